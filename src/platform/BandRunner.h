@@ -1,0 +1,14 @@
+// Long image work is cut into row bands, one task per band on std::thread.
+// Each band writes only its own rows, so the bands share no lock; results
+// must not depend on the worker count.
+#pragma once
+
+#include <functional>
+
+// Worker count: requested (0 means the hardware count) capped at the hardware count, at least 1.
+int EffectiveWorkerCount(int requested);
+
+// Calls fn(firstRow, lastRowExclusive) for each band of [0, rows); runs on the
+// calling thread when workers <= 1 or rows < 2. Rethrows the first exception
+// of a band after all bands ended.
+void RunBands(int rows, int workers, const std::function<void(int, int)>& fn);

@@ -1,0 +1,16 @@
+// Texts are UTF-8 inside the program and ANSI in files, in the code page of
+// the settings (CP1252 unless changed); conversion happens only here.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The code page of ANSI texts in files, as an iconv name ("CP1252").
+void SetFileCodePage(const std::string& iconvName);
+const std::string& FileCodePage();
+
+// Characters that the target cannot hold become '?'; invalid input bytes are
+// replaced rather than refused, since stored texts must always load.
+std::string AnsiToUtf8(std::string_view ansi);
+std::string Utf8ToAnsi(std::string_view utf8);
+std::string ConvertText(std::string_view text, const char* from, const char* to);
