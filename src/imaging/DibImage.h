@@ -176,6 +176,7 @@ public:
   // Palette entry as 0xRRGGBB; 0 outside the palette.
   std::uint32_t PaletteColor(std::uint32_t index) const;
   void SetPaletteColor(std::uint32_t index, std::uint32_t rgb);
+  // Always on a 4-byte boundary, so 32-bit rows can be read as words.
   std::uint8_t* Bits() const { return bits_; }
   std::uint32_t ImageSize() const { return imageSize_; }
   std::uint32_t RowSize() const { return rowSize_; }

@@ -325,7 +325,7 @@ TEST(DibFormats, StretchShrinksAndMapsARectangleHangingOffTheEdges) {
   TDibImage src, dst;
   ASSERT_TRUE(CreateDib24(src, 4, 4));
   Fill(src);
-  ASSERT_TRUE(CreateDib24(dst, 2, 2));
+  ASSERT_TRUE(CreateDib24(dst, 2, -2));  // top-down: cut by its absolute height
   dst.StretchFrom(src);
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 2; ++x) EXPECT_EQ(Raw(dst, x, y), Raw(src, 2 * x, 2 * y));
