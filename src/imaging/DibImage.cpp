@@ -13,6 +13,7 @@
 #include <istream>
 #include <optional>
 #include <ostream>
+#include <utility>
 
 #include "imaging/DibAccess.h"
 #include "platform/BinaryStream.h"
@@ -793,37 +794,44 @@ bool TDibImage::LoadFromSource(TDibSource& source, std::uint64_t offset) {
     Clear();
   }
   const std::uint64_t start = source.Tell();
+  std::uint8_t* p = nullptr;
+  std::uint64_t count = 0;
   auto fail = [&] {
-    source.Seek(start);
+    ReleaseBlock(p);
+    try {
+      source.Seek(start);
+    } catch (const std::exception&) {
+    }
     DoChange();
     return false;
   };
-  const std::uint64_t at = start + offset;
-  std::uint8_t head[InfoHeaderBytes];
-  if (!source.Seek(at)) return fail();
-  std::size_t got = source.Read(head, FileHeaderBytes);
-  std::uint64_t count;
-  if (got == FileHeaderBytes && IsFileHeaderValid({head, got})) {
-    count = Load32(head + 2);  // bfSize
-  } else {
+  try {
+    const std::uint64_t at = start + offset;
+    std::uint8_t head[InfoHeaderBytes];
     if (!source.Seek(at)) return fail();
-    got = source.Read(head, InfoHeaderBytes);
-    TDibLayout l;
-    if (!ParseLayout({head, got}, false, l)) return fail();
-    count = l.End();
-  }
-  // Never take more than the stream holds on a header's word.
-  auto size = source.Size();
-  if (count < CoreHeaderBytes || count > MaxBlockSize + FileHeaderBytes) return fail();
-  if (size && (*size < at || *size - at < count)) return fail();
-  if (!source.Seek(at)) return fail();
-  std::uint8_t* p = AllocateBlock(static_cast<std::size_t>(count));
-  if (!p) return fail();
-  if (source.Read(p, static_cast<std::size_t>(count)) != count) {
-    ReleaseBlock(p);
+    std::size_t got = source.Read(head, FileHeaderBytes);
+    if (got == FileHeaderBytes && IsFileHeaderValid({head, got})) {
+      count = Load32(head + 2);  // bfSize
+    } else {
+      if (!source.Seek(at)) return fail();
+      got = source.Read(head, InfoHeaderBytes);
+      TDibLayout l;
+      if (!ParseLayout({head, got}, false, l)) return fail();
+      count = l.End();
+    }
+    // Never take more than the stream holds on a header's word.
+    auto size = source.Size();
+    if (count < CoreHeaderBytes || count > MaxBlockSize + FileHeaderBytes) return fail();
+    if (size && (*size < at || *size - at < count)) return fail();
+    if (!source.Seek(at)) return fail();
+    p = AllocateBlock(static_cast<std::size_t>(count));
+    if (!p) return fail();
+    if (source.Read(p, static_cast<std::size_t>(count)) != count) return fail();
+  } catch (const std::exception&) {  // a stream that throws instead of failing
     return fail();
   }
-  if (!AdoptLayout(p, static_cast<std::size_t>(count))) return fail();
+  // AdoptLayout owns the block from here, failing or not.
+  if (!AdoptLayout(std::exchange(p, nullptr), static_cast<std::size_t>(count))) return fail();
   DoChange();
   return true;
 }

@@ -387,6 +387,13 @@ TEST(DibImage, StreamBfSizeMustHoldTheDataAndFitTheStream) {
     EXPECT_FALSE(im.LoadFromStream(r)) << bfSize;
     EXPECT_EQ(r.Position(), 0u);
   }
+  // A stream that throws on a short read is refused the same way.
+  std::stringstream thrower(std::string("BM\x10\x00\x00", 5));
+  thrower.exceptions(std::ios::failbit | std::ios::badbit);
+  TDibImage fromThrower;
+  EXPECT_FALSE(fromThrower.LoadFromStream(thrower));
+  EXPECT_EQ(thrower.tellg(), 0);
+
   // A file is read to its end whatever bfSize says, and bfSize is rebuilt.
   TBytes b = Small24File();
   Patch32(b, 2, 0);
