@@ -26,12 +26,12 @@ enum class TCheckMode {
 };
 
 struct TActionSpec {
-  std::string_view Name;
-  TActionList List;
-  std::string_view Caption;
-  std::string_view Hint;
-  std::string_view Icon;      // glyph name under resources/icons (without ".svg"); empty: none
-  std::string_view Shortcut;  // portable text ("Ctrl+O"); empty: none
+  std::string_view Name = {};
+  TActionList List = TActionList::Large;
+  std::string_view Caption = {};
+  std::string_view Hint = {};
+  std::string_view Icon = {};      // glyph name under resources/icons (without ".svg"); empty: none
+  std::string_view Shortcut = {};  // portable text ("Ctrl+O"); empty: none
   int Tag = 0;
   int Group = 0;              // radio group within the list; 0: none
   TCheckMode Check = TCheckMode::None;

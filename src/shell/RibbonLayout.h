@@ -25,23 +25,23 @@ enum class TRibbonItemKind {
 
 struct TRibbonItem {
   TRibbonItemKind Kind;
-  std::string_view Name;     // action name, or the control's name
-  std::string_view Menu;     // drop-down menu of a split button; empty: none
-  std::string_view Caption;  // controls only (the actions have their own)
+  std::string_view Name = {};     // action name, or the control's name
+  std::string_view Menu = {};     // drop-down menu of a split button; empty: none
+  std::string_view Caption = {};  // controls only (the actions have their own)
   int Min = 0, Max = 0, Position = 0;  // spin boxes and track bars
 };
 
 struct TRibbonGroup {
-  std::string_view Name;
-  std::string_view Caption;
-  std::span<const TRibbonItem> Items;
+  std::string_view Name = {};
+  std::string_view Caption = {};
+  std::span<const TRibbonItem> Items = {};
   bool StartHidden = false;
 };
 
 struct TRibbonPage {
-  std::string_view Name;
-  std::string_view Caption;
-  std::span<const TRibbonGroup> Groups;
+  std::string_view Name = {};
+  std::string_view Caption = {};
+  std::span<const TRibbonGroup> Groups = {};
   bool TabShown = true;
 };
 
@@ -53,11 +53,11 @@ std::span<const std::string_view> QuickAccessItems();
 // The application menu: left column entries (an action, or a caption with
 // a sub-menu of actions), the right panel and the bottom buttons.
 struct TAppMenuEntry {
-  std::string_view Action;   // empty for a sub-menu entry
-  std::string_view Caption;  // sub-menu entries only
-  std::string_view SubTitle; // title of the sub-menu
-  std::span<const std::string_view> SubActions;
-  std::string_view Note;     // the right panel's notes
+  std::string_view Action = {};   // empty for a sub-menu entry
+  std::string_view Caption = {};  // sub-menu entries only
+  std::string_view SubTitle = {}; // title of the sub-menu
+  std::span<const std::string_view> SubActions = {};
+  std::string_view Note = {};     // the right panel's notes
 };
 std::span<const TAppMenuEntry> AppMenuLeft();
 std::span<const TAppMenuEntry> AppMenuRight();
@@ -66,8 +66,8 @@ std::span<const std::string_view> AppMenuBottom();
 // Drop-down menus that carry actions: items are action names, "-" for a
 // separator, "#text" for a label.
 struct TMenuSpec {
-  std::string_view Name;
-  std::span<const std::string_view> Items;
+  std::string_view Name = {};
+  std::span<const std::string_view> Items = {};
 };
 std::span<const TMenuSpec> ActionMenus();
 const TMenuSpec* FindActionMenu(std::string_view name);

@@ -49,6 +49,8 @@ public:
   void Commit();
 
   const TIniFile& Ini() const { return ini_; }
+  // Replaces the content read from the file (tests, settings built in memory).
+  void LoadFromString(std::string_view text) { ini_.LoadFromString(text); }
 
 private:
   const TSettingKeyInfo& Info(std::string_view section, std::string_view key) const;
