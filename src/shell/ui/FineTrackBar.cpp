@@ -22,7 +22,7 @@ TFineTrackBar::TFineTrackBar(const QString& name, const QString& hint, int min, 
   slider_ = new QSlider(Qt::Horizontal, this);
   slider_->setRange(min, max);
   slider_->setValue(position);
-  slider_->setFixedWidth(110);
+  slider_->setFixedWidth(88);
   fine_ = new QToolButton(this);
   fine_->setText(QString::fromUtf8("…"));
   fine_->setToolTip(QString::fromUtf8("Réglage Précis"));

@@ -135,6 +135,11 @@ TMainForm::TMainForm(TSettingsFolders folders, QWidget* parent)
   ribbon_->SetActivePage("MainPage");
 
   AttachFrameCommands();
+  // The finishing controls follow their effect's check mark, off at start.
+  for (auto name : {"FeutrageDispTB", "FeutrageIntTB", "LavageDispTB", "LavagePoilsTB", "LavageintTB", "DelavageIntTB",
+                    "GonflementFactorTB", "SurimpressionAlphaTB", "PressureIntTB", "OmbrageIntTB", "ReliefintTB",
+                    "ActDelavageFil", "ActDelavageTissu"})
+    if (QWidget* w = ribbon_->Control(name)) w->setEnabled(false);
 
   idleTimer_ = new QTimer(this);
   idleTimer_->setInterval(250);

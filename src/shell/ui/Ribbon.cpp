@@ -40,6 +40,11 @@ QToolButton#appButton { background: qradialgradient(cx:0.5, cy:0.4, radius:0.7, 
   border: 1px solid #143a6b; border-radius: 13px; color: white; font-weight: bold; }
 QLabel[ribbonLamp="true"] { background: #6e7b88; border: 1px solid #3c4650; border-radius: 6px; }
 QLabel#ribbonFieldLabel { color: #3e5673; }
+QScrollBar:horizontal { height: 6px; background: #dfe7f1; border: none; }
+QScrollBar::handle:horizontal { background: #9fb4cc; border-radius: 3px; min-width: 30px; }
+QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0px; }
+QToolButton[popupMode="1"] { padding-right: 12px; }
+QToolButton::menu-button { width: 11px; border: none; }
 )";
 
 }  // namespace
@@ -81,7 +86,7 @@ TRibbon::TRibbon(TMainActions& actions, QWidget* parent) : QWidget(parent), acti
   tabs_->setExpanding(false);
   pages_ = new QStackedWidget(this);
   pages_->setObjectName("ribbonPages");
-  pages_->setFixedHeight(96);
+  pages_->setFixedHeight(104);  // the groups, and a thin scroll bar when they do not fit
   layout_->addWidget(tabs_);
   layout_->addWidget(pages_);
 
@@ -107,6 +112,8 @@ TRibbon::TRibbon(TMainActions& actions, QWidget* parent) : QWidget(parent), acti
       row->addWidget(group);
     }
     row->addStretch(1);
+    // Groups keep their natural width; a narrow window scrolls the page instead.
+    content->setMinimumWidth(content->sizeHint().width());
     scroll->setWidget(content);
     pages_->addWidget(scroll);
     int index = tabs_->addTab(Q(page.Caption));

@@ -58,7 +58,7 @@ TRibbonGroupWidget::TRibbonGroupWidget(const TRibbonGroup& spec, TMainActions& a
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setIconSize(QSize(32, 32));
         b->setMinimumWidth(46);
-        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
         row_->addWidget(b);
         break;
       }
