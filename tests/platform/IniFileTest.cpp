@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/Files.h"
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
+
+namespace {
+
+const char* kSample =
+    "; user settings\r\n"
+    "[Simulation]\r\n"
+    "Number of Core=2\r\n"
+    "Disable multi cores=True\r\n"
+    "; keep me\r\n"
+    "\r\n"
+    "[Folders]\r\n"
+    "Yarn Folder = /home/u/yarns \r\n"
+    "Unknown Key=kept\r\n";
+
+TEST(IniFile, KeysWithSpacesAndCaseInsensitiveLookup) {
+  TIniFile ini;
+  ini.LoadFromString(kSample);
+  EXPECT_EQ(ini.ReadInteger("simulation", "NUMBER OF CORE", 0), 2);
+  EXPECT_EQ(ini.ReadString("FOLDERS", "yarn folder"), "/home/u/yarns");
+  EXPECT_TRUE(ini.ReadTrueFalse("Simulation", "Disable multi cores"));
+  EXPECT_EQ(ini.ReadString("Simulation", "Missing", "dflt"), "dflt");
+  EXPECT_EQ(ini.ReadSection("Folders"), (std::vector<std::string>{"Yarn Folder", "Unknown Key"}));
+}
+
+TEST(IniFile, TrueFalseIsExactAndNumbersFallBack) {
+  TIniFile ini;
+  ini.LoadFromString("[A]\nf1=true\nf2=True\nn1=12x\nn2=0x1F\nr=2.5\n");
+  EXPECT_FALSE(ini.ReadTrueFalse("A", "f1", true));
+  EXPECT_TRUE(ini.ReadTrueFalse("A", "f2"));
+  EXPECT_EQ(ini.ReadInteger("A", "n1", 16), 16);
+  EXPECT_EQ(ini.ReadInteger("A", "n2", 0), 31);
+  EXPECT_DOUBLE_EQ(ini.ReadFloat("A", "r", 0), 2.5);
+}
+
+TEST(IniFile, WriteKeepsCommentsAndUnknownKeys) {
+  TIniFile ini;
+  ini.LoadFromString(kSample);
+  ini.WriteString("simulation", "number of core", "4");
+  ini.WriteString("Simulation", "New Key", "x");
+  ini.WriteString("Display", "Show Weave Repeat", "False");
+  std::string out = ini.SaveToString();
+  EXPECT_NE(out.find("; user settings\r\n"), std::string::npos);
+  EXPECT_NE(out.find("Number of Core=4\r\n"), std::string::npos);  // key keeps its spelling
+  EXPECT_NE(out.find("Disable multi cores=True\r\nNew Key=x\r\n; keep me\r\n"), std::string::npos);
+  EXPECT_NE(out.find("Unknown Key=kept\r\n"), std::string::npos);
+  EXPECT_NE(out.find("\r\n\r\n[Display]\r\nShow Weave Repeat=False\r\n"), std::string::npos);
+}
+
+TEST(IniFile, UpdateFileIsAtomicAndRereadable) {
+  std::string dir = PrivateTempFolder() + "ini/";
+  ForceDirectories(dir);
+  std::string path = dir + "Vexa.ini";
+  TIniFile ini(path);
+  ini.WriteInteger("Langue", "Langage", 2);
+  ASSERT_TRUE(ini.UpdateFile());
+  TIniFile again(path);
+  EXPECT_EQ(again.ReadInteger("langue", "langage", 1), 2);
+  // Only the file itself is left: no temporary beside it.
+  int count = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir)) (void)e, ++count;
+  EXPECT_EQ(count, 1);
+}
+
+}  // namespace
