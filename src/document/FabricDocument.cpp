@@ -89,6 +89,9 @@ std::uint8_t DentingAt(const TByteSequence& denting, std::int32_t repeat, std::i
   if (i < 0) return denting[0];
   if (i < MaxSequenceEntries) return denting[std::size_t(i)];
   std::int32_t r = std::clamp(repeat, 1, MaxSequenceEntries);
+  // Plain or alternating, the refilled denting repeats every two repeats
+  // (and so does its reversal): read it from the stored first two copies.
+  if (2 * std::int64_t(r) <= MaxSequenceEntries) return denting[std::size_t(i % (2 * std::int64_t(r)))];
   std::uint8_t v = denting[std::size_t(i % r)];
   bool alternating = denting[std::size_t(r - 1)] == denting[0];
   if (alternating && ((i / r) % 2 == 1) && v <= 1) return std::uint8_t(1 - v);
