@@ -204,6 +204,9 @@ void FillWeaveFromPegPlan(TFabricDocument& d) {
 }  // namespace
 
 void TDM::ComposeWeaveMatrix() {
+  // A jacquard card is edited directly; composing it from the unused peg
+  // plan would clamp every end onto no shaft and wipe the card.
+  if (Doc().JacquardMode) return;
   ClampDraftingToShafts();
   FillWeaveFromPegPlan(Doc());
 }
