@@ -35,29 +35,51 @@ void TDM::ReduceShafts() {
     for (std::int32_t j = 0; j < shafts; ++j) hash[j] = (hash[j] ^ row[j]) * 1099511628211ull;
   }
 
-  // survivorOf[j]: the first column equal to column j.
-  std::vector<std::int32_t> survivorOf(static_cast<std::size_t>(shafts));
-  std::vector<std::int32_t> newIndex(std::size_t(shafts), -1);
-  std::unordered_map<std::uint64_t, std::vector<std::int32_t>> kept;
-  kept.reserve(std::size_t(shafts));
-  std::int32_t survivors = 0;
-  const std::int32_t step = std::max(shafts / 100, 1);
+  // A column whose hash was met before is checked against the first column
+  // of that hash, all pairs together in one more pass over the rows.
+  std::unordered_map<std::uint64_t, std::int32_t> firstOfHash;
+  firstOfHash.reserve(std::size_t(shafts));
+  std::vector<std::int32_t> candidate(static_cast<std::size_t>(shafts));
+  std::vector<std::int32_t> repeated;
   for (std::int32_t j = 0; j < shafts; ++j) {
-    auto& bucket = kept[hash[j]];
-    std::int32_t found = -1;
-    for (std::int32_t s : bucket) {
-      if (ColumnsEqual(d.PegPlan, picks, s, j)) {
-        found = s;
-        break;
+    auto [it, isNew] = firstOfHash.try_emplace(hash[j], j);
+    candidate[j] = it->second;
+    if (!isNew) repeated.push_back(j);
+  }
+  std::vector<std::uint8_t> same(repeated.size(), 1);
+  for (std::int32_t p = 0; p < picks && !repeated.empty(); ++p) {
+    const std::uint8_t* row = d.PegPlan[p].data();
+    for (std::size_t k = 0; k < repeated.size(); ++k) same[k] &= row[repeated[k]] == row[candidate[repeated[k]]];
+    if (p % 4096 == 0) SetProgress(int(std::int64_t(p) * 100 / picks));
+  }
+
+  // survivorOf[j]: the first column equal to column j. A hash shared by
+  // different columns is rare: those are compared one by one with the
+  // other survivors of their hash.
+  std::vector<std::int32_t> survivorOf(static_cast<std::size_t>(shafts));
+  std::vector<std::int32_t> newIndex(static_cast<std::size_t>(shafts), -1);
+  std::unordered_map<std::uint64_t, std::vector<std::int32_t>> collided;
+  std::int32_t survivors = 0;
+  std::size_t next = 0;
+  for (std::int32_t j = 0; j < shafts; ++j) {
+    std::int32_t found = j;
+    if (next < repeated.size() && repeated[next] == j) {
+      if (same[next]) {
+        found = candidate[j];
+      } else {
+        auto& others = collided[hash[j]];
+        for (std::int32_t s : others) {
+          if (ColumnsEqual(d.PegPlan, picks, s, j)) {
+            found = s;
+            break;
+          }
+        }
+        if (found == j) others.push_back(j);
       }
+      ++next;
     }
-    if (found < 0) {
-      bucket.push_back(j);
-      newIndex[j] = survivors++;
-      found = j;
-    }
+    if (found == j) newIndex[j] = survivors++;
     survivorOf[j] = found;
-    if (j % step == 0) SetProgress(int(std::int64_t(j) * 100 / shafts));
   }
 
   const std::int32_t merged = shafts - survivors;

@@ -43,7 +43,7 @@ TFabricDocument::TFabricDocument(std::uint32_t colourSeed, const TColourToLab& t
   DesignColourWarpPatternLengths.fill(1);
   DesignColourWeftPatternLengths.fill(1);
   for (auto& code : ColourwayBarcodes) code = "0";
-  for (int i = 0; i < 26; ++i) ColourLetters[i] = std::string(1, char('A' + i));
+  for (int i = 0; i < 26; ++i) ColourLetters[i].assign(1, char('A' + i));
   ColourLetters[255] = "@";
   DeliveryDate = TodayAsDateTime();
   SetStartColours(colourSeed, toLab);

@@ -23,16 +23,16 @@ long double CountToNm(float count, std::int32_t unit, std::int32_t plies) {
 std::string BuildCountText(float count, std::int32_t unit, std::int32_t plies) {
   char buf[32];
   auto res = std::to_chars(buf, buf + sizeof buf, count);
-  std::string c(buf, res.ptr);
+  std::string_view c(buf, std::size_t(res.ptr - buf));
   std::string text;
   switch (unit) {
-    case cuTex: text = c + " Tex"; break;
-    case cuDecitex: text = c + " Decitex"; break;
-    case cuDenier: text = c + " Denier"; break;
-    case cuNe: text = "Ne " + c; break;
-    default: text = "Nm " + c; break;
+    case cuTex: text.append(c).append(" Tex"); break;
+    case cuDecitex: text.append(c).append(" Decitex"); break;
+    case cuDenier: text.append(c).append(" Denier"); break;
+    case cuNe: text.append("Ne ").append(c); break;
+    default: text.append("Nm ").append(c); break;
   }
-  if (plies > 1) text += "/" + std::to_string(plies);
+  if (plies > 1) text.append("/").append(std::to_string(plies));
   return text;
 }
 
