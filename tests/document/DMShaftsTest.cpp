@@ -4,6 +4,7 @@
 
 #include "LiteralReduceShafts.h"
 #include "document/DM.h"
+#include "document/ShaftReduction.h"
 
 namespace {
 
@@ -80,4 +81,14 @@ TEST(ReduceShafts, GivesTheSameResultAsMergingOnePairAtATime) {
     ASSERT_EQ(d.PegPlan, peg) << "trial " << trial;
     ASSERT_TRUE(d.Drafting == drafting) << "trial " << trial;
   }
+}
+
+TEST(ReduceShafts, ColumnsSharingAHashAreStillComparedPointByPoint) {
+  // A hash that tells nothing apart sends every column down the collision path.
+  struct TNoHash {
+    std::uint64_t operator()(std::uint64_t, std::uint8_t) const { return 0; }
+  };
+  TMatrix peg = {{0, 1, 0, 1, 1, 0, 1}, {1, 1, 1, 0, 1, 0, 0}};
+  EXPECT_EQ(FindFirstEqualColumns(peg, 2, 7, TNoHash{}), (std::vector<std::int32_t>{0, 1, 0, 3, 1, 5, 3}));
+  EXPECT_EQ(FindFirstEqualColumns(peg, 2, 7), (std::vector<std::int32_t>{0, 1, 0, 3, 1, 5, 3}));
 }
