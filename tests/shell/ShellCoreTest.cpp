@@ -170,3 +170,22 @@ TEST(RibbonLayout, TenPagesWhoseControlsNameKnownActions) {
 }
 
 }  // namespace
+
+#include "document/DM.h"
+#include "shell/DataModuleLink.h"
+
+namespace {
+
+TEST(DataModuleLink, ReadsTheWeftColourwayAndGuardsItsIndex) {
+  TDM dm;
+  dm.Doc().WeftColourway = 1;
+  dm.Doc().ColourwayWeftNames[1] = "Marine";
+  TDataModuleLink link(dm, "/tmp/weave/");
+  EXPECT_EQ(link.WeftColourway(), 1);
+  EXPECT_EQ(link.ColourwayWeftName(1), "Marine");
+  EXPECT_EQ(link.ColourwayWeftName(-1), "");
+  EXPECT_EQ(link.ColourwayWeftName(100), "");
+  EXPECT_EQ(link.TempFolder(), "/tmp/weave/");
+}
+
+}  // namespace

@@ -633,3 +633,13 @@ void TMainForm::ExecuteAction(std::string_view action) {
   if (QAction* a = actions_->Find(action)) a->trigger();
 }
 void TMainForm::ProcessEvents() { QApplication::processEvents(); }
+
+void TMainForm::ColourwayCaptionChanged(const std::string& caption) { SetRibbonPartCaption("VarianteToolbar", caption); }
+
+void TMainForm::RerunSimulation() { ExecuteAction("ActSimuler"); }
+
+void TMainForm::ShowLoadWarnings(const std::vector<std::string>& messages) {
+  std::string text;
+  for (const auto& m : messages) text += (text.empty() ? "" : "\n") + m;
+  if (!text.empty()) UI().ShowMessage(text, TMsgKind::Warning);
+}

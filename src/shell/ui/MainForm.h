@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 
+#include "document/FabricObserver.h"
 #include "shell/RecentFileList.h"
 #include "shell/hooks/MainWindowHooks.h"
 #include "shell/settings/SettingsFolders.h"
@@ -24,7 +25,7 @@ class IDocumentServices;
 class TMainActions;
 class TRibbon;
 
-class TMainForm : public QMainWindow, public IMainWindowHooks {
+class TMainForm : public QMainWindow, public IMainWindowHooks, public IFabricObserver {
   Q_OBJECT
 public:
   // folders: where "Vexa.ini" and the recent lists live.
@@ -77,6 +78,11 @@ public:
   void RepaintColourBox() override;
   void ExecuteAction(std::string_view action) override;
   void ProcessEvents() override;
+
+  // IFabricObserver: what the data module tells the main window.
+  void ColourwayCaptionChanged(const std::string& caption) override;
+  void RerunSimulation() override;
+  void ShowLoadWarnings(const std::vector<std::string>& messages) override;
 
 protected:
   void closeEvent(QCloseEvent* e) override;

@@ -4,6 +4,7 @@
 #include <QCursor>
 
 #include "platform/Translation.h"
+#include "shell/hooks/MainWindowHooks.h"
 #include "shell/MessageTables.h"
 #include "shell/ui/MessageForm.h"
 #include "shell/ui/ProgressDialog.h"
@@ -64,7 +65,11 @@ void TQtUserInterface::BeginProgress(const std::string& caption, int max) {
 }
 
 bool TQtUserInterface::StepProgress(int position) {
-  if (!progress_) return true;
+  if (!progress_) {
+    // Progress outside a progress window goes to the status bar, in percent.
+    MainWindowHooks().SetStatusProgress(position, 100);
+    return true;
+  }
   // The window closes itself at the maximum; the loop may still step there.
   if (progress_->Active()) progress_->UpdateProgress(position);
   return !progress_->Cancelled();

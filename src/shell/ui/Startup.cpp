@@ -14,7 +14,8 @@
 #include "shell/ActionGuard.h"
 #include "shell/CommandLine.h"
 #include "shell/DesktopIntegration.h"
-#include "shell/DocumentServices.h"
+#include "document/DM.h"
+#include "shell/DataModuleLink.h"
 #include "shell/settings/SettingsFile.h"
 #include "shell/ui/AboutForm.h"
 #include "shell/ui/IconStore.h"
@@ -51,7 +52,7 @@ void PlaceOnPrimaryScreen(TMainForm& form) {
 
 }  // namespace
 
-int RunProgram(int argc, char** argv, TDataModuleFactory makeDataModule) {
+int RunProgram(int argc, char** argv) {
   if (!DisplayAvailable()) {
     std::fprintf(stderr, "vexa-weave: no display found (DISPLAY and WAYLAND_DISPLAY are not set).\n"
                          "Start it from a desktop session, or under Xvfb: xvfb-run vexa-weave\n");
@@ -78,7 +79,7 @@ int RunProgram(int argc, char** argv, TDataModuleFactory makeDataModule) {
   AboutForm = new TAboutForm;
   std::unique_ptr<TMainForm> mainForm;
   std::unique_ptr<TTrackBarForm> trackBarForm;
-  std::unique_ptr<IDocumentServices> dataModule;
+  std::unique_ptr<TDataModuleLink> dataModule;
   {
     // Whatever happens while the windows and the data module are made, the splash goes.
     auto closeSplash = MakeScopeGuard([] {
@@ -96,7 +97,11 @@ int RunProgram(int argc, char** argv, TDataModuleFactory makeDataModule) {
     trackBarForm = std::make_unique<TTrackBarForm>(mainForm.get());
     TrackBarForm = trackBarForm.get();
     ApplyStoredLanguage(*mainForm);
-    if (makeDataModule) dataModule.reset(makeDataModule());
+    // The data module, last: it reports to the main window from here on.
+    TDM& dm = DM();
+    dm.AttachObserver(mainForm.get());
+    TSettingsFile settings(mainForm->Folders().SettingsFileName(), mainForm->Folders());
+    dataModule = std::make_unique<TDataModuleLink>(dm, settings.Text("Temp", "Weave Folder"));
     mainForm->SetDocument(dataModule.get());
     if (AboutForm) AboutForm->repaint();
   }
@@ -109,6 +114,8 @@ int RunProgram(int argc, char** argv, TDataModuleFactory makeDataModule) {
   }
   int result = app.exec();
 
+  DM().DetachObserver(mainForm.get());
+  mainForm->SetDocument(nullptr);
   SetMainWindowHooks(nullptr);
   ui.SetWindow(nullptr, nullptr);
   trackBarForm.reset();

@@ -3,12 +3,6 @@
 // fabric given on the command line, the message loop, and the shutdown.
 #pragma once
 
-class IDocumentServices;
-
-// The data module's part of the start-up: made after the main window, it
-// returns the services the shell uses (nullptr: none yet).
-using TDataModuleFactory = IDocumentServices* (*)();
-
-int RunProgram(int argc, char** argv, TDataModuleFactory makeDataModule = nullptr);
+int RunProgram(int argc, char** argv);
 // Clear words instead of a crash deep in the windowing layer.
 bool DisplayAvailable();
