@@ -497,6 +497,14 @@ void TMainForm::RebuildHistoryMenu() {
   history->setEnabled(n > 0);
 }
 
+void TMainForm::PlaceOnPrimaryScreen() {
+  QScreen* primary = QGuiApplication::primaryScreen();
+  if (!primary) return;
+  winId();
+  if (QWindow* w = windowHandle()) w->setScreen(primary);
+  setGeometry(primary->availableGeometry());
+}
+
 void TMainForm::UpdateTitleLabel() {
   titleLabel_->setText(QString::fromStdString(TitleVersionText(ProgramVersion())));
   titleLabel_->repaint();

@@ -52,6 +52,8 @@ public:
   // Opens a fabric given on the command line or picked in a recent list.
   bool OpenFabricFile(const QString& path);
 
+  // With several monitors the window stays on the primary one (maximised there when shown).
+  void PlaceOnPrimaryScreen();
   void ApplicationIdle();
   void UpdateTitleLabel();
   void AttachFineAdjustForm();

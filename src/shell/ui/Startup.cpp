@@ -41,15 +41,6 @@ void ApplyStoredLanguage(TMainForm& form) {
     if (form.Actions().Spec(a)->List == TActionList::Flag) a->setChecked(TMainActions::Tag(a) == language);
 }
 
-// With several monitors the window stays on the primary one, maximised there.
-void PlaceOnPrimaryScreen(TMainForm& form) {
-  QScreen* primary = QGuiApplication::primaryScreen();
-  if (!primary) return;
-  form.winId();
-  if (QWindow* w = form.windowHandle()) w->setScreen(primary);
-  form.setGeometry(primary->availableGeometry());
-}
-
 }  // namespace
 
 int RunProgram(int argc, char** argv) {
@@ -106,7 +97,7 @@ int RunProgram(int argc, char** argv) {
     if (AboutForm) AboutForm->repaint();
   }
 
-  PlaceOnPrimaryScreen(*mainForm);
+  mainForm->PlaceOnPrimaryScreen();
   mainForm->showMaximized();
   if (commandLine.FabricFile) {
     QString file = QString::fromStdString(*commandLine.FabricFile);

@@ -7,7 +7,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScreen>
 #include <QTabBar>
+#include <QWindow>
 
 #include "platform/Files.h"
 #include "platform/Folders.h"
@@ -117,6 +119,18 @@ TEST(MainForm, OpensWithItsRibbonPanelsAndStatusBarAndClosesCleanly) {
   EXPECT_EQ(doc.Opened, (std::vector<std::string>{"/f/last.zqf"}));
   again.SkipCloseConfirmation = true;
   EXPECT_TRUE(again.close());
+}
+
+TEST(MainForm, StartsOnThePrimaryScreenOnly) {
+  TScopedScriptedUI ui;
+  TMainForm form(TempFolders());
+  form.PlaceOnPrimaryScreen();
+  QScreen* primary = QGuiApplication::primaryScreen();
+  ASSERT_NE(primary, nullptr);
+  EXPECT_EQ(form.windowHandle()->screen(), primary);
+  EXPECT_TRUE(primary->availableGeometry().contains(form.geometry()));
+  form.SkipCloseConfirmation = true;
+  form.close();
 }
 
 TEST(MainForm, HooksReachActionsRibbonAndStatusBar) {
