@@ -152,6 +152,9 @@ TEST(MainForm, HooksReachActionsRibbonAndStatusBar) {
   for (int i = 0; i < 12; ++i) hooks.AddRecentFile("/f/" + std::to_string(i) + ".zqf");
   EXPECT_EQ(form.Ribbon()->Menu("HistoryMenu")->actions().size(), 10);
   hooks.SetActionEnabled("NoSuchAction", true);  // ignored
+  // Two commands share F10: in the yarn panel it re-roots the panel, elsewhere it reloads the yarns.
+  EXPECT_EQ(form.Actions().Find("ActResetYarnFolder")->shortcutContext(), Qt::WidgetWithChildrenShortcut);
+  EXPECT_EQ(form.Actions().Find("ActUpdateYarns")->shortcutContext(), Qt::WindowShortcut);
   form.SkipCloseConfirmation = true;
   form.close();
 }
