@@ -25,14 +25,6 @@ std::shared_ptr<TCMProfile> PrinterProfile;
 
 // --- Byte-encoded Lab -------------------------------------------------------
 
-std::uint8_t ClampToByte(float v) {
-  if (!std::isfinite(v)) return 0;
-  const float r = std::nearbyint(v);
-  if (r <= 0.0f) return 0;
-  if (r >= 255.0f) return 255;
-  return static_cast<std::uint8_t>(r);
-}
-
 std::uint8_t EncodeLabL(float L) { return ClampToByte(L * 2.55f); }
 std::uint8_t EncodeLabAB(float ab) { return ClampToByte(ab + 128.0f); }
 float DecodeLabL(std::uint8_t L) { return static_cast<float>(L / 2.55); }
@@ -427,10 +419,6 @@ float TCMProfile::DeltaE94(float L1, float a1, float b1, float L2, float a2, flo
 
 void TCMProfile::FindNearestColors(const TColorLibList& colors, bool useThreshold, float L, float a, float b,
                                    float threshold, std::int32_t& count, TTabInteger& indices, bool inGamutOnly) const {
-  struct TItemTriDeltaE {
-    float DeltaE;
-    std::int32_t Index;
-  };
   std::vector<TItemTriDeltaE> items;
   items.reserve(colors.size());
   for (std::size_t i = 0; i < colors.size(); ++i) {

@@ -28,8 +28,14 @@ std::uint8_t EncodeLabL(float L);
 std::uint8_t EncodeLabAB(float ab);
 float DecodeLabL(std::uint8_t L);
 float DecodeLabAB(std::uint8_t ab);
-// Rounded half to even and held to 0..255; not-finite values give 0.
-std::uint8_t ClampToByte(float v);
+// Rounded half to even and held to 0..255; NaN gives 0.
+inline std::uint8_t ClampToByte(float v) {
+  if (!(v > 0.5f)) return 0;
+  if (v >= 255.0f) return 255;
+  // Adding 2^23 leaves no fraction bits: the sum is rounded to nearest,
+  // ties to even, as the default rounding mode does.
+  return static_cast<std::uint8_t>((v + 8388608.0f) - 8388608.0f);
+}
 
 // One slice of the flat pixel array of a picture conversion, inclusive.
 struct TPixelSlice {

@@ -41,6 +41,17 @@ void ConvertSlice(const TCMProfile& profile, std::uint32_t* pixels, std::int64_t
     }
     return;
   }
+  if (profile.LabToRGBConverter == &TCMProfile::LabToRGBGridConverter && profile.LabToRGBGrid) {
+    const TInterpLinearTriplet& grid = *profile.LabToRGBGrid;
+    for (; p != end; ++p) {
+      const std::uint32_t v = *p;
+      TSingleTriplet o;
+      grid.Interpolate(static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16), o);
+      *p = (v & 0xFF000000u) | (std::uint32_t{ClampToByte(o.X)} << 16) | (std::uint32_t{ClampToByte(o.Y)} << 8) |
+           ClampToByte(o.Z);
+    }
+    return;
+  }
   for (; p != end; ++p) *p = profile.LabToRGBPixel(*p);
 }
 

@@ -21,6 +21,13 @@ struct TTetraedre {
   std::int32_t P[4] = {0, 0, 0, 0};
 };
 
+// One ranked colour of a nearest-colour search: its difference and its
+// position in the searched list.
+struct TItemTriDeltaE {
+  float DeltaE = 0;
+  std::int32_t Index = 0;
+};
+
 using TTabInteger = std::vector<std::int32_t>;
 using TTabLabSingleValue = std::vector<TLabSingleValue>;
 // Curves are referenced, not owned.

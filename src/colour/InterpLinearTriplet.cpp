@@ -5,22 +5,22 @@
 
 #include "platform/BinaryStream.h"
 
-void TInterpLinearTriplet::BuildAxis(TAxis& axis, int size) {
+void TInterpLinearTriplet::BuildAxis(TAxis& axis, int size, int stride) {
   for (int v = 0; v < 256; ++v) {
     const float t = static_cast<float>(v) / 255.0f;
     const float p = static_cast<float>(size - 1) * t;
     const int c = static_cast<int>(p);
     TAxisCell& cell = axis[static_cast<std::size_t>(v)];
-    cell.Low = c;
-    cell.High = c >= size - 1 ? c : c + 1;
+    cell.Low = c * stride;
+    cell.High = (c >= size - 1 ? c : c + 1) * stride;
     cell.Fraction = p - static_cast<float>(c);
   }
 }
 
 void TInterpLinearTriplet::BuildAxes() {
-  BuildAxis(axisX_, SizeX);
-  BuildAxis(axisY_, SizeY);
-  BuildAxis(axisZ_, SizeZ);
+  BuildAxis(axisX_, SizeX, SizeY * SizeZ);
+  BuildAxis(axisY_, SizeY, SizeZ);
+  BuildAxis(axisZ_, SizeZ, 1);
 }
 
 void TInterpLinearTriplet::SetSize(int x, int y, int z) {
@@ -69,35 +69,4 @@ void TInterpLinearTriplet::SaveToStream(TBinaryWriter& stream, std::int32_t vers
       stream.WriteU8(static_cast<std::uint8_t>(n.Z));
     }
   }
-}
-
-void TInterpLinearTriplet::Interpolate(std::uint8_t x, std::uint8_t y, std::uint8_t z, TSingleTriplet& out) const {
-  if (Nodes.empty()) return;
-  const TAxisCell& cx = axisX_[x];
-  const TAxisCell& cy = axisY_[y];
-  const TAxisCell& cz = axisZ_[z];
-  const TSingleTriplet* n = Nodes.data();
-  const int sy = SizeY, sz = SizeZ;
-  auto at = [n, sy, sz](int i, int j, int k) -> const TSingleTriplet& { return n[(i * sy + j) * sz + k]; };
-  const TSingleTriplet& v000 = at(cx.Low, cy.Low, cz.Low);
-  const TSingleTriplet& v100 = at(cx.High, cy.Low, cz.Low);
-  const TSingleTriplet& v010 = at(cx.Low, cy.High, cz.Low);
-  const TSingleTriplet& v110 = at(cx.High, cy.High, cz.Low);
-  const TSingleTriplet& v001 = at(cx.Low, cy.Low, cz.High);
-  const TSingleTriplet& v101 = at(cx.High, cy.Low, cz.High);
-  const TSingleTriplet& v011 = at(cx.Low, cy.High, cz.High);
-  const TSingleTriplet& v111 = at(cx.High, cy.High, cz.High);
-  const float fx = cx.Fraction, fy = cy.Fraction, fz = cz.Fraction;
-  auto component = [&](float TSingleTriplet::*m) {
-    const float a = v000.*m + fx * (v100.*m - v000.*m);
-    const float b = v010.*m + fx * (v110.*m - v010.*m);
-    const float c = v001.*m + fx * (v101.*m - v001.*m);
-    const float d = v011.*m + fx * (v111.*m - v011.*m);
-    const float e = a + fy * (b - a);
-    const float f = c + fy * (d - c);
-    return e + fz * (f - e);
-  };
-  out.X = component(&TSingleTriplet::X);
-  out.Y = component(&TSingleTriplet::Y);
-  out.Z = component(&TSingleTriplet::Z);
 }
