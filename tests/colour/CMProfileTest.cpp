@@ -303,11 +303,11 @@ TEST_F(CMProfileTest, SelectConvertersNeverInstallsAMissingForm) {
     TCMProfile p;
     p.Mode = static_cast<std::uint8_t>(c.mode);
     if (c.labTable)
-      p.LabToRGBTable = std::make_unique<std::uint8_t[]>(TCMProfile::TableBytes);
+      p.LabToRGBTable = std::make_unique_for_overwrite<std::uint8_t[]>(TCMProfile::TableBytes);
     else
       p.LabToRGBGrid = std::make_unique<TInterpLinearTriplet>();
     if (c.rgbTable)
-      p.RGBToLabTable = std::make_unique<std::uint8_t[]>(TCMProfile::TableBytes);
+      p.RGBToLabTable = std::make_unique_for_overwrite<std::uint8_t[]>(TCMProfile::TableBytes);
     else
       p.RGBToLabGrid = std::make_unique<TInterpLinearTriplet>();
     p.SelectConverters();
