@@ -232,11 +232,6 @@ const TSpectralCurveSingle& TSpectralReferences::IlluminantSpectrum(int illumina
   return IlluminantD65Fine;
 }
 
-bool HasReferenceWeights(int illuminant) {
-  return HasAstmTable(illuminant) || illuminant == IlluminantF8 || illuminant == IlluminantF11 ||
-         illuminant == IlluminantF12;
-}
-
 void BuildSpectralReferences() {
   auto refs = std::make_unique<TSpectralReferences>();
   const char* heads[3] = {"xbar", "ybar", "zbar"};

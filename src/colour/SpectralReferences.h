@@ -41,10 +41,6 @@ struct TSpectralReferences {
   const TSpectralCurveSingle& IlluminantSpectrum(int illuminant) const;
 };
 
-// True for the illuminants whose weights are the published ASTM E308 tables
-// or those the stored profiles and lists were made with.
-bool HasReferenceWeights(int illuminant);
-
 // 10 nm weights computed from the CIE spectrum of the illuminant and the
 // observer's 1 nm functions (Wy summing to 100); the source of the triples
 // that ASTM E308 does not publish.
