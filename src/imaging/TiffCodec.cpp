@@ -5,6 +5,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "imaging/PictureCodecs.h"
@@ -68,6 +69,54 @@ toff_t MemSize(thandle_t h) { return static_cast<TMemoryFile*>(h)->bytes.size();
 int MemMap(thandle_t, void**, toff_t*) { return 0; }
 void MemUnmap(thandle_t, void*, toff_t) {}
 
+// CIELab relative to the file's white point, to sRGB (D65) through a Bradford
+// adaptation of the white.
+struct TLabToRgb {
+  double m[3][3];
+  explicit TLabToRgb(double wx, double wy) {
+    white[0] = wx / wy;
+    white[1] = 1.0;
+    white[2] = (1.0 - wx - wy) / wy;
+    const double d65[3] = {0.95047, 1.0, 1.08883};
+    const double ma[3][3] = {{0.8951, 0.2664, -0.1614}, {-0.7502, 1.7135, 0.0367}, {0.0389, -0.0685, 1.0296}};
+    const double mi[3][3] = {{0.9869929, -0.1470543, 0.1599627},
+                             {0.4323053, 0.5183603, 0.0492912},
+                             {-0.0085287, 0.0400428, 0.9684867}};
+    const double srgb[3][3] = {{3.2404542, -1.5371385, -0.4985314},
+                               {-0.9692660, 1.8760108, 0.0415560},
+                               {0.0556434, -0.2040259, 1.0572252}};
+    double src[3] = {}, dst[3] = {};
+    for (int i = 0; i < 3; ++i)
+      for (int k = 0; k < 3; ++k) {
+        src[i] += ma[i][k] * white[k];
+        dst[i] += ma[i][k] * d65[k];
+      }
+    double adapt[3][3];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        adapt[i][j] = 0;
+        for (int k = 0; k < 3; ++k) adapt[i][j] += mi[i][k] * (dst[k] / src[k]) * ma[k][j];
+      }
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        m[i][j] = 0;
+        for (int k = 0; k < 3; ++k) m[i][j] += srgb[i][k] * adapt[k][j];
+      }
+  }
+  // Gives blue, green, red bytes.
+  void Convert(double l, double a, double b, std::uint8_t* out) const {
+    double fy = (l + 16.0) / 116.0, fx = fy + a / 500.0, fz = fy - b / 200.0;
+    auto inv = [](double t) { return t > 6.0 / 29.0 ? t * t * t : 3.0 * (6.0 / 29.0) * (6.0 / 29.0) * (t - 4.0 / 29.0); };
+    double xyz[3] = {white[0] * inv(fx), white[1] * inv(fy), white[2] * inv(fz)};
+    for (int i = 0; i < 3; ++i) {
+      double v = m[i][0] * xyz[0] + m[i][1] * xyz[1] + m[i][2] * xyz[2];
+      v = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
+      out[2 - i] = static_cast<std::uint8_t>(std::nearbyint(std::clamp(v, 0.0, 1.0) * 255.0));
+    }
+  }
+  double white[3];
+};
+
 void SwapRedBlue(std::uint8_t* row, int width, int channels, int sampleBytes) {
   for (int x = 0; x < width; ++x) {
     std::uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * channels * sampleBytes;
@@ -124,6 +173,45 @@ void ReadTiff(const std::string& fileName, TZDataBitMap& map, TMappingMode mode)
   } else if (strips && photometric == PHOTOMETRIC_RGB && (spp == 3 || spp == 4) && (bps == 8 || bps == 16)) {
     pf = bps == 8 ? (spp == 3 ? PixelFormat24bppRGB : PixelFormat32bppARGB)
                   : (spp == 3 ? PixelFormat48bppRGB : PixelFormat64bppARGB);
+  }
+  if (strips && photometric == PHOTOMETRIC_CIELAB && (spp == 3 || spp == 4) && (bps == 8 || bps == 16)) {
+    float* wp = nullptr;
+    double wx = 0.3457, wy = 0.3585;  // D50 unless the file names its white
+    if (TIFFGetField(h.tif, TIFFTAG_WHITEPOINT, &wp) && wp && wp[1] > 0.0f) {
+      wx = wp[0];
+      wy = wp[1];
+    }
+    TLabToRgb lab(wx, wy);
+    AllocateFor(map, spp == 3 ? PixelFormat24bppRGB : PixelFormat32bppARGB, width, height, mode);
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(std::max<tmsize_t>(TIFFScanlineSize(h.tif), 1)));
+    if (line.size() < static_cast<std::size_t>(width) * spp * (bps / 8)) Fail(fileName, "row size mismatch");
+    for (int y = 0; y < height; ++y) {
+      if (TIFFReadScanline(h.tif, line.data(), static_cast<std::uint32_t>(y), 0) < 0 || state.failed) {
+        map.Close();
+        Fail(fileName, state.message.empty() ? "damaged data" : state.message);
+      }
+      std::uint8_t* row = map.Rows()[y];
+      for (int x = 0; x < width; ++x) {
+        double l, a, b, alpha = 255;
+        if (bps == 8) {
+          const std::uint8_t* p = line.data() + static_cast<std::ptrdiff_t>(x) * spp;
+          l = p[0] * 100.0 / 255.0;
+          a = static_cast<std::int8_t>(p[1]);
+          b = static_cast<std::int8_t>(p[2]);
+          if (spp == 4) alpha = p[3];
+        } else {
+          const auto* p = reinterpret_cast<const std::uint16_t*>(line.data()) + static_cast<std::ptrdiff_t>(x) * spp;
+          l = p[0] * 100.0 / 65535.0;
+          a = static_cast<std::int16_t>(p[1]) / 256.0;
+          b = static_cast<std::int16_t>(p[2]) / 256.0;
+          if (spp == 4) alpha = p[3] / 257.0;
+        }
+        std::uint8_t* out = row + static_cast<std::ptrdiff_t>(x) * (spp == 3 ? 3 : 4);
+        lab.Convert(l, a, b, out);
+        if (spp == 4) out[3] = static_cast<std::uint8_t>(std::nearbyint(alpha));
+      }
+    }
+    return;
   }
   if (pf != PixelFormatUndefined) {
     AllocateFor(map, pf, width, height, mode, palette);
