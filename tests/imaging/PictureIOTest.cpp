@@ -160,6 +160,10 @@ struct TReadCase {
 TEST(PictureIO, ReadsPicturesThatImageMagickMade) {
   if (!imagemagick::Available()) GTEST_SKIP() << "ImageMagick is not installed";
   const TReadCase cases[] = {
+      {"bmp", "-alpha off", "BMP3:%s.bmp", dt24bit, 3, 0},
+      {"bmp v5 header", "-alpha off", "%s.bmp", dt24bit, 3, 0},
+      {"bmp 4-bit palette", "-alpha off -colors 16 -type Palette", "BMP3:%s.bmp", dt4bit, 1, 0},
+      {"bmp 8-bit palette", "-alpha off -colors 60 -type Palette", "BMP3:%s.bmp", dt8bit, 1, 0},
       {"png rgb", "", "PNG24:%s.png", dt24bit, 3, 0},
       {"png rgba", "", "PNG32:%s.png", dt32bit, 4, 0},
       {"png palette", "-colors 60", "PNG8:%s.png", dt8bit, 1, 0},
