@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "imaging/DibImage.h"
 #include "imaging/ZDataBitMap.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -55,12 +56,41 @@ TKind Sniff(const std::string& fileName) {
   return TKind::Unknown;
 }
 
+// Run-length and OS/2 bitmaps, which are not mapped as they stand: decoded by
+// the DIB image, then copied as indexes with their palette, or as 24-bit rows.
+void ReadOtherBmp(const std::string& fileName, TZDataBitMap& map) {
+  TDibImage dib;
+  if (!dib.LoadFromFile(fileName) || (dib.IsCompressed() && !dib.Decompress()) || !dib.IsValid())
+    throw EFileError("Bitmap image is not valid");
+  int w = dib.GetWidth(), h = dib.GetHeight(), bits = dib.GetBitCount();
+  if (bits == 1 || bits == 4 || bits == 8) {
+    TPalArray palette;
+    for (std::uint32_t i = 0; i < dib.ColorCount(); ++i) {
+      std::uint32_t c = dib.PaletteColor(i);
+      palette.push_back({static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c >> 16), 0});
+    }
+    picture::AllocateFor(map, bits == 1 ? PixelFormat1bppIndexed : bits == 4 ? PixelFormat4bppIndexed : PixelFormat8bppIndexed,
+                         w, h, mmMemory, palette);
+    std::size_t bytes = (static_cast<std::size_t>(w) * bits + 7) / 8;
+    for (int y = 0; y < h; ++y) std::memcpy(map.Rows()[y], dib.GetScanLine(y), bytes);
+  } else {
+    picture::AllocateFor(map, PixelFormat24bppRGB, w, h, mmMemory);
+    for (int y = 0; y < h; ++y) dib.RowToRgb24(y, map.Rows()[y]);
+  }
+}
+
 }  // namespace
 
 void ReadPicture(const std::string& fileName, TZDataBitMap& map) {
   TZDataBitMap fresh;
   switch (Sniff(fileName)) {
-    case TKind::Bmp: fresh.LoadFromFile(fileName, mmMemory); break;
+    case TKind::Bmp:
+      try {
+        fresh.LoadFromFile(fileName, mmMemory);
+      } catch (const EFileError&) {
+        ReadOtherBmp(fileName, fresh);
+      }
+      break;
     case TKind::Png: picture::ReadPng(fileName, fresh, mmDisk); break;
     case TKind::Jpeg: picture::ReadJpeg(fileName, fresh, mmDisk); break;
     case TKind::Tiff: picture::ReadTiff(fileName, fresh, mmDisk); break;
