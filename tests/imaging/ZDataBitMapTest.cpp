@@ -318,3 +318,23 @@ TEST(ZTransparency, DefaultsAndChangeNotifications) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ZDataBitMap, DiskRastersClosedAfterUseCarryValidRanges) {
+  std::string path = PrivateTempFolder() + "ranges.bmp";
+  {
+    TZDataBitMap m;
+    m.AllocateData(mmDisk, path, 3, 1, 1, dtInteger, false);
+    const std::int32_t v[] = {-40, 7, 1000};
+    std::memcpy(m.Rows()[0], v, sizeof v);
+  }
+  TZDataBitMap back;
+  back.OpenFile(mmDisk, path, true);
+  EXPECT_EQ(back.LowRange()[0], -40);
+  EXPECT_EQ(back.HighRange()[0], 1000);
+  EXPECT_DOUBLE_EQ(back.Gains()[0], 255.0 / 1040.0);
+  EXPECT_DOUBLE_EQ(back.Offsets()[0], 40 * 255.0 / 1040.0);
+}
+
+}  // namespace
