@@ -41,9 +41,11 @@ function(weave_test exe)
     WEAVE_SHARED_DATA_DIR="${WEAVE_SHARED_DATA_DIR}"
     WEAVE_RESOURCES_DIR="${WEAVE_RESOURCES_DIR}")
   target_precompile_headers(${exe} PRIVATE ${WEAVE_STD_PCH} <gtest/gtest.h>)
-  set(env "WEAVE_RESOURCES_DIR=${WEAVE_RESOURCES_DIR}")
+  # One variable only: gtest_discover_tests flattens a list of them. The
+  # resources folder of the source tree is compiled into the platform layer.
+  set(env "WEAVE_TEST=1")
   if(W_LABEL STREQUAL "ui")
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    set(env "QT_QPA_PLATFORM=offscreen")
   endif()
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST

@@ -25,6 +25,8 @@ public:
   virtual void SetBusy(bool busy) = 0;
   // Keeps the window painted during long work on the calling thread.
   virtual void ProcessEvents() {}
+  // Replaces the clipboard's text.
+  virtual void SetClipboardText(const std::string& text) {}
 };
 
 // The installed implementation; a silent one (answers No/Cancel) until the
@@ -75,6 +77,7 @@ public:
   int BusyDepth = 0;
   int MaxBusyDepth = 0;
   int ProgressOpen = 0;
+  std::string ClipboardText;
 
   void ShowMessage(const std::string& text, TMsgKind kind) override { Messages.push_back(text); }
   TAnswer Ask(const std::string& text, TMsgButtons buttons, TMsgKind kind) override;
@@ -82,6 +85,7 @@ public:
   bool StepProgress(int position) override;
   void EndProgress() override { --ProgressOpen; }
   void SetBusy(bool busy) override;
+  void SetClipboardText(const std::string& text) override { ClipboardText = text; }
 };
 
 // Installs a scripted interface for the life of a test.

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Draws the main window under Xvfb and keeps the pictures in <build>/screenshots/.
+# Usage: scripts/screenshot.sh [build-dir]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build}"
+tool="$build/tests/shell/ui/shell_screenshot"
+if [[ ! -x "$tool" ]]; then
+  echo "screenshot: $tool is not built" >&2
+  exit 1
+fi
+out="$build/screenshots"
+mkdir -p "$out"
+export WEAVE_RESOURCES_DIR="$PWD/resources"
+for page in MainPage SimulationPage Finishingpage; do
+  xvfb-run -a -s "-screen 0 1600x1000x24" "$tool" "$out/main-window-$page.png" "$page"
+done
+cp "$out/main-window-MainPage.png" "$out/main-window.png"
+echo "screenshots in $out"

@@ -1,0 +1,197 @@
+// The data module: owner of the one open fabric document and of the
+// operations that keep it consistent after an edit (repetition, colour
+// counts, exchanges, shaft reduction, dobby/jacquard conversion, undo),
+// derive texts and measures from it, draw it, and write its harness code.
+// The methods are spread over DM*.cpp by topic; start-up, files and the
+// database add theirs beside them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/DMSettings.h"
+#include "document/FabricDocument.h"
+#include "document/FabricObserver.h"
+#include "document/UndoSet.h"
+
+class TBinaryWriter;
+class TDibImage;
+
+// The drawing surface of the technical diagram: filled rectangles and
+// ellipses in the brush colour, corners inclusive-exclusive as on a canvas.
+class IDiagramCanvas {
+public:
+  virtual ~IDiagramCanvas() = default;
+  virtual void SetBrushColor(TColor colour) = 0;
+  virtual void Rectangle(int x1, int y1, int x2, int y2) = 0;
+  virtual void Ellipse(int x1, int y1, int x2, int y2) = 0;
+};
+
+// Smallest common repeat of two repeats (their least common multiple),
+// at most 49999; arguments below 1 count as 1.
+std::int32_t CommonRepeat(std::int32_t a, std::int32_t b);
+// The 16 base colours from the system's default 20-entry palette.
+std::vector<TRGBQuad> BuildBasePalette16();
+
+class TDM {
+public:
+  TDM();
+  explicit TDM(std::unique_ptr<TFabricDocument> doc);
+  ~TDM();
+  TDM(const TDM&) = delete;
+  TDM& operator=(const TDM&) = delete;
+
+  TFabricDocument& Doc() { return *doc_; }
+  const TFabricDocument& Doc() const { return *doc_; }
+  // Puts a fully read document in place of the open one and returns the old one.
+  std::unique_ptr<TFabricDocument> ReplaceDocument(std::unique_ptr<TFabricDocument> fresh);
+
+  void AttachObserver(IFabricObserver* observer);
+  void DetachObserver(IFabricObserver* observer);
+
+  TDMSettings Settings;
+  // Converts colours for new virtual yarns; the display profile replaces it.
+  TColourToLab ColourToLab = SrgbToLabBytes;
+  std::vector<TRGBQuad> BasePalette16;
+  std::array<std::int32_t, BeamCount> EndsPerBeam{};
+  std::array<std::int32_t, 256> HeddlesPerShaft{};
+  TUndoSet UndoSet;
+  // Cell size of the last technical diagram, kept for the report.
+  std::int32_t DiagramCellSize = 0;
+
+  // New fabrics (after the assistants have set shafts and peg plan).
+  void NewDobbyFabric();
+  void NewJacquardFabric();
+
+  // Repetition: each refills entries R..49999 from the repeat R.
+  void RepeatWarpSequence();
+  void RepeatWeftSequence();
+  void RepeatDrafting();
+  void RepeatDenting();
+  void RepeatMissDents();
+  void RepeatRegulator();
+  void RepeatDensityPattern();
+  void RepeatPileHeights();
+  void RepeatTowelSequences();
+  void RepeatSelvedgeWeaves();
+  void RepeatAllSequences();
+  void DeriveRegulatorFlags();
+
+  // Colour counts.
+  std::int32_t CountWarpColoursUsed() const;
+  std::int32_t CountWeftColoursUsed() const;
+  void SetWarpColourCount(std::int32_t count);
+  void SetWeftColourCount(std::int32_t count);
+
+  // Exchanges of 1-based shaft and colour numbers; false when refused.
+  bool ExchangeShafts(std::int32_t a, std::int32_t b);
+  bool ExchangeWarpColours(std::int32_t a, std::int32_t b);
+  bool ExchangeWeftColours(std::int32_t a, std::int32_t b);
+  void ClampDraftingToShafts();
+  // Merges identical shafts: the first of each kind survives, order is kept.
+  void ReduceShafts();
+
+  // Weave and mode.
+  void ComposeWeaveMatrix();
+  void DobbyToJacquard();
+  void JacquardToDobby(bool onlyFromJacquard);
+
+  // Colourways.
+  void SelectColourway();
+  void ApplyColourwayToDesignPalettes();
+
+  // Reversal for the report builders, called again to undo it.
+  void ReverseWarpColours();
+  void ReverseDraftingAndDenting();
+
+  // Undo: one saved set.
+  void TakeUndoSnapshot();
+  void RestoreUndoSnapshot();
+  // The main window's Undo: dobby only, then the windows redraw.
+  void UndoEdit();
+
+  // Texts of the technical sheet.
+  std::string BuildDraftingText() const;
+  std::string BuildDentingText() const;
+  void BuildPegPlanText(std::vector<std::string>& lines, int lineMode, int lineCount) const;
+  void CopyReversedSequenceToClipboard(const std::string& text) const;
+
+  // Measures.
+  std::int32_t CountPicksWithDensityIndex(int index) const;
+  long double GetMeanWeftDensity() const;
+  long double GetMeanWeftDensityFinished() const;
+  std::int32_t CountEndsOnBeamZeroInRepeat() const;
+  std::int32_t CountEndsOnOtherBeamsInRepeat() const;
+  std::int32_t CountEndsOnBeamInRepeat(int beam) const;
+  std::int32_t CountEndsOnBeamZero() const;
+  std::int32_t CountEndsOnBeamOne() const;
+  std::int32_t CountEndsOnBeam(int beam) const;
+  std::int32_t CountReedDents(std::int32_t endCount) const;
+  std::int32_t CountLeftSelvedgeDents(std::int32_t endCount) const;
+  std::int32_t CountRightSelvedgeDents(std::int32_t endCount) const;
+  std::int32_t CountTotalDents();
+  // 999 when the dents don't all hold the same number of ends.
+  std::int32_t GetRegularEndsPerDent(bool acceptMissDents) const;
+  std::int32_t CountEndRaisedPicks(std::int32_t end) const;
+  std::int32_t CountEndInterlacings(std::int32_t end) const;
+  bool CheckFabricConformity();
+
+  // Densities.
+  void UpdateWarpDensity();
+  void UpdateWeftDensities();
+  long double GetFinishedWeftDensity(int index) const;
+  long double GetLoomWeftDensity(int index) const;
+
+  // Beams and heddles.
+  void CountEndsPerBeam();
+  std::int32_t CountUsedBeams() const;
+  long double BeamWarpLength(int beam) const;
+  void ComputeBeamWarpLengths();
+  void CountHeddlesPerShaft();
+  std::string ArticleText1StarsToX() const;
+
+  // Harness code.
+  void WriteHarnessBody(TBinaryWriter& w) const;
+  // HarnessFolder + the code of ArticleTexts[1] + ".hns", always inside the folder.
+  std::string HarnessFileName() const;
+  // False when the name is empty (after the message); throws EFileError when
+  // the file cannot be written.
+  bool SaveHarnessFile(const std::string& fileName) const;
+  // Throws EFileError when the file cannot be read; false for a short file.
+  bool HarnessFileMatches(const std::string& fileName) const;
+
+  // Drawings.
+  TColor GetWarpYarnColor(int colourway, int slot) const;
+  TColor GetWeftYarnColor(int colourway, int slot) const;
+  void DrawTechnicalDiagram(IDiagramCanvas& canvas, int percent, bool compact, bool coloured);
+  void DrawColourDrawdown(TDibImage& bitmap, int width, int darkening, int height);
+
+  // Load warnings, shown once at the end of a read or check.
+  void AddLoadWarning(const std::string& text);
+  void ClearLoadWarnings();
+  void ShowLoadWarnings();
+  const std::vector<std::string>& LoadWarnings() const { return loadWarnings_; }
+
+  // Progress bar of the status bar, in percent.
+  void SetProgress(int percent);
+  void ResetProgress();
+
+private:
+  template <class F>
+  void Notify(F f) {
+    for (auto* o : std::vector<IFabricObserver*>(observers_)) f(*o);
+  }
+  void ReduceShaftsPass();
+
+  std::unique_ptr<TFabricDocument> doc_;
+  std::vector<IFabricObserver*> observers_;
+  std::vector<std::string> loadWarnings_;
+  bool loadWarningPending_ = false;
+  int progress_ = 0;
+};
+
+// The program's data module, created on first use.
+TDM& DM();

@@ -1,0 +1,36 @@
+// The windows that show the fabric document attach here to hear when the
+// data module changed it: the 2D design and the technical section of the
+// dobby workspace, the jacquard point-paper form and the main window. A
+// window that is not attached is simply not told, as a closed window is not.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class IFabricObserver {
+public:
+  virtual ~IFabricObserver() = default;
+
+  // 2D design window.
+  virtual void DrawTissu() {}
+  virtual void FillLayers() {}
+
+  // Technical-section window.
+  virtual void TechnicalSectionResize() {}
+  virtual void TechnicalSectionLayoutViews() {}
+
+  // Jacquard point-paper form. DrawDesignView only when the design holds data.
+  virtual void DrawWarpPatternView() {}
+  virtual void DrawWeftPatternView() {}
+  virtual void DrawDesignView() {}
+  virtual void RefreshCartonViews() {}
+  virtual void RepaintJacquardGrid() {}
+  virtual void BuildLisageGrid() {}
+
+  // Main window: colourway tool bar caption ("Variante 2"), colour box,
+  // re-running an open simulation, and the load-warning window.
+  virtual void ColourwayCaptionChanged(const std::string& caption) {}
+  virtual void RepaintColourBox() {}
+  virtual void RerunSimulation() {}
+  virtual void ShowLoadWarnings(const std::vector<std::string>& messages) {}
+};

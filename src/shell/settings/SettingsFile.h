@@ -1,0 +1,81 @@
+// Reads and writes "Vexa.ini" by the rules of the key table: defaults come
+// from the table, Booleans are "True" only when written exactly so, number
+// texts are read strictly. One object is one batch: it reads the file when
+// made, and Commit writes every change at once through a temporary file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/IniFile.h"
+#include "shell/settings/SettingKeys.h"
+#include "shell/settings/SettingsFolders.h"
+
+class TSettingsFile {
+public:
+  TSettingsFile(std::string fileName, TSettingsFolders folders);
+  // The current user's "Vexa.ini".
+  static TSettingsFile ForCurrentUser();
+
+  const std::string& FileName() const { return ini_.FileName(); }
+  const TSettingsFolders& Folders() const { return folders_; }
+
+  // The value as stored, or the table's default. Throws std::out_of_range
+  // for a key missing from the table (a misspelt key must not read silently).
+  std::string Text(std::string_view section, std::string_view key) const;
+  bool TrueFalse(std::string_view section, std::string_view key) const;
+  bool ZeroOne(std::string_view section, std::string_view key) const;
+  // Int, IntText (strict; the default when not a whole number) and RealText keys.
+  std::int64_t Integer(std::string_view section, std::string_view key) const;
+  double Real(std::string_view section, std::string_view key) const;
+  std::uint32_t Colour(std::string_view section, std::string_view key) const;
+  // The default of a key of the table, resolved against the folders.
+  std::string DefaultText(const TSettingKeyInfo& info) const;
+
+  // Keys outside the table ("Profile link" = printer name).
+  std::string FreeText(std::string_view section, std::string_view key, std::string_view def = {}) const;
+
+  void WriteText(std::string_view section, std::string_view key, std::string_view value);
+  void WriteTrueFalse(std::string_view section, std::string_view key, bool value);
+  void WriteZeroOne(std::string_view section, std::string_view key, bool value);
+  void WriteInteger(std::string_view section, std::string_view key, std::int64_t value);
+  void WriteColour(std::string_view section, std::string_view key, std::uint32_t colour);
+
+  bool Modified() const { return modified_; }
+  // Writes the changes; throws EFileError "Unable to write to <file>" when
+  // the file cannot be written (the old file stays whole).
+  void Commit();
+
+  const TIniFile& Ini() const { return ini_; }
+  // Replaces the content read from the file (tests, settings built in memory).
+  void LoadFromString(std::string_view text) { ini_.LoadFromString(text); }
+
+private:
+  const TSettingKeyInfo& Info(std::string_view section, std::string_view key) const;
+
+  TIniFile ini_;
+  TSettingsFolders folders_;
+  bool modified_ = false;
+};
+
+// Strict conversions of the Int text and Real text kinds: optional sign and
+// digits only (and one '.' or ',' for reals), nothing else around them.
+std::optional<std::int64_t> StrictIntegerText(std::string_view text);
+std::optional<double> StrictRealText(std::string_view text);
+
+// Colours as the form library writes them: a standard name ("clSilver"),
+// else "$" and eight upper-case hexadecimal digits; names read in any case,
+// "$hex" and decimal numbers accepted.
+std::optional<std::uint32_t> ColourFromText(std::string_view text);
+std::string ColourToText(std::uint32_t colour);
+
+// Worker threads of the simulation: 1 when multi-core is disabled; else
+// "Number of Core" n: 0 -> processors, n -> 2^(n-1), capped at processors.
+int ThreadCountFor(bool disableMultiCores, std::int64_t numberOfCore, int processors);
+int ThreadCountFromSettings(const TSettingsFile& settings, int processors);
+
+// Measurement units: the size of one chosen unit in centimetres or kilograms.
+enum class TUnitKind { Density, Width, Length, MetricWeight, Consumption };
+std::optional<long double> UnitFactor(TUnitKind kind, std::int64_t index);

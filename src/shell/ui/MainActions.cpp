@@ -1,0 +1,120 @@
+#include "shell/ui/MainActions.h"
+
+#include <QActionGroup>
+#include <QKeySequence>
+#include <QWidget>
+#include <map>
+
+#include "shell/ActionGuard.h"
+#include "shell/ui/IconStore.h"
+
+namespace {
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+}  // namespace
+
+TMainActions::TMainActions(QWidget* owner) : QObject(owner) {
+  std::map<std::pair<int, int>, QActionGroup*> groups;
+  for (const auto& spec : ActionSpecs()) {
+    auto* a = new QAction(owner);
+    a->setObjectName(Q(spec.Name));
+    QString caption = Q(spec.Caption), hint = Q(spec.Hint);
+    // An action without caption shows its icon; menus show its hint instead.
+    a->setText(caption.isEmpty() ? hint : caption);
+    a->setIconText(caption);
+    QString tip = hint.isEmpty() ? caption : hint;
+    a->setToolTip(tip.remove('&'));
+    a->setStatusTip(a->toolTip());
+    a->setProperty("Tag", spec.Tag);
+    a->setProperty("ShowCaption", !caption.isEmpty());
+    if (!spec.Icon.empty()) a->setIcon(GlyphIcon(spec.Icon));
+    if (!spec.Shortcut.empty()) a->setShortcut(QKeySequence::fromString(Q(spec.Shortcut), QKeySequence::PortableText));
+    a->setCheckable(IsCheckable(spec));
+    a->setChecked(spec.StartChecked);
+    a->setVisible(!spec.StartHidden);
+    a->setEnabled(false);  // until a command is attached
+    if (spec.Group > 0) {
+      auto& g = groups[{int(spec.List), spec.Group}];
+      if (!g) {
+        g = new QActionGroup(this);
+        g->setExclusive(true);
+      }
+      g->addAction(a);
+    }
+    connect(a, &QAction::triggered, this, [this, a] { Execute(a); });
+    owner->addAction(a);
+    actions_.insert(a->objectName(), a);
+    order_.push_back(a);
+    specs_.insert(a, &spec);
+  }
+}
+
+QAction* TMainActions::Find(std::string_view name) const { return actions_.value(Q(name), nullptr); }
+
+const TActionSpec* TMainActions::Spec(const QAction* action) const {
+  return specs_.value(const_cast<QAction*>(action), nullptr);
+}
+
+bool TMainActions::Attach(std::string_view name, THandler execute) {
+  QAction* a = Find(name);
+  if (!a) return false;
+  execute_.insert(a, std::move(execute));
+  bool enabled = !specs_.value(a)->StartDisabled;
+  if (blocked_) savedEnabled_[a] = enabled;
+  else a->setEnabled(enabled);
+  return true;
+}
+
+bool TMainActions::AttachUpdate(std::string_view name, THandler update) {
+  QAction* a = Find(name);
+  if (!a) return false;
+  for (auto& u : updates_)
+    if (u.first == a) {
+      u.second = std::move(update);
+      return true;
+    }
+  updates_.push_back({a, std::move(update)});
+  return true;
+}
+
+bool TMainActions::HasHandler(std::string_view name) const {
+  QAction* a = Find(name);
+  return a && execute_.contains(a);
+}
+
+void TMainActions::Execute(QAction* action) {
+  const TActionSpec* spec = specs_.value(action);
+  // Qt has flipped a checkable action already; a "set" action stays checked.
+  if (spec && spec->Check == TCheckMode::Set) action->setChecked(true);
+  auto it = execute_.find(action);
+  if (it == execute_.end() || blocked_) return;
+  THandler handler = *it;  // the handler may attach another one meanwhile
+  RunGuarded([&] { handler(action); });
+}
+
+void TMainActions::RunUpdates() {
+  if (blocked_) return;
+  for (auto& [action, update] : updates_) {
+    try {
+      update(action);
+    } catch (...) {
+      // A state handler that fails leaves its action as it was; showing a
+      // message on every idle pass would lock the user out.
+    }
+  }
+}
+
+void TMainActions::SetBlocked(bool blocked) {
+  if (blocked == blocked_) return;
+  if (blocked) {
+    savedEnabled_.clear();
+    for (QAction* a : order_) {
+      savedEnabled_.insert(a, a->isEnabled());
+      a->setEnabled(false);
+    }
+    blocked_ = true;
+  } else {
+    blocked_ = false;
+    for (auto it = savedEnabled_.begin(); it != savedEnabled_.end(); ++it) it.key()->setEnabled(it.value());
+    savedEnabled_.clear();
+  }
+}

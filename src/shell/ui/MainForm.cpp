@@ -1,0 +1,653 @@
+#include "shell/ui/MainForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "platform/Files.h"
+#include "platform/IniFile.h"
+#include "platform/UserInterface.h"
+#include "shell/ActionGuard.h"
+#include "shell/AppVersion.h"
+#include "shell/CloseQuery.h"
+#include "shell/DocumentServices.h"
+#include "shell/FormTranslator.h"
+#include "shell/RibbonLayout.h"
+#include "shell/StatusText.h"
+#include "shell/settings/SettingsFile.h"
+#include "shell/ui/AboutForm.h"
+#include "shell/ui/FineTrackBar.h"
+#include "shell/ui/IconStore.h"
+#include "shell/ui/MainActions.h"
+#include "shell/ui/Ribbon.h"
+#include "shell/ui/RibbonGroup.h"
+#include "shell/ui/TrackBarForm.h"
+
+QPointer<TMainForm> MainForm;
+
+namespace {
+
+QString MainText(const char* key, const char* formText) {
+  return QString::fromStdString(FormText("MainForm", key, formText));
+}
+
+// The place of the colour box: two rows of sixteen cells, warp above weft.
+class TColourBoxPlace : public QWidget {
+public:
+  explicit TColourBoxPlace(QWidget* parent) : QWidget(parent) {
+    setObjectName("ColorBox");
+    setMinimumSize(16 * 18, 34);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    int cw = std::max(12, (width() - 2) / 16), ch = 16;
+    for (int row = 0; row < 2; ++row)
+      for (int col = 0; col < 16; ++col) {
+        QRect r(1 + col * cw, 1 + row * (ch + 1), cw - 2, ch - 1);
+        p.fillRect(r, QColor(248, 250, 252));
+        p.setPen(QColor(150, 165, 182));
+        p.drawRect(r);
+        p.setPen(QColor(120, 135, 150));
+        QFont f = font();
+        f.setPixelSize(9);
+        p.setFont(f);
+        p.drawText(r, Qt::AlignCenter, QString(QChar('A' + col)));
+      }
+  }
+};
+
+// The document area paints a quiet woven ground behind the tool windows.
+QBrush Wallpaper() {
+  QPixmap tile(16, 16);
+  tile.fill(QColor(196, 206, 218));
+  QPainter p(&tile);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x)
+      if ((x + y) % 4 < 2) p.fillRect(x * 4, y * 4, 4, 4, QColor(186, 197, 210));
+  return QBrush(tile);
+}
+
+}  // namespace
+
+TMainForm::TMainForm(TSettingsFolders folders, QWidget* parent)
+    : QMainWindow(parent), folders_(std::move(folders)), noDocument_(std::make_unique<TNoDocument>()) {
+  setObjectName("MainForm");
+  TBusyCursor busy;
+  SkipCloseConfirmation = false;
+  DesignZoomPercent = 100;
+  UnicodeCaptions = FileExists(folders_.SettingsFolder + "unicode.txt");
+  resize(1264, 687 + 145);
+  setWindowIcon(GlyphIcon("vexa-weave"));
+
+  actions_ = new TMainActions(this);
+  ribbon_ = new TRibbon(*actions_, this);
+  setMenuWidget(ribbon_);
+  BuildMenusOfControls();
+
+  mdi_ = new QMdiArea(this);
+  mdi_->setObjectName("DocumentArea");
+  mdi_->setBackground(Wallpaper());
+  setCentralWidget(mdi_);
+
+  BuildColourStrip();
+  BuildPanels();
+  BuildStatusBar();
+
+  if (AboutForm) AboutForm->UpdateVersionLabel();
+
+  // The recent lists live in the per-user lists file, not in a registry.
+  {
+    TIniFile lists(folders_.RecentListsFileName());
+    recentFiles_.Load(lists);
+    recentTies_.Load(lists);
+  }
+  RebuildHistoryMenu();
+
+  ReadStartSettings();
+  setWindowTitle(QApplication::applicationName().isEmpty() ? "Vexa-Weave" : QApplication::applicationName());
+
+  for (auto page : {"DesignPage", "TechnicalPage", "ColorwayPage", "MECPage", "JacProdPage"})
+    ribbon_->SetPageTabShown(page, false);
+  ribbon_->SetActivePage("MainPage");
+
+  AttachFrameCommands();
+  // The finishing controls follow their effect's check mark, off at start.
+  for (auto name : {"FeutrageDispTB", "FeutrageIntTB", "LavageDispTB", "LavagePoilsTB", "LavageintTB", "DelavageIntTB",
+                    "GonflementFactorTB", "SurimpressionAlphaTB", "PressureIntTB", "OmbrageIntTB", "ReliefintTB",
+                    "ActDelavageFil", "ActDelavageTissu"})
+    if (QWidget* w = ribbon_->Control(name)) w->setEnabled(false);
+
+  idleTimer_ = new QTimer(this);
+  idleTimer_->setInterval(250);
+  connect(idleTimer_, &QTimer::timeout, this, &TMainForm::ApplicationIdle);
+  idleTimer_->start();
+  qApp->installEventFilter(this);
+}
+
+TMainForm::~TMainForm() {
+  qApp->removeEventFilter(this);
+  if (&MainWindowHooks() == this) SetMainWindowHooks(nullptr);
+}
+
+void TMainForm::ReadStartSettings() {
+  TSettingsFile settings(folders_.SettingsFileName(), folders_);
+  ShowWindowCount = settings.TrueFalse("Verifications", "Show number of windows");
+  if (QAction* crantage = actions_->Find("ActCrantage")) {
+    crantage->setChecked(settings.TrueFalse("Simulation", "Scisor"));
+    NeedleLoomMode = settings.TrueFalse("Simulation", "Needle Loom");
+    if (NeedleLoomMode) crantage->setChecked(false);
+  }
+}
+
+void TMainForm::BuildStatusBar() {
+  QStatusBar* sb = statusBar();
+  sb->setObjectName("SB");
+  sb->setFixedHeight(21);
+  QFont f("Segoe UI");
+  f.setPixelSize(12);
+  sb->setFont(f);
+  progress_ = new QProgressBar(sb);
+  progress_->setObjectName("SBProgress");
+  progress_->setFixedWidth(100);
+  progress_->setMaximumHeight(14);
+  progress_->setTextVisible(false);
+  progress_->setValue(0);
+  sb->addWidget(progress_);
+  const int widths[7] = {100, 280, 230, 200, 100, 21, 160};
+  for (int i = 1; i < 7; ++i) {
+    auto* l = new QLabel(sb);
+    l->setObjectName(QString("SBPanel%1").arg(i));
+    l->setFixedWidth(widths[i]);
+    if (i == 3 || i == 4 || i == 6) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    panels_[std::size_t(i)] = l;
+    if (i <= 3) sb->addWidget(l);
+    else sb->addPermanentWidget(l);
+  }
+  panels_[5]->setFixedWidth(0);
+  panels_[6]->setTextFormat(Qt::RichText);
+  panels_[6]->setText("<span style='color:white; font-weight:bold; font-style:italic;'>An Vexa Software</span>");
+  panels_[6]->setStyleSheet("background: #2b4c74; padding-right: 6px;");
+}
+
+void TMainForm::BuildColourStrip() {
+  colourStrip_ = new QToolBar("YarnColorToolbar", this);
+  colourStrip_->setObjectName("YarnColorToolbar");
+  colourStrip_->setMovable(false);
+  colourStrip_->setFixedHeight(38);
+  colourStrip_->setIconSize(QSize(16, 16));
+  auto* selected = new QWidget(colourStrip_);
+  selected->setObjectName("SelectedPaintbox");
+  selected->setFixedSize(34, 34);
+  selected->setStyleSheet("background: white; border: 1px solid #8aa0b8;");
+  colourStrip_->addWidget(selected);
+  colourBox_ = new TColourBoxPlace(colourStrip_);
+  colourStrip_->addWidget(colourBox_);
+  if (QAction* a = actions_->Find("ActCasseTrame")) colourStrip_->addAction(a);
+  addToolBar(Qt::TopToolBarArea, colourStrip_);
+}
+
+QDockWidget* TMainForm::FloatingPanel(const QString& name, const QString& title, QWidget* content, QSize size) {
+  auto* dock = new QDockWidget(title, this);
+  dock->setObjectName(name);
+  dock->setWidget(content);
+  addDockWidget(Qt::RightDockWidgetArea, dock);
+  dock->setFloating(true);
+  dock->resize(size);
+  dock->hide();
+  return dock;
+}
+
+void TMainForm::BuildPanels() {
+  // Yarn explorer, docked on the right.
+  auto* yarn = new QDockWidget(QString::fromUtf8("Explorateur de fils"), this);
+  yarn->setObjectName("YarnToolbar");
+  auto* yarnContent = new QWidget(yarn);
+  auto* yarnLayout = new QVBoxLayout(yarnContent);
+  auto* yarnTools = new QToolBar(yarnContent);
+  yarnTools->setIconSize(QSize(16, 16));
+  for (auto name : {"ActResetYarnFolder", "ActCloseYarnFolder", "ActDeleteYarnCache"})
+    if (QAction* a = actions_->Find(name)) {
+      yarnTools->addAction(a);
+      // F10 in the panel re-roots it; elsewhere F10 reloads the fabric's yarns.
+      a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+      yarnContent->addAction(a);
+    }
+  yarnLayout->addWidget(yarnTools);
+  yarnLayout->addStretch(1);
+  yarn->setWidget(yarnContent);
+  yarn->setMinimumWidth(184);
+  addDockWidget(Qt::RightDockWidgetArea, yarn);
+  yarn->hide();
+
+  // Weave library panel, right of the documents.
+  auto* weave = new QDockWidget(QString::fromUtf8("Bibliothèque"), this);
+  weave->setObjectName("PanelDobbyWeave");
+  auto* weaveContent = new QWidget(weave);
+  auto* weaveLayout = new QVBoxLayout(weaveContent);
+  auto* zoom = new QSpinBox(weaveContent);
+  zoom->setObjectName("SpinEdit1");
+  zoom->setRange(1, 10);
+  weaveLayout->addWidget(zoom);
+  auto* finder = new QLineEdit(weaveContent);
+  finder->setObjectName("WeaveNameFinder");
+  finder->setPlaceholderText("Name");
+  weaveLayout->addWidget(finder);
+  weaveLayout->addStretch(1);
+  weave->setWidget(weaveContent);
+  weave->setMinimumWidth(141);
+  addDockWidget(Qt::RightDockWidgetArea, weave);
+  weave->hide();
+
+  // Colour atlas, floating.
+  auto* atlas = new QWidget(this);
+  auto* atlasLayout = new QVBoxLayout(atlas);
+  auto* atlasTools = new QToolBar(atlas);
+  atlasTools->setIconSize(QSize(16, 16));
+  for (auto name : {"ActOpenPalette", "ActfindColor", "ActColorsClose"})
+    if (QAction* a = actions_->Find(name)) atlasTools->addAction(a);
+  atlasLayout->addWidget(atlasTools);
+  atlasLayout->addStretch(1);
+  QDockWidget* colors = FloatingPanel("ColorsWindow", "Atlas de couleurs", atlas, QSize(200, 370));
+  colors->move(600, 338);
+
+  // Start panel: the usual first commands and the choice to hide it.
+  auto* start = new QWidget(this);
+  auto* startLayout = new QVBoxLayout(start);
+  titleLabel_ = new QLabel(start);
+  titleLabel_->setObjectName("LMDLabel1");
+  titleLabel_->setAlignment(Qt::AlignCenter);
+  QFont tf = titleLabel_->font();
+  tf.setBold(true);
+  titleLabel_->setFont(tf);
+  startLayout->addWidget(titleLabel_);
+  for (auto name : StartPanelActions())
+    if (QAction* a = actions_->Find(name)) {
+      auto* b = new QToolButton(start);
+      b->setDefaultAction(a);
+      b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+      b->setIconSize(QSize(32, 32));
+      b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+      b->setAutoRaise(true);
+      startLayout->addWidget(b);
+    }
+  dontShowAgain_ = new QCheckBox("Masquer la prochaine fois", start);
+  dontShowAgain_->setObjectName("DontShowAgainCB");
+  startLayout->addWidget(dontShowAgain_);
+  QDockWidget* wizard = FloatingPanel("WizardToolbox", QString::fromUtf8("Assistant Vexa-Weave"), start, QSize(206, 400));
+  if (QScreen* s = QGuiApplication::primaryScreen()) {
+    QRect g = s->availableGeometry();
+    wizard->move(g.x() + (g.width() - 206) / 2, g.y() + (g.height() - 400) / 2);
+  }
+
+  // Yarn filter: four criteria, each with its operator and check box.
+  auto* filter = new QWidget(this);
+  auto* grid = new QGridLayout(filter);
+  const struct {
+    const char* label;
+    const char* op;
+    const char* edit;
+    const char* check;
+    bool count;
+  } rows[] = {{"Titre :", "optitre", "TitreEdit", "titreCB", true},
+              {"Code Mat :", "opCodeMat", "CodeMatEdit", "codematCB", false},
+              {"Code Coul :", "opCodeCoul", "CodeCoulEdit", "CodeCoulCB", false},
+              {"Description :", "opDescription", "DescriptionEdit", "DescriptionCB", false}};
+  int r = 0;
+  for (const auto& row : rows) {
+    grid->addWidget(new QLabel(row.label, filter), r, 0);
+    auto* op = new QComboBox(filter);
+    op->setObjectName(row.op);
+    if (row.count) op->addItems({"=", "<", "=<", ">", ">=", "Like"});
+    else op->addItems({"=", "Like"});
+    grid->addWidget(op, r, 1);
+    auto* edit = new QLineEdit(filter);
+    edit->setObjectName(row.edit);
+    grid->addWidget(edit, r, 2);
+    auto* check = new QCheckBox(QString::fromUtf8("Activer le critère"), filter);
+    check->setObjectName(row.check);
+    grid->addWidget(check, r, 3);
+    ++r;
+  }
+  auto* findBtn = new QPushButton("Actualiser", filter);
+  findBtn->setObjectName("FindBtn");
+  auto* clearBtn = new QPushButton("Enlever", filter);
+  clearBtn->setObjectName("ClearFindBtn");
+  grid->addWidget(findBtn, r, 2);
+  grid->addWidget(clearBtn, r, 3);
+  QDockWidget* filterBox = FloatingPanel("YarnFilterBox", "Tri des fils", filter, filter->sizeHint());
+  filterBox->move(300, 300);
+}
+
+void TMainForm::BuildMenusOfControls() {
+  // Menus of the ribbon's controls; their commands come with the production
+  // and design tools, the items carry their Tags already.
+  auto fill = [this](const char* name, const QStringList& items, const QList<int>& tags, bool radio, int checked) {
+    QMenu* m = ribbon_->AddMenu(name);
+    QActionGroup* group = radio ? new QActionGroup(m) : nullptr;
+    for (int i = 0; i < items.size(); ++i) {
+      QAction* a = m->addAction(items[i]);
+      a->setProperty("Tag", tags.value(i));
+      a->setCheckable(radio);
+      if (group) group->addAction(a);
+      if (i == checked) a->setChecked(true);
+    }
+  };
+  QStringList armures, distrib;
+  QList<int> armureTags, distribTags;
+  for (int i = 1; i <= 8; ++i) {
+    armures << QString("Armure %1").arg(i);
+    armureTags << i * 10;
+  }
+  for (int i = 1; i <= 16; ++i) {
+    distrib << QString("Distributeur %1").arg(i);
+    distribTags << i - 1;
+  }
+  fill("Lisierepopup", armures, armureTags, true, -1);
+  fill("Distribpopup", distrib, distribTags, true, -1);
+  const QList<int> hooks = {72, 96, 192, 640, 896, 1408, 1344, 2688, 3072, 4032, 4096, 5120, 6144, 6720, 8064, 8192, 10240, 12288};
+  QStringList hookTexts;
+  for (int h : hooks) hookTexts << QString::number(h);
+  fill("Hookpopup", hookTexts, hooks, false, -1);
+  fill("Mecaniquepopup", {"6144 (JC4B)", "9216 (JC4B)", "12288 (JC4B)", "1344 (JC3)", "2688 (JC3)", "4032 (JC3)",
+                          "5376 (JC3)", "6720 (JC3)", "8064 (JC3)"},
+       {}, false, -1);
+  const QList<int> zooms = {2, 10, 15, 20, 25, 30, 50, 100, 200, 300, 400, 600, 800};
+  const QStringList zoomTexts = {"5%", "10%", "15%", "20%", "25%", "30%", "50%", "100%", "200%", "300%", "400%", "600%", "800%"};
+  fill("PMZoom", zoomTexts, zooms, true, 7);
+  // The technical section's selection tools, under their three labels.
+  QMenu* select = ribbon_->AddMenu("SelectPopup");
+  const char* tools[15] = {"Effacer le carton", "Inverser", "Remplir en toile", "Remplissage intelligent de Sergé",
+                           "Remplissage intelligent de Satin", "Effacer l'armure sur les zones sans casse-trame",
+                           "Suppression Verticale", "Suppression Horizontale", "Insertion Verticale",
+                           "Insertion Horizontale", "Inserer...", "Répéter le carton", "Répéter le rentrage", "Miroir",
+                           "Flip"};
+  for (int i = 0; i < 15; ++i) {
+    if (i == 0) select->addSection("Armure");
+    if (i == 6) select->addSection("Suppression / Insertion");
+    if (i == 11) select->addSection(QString::fromUtf8("Répétition / Symétrie"));
+    QAction* a = select->addAction(QString::fromUtf8(tools[i]));
+    a->setProperty("Tag", i + 1);
+    a->setEnabled(false);
+  }
+}
+
+void TMainForm::AttachFrameCommands() {
+  TMainActions& A = *actions_;
+  A.Attach("ActQuit", [this](QAction*) { close(); });
+
+  // Arrangement of the document windows, enabled while there are some.
+  A.Attach("WindowCascade1", [this](QAction*) { mdi_->cascadeSubWindows(); });
+  A.Attach("WindowArrange1", [this](QAction*) {
+    int x = 0;
+    for (QMdiSubWindow* w : mdi_->subWindowList())
+      if (w->isMinimized()) {
+        w->move(x, mdi_->viewport()->height() - w->height());
+        x += w->width();
+      }
+  });
+  auto tile = [this](bool horizontal) {
+    auto windows = mdi_->subWindowList();
+    int n = 0;
+    for (auto* w : windows)
+      if (!w->isMinimized()) ++n;
+    if (n == 0) return;
+    QRect area = mdi_->viewport()->rect();
+    int i = 0;
+    for (auto* w : windows) {
+      if (w->isMinimized()) continue;
+      w->showNormal();
+      if (horizontal) w->setGeometry(0, area.height() * i / n, area.width(), area.height() / n);
+      else w->setGeometry(area.width() * i / n, 0, area.width() / n, area.height());
+      ++i;
+    }
+  };
+  A.Attach("WindowTileHorizontal1", [tile](QAction*) { tile(true); });
+  A.Attach("WindowTileVertical1", [tile](QAction*) { tile(false); });
+  A.Attach("WindowMinimizeAll1", [this](QAction*) {
+    for (QMdiSubWindow* w : mdi_->subWindowList()) w->showMinimized();
+  });
+  for (auto name : {"WindowCascade1", "WindowArrange1", "WindowTileHorizontal1", "WindowTileVertical1", "WindowMinimizeAll1"})
+    A.AttachUpdate(name, [this](QAction* a) { a->setEnabled(!mdi_->subWindowList().isEmpty()); });
+
+  // Panels shown while their action is checked.
+  auto panelToggle = [this, &A](const char* action, QWidget* panel) {
+    A.Attach(action, [panel](QAction* a) { panel->setVisible(a->isChecked()); });
+  };
+  panelToggle("ActShowColorToolbar", colourStrip_);
+  panelToggle("ActShowPalette", Panel("ColorsWindow"));
+  panelToggle("ActShowWeaveLibrary", Panel("PanelDobbyWeave"));
+  panelToggle("ActShowYarnLibrary", Panel("YarnToolbar"));
+  panelToggle("ActShowYarnFilter", Panel("YarnFilterBox"));
+  A.Attach("ActColorsClose", [this, &A](QAction*) {
+    Panel("ColorsWindow")->hide();
+    A.Find("ActShowPalette")->setChecked(false);
+  });
+  A.Attach("ActCloseYarnFolder", [this, &A](QAction*) {
+    Panel("YarnToolbar")->hide();
+    A.Find("ActShowYarnLibrary")->setChecked(false);
+  });
+  // Closing a panel by its frame unchecks its action.
+  const std::pair<const char*, const char*> pairs[] = {{"ColorsWindow", "ActShowPalette"},
+                                                       {"YarnToolbar", "ActShowYarnLibrary"},
+                                                       {"YarnFilterBox", "ActShowYarnFilter"},
+                                                       {"PanelDobbyWeave", "ActShowWeaveLibrary"}};
+  for (const auto& [panel, action] : pairs) {
+    QDockWidget* d = Panel(panel);
+    QAction* a = A.Find(action);
+    connect(d, &QDockWidget::visibilityChanged, this, [this, d, a](bool) {
+      if (!d->isVisible() && !d->isMinimized() && a->isChecked() && isVisible()) a->setChecked(false);
+    });
+  }
+
+  connect(ribbon_->Menu("HistoryMenu"), &QMenu::triggered, this, [this](QAction* a) {
+    QString path = a->data().toString();
+    if (!path.isEmpty()) OpenFabricFile(path);
+  });
+}
+
+QDockWidget* TMainForm::Panel(const QString& name) const { return findChild<QDockWidget*>(name); }
+
+QLabel* TMainForm::StatusPanel(int index) const {
+  return index >= 1 && index < 7 ? panels_[std::size_t(index)] : nullptr;
+}
+
+void TMainForm::SetDocument(IDocumentServices* document) { document_ = document; }
+IDocumentServices& TMainForm::Document() const { return document_ ? *document_ : *noDocument_; }
+
+bool TMainForm::OpenFabricFile(const QString& path) {
+  bool opened = false;
+  RunGuarded([&] { opened = Document().LoadFabricFile(path.toStdString()); });
+  return opened;
+}
+
+void TMainForm::RebuildHistoryMenu() {
+  QMenu* history = ribbon_->Menu("HistoryMenu");
+  history->clear();
+  int n = 0;
+  for (const auto& path : recentFiles_.Items()) {
+    QString p = QString::fromStdString(path);
+    QAction* a = history->addAction(QString("&%1 %2").arg(++n % 10).arg(QFileInfo(p).fileName()));
+    a->setData(p);
+    a->setToolTip(p);
+  }
+  history->setEnabled(n > 0);
+}
+
+void TMainForm::PlaceOnPrimaryScreen() {
+  QScreen* primary = QGuiApplication::primaryScreen();
+  if (!primary) return;
+  winId();
+  if (QWindow* w = windowHandle()) w->setScreen(primary);
+  setGeometry(primary->availableGeometry());
+}
+
+void TMainForm::UpdateTitleLabel() {
+  titleLabel_->setText(QString::fromStdString(TitleVersionText(ProgramVersion())));
+  titleLabel_->repaint();
+}
+
+void TMainForm::AttachFineAdjustForm() {
+  if (!TrackBarForm) return;
+  // The bars pop the one form up themselves; each caption reads "<hint>: <pos>".
+  for (TFineTrackBar* bar : ribbon_->findChildren<TFineTrackBar*>()) bar->SetPosition(bar->Position());
+}
+
+void TMainForm::FormShow() {
+  TSettingsFile settings(folders_.SettingsFileName(), folders_);
+  dontShowAgain_->setChecked(settings.TrueFalse("StartWizard", "DontShowAgain"));
+  UpdateTitleLabel();
+  if (!dontShowAgain_->isChecked()) Panel("WizardToolbox")->show();
+  AttachFineAdjustForm();
+}
+
+void TMainForm::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  if (!shownOnce_) {
+    shownOnce_ = true;
+    RunGuarded([this] { FormShow(); });
+  }
+}
+
+void TMainForm::closeEvent(QCloseEvent* e) {
+  TCloseQuery query;
+  query.SkipConfirmation = SkipCloseConfirmation;
+  query.ConfirmText = MainText("IDS_205", "VOULEZ-VOUS QUITTER VEXA-WEAVE ?").toStdString();
+  query.Folders = folders_;
+  query.DontShowAgain = dontShowAgain_->isChecked();
+  query.RecentFiles = &recentFiles_;
+  query.RecentHarnessTies = &recentTies_;
+  query.TempFolder = Document().TempFolder();
+  query.CloseDocumentWindows = [this] {
+    auto windows = mdi_->subWindowList();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) (*it)->close();
+  };
+  query.FreeToolWindows = [this] {
+    for (auto name : {"WizardToolbox", "YarnFilterBox"})
+      if (QDockWidget* d = Panel(name)) d->hide();
+  };
+  if (!query.Run()) {
+    e->ignore();
+    return;
+  }
+  e->accept();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
+  switch (e->type()) {
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::WindowActivate:
+    case QEvent::FocusIn:
+      ScheduleIdle();
+      break;
+    default:
+      break;
+  }
+  return QMainWindow::eventFilter(watched, e);
+}
+
+void TMainForm::ScheduleIdle() {
+  if (idlePending_) return;
+  idlePending_ = true;
+  // A zero timer fires once the pending events are handled: the idle moment.
+  QTimer::singleShot(0, this, [this] {
+    idlePending_ = false;
+    ApplicationIdle();
+  });
+}
+
+void TMainForm::ApplicationIdle() {
+  actions_->RunUpdates();
+  int windows = int(mdi_->subWindowList().size());
+  int weft = Document().WeftColourway();
+  std::string text = MainStatusText(windows, ShowWindowCount, FormText("MainForm", "IDS_818", " fenêtres visibles"), weft,
+                                    weft >= 0 ? Document().ColourwayWeftName(weft) : std::string());
+  QString q = QString::fromStdString(text);
+  if (panels_[4]->text() != q) panels_[4]->setText(q);
+}
+
+// Hooks of the data module.
+void TMainForm::SetStatusProgress(int position, int max) {
+  progress_->setMaximum(std::max(max, 1));
+  progress_->setValue(std::clamp(position, 0, std::max(max, 1)));
+}
+
+void TMainForm::SetStatusText(int panel, const std::string& text) {
+  if (QLabel* l = StatusPanel(panel)) l->setText(QString::fromStdString(text));
+}
+
+void TMainForm::SetNeedleLoomMark(bool shown) {
+  panels_[5]->setFixedWidth(shown ? 21 : 0);
+  panels_[5]->setPixmap(shown ? GlyphIcon("needle-loom").pixmap(16, 16) : QPixmap());
+}
+
+void TMainForm::SetSplashProgress(int value) {
+  if (AboutForm) AboutForm->SetProgress(value);
+}
+
+void TMainForm::AddRecentFile(const std::string& path) {
+  recentFiles_.Add(path);
+  RebuildHistoryMenu();
+}
+
+void TMainForm::SetActionEnabled(std::string_view action, bool enabled) {
+  if (QAction* a = actions_->Find(action)) a->setEnabled(enabled);
+}
+void TMainForm::SetActionChecked(std::string_view action, bool checked) {
+  if (QAction* a = actions_->Find(action)) a->setChecked(checked);
+}
+void TMainForm::SetActionVisible(std::string_view action, bool visible) {
+  if (QAction* a = actions_->Find(action)) a->setVisible(visible);
+}
+bool TMainForm::ActionChecked(std::string_view action) const {
+  QAction* a = actions_->Find(action);
+  return a && a->isChecked();
+}
+void TMainForm::SetRibbonPartVisible(std::string_view part, bool visible) {
+  if (ribbon_->PageIndex(part) >= 0) ribbon_->SetPageTabShown(part, visible);
+  else ribbon_->SetGroupVisible(part, visible);
+}
+void TMainForm::SetRibbonPartCaption(std::string_view part, const std::string& caption) {
+  if (ribbon_->PageIndex(part) >= 0) ribbon_->SetPageCaption(part, QString::fromStdString(caption));
+  else if (auto* g = ribbon_->Group(part)) g->SetCaption(QString::fromStdString(caption));
+}
+void TMainForm::RepaintColourBox() { colourBox_->update(); }
+void TMainForm::ExecuteAction(std::string_view action) {
+  if (QAction* a = actions_->Find(action)) a->trigger();
+}
+void TMainForm::ProcessEvents() { QApplication::processEvents(); }
+
+void TMainForm::ColourwayCaptionChanged(const std::string& caption) { SetRibbonPartCaption("VarianteToolbar", caption); }
+
+void TMainForm::RerunSimulation() { ExecuteAction("ActSimuler"); }
+
+void TMainForm::ShowLoadWarnings(const std::vector<std::string>& messages) {
+  std::string text;
+  for (const auto& m : messages) text += (text.empty() ? "" : "\n") + m;
+  if (!text.empty()) UI().ShowMessage(text, TMsgKind::Warning);
+}

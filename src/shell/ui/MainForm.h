@@ -1,0 +1,125 @@
+// The frame of the program: the ribbon, the colour strip, the document area
+// in which the tool forms open, the dock panels and floating tool windows,
+// and the status bar. It answers the data module through the main-window
+// hooks and keeps the recent lists and the start panel's choice between runs.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <memory>
+
+#include "document/FabricObserver.h"
+#include "shell/RecentFileList.h"
+#include "shell/hooks/MainWindowHooks.h"
+#include "shell/settings/SettingsFolders.h"
+
+class QCheckBox;
+class QDockWidget;
+class QLabel;
+class QMdiArea;
+class QProgressBar;
+class QTimer;
+class QToolBar;
+class IDocumentServices;
+class TMainActions;
+class TRibbon;
+
+class TMainForm : public QMainWindow, public IMainWindowHooks, public IFabricObserver {
+  Q_OBJECT
+public:
+  // folders: where "Vexa.ini" and the recent lists live.
+  explicit TMainForm(TSettingsFolders folders = TSettingsFolders::ForCurrentUser(), QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  TMainActions& Actions() const { return *actions_; }
+  TRibbon* Ribbon() const { return ribbon_; }
+  QMdiArea* DocumentArea() const { return mdi_; }
+  QLabel* StatusPanel(int index) const;
+  QProgressBar* StatusProgress() const { return progress_; }
+  QToolBar* ColourStrip() const { return colourStrip_; }
+  QWidget* ColourBox() const { return colourBox_; }
+  QDockWidget* Panel(const QString& name) const;
+  QLabel* TitleLabel() const { return titleLabel_; }
+  const TSettingsFolders& Folders() const { return folders_; }
+  TRecentFileList& RecentFiles() { return recentFiles_; }
+  TRecentFileList& RecentHarnessTies() { return recentTies_; }
+
+  // The data module's services (not owned); nullptr: no document yet.
+  void SetDocument(IDocumentServices* document);
+  IDocumentServices& Document() const;
+
+  // Opens a fabric given on the command line or picked in a recent list.
+  bool OpenFabricFile(const QString& path);
+
+  // With several monitors the window stays on the primary one (maximised there when shown).
+  void PlaceOnPrimaryScreen();
+  void ApplicationIdle();
+  void UpdateTitleLabel();
+  void AttachFineAdjustForm();
+  void RebuildHistoryMenu();
+
+  bool ShowWindowCount = false;
+  bool UnicodeCaptions = false;
+  bool SkipCloseConfirmation = false;
+  bool NeedleLoomMode = false;
+  int DesignZoomPercent = 100;
+
+  // IMainWindowHooks
+  void SetStatusProgress(int position, int max) override;
+  void SetStatusText(int panel, const std::string& text) override;
+  void SetNeedleLoomMark(bool shown) override;
+  void SetSplashProgress(int value) override;
+  void AddRecentFile(const std::string& path) override;
+  void SetActionEnabled(std::string_view action, bool enabled) override;
+  void SetActionChecked(std::string_view action, bool checked) override;
+  void SetActionVisible(std::string_view action, bool visible) override;
+  bool ActionChecked(std::string_view action) const override;
+  void SetRibbonPartVisible(std::string_view part, bool visible) override;
+  void SetRibbonPartCaption(std::string_view part, const std::string& caption) override;
+  void RepaintColourBox() override;
+  void ExecuteAction(std::string_view action) override;
+  void ProcessEvents() override;
+
+  // IFabricObserver: what the data module tells the main window.
+  void ColourwayCaptionChanged(const std::string& caption) override;
+  void RerunSimulation() override;
+  void ShowLoadWarnings(const std::vector<std::string>& messages) override;
+
+protected:
+  void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+  void BuildStatusBar();
+  void BuildColourStrip();
+  void BuildPanels();
+  void BuildMenusOfControls();
+  void AttachFrameCommands();
+  void ReadStartSettings();
+  void FormShow();
+  void ScheduleIdle();
+  QDockWidget* FloatingPanel(const QString& name, const QString& title, QWidget* content, QSize size);
+
+  TSettingsFolders folders_;
+  TMainActions* actions_;
+  TRibbon* ribbon_;
+  QMdiArea* mdi_;
+  QToolBar* colourStrip_ = nullptr;
+  QWidget* colourBox_ = nullptr;
+  QProgressBar* progress_ = nullptr;
+  std::array<QLabel*, 7> panels_{};
+  QLabel* titleLabel_ = nullptr;
+  QCheckBox* dontShowAgain_ = nullptr;
+  QTimer* idleTimer_;
+  bool idlePending_ = false;
+  bool shownOnce_ = false;
+  TRecentFileList recentFiles_{"RecentFiles", "RecentFile", 0};
+  TRecentFileList recentTies_{"MRUListColletage", "MRU", 1};
+  std::unique_ptr<IDocumentServices> noDocument_;
+  IDocumentServices* document_ = nullptr;
+};
+
+// The one main window while it exists.
+extern QPointer<TMainForm> MainForm;

@@ -1,0 +1,92 @@
+#include "shell/ui/QtUserInterface.h"
+
+#include <QApplication>
+#include <QCursor>
+
+#include "platform/Translation.h"
+#include "shell/hooks/MainWindowHooks.h"
+#include "shell/MessageTables.h"
+#include "shell/ui/MessageForm.h"
+#include "shell/ui/ProgressDialog.h"
+
+namespace {
+
+TMsgDlgType DialogType(TMsgKind kind) {
+  switch (kind) {
+    case TMsgKind::Information: return TMsgDlgType::Information;
+    case TMsgKind::Warning: return TMsgDlgType::Warning;
+    case TMsgKind::Error: return TMsgDlgType::Error;
+    case TMsgKind::Confirmation: return TMsgDlgType::Confirmation;
+  }
+  return TMsgDlgType::Information;
+}
+
+int Table() { return MessageTableForProgramLanguage(TTranslationStore::Instance().Language()); }
+
+}  // namespace
+
+TQtUserInterface::TQtUserInterface() = default;
+TQtUserInterface::~TQtUserInterface() = default;
+
+void TQtUserInterface::SetWindow(QWidget* window, TMainActions* actions) {
+  window_ = window;
+  actions_ = actions;
+}
+
+void TQtUserInterface::ShowMessage(const std::string& text, TMsgKind kind) {
+  ShowTranslatedMessage(QString::fromStdString(text), DialogType(kind), {TMsgDlgBtn::OK}, Table(), 0, window_);
+}
+
+TAnswer TQtUserInterface::Ask(const std::string& text, TMsgButtons buttons, TMsgKind kind) {
+  TMsgDlgButtons set;
+  switch (buttons) {
+    case TMsgButtons::Ok: set = {TMsgDlgBtn::OK}; break;
+    case TMsgButtons::OkCancel: set = {TMsgDlgBtn::OK, TMsgDlgBtn::Cancel}; break;
+    case TMsgButtons::YesNo: set = {TMsgDlgBtn::Yes, TMsgDlgBtn::No}; break;
+    case TMsgButtons::YesNoCancel: set = {TMsgDlgBtn::Yes, TMsgDlgBtn::No, TMsgDlgBtn::Cancel}; break;
+  }
+  int r = ShowTranslatedMessage(QString::fromStdString(text), DialogType(kind), set, Table(), 0, window_);
+  switch (r) {
+    case 1: return TAnswer::Ok;
+    case 6: return TAnswer::Yes;
+    case 7: return TAnswer::No;
+    default:
+      // Closed by its frame: the safe answer of the buttons offered.
+      return buttons == TMsgButtons::YesNo ? TAnswer::No : TAnswer::Cancel;
+  }
+}
+
+void TQtUserInterface::BeginProgress(const std::string& caption, int max) {
+  if (progressDepth_++ > 0) return;  // nested work reports through the outer window
+  progress_ = std::make_unique<TProgressDialog>(window_, actions_);
+  progress_->Caption = QString::fromStdString(caption);
+  progress_->MaxProgress = max;
+  progress_->Execute();
+}
+
+bool TQtUserInterface::StepProgress(int position) {
+  if (!progress_) {
+    // Progress outside a progress window goes to the status bar, in percent.
+    MainWindowHooks().SetStatusProgress(position, 100);
+    return true;
+  }
+  // The window closes itself at the maximum; the loop may still step there.
+  if (progress_->Active()) progress_->UpdateProgress(position);
+  return !progress_->Cancelled();
+}
+
+void TQtUserInterface::EndProgress() {
+  if (progressDepth_ == 0 || --progressDepth_ > 0) return;
+  if (progress_) progress_->Close();
+  progress_.reset();
+}
+
+void TQtUserInterface::SetBusy(bool busy) {
+  if (busy) {
+    if (busyDepth_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else if (busyDepth_ > 0 && --busyDepth_ == 0) {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+void TQtUserInterface::ProcessEvents() { QApplication::processEvents(); }

@@ -1,0 +1,116 @@
+#include "shell/ui/Startup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/ScopeGuard.h"
+#include "platform/Translation.h"
+#include "platform/UserInterface.h"
+#include "shell/ActionGuard.h"
+#include "shell/CommandLine.h"
+#include "shell/DesktopIntegration.h"
+#include "document/DM.h"
+#include "shell/DataModuleLink.h"
+#include "shell/settings/SettingsFile.h"
+#include "shell/ui/AboutForm.h"
+#include "shell/ui/IconStore.h"
+#include "shell/ui/MainActions.h"
+#include "shell/ui/MainForm.h"
+#include "shell/ui/QtUserInterface.h"
+#include "shell/ui/TrackBarForm.h"
+
+bool DisplayAvailable() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  return (platform && *platform) || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+}
+
+namespace {
+
+// The language stored by the language commands; a value that is no language keeps French.
+void ApplyStoredLanguage(TMainForm& form) {
+  TSettingsFile settings(form.Folders().SettingsFileName(), form.Folders());
+  std::int64_t language = settings.Integer("Langue", "Langage");
+  if (language < 1 || language > 8) language = 1;
+  TTranslationStore::Instance().SetLanguage(int(language));
+  for (QAction* a : form.Actions().All())
+    if (form.Actions().Spec(a)->List == TActionList::Flag) a->setChecked(TMainActions::Tag(a) == language);
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv) {
+  if (!DisplayAvailable()) {
+    std::fprintf(stderr, "vexa-weave: no display found (DISPLAY and WAYLAND_DISPLAY are not set).\n"
+                         "Start it from a desktop session, or under Xvfb: xvfb-run vexa-weave\n");
+    return 2;
+  }
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Vexa-Weave");
+  QApplication::setApplicationDisplayName("Vexa-Weave");
+  QApplication::setWindowIcon(GlyphIcon("vexa-weave"));
+
+  // The file type for the desktop, per user; "noReg.txt" beside the program keeps it off.
+  const std::string programFolder = QApplication::applicationDirPath().toStdString() + "/";
+  RegisterFabricFileType(QApplication::applicationFilePath().toStdString(), programFolder, UserDataHome(),
+                         IconFolder().toStdString() + "vexa-weave.svg");
+
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  TCommandLine commandLine = ParseCommandLine(args, QDir::currentPath().toStdString());
+
+  TQtUserInterface ui;
+  SetUserInterface(&ui);
+  auto restoreUi = MakeScopeGuard([] { SetUserInterface(nullptr); });
+
+  AboutForm = new TAboutForm;
+  std::unique_ptr<TMainForm> mainForm;
+  std::unique_ptr<TTrackBarForm> trackBarForm;
+  std::unique_ptr<TDataModuleLink> dataModule;
+  {
+    // Whatever happens while the windows and the data module are made, the splash goes.
+    auto closeSplash = MakeScopeGuard([] {
+      if (AboutForm) AboutForm->close();
+      AboutForm = nullptr;
+    });
+    AboutForm->show();
+    AboutForm->repaint();
+    QApplication::processEvents();
+
+    mainForm = std::make_unique<TMainForm>();
+    MainForm = mainForm.get();
+    ui.SetWindow(mainForm.get(), &mainForm->Actions());
+    SetMainWindowHooks(mainForm.get());
+    trackBarForm = std::make_unique<TTrackBarForm>(mainForm.get());
+    TrackBarForm = trackBarForm.get();
+    ApplyStoredLanguage(*mainForm);
+    // The data module, last: it reports to the main window from here on.
+    TDM& dm = DM();
+    dm.AttachObserver(mainForm.get());
+    TSettingsFile settings(mainForm->Folders().SettingsFileName(), mainForm->Folders());
+    dataModule = std::make_unique<TDataModuleLink>(dm, settings.Text("Temp", "Weave Folder"));
+    mainForm->SetDocument(dataModule.get());
+    if (AboutForm) AboutForm->repaint();
+  }
+
+  mainForm->PlaceOnPrimaryScreen();
+  mainForm->showMaximized();
+  if (commandLine.FabricFile) {
+    QString file = QString::fromStdString(*commandLine.FabricFile);
+    QTimer::singleShot(0, mainForm.get(), [form = mainForm.get(), file] { form->OpenFabricFile(file); });
+  }
+  int result = app.exec();
+
+  DM().DetachObserver(mainForm.get());
+  mainForm->SetDocument(nullptr);
+  SetMainWindowHooks(nullptr);
+  ui.SetWindow(nullptr, nullptr);
+  trackBarForm.reset();
+  mainForm.reset();
+  dataModule.reset();
+  return result;
+}

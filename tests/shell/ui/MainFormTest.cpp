@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QScreen>
+#include <QTabBar>
+#include <QWindow>
+
+#include "platform/Files.h"
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
+#include "platform/UserInterface.h"
+#include "shell/DocumentServices.h"
+#include "shell/ui/FineTrackBar.h"
+#include "shell/ui/MainActions.h"
+#include "shell/ui/MainForm.h"
+#include "shell/ui/Ribbon.h"
+#include "shell/ui/RibbonGroup.h"
+
+namespace {
+
+TSettingsFolders TempFolders() {
+  std::string dir = PrivateTempFolder() + "mainform-" + NewGuidText() + "/";
+  TSettingsFolders f{dir + "cfg/", dir + "data/", dir + "docs/"};
+  ForceDirectories(f.SettingsFolder);
+  ForceDirectories(f.AppDataProductFolder);
+  return f;
+}
+
+class TOneColourway : public IDocumentServices {
+public:
+  std::vector<std::string> Opened;
+  bool LoadFabricFile(const std::string& path) override {
+    Opened.push_back(path);
+    return true;
+  }
+  int WeftColourway() const override { return 2; }
+  std::string ColourwayWeftName(int) const override { return "Bleu"; }
+  std::string TempFolder() const override { return {}; }
+};
+
+TEST(MainForm, OpensWithItsRibbonPanelsAndStatusBarAndClosesCleanly) {
+  TScopedScriptedUI ui;
+  auto folders = TempFolders();
+  {
+    TIniFile ini(folders.SettingsFileName());
+    ini.WriteString("Simulation", "Needle Loom", "True");
+    ini.WriteString("Verifications", "Show number of windows", "True");
+    ini.UpdateFile();
+  }
+  auto form = std::make_unique<TMainForm>(folders);
+  form->show();
+  QApplication::processEvents();
+  TRibbon* ribbon = form->Ribbon();
+  ASSERT_EQ(ribbon->PageCount(), 10);
+  EXPECT_EQ(ribbon->ActivePage(), "MainPage");
+  EXPECT_EQ(ribbon->PageCaption("Finishingpage"), "Finitions");
+  for (auto page : {"MainPage", "SimulationPage", "Finishingpage", "ExtraPage", "WindowPage"}) EXPECT_TRUE(ribbon->PageTabShown(page)) << page;
+  for (auto page : {"MECPage", "JacProdPage", "DesignPage", "TechnicalPage", "ColorwayPage"}) EXPECT_FALSE(ribbon->PageTabShown(page)) << page;
+  EXPECT_TRUE(ribbon->Group("JacquardToolbar")->isHidden());
+  EXPECT_EQ(ribbon->Group("MainToolbar")->Caption(), "Interfaces communes");
+  // One action on two buttons: both show its state.
+  QAction* yarn = form->Actions().Find("ActShowYarnLibrary");
+  EXPECT_TRUE(yarn->isEnabled());
+  auto* fine = qobject_cast<TFineTrackBar*>(ribbon->Control("LavagePoilsTB"));
+  ASSERT_NE(fine, nullptr);
+  EXPECT_EQ(fine->LabelText(), "Longueur de poils: 20");
+  // Needle loom mode unchecks the pinking shears.
+  EXPECT_TRUE(form->NeedleLoomMode);
+  EXPECT_FALSE(form->Actions().Find("ActCrantage")->isChecked());
+  // The start panel opens unless it was hidden last time.
+  EXPECT_TRUE(form->Panel("WizardToolbox")->isVisible());
+  EXPECT_TRUE(form->TitleLabel()->text().startsWith("Vexa-Weave v."));
+
+  // Idle: the colourway text, then the window count once windows are open.
+  TOneColourway doc;
+  form->SetDocument(&doc);
+  form->ApplicationIdle();
+  EXPECT_EQ(form->StatusPanel(4)->text(), "Bleu (3)");
+  form->DocumentArea()->addSubWindow(new QWidget)->show();
+  form->DocumentArea()->addSubWindow(new QWidget)->show();
+  form->ApplicationIdle();
+  EXPECT_EQ(form->StatusPanel(4)->text(), QString::fromUtf8("2 fenêtres visibles"));
+  EXPECT_TRUE(form->Actions().Find("WindowCascade1")->isEnabled());
+
+  // No to the close question: the window stays and nothing is written.
+  ui.Answers = {TAnswer::No};
+  EXPECT_FALSE(form->close());
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_FALSE(FileExists(folders.RecentListsFileName()));
+  EXPECT_EQ(TIniFile(folders.SettingsFileName()).ReadString("StartWizard", "DontShowAgain"), "");
+
+  // Yes: documents closed, the start panel's choice and the recent files kept.
+  form->findChild<QCheckBox*>("DontShowAgainCB")->setChecked(true);
+  form->AddRecentFile("/f/last.zqf");
+  ui.Answers = {TAnswer::Yes};
+  EXPECT_TRUE(form->close());
+  EXPECT_TRUE(form->DocumentArea()->subWindowList().isEmpty() ||
+              !form->DocumentArea()->subWindowList().front()->isVisible());
+  EXPECT_EQ(TIniFile(folders.SettingsFileName()).ReadString("StartWizard", "DontShowAgain"), "True");
+  EXPECT_EQ(TIniFile(folders.RecentListsFileName()).ReadString("RecentFiles", "RecentFile0"), "/f/last.zqf");
+  form.reset();
+
+  // Next start: the panel stays hidden and the recent file is offered again.
+  TMainForm again(folders);
+  again.show();
+  QApplication::processEvents();
+  EXPECT_FALSE(again.Panel("WizardToolbox")->isVisible());
+  QMenu* history = again.Ribbon()->Menu("HistoryMenu");
+  ASSERT_EQ(history->actions().size(), 1);
+  history->actions().front()->trigger();
+  again.SetDocument(&doc);
+  history->actions().front()->trigger();
+  EXPECT_EQ(doc.Opened, (std::vector<std::string>{"/f/last.zqf"}));
+  again.SkipCloseConfirmation = true;
+  EXPECT_TRUE(again.close());
+}
+
+TEST(MainForm, StartsOnThePrimaryScreenOnly) {
+  TScopedScriptedUI ui;
+  TMainForm form(TempFolders());
+  form.PlaceOnPrimaryScreen();
+  QScreen* primary = QGuiApplication::primaryScreen();
+  ASSERT_NE(primary, nullptr);
+  EXPECT_EQ(form.windowHandle()->screen(), primary);
+  EXPECT_TRUE(primary->availableGeometry().contains(form.geometry()));
+  form.SkipCloseConfirmation = true;
+  form.close();
+}
+
+TEST(MainForm, HooksReachActionsRibbonAndStatusBar) {
+  TScopedScriptedUI ui;
+  TMainForm form(TempFolders());
+  IMainWindowHooks& hooks = form;
+  hooks.SetActionEnabled("ActSimuler", true);
+  EXPECT_TRUE(form.Actions().Find("ActSimuler")->isEnabled());
+  hooks.SetActionChecked("ActShowPalette", true);
+  EXPECT_TRUE(hooks.ActionChecked("ActShowPalette"));
+  hooks.SetRibbonPartVisible("JacquardToolbar", true);
+  EXPECT_FALSE(form.Ribbon()->Group("JacquardToolbar")->isHidden());
+  hooks.SetRibbonPartVisible("DesignPage", true);
+  EXPECT_TRUE(form.Ribbon()->PageTabShown("DesignPage"));
+  hooks.SetRibbonPartCaption("VarianteToolbar", "Variante 3");
+  EXPECT_EQ(form.Ribbon()->Group("VarianteToolbar")->Caption(), "Variante 3");
+  hooks.SetStatusText(3, "a.zqf");
+  EXPECT_EQ(form.StatusPanel(3)->text(), "a.zqf");
+  for (int i = 0; i < 12; ++i) hooks.AddRecentFile("/f/" + std::to_string(i) + ".zqf");
+  EXPECT_EQ(form.Ribbon()->Menu("HistoryMenu")->actions().size(), 10);
+  hooks.SetActionEnabled("NoSuchAction", true);  // ignored
+  // Two commands share F10: in the yarn panel it re-roots the panel, elsewhere it reloads the yarns.
+  EXPECT_EQ(form.Actions().Find("ActResetYarnFolder")->shortcutContext(), Qt::WidgetWithChildrenShortcut);
+  EXPECT_EQ(form.Actions().Find("ActUpdateYarns")->shortcutContext(), Qt::WindowShortcut);
+  form.SkipCloseConfirmation = true;
+  form.close();
+}
+
+}  // namespace
