@@ -19,6 +19,8 @@ function(weave_core name)
   target_include_directories(${name}_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name}_core PUBLIC weave_options ${W_DEPS})
   target_precompile_headers(${name}_core PRIVATE ${WEAVE_STD_PCH})
+  # Cores hold no Qt type: no moc pass for them.
+  set_target_properties(${name}_core PROPERTIES AUTOMOC OFF AUTORCC OFF)
 endfunction()
 
 # weave_ui(<name> SOURCES ... [DEPS ...]) makes <name>_ui on Qt 6 Widgets.
@@ -41,6 +43,9 @@ function(weave_test exe)
     WEAVE_SHARED_DATA_DIR="${WEAVE_SHARED_DATA_DIR}"
     WEAVE_RESOURCES_DIR="${WEAVE_RESOURCES_DIR}")
   target_precompile_headers(${exe} PRIVATE ${WEAVE_STD_PCH} <gtest/gtest.h>)
+  if(NOT W_LABEL STREQUAL "ui")
+    set_target_properties(${exe} PROPERTIES AUTOMOC OFF AUTORCC OFF)
+  endif()
   # One variable only: gtest_discover_tests flattens a list of them. The
   # resources folder of the source tree is compiled into the platform layer.
   set(env "WEAVE_TEST=1")
