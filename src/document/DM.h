@@ -249,6 +249,9 @@ public:
 private:
   TFabricFileEnvironment FabricFileEnvironment() const;
   void TakeFabric(TFabricFileContent& content, const std::string& fileName);
+  // Storage for the next read: the yarn tables are big, so a document is
+  // recycled rather than made anew for every file.
+  std::unique_ptr<TFabricDocument> TakeSpareDocument();
   void FinishLoadedFabric(const TFabricFileContent& content);
 
   template <class F>
@@ -260,6 +263,7 @@ private:
   std::unique_ptr<TFabricDocument> doc_;
   std::vector<IFabricObserver*> observers_;
   std::vector<std::string> loadWarnings_;
+  std::unique_ptr<TFabricDocument> spareDocument_;
   bool loadWarningPending_ = false;
   int progress_ = 0;
 };

@@ -102,7 +102,20 @@ void ForEachYarn(TFabricDocument& d, F f) {
     }
 }
 
+// The start-up document, made once: a read starts from a copy of it.
+const TFabricDocument& StartupDocument() {
+  static const TFabricDocument startup(0x5EED);
+  return startup;
+}
+
 }  // namespace
+
+std::unique_ptr<TFabricDocument> TDM::TakeSpareDocument() {
+  if (!spareDocument_) return std::make_unique<TFabricDocument>(StartupDocument());
+  // Copied into the storage it has: nothing big is allocated again.
+  *spareDocument_ = StartupDocument();
+  return std::move(spareDocument_);
+}
 
 TFabricFileEnvironment TDM::FabricFileEnvironment() const {
   TFabricFileEnvironment env;
@@ -129,17 +142,20 @@ bool TDM::LoadFabricFile(const std::string& fileName) {
   TBusyCursor busy;
   auto content = std::make_unique<TFabricFileContent>();
   content->Options = FabricOptions;
+  content->Doc = TakeSpareDocument();
   try {
     TFabricFileEnvironment env = FabricFileEnvironment();
     env.Progress = [this](int percent) { SetProgress(percent); };
     TFabricFileReader reader(*bytes, env);
     reader.Read(*content);
   } catch (const EFabricFileRefused& e) {
+    spareDocument_ = std::move(content->Doc);
     ResetProgress();
     for (const auto& m : e.Messages) ShowFileMessage(m);
     return false;
   } catch (const std::exception&) {
     // A picture or raster that could not be made: the file is refused like a damaged one.
+    spareDocument_ = std::move(content->Doc);
     ResetProgress();
     ShowFileMessage({"IDS_1137"});
     return false;
@@ -156,7 +172,7 @@ void TDM::TakeFabric(TFabricFileContent& c, const std::string& fileName) {
   FinishLoadedFabric(c);
   // The old fabric's swapped-out yarn pictures go with it.
   ForEachYarn(*old, [](int, TParamYarnImage& y) { DeleteYarnPictureFiles(y); });
-  old.reset();
+  spareDocument_ = std::move(old);
   FabricOptions = c.Options;
   ShowFabricOptions();
   LoadedThumbnail = c.Thumbnail;

@@ -128,7 +128,7 @@ void TFabricFileReader::Read(TFabricFileContent& c) {
   try {
     ReadHeadAndPictures(&c);
     v_ = c.Version = ReadVersion();
-    c.Doc = std::make_unique<TFabricDocument>(env_.ColourSeed, env_.ColourToLab);
+    if (!c.Doc) c.Doc = std::make_unique<TFabricDocument>(env_.ColourSeed, env_.ColourToLab);
     TFabricDocument& d = *c.Doc;
     d.FabricFileName.clear();
     d.FabricFilePath.clear();

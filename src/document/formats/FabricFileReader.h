@@ -44,6 +44,8 @@ public:
 
 // What a read gives besides the document.
 struct TFabricFileContent {
+  // The document read into: one with the start-up values, given by the
+  // caller or made by the reader.
   std::unique_ptr<TFabricDocument> Doc;
   TFabricOptions Options;  // set by the caller to the current ones: a read keeps the pressure settings
   std::shared_ptr<TDibImage> Thumbnail;
