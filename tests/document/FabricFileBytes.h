@@ -565,6 +565,7 @@ struct TMecPart {
 struct TLisagePart {
   int Version = 8;
   int Kind = 4;
+  std::string Name = "Satin 5  ";
 
   TBytes Body() const {
     const int v = Version, n = v < 5 ? 32 : 256;
@@ -601,7 +602,7 @@ struct TLisagePart {
           o.U8(cell ? 1 : 0);
           if (!cell) continue;
           o.Raw(Bmp24(2, 2, 0, 0, 0));
-          if (v >= 4) o.Str("Satin 5  ");
+          if (v >= 4) o.Str(Name);
           if (v > 5 && Kind == 4) {
             o.U8(7);
             o.U8(9);
