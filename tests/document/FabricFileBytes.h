@@ -113,6 +113,26 @@ inline TBytes Bmp24(int w, int h, std::uint8_t b, std::uint8_t g, std::uint8_t r
   return o.b;
 }
 
+// A plain BMP as the yarn program writes its previews: rows right after the
+// 54-byte headers, so 3126 bytes for 32 x 32 x 24 and 45810 for 123 x 123 x 24.
+inline TBytes PlainBmp(int w, int h, int bits) {
+  const int row = (w * bits / 8 + 3) / 4 * 4;
+  TOut o;
+  o.U8('B');
+  o.U8('M');
+  o.U32(std::uint32_t(54 + row * h));
+  o.U32(0);
+  o.U32(54);
+  o.U32(40);
+  o.I32(w);
+  o.I32(h);
+  o.U16(1);
+  o.U16(std::uint16_t(bits));
+  for (int i = 0; i < 6; ++i) o.U32(0);
+  o.b.resize(o.b.size() + std::size_t(row * h), 0x80);
+  return o.b;
+}
+
 // An 8-bit BMP with a palette of count entries and the given rows (row 0 on top).
 inline TBytes Bmp8(int w, const std::vector<std::vector<std::uint8_t>>& rows, int count) {
   const int h = int(rows.size());
