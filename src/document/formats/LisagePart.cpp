@@ -92,12 +92,17 @@ void ReadLisageBody(TBinaryReader& r, TLisagePart& p) {
     for (int l = 0; l < LisageLayers; ++l)
       for (int t = 0; t < LisageLayers; ++t) {
         if (r.ReadU8() == 0) continue;
-        p.CellWeaves[std::size_t(c)][std::size_t(l)][std::size_t(t)] = ReadWeavePicture(r);
-        if (v >= 4) p.CellWeaveNames[std::size_t(c)][std::size_t(l)][std::size_t(t)] = TrimRight(r.ReadAnsiString());
+        TLisagePart::TCell cell;
+        cell.Colour = c;
+        cell.WarpLayer = l;
+        cell.Lat = t;
+        cell.Weave = ReadWeavePicture(r);
+        if (v >= 4) cell.Name = TrimRight(r.ReadAnsiString());
         if (v > 5 && p.JacquardFabricKind == KindColourShade) {
-          p.ShadeMarks[std::size_t(c)][std::size_t(l)][std::size_t(t)] = r.ReadU8();
-          p.ShadeValues[std::size_t(c)][std::size_t(l)][std::size_t(t)] = r.ReadU8();
+          cell.ShadeMark = r.ReadU8();
+          cell.ShadeValue = r.ReadU8();
         }
+        p.Cells.push_back(std::move(cell));
       }
   if (v > 7)
     for (auto& pic : p.SelvedgeWeaves)
@@ -117,17 +122,16 @@ void ReadLisagePart(TBinaryReader& r, TLisagePart& part) {
   const std::int32_t v = r.ReadI32();
   if (v >= 9) throw ERefusedValue("lisage of a newer version", "IDS_1288");
   if (v < 1) r.Fail("lisage version out of range");
-  auto p = std::make_unique<TLisagePart>();
-  p->Version = v;
-  p->ColoursRead = v < 5 ? 32 : MaxDesignColours;
+  part = TLisagePart{};
+  part.Version = v;
+  part.ColoursRead = v < 5 ? 32 : MaxDesignColours;
   if (v > 2) {
     TBytes body = r.ReadCompressedPart(std::size_t(1) << 30);
     TBinaryReader br(body);
-    ReadLisageBody(br, *p);
+    ReadLisageBody(br, part);
   } else {
-    ReadLisageBody(r, *p);
+    ReadLisageBody(r, part);
   }
-  part = std::move(*p);
 }
 
 void ApplyLisage(TFabricDocument& d, TLisagePart&& p) {
@@ -142,10 +146,17 @@ void ApplyLisage(TFabricDocument& d, TLisagePart&& p) {
       d.LisageWeftNumbers[k] = p.LisageWeftNumbers[k];
       d.LisageWarpNumbers[k] = p.LisageWarpNumbers[k];
     }
-    d.JacquardCellWeaves[k] = std::move(p.CellWeaves[k]);
-    d.JacquardCellWeaveNames[k] = std::move(p.CellWeaveNames[k]);
-    d.LisageShadeMarks[k] = p.ShadeMarks[k];
-    d.LisageShadeValues[k] = p.ShadeValues[k];
+    for (auto& row : d.JacquardCellWeaves[k]) row.fill(nullptr);
+    for (auto& row : d.JacquardCellWeaveNames[k]) row.fill(std::string());
+    for (auto& row : d.LisageShadeMarks[k]) row.fill(0);
+    for (auto& row : d.LisageShadeValues[k]) row.fill(0);
+  }
+  for (auto& cell : p.Cells) {
+    const auto c = std::size_t(cell.Colour), l = std::size_t(cell.WarpLayer), t = std::size_t(cell.Lat);
+    d.JacquardCellWeaves[c][l][t] = std::move(cell.Weave);
+    d.JacquardCellWeaveNames[c][l][t] = std::move(cell.Name);
+    d.LisageShadeMarks[c][l][t] = cell.ShadeMark;
+    d.LisageShadeValues[c][l][t] = cell.ShadeValue;
   }
   d.CompoundWeaveColours = p.CompoundWeaveColours;
   d.SelvedgeWeaves = std::move(p.SelvedgeWeaves);

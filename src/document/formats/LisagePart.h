@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "document/FabricDocument.h"
 
@@ -29,10 +30,14 @@ struct TLisagePart {
   std::array<std::array<std::int32_t, LisageLayers>, MaxDesignColours> LisageWeftNumbers{};
   std::array<std::array<std::int32_t, LisageLayers>, MaxDesignColours> LisageWarpNumbers{};
   std::array<bool, MaxDesignColours> CompoundWeaveColours{};
-  THeapArray<std::array<std::array<std::shared_ptr<TDibImage>, LisageLayers>, LisageLayers>, MaxDesignColours> CellWeaves;
-  THeapArray<std::array<std::array<std::string, LisageLayers>, LisageLayers>, MaxDesignColours> CellWeaveNames;
-  THeapArray<std::array<std::array<std::uint8_t, LisageLayers>, LisageLayers>, MaxDesignColours> ShadeMarks;
-  THeapArray<std::array<std::array<std::uint8_t, LisageLayers>, LisageLayers>, MaxDesignColours> ShadeValues;
+  // The cells that hold a weave; a part has few of the 65536.
+  struct TCell {
+    int Colour = 0, WarpLayer = 0, Lat = 0;
+    std::shared_ptr<TDibImage> Weave;
+    std::string Name;
+    std::uint8_t ShadeMark = 0, ShadeValue = 0;
+  };
+  std::vector<TCell> Cells;
   std::array<std::shared_ptr<TDibImage>, 16> SelvedgeWeaves;
   TFabricDocument::TLegacyLisage LegacyLisageTables;
 };
