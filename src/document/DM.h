@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,9 +17,14 @@
 #include "document/FabricDocument.h"
 #include "document/FabricObserver.h"
 #include "document/UndoSet.h"
+#include "document/formats/FabricOptions.h"
+#include "document/formats/YarnFile.h"
 
+class TBinaryReader;
 class TBinaryWriter;
 class TDibImage;
+struct TFabricFileContent;
+struct TFabricFileEnvironment;
 
 // The drawing surface of the technical diagram: filled rectangles and
 // ellipses in the brush colour, corners inclusive-exclusive as on a canvas.
@@ -179,7 +185,75 @@ public:
   void SetProgress(int percent);
   void ResetProgress();
 
+  // Fabric files (DMFabricFile.cpp). A load parses into a fresh document and
+  // takes it only once the whole file was read; a save builds the file in
+  // memory and replaces the target in one rename. Both return false, with
+  // the message shown, and change nothing when they fail.
+  bool LoadFabricFile(const std::string& fileName);
+  bool SaveFabricFile(const std::string& fileName);
+  // FabricPreviewPicture := the 123 x 123 colour drawdown.
+  void BuildDrawdownPreview();
+  // The colourway count of a file (at most 100); false after the message.
+  bool ReadFabricFileColourwayCount(std::int32_t& count, const std::string& fileName);
+  // The weft entries of the repeat equal to colour become "no weft".
+  void SetColourToNoWeft(std::int32_t colour);
+  // Spreads the per-dent miss list of files before version 24 over the ends.
+  void ConvertOldMissDents(const std::vector<std::uint8_t>& oldList);
+  void BuildTowelPileMarks();
+  // A regulator repeat without a normal pick is reset to one normal pick.
+  void NormalizeRegulatorSequence();
+  void ResetFabricOptions();
+  void ShowFabricOptions();
+
+  TFabricOptions FabricOptions;
+  TYarnSettings YarnSettings;
+  // Screen colours of Lab yarn colours, and Lab of the stored RGB of old
+  // yarn files (the display and printer profiles replace them).
+  TLabToColour LabToColour = LabBytesToSrgb;
+  TColourToLab PrinterColourToLab = SrgbToLabBytes;
+  std::shared_ptr<TDibImage> FabricPreviewPicture;
+  std::shared_ptr<TDibImage> LoadedThumbnail;
+  std::shared_ptr<TDibImage> LoadedPreviewPicture;
+  bool SaveWithoutSimulationPreview = false;
+  bool HighQualityResampling = true;
+  bool HarnessCodeEnabled = false;
+  bool WeftBreakDisabled = false;
+  bool QuietYarnPictureErrors = false;
+  // The simulation's preview of a save (mode 6, 200 dpi); it throws on
+  // failure. Empty until the simulation is there: the drawdown is used.
+  std::function<std::shared_ptr<TDibImage>()> SimulatePreview;
+
+  // Point paper, lisage and card parts and files (DMJacquardParts.cpp).
+  void WriteMecPart(TBinaryWriter& w) const;
+  // False when the head is not a point paper's or the version is newer (after IDS_1284).
+  bool ReadMecPart(TBinaryReader& r);
+  bool SaveMecFile(const std::string& fileName);
+  bool OpenMecFile(const std::string& fileName);
+  void WriteLisagePart(TBinaryWriter& w) const;
+  // False for a newer version (after IDS_1288).
+  bool ReadLisagePart(TBinaryReader& r);
+  bool SaveLisageFile(const std::string& fileName);
+  bool OpenLisageFile(const std::string& fileName);
+  void WriteCompressedWeaveMatrix(TBinaryWriter& w) const;
+  void ReadCompressedWeaveMatrix(TBinaryReader& r);
+  void WriteWeaveMatrixBytes(TBinaryWriter& w) const;
+  void ReadWeaveMatrixBytes(TBinaryReader& r);
+
+  // Yarns (DMYarns.cpp).
+  void ClearYarns(bool freePictures, bool keepFirstColourway);
+  // Reloads the swapped-out pictures of the active colourways; false with
+  // the first slot that failed.
+  bool LoadYarnImages(int& index, bool& isWeft);
+  TYarnContext YarnContext() const;
+
 private:
+  TFabricFileEnvironment FabricFileEnvironment() const;
+  void TakeFabric(TFabricFileContent& content, const std::string& fileName);
+  // Storage for the next read: the yarn tables are big, so a document is
+  // recycled rather than made anew for every file.
+  std::unique_ptr<TFabricDocument> TakeSpareDocument();
+  void FinishLoadedFabric(const TFabricFileContent& content);
+
   template <class F>
   void Notify(F f) {
     for (auto* o : std::vector<IFabricObserver*>(observers_)) f(*o);
@@ -189,6 +263,7 @@ private:
   std::unique_ptr<TFabricDocument> doc_;
   std::vector<IFabricObserver*> observers_;
   std::vector<std::string> loadWarnings_;
+  std::unique_ptr<TFabricDocument> spareDocument_;
   bool loadWarningPending_ = false;
   int progress_ = 0;
 };

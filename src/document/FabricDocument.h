@@ -170,6 +170,46 @@ struct TFabricDocument {
   THeapArray<std::array<std::array<std::shared_ptr<TDibImage>, LisageLayers>, LisageLayers>, MaxDesignColours>
       JacquardCellWeaves;
 
+  // The rest of the point paper: strips, lats and the separated layer.
+  std::array<std::uint8_t, 8> DesignReservedWords{};
+  std::vector<TRGBQuad> SeparationPalette;
+  std::vector<std::vector<std::uint16_t>> SeparationPixels;  // [column][line]
+  std::int32_t EndStripRows = 10;
+  std::int32_t PickStripLats = 10;
+  std::array<std::uint8_t, LisageLayers> WarpLayerFlags{};
+  std::array<std::uint8_t, LisageLayers> LatFlags{};
+  std::array<std::uint8_t, LisageLayers> LatRegulatorFlags{};
+  bool AutoSequenceReplication = true;
+  std::shared_ptr<TZDataBitMap> WarpColourUsageMap;
+  std::shared_ptr<TZDataBitMap> WeftColourUsageMap;
+  std::vector<std::vector<std::int32_t>> LatTable;  // per design line, bottom line first
+  std::vector<std::int32_t> DesignPickPatternNumbers;
+  std::vector<std::int32_t> DesignEndPatternNumbers;
+  std::vector<std::array<std::uint8_t, MaxJacquardLayers>> TowelLayerRows;
+  std::vector<std::int32_t> LegacyLatNumbers;
+  std::int32_t LegacyLatCount = 0;
+
+  // The lisage: per design colour and layer the checks and numbers of the
+  // jacquard form's grid, the names of the cell weaves and their shades.
+  std::array<std::array<std::uint8_t, LisageLayers>, MaxDesignColours> LisageWeftChecks{};
+  std::array<std::array<std::uint8_t, LisageLayers>, MaxDesignColours> LisageWarpChecks{};
+  std::array<std::array<std::int32_t, LisageLayers>, MaxDesignColours> LisageWeftNumbers{};
+  std::array<std::array<std::int32_t, LisageLayers>, MaxDesignColours> LisageWarpNumbers{};
+  std::array<bool, MaxDesignColours> CompoundWeaveColours{};
+  THeapArray<std::array<std::array<std::string, LisageLayers>, LisageLayers>, MaxDesignColours> JacquardCellWeaveNames;
+  THeapArray<std::array<std::array<std::uint8_t, LisageLayers>, LisageLayers>, MaxDesignColours> LisageShadeMarks;
+  THeapArray<std::array<std::array<std::uint8_t, LisageLayers>, LisageLayers>, MaxDesignColours> LisageShadeValues;
+  // The tables of the first lisage layout, kept as read.
+  struct TLegacyLisage {
+    std::array<std::array<std::uint8_t, 16>, 10> Checks{};
+    std::array<std::int32_t, 10> Counts{};
+    std::array<std::int32_t, 10> Values{};
+    std::array<std::vector<std::int32_t>, 10> Lists;
+    std::int32_t Extra = 0;
+    std::vector<std::int32_t> Numbers;
+    std::array<std::array<std::uint8_t, 16>, 32> Rows{};
+  } LegacyLisageTables;
+
   // File identity.
   std::string FabricFileName;
   std::string FabricFilePath;

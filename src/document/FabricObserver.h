@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+struct TFabricOptions;
+
 class IFabricObserver {
 public:
   virtual ~IFabricObserver() = default;
@@ -33,4 +35,14 @@ public:
   virtual void RepaintColourBox() {}
   virtual void RerunSimulation() {}
   virtual void ShowLoadWarnings(const std::vector<std::string>& messages) {}
+
+  // Fabric files: the windows of the old fabric close before a read is
+  // taken; after a read or save the main window updates its actions, the
+  // recent files and the status bar, and shows the effect options.
+  virtual void CloseFabricWindows() {}
+  virtual void FabricFileOpened(const std::string& path, bool jacquard) {}
+  virtual void FabricFileSaved(const std::string& path) {}
+  virtual void ShowFabricOptions(const TFabricOptions& options) {}
+  // The lisage reader: the jacquard kind and the two layer counts to show.
+  virtual void ShowJacquardKind(int kind, int warpLayers, int weftLayers) {}
 };

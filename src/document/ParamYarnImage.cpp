@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <tuple>
 
 #include "platform/DelphiMath.h"
 
@@ -90,4 +91,42 @@ void InitVirtualYarn(TParamYarnImage& record, std::int32_t countUnit, std::int32
   record.BandLastRow = 19;
   record.ColourCount = 1;
   record.Materials[0] = {materialName, 100};
+}
+
+TColor LabBytesToSrgb(const TLabBytes& lab) {
+  double L = lab[0] / 2.55, A = lab[1] - 128.0, B = lab[2] - 128.0;
+  double fy = (L + 16.0) / 116.0, fx = fy + A / 500.0, fz = fy - B / 200.0;
+  auto finv = [](double t) { return t * t * t > 216.0 / 24389.0 ? t * t * t : (116.0 * t - 16.0) * 27.0 / 24389.0; };
+  double x = finv(fx) * 0.95047, y = finv(fy), z = finv(fz) * 1.08883;
+  double r = 3.2404542 * x - 1.5371385 * y - 0.4985314 * z;
+  double g = -0.9692660 * x + 1.8760108 * y + 0.0415560 * z;
+  double b = 0.0556434 * x - 0.2040259 * y + 1.0572252 * z;
+  auto gamma = [](double c) {
+    c = std::clamp(c, 0.0, 1.0);
+    double v = c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
+    return std::uint8_t(std::clamp<std::int64_t>(delphi::Round(v * 255.0), 0, 255));
+  };
+  return RGBColor(gamma(r), gamma(g), gamma(b));
+}
+
+void CopyVirtualYarnDefinition(const TParamYarnImage& s, TParamYarnImage& t) {
+  auto pictures = std::tie(t.Picture, t.PicturePart2, t.PicturePart3, t.Picture32);
+  auto keep = std::make_tuple(t.Picture, t.PicturePart2, t.PicturePart3, t.Picture32);
+  auto files = t.PictureFiles;
+  auto lab = t.DisplayLab;
+  auto diameter = t.RelativeDiameter;
+  t = s;
+  pictures = keep;
+  t.PictureFiles = files;
+  t.DisplayLab = lab;
+  t.RelativeDiameter = diameter;
+}
+
+void CopyVirtualYarnSettings(const TParamYarnImage& s, TParamYarnImage& t) {
+  if (!t.IsVirtual) return;
+  t.Count = s.Count;
+  t.Nm = s.Nm;
+  t.CountText = s.CountText;
+  t.CountUnit = s.CountUnit;
+  t.Density = s.Density;
 }

@@ -17,6 +17,8 @@ class TDibImage;
 using TLabBytes = std::array<std::uint8_t, 3>;
 // Turns a screen colour into byte-encoded Lab (the display profile's job).
 using TColourToLab = std::function<TLabBytes(TColor)>;
+// Turns byte-encoded Lab back into a screen colour.
+using TLabToColour = std::function<TColor(const TLabBytes&)>;
 
 enum TCountUnit : std::int32_t { cuNm = 0, cuTex = 1, cuDecitex = 2, cuDenier = 3, cuNe = 4 };
 
@@ -85,6 +87,14 @@ long double CountToNm(float count, std::int32_t unit, std::int32_t plies);
 std::string BuildCountText(float count, std::int32_t unit, std::int32_t plies);
 // The standard sRGB (D65) conversion, used until a display profile is loaded.
 TLabBytes SrgbToLabBytes(TColor colour);
+// Its inverse, clamped to the sRGB gamut.
+TColor LabBytesToSrgb(const TLabBytes& lab);
+
+// Every field of the file form with Nm, CountText and Description; not the
+// pictures, their files, DisplayLab or RelativeDiameter.
+void CopyVirtualYarnDefinition(const TParamYarnImage& source, TParamYarnImage& target);
+// Count, Nm, CountText, CountUnit and Density, when the target is virtual.
+void CopyVirtualYarnSettings(const TParamYarnImage& source, TParamYarnImage& target);
 
 // Makes the record a plain one-colour virtual yarn.
 void InitVirtualYarn(TParamYarnImage& record, std::int32_t countUnit, std::int32_t plies, TColor colour,

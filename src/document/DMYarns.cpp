@@ -1,0 +1,64 @@
+// The yarns of the document: clearing them before a new fabric, and
+// reloading the pictures that were swapped out to ".fmp" files.
+#include "document/DM.h"
+#include "document/formats/FileTexts.h"
+#include "document/formats/YarnPictures.h"
+#include "imaging/DibImage.h"
+#include "platform/UserInterface.h"
+
+TYarnContext TDM::YarnContext() const {
+  TYarnContext c;
+  c.UseFileMappingForYarns = YarnSettings.UseFileMappingForYarns;
+  c.CompressYarnImages = YarnSettings.CompressYarnImages;
+  c.ShinyYarns = YarnSettings.ShinyYarns;
+  c.PrinterColourToLab = PrinterColourToLab;
+  c.DisplayLabToColour = LabToColour;
+  return c;
+}
+
+void TDM::ClearYarns(bool freePictures, bool keepFirstColourway) {
+  auto& d = Doc();
+  for (int c = 0; c < MaxColourways; ++c) {
+    const bool keep = keepFirstColourway && c == 0;
+    for (int k = 0; k < MaxColourSlots; ++k) {
+      for (auto* y : {&d.WarpYarnParams[std::size_t(c)][std::size_t(k)], &d.WeftYarnParams[std::size_t(c)][std::size_t(k)]}) {
+        if (!keep) {
+          y->Picture.reset();
+          y->PicturePart2.reset();
+          y->PicturePart3.reset();
+          y->Picture32.reset();
+        }
+        if (freePictures && YarnSettings.CompressYarnImages && !keep) DeleteYarnPictureFiles(*y);
+      }
+      d.WarpYarnFiles[std::size_t(c)][std::size_t(k)].clear();
+      d.WeftYarnFiles[std::size_t(c)][std::size_t(k)].clear();
+    }
+  }
+}
+
+bool TDM::LoadYarnImages(int& index, bool& isWeft) {
+  auto& d = Doc();
+  const bool disk = YarnSettings.UseFileMappingForYarns;
+  auto reload = [&](TParamYarnImage& y) {
+    std::shared_ptr<TDibImage>* parts[3] = {&y.Picture, &y.PicturePart2, &y.PicturePart3};
+    for (int i = 0; i < 3; ++i) {
+      const std::string& name = y.PictureFiles[std::size_t(i)];
+      if (name.empty()) continue;  // never swapped out
+      if (!LoadYarnPictureFromTempFile(*parts[i], name, disk)) return false;
+    }
+    return true;
+  };
+  auto fail = [&](int slot, bool weft) {
+    index = slot;
+    isWeft = weft;
+    if (!QuietYarnPictureErrors) ShowFileMessage({"IDS_1108"});
+    return false;
+  };
+  const int weftWay = std::clamp(d.WeftColourway, 0, MaxColourways - 1);
+  const int warpWay = std::clamp(d.WarpColourway, 0, MaxColourways - 1);
+  for (int k = 0; k < std::clamp(d.WeftColourCount, 0, MaxColourSlots); ++k)
+    if (!reload(d.WeftYarnParams[std::size_t(weftWay)][std::size_t(k)])) return fail(k, true);
+  for (int k = 0; k < std::clamp(d.WarpColourCount, 0, MaxColourSlots); ++k)
+    if (!reload(d.WarpYarnParams[std::size_t(warpWay)][std::size_t(k)])) return fail(k, false);
+  return true;
+}

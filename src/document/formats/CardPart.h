@@ -1,0 +1,24 @@
+// The jacquard card inside the fabric file: WeaveMatrix row by row, one
+// byte a point, in one zlib part (files of version 9 and later) or as plain
+// bytes (older files).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "document/FabricTypes.h"
+
+class TBinaryReader;
+class TBinaryWriter;
+
+// Called with (pick, picks) once a row.
+using TRowProgress = std::function<void(std::int32_t, std::int32_t)>;
+
+void WriteCompressedWeaveMatrix(TBinaryWriter& w, const TMatrix& card, std::int32_t picks, std::int32_t ends,
+                                const TRowProgress& progress = {});
+void WriteWeaveMatrixBytes(TBinaryWriter& w, const TMatrix& card, std::int32_t picks, std::int32_t ends,
+                           const TRowProgress& progress = {});
+// Both refuse a part that does not hold exactly picks x ends points.
+TMatrix ReadCompressedWeaveMatrix(TBinaryReader& r, std::int32_t picks, std::int32_t ends,
+                                  const TRowProgress& progress = {});
+TMatrix ReadWeaveMatrixBytes(TBinaryReader& r, std::int32_t picks, std::int32_t ends, const TRowProgress& progress = {});

@@ -1,0 +1,235 @@
+#include "document/formats/YarnPictures.h"
+
+#include <png.h>
+#include <unistd.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+#include "imaging/DibImage.h"
+#include "platform/BinaryStream.h"
+#include "platform/Files.h"
+#include "platform/Folders.h"
+
+namespace {
+
+// libpng reports errors by longjmp: nothing with a destructor lives in the
+// frame that calls setjmp, the caller owns the state.
+struct TPngMemory {
+  std::span<const std::uint8_t> data;
+  std::size_t pos = 0;
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  png_uint_32 width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;  // RGBA rows
+  std::vector<png_bytep> rows;
+  ~TPngMemory() {
+    if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+  }
+};
+
+void PngRead(png_structp png, png_bytep out, png_size_t count) {
+  auto* m = static_cast<TPngMemory*>(png_get_io_ptr(png));
+  if (count > m->data.size() - m->pos) png_error(png, "read past the end of the picture");
+  std::memcpy(out, m->data.data() + m->pos, count);
+  m->pos += count;
+}
+
+void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarning(png_structp, png_const_charp) {}
+
+bool ReadHeader(TPngMemory& m) {
+  if (setjmp(png_jmpbuf(m.png))) return false;
+  png_set_read_fn(m.png, &m, PngRead);
+  png_read_info(m.png, m.info);
+  int depth = 0, colourType = 0;
+  png_get_IHDR(m.png, m.info, &m.width, &m.height, &depth, &colourType, nullptr, nullptr, nullptr);
+  // The bytes stay as stored: no gamma, no colour conversion.
+  png_set_expand(m.png);
+  png_set_strip_16(m.png);
+  if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(m.png);
+  if (!(colourType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(m.png, m.info, PNG_INFO_tRNS))
+    png_set_add_alpha(m.png, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(m.png);
+  png_read_update_info(m.png, m.info);
+  return true;
+}
+
+bool ReadRows(TPngMemory& m) {
+  if (setjmp(png_jmpbuf(m.png))) return false;
+  png_read_image(m.png, m.rows.data());
+  return true;
+}
+
+constexpr std::uint64_t MaxPictureBytes = MaxYarnPicturePixels * 4;
+
+}  // namespace
+
+bool LoadPngStreamToDib32(std::shared_ptr<TDibImage>& picture, std::span<const std::uint8_t> png, bool useDiskMemory) {
+  if (png.size() < 8 || png_sig_cmp(png.data(), 0, 8) != 0) return false;
+  TPngMemory m;
+  m.data = png;
+  m.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  if (!m.png) return false;
+  m.info = png_create_info_struct(m.png);
+  if (!m.info) return false;
+  png_set_user_limits(m.png, 1u << 20, 1u << 20);
+  if (!ReadHeader(m)) return false;
+  if (m.width == 0 || m.height == 0 || std::uint64_t(m.width) * m.height > MaxYarnPicturePixels) return false;
+  if (png_get_rowbytes(m.png, m.info) != std::size_t(m.width) * 4) return false;
+  m.pixels.resize(std::size_t(m.width) * m.height * 4);
+  m.rows.resize(m.height);
+  for (png_uint_32 y = 0; y < m.height; ++y) m.rows[y] = m.pixels.data() + std::size_t(y) * m.width * 4;
+  if (!ReadRows(m)) return false;
+  auto dib = std::make_shared<TDibImage>(useDiskMemory);
+  if (!CreateDib32(*dib, int(m.width), int(m.height))) return false;
+  // PNG row i into the i-th row of the DIB's memory, as the yarn program wrote them.
+  for (png_uint_32 y = 0; y < m.height; ++y)
+    std::memcpy(dib->Bits() + std::size_t(y) * dib->RowSize(), m.rows[y], std::size_t(m.width) * 4);
+  picture = std::move(dib);
+  return true;
+}
+
+void WriteCompressedYarnPicture(TBinaryWriter& w, const TDibImage& picture, int level) {
+  TBinaryWriter body;
+  const int width = picture.GetWidth(), height = picture.GetHeight();
+  body.WriteI32(1);
+  body.WriteI32(width);
+  body.WriteI32(height);
+  const std::size_t rowBytes = std::size_t(width) * 4;
+  for (int i = 0; i < height; ++i) body.WriteBytes(picture.Bits() + std::size_t(i) * picture.RowSize(), rowBytes);
+  TBytes packed = ZlibCompress(body.Bytes(), level);
+  w.WriteI32(std::int32_t(packed.size()));
+  w.WriteBytes(packed.data(), packed.size());
+}
+
+std::shared_ptr<TDibImage> ReadCompressedYarnPicture(TBinaryReader& r, bool useDiskMemory) {
+  const std::uint64_t start = r.Position();
+  const std::int32_t n = r.ReadI32();
+  if (n < 0 || std::uint64_t(n) > r.Remaining()) throw EStreamError("yarn picture runs past the end", start);
+  TBytes body;
+  try {
+    body = ZlibInflate(r.ReadSpan(std::size_t(n)), std::size_t(12 + MaxPictureBytes + 1));
+  } catch (const EStreamError&) {
+    throw EStreamError("broken yarn picture", start);
+  }
+  TBinaryReader br(body);
+  const std::int32_t kind = br.ReadI32(), width = br.ReadI32(), height = br.ReadI32();
+  if (kind != 1 || width <= 0 || height <= 0 || std::uint64_t(width) * std::uint64_t(height) > MaxYarnPicturePixels)
+    throw EStreamError("yarn picture of a bad size", start);
+  const std::size_t rowBytes = std::size_t(width) * 4;
+  // Exactly the declared rows: a stream that inflates past them is refused.
+  if (br.Remaining() != rowBytes * std::size_t(height)) throw EStreamError("yarn picture of the wrong length", start);
+  auto dib = std::make_shared<TDibImage>(useDiskMemory);
+  if (!CreateDib32(*dib, width, height)) throw EStreamError("no memory for the yarn picture", start);
+  for (int i = 0; i < height; ++i) br.ReadBytes(dib->Bits() + std::size_t(i) * dib->RowSize(), rowBytes);
+  return dib;
+}
+
+std::string MakeTempFmpFileName() { return CreatePrivateTempFile("ZQF", ".fmp"); }
+
+bool SaveYarnPictureToTempFile(const TDibImage& picture, std::string& fileName) {
+  if (!picture.IsValid() || picture.GetBitCount() != 32) return false;
+  std::string name = MakeTempFmpFileName();
+  if (name.empty()) return false;
+  TBinaryWriter w;
+  WriteCompressedYarnPicture(w, picture, 9);
+  if (!WriteFileAtomic(name, w.Bytes())) {
+    ::unlink(name.c_str());
+    return false;
+  }
+  fileName = name;
+  return true;
+}
+
+bool LoadYarnPictureFromTempFile(std::shared_ptr<TDibImage>& picture, const std::string& fileName, bool useDiskMemory) {
+  if (fileName.empty()) return false;
+  auto bytes = ReadFileBytes(fileName, 12 + MaxPictureBytes * 2);
+  if (!bytes) return false;
+  try {
+    TBinaryReader r(*bytes);
+    picture = ReadCompressedYarnPicture(r, useDiskMemory);
+    return true;
+  } catch (const EWeaveError&) {
+    return false;
+  }
+}
+
+std::shared_ptr<TDibImage> CopyPicture32(const TDibImage& src, bool useDiskMemory) {
+  auto dib = std::make_shared<TDibImage>(useDiskMemory);
+  const int w = src.GetWidth(), h = src.GetHeight();
+  if (w <= 0 || h <= 0 || !CreateDib32(*dib, w, h)) return nullptr;
+  if (src.GetBitCount() == 32 && !src.IsCompressed()) {
+    for (int y = 0; y < h; ++y) std::memcpy(dib->GetScanLine(y), src.GetScanLine(y), std::size_t(w) * 4);
+    return dib;
+  }
+  std::vector<std::uint8_t> rgb(std::size_t(w) * 3);
+  for (int y = 0; y < h; ++y) {
+    src.RowToRgb24(y, rgb.data());
+    std::uint8_t* row = dib->GetScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      std::memcpy(row + 4 * x, rgb.data() + 3 * x, 3);
+      row[4 * x + 3] = 255;
+    }
+  }
+  return dib;
+}
+
+namespace {
+
+// Rows first..last (row 0 on top) as a new 32-bit picture; null when empty.
+std::shared_ptr<TDibImage> CutRows(const TDibImage& src, int first, int last) {
+  if (first > last) return nullptr;
+  auto dib = std::make_shared<TDibImage>(src.UseDiskMemory());
+  const int w = src.GetWidth();
+  if (!CreateDib32(*dib, w, last - first + 1)) return nullptr;
+  for (int y = first; y <= last; ++y) std::memcpy(dib->GetScanLine(y - first), src.GetScanLine(y), std::size_t(w) * 4);
+  return dib;
+}
+
+}  // namespace
+
+void SplitYarnPicture(TParamYarnImage& y) {
+  y.PicturePart2.reset();
+  y.PicturePart3.reset();
+  const int h = y.Picture && y.Picture->IsValid() ? y.Picture->GetHeight() : 0;
+  if (y.BandFirstRow == 0 && y.BandLastRow == 19 && h == 20) {
+    y.IsSplit = false;
+    return;
+  }
+  y.IsSplit = true;
+  if (h == 0 || y.Picture->GetBitCount() != 32) return;
+  // A band outside the picture is taken as the whole picture.
+  int first = std::clamp(y.BandFirstRow, 0, h - 1);
+  int last = std::clamp(y.BandLastRow, first, h - 1);
+  std::shared_ptr<TDibImage> whole = y.Picture;
+  y.PicturePart2 = CutRows(*whole, 0, first - 1);
+  y.PicturePart3 = CutRows(*whole, last + 1, h - 1);
+  y.Picture = CutRows(*whole, first, last);
+}
+
+bool SwapOutYarnPictures(TParamYarnImage& y) {
+  bool ok = true;
+  std::shared_ptr<TDibImage>* parts[3] = {&y.Picture, &y.PicturePart2, &y.PicturePart3};
+  for (int i = 0; i < 3; ++i) {
+    y.PictureFiles[std::size_t(i)].clear();
+    auto& pic = *parts[i];
+    if (!pic || !pic->IsValid()) continue;
+    std::string name;
+    if (SaveYarnPictureToTempFile(*pic, name)) {
+      y.PictureFiles[std::size_t(i)] = name;
+      pic.reset();
+    } else {
+      ok = false;  // kept in memory
+    }
+  }
+  return ok;
+}
+
+void DeleteYarnPictureFiles(TParamYarnImage& y) {
+  for (auto& name : y.PictureFiles) {
+    if (!name.empty()) ::unlink(name.c_str());
+    name.clear();
+  }
+}

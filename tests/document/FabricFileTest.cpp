@@ -1,0 +1,505 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "FabricFileBytes.h"
+#include "document/DM.h"
+#include "document/formats/FabricFileReader.h"
+#include "document/formats/FileTexts.h"
+#include "imaging/DibImage.h"
+#include "imaging/ZDataBitMap.h"
+#include "platform/Files.h"
+#include "platform/UserInterface.h"
+
+namespace fs = std::filesystem;
+using fixture::TBytes;
+
+namespace {
+
+class FabricFile : public ::testing::Test {
+protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("zqf-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_ / "yarns" / "Yarns");
+    dm_ = std::make_unique<TDM>(std::make_unique<TFabricDocument>(7));
+    dm_->Settings.DefaultYarnFolder = (folder_ / "yarns").string();
+    dm_->Settings.DefaultYarnSubFolder = "Yarns";
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::string Put(const std::string& name, const TBytes& bytes) {
+    std::string path = (folder_ / name).string();
+    EXPECT_TRUE(WriteFileAtomic(path, bytes));
+    return path;
+  }
+  TBytes Get(const std::string& path) { return ReadFileBytes(path).value_or(TBytes{}); }
+  // The open fabric as a file body: an oracle of "untouched".
+  TBytes SavedBody() {
+    std::string path = (folder_ / "probe.zqf").string();
+    EXPECT_TRUE(dm_->SaveFabricFile(path));
+    return fixture::Body(Get(path));
+  }
+  std::string Text(const std::vector<std::string>& parts) { return ComposeFileText(parts); }
+
+  TScopedScriptedUI ui_;
+  fs::path folder_;
+  std::unique_ptr<TDM> dm_;
+};
+
+// What a file of version v written by fixture::Build gives.
+void ExpectFabricOfVersion(const TFabricDocument& d, const TDM& dm, int v) {
+  SCOPED_TRACE("version " + std::to_string(v));
+  EXPECT_FALSE(d.JacquardMode);
+  EXPECT_EQ(d.ColourwayCount, 2);
+  EXPECT_EQ(d.ShaftCount, 4);
+  EXPECT_EQ(d.DraftingRepeat, 4);
+  EXPECT_EQ(d.TotalEnds, 1200);
+  EXPECT_EQ(d.DensityRepeat, v >= 14 ? 2 : 1);
+  EXPECT_EQ(d.ReedSpace, 100);
+  EXPECT_EQ(d.ReedNumber, v >= 2 ? 12.5L : 12.0L) << "version 1 stores the dents: Round(12.5) is 12";
+  EXPECT_EQ(d.ReedDents, 1250);
+  EXPECT_EQ(d.RawWidth, v >= 2 ? 98 : 160) << "start-up value for version 1";
+  EXPECT_EQ(d.LeftSelvedgeEnds, v >= 13 ? 4 : 0);
+  EXPECT_EQ(d.RightSelvedgeEnds, v >= 13 ? 6 : 0);
+  if (v >= 2) {
+    const int beams = v <= 4 ? 1 : (v <= 11 ? 2 : 16);
+    for (int i = 0; i < 16; ++i) {
+      EXPECT_NEAR(double(d.BeamWarpLoss[i]), i < beams ? 3 + i : 0, 1e-12) << "beam " << i;
+      EXPECT_EQ(d.BeamWeavingIn[i], i < beams ? 5 + i : 0);
+      EXPECT_EQ(d.BeamWarpWaste[i], v >= 15 ? 1 + i : 0);
+    }
+    EXPECT_EQ(d.Shrinkage, v >= 7 ? 2 : 0);
+    EXPECT_NEAR(double(d.BeamWarpLength[0]), 120, 1e-4);
+    EXPECT_NEAR(double(d.BeamWarpLength[1]), v >= 5 ? 130 : 0, 1e-4);
+    EXPECT_NEAR(double(d.FinishedLength), 110, 1e-4);
+    EXPECT_EQ(d.QualityText, "Quality");
+    EXPECT_EQ(d.ArticleTexts[10], v >= 3 ? "Text10" : "");
+    EXPECT_EQ(d.DraftingName, v >= 12 ? "Drafting" : "");
+    EXPECT_EQ(d.CardName, v >= 19 ? "Card" : "");
+    EXPECT_EQ(d.DeliveryDate, 45000.5);
+    EXPECT_EQ(d.DyingCostCoeff, 3.0f);
+    EXPECT_EQ(d.DyingCost, 30000);
+    EXPECT_EQ(d.WarpingMemo, (std::vector<std::string>{"warp 1", "warp 2"}));
+    EXPECT_TRUE(d.WeavingMemo.empty());
+    EXPECT_EQ(d.ColourwayWarpNames[1], "Warp 2");
+    EXPECT_EQ(d.ColourwayWeftNames[1], v >= 25 ? "Weft 2" : "Warp 2");
+    EXPECT_EQ(d.BlanketCellNames[1][1], v >= 25 ? "Cell 11" : "Warp 2");
+    EXPECT_EQ(d.BlanketCellNames[0][1], v >= 25 ? "Cell 01" : "");
+    EXPECT_EQ(d.WarpYarnFiles[0][1], "C:\\Yarns\\Fils\\coton.fil") << "trailing blanks go, a missing yarn keeps its name";
+  } else {
+    EXPECT_EQ(d.QualityText, "");
+    EXPECT_EQ(d.ArticleTexts[1], "");
+  }
+  EXPECT_EQ(d.ColourwayBarcodes[1], v >= 21 ? "BC1" : (v >= 19 ? "1235" : (v >= 2 ? "1234" : "0")));
+  EXPECT_EQ(d.ColourwayCareCodes[1][4], v >= 19 ? 6 : 0);
+  EXPECT_EQ(d.SeparatorPercent, 7);
+  EXPECT_EQ(d.WeftDensities[15], v >= 14 ? 35 : 21);
+  EXPECT_EQ(d.PegPlan, (TMatrix{{0, 1, 1, 1}, {1, 0, 1, 1}, {1, 1, 0, 1}, {1, 1, 1, 0}}));
+  EXPECT_EQ(d.WarpBeams[1], v >= 5 ? 1 : 0);
+  // Versions before 10 keep a value per pick: two equal ones make no normal pick, and the repeat is reset.
+  EXPECT_EQ(d.RegulatorRepeat, v >= 10 ? 2 : 1);
+  EXPECT_EQ(d.RegulatorSequence[1], v >= 10 ? 1 : 0);
+  // Versions 8 to 19 name a weft colour that stands for "no weft".
+  EXPECT_EQ(d.WeftSequence[2], v >= 8 && v <= 19 ? 255 : 2);
+  EXPECT_EQ(d.WeftColourCount, v >= 8 && v <= 19 ? 2 : 3);
+  EXPECT_EQ(d.WarpColourCount, 2);
+  EXPECT_EQ(d.Drafting[3], 3);
+  EXPECT_EQ(d.WarpSequence[49999], 1) << "sequences are refilled past their repeats";
+  EXPECT_EQ(d.CrinkleWarpColours[1], v >= 18 || v < 27);
+  EXPECT_EQ(d.CrinkleWeftColours[2], v < 27) << "versions before 27 set the first 16 flags";
+  EXPECT_EQ(d.CrinkleWarpColours[17], v >= 18);
+  EXPECT_EQ(d.MixerImage != nullptr, v >= 8);
+  if (v >= 24) {
+    EXPECT_EQ(d.MissDents[1], 1);
+  }
+  EXPECT_EQ(d.YarnFolder, dm.Settings.DefaultYarnFolder) << "the stored folder doesn't exist here";
+  const TParamYarnImage& yarn = d.WarpYarnParams[0][0];
+  EXPECT_EQ(yarn.IsVirtual, v >= 27 || v < 2) << "version 1 has no yarns: the start-up yarn stays";
+  if (v >= 27) {
+    EXPECT_EQ(yarn.CountText, "20 Tex/2");
+    EXPECT_EQ(yarn.Nm, 25);
+    EXPECT_EQ(yarn.VerticalVariation, 4);
+    ASSERT_TRUE(yarn.Picture);
+    EXPECT_EQ(yarn.Picture->GetHeight(), 20);
+  }
+  const TFabricOptions& o = dm.FabricOptions;
+  if (v >= 23) {
+    EXPECT_EQ(o.SimulationBackgroundColour, 0x00102030u);
+    EXPECT_EQ(o.FeltingDispersion, 103);
+    EXPECT_EQ(o.TextureIntensity, 124);
+    EXPECT_EQ(o.FadingOnYarns, true);
+    EXPECT_EQ(o.SwellingMode, v >= 29 ? 2 : 1);
+    EXPECT_EQ(o.SwellingFactor, v >= 29 ? 6 : 3);
+    EXPECT_EQ(o.TexturedShortFloats, v >= 31);
+    EXPECT_EQ(o.SwellingDirection, v >= 32 ? 2 : 0);
+  } else {
+    EXPECT_EQ(o, TFabricOptions{});
+  }
+}
+
+}  // namespace
+
+TEST_F(FabricFile, ReadsAVersion32DobbyFileBuiltByHand) {
+  fixture::TFabric f;
+  const std::string path = Put("dobby.zqf", fixture::Build(f, 32));
+  ASSERT_TRUE(dm_->LoadFabricFile(path)) << (ui_.Messages.empty() ? "" : ui_.Messages[0]);
+  const auto& d = dm_->Doc();
+  ExpectFabricOfVersion(d, *dm_, 32);
+  EXPECT_EQ(d.FabricFilePath, path);
+  EXPECT_EQ(d.FabricFileName, "dobby.zqf");
+  EXPECT_EQ(d.BodyEnds, 1190);
+  EXPECT_EQ((std::vector<int>{d.LeftSelvedgeDenting[2], d.LeftSelvedgeColours[1], d.RightSelvedgeDrafting[5]}),
+            (std::vector<int>{1, 1, 1}));
+  ASSERT_EQ(dm_->LoadWarnings().size(), 1u) << "the missing yarn";
+  EXPECT_NE(dm_->LoadWarnings()[0].find("coton.fil"), std::string::npos);
+  ASSERT_TRUE(dm_->LoadedThumbnail);
+  EXPECT_EQ(dm_->LoadedThumbnail->GetWidth(), 2);
+  EXPECT_EQ(dm_->UndoSet.WarpRepeat, 2) << "the read fabric is the undo state";
+}
+
+TEST_F(FabricFile, ReadsEveryOlderLayout) {
+  for (int v : {1, 4, 6, 9, 13, 14, 16, 18, 19, 23, 24, 25, 27, 29, 31, 32}) {
+    fixture::TFabric f;
+    ui_.Messages.clear();
+    ASSERT_TRUE(dm_->LoadFabricFile(Put("v" + std::to_string(v) + ".zqf", fixture::Build(f, v))))
+        << "version " << v << ": " << (ui_.Messages.empty() ? "" : ui_.Messages[0]);
+    ExpectFabricOfVersion(dm_->Doc(), *dm_, v);
+  }
+}
+
+TEST_F(FabricFile, SavedFabricReadsBackToTheSameBody) {
+  for (bool jacquard : {false, true}) {
+    SCOPED_TRACE(jacquard ? "jacquard" : "dobby");
+    fixture::TFabric f;
+    f.Jacquard = jacquard;
+    f.Design = jacquard;
+    f.MecPart = fixture::TMecPart{}.Part();
+    f.LisagePart = fixture::TLisagePart{}.Part();
+    ASSERT_TRUE(dm_->LoadFabricFile(Put("in.zqf", fixture::Build(f, 32))));
+    const std::string first = (folder_ / "first.zqf").string(), second = (folder_ / "second.zqf").string();
+    ASSERT_TRUE(dm_->SaveFabricFile(first));
+    EXPECT_EQ(dm_->Doc().FabricFilePath, first);
+    ASSERT_TRUE(dm_->LoadFabricFile(first));
+    if (!jacquard) ExpectFabricOfVersion(dm_->Doc(), *dm_, 32);
+    ASSERT_TRUE(dm_->SaveFabricFile(second));
+    TBytes a = Get(first), b = Get(second);
+    EXPECT_EQ(fixture::Body(a), fixture::Body(b));
+    EXPECT_EQ(a[fixture::BodyOffset(a) - 1], 32) << "the version byte";
+  }
+}
+
+TEST_F(FabricFile, ReadsAJacquardFileWithItsDesignParts) {
+  fixture::TFabric f;
+  f.Jacquard = true;
+  f.Design = true;
+  f.MecPart = fixture::TMecPart{}.Part();
+  f.LisagePart = fixture::TLisagePart{}.Part();
+  ASSERT_TRUE(dm_->LoadFabricFile(Put("jacquard.zqf", fixture::Build(f, 32)))) << (ui_.Messages.empty() ? "" : ui_.Messages[0]);
+  const auto& d = dm_->Doc();
+  EXPECT_TRUE(d.JacquardMode);
+  EXPECT_EQ(d.ShaftCount, 0);
+  EXPECT_EQ(d.WeaveMatrix, (TMatrix{{0, 1, 1, 1}, {1, 0, 1, 1}, {1, 1, 0, 1}, {1, 1, 1, 0}}));
+  ASSERT_TRUE(d.DesignImage);
+  EXPECT_EQ(d.DesignImage->Width(), 4);
+  EXPECT_EQ(d.DesignImage->Height(), 3);
+  EXPECT_EQ(d.DesignImage->GetByte(1, 0), 1);
+  EXPECT_EQ(d.DesignReservedWords[7], 8);
+  EXPECT_EQ(d.JacquardWarpLayers, 2);
+  EXPECT_EQ(d.JacquardWeftLayers, 3);
+  EXPECT_EQ(d.JacquardFabricKind, 4);
+  EXPECT_EQ(d.DesignColourWarpPatternLengths[1], 2);
+  EXPECT_EQ(d.DesignColourWarpPatterns[1][1], 2);
+  EXPECT_EQ(d.DesignColourWeftPatterns[1][0], 3);
+  EXPECT_EQ(d.WarpPriority, 1);
+  EXPECT_EQ(d.WeftPriority, 2);
+  ASSERT_TRUE(d.JacquardCellWeaves[1][0][2]);
+  EXPECT_EQ(d.JacquardCellWeaveNames[1][0][2], "Satin 5");
+  EXPECT_EQ(d.LisageShadeValues[1][0][2], 9);
+  ASSERT_TRUE(d.SelvedgeWeaves[3]);
+  EXPECT_EQ(d.SelvedgeWeaveRepeat, 2);
+  EXPECT_EQ(d.SelvedgeWeaveSequence[3], 2);
+}
+
+TEST_F(FabricFile, ReadsTheTowelBlockOfAJacquardFabric) {
+  fixture::TFabric f;
+  f.Jacquard = true;
+  f.Towel = true;
+  ASSERT_TRUE(dm_->LoadFabricFile(Put("towel.zqf", fixture::Build(f, 32))));
+  const auto& d = dm_->Doc();
+  // The pile heights of the sequence, a stored 0 read as 4.
+  EXPECT_TRUE(d.TowelMode);
+  EXPECT_EQ(d.TowelPickFlagsRepeat, 2);
+  EXPECT_EQ(d.PileHeightRepeat, 2);
+  EXPECT_EQ(d.PileHeightSequence[1], 3);
+  EXPECT_EQ(d.PileHeights[5], 4.0L);
+  EXPECT_EQ(d.PileHeights[6], 7.0L);
+  ASSERT_EQ(d.TowelPileMarks.size(), 4u);
+  // End 1 is raised on pick 1 only; the run of picks 0..1 has it raised once, not more than half.
+  EXPECT_EQ(d.TowelPileMarks[0][1], 0);
+}
+
+TEST_F(FabricFile, DobbyFabricIsNeverATowelFabric) {
+  dm_->Doc().TowelMode = true;
+  dm_->NewDobbyFabric();
+  dm_->Doc().TowelMode = true;
+  std::string path = (folder_ / "d.zqf").string();
+  ASSERT_TRUE(dm_->SaveFabricFile(path));
+  ASSERT_TRUE(dm_->LoadFabricFile(path));
+  EXPECT_FALSE(dm_->Doc().TowelMode);
+  EXPECT_EQ(dm_->Doc().PileHeightSequence[0], 4);
+}
+
+TEST_F(FabricFile, OptionBlockTakesItsVersionsWidth) {
+  for (auto [v, width] : {std::pair{23, 66}, {29, 74}, {31, 75}, {32, 79}}) {
+    fixture::TFabric f;
+    std::vector<std::size_t> marks;
+    fixture::Build(f, v, &marks);
+    EXPECT_EQ(marks[marks.size() - (v >= 27 ? 2 : 1)] - marks[marks.size() - (v >= 27 ? 3 : 2)], std::size_t(width))
+        << "version " << v;
+  }
+  // Pressure settings are not in the file: a read keeps them.
+  dm_->FabricOptions.PressureIntensity = 77;
+  ASSERT_TRUE(dm_->LoadFabricFile(Put("o.zqf", fixture::Build(fixture::TFabric{}, 23))));
+  EXPECT_EQ(dm_->FabricOptions.PressureIntensity, 77);
+  ASSERT_TRUE(dm_->LoadFabricFile(Put("old.zqf", fixture::Build(fixture::TFabric{}, 19))));
+  EXPECT_EQ(dm_->FabricOptions.PressureIntensity, 40) << "older files reset every option";
+  // The writer's block is the 79 bytes of version 32.
+  TBinaryWriter w;
+  WriteFabricOptions(w, TFabricOptions{});
+  EXPECT_EQ(w.Bytes().size(), 79u);
+}
+
+TEST_F(FabricFile, ConvertsTheOldMissDentList) {
+  struct TCase {
+    std::vector<std::uint8_t> list;
+    std::int32_t drafting;
+    std::vector<std::int32_t> missDents;
+  } cases[] = {
+      // One dent position, nothing empty: the repeats merge only.
+      {{0}, 4, {0, 0, 0, 0}},
+      // Two dents a repeat, every fourth dent position empty: the repeat grows to 3 x 2 dents.
+      {{0, 0, 0, 1}, 12, {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}},
+      // Only the spread: the empty position falls after the second dent of every repeat.
+      {{0, 0, 1}, 4, {0, 0, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    fixture::TFabric f;
+    f.OldMissList = c.list;
+    ASSERT_TRUE(dm_->LoadFabricFile(Put("m.zqf", fixture::Build(f, 20))));
+    const auto& d = dm_->Doc();
+    EXPECT_EQ(d.DraftingRepeat, c.drafting);
+    EXPECT_EQ(d.DentingRepeat, c.drafting);
+    std::vector<std::int32_t> got(d.MissDents.data(), d.MissDents.data() + c.missDents.size());
+    EXPECT_EQ(got, c.missDents);
+  }
+}
+
+TEST_F(FabricFile, RefusedFilesLeaveTheOpenFabricAsItWas) {
+  ASSERT_TRUE(dm_->LoadFabricFile(Put("good.zqf", fixture::Build(fixture::TFabric{}, 32))));
+  const std::string openPath = dm_->Doc().FabricFilePath;
+  const TBytes before = SavedBody();
+  const std::string probe = dm_->Doc().FabricFilePath;
+
+  TBytes wrongLength = fixture::Build(fixture::TFabric{}, 32);
+  wrongLength[0] = 12;
+  TBytes wrongCode = fixture::Build(fixture::TFabric{}, 32);
+  wrongCode[5] = 'X';
+  TBytes newer = fixture::Build(fixture::TFabric{}, 32);
+  newer[fixture::BodyOffset(newer) - 1] = 33;
+  fixture::TFabric narrow;
+  narrow.TotalEnds = 10;
+  narrow.Left = 6;
+  narrow.Right = 5;
+  fixture::TFabric tooManyColours;
+  tooManyColours.WarpColours = 33;
+  fixture::TFabric tooManyWays;
+  tooManyWays.Colourways = 101;
+  fixture::TFabric longRepeat;
+  longRepeat.Weft = 50001;
+  fixture::TFabric newerYarn;
+  newerYarn.Yarn.Version = 24;
+  fixture::TFabric badDesign;
+  badDesign.Jacquard = badDesign.Design = true;
+  badDesign.MecPart = fixture::TMecPart{}.Part();
+  badDesign.MecPart[24] = 12;  // point paper of a newer version
+  badDesign.LisagePart = fixture::TLisagePart{}.Part();
+  // A card of 50000 x 50000 points announced before a part of a few bytes.
+  std::vector<std::size_t> marks;
+  fixture::TFabric jacquard;
+  jacquard.Jacquard = true;
+  TBytes hugeCard = fixture::Build(jacquard, 32, &marks);
+  for (std::size_t at : {marks[1] + 4, marks[1] + 8}) {
+    hugeCard[at] = 0x50;
+    hugeCard[at + 1] = 0xC3;
+  }
+
+  struct TCase {
+    const char* what;
+    TBytes file;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"length byte", wrongLength, {Text({"IDS_1138"})}},
+      {"signature", wrongCode, {Text({"IDS_1138"})}},
+      {"version 33", newer, {Text({"IDS_1141"})}},
+      {"total ends", fixture::Build(narrow, 32), {Text({"IDS_1145"}), Text({"IDS_1146", "12", "IDS_320"})}},
+      {"colour count", fixture::Build(tooManyColours, 32), {Text({"IDS_1137"})}},
+      {"colourways", fixture::Build(tooManyWays, 32), {Text({"IDS_1137"})}},
+      {"repeat", fixture::Build(longRepeat, 32), {Text({"IDS_1137"})}},
+      {"virtual yarn", fixture::Build(newerYarn, 32),
+       {"Version trop recente des fils fantaisie, votre version de logiciel ne peux pas lire ce tissu"}},
+      {"design parts", fixture::Build(badDesign, 32), {Text({"IDS_1284"}), Text({"IDS_1156"})}},
+      {"card", hugeCard, {Text({"IDS_1137"})}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui_.Messages.clear();
+    EXPECT_FALSE(dm_->LoadFabricFile(Put("bad.zqf", c.file)));
+    EXPECT_EQ(ui_.Messages, c.messages);
+    EXPECT_EQ(dm_->Doc().FabricFilePath, probe);
+    EXPECT_EQ(dm_->Doc().TotalEnds, 1200);
+  }
+  EXPECT_EQ(SavedBody(), before);
+  (void)openPath;
+}
+
+TEST_F(FabricFile, RefusesAFileCutAtAnyItem) {
+  fixture::TFabric f;
+  f.Jacquard = true;
+  f.Design = true;
+  f.MecPart = fixture::TMecPart{}.Part();
+  f.LisagePart = fixture::TLisagePart{}.Part();
+  std::vector<std::size_t> marks;
+  const TBytes whole = fixture::Build(f, 32, &marks);
+  ASSERT_TRUE(dm_->LoadFabricFile(Put("whole.zqf", whole)));
+  const TBytes before = SavedBody();
+  marks.pop_back();  // the whole file
+  std::vector<std::size_t> cuts = {1, 23, 24, 30, fixture::BodyOffset(whole) - 1};
+  for (std::size_t m : marks) {
+    cuts.push_back(m);
+    cuts.push_back(m - 1);
+  }
+  for (std::size_t cut : cuts) {
+    ui_.Messages.clear();
+    EXPECT_FALSE(dm_->LoadFabricFile(Put("cut.zqf", TBytes(whole.begin(), whole.begin() + std::ptrdiff_t(cut)))))
+        << "cut at " << cut;
+    EXPECT_FALSE(ui_.Messages.empty()) << "cut at " << cut;
+  }
+  EXPECT_EQ(SavedBody(), before);
+}
+
+TEST_F(FabricFile, RefusesADamagedCardPart) {
+  fixture::TFabric f;
+  f.Jacquard = true;
+  TBytes file = fixture::Build(f, 32);
+  std::vector<std::size_t> marks;
+  fixture::Build(f, 32, &marks);
+  // The card part follows the colour counts (the seventh mark); its zlib stream starts 8 bytes in.
+  std::size_t zlibStart = marks[6] + 8;
+  for (std::size_t at : {zlibStart, zlibStart + 2, marks[7] - 1}) {
+    TBytes broken = file;
+    broken[at] ^= 0x5A;
+    ui_.Messages.clear();
+    EXPECT_FALSE(dm_->LoadFabricFile(Put("z.zqf", broken))) << "byte " << at;
+    EXPECT_EQ(ui_.Messages, std::vector<std::string>{Text({"IDS_1137"})});
+  }
+}
+
+TEST_F(FabricFile, FailedSaveKeepsTheOldFileAndThePath) {
+  ASSERT_TRUE(dm_->LoadFabricFile(Put("good.zqf", fixture::Build(fixture::TFabric{}, 32))));
+  const std::string path = dm_->Doc().FabricFilePath;
+  EXPECT_FALSE(dm_->SaveFabricFile((folder_ / "missing" / "x.zqf").string()));
+  EXPECT_EQ(dm_->Doc().FabricFilePath, path);
+  ASSERT_EQ(ui_.Messages.size(), 1u);
+  EXPECT_EQ(ui_.Messages[0], Text({"IDS_1125", (folder_ / "missing" / "x.zqf").string(), "IDS_1126"}));
+  ui_.Messages.clear();
+  EXPECT_FALSE(dm_->SaveFabricFile(""));
+  EXPECT_EQ(ui_.Messages, std::vector<std::string>{Text({"IDS_1124"})});
+}
+
+TEST_F(FabricFile, SaveRefusedByTheConformityCheckWritesNothing) {
+  dm_->Settings.CheckOdd = true;
+  dm_->Doc().WarpRepeat = 3;
+  ui_.DefaultAnswer = TAnswer::No;
+  const std::string path = (folder_ / "odd.zqf").string();
+  EXPECT_FALSE(dm_->SaveFabricFile(path));
+  EXPECT_FALSE(FileExists(path));
+  ASSERT_EQ(ui_.Questions.size(), 1u);
+  EXPECT_EQ(ui_.Questions[0].text, Text({"IDS_1114", "odd.zqf", "IDS_1115"}));
+  EXPECT_EQ(ui_.Messages.back(), Text({"IDS_1116", "odd.zqf", "IDS_1117"}));
+  ui_.Answers.push_back(TAnswer::Yes);
+  EXPECT_TRUE(dm_->SaveFabricFile(path));
+}
+
+TEST_F(FabricFile, SaveCarriesTheDrawdownPreviewAndAMarkedThumbnail) {
+  dm_->NewDobbyFabric();
+  const std::string path = (folder_ / "p.zqf").string();
+  ASSERT_TRUE(dm_->SaveFabricFile(path));
+  TBytes file = Get(path);
+  TBinaryReader r(file);
+  r.Seek(24);
+  TDibImage thumb, preview;
+  ASSERT_TRUE(thumb.LoadFromStream(r));
+  ASSERT_TRUE(preview.LoadFromStream(r));
+  EXPECT_EQ(thumb.GetWidth(), 32);
+  EXPECT_EQ(thumb.GetBitCount(), 24);
+  EXPECT_EQ(preview.GetWidth(), 123);
+  EXPECT_EQ(preview.GetHeight(), 123);
+  EXPECT_EQ(preview.GetBitCount(), 24);
+  // The folded corner: white above the diagonal, 0xE39751 on and below it.
+  auto pixel = [&](int x, int y) {
+    const std::uint8_t* p = thumb.GetScanLine(y) + 3 * x;
+    return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+  };
+  EXPECT_EQ(pixel(31, 0), 0xFFFFFFu);
+  EXPECT_EQ(pixel(24, 0), 0xE39751u);
+  EXPECT_EQ(pixel(31, 7), 0xE39751u);
+  EXPECT_EQ(r.Position(), fixture::BodyOffset(file) - 1);
+  ASSERT_TRUE(dm_->FabricPreviewPicture);
+  EXPECT_EQ(dm_->FabricPreviewPicture->GetWidth(), 123);
+}
+
+TEST_F(FabricFile, ColourwayCountIsReadFromTheHeadOfTheBody) {
+  fixture::TFabric f;
+  f.Colourways = 3;
+  std::int32_t count = 0;
+  ASSERT_TRUE(dm_->ReadFabricFileColourwayCount(count, Put("c.zqf", fixture::Build(f, 32))));
+  EXPECT_EQ(count, 3);
+  TBytes newer = fixture::Build(f, 32);
+  newer[fixture::BodyOffset(newer) - 1] = 40;
+  EXPECT_FALSE(dm_->ReadFabricFileColourwayCount(count, Put("n.zqf", newer)));
+  EXPECT_EQ(ui_.Messages.back(), Text({"IDS_1141"}));
+}
+
+TEST_F(FabricFile, FindsAMovedYarnByItsNameInTheYarnFolder) {
+  // A version-24 file names its yarns by full Windows paths of another machine.
+  fixture::TFabric f;
+  f.YarnPath = "C:\\Yarns\\Fils\\coton.fil";
+  TBytes yarn = ReadFileBytes((folder_ / "none").string()).value_or(TBytes{});
+  fixture::TOut y;
+  y.Head("FILFILEFORMAT", 0, 0);
+  y.U8(2);  // version 2: no colour, no previews
+  y.U8(1);
+  for (int i = 0; i < 2; ++i) y.U8(0);
+  y.Single(30);
+  y.I32(0);
+  y.Single(12);
+  for (int i = 0; i < 4; ++i) y.I32(i);
+  y.I32(0);  // no materials
+  y.I64(0);
+  for (int i = 0; i < 3; ++i) y.U8(1);
+  y.U8(0);  // no colours
+  y.I32(2);
+  y.I32(1);
+  for (int i = 0; i < 4; ++i) y.I32(0);
+  y.Raw(fixture::Bmp24(4, 20, 200, 128, 128));
+  EXPECT_TRUE(WriteFileAtomic((folder_ / "yarns" / "Yarns" / "COTON.fil").string(), y.b));
+  ASSERT_TRUE(dm_->LoadFabricFile(Put("y.zqf", fixture::Build(f, 24))));
+  const auto& d = dm_->Doc();
+  EXPECT_EQ(d.WarpYarnFiles[0][1], (folder_ / "yarns" / "Yarns" / "COTON.fil").string());
+  EXPECT_EQ(d.WarpYarnParams[0][1].CountText, "Nm 30");
+  EXPECT_TRUE(dm_->LoadWarnings().empty());
+  (void)yarn;
+}
