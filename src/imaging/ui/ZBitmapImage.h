@@ -1,0 +1,10 @@
+// A QImage of a TZBitmap's pixels for the forms that paint it. Top-down
+// bitmaps of a format Qt draws are shared, not copied: the bitmap must then
+// stay allocated while the image is used. Others come as a copy.
+#pragma once
+
+#include <QImage>
+
+class TZBitmap;
+
+QImage ZBitmapToQImage(const TZBitmap& bitmap, bool* shared = nullptr);
