@@ -61,12 +61,15 @@ TEST(ZMenuUi, ItemsBecomeActionsThatClickThem) {
   EXPECT_EQ(clicked, 7);
 }
 
-struct TToolbarFixture {
+struct TAppFirst {
+  TAppFirst() { App(); }
+};
+
+struct TToolbarFixture : TAppFirst {
   QWidget window;
   TFakeView view;
   TZLayerToolbar bar{view.Support, &window};
   TToolbarFixture() {
-    App();
     window.resize(400, 300);
   }
 };
