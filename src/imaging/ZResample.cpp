@@ -489,6 +489,12 @@ private:
   std::vector<int> tags_;
 };
 
+struct TTap {
+  std::ptrdiff_t Offset = 0;
+  const std::int32_t* First = nullptr;
+  const std::int32_t* End = nullptr;
+};
+
 inline std::uint8_t Shifted(std::int32_t sum) {
   // Rounded weights may add up to a little more than 1024.
   return static_cast<std::uint8_t>(std::clamp(sum >> 10, 0, 255));
@@ -567,21 +573,27 @@ bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TRe
       TRowRing ring(map, s, alpha, firstCol, columns, cache->MaxContributors + 1);
       std::vector<std::int32_t> acc(static_cast<std::size_t>(columns) * 4);
       std::vector<std::uint8_t> tmp(static_cast<std::size_t>(columns) * 4);
+      // The horizontal records of the target's columns, looked up once per band.
+      std::vector<TTap> taps(static_cast<std::size_t>(c1 - c0 + 1));
+      for (int c = c0; c <= c1; ++c) {
+        const TContributor* xw = record(cache->XWeights, static_cast<std::int64_t>(dst.Left) + c);
+        if (xw && xw->Last >= 0)
+          taps[static_cast<std::size_t>(c - c0)] = {static_cast<std::ptrdiff_t>(xw->First - firstCol) * 4, xw->Weights,
+                                                    xw->WeightsEnd};
+      }
       for (int r = r0 + b0; r < r0 + b1; ++r) {
         const TContributor* yw = record(cache->YWeights, static_cast<std::int64_t>(dst.Top) + r);
         VerticalRow(ring, yw ? *yw : none, columns, acc.data(), tmp.data());
         std::uint8_t* row = target.Rows()[static_cast<std::size_t>(r + offY)];
         for (int c = c0; c <= c1; ++c) {
-          const TContributor* xw = record(cache->XWeights, static_cast<std::int64_t>(dst.Left) + c);
+          const TTap& tap = taps[static_cast<std::size_t>(c - c0)];
           std::int32_t sb = 0, sg = 0, sr = 0, sa = 0;
-          if (xw && xw->Last >= 0) {
-            const std::uint8_t* p = tmp.data() + static_cast<std::ptrdiff_t>(xw->First - firstCol) * 4;
-            for (const std::int32_t* w = xw->Weights; w != xw->WeightsEnd; ++w, p += 4) {
-              sb += *w * p[0];
-              sg += *w * p[1];
-              sr += *w * p[2];
-              sa += *w * p[3];
-            }
+          const std::uint8_t* p = tmp.data() + tap.Offset;
+          for (const std::int32_t* w = tap.First; w != tap.End; ++w, p += 4) {
+            sb += *w * p[0];
+            sg += *w * p[1];
+            sr += *w * p[2];
+            sa += *w * p[3];
           }
           std::uint8_t* t = row + static_cast<std::ptrdiff_t>(c + offX) * 4;
           int b = Shifted(sb), g = Shifted(sg), rd = Shifted(sr), a = alpha ? Shifted(sa) : 255;
