@@ -7,7 +7,7 @@ TZMenuItem* TZMenuItem::Add(std::unique_ptr<TZMenuItem> item) {
 
 TZMenuItem* TZMenuItem::AddSeparator() {
   auto item = std::make_unique<TZMenuItem>();
-  item->Caption = "-";
+  item->Caption.assign(1, '-');  // (a literal here trips a false warning of GCC 12)
   return Add(std::move(item));
 }
 
@@ -29,17 +29,17 @@ void TZMenuItem::Clear() {
   }
 }
 
-std::unique_ptr<TZMenuItem> NewMenuItem(const std::string& caption, TShortCut shortCut, bool checked, bool enabled,
-                                        TNotifyEvent onClick, std::int32_t helpContext, const std::string& name,
+std::unique_ptr<TZMenuItem> NewMenuItem(std::string caption, TShortCut shortCut, bool checked, bool enabled,
+                                        TNotifyEvent onClick, std::int32_t helpContext, std::string name,
                                         std::int32_t tag, std::int32_t imageIndex) {
   auto item = std::make_unique<TZMenuItem>();
-  item->Caption = caption;
+  item->Caption = std::move(caption);
   item->ShortCut = shortCut;
   item->Checked = checked;
   item->Enabled = enabled;
   item->OnClick = std::move(onClick);
   item->HelpContext = helpContext;
-  item->Name = name;
+  item->Name = std::move(name);
   item->Tag = tag;
   item->ImageIndex = imageIndex;
   return item;

@@ -49,6 +49,6 @@ public:
 };
 
 // The item of the given values; the kit passes an empty name everywhere.
-std::unique_ptr<TZMenuItem> NewMenuItem(const std::string& caption, TShortCut shortCut, bool checked, bool enabled,
-                                        TNotifyEvent onClick, std::int32_t helpContext, const std::string& name,
+std::unique_ptr<TZMenuItem> NewMenuItem(std::string caption, TShortCut shortCut, bool checked, bool enabled,
+                                        TNotifyEvent onClick, std::int32_t helpContext, std::string name,
                                         std::int32_t tag, std::int32_t imageIndex);
