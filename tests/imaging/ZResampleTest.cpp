@@ -316,6 +316,22 @@ TEST(ZResample, AlphaMapAndOwnAlphaBlendAndStoreAlpha) {
   }
 }
 
+TEST(ZResample, ScaledDrawIgnoresAnAlphaMapOfAnotherSize) {
+  TZDataBitMap m, small;
+  Fill24(m, 40, 40, [](int x, int y) { return std::uint32_t(x * 5 + y * 0x500); });
+  small.AllocateDataInMemory(4, 4, 1, dt8bit, false);
+  TZTransparency t;
+  t.SetMode(tmAlphaBlend);
+  t.SetAlphaMap(&small);
+  auto draw = [&](const TZTransparency* tr) {
+    TZBitmap b;
+    Target(b, 90, 90, 0x777777);
+    ResampleDataBitmap(&m, &b, 0, 0, nullptr, false, tr, sfTriangle, Whole(m), 2.0, 2.0);
+    return AllPixels(b);
+  };
+  EXPECT_EQ(draw(&t), draw(nullptr));
+}
+
 TEST(ZResample, RepaintAtTheSameScaleIsABlitUntilDirtyOrModified) {
   TZDataBitMap m;
   Fill24(m, 8, 8, [](int, int) { return 0x102030u; });
@@ -346,6 +362,23 @@ TEST(ZResample, RepaintAtTheSameScaleIsABlitUntilDirtyOrModified) {
   Target(b, 16, 16, 0);
   ResampleDataBitmap(&m, &b, 0, 0, &cache, false, &t, sfStretch, Whole(m), 2.0, 2.0);
   EXPECT_EQ(Px(b, 6, 6) & 0xFFFFFF, 0x606060u);
+  // Inverted alpha changes the result as well, so it is not taken from the cache.
+  TZDataBitMap rgba;
+  rgba.AllocateDataInMemory(4, 4, 4, dt32bit, false);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) std::memcpy(rgba.Rows()[y] + 4 * x, "\xFF\xFF\xFF\x00", 4);
+  TResampleCache own(true);
+  TZTransparency a;
+  a.SetMode(tmAlpha32);
+  auto over = [&] {
+    TZBitmap target;
+    Target(target, 8, 8, 0);
+    ResampleDataBitmap(&rgba, &target, 0, 0, &own, false, &a, sfStretch, Whole(rgba), 2.0, 2.0);
+    return Px(target, 3, 3) & 0xFFFFFF;
+  };
+  EXPECT_EQ(over(), 0u);  // alpha 0: nothing of the white shows
+  a.SetInvertAlpha(true);
+  EXPECT_EQ(over(), 0xFFFFFFu);
 }
 
 TEST(ZResample, ResetEmptiesTheCache) {
