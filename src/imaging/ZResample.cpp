@@ -1,0 +1,694 @@
+// Weights are built once per raster, scale and filter and kept in the cache;
+// a scaled draw then runs the vertical pass row by row into a small buffer and
+// the horizontal pass from it straight into the target, so each band of
+// destination rows needs only a ring of converted source rows.
+#include "imaging/ZResample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "imaging/RectClip.h"
+#include "imaging/ZBitmap.h"
+#include "imaging/ZDataBitMap.h"
+#include "platform/BandRunner.h"
+#include "platform/DelphiMath.h"
+
+std::uint8_t BlendTable[256][256];
+
+namespace {
+
+bool edgeRowsMade = false;
+bool middleRowsMade = false;
+
+void MakeBlendRow(int i) {
+  for (int j = 0; j < 256; ++j) BlendTable[i][j] = static_cast<std::uint8_t>(i * j / 255);
+}
+
+// Rows 0 and 255 from start; the transparency settings ask for the rest.
+struct TAlphaTablesInit {
+  TAlphaTablesInit() {
+    SetupAlphaTables(false, true);
+    TZTransparency::OnFirstMode = [] { SetupAlphaTables(true, false); };
+  }
+} alphaTablesInit;
+
+}  // namespace
+
+void SetupAlphaTables(bool enable, bool init) {
+  if (init && !edgeRowsMade) {
+    MakeBlendRow(0);
+    MakeBlendRow(255);
+    edgeRowsMade = true;
+  }
+  if (enable) {
+    if (!middleRowsMade) {
+      for (int i = 1; i < 255; ++i) MakeBlendRow(i);
+      middleRowsMade = true;
+    }
+  } else if (!init) {
+    if (middleRowsMade) {
+      std::memset(BlendTable[1], 0, sizeof(BlendTable[0]) * 254);
+      middleRowsMade = false;
+    } else if (edgeRowsMade) {
+      std::memset(BlendTable[0], 0, sizeof(BlendTable[0]));
+      std::memset(BlendTable[255], 0, sizeof(BlendTable[0]));
+      edgeRowsMade = false;
+    }
+  }
+}
+
+bool AlphaTablesEnabled() { return middleRowsMade; }
+
+// ---------------------------------------------------------------- kernels
+
+float BoxFilter(float x) { return x >= 0.0f && x < 1.0f ? 1.0f : 0.0f; }
+
+float TriangleFilter(float x) {
+  x = std::fabs(x);
+  return x < 1.0f ? 1.0f - x : 0.0f;
+}
+
+float HermiteFilter(float x) {
+  float a = std::fabs(x);
+  return a < 1.0f ? (2.0f * a - 3.0f) * x * x + 1.0f : 0.0f;
+}
+
+float BellFilter(float x) {
+  float a = std::fabs(x);
+  if (a < 0.5f) return 0.75f - x * x;
+  if (a < 1.5f) {
+    float t = a - 1.5f;
+    return 0.5f * t * t;
+  }
+  return 0.0f;
+}
+
+float SplineFilter(float x) {
+  float a = std::fabs(x);
+  if (a < 1.0f) return 0.5f * a * a * a - x * x + 2.0f / 3.0f;
+  if (a < 2.0f) {
+    float t = 2.0f - a;
+    return t * t * t / 6.0f;
+  }
+  return 0.0f;
+}
+
+TFilterFunction FilterFunctionOf(TResamplingFilter filter) {
+  switch (filter) {
+    case sfBox: return BoxFilter;
+    case sfTriangle: return TriangleFilter;
+    case sfHermite: return HermiteFilter;
+    case sfBell: return BellFilter;
+    case sfSpline: return SplineFilter;
+    default: return nullptr;
+  }
+}
+
+float FilterSupportOf(TResamplingFilter filter) {
+  switch (filter) {
+    case sfBox: return 0.5f;
+    case sfSpline: return 2.0f;
+    case sfStretch: return 0.0f;
+    default: return 1.0f;
+  }
+}
+
+// ---------------------------------------------------------------- weights
+
+void BuildWeights(TWeightList& list, std::vector<std::int32_t>& buffer, int n, int m, double s,
+                  TResamplingFilter filter, TFilterFunction fn, float support, int maxC) {
+  m = std::max(m, 0);
+  maxC = std::max(maxC, 1);
+  list.assign(static_cast<std::size_t>(m), TContributor{});
+  buffer.assign(static_cast<std::size_t>(m) * maxC, 0);
+  if (n <= 0 || !(s > 0.0)) return;
+  bool widen = s < 1.0;
+  float width = widen ? static_cast<float>(support / s) : support;
+  double factor = widen ? 256.0 * s : 256.0;
+  std::vector<std::int32_t> run;
+  for (int i = 0; i < m; ++i) {
+    TContributor& c = list[static_cast<std::size_t>(i)];
+    std::int32_t* slot = buffer.data() + static_cast<std::size_t>(i) * maxC;
+    if (filter == sfStretch || !fn) {
+      c.First = static_cast<std::int32_t>(std::clamp<std::int64_t>(delphi::Trunc(i / s + 0.5), 0, n - 1));
+      slot[0] = 1024;
+      c.Last = 0;
+      c.Weights = slot;
+      c.WeightsEnd = slot + 1;
+      continue;
+    }
+    float centre = static_cast<float>(i / s);
+    std::int64_t lo = std::max<std::int64_t>(delphi::Floor(centre - width), 0);
+    std::int64_t hi = std::min<std::int64_t>(delphi::Ceil(centre + width), n - 1);
+    std::int64_t first = lo, sum = 0;
+    auto collect = [&](double f) {
+      run.clear();
+      sum = 0;
+      for (std::int64_t j = lo; j <= hi; ++j) {
+        float d = centre - static_cast<float>(j);
+        float arg = widen ? static_cast<float>(d * s) : d;
+        auto w = static_cast<std::int32_t>(delphi::Trunc(fn(arg) * f));
+        if (run.empty() && w <= 0) continue;  // leading weights that are not positive
+        if (run.empty()) first = j;
+        run.push_back(w);
+        sum += w;
+      }
+    };
+    collect(factor);
+    // Far below 1/256 every scaled weight truncates to 0 and the picture would
+    // vanish; the full factor keeps the same proportions.
+    if (sum == 0 && widen) collect(256.0);
+    if (sum <= 0) continue;
+    for (std::int32_t& w : run) w = delphi::MulDiv(w, 1024, static_cast<std::int32_t>(sum));
+    while (!run.empty() && run.back() == 0) run.pop_back();
+    if (run.empty()) continue;
+    std::size_t count = std::min<std::size_t>(run.size(), static_cast<std::size_t>(maxC));
+    std::copy_n(run.begin(), count, slot);
+    c.First = static_cast<std::int32_t>(first);
+    c.Last = static_cast<std::int32_t>(count) - 1;
+    c.Weights = slot;
+    c.WeightsEnd = slot + count;
+  }
+}
+
+// ---------------------------------------------------------------- cache
+
+TResampleCache::TResampleCache(bool ownBitmap) {
+  if (ownBitmap) Bitmap = std::make_unique<TZDataBitMap>();
+}
+
+TResampleCache::~TResampleCache() { Reset(); }
+
+void TResampleCache::EmptyAreas() {
+  AreaLeft = AreaTop = DstLeft = DstTop = EmptyEdge;
+  AreaWidth = AreaHeight = DstWidth = DstHeight = -1;
+}
+
+void TResampleCache::Reset() {
+  XWeights.clear();
+  YWeights.clear();
+  XBuffer.clear();
+  YBuffer.clear();
+  SourceRect = TRect{};
+  ScaleX = ScaleY = -1.0;
+  XCount = YCount = MaxContributors = 0;
+  XBufferSize = YBufferSize = 0;
+  Support = 0.0f;
+  FilterFunction = nullptr;
+  Filter = sfBox;
+  if (Bitmap) Bitmap->Close();
+  EmptyAreas();
+  Valid = false;
+}
+
+namespace {
+
+bool SameSettings(const TZTransparency& a, const TZTransparency& b) {
+  // Index and inverted alpha change the result too, so they count here.
+  return a.Mode() == b.Mode() && a.Opacity() == b.Opacity() && a.TranspColor() == b.TranspColor() &&
+         a.AlphaMap() == b.AlphaMap() && a.TranspIndex() == b.TranspIndex() && a.InvertAlpha() == b.InvertAlpha();
+}
+
+}  // namespace
+
+void TResampleCache::Prepare(const TRect& sourceRect, int maxContributors, const TZTransparency* transparency,
+                             const TRect& dstArea, const TRect& sourceArea, TResamplingFilter filter,
+                             TFilterFunction function, float support, double scaleX, double scaleY) {
+  Valid = true;
+  if (!(sourceRect == SourceRect) || scaleX != ScaleX || scaleY != ScaleY || support != Support ||
+      filter != Filter || XWeights.empty() || maxContributors > MaxContributors) {
+    Reset();
+    Valid = false;
+    SourceRect = sourceRect;
+    ScaleX = scaleX;
+    ScaleY = scaleY;
+    Support = support;
+    Filter = filter;
+    FilterFunction = function;
+    MaxContributors = std::max(maxContributors, 1);
+    int width = sourceRect.Right - sourceRect.Left + 1, height = sourceRect.Bottom - sourceRect.Top + 1;
+    XCount = std::max(delphi::RoundInt(width * scaleX + 10), 0);
+    YCount = std::max(delphi::RoundInt(height * scaleY + 10), 0);
+    BuildWeights(XWeights, XBuffer, width, XCount, scaleX, filter, function, support, MaxContributors);
+    BuildWeights(YWeights, YBuffer, height, YCount, scaleY, filter, function, support, MaxContributors);
+    XBufferSize = static_cast<std::int32_t>(std::min<std::size_t>(XBuffer.size() * 4, 2147483647u));
+    YBufferSize = static_cast<std::int32_t>(std::min<std::size_t>(YBuffer.size() * 4, 2147483647u));
+  }
+  int left = sourceArea.Left, top = sourceArea.Top;
+  int width = sourceArea.Right - left + 1, height = sourceArea.Bottom - top + 1;
+  if (Valid) {
+    Valid = Bitmap && Bitmap->Allocated() && AreaLeft <= left && AreaTop <= top &&
+            static_cast<std::int64_t>(AreaLeft) + AreaWidth >= static_cast<std::int64_t>(left) + width &&
+            static_cast<std::int64_t>(AreaTop) + AreaHeight >= static_cast<std::int64_t>(top) + height;
+  }
+  TZTransparency none;
+  const TZTransparency& t = transparency ? *transparency : none;
+  if (Valid) Valid = SameSettings(t, Transparency) && !(t.AlphaMap() && t.AlphaMap()->Modified());
+  if (Valid) return;
+  if (t.AlphaMap()) t.AlphaMap()->SetModified(false);
+  Transparency.Assign(t);
+  AreaLeft = left;
+  AreaTop = top;
+  AreaWidth = width;
+  AreaHeight = height;
+  DstLeft = dstArea.Left;
+  DstTop = dstArea.Top;
+  DstWidth = dstArea.Right - dstArea.Left + 1;
+  DstHeight = dstArea.Bottom - dstArea.Top + 1;
+  if (Bitmap && (!Bitmap->Allocated() || Bitmap->DataWidth() != DstWidth || Bitmap->DataHeight() != DstHeight))
+    Bitmap->AllocateDataInMemory(DstWidth, DstHeight, 4, dt32bit, false);
+}
+
+// ---------------------------------------------------------------- settings and pixels
+
+TDrawSettings MakeDrawSettings(const TZDataBitMap& map, const TZTransparency* t) {
+  TDrawSettings s;
+  if (!t) return s;
+  TTransparencyMode m = t->Mode();
+  int mode = 0;
+  if (m & tmTranspColor) {
+    s.Key = true;
+    mode += 1;
+    int index = t->TranspIndex();
+    const TPalArray& pal = map.Palette();
+    if (index >= 0 && index < map.ColorCount() && index < static_cast<int>(pal.size())) {
+      const TPalEntry& e = pal[static_cast<std::size_t>(index)];
+      s.KeyColor = e.Blue | (e.Green << 8) | (static_cast<std::uint32_t>(e.Red) << 16);
+    } else {
+      TColor c = t->TranspColor();
+      s.KeyColor = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    }
+  }
+  if (m & tmOpacity) {
+    mode += 2;
+    s.Opacity = t->Opacity();
+  }
+  if (m & (tmAlphaBlend | tmAlpha32)) {
+    const TZDataBitMap* a = t->AlphaMap();
+    if (a && a->Allocated() && a->DataType() == dt8bit && a->DataWidth() == map.DataWidth() &&
+        a->DataHeight() == map.DataHeight()) {
+      s.AlphaMap = a;
+      mode += 4;
+    } else if (map.DataType() == dt32bit && (m & tmAlpha32)) {
+      s.OwnAlpha = true;
+      mode += 8;
+    }
+  }
+  s.InvertAlpha = t->InvertAlpha();
+  s.Mode = mode;
+  return s;
+}
+
+namespace {
+
+inline std::uint32_t PalColor(const TPalArray& pal, int index) {
+  if (index >= static_cast<int>(pal.size())) return 0;
+  const TPalEntry& e = pal[static_cast<std::size_t>(index)];
+  return e.Blue | (e.Green << 8) | (static_cast<std::uint32_t>(e.Red) << 16) |
+         (static_cast<std::uint32_t>(e.Reserved) << 24);
+}
+
+inline std::uint32_t Pack(int b, int g, int r) {
+  return static_cast<std::uint32_t>(b) | (static_cast<std::uint32_t>(g) << 8) | (static_cast<std::uint32_t>(r) << 16);
+}
+
+bool Drawable(const TZBitmap& bitmap) { return bitmap.Allocated() && bitmap.PixelFormat() == pf32bit; }
+
+}  // namespace
+
+void ConvertDataRow(const TZDataBitMap& map, int y, int x, int count, std::uint32_t* out) {
+  const std::uint8_t* row = map.Rows()[static_cast<std::size_t>(y)];
+  const TPalArray& pal = map.Palette();
+  switch (map.DataType()) {
+    case dt8bit:
+      for (int i = 0; i < count; ++i) out[i] = PalColor(pal, row[x + i]);
+      return;
+    case dt1bit:
+      for (int i = 0; i < count; ++i) {
+        int p = x + i;
+        out[i] = PalColor(pal, (row[p >> 3] >> (7 - (p & 7))) & 1);
+      }
+      return;
+    case dt4bit:
+      for (int i = 0; i < count; ++i) {
+        int p = x + i;
+        out[i] = PalColor(pal, (p & 1) ? row[p >> 1] & 15 : row[p >> 1] >> 4);
+      }
+      return;
+    case dt24bit: {
+      const std::uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * 3;
+      for (int i = 0; i < count; ++i, p += 3) out[i] = Pack(p[0], p[1], p[2]);
+      return;
+    }
+    case dt32bit: std::memcpy(out, row + static_cast<std::ptrdiff_t>(x) * 4, static_cast<std::size_t>(count) * 4); return;
+    case dt15bit:
+    case dt16bit: {
+      bool six = map.DataType() == dt16bit;
+      for (int i = 0; i < count; ++i) {
+        std::uint16_t w;
+        std::memcpy(&w, row + 2 * static_cast<std::ptrdiff_t>(x + i), 2);
+        out[i] = six ? Pack((w & 31) * 8, ((w >> 5) & 63) * 4, (w >> 11) * 8)
+                     : Pack((w & 31) * 8, ((w >> 5) & 31) * 8, ((w >> 10) & 31) * 8);
+      }
+      return;
+    }
+    default: {
+      TColorContext c;
+      map.LoadColorContext(c);
+      c.Row = row;
+      c.Scale = 1;
+      c.Clamp = true;
+      int bands = map.Bands();
+      for (int i = 0; i < count; ++i) {
+        map.ReadPixelRGB((x + i) * bands, c);
+        out[i] = Pack(c.C0, c.C1, c.C2);
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------- unscaled blits
+
+namespace {
+
+// Clips r to the working rectangle and to the part that lands inside bitmap.
+bool ClipBlit(const TZDataBitMap& map, const TZBitmap& bitmap, int x, int y, TRect& r) {
+  if (!Drawable(bitmap) || !map.Allocated()) return false;
+  if (!ClipRectToDataBitmap(map, r)) return false;
+  r.Left = std::max(r.Left, x);
+  r.Top = std::max(r.Top, y);
+  r.Right = static_cast<int>(std::min<std::int64_t>(r.Right, static_cast<std::int64_t>(x) + bitmap.Width() - 1));
+  r.Bottom = static_cast<int>(std::min<std::int64_t>(r.Bottom, static_cast<std::int64_t>(y) + bitmap.Height() - 1));
+  return r.Left <= r.Right && r.Top <= r.Bottom;
+}
+
+// mode: 0 plain, 1 to 3 keyed, 4 to 7 alpha map, 8 to 11 own alpha.
+void Blit(const TZDataBitMap& map, TZBitmap& bitmap, int x, int y, TRect r, int mode, const TDrawSettings& s) {
+  int type = map.DataType();
+  if (type == dtFloat10 || type == dtFloat11 || type == dtNone) return;
+  if (!ClipBlit(map, bitmap, x, y, r)) return;
+  int group = mode == 0 ? 0 : mode < 4 ? 1 : 2;
+  int variant = group == 1 ? mode - 1 : mode & 3;
+  bool key = group == 1 ? variant != 1 : (variant & 1) != 0;
+  bool opacity = group == 1 ? variant != 0 : (variant & 2) != 0;
+  bool alphaMap = mode >= 4 && mode < 8;
+  if (alphaMap && !s.AlphaMap) return;
+  if (mode >= 8 && type != dt32bit) return;
+  if (group != 0) SetupAlphaTables(true, false);
+  int o = opacity ? s.Opacity : 255;
+  int count = r.Right - r.Left + 1;
+  std::vector<std::uint32_t> buf(static_cast<std::size_t>(count));
+  for (int v = r.Top; v <= r.Bottom; ++v) {
+    ConvertDataRow(map, v, r.Left, count, buf.data());
+    std::uint8_t* t = bitmap.Rows()[static_cast<std::size_t>(v - y)] + static_cast<std::ptrdiff_t>(r.Left - x) * 4;
+    if (group == 0) {
+      std::memcpy(t, buf.data(), static_cast<std::size_t>(count) * 4);
+      continue;
+    }
+    const std::uint8_t* am = alphaMap ? s.AlphaMap->Rows()[static_cast<std::size_t>(v)] + r.Left : nullptr;
+    for (int i = 0; i < count; ++i, t += 4) {
+      std::uint32_t p = buf[static_cast<std::size_t>(i)];
+      if (key && (p & 0xFFFFFF) == s.KeyColor) continue;
+      std::uint8_t src[4] = {static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 8),
+                             static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 24)};
+      if (group == 1) {
+        for (int k = 0; k < 4; ++k) t[k] = static_cast<std::uint8_t>(Mul(o, src[k]) + Mul(255 - o, t[k]));
+        continue;
+      }
+      int a = alphaMap ? am[i] : src[3];
+      if (s.InvertAlpha) a = 255 - a;
+      for (int k = 0; k < 3; ++k) {
+        int c = Mul(a, src[k]) + Mul(255 - a, t[k]);
+        t[k] = static_cast<std::uint8_t>(opacity ? Mul(o, c) + Mul(255 - o, t[k]) : c);
+      }
+      t[3] = static_cast<std::uint8_t>(a);
+    }
+  }
+}
+
+}  // namespace
+
+void BlitDataBitmap(const TZDataBitMap& map, TZBitmap& bitmap, int x, int y, TRect r) {
+  Blit(map, bitmap, x, y, r, 0, TDrawSettings{});
+}
+void BlitDataBitmapKeyed(const TZDataBitMap& map, TZBitmap& bitmap, int x, int y, TRect r, int variant,
+                         const TDrawSettings& s) {
+  if (variant >= 0 && variant <= 2) Blit(map, bitmap, x, y, r, 1 + variant, s);
+}
+void BlitDataBitmapAlphaMap(const TZDataBitMap& map, TZBitmap& bitmap, int x, int y, TRect r, int variant,
+                            const TDrawSettings& s) {
+  if (variant >= 0 && variant <= 3) Blit(map, bitmap, x, y, r, 4 + variant, s);
+}
+void BlitDataBitmapAlpha32(const TZDataBitMap& map, TZBitmap& bitmap, int x, int y, TRect r, int variant,
+                           const TDrawSettings& s) {
+  if (variant >= 0 && variant <= 3) Blit(map, bitmap, x, y, r, 8 + variant, s);
+}
+
+// ---------------------------------------------------------------- two-pass filter
+
+namespace {
+
+// Source rows converted to blue, green, red and the alpha of the draw, for a
+// column range, kept in a ring that one record's rows never overflow.
+class TRowRing {
+public:
+  TRowRing(const TZDataBitMap& map, const TDrawSettings& s, bool alpha, int firstColumn, int columns, int size)
+      : map_(map), s_(s), alpha_(alpha), first_(firstColumn), columns_(columns), size_(std::max(size, 1)),
+        data_(static_cast<std::size_t>(size_) * columns), tags_(static_cast<std::size_t>(size_), -1) {}
+
+  const std::uint8_t* Row(int y) {
+    std::size_t slot = static_cast<std::size_t>(y % size_);
+    std::uint32_t* out = data_.data() + slot * columns_;
+    if (tags_[slot] != y) {
+      tags_[slot] = y;
+      ConvertDataRow(map_, y, first_, columns_, out);
+      if (alpha_) AddAlpha(y, out);
+    }
+    return reinterpret_cast<const std::uint8_t*>(out);
+  }
+
+private:
+  void AddAlpha(int y, std::uint32_t* out) const {
+    const std::uint8_t* am = s_.AlphaMap ? s_.AlphaMap->Rows()[static_cast<std::size_t>(y)] + first_ : nullptr;
+    for (int i = 0; i < columns_; ++i) {
+      std::uint32_t p = out[i];
+      int a = 255;
+      if (s_.Key && (p & 0xFFFFFF) == s_.KeyColor) a = 0;
+      else if (am) a = s_.InvertAlpha ? 255 - am[i] : am[i];
+      else if (s_.OwnAlpha) a = s_.InvertAlpha ? 255 - static_cast<int>(p >> 24) : static_cast<int>(p >> 24);
+      out[i] = (p & 0xFFFFFF) | (static_cast<std::uint32_t>(a) << 24);
+    }
+  }
+
+  const TZDataBitMap& map_;
+  const TDrawSettings& s_;
+  bool alpha_;
+  int first_, columns_, size_;
+  std::vector<std::uint32_t> data_;
+  std::vector<int> tags_;
+};
+
+struct TTap {
+  std::ptrdiff_t Offset = 0;
+  const std::int32_t* First = nullptr;
+  const std::int32_t* End = nullptr;
+};
+
+inline std::uint8_t Shifted(std::int32_t sum) {
+  // Rounded weights may add up to a little more than 1024.
+  return static_cast<std::uint8_t>(std::clamp(sum >> 10, 0, 255));
+}
+
+// The vertical pass of one destination row: out gets columns x 4 bytes.
+void VerticalRow(TRowRing& ring, const TContributor& c, int columns, std::int32_t* acc, std::uint8_t* out) {
+  std::size_t n = static_cast<std::size_t>(columns) * 4;
+  if (c.Last < 0) {
+    std::memset(out, 0, n);
+    return;
+  }
+  std::fill_n(acc, n, 0);
+  int k = 0;
+  for (const std::int32_t* w = c.Weights; w != c.WeightsEnd; ++w, ++k) {
+    const std::uint8_t* src = ring.Row(c.First + k);
+    std::int32_t wk = *w;
+    for (std::size_t i = 0; i < n; ++i) acc[i] += wk * src[i];
+  }
+  for (std::size_t i = 0; i < n; ++i) out[i] = Shifted(acc[i]);
+}
+
+}  // namespace
+
+bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TResampleCache* cache,
+                      const TZTransparency* transparency, int y, int x, double scaleX, double scaleY,
+                      TResamplingFilter filter, const TRect& dst) {
+  if (src.Right < src.Left || src.Bottom < src.Top || dst.Right < dst.Left || dst.Bottom < dst.Top) return false;
+  if (!(scaleX > 0.0) || !(scaleY > 0.0) || !std::isfinite(scaleX) || !std::isfinite(scaleY)) return false;
+  float support = FilterSupportOf(filter);
+  TFilterFunction fn = FilterFunctionOf(filter);
+  int maxC = std::max({delphi::TruncInt(2 * support / scaleX + 2), delphi::TruncInt(2 * support / scaleY + 2),
+                       delphi::TruncInt(2 * support + 2)});
+  std::unique_ptr<TResampleCache> temporary;
+  if (!cache) {
+    temporary = std::make_unique<TResampleCache>(false);
+    cache = temporary.get();
+  }
+  cache->Prepare(map.GetSubRect(), maxC, transparency, dst, src, filter, fn, support, scaleX, scaleY);
+
+  bool own = cache->Bitmap && cache->Bitmap->Allocated();
+  TZBitmap& target = own ? *cache->Bitmap : bitmap;
+  if (!Drawable(target)) return false;
+  int offX = own ? dst.Left - cache->DstLeft : dst.Left - x;
+  int offY = own ? dst.Top - cache->DstTop : dst.Top - y;
+  if (cache->Valid && !cache->Dirty && !map.Modified()) return own;
+
+  TDrawSettings s = MakeDrawSettings(map, transparency);
+  bool transparent = s.Mode != 0;
+  if (transparent) SetupAlphaTables(true, false);
+  bool alpha = s.Key || s.AlphaMap || s.OwnAlpha;
+  int o = s.Opacity;
+
+  // Scaled columns and rows that land inside the target.
+  int c0 = std::max(0, -offX), c1 = std::min(dst.Right - dst.Left, target.Width() - 1 - offX);
+  int r0 = std::max(0, -offY), r1 = std::min(dst.Bottom - dst.Top, target.Height() - 1 - offY);
+  if (c0 <= c1 && r0 <= r1) {
+    // The source columns the horizontal pass reaches.
+    int firstCol = map.LastColumn(), lastCol = 0;
+    bool any = false;
+    auto record = [](const TWeightList& list, std::int64_t i) -> const TContributor* {
+      return i >= 0 && i < static_cast<std::int64_t>(list.size()) ? &list[static_cast<std::size_t>(i)] : nullptr;
+    };
+    for (int c = c0; c <= c1; ++c) {
+      const TContributor* w = record(cache->XWeights, static_cast<std::int64_t>(dst.Left) + c);
+      if (!w || w->Last < 0) continue;
+      any = true;
+      firstCol = std::min(firstCol, w->First);
+      lastCol = std::max(lastCol, w->First + w->Last);
+    }
+    if (!any) firstCol = lastCol = 0;  // every pixel black; the ring still needs a column
+    lastCol = std::min(lastCol, map.LastColumn());
+    int columns = lastCol - firstCol + 1;
+    TContributor none;
+    RunBands(r1 - r0 + 1, ResampleWorkers, [&](int b0, int b1) {
+      TRowRing ring(map, s, alpha, firstCol, columns, cache->MaxContributors + 1);
+      std::vector<std::int32_t> acc(static_cast<std::size_t>(columns) * 4);
+      std::vector<std::uint8_t> tmp(static_cast<std::size_t>(columns) * 4);
+      // The horizontal records of the target's columns, looked up once per band.
+      std::vector<TTap> taps(static_cast<std::size_t>(c1 - c0 + 1));
+      for (int c = c0; c <= c1; ++c) {
+        const TContributor* xw = record(cache->XWeights, static_cast<std::int64_t>(dst.Left) + c);
+        if (xw && xw->Last >= 0)
+          taps[static_cast<std::size_t>(c - c0)] = {static_cast<std::ptrdiff_t>(xw->First - firstCol) * 4, xw->Weights,
+                                                    xw->WeightsEnd};
+      }
+      for (int r = r0 + b0; r < r0 + b1; ++r) {
+        const TContributor* yw = record(cache->YWeights, static_cast<std::int64_t>(dst.Top) + r);
+        VerticalRow(ring, yw ? *yw : none, columns, acc.data(), tmp.data());
+        std::uint8_t* row = target.Rows()[static_cast<std::size_t>(r + offY)];
+        for (int c = c0; c <= c1; ++c) {
+          const TTap& tap = taps[static_cast<std::size_t>(c - c0)];
+          std::int32_t sb = 0, sg = 0, sr = 0, sa = 0;
+          const std::uint8_t* p = tmp.data() + tap.Offset;
+          for (const std::int32_t* w = tap.First; w != tap.End; ++w, p += 4) {
+            sb += *w * p[0];
+            sg += *w * p[1];
+            sr += *w * p[2];
+            sa += *w * p[3];
+          }
+          std::uint8_t* t = row + static_cast<std::ptrdiff_t>(c + offX) * 4;
+          int b = Shifted(sb), g = Shifted(sg), rd = Shifted(sr), a = alpha ? Shifted(sa) : 255;
+          if (!transparent) {
+            t[0] = static_cast<std::uint8_t>(b);
+            t[1] = static_cast<std::uint8_t>(g);
+            t[2] = static_cast<std::uint8_t>(rd);
+          } else if (own) {
+            int ap = Mul(o, a);
+            t[0] = Mul(ap, b);
+            t[1] = Mul(ap, g);
+            t[2] = Mul(ap, rd);
+            t[3] = static_cast<std::uint8_t>(ap);
+          } else {
+            int ch[3] = {b, g, rd};
+            for (int k = 0; k < 3; ++k) {
+              int blended = Mul(a, ch[k]) + Mul(255 - a, t[k]);
+              t[k] = static_cast<std::uint8_t>(Mul(o, blended) + Mul(255 - o, t[k]));
+            }
+          }
+        }
+      }
+    });
+  }
+  cache->Dirty = false;
+  map.SetModified(false);
+  return own;
+}
+
+// ---------------------------------------------------------------- entry point
+
+namespace {
+
+// Copies (or blends premultiplied) w x h pixels from (sx, sy) of src to (dx, dy) of dst.
+void CopyResult(const TZBitmap& src, int sx, int sy, TZBitmap& dst, int dx, int dy, int w, int h, bool blend) {
+  if (!Drawable(src) || !Drawable(dst)) return;
+  // Clip against both bitmaps.
+  if (sx < 0) { dx -= sx; w += sx; sx = 0; }
+  if (sy < 0) { dy -= sy; h += sy; sy = 0; }
+  if (dx < 0) { sx -= dx; w += dx; dx = 0; }
+  if (dy < 0) { sy -= dy; h += dy; dy = 0; }
+  w = std::min({w, src.Width() - sx, dst.Width() - dx});
+  h = std::min({h, src.Height() - sy, dst.Height() - dy});
+  if (w <= 0 || h <= 0) return;
+  for (int j = 0; j < h; ++j) {
+    const std::uint8_t* s = src.Rows()[static_cast<std::size_t>(sy + j)] + static_cast<std::ptrdiff_t>(sx) * 4;
+    std::uint8_t* d = dst.Rows()[static_cast<std::size_t>(dy + j)] + static_cast<std::ptrdiff_t>(dx) * 4;
+    if (!blend) {
+      std::memcpy(d, s, static_cast<std::size_t>(w) * 4);
+      continue;
+    }
+    for (int i = 0; i < w; ++i, s += 4, d += 4) {
+      int rest = 255 - s[3];
+      for (int k = 0; k < 4; ++k) d[k] = static_cast<std::uint8_t>(s[k] + Mul(rest, d[k]));
+    }
+  }
+}
+
+}  // namespace
+
+void ResampleDataBitmap(TZDataBitMap* map, TZBitmap* bitmap, int x, int y, TResampleCache* cache,
+                        bool alwaysResample, const TZTransparency* transparency, TResamplingFilter filter,
+                        TRect r, double scaleX, double scaleY) {
+  if (r.Right < r.Left || r.Bottom < r.Top || !map || !map->Allocated() || !bitmap) return;
+  int type = map->DataType();
+  bool colour = (type >= dt8bit && type <= dt32bit) || type >= dt15bit;
+  if (!colour) map->EnsureRanges();
+  TDrawSettings s = MakeDrawSettings(*map, transparency);
+  if (s.Mode != 0) SetupAlphaTables(true, false);
+
+  if (scaleX != 1.0 || scaleY != 1.0 || alwaysResample) {
+    r.Right += 2;
+    r.Bottom += 2;
+    if (!ClipRectToDataBitmap(*map, r)) return;
+    std::int64_t w = static_cast<std::int64_t>(r.Right) - r.Left + 1, h = static_cast<std::int64_t>(r.Bottom) - r.Top + 1;
+    TRect dst;
+    dst.Left = delphi::TruncInt(scaleX * r.Left);
+    dst.Top = delphi::TruncInt(scaleY * r.Top);
+    dst.Right = static_cast<int>(std::clamp<std::int64_t>(dst.Left + delphi::Trunc(scaleX * w), -2147483647, 2147483647));
+    dst.Bottom = static_cast<int>(std::clamp<std::int64_t>(dst.Top + delphi::Trunc(scaleY * h), -2147483647, 2147483647));
+    if (scaleX == 1.0 && scaleY == 1.0) {
+      --dst.Right;
+      --dst.Bottom;
+    }
+    if (scaleX < 1.0 && scaleY < 1.0) filter = sfBox;
+    if (ResampleFiltered(*map, r, *bitmap, cache, transparency, y, x, scaleX, scaleY, filter, dst))
+      CopyResult(*cache->Bitmap, dst.Left - cache->DstLeft, dst.Top - cache->DstTop, *bitmap, dst.Left - x,
+                 dst.Top - y, dst.Right - dst.Left + 1, dst.Bottom - dst.Top + 1, s.Mode != 0);
+    return;
+  }
+  if (cache) cache->Reset();
+  switch (s.Mode) {
+    case 0: BlitDataBitmap(*map, *bitmap, x, y, r); break;
+    case 1: case 2: case 3: BlitDataBitmapKeyed(*map, *bitmap, x, y, r, s.Mode - 1, s); break;
+    case 4: case 5: case 6: case 7: BlitDataBitmapAlphaMap(*map, *bitmap, x, y, r, s.Mode - 4, s); break;
+    default: BlitDataBitmapAlpha32(*map, *bitmap, x, y, r, s.Mode - 8, s); break;
+  }
+}

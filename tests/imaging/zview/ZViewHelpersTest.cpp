@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include "ZViewFakes.h"
+#include "imaging/zview/ZGlyphList.h"
+#include "imaging/zview/ZMenu.h"
+#include "platform/Folders.h"
+
+namespace {
+
+TEST(ZViewHelpers, QueueMergesRequestsOfOneViewIntoOneInvalidation) {
+  const TRect r1{10, 10, 20, 20}, r2{15, 5, 40, 12};
+  struct {
+    std::vector<const TRect*> requests;
+    std::optional<TRect> expected;
+  } cases[] = {
+      {{&r1, &r2}, TRect{10, 5, 40, 20}},
+      {{&r1, nullptr}, std::nullopt},
+      {{nullptr, &r1}, std::nullopt},
+      {{&r1}, r1},
+  };
+  for (auto& c : cases) {
+    TFakeView v;
+    for (const TRect* r : c.requests) QueueInvalidate(&v, r);
+    EXPECT_EQ(QueuedInvalidationCount(), 1);
+    FlushInvalidations();
+    ASSERT_EQ(v.Invalidated.size(), 1u);
+    EXPECT_EQ(v.Invalidated[0], c.expected);
+    EXPECT_EQ(QueuedInvalidationCount(), 0);
+  }
+}
+
+TEST(ZViewHelpers, CancelledAndHandlelessViewsAreNotInvalidated) {
+  TFakeView kept, noHandle;
+  noHandle.Handle = false;
+  {
+    TFakeView freed;
+    QueueInvalidate(&freed, nullptr);
+    QueueInvalidate(&kept, nullptr);
+    QueueInvalidate(&noHandle, nullptr);
+    QueueInvalidate(nullptr, nullptr);
+  }  // the freed view cancels its entry
+  EXPECT_EQ(QueuedInvalidationCount(), 2);
+  FlushInvalidations();
+  EXPECT_EQ(kept.Invalidated.size(), 1u);
+  EXPECT_TRUE(noHandle.Invalidated.empty());
+  EXPECT_EQ(QueuedInvalidationCount(), 0);
+}
+
+TZGraphic Square(std::uint32_t colour) {
+  TZGraphic g;
+  g.Width = g.Height = 2;
+  g.Pixels = {colour, 0xFF123456u, 0xFF00FF00u, colour};
+  return g;
+}
+
+TEST(ZViewHelpers, GlyphsAreFoundByNameWithoutCaseOrBlanks) {
+  ResetGlyphImageList();
+  int loads = 0;
+  SetGlyphResourceLoader([&](const std::string& key) -> std::shared_ptr<TZGraphic> {
+    ++loads;
+    return key == "ZOOMIN" ? std::make_shared<TZGraphic>(Square(0xFF0000FFu)) : nullptr;
+  });
+  int index = GlyphImageIndex(nullptr, "zoom In");
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(GlyphImageIndex(nullptr, "ZOOMIN"), index);
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(GlyphImageIndex(nullptr, "Missing"), -1);
+  EXPECT_EQ(GlyphImageList().Count(), 1);
+  // The bottom-left pixel's colour becomes transparent.
+  const TZGraphic& g = GlyphImageList().Image(index);
+  EXPECT_EQ(g.At(1, 0), 0xFF123456u);
+  EXPECT_EQ(g.At(0, 1) >> 24, 0u);
+  // A given picture is stored each time.
+  TZGraphic given = Square(0xFF00FF00u);
+  EXPECT_EQ(GlyphImageIndex(&given, "Mine"), 1);
+  EXPECT_EQ(GlyphImageIndex(&given, "Mine"), 2);
+  EXPECT_EQ(GlyphImageIndex(nullptr, "mine"), 1);
+  SetGlyphResourceLoader(nullptr);
+  ResetGlyphImageList();
+}
+
+TEST(ZViewHelpers, ShippedGlyphsLoadFromTheResources) {
+  SetResourcesFolder(WEAVE_RESOURCES_DIR);
+  ResetGlyphImageList();
+  for (const char* name : {"Active", "Visible"}) {
+    int i = GlyphImageIndex(nullptr, name);
+    ASSERT_GE(i, 0) << name;
+    EXPECT_EQ(GlyphImageList().Image(i).Width, 16);
+  }
+  EXPECT_EQ(GlyphImageIndex(nullptr, "../lang/DM"), -1);
+  ResetGlyphImageList();
+}
+
+TEST(ZViewHelpers, XpmReaderTakesColoursAndHotSpot) {
+  const char* xpm = R"(/* XPM */
+static const char* p[] = {
+"3 2 3 1 1 0",
+". c None",
+"# c #FF0000",
+"w c white",
+".#w",
+"ww#"};)";
+  int hx, hy;
+  auto g = ReadXpm(xpm, &hx, &hy);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->Width, 3);
+  EXPECT_EQ(hx, 1);
+  EXPECT_EQ(hy, 0);
+  EXPECT_EQ(g->At(0, 0), 0u);
+  EXPECT_EQ(g->At(1, 0), 0xFFFF0000u);
+  EXPECT_EQ(g->At(2, 1), 0xFFFF0000u);
+  EXPECT_EQ(g->At(0, 1), 0xFFFFFFFFu);
+  for (const char* bad : {"", "\"3 2 1 1\" \". c None\" \"...\"", "\"2 1 1 1\" \". c #12\" \"..\"",
+                          "\"2 1 1 1\" \". c None\" \".x\""})
+    EXPECT_EQ(ReadXpm(bad), nullptr) << bad;
+}
+
+TEST(ZViewHelpers, MergePopupMenuCopiesTopLevelItemsWithPrefix) {
+  TZGlyphList images;
+  images.Add(Square(0xFF000000u), 0);
+  TZPopupMenu source, target, empty;
+  source.Images = &images;
+  int clicks = 0;
+  auto a = NewMenuItem("Copy", scCtrl | 'C', true, false, [&](TZComponent*) { ++clicks; }, 0, "copy", 8, 0);
+  a->Add(std::make_unique<TZMenuItem>());
+  source.Items.Add(std::move(a));
+  source.Items.Add(NewMenuItem("Plain", 0, false, true, nullptr, 0, "", 0, -1));
+
+  MergePopupMenu(&empty, target, "L", true);
+  EXPECT_EQ(target.Items.Count(), 0);  // an empty source adds no separator
+  MergePopupMenu(nullptr, target, "L", true);
+  MergePopupMenu(&source, target, "", false);
+  ASSERT_EQ(target.Items.Count(), 2);
+  MergePopupMenu(&source, target, "Grid", false);
+  ASSERT_EQ(target.Items.Count(), 5);
+  EXPECT_TRUE(target.Items.Item(2)->IsSeparator());
+  const TZMenuItem& copy = *target.Items.Item(3);
+  EXPECT_EQ(copy.Caption, "Grid: Copy");
+  EXPECT_EQ(copy.ShortCut, scCtrl | 'C');
+  EXPECT_TRUE(copy.Checked);
+  EXPECT_FALSE(copy.Enabled);
+  EXPECT_EQ(copy.Name, "copy");
+  EXPECT_EQ(copy.Tag, 0);
+  EXPECT_EQ(copy.ImageIndex, -1);
+  ASSERT_NE(copy.Bitmap, nullptr);
+  EXPECT_EQ(copy.Count(), 0);
+  EXPECT_EQ(target.Items.Item(4)->Bitmap, nullptr);
+  target.Items.Item(3)->Click();
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(ZViewHelpers, SharedPopupIsEmptiedForEachUse) {
+  PrepareSharedPopup();
+  SharedPopup().Items.Add(NewMenuItem("x", 0, false, true, nullptr, 0, "", 0, -1));
+  EXPECT_EQ(SharedPopup().Images, &GlyphImageList());
+  PrepareSharedPopup();
+  EXPECT_EQ(SharedPopup().Items.Count(), 0);
+  ClearSharedPopup(true);
+  PrepareSharedPopup();
+  EXPECT_EQ(SharedPopup().Items.Count(), 0);
+}
+
+TEST(ZViewHelpers, BitmapRectangleBecomesTheCoveringParentRectangle) {
+  TZCanvasSupport izc;
+  izc.Left = 100;
+  izc.Top = 50;
+  izc.SetTransform(3, 4, 2.0, 0.25, -2.0, 40.0);
+  TRect r{1, 2, 5, 6};
+  BitmapRectToParent(r, izc);
+  // x: 2 + 0.25 + 3 = 5.25 -> 5 and 13.25 -> 13; y: -4 + 44 = 40 and 32, swapped.
+  EXPECT_EQ(r, (TRect{105, 82, 114, 91}));
+}
+
+}  // namespace
