@@ -1,0 +1,54 @@
+// The readers and writers behind PictureIO, one per library. Readers fill a
+// fresh typed raster in the layout of the picture pixel format they choose
+// and throw EFileError for a file they cannot read whole; writers turn 32-bit
+// pixels into the bytes of a file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "imaging/PictureFormats.h"
+#include "imaging/ZTypes.h"
+
+class TZDataBitMap;
+
+// 32-bit pixels, blue, green, red, alpha; Top is row 0, Step the signed
+// distance to the next row down.
+struct TPixels32 {
+  int Width = 0;
+  int Height = 0;
+  const std::uint8_t* Top = nullptr;
+  std::ptrdiff_t Step = 0;
+  bool HasAlpha = true;
+  const std::uint8_t* Row(int y) const { return Top + static_cast<std::ptrdiff_t>(y) * Step; }
+};
+
+namespace picture {
+
+// Largest picture a reader takes: pixels, and bytes of its raster.
+inline constexpr std::uint64_t MaxPixels = std::uint64_t(1) << 29;
+inline constexpr std::uint64_t MaxBytes = 0xFFFFFFFFull - 65536;
+
+// Refuses sizes that are empty or too large before anything is allocated.
+void CheckSize(std::uint64_t width, std::uint64_t height, std::uint64_t bitsPerPixel);
+// Allocates map for a picture of the format (bottom-up, as every reader gives).
+void AllocateFor(TZDataBitMap& map, TPicturePixelFormat format, int width, int height, TMappingMode mode,
+                 const TPalArray& palette = {});
+[[noreturn]] void Fail(const std::string& fileName, const std::string& why);
+
+void ReadPng(const std::string& fileName, TZDataBitMap& map, TMappingMode mode);
+void ReadJpeg(const std::string& fileName, TZDataBitMap& map, TMappingMode mode);
+void ReadTiff(const std::string& fileName, TZDataBitMap& map, TMappingMode mode);
+void ReadGif(const std::string& fileName, TZDataBitMap& map, TMappingMode mode);
+void ReadJpeg2000(const std::string& fileName, TZDataBitMap& map, TMappingMode mode);
+
+// dpi 0 writes no resolution.
+std::vector<std::uint8_t> WritePng(const TPixels32& pixels, int dpiX, int dpiY);
+std::vector<std::uint8_t> WriteJpeg(const TPixels32& pixels, int dpiX, int dpiY, int quality = 75);
+std::vector<std::uint8_t> WriteTiff(const TPixels32& pixels, int dpiX, int dpiY);
+std::vector<std::uint8_t> WriteGif(const TPixels32& pixels);
+std::vector<std::uint8_t> WriteBmp(const TPixels32& pixels, int dpiX, int dpiY);
+
+}  // namespace picture
