@@ -227,3 +227,16 @@ void TDM::DataModuleDestroy() {
   DisplayProfile.reset();
   PrinterProfile.reset();
 }
+
+bool TDM::DataModuleCreate() {
+  terminateRequested_ = false;
+  created_ = true;
+  try {
+    if (StartupSteps()) return true;
+  } catch (const std::exception& e) {
+    // A start-up that cannot finish ends the program after saying why.
+    UI().ShowMessage(e.what(), TMsgKind::Error);
+  }
+  RequestTerminate();
+  return false;
+}
