@@ -5,7 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/Files.h"
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -29,6 +30,14 @@ std::optional<std::uint64_t> KilobytesOf(std::string_view text, std::string_view
   return std::nullopt;
 }
 
+// Files of /proc have no size: read them to their end.
+std::string ProcText(const char* path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 // The user part of the address space of a 64-bit process.
 constexpr std::uint64_t AddressSpaceBytes = sizeof(void*) == 8 ? (std::uint64_t(1) << 47) : (std::uint64_t(3) << 30);
 
@@ -44,9 +53,7 @@ std::uint64_t TWindowsMemoryInfo::UnitDivisor(int unit) {
 }
 
 void TWindowsMemoryInfo::Refresh() {
-  auto meminfo = ReadFileText("/proc/meminfo");
-  auto status = ReadFileText("/proc/self/status");
-  RefreshFrom(meminfo ? *meminfo : std::string(), status ? *status : std::string());
+  RefreshFrom(ProcText("/proc/meminfo"), ProcText("/proc/self/status"));
 }
 
 void TWindowsMemoryInfo::RefreshFrom(std::string_view meminfo, std::string_view status) {
