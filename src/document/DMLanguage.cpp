@@ -49,9 +49,10 @@ void TDM::RefreshColourLibraryList() {
 
 void TDM::LoadColourChart() {
   std::string path = Settings.SystemFolder + Settings.ColourChartFileName;
-  auto bytes = ReadFileBytes(path, ColourChartBytes);
+  auto bytes = ReadFileBytes(path, std::uint64_t(1) << 26);
   if (!bytes) throw EFileError("Cannot read " + path);
   if (bytes->size() < ColourChartBytes) throw EFileError("Read beyond end of file " + path);
+  bytes->resize(ColourChartBytes);
   ColourChartTable = std::move(*bytes);
 }
 
