@@ -129,7 +129,9 @@ bool TDM::StartupSteps() {
   s.DataRootFolder = folders.DataRootFolder;
   ForceDirectories(s.DataRootFolder);
   s.SystemFolder = ResourcesFolder();
-  s.ProgramFolder = GetProgramFilesFolder() == "<unknown>" ? std::string() : GetProgramFilesFolder();
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  s.ProgramFolder = ec ? std::string() : IncludeTrailingSlash(exe.parent_path().string());
 
   TSettingsFile file(folders.SettingsFileName(), folders);
   TSettingsSource source(file);

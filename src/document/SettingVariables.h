@@ -13,6 +13,10 @@
 inline constexpr int PrinterProfileFileCount = 6;
 inline constexpr int MaxPrinterProfileLinks = 20;
 
+// The processor's cores, within what the hardware runs at once: the worker
+// count until the settings have been read.
+int DefaultWorkerThreadCount();
+
 struct TPrinterProfileLink {
   std::string PrinterName;
   std::string ProfileFile;
@@ -83,7 +87,7 @@ struct TSettingVariables {
   bool ScissorCut = true;
   bool NewRaising = false;
   // Row bands, and so worker threads, of the effects and the resampler.
-  std::int32_t ThreadCount = 1;
+  std::int32_t ThreadCount = DefaultWorkerThreadCount();
 
   // [Datas], [Dotech], [Thumbs], [Engine], [Dialogs], [Reed Space], [Jacquard], [ColorWeave Import]
   bool LookupLists = false;

@@ -162,6 +162,11 @@ TMachineFacts CurrentMachineFacts() {
   return f;
 }
 
+int DefaultWorkerThreadCount() {
+  static const int count = WorkerThreadCount(false, 0, CurrentMachineFacts());
+  return count;
+}
+
 int WorkerThreadCount(bool disableMultiCores, std::int64_t numberOfCore, const TMachineFacts& machine) {
   int cap = std::max(machine.HardwareThreads, 1);
   if (!disableMultiCores && numberOfCore == 0)
