@@ -44,6 +44,7 @@ void TDM::ClearLoadWarnings() {
 void TDM::ShowLoadWarnings() {
   if (!loadWarningPending_) return;
   Notify([this](IFabricObserver& o) { o.ShowLoadWarnings(loadWarnings_); });
+  AlertWindowShowMessage();
 }
 
 void TDM::SetProgress(int percent) {

@@ -13,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "colour/ColorLib.h"
 #include "document/DMSettings.h"
+#include "document/DatabaseTables.h"
 #include "document/FabricDocument.h"
+#include "document/StartupSettings.h"
 #include "document/FabricObserver.h"
 #include "document/UndoSet.h"
 #include "document/formats/FabricOptions.h"
@@ -22,9 +25,12 @@
 
 class TBinaryReader;
 class TBinaryWriter;
+class TCMProfile;
 class TDibImage;
 struct TFabricFileContent;
 struct TFabricFileEnvironment;
+class TZBitmap;
+struct TSharedPictures;
 
 // The drawing surface of the technical diagram: filled rectangles and
 // ellipses in the brush colour, corners inclusive-exclusive as on a canvas.
@@ -245,6 +251,87 @@ public:
   // the first slot that failed.
   bool LoadYarnImages(int& index, bool& isWeft);
   TYarnContext YarnContext() const;
+  // --- Life of the data module -------------------------------------------
+  // Reads the settings, builds the folders, loads the colour profiles, sets
+  // the empty fabric and opens the database. False when start-up must end
+  // the program (the reason has been shown); destroy it then as usual.
+  bool DataModuleCreate();
+  // Closes and deletes the scratch tables, closes the libraries, removes
+  // the private temporary folder and frees what creation made.
+  void DataModuleDestroy();
+  bool TerminateRequested() const { return terminateRequested_; }
+  // The machine's processors and printers; tests replace it.
+  std::function<TMachineFacts()> MachineFacts = CurrentMachineFacts;
+  // The start values of an empty fabric in the open document.
+  void SetEmptyFabricStartValues(std::uint32_t colourSeed);
+
+  // Colour profiles.
+  void ProfileLoadProgress(int percent);
+  std::string GetLinkedProfileName(const std::string& printerName) const;
+  void LoadPrinterLinkedProfile(const std::string& printerName);
+
+  // Progress of long loops: the bar moves at most once a second, the window
+  // is kept painted on every call.
+  void StepProgressBar();
+  void StepProgress(std::int64_t index, std::int64_t count);
+  std::function<std::int64_t()> TickCount;  // milliseconds; steady clock when empty
+  std::int64_t LastProgressTick = 0;
+
+  // Database.
+  TDatabaseTables& Tables() { return *tables_; }
+  bool DatabaseOpen() const;
+  // Opens the library database in folder and prepares every table; false
+  // (after IDS_312/IDS_313) when the folder does not exist.
+  bool OpenDatabase(const std::string& folder);
+  void CloseDatabase();
+  void PrepareDatabaseTables();
+  void PrepareExportTable();
+  void GetCustomField();
+  std::array<std::string, ArticleTextCount> CustomFieldCaptions;
+  // The drafting file image of the open fabric, for the drafting library.
+  std::function<TBytes()> DraftingFileImage;
+  void WeaveTableAfterPost(TDataSet& table);
+  void WeaveTableDeleteError(TDataSet& table, const std::string& error);
+  void WeaveTableEditError(TDataSet& table, const std::string& error);
+  void WeaveTablePostError(TDataSet& table, const std::string& error);
+  void DraftTableAfterInsert(TDataSet& table);
+  void DraftTableBeforePost(TDataSet& table);
+  void DraftTableAfterPost(TDataSet& table);
+  void DraftTableAfterScroll(TDataSet& table) {}
+
+  // Colour libraries, colour chart, multi-fabric list, language.
+  TColorLibList ColourLibraries;
+  void OpenColourLibrary(const std::string& fileName);
+  void RefreshColourLibraryList();
+  static constexpr std::size_t ColourChartBytes = 46080;
+  std::vector<std::uint8_t> ColourChartTable;
+  // Throws EFileError when the chart cannot be read whole.
+  void LoadColourChart();
+  struct TMultiFabricEntry {
+    std::string FileName, Name;
+    std::int32_t Number = 0;
+    std::vector<std::int32_t> Values;
+  };
+  static constexpr int MultiFabricEntries = 300;
+  std::vector<TMultiFabricEntry> MultiFabricList = std::vector<TMultiFabricEntry>(MultiFabricEntries);
+  std::int32_t MultiFabricCount = 0;
+  std::int32_t MultiFabricPosition = 0;
+  void ClearMultiFabricList();
+  std::int32_t ActiveLanguageNumber = 1;
+  std::string InterfaceFontName = "Tahoma";
+  std::int32_t InterfaceFontCharset = 0;
+  // Makes language the active one and tells the windows.
+  void ChangeLanguage(int language);
+  void siLangDatasChangeLanguage();
+  void AlertWindowShowMessage();
+  // Mails the open fabric with its yarn files through the desktop's mail
+  // client; yarn files that are not found are reported and left out.
+  void SendFabricByEmail(const std::string& recipient, const std::string& subject, const std::string& body);
+  // Starts the mail client with an argument vector; false when it could not start.
+  std::function<bool(const std::vector<std::string>&)> RunMailClient;
+
+  // Pictures and work objects shared by the simulation and the files.
+  TSharedPictures& Pictures();
 
 private:
   TFabricFileEnvironment FabricFileEnvironment() const;
@@ -266,6 +353,14 @@ private:
   std::unique_ptr<TFabricDocument> spareDocument_;
   bool loadWarningPending_ = false;
   int progress_ = 0;
+
+  bool StartupSteps();
+  bool LoadStartupProfiles();
+  void RequestTerminate() { terminateRequested_ = true; }
+  std::shared_ptr<TDatabaseTables> tables_ = std::make_shared<TDatabaseTables>();
+  std::shared_ptr<TSharedPictures> pictures_;
+  bool terminateRequested_ = false;
+  bool created_ = false;
 };
 
 // The program's data module, created on first use.

@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "document/DM.h"
+#include "document/DMServices.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -308,15 +309,9 @@ std::int32_t CommonRepeat(std::int32_t a, std::int32_t b) {
 }
 
 std::vector<TRGBQuad> BuildBasePalette16() {
-  // The system's default palette: the 16 VGA colours with the four reserved
-  // entries (money green, sky blue, cream, medium grey) in the middle.
-  static const std::uint8_t def[20][3] = {
-      {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
-      {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
-      {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
-      {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+  const auto& sys = SystemPaletteEntries();
   auto entry = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) { return TRGBQuad{b, g, r, 0}; };
-  auto fromDefault = [&](int i) { return entry(def[i][0], def[i][1], def[i][2]); };
+  auto fromDefault = [&](int i) { return entry(sys[i].Red, sys[i].Green, sys[i].Blue); };
   std::vector<TRGBQuad> p(16);
   p[0] = entry(0, 0, 0);
   p[1] = fromDefault(13);

@@ -6,7 +6,9 @@
 
 #include <string>
 
-struct TDMSettings {
+#include "document/SettingVariables.h"
+
+struct TDMSettings : TSettingVariables {
   // [Display]
   bool FirstEndAtRight = false;
   bool FirstShaftAtTop = false;

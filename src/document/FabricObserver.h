@@ -45,4 +45,15 @@ public:
   virtual void ShowFabricOptions(const TFabricOptions& options) {}
   // The lisage reader: the jacquard kind and the two layer counts to show.
   virtual void ShowJacquardKind(int kind, int warpLayers, int weftLayers) {}
+  // Main-window parts the data module sets at start-up and after changes:
+  // the profile actions "ActionProfile1".."ActionProfile6", the colour list
+  // box with its count caption (names null: the list stays as it is) and
+  // the library file caption, the yarn explorer's root and its scan, the
+  // interface font of the language, and the error sound of the warnings.
+  virtual void SetProfileAction(int index, const std::string& caption, const std::string& hint, bool enabled) {}
+  virtual void ShowColourLibrary(const std::vector<std::string>* names, const std::string& countCaption,
+                                 const std::string& fileCaption) {}
+  virtual void ScanYarnFolder(const std::string& folder) {}
+  virtual void InterfaceFontChanged(const std::string& fontName, int charset) {}
+  virtual void ErrorBeep() {}
 };

@@ -92,3 +92,15 @@ std::string Utf8ToAnsi(std::string_view utf8) {
   }
   return ConvertText(utf8, "UTF-8", cp.c_str());
 }
+
+std::string Utf8Left(std::string_view utf8, std::size_t count) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    // Continuation bytes (10xxxxxx) belong to the character before them.
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
+      if (chars == count) return std::string(utf8.substr(0, i));
+      ++chars;
+    }
+  }
+  return std::string(utf8);
+}

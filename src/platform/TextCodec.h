@@ -14,3 +14,7 @@ const std::string& FileCodePage();
 std::string AnsiToUtf8(std::string_view ansi);
 std::string Utf8ToAnsi(std::string_view utf8);
 std::string ConvertText(std::string_view text, const char* from, const char* to);
+
+// The first count characters (code points) of a UTF-8 text; a text that is
+// no longer is returned whole. Never cuts inside a character.
+std::string Utf8Left(std::string_view utf8, std::size_t count);

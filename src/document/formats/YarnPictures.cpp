@@ -1,5 +1,7 @@
 #include "document/formats/YarnPictures.h"
 
+#include "document/DMServices.h"
+
 #include <png.h>
 #include <unistd.h>
 
@@ -127,12 +129,15 @@ std::shared_ptr<TDibImage> ReadCompressedYarnPicture(TBinaryReader& r, bool useD
   return dib;
 }
 
-std::string MakeTempFmpFileName() { return CreatePrivateTempFile("ZQF", ".fmp"); }
-
 bool SaveYarnPictureToTempFile(const TDibImage& picture, std::string& fileName) {
   if (!picture.IsValid() || picture.GetBitCount() != 32) return false;
-  std::string name = MakeTempFmpFileName();
-  if (name.empty()) return false;
+  // A swap file that can't be made keeps the picture in memory instead.
+  std::string name;
+  try {
+    name = MakeTempFmpFileName();
+  } catch (const EFileError&) {
+    return false;
+  }
   TBinaryWriter w;
   WriteCompressedYarnPicture(w, picture, 9);
   if (!WriteFileAtomic(name, w.Bytes())) {

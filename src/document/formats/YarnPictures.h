@@ -29,8 +29,6 @@ void WriteCompressedYarnPicture(TBinaryWriter& w, const TDibImage& picture, int 
 // or inflating past the size it declares.
 std::shared_ptr<TDibImage> ReadCompressedYarnPicture(TBinaryReader& r, bool useDiskMemory);
 
-// A new empty ".fmp" file in the private temporary folder ("ZQF" prefix).
-std::string MakeTempFmpFileName();
 // Writes the picture to a new ".fmp" file; false when it cannot be written.
 bool SaveYarnPictureToTempFile(const TDibImage& picture, std::string& fileName);
 // False when the file is missing or does not hold a whole picture.

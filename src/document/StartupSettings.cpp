@@ -1,0 +1,237 @@
+#include "document/StartupSettings.h"
+
+#include <algorithm>
+#include <fstream>
+#include <thread>
+
+#include "platform/Files.h"
+#include "platform/IniFile.h"
+
+namespace {
+
+using T = TSettingType;
+using D = TSettingDefault;
+
+constexpr TSettingKeyInfo DataModuleKeys[] = {
+    {"Thumbs", "Use Local Cache", T::TrueFalse, "False"},
+    {"Engine", "XP", T::TrueFalse, "True"},
+    // Thumbnail dialogs were the default only before Vista.
+    {"Dialogs", "Thumbnails", T::TrueFalse, "False"},
+    {"Reed Space", "Include Selvedges", T::TrueFalse, "True"},
+    {"Simulation", "Mapping Memory", T::TrueFalse, "False"},
+    {"Simulation", "QRT9 Compatibility", T::TrueFalse, "False"},
+    {"Yarns", "No Multi threading List box", T::TrueFalse, "False"},
+};
+
+using S = TDMSettings;
+
+// In the order the settings have always been read.
+const TSettingRow PlainRows[] = {
+    {"Blanket", "Same Name", &S::BlanketSameName},
+    {"Yarns", "Round number", &S::RoundYarnCounts},
+    {"Color Lib", "Name", &S::ColourLibraryFile},
+    {"Printer Settings", "Use ZQ-Spool", &S::UseSpool},
+    {"Printer Settings", "Always Check Memory", &S::AlwaysCheckMemory},
+    {"Profiles ZQ-CMS", "Display", &S::DisplayProfileFile},
+    {"Simulation", "Printer Resolution", &S::PrinterResolution},
+    {"Datas", "Lookup", &S::LookupLists},
+    {"Simulation", "OptimizedDPI", &S::OptimizedDpi},
+    {"Simulation", "Pile Relief", &S::PileRelief},
+    {"Simulation", "Hair angle", &S::HairAngle},
+    {"Harness", "Folder", &S::HarnessFolder},
+    {"Simulation", "Shiny", &S::ShinyYarns},
+    {"Display", "Width", &S::DisplayWidthValue},
+    {"Display", "Height", &S::DisplayHeightValue},
+    {"Dotech", "Directory", &S::DotechFolder},
+    {"Datas", "Folder", &S::DefaultYarnFolder},
+    {"Datas", "Yarns", &S::DefaultYarnSubFolder},
+    {"Datas", "Ignore Folder", &S::IgnoredFolder},
+    {"Thumbs", "Use Local Cache", &S::UseLocalThumbnailCache},
+    {"Printer Settings", "Very High Quality", &S::VeryHighQualityPrint},
+    {"Printer Settings", "Use Printing Server", &S::UsePrintingServer},
+    {"Printer", "Folder", &S::PrinterFolder},
+    {"Printer", "Multi fabric Folder", &S::MultiFabricFolder},
+    {"Display", "Premier Fil A Droite", &S::FirstEndAtRight},
+    {"Selvedges", "Independant", &S::IndependentSelvedges},
+    {"Display", "Premier Cadre En Haut", &S::FirstShaftAtTop},
+    {"Display", "Premier Cadre a Droite", &S::FirstShaftAtRight},
+    {"Yarns", "Size", &S::YarnDisplaySize},
+    {"Yarns", "variation", &S::YarnVariation},
+    {"Display", "Lignes de separation", &S::SeparationLines},
+    {"Engine", "XP", &S::XpEngine},
+    {"Yarns", "Color ComboBox", &S::YarnColourComboBox},
+    {"Yarns", "Without ComboBox", &S::YarnsWithoutComboBox},
+    {"Dialogs", "Thumbnails", &S::ThumbnailDialogs},
+    {"Simulation", "Needle Loom", &S::NeedleLoomMode},
+    {"ColorWeave Import", "Inverted Shafts", &S::ColorweaveInvertedShafts},
+    {"Reed Space", "Include Selvedges", &S::ReedSpaceIncludesSelvedges},
+    {"Simulation", "Mapping Memory", &S::MappingMemory},
+    {"Simulation", "Compress Yarn in memory", &S::CompressYarnImages},
+    {"Simulation", "Use File Mapping", &S::UseFileMapping},
+    {"Simulation", "Secure memory Stack", &S::SecureMemoryStack},
+    {"Simulation", "QRT9 Compatibility", &S::Qrt9Compatibility},
+    {"Simulation", "Precise Densities", &S::PreciseDensities},
+    {"Datas", "Colletage Folder", &S::ColletageFolder},
+    {"Datas", "Lisage Folder", &S::LisageFolder},
+    {"Datas", "MEC Folder", &S::MecFolder},
+    {"Datas", "Picture Folder", &S::PictureFolder},
+    {"Datas", "Production Folder", &S::ProductionFolder},
+    {"Simulation", "Memory Limit", &S::SimulationMemoryLimit},
+    {"Printer Settings", "Cache Memory", &S::PrintCacheMemory},
+    {"Simulation", "Mapping", &S::SimulationMapping},
+    {"Simulation", "Use FileMapping for Yarns", &S::UseFileMappingForYarns},
+    {"Printer Settings", "Spool Folder", &S::SpoolFolder},
+    {"Display", "Show Weave Repeat", &S::ShowWeaveRepeat},
+    {"Verifications", "Multiple", &S::CheckMultiple},
+    {"Verifications", "Yarn used", &S::CheckYarnUsed},
+    {"Verifications", "Odd", &S::CheckOdd},
+    {"Verifications", "Multiple Selvedges", &S::CheckMultipleSelvedges},
+    {"Verifications", "Multiple Theading", &S::CheckMultipleThreading},
+    {"Verifications", "Shaft Not Used", &S::CheckShaftNotUsed},
+    {"Yarns", "Composition for Raw fabrics", &S::CompositionForRawFabrics},
+    {"Yarns", "No Multi threading List box", &S::NoMultiThreadingListBox},
+    {"Simulation", "Scisor", &S::ScissorCut},
+    {"Simulation", "New raising", &S::NewRaising},
+};
+
+const TSettingKeyInfo& InfoOf(std::string_view section, std::string_view key) {
+  if (const auto* info = FindAnySettingKey(section, key)) return *info;
+  throw std::out_of_range("settings key not in the tables: [" + std::string(section) + "] " + std::string(key));
+}
+
+std::int32_t ToInt32(std::int64_t v) {
+  return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+int CpuCoresPerPackage() {
+  std::ifstream in("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("cpu cores", 0) != 0) continue;
+    auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    try {
+      return std::max(0, std::stoi(line.substr(colon + 1)));
+    } catch (const std::exception&) {
+      return 0;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::span<const TSettingKeyInfo> DataModuleSettingKeys() { return DataModuleKeys; }
+
+const TSettingKeyInfo* FindAnySettingKey(std::string_view section, std::string_view key) {
+  if (const auto* info = FindSettingKey(section, key)) return info;
+  for (const auto& k : DataModuleKeys)
+    if (SameText(k.Section, section) && SameText(k.Key, key)) return &k;
+  return nullptr;
+}
+
+std::string TSettingsSource::Text(std::string_view section, std::string_view key) const {
+  if (FindSettingKey(section, key)) return file_.Text(section, key);
+  const auto& info = InfoOf(section, key);
+  if (auto v = file_.Ini().Find(section, key)) return *v;
+  return file_.DefaultText(info);
+}
+
+bool TSettingsSource::Flag(std::string_view section, std::string_view key) const {
+  const auto& info = InfoOf(section, key);
+  if (info.Type == TSettingType::ZeroOne) return file_.ZeroOne(section, key);
+  return Text(section, key) == "True";
+}
+
+std::int64_t TSettingsSource::Integer(std::string_view section, std::string_view key) const {
+  InfoOf(section, key);
+  return file_.Integer(section, key);
+}
+
+double TSettingsSource::Real(std::string_view section, std::string_view key) const {
+  InfoOf(section, key);
+  return file_.Real(section, key);
+}
+
+std::span<const TSettingRow> PlainSettingRows() { return PlainRows; }
+
+TMachineFacts CurrentMachineFacts() {
+  TMachineFacts f;
+  f.CoresPerPackage = CpuCoresPerPackage();
+  f.HardwareThreads = std::max(1, int(std::thread::hardware_concurrency()));
+  return f;
+}
+
+int DefaultWorkerThreadCount() {
+  static const int count = WorkerThreadCount(false, 0, CurrentMachineFacts());
+  return count;
+}
+
+int WorkerThreadCount(bool disableMultiCores, std::int64_t numberOfCore, const TMachineFacts& machine) {
+  int cap = std::max(machine.HardwareThreads, 1);
+  if (!disableMultiCores && numberOfCore == 0)
+    return std::clamp(machine.CoresPerPackage > 0 ? machine.CoresPerPackage : 1, 1, cap);
+  return std::max(1, ThreadCountFor(disableMultiCores, numberOfCore, cap));
+}
+
+void ReadStartupSettings(const TSettingsSource& source, const TMachineFacts& machine, TDMSettings& s) {
+  std::int64_t language = source.Integer("Langue", "Langage");
+  s.Language = language >= 1 && language <= 8 ? std::int32_t(language) : 1;
+  s.MaxWeftColours = ToInt32(source.Integer("Production", "Max weft"));
+  s.PrinterProfileFiles[0] = source.Text("Profiles ZQ-CMS", "Printer");
+  for (int i = 2; i <= PrinterProfileFileCount; ++i)
+    s.PrinterProfileFiles[i - 1] = source.Text("Profiles ZQ-CMS", "Printer " + std::to_string(i));
+  s.DisplayResolution = s.SimulationResolution = ToInt32(source.Integer("Simulation", "Display Resolution"));
+  s.ClassicSimulationMethod = source.Integer("Simulation", "Method") == 0;
+  s.ShadedWeaveMethod = source.Integer("Jacquard", "ShadedMethod") == 1;
+
+  for (const auto& row : PlainRows) {
+    std::visit(
+        [&](auto member) {
+          using V = std::remove_reference_t<decltype(s.*member)>;
+          if constexpr (std::is_same_v<V, bool>) s.*member = source.Flag(row.Section, row.Key);
+          else if constexpr (std::is_same_v<V, std::int32_t>) s.*member = ToInt32(source.Integer(row.Section, row.Key));
+          else if constexpr (std::is_same_v<V, double>) s.*member = source.Real(row.Section, row.Key);
+          else s.*member = source.Text(row.Section, row.Key);
+        },
+        row.Target);
+  }
+  if (s.PrinterFolder.empty()) s.PrinterFolder = s.DefaultYarnFolder;
+
+  // The second needle-loom key switches the simulation and the cut with it.
+  s.NeedleLoomSimulation = false;
+  s.ReportUsesDisplayProfile = false;
+  if (source.Text("Simulation", "Needle Loom") == "True") {
+    s.ScissorCut = false;
+    s.NeedleLoomSimulation = true;
+    s.NeedleLoomMode = true;
+  } else {
+    s.NeedleLoomMode = false;
+  }
+
+  bool disable = source.Flag("Simulation", "Disable multi cores");
+  s.ThreadCount = WorkerThreadCount(disable, disable ? 2 : source.Integer("Simulation", "Number of Core"), machine);
+
+  s.PrinterProfileLinks.clear();
+  for (const auto& printer : machine.Printers) {
+    if (int(s.PrinterProfileLinks.size()) >= MaxPrinterProfileLinks) break;
+    s.PrinterProfileLinks.push_back({printer, source.File().FreeText(ProfileLinkSection, printer)});
+  }
+
+  struct TUnitRow {
+    const char* Key;
+    TUnitKind Kind;
+    long double TSettingVariables::*Factor;
+  };
+  static constexpr TUnitRow Units[] = {
+      {"Density", TUnitKind::Density, &TSettingVariables::DensityUnitFactor},
+      {"Width", TUnitKind::Width, &TSettingVariables::WidthUnitFactor},
+      {"Lenght", TUnitKind::Length, &TSettingVariables::LengthUnitFactor},
+      {"MetricWeight", TUnitKind::MetricWeight, &TSettingVariables::WeightUnitFactor},
+      {"Consumption", TUnitKind::Consumption, &TSettingVariables::ConsumptionUnitFactor},
+  };
+  for (const auto& u : Units)
+    if (auto factor = UnitFactor(u.Kind, source.Integer("Units", u.Key))) s.*u.Factor = *factor;
+
+  s.TempFolder = IncludeTrailingSlash(source.Text("Temp", "Weave Folder"));
+}

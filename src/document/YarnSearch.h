@@ -1,0 +1,32 @@
+// The yarn filter of the main window ("Tri des fils"): four criteria (count,
+// material code, colour code, description), each switched on by its check
+// box, with an operator and a typed text. A yarn matches when every
+// criterion that is on holds; with none on, every yarn matches.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct TYarnCriterion {
+  bool Active = false;        // "Activer le critère"
+  std::string Operator = "="; // count: "=", "<", "=<", ">", ">=", "Like"; texts: "=", "Like"
+  std::string Text;           // as typed
+};
+
+struct TYarnSearchCriteria {
+  TYarnCriterion Count;        // titreCB, optitre, TitreEdit
+  TYarnCriterion MaterialCode; // codematCB, opCodeMat, CodeMatEdit
+  TYarnCriterion ColourCode;   // CodeCoulCB, opCodeCoul, CodeCoulEdit
+  TYarnCriterion Description;  // DescriptionCB, opDescription, DescriptionEdit
+};
+
+// False for an empty text; otherwise, without case, true when one of the
+// two is the start of the other.
+bool TextPrefixMatch(std::string_view text, std::string_view pattern);
+
+// A count criterion whose typed text is no number holds for no yarn.
+bool YarnMatchesSearchCriteria(const TYarnSearchCriteria& criteria, const std::string& materialCode,
+                               const std::string& colourCode, const std::string& description, float count);
+// The count as the filter compares it with "Like": the shortest text that
+// reads back as the same Single ("40", "40.1").
+std::string YarnCountText(float count);

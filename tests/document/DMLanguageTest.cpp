@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include "DataModuleFixture.h"
+#include "document/DM.h"
+#include "document/ReportFunctions.h"
+#include "platform/Translation.h"
+#include "platform/UserInterface.h"
+
+namespace {
+
+struct TMainWindow : IFabricObserver {
+  bool ListGiven = false;
+  std::vector<std::string> Names;
+  std::string Count, File, Font;
+  int Charset = -1, Beeps = 0;
+  void ShowColourLibrary(const std::vector<std::string>* names, const std::string& count,
+                         const std::string& file) override {
+    ListGiven = names != nullptr;
+    if (names) Names = *names;
+    if (names) Count = count;
+    File = file;
+  }
+  void InterfaceFontChanged(const std::string& name, int charset) override {
+    Font = name;
+    Charset = charset;
+  }
+  void ErrorBeep() override { ++Beeps; }
+};
+
+void UseYarn(TFabricDocument& d, bool warp, int slot, const std::string& file) {
+  auto& files = warp ? d.WarpYarnFiles : d.WeftYarnFiles;
+  auto& params = warp ? d.WarpYarnParams : d.WeftYarnParams;
+  files[0][slot] = file;
+  params[0][slot].IsVirtual = false;
+}
+
+}  // namespace
+
+TEST(DMLanguage, TheFabricIsMailedWithEachFoundYarnFileOnce) {
+  std::string root = FreshFolder("mail");
+  ForceDirectories(root + "yarns");
+  ForceDirectories(root + "data/Yarns");
+  ASSERT_TRUE(WriteFileAtomic(root + "yarns/a.fil", std::string("a")));
+  ASSERT_TRUE(WriteFileAtomic(root + "data/Yarns/b.fil", std::string("b")));
+  ASSERT_TRUE(WriteFileAtomic(root + "secret", std::string("s")));
+  TScopedScriptedUI ui;
+  TDM dm(std::make_unique<TFabricDocument>(3));
+  auto& d = dm.Doc();
+  dm.Settings.DefaultYarnFolder = root + "data";
+  dm.Settings.DefaultYarnSubFolder = "Yarns";
+  d.YarnFolder = root + "yarns";
+  d.FabricFilePath = root + "fabric.zqf";
+  d.WarpColourCount = 4;
+  UseYarn(d, true, 0, "a.fil");
+  UseYarn(d, true, 1, "a.fil");
+  UseYarn(d, true, 2, "C:\\Old\\b.fil");
+  d.WarpYarnFiles[0][3] = "virtual.fil";  // stays virtual
+  d.WeftColourCount = 3;
+  UseYarn(d, false, 0, "missing.fil");
+  UseYarn(d, false, 1, "../secret");
+  UseYarn(d, false, 2, "b.fil");
+  std::vector<std::string> argv;
+  dm.RunMailClient = [&](const std::vector<std::string>& a) {
+    argv = a;
+    return true;
+  };
+  dm.SendFabricByEmail("support@example.org", "Fabric fabric.zqf", "");
+  EXPECT_EQ(argv, (std::vector<std::string>{"xdg-email", "--utf8", "--subject", "Fabric fabric.zqf", "--attach",
+                                            root + "fabric.zqf", "--attach", root + "yarns/a.fil", "--attach",
+                                            root + "data/Yarns/b.fil", "support@example.org"}));
+  EXPECT_EQ(ui.Messages, (std::vector<std::string>{"Thread missing.fil not found !", "Thread secret not found !"}));
+
+  dm.RunMailClient = [](const std::vector<std::string>&) { return false; };
+  dm.SendFabricByEmail("-x", "s", "b");
+  EXPECT_EQ(ui.Messages.size(), 5u) << "the two yarns again and the mail client that did not start";
+}
+
+TEST(DMLanguage, TheColourLibraryListShowsNamesCountAndFile) {
+  TMainWindow window;
+  TDM dm;
+  dm.AttachObserver(&window);
+  dm.Settings.ColourLibraryFile = "/libs/Pantone.clr";
+  dm.RefreshColourLibraryList();
+  EXPECT_FALSE(window.ListGiven) << "an empty library leaves the list box";
+  EXPECT_EQ(window.File, "Pantone.clr");
+
+  std::string dir = FreshFolder("colours");
+  TColorLibList colours;
+  for (int i = 0; i < 12; ++i) {
+    colours.push_back(std::make_unique<TColorLib>());
+    colours.back()->Name = "C" + std::to_string(i);
+  }
+  ASSERT_TRUE(SaveColorLibFile(colours, dir + "twelve.clr"));
+  dm.OpenColourLibrary(dir + "missing.clr");
+  EXPECT_TRUE(dm.ColourLibraries.empty());
+  dm.OpenColourLibrary(dir + "twelve.clr");
+  ASSERT_EQ(dm.ColourLibraries.size(), 12u);
+  EXPECT_EQ(dm.Settings.ColourLibraryFile, dir + "twelve.clr");
+  dm.RefreshColourLibraryList();
+  ASSERT_TRUE(window.ListGiven);
+  EXPECT_EQ(window.Names.size(), 12u);
+  EXPECT_EQ(window.Names[11], "C11");
+  EXPECT_EQ(window.Count, "12 colors");
+  EXPECT_EQ(window.File, "twelve.clr");
+  dm.DetachObserver(&window);
+}
+
+TEST(DMLanguage, TheColourChartIsReadWhole) {
+  std::string dir = FreshFolder("chart");
+  TDM dm;
+  dm.Settings.SystemFolder = dir;
+  dm.Settings.ColourChartFileName = "LABChart.crt";
+  std::vector<std::uint8_t> chart(TDM::ColourChartBytes + 10);
+  for (std::size_t i = 0; i < chart.size(); ++i) chart[i] = std::uint8_t(i * 7);
+  ASSERT_TRUE(WriteFileAtomic(dir + "LABChart.crt", chart));
+  dm.LoadColourChart();
+  ASSERT_EQ(dm.ColourChartTable.size(), TDM::ColourChartBytes);
+  EXPECT_EQ(dm.ColourChartTable[46079], std::uint8_t(46079 * 7));
+  chart.resize(46079);
+  ASSERT_TRUE(WriteFileAtomic(dir + "LABChart.crt", chart));
+  EXPECT_THROW(dm.LoadColourChart(), EFileError);
+  EXPECT_EQ(dm.ColourChartTable.size(), TDM::ColourChartBytes) << "the old chart stays";
+}
+
+TEST(DMLanguage, ChineseTakesItsOwnInterfaceFont) {
+  TMainWindow window;
+  TDM dm;
+  dm.AttachObserver(&window);
+  dm.ChangeLanguage(8);
+  EXPECT_EQ(dm.ActiveLanguageNumber, 8);
+  EXPECT_EQ(window.Font, "Simsun");
+  EXPECT_EQ(window.Charset, 134);
+  dm.ChangeLanguage(2);
+  EXPECT_EQ(window.Font, "Tahoma");
+  EXPECT_EQ(window.Charset, 0);
+  dm.ChangeLanguage(9);
+  EXPECT_EQ(dm.ActiveLanguageNumber, 2) << "no language 9";
+  dm.ChangeLanguage(1);
+  dm.DetachObserver(&window);
+}
+
+TEST(DMLanguage, ListsAndNamesOfTheReports) {
+  TDM dm;
+  dm.MultiFabricCount = 3;
+  dm.MultiFabricPosition = 2;
+  dm.MultiFabricList[299] = {"a.zqf", "A", 5, {1, 2}};
+  dm.ClearMultiFabricList();
+  EXPECT_EQ(dm.MultiFabricCount, 0);
+  EXPECT_EQ(dm.MultiFabricPosition, 0);
+  ASSERT_EQ(dm.MultiFabricList.size(), 300u);
+  EXPECT_TRUE(dm.MultiFabricList[299].Values.empty());
+  EXPECT_EQ(dm.MultiFabricList[299].Number, 0);
+
+  std::vector<std::string> objects(9);
+  objects[3] = "Title";
+  NameUnnamedReportObjects(objects);
+  EXPECT_EQ(objects[7], "obj7");
+  EXPECT_EQ(objects[3], "Title");
+  EXPECT_EQ(ReportUserFunctions.size(), 11u);
+  EXPECT_EQ(ReportUserFunctions[9].Declaration, "function GetReedOccupation(AirGap:extended): extended");
+}
+
+TEST(DMLanguage, ShownLoadWarningsSoundTheErrorBeep) {
+  TMainWindow window;
+  TDM dm;
+  dm.AttachObserver(&window);
+  dm.ShowLoadWarnings();
+  EXPECT_EQ(window.Beeps, 0);
+  dm.AddLoadWarning("Fil a.fil not found");
+  dm.ShowLoadWarnings();
+  EXPECT_EQ(window.Beeps, 1);
+  dm.DetachObserver(&window);
+}
