@@ -1,11 +1,43 @@
 // Folding and conversion of sequence texts.
 #include "document/SequenceText.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <limits>
 
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::int64_t AddDigit(std::int64_t n, char c) { return std::min(n * 10 + (c - '0'), MaxSequenceCount); }
+
+bool DensityUsable(long double density) { return std::isfinite(density) && density > 0; }
+
+// Round half to even of a non-negative value, saturated.
+std::int64_t RoundCount(long double x) {
+  if (!(x > 0)) return 0;
+  if (x >= static_cast<long double>(MaxSequenceCount)) return MaxSequenceCount;
+  return static_cast<std::int64_t>(std::nearbyint(x));
+}
+
+// Walks the runs of a text expanded to the end: run(colour, threads) per
+// token with a count; false when a run cannot be counted.
+template <class F>
+TSequenceTextError ForEachRun(std::string_view text, TSequenceDirection direction, TSequenceUnits units,
+                              long double density, F&& run) {
+  if (units == TSequenceUnits::Tenths && !DensityUsable(density)) return TSequenceTextError::NoDensity;
+  auto expanded = ExpandAllSequenceGroups(text);
+  if (!expanded) return TSequenceTextError::TooLong;
+  int colour = 0;
+  for (const auto& t : SplitSequenceTokens(*expanded)) {
+    int c = SequenceLetterColour(t.End, direction);
+    if (c >= 0) colour = c;
+    std::int64_t threads = SequenceCountToThreads(t.Count, units, density);
+    if (threads > 0 && !run(std::uint8_t(colour), threads)) return TSequenceTextError::TooLong;
+  }
+  return TSequenceTextError::None;
+}
 
 }  // namespace
 
@@ -22,45 +54,46 @@ std::int32_t CountBlockRepeats(std::span<const std::string> tokens, std::int32_t
   return count;
 }
 
-std::string CompressTokens(std::vector<std::string> tokens) {
-  if (tokens.empty()) return {};
-  if (tokens.size() > 1) {
-    for (;;) {
-      std::vector<std::string> items;
-      std::size_t i = 0, n = tokens.size();
-      while (i < n) {
-        std::size_t d = n - i;
-        if (d == 1) {
-          items.push_back(tokens[i]);
+std::vector<std::string> FoldSequenceTokens(std::vector<std::string> tokens) {
+  if (tokens.size() < 2) return tokens;
+  for (;;) {
+    std::vector<std::string> items;
+    std::size_t i = 0, n = tokens.size();
+    while (i < n) {
+      std::size_t d = n - i;
+      if (d == 1) {
+        items.push_back(tokens[i]);
+        break;
+      }
+      std::span<const std::string> rest(tokens.data() + i, d);
+      std::int32_t repeats = 1;
+      std::size_t block = 0;
+      for (std::size_t l = 2; l <= d / 2 + 1; ++l) {
+        repeats = CountBlockRepeats(rest, std::int32_t(l));
+        if (repeats > 1) {
+          block = l;
           break;
         }
-        std::span<const std::string> rest(tokens.data() + i, d);
-        std::int32_t repeats = 1;
-        std::size_t block = 0;
-        for (std::size_t l = 2; l <= d / 2 + 1; ++l) {
-          repeats = CountBlockRepeats(rest, std::int32_t(l));
-          if (repeats > 1) {
-            block = l;
-            break;
-          }
-        }
-        if (block > 0) {
-          std::string item = std::to_string(repeats) + "(";
-          for (std::size_t k = 0; k < block; ++k) item += rest[k];
-          items.push_back(item + ")");
-          i += std::size_t(repeats) * block;
-        } else {
-          items.push_back(tokens[i]);
-          ++i;
-        }
       }
-      bool unchanged = items.size() == tokens.size();
-      tokens = std::move(items);
-      if (unchanged) break;
+      if (block > 0) {
+        std::string item = std::to_string(repeats) + "(";
+        for (std::size_t k = 0; k < block; ++k) item += rest[k];
+        items.push_back(item + ")");
+        i += std::size_t(repeats) * block;
+      } else {
+        items.push_back(tokens[i]);
+        ++i;
+      }
     }
+    bool unchanged = items.size() == tokens.size();
+    tokens = std::move(items);
+    if (unchanged) return tokens;
   }
+}
+
+std::string CompressTokens(std::vector<std::string> tokens) {
   std::string text;
-  for (const auto& t : tokens) text += t;
+  for (const auto& t : FoldSequenceTokens(std::move(tokens))) text += t;
   return text;
 }
 
@@ -135,4 +168,147 @@ std::string ReverseSequenceText(const std::string& text, const TColourLetters& l
   std::string out;
   for (auto it = tokens.rbegin(); it != tokens.rend(); ++it) out += *it;
   return out;
+}
+
+// ---- The colour-sequence notation -----------------------------------------
+
+std::optional<std::string> ExpandSequenceGroups(std::string_view text, std::size_t limit) {
+  std::string out, body;
+  bool open = false;
+  std::int32_t opening = 0, closing = 0;
+  std::int64_t repeat = 0, pending = 0;
+  std::size_t pendingDigits = 0;  // digits typed just before, as they stand in out
+  for (char c : text) {
+    if (IsDigit(c)) {
+      (open ? body : out) += c;
+      pending = AddDigit(pending, c);
+      ++pendingDigits;
+      continue;
+    }
+    if (c == '(' && !open) {
+      if (pendingDigits > 0) out.resize(out.size() - pendingDigits);
+      repeat = pending;
+      body.clear();
+      open = true;
+      opening = 1;
+      closing = 0;
+    } else if (c == '(') {
+      body += c;
+      ++opening;
+    } else if (c == ')' && open) {
+      if (++closing == opening) {
+        open = false;
+        if (!body.empty() && repeat > 0) {
+          if (std::uint64_t(repeat) > (limit - std::min(limit, out.size())) / body.size()) return std::nullopt;
+          for (std::int64_t k = 0; k < repeat; ++k) out += body;
+        }
+      } else {
+        body += c;
+      }
+    } else {
+      (open ? body : out) += c;
+    }
+    if (out.size() > limit || body.size() > limit) return std::nullopt;
+    pending = 0;
+    pendingDigits = 0;
+  }
+  return out;
+}
+
+std::optional<std::string> ExpandAllSequenceGroups(std::string_view text, std::size_t limit) {
+  if (text.size() > limit) return std::nullopt;
+  std::string s(text);
+  // Each pass takes one level off; a closed group's body holds balanced parentheses.
+  while (s.find('(') != std::string::npos) {
+    auto next = ExpandSequenceGroups(s, limit);
+    if (!next) return std::nullopt;
+    s = std::move(*next);
+  }
+  return s;
+}
+
+std::vector<TSequenceToken> SplitSequenceTokens(std::string_view expanded) {
+  std::vector<TSequenceToken> tokens;
+  TSequenceToken t;
+  for (char c : expanded) {
+    if (IsDigit(c)) {
+      t.Count = AddDigit(t.Count, c);
+      t.HasDigits = true;
+      continue;
+    }
+    t.End = c;
+    tokens.push_back(t);
+    t = {};
+  }
+  return tokens;
+}
+
+int SequenceLetterColour(char c, TSequenceDirection direction) {
+  if (c >= 'A' && c <= 'P') return c - 'A';
+  if (c >= 'a' && c <= 'p') return c - 'a';
+  if (c == '@' && direction == TSequenceDirection::Weft) return 255;
+  return -1;
+}
+
+std::int64_t SequenceCountToThreads(std::int64_t count, TSequenceUnits units, long double density) {
+  if (units == TSequenceUnits::Threads) return std::clamp<std::int64_t>(count, 0, MaxSequenceCount);
+  if (!DensityUsable(density)) return 0;
+  return RoundCount(static_cast<long double>(count) * density / 100.0L);
+}
+
+std::int64_t ThreadsToTenths(std::int64_t threads, long double density) {
+  if (!DensityUsable(density)) return 0;
+  return RoundCount(static_cast<long double>(threads * 100) / density);
+}
+
+TSequenceReading ReadSequenceText(std::string_view text, TSequenceDirection direction, TSequenceUnits units,
+                                  long double density, bool mirror, std::size_t maxEntries) {
+  TSequenceReading result;
+  const std::size_t room = mirror ? maxEntries / 2 : maxEntries;
+  auto& e = result.Entries;
+  result.Error = ForEachRun(text, direction, units, density, [&](std::uint8_t colour, std::int64_t threads) {
+    if (std::uint64_t(threads) > room - e.size()) return false;
+    e.insert(e.end(), std::size_t(threads), colour);
+    return true;
+  });
+  if (!result.Ok()) {
+    e.clear();
+    return result;
+  }
+  if (mirror) e.insert(e.end(), e.rbegin(), e.rend());
+  return result;
+}
+
+std::int64_t CountSequenceThreads(std::string_view text, TSequenceDirection direction, TSequenceUnits units,
+                                  long double density, TSequenceTextError* error) {
+  std::int64_t total = 0;
+  auto failure = ForEachRun(text, direction, units, density, [&](std::uint8_t, std::int64_t threads) {
+    total = std::min(total + threads, MaxSequenceCount);
+    return true;
+  });
+  if (error) *error = failure;
+  return failure == TSequenceTextError::None ? total : 0;
+}
+
+TSequenceWriting WriteSequenceText(std::span<const std::uint8_t> repeat, TSequenceUnits units, long double density,
+                                   const TColourLetters& letters) {
+  TSequenceWriting result;
+  if (repeat.size() < 2) {
+    result.Text = "1A";
+    return result;
+  }
+  if (units == TSequenceUnits::Tenths && !DensityUsable(density)) {
+    result.Error = TSequenceTextError::NoDensity;
+    return result;
+  }
+  std::vector<std::string> tokens;
+  for (std::size_t start = 0, i = 1; i <= repeat.size(); ++i) {
+    if (i < repeat.size() && repeat[i] == repeat[start]) continue;
+    std::int64_t n = std::int64_t(i - start);
+    if (units == TSequenceUnits::Tenths) n = ThreadsToTenths(n, density);
+    tokens.push_back(std::to_string(n) + letters[repeat[start]]);
+    start = i;
+  }
+  result.Text = CompressTokens(std::move(tokens));
+  return result;
 }

@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using TColourLetters = std::array<std::string, 256>;
@@ -14,8 +16,11 @@ using TColourLetters = std::array<std::string, 256>;
 // 1 + the number of times the first blockLength tokens recur right after
 // themselves; a copy that differs or would pass the end stops the count.
 std::int32_t CountBlockRepeats(std::span<const std::string> tokens, std::int32_t blockLength);
-// Folds repeated groups of two or more tokens, pass after pass, until a
-// pass changes nothing: X Y X Y gives 2(XY).
+// Folds repeated blocks of two or more tokens, pass after pass, until a
+// pass changes nothing: X Y X Y gives 2(XY), one token. The smallest
+// repeating block wins; a pass may fold the groups of the one before.
+std::vector<std::string> FoldSequenceTokens(std::vector<std::string> tokens);
+// The folded tokens concatenated.
 std::string CompressTokens(std::vector<std::string> tokens);
 // Tokens of count 1 to 3 with a letter A..Z become shaft numbers each
 // followed by ","; tokens of 4 and more keep their letter form.
@@ -24,3 +29,70 @@ std::string ExpandLetterCounts(const std::string& text);
 std::string NumberListToLetterText(const std::string& text, const TColourLetters& letters);
 // 3A2B gives 2B3A: tokens end at a colour letter, read in reverse order.
 std::string ReverseSequenceText(const std::string& text, const TColourLetters& letters);
+
+// ---- The colour-sequence notation: "10A4B", "3(2A1B)" ----------------------
+// Letters A..P (either case) name colours 0..15 of either direction; "@" is
+// a pick without weft (255) in weft texts and only ends a run in warp texts.
+// Any other character ends a run with the colour in use.
+
+enum class TSequenceDirection { Warp, Weft };
+// Counts of a text: threads, or lengths in tenths of a millimetre converted
+// through the direction's finished density.
+enum class TSequenceUnits { Threads = 0, Tenths = 1 };
+enum class TSequenceTextError { None, TooLong, NoDensity };
+
+// Expanded texts stop growing here: far beyond any text of 50000 entries,
+// and it keeps '9999(9999(1A))' from eating the memory.
+inline constexpr std::size_t MaxExpandedSequenceText = 16 * 50000;
+// Counts saturate here instead of overflowing.
+inline constexpr std::int64_t MaxSequenceCount = 1'000'000'000;
+
+// One level of groups: "2(1A3(1B))" gives "1A3(1B)1A3(1B)". A group without
+// count or with count 0, and a group still open at the end, are dropped.
+// Empty when the result would pass limit characters.
+std::optional<std::string> ExpandSequenceGroups(std::string_view text,
+                                                std::size_t limit = MaxExpandedSequenceText);
+// Every level, until no group is left, so that any folded text reads back.
+std::optional<std::string> ExpandAllSequenceGroups(std::string_view text,
+                                                   std::size_t limit = MaxExpandedSequenceText);
+
+// One piece of an expanded text: the count typed before a character (0 and
+// no digits for a bare separator) and the character that ended it. Digits at
+// the very end, with nothing after them, make no token.
+struct TSequenceToken {
+  std::int64_t Count = 0;
+  bool HasDigits = false;
+  char End = 0;
+};
+std::vector<TSequenceToken> SplitSequenceTokens(std::string_view expanded);
+// Colour of a letter: 0..15 for A..P, 255 for "@" in weft texts, -1 otherwise.
+int SequenceLetterColour(char c, TSequenceDirection direction);
+
+// Threads of a count in the text's units; density <= 0 gives 0.
+std::int64_t SequenceCountToThreads(std::int64_t count, TSequenceUnits units, long double density);
+// Tenths of a millimetre of a thread count: Round(threads * 100 / density).
+std::int64_t ThreadsToTenths(std::int64_t threads, long double density);
+
+struct TSequenceReading {
+  std::vector<std::uint8_t> Entries;  // the repeat; empty: the repeat becomes 1
+  TSequenceTextError Error = TSequenceTextError::None;
+  bool Ok() const { return Error == TSequenceTextError::None; }
+};
+// Reads a text into the entries of a repeat. mirror appends the entries
+// reversed. Refused, with no entry, when the result passes maxEntries or
+// when tenths are asked for with no density.
+TSequenceReading ReadSequenceText(std::string_view text, TSequenceDirection direction, TSequenceUnits units,
+                                  long double density, bool mirror, std::size_t maxEntries = 50000);
+// Total threads of a text as the reading counts them (saturated); the same
+// refusals as the reading, with total 0.
+std::int64_t CountSequenceThreads(std::string_view text, TSequenceDirection direction, TSequenceUnits units,
+                                  long double density, TSequenceTextError* error = nullptr);
+
+struct TSequenceWriting {
+  std::string Text;
+  TSequenceTextError Error = TSequenceTextError::None;
+};
+// The repeat as text with the repeated passages folded; a repeat below 2
+// entries is "1A". Tenths with no density are refused with an empty text.
+TSequenceWriting WriteSequenceText(std::span<const std::uint8_t> repeat, TSequenceUnits units, long double density,
+                                   const TColourLetters& letters);
