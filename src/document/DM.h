@@ -63,6 +63,11 @@ public:
 
   void AttachObserver(IFabricObserver* observer);
   void DetachObserver(IFabricObserver* observer);
+  // Tells every attached window, as the editors do after a change.
+  template <class F>
+  void NotifyObservers(F f) {
+    Notify(f);
+  }
 
   TDMSettings Settings;
   // Converts colours for new virtual yarns; the display profile replaces it.
