@@ -4,5 +4,11 @@
 #pragma once
 
 int RunProgram(int argc, char** argv);
+
+class TMainForm;
+// The tool subsystems attach their commands to the main window once it and
+// the data module exist; the program's entry adds them before RunProgram.
+using TCommandAttacher = void (*)(TMainForm& form);
+void AddCommandAttacher(TCommandAttacher attach);
 // Clear words instead of a crash deep in the windowing layer.
 bool DisplayAvailable();

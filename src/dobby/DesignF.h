@@ -1,0 +1,94 @@
+// The "Dessin 2D" window: the fabric as a flat colour drawdown with the
+// warp strip below, the weft strip at the left, millimetre rulers on the
+// four sides and two scroll bars. It hears the data module's redraws; the
+// pictures come from TDesignView and are shown one pixel a screen pixel.
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include "dobby/DesignView.h"
+#include "document/FabricObserver.h"
+
+class QScrollBar;
+class TDM;
+class TMainForm;
+class TRuler;
+
+// Where a picture of the window is shown. A plain widget for now; the zoom
+// image box can take its place behind the same calls.
+class TDesignPicture : public QWidget {
+  Q_OBJECT
+public:
+  explicit TDesignPicture(QWidget* parent = nullptr);
+  void SetPicture(const TPixels32& pixels);
+  const QImage& Picture() const { return image_; }
+signals:
+  void Resized();
+  void PointerMoved(QPoint at);
+  void PointerLeft();
+
+protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void leaveEvent(QEvent*) override;
+
+private:
+  QImage image_;
+};
+
+class TDesignForm : public QWidget, public IFabricObserver {
+  Q_OBJECT
+public:
+  TDesignForm(TDM& dm, TMainForm* mainForm, QWidget* parent = nullptr);
+  ~TDesignForm() override;
+
+  // IFabricObserver
+  void DrawTissu() override;
+  void FillLayers() override;
+
+  // Ruler scales from the densities and the zoom (also after a zoom change).
+  void FormActivate();
+  int EndAtX(int x) const { return view_.EndAtX(x); }
+  int PickAtY(int y) const { return view_.PickAtY(y); }
+  bool PointInSelection(int x, int y) const { return view_.PointInSelection(x, y); }
+
+  TDesignView& View() { return view_; }
+  TDesignPicture* PaintBox() const { return paintBox_; }
+  TDesignPicture* WarpZone() const { return warpZone_; }
+  TDesignPicture* WeftZone() const { return weftZone_; }
+  TRuler* Ruler(int index) const { return rulers_[index]; }
+  QScrollBar* HorzScrollBar() const { return horz_; }
+  QScrollBar* VertScrollBar() const { return vert_; }
+  // The overlays of the pending sequence, hidden until dragged in.
+  const TPixels32& WarpOverlay() const { return warpOverlay_; }
+  const TPixels32& WeftOverlay() const { return weftOverlay_; }
+
+protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+private:
+  void FormResize();
+  void ScrollChanged();
+  void PointerMoved(QPoint at);
+  int Zoom() const;
+
+  TDM& dm_;
+  QPointer<TMainForm> main_;
+  TDesignView view_;
+  TDesignPicture *paintBox_, *warpZone_, *weftZone_;
+  TRuler* rulers_[4];
+  QScrollBar *horz_, *vert_;
+  TPixels32 warpOverlay_, weftOverlay_;
+  int lastZoom_ = -1;
+  bool drawing_ = false;
+};
+
+// The window while it is open.
+extern QPointer<TDesignForm> DesignForm;
+// The pending design sequence of the gradient generator and the sequence
+// import, shown as the strips' overlays.
+std::vector<std::uint8_t>& DesignLayerSequence();
