@@ -293,11 +293,14 @@ TSequenceConversion TSequenceEntry::Multiply(const std::string& text, float fact
 }
 
 std::string TSequenceEntry::ReadCoeffText(const std::string& settingsFolder) {
+  if (settingsFolder.empty()) return "1";
   TIniFile ini(settingsFolder + "Vexa.ini");
   return ini.ReadString("Square", "Coeff", "1");
 }
 
 bool TSequenceEntry::WriteCoeffText(const std::string& settingsFolder, const std::string& text) {
+  // No settings folder yet: nothing to write into (never the working folder).
+  if (settingsFolder.empty()) return false;
   TIniFile ini(settingsFolder + "Vexa.ini");
   ini.WriteString("Square", "Coeff", text);
   return ini.UpdateFile();
