@@ -3,6 +3,7 @@
 // redraws but the overlays of the pending sequence.
 #include "dobby/DesignF.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QMouseEvent>
@@ -12,6 +13,7 @@
 #include "dobby/Ruler.h"
 #include "dobby/SequenceEntry.h"
 #include "document/DM.h"
+#include "shell/CloseQuery.h"
 #include "shell/ui/MainForm.h"
 #include "shell/ui/Ribbon.h"
 
@@ -120,6 +122,18 @@ TDesignForm::TDesignForm(TDM& dm, TMainForm* mainForm, QWidget* parent)
       PointerMoved(zone->mapTo(paintBox_, at));
     });
   }
+  // F1 brings the ribbon's "Design" tab forward.
+  auto* pager = new QAction(this);
+  pager->setObjectName("ActShowPager");
+  pager->setShortcut(Qt::Key_F1);
+  pager->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addAction(pager);
+  connect(pager, &QAction::triggered, this, [this] {
+    if (main_ && main_->Ribbon()) {
+      main_->Ribbon()->SetPageTabShown("DesignPage", true);
+      main_->Ribbon()->SetActivePage("DesignPage");
+    }
+  });
   dm_.AttachObserver(this);
   DesignForm = this;
   FillLayers();
@@ -149,6 +163,7 @@ void TDesignForm::FormActivate() {
 }
 
 void TDesignForm::FormResize() {
+  if (ProgramClosing()) return;
   view_.Zoom = Zoom();
   view_.BoxWidth = paintBox_->width();
   view_.BoxHeight = paintBox_->height();
@@ -179,7 +194,7 @@ void TDesignForm::PointerMoved(QPoint at) {
 }
 
 void TDesignForm::DrawTissu() {
-  if (drawing_ || !isVisible()) return;
+  if (drawing_ || !isVisible() || ProgramClosing()) return;
   drawing_ = true;
   struct TDone {
     bool& flag;
