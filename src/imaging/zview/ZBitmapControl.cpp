@@ -162,7 +162,7 @@ void TZBitmapControl::ApplyScale(bool setTransformToo) {
   if (host_ && !host_->Loading() && !(ComponentState() & csLoading)) host_->LayoutChanged(*this);
   // The margins follow at once, so that a zoom can centre on a point before the next paint.
   int w = 0, h = 0, mx = 0, my = 0;
-  GetBufferSize(w, h);
+  TZControl::GetBufferSize(w, h);
   CenteringMargins(w, h, scaleX_, ShownScaleY(), mx, my);
   SetMargins(mx, my);
   if (OnSetZoom) OnSetZoom(this);
@@ -304,7 +304,13 @@ TRenderResult TZBitmapControl::RenderBitmap(TZDataBitMap* map, const TRect& clip
   double zw = mw * sx, zh = mh * sy;
   int rightEdge = static_cast<int>(delphi::Round(zw)), bottomEdge = static_cast<int>(delphi::Round(zh));
   if (align_ == alCenter || align_ == alStretchAR) {
-    CenteringMargins(target.Width(), target.Height(), sx, sy, res.MarginX, res.MarginY);
+    // Centred in the window, not in the buffer, which is wider by part of a zoomed cell.
+    int tw = target.Width(), th = target.Height();
+    if (host_ && host_->ClientWidth() > 0 && host_->ClientHeight() > 0) {
+      tw = std::min(tw, host_->ClientWidth());
+      th = std::min(th, host_->ClientHeight());
+    }
+    CenteringMargins(tw, th, sx, sy, res.MarginX, res.MarginY);
     rightEdge += res.MarginX;
     bottomEdge += res.MarginY;
   }
