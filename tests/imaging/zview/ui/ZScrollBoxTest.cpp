@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "imaging/ZDataBitMap.h"
+#include "imaging/zview/ZTransition.h"
 #include "imaging/zview/ui/ZImageBox.h"
 
 namespace {
@@ -96,11 +97,19 @@ TEST(ZScrollBox, CtrlClickZoomsInAroundThePoint) {
 
 TEST(ZScrollBox, RubberBandZoomsToTheDraggedRectangle) {
   TShownBox f;
+  QImage before = f.Port()->grab().toImage();
   f.Press({100, 100}, Qt::ControlModifier);
   f.Move({140, 120}, Qt::ControlModifier);
   f.Move({200, 150}, Qt::ControlModifier);
   EXPECT_TRUE(f.Box.Image().ZoomTool().Dragging);
   QApplication::processEvents();
+  // The band is a dotted frame over the picture; inside it the picture stays.
+  QImage during = f.Port()->grab().toImage();
+  int changed = 0;
+  for (int x = 100; x <= 200; ++x) changed += during.pixel(x, 100) != before.pixel(x, 100);
+  EXPECT_GT(changed, 20);
+  EXPECT_LT(changed, 81);
+  EXPECT_EQ(during.pixel(150, 125), before.pixel(150, 125));
   f.Release({200, 150}, Qt::ControlModifier);
   EXPECT_FALSE(f.Box.Image().ZoomTool().Dragging);
   EXPECT_NEAR(f.Box.Image().ScaleX(), 398.0 / 101, 1e-9);
@@ -154,6 +163,21 @@ TEST(ZScrollBox, PaintShowsThePictureCentredWithItsFrame) {
   EXPECT_EQ(shot.pixelColor(50, 50).red(), 200);
   EXPECT_EQ(shot.pixelColor(50, 50).blue(), 0);
   EXPECT_EQ(shot.pixelColor(10, 10), box.Image().Color == clBtnFace ? QColor(0xF0, 0xF0, 0xF0) : QColor());
+}
+
+TEST(ZScrollBox, ATransitionPaintsItsFramesAndEndsWithTheNewPicture) {
+  TShownBox f;
+  f.Box.Image().Transition().Effect = trLSlide;
+  f.Box.Image().Transition().Speed = tsFast;
+  int frames = 0;
+  f.Box.Image().OnPaint = [&](TZComponent*) {
+    if (f.Box.Image().Transition().Progress() >= 0) ++frames;
+  };
+  auto next = Picture(300, 200);
+  f.Box.SetBitmap(next.get());
+  EXPECT_EQ(frames, 20);
+  EXPECT_EQ(f.Box.Image().Transition().Progress(), -1);
+  EXPECT_EQ(f.Box.GetBitmap(), next.get());
 }
 
 TEST(ZImageBox, CopyPutsOurBlockOnTheClipboardAndPasteReadsItBack) {
