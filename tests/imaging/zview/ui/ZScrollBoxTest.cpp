@@ -202,6 +202,38 @@ TEST(ZImageBox, CopyPutsOurBlockOnTheClipboardAndPasteReadsItBack) {
   EXPECT_TRUE(TZImageWindow::PastedBitmaps().empty());  // not kept by the handler: freed
 }
 
+TEST(ZImageBox, CtrlShiftReleaseOverAnotherBoxPastesThere) {
+  App();
+  QWidget form;
+  form.resize(420, 200);
+  TZImageBox a(&form), b(&form);
+  a.setGeometry(0, 0, 200, 200);
+  b.setGeometry(220, 0, 200, 200);
+  form.show();
+  QApplication::processEvents();
+  auto pic = Picture(50, 50);
+  a.SetBitmap(pic.get());
+  a.CopyImage();
+  int pastedA = 0, pastedB = 0;
+  a.SetOnImagePaste([&](TZComponent*, const TMappingModeArray&, const TFileNameArray&, bool&) { ++pastedA; });
+  b.SetOnImagePaste([&](TZComponent*, const TMappingModeArray&, const TFileNameArray&, bool&) { ++pastedB; });
+  auto send = [](QWidget* port, QEvent::Type type, QPoint global, Qt::MouseButtons held) {
+    QMouseEvent e(type, QPointF(port->mapFromGlobal(global)), QPointF(global), Qt::LeftButton, held,
+                  Qt::ControlModifier | Qt::ShiftModifier);
+    QApplication::sendEvent(port, &e);
+  };
+  QPoint inA = a.viewport()->mapToGlobal(QPoint(20, 20)), inB = b.viewport()->mapToGlobal(QPoint(20, 20));
+  // Press and release in the same box: nothing.
+  send(a.viewport(), QEvent::MouseButtonPress, inA, Qt::LeftButton);
+  send(a.viewport(), QEvent::MouseButtonRelease, inA, Qt::NoButton);
+  EXPECT_EQ(pastedA + pastedB, 0);
+  // Qt hands the release to the pressed box; it belongs to the box under the mouse.
+  send(a.viewport(), QEvent::MouseButtonPress, inA, Qt::LeftButton);
+  send(a.viewport(), QEvent::MouseButtonRelease, inB, Qt::NoButton);
+  EXPECT_EQ(pastedA, 0);
+  EXPECT_EQ(pastedB, 1);
+}
+
 TEST(ZImageBox, DroppedFilesReachTheHandlerWithTheirWholePath) {
   TShownBox f;
   namespace fs = std::filesystem;
