@@ -115,7 +115,12 @@ TZControl::~TZControl() {
 
 void TZControl::SetHost(IZViewHost* host) {
   host_ = host;
+  DropCanvas();
+}
+
+void TZControl::DropCanvas() {
   canvas_.reset();
+  izc_.Canvas = nullptr;
 }
 
 void TZControl::SetBounds(int left, int top, int width, int height) {
@@ -155,7 +160,7 @@ void TZControl::Resize() {
   int w = 0, h = 0;
   GetBufferSize(w, h);
   if (!backBuffer_.Allocated() || backBuffer_.Width() != w || backBuffer_.Height() != h) {
-    canvas_.reset();
+    DropCanvas();
     // Top-down, so that the window shows the buffer without a copy.
     backBuffer_.AllocateInMemory(w, h, pf32bit, true);
   }

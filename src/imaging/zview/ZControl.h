@@ -188,6 +188,8 @@ protected:
   }
   // Runs the canvas over the back buffer for one paint.
   void BeginPaintCanvas();
+  // The canvas goes with the buffer it draws into.
+  void DropCanvas();
 
   IZViewHost* host_ = nullptr;
   TZBitmap backBuffer_;

@@ -20,6 +20,8 @@ TZScrollWindow::~TZScrollWindow() {
   NotifyDestruction();
   SetLens(nullptr);
   if (lensMaster_) lensMaster_->lens_ = nullptr;
+  // Views placed by a form may outlive the window.
+  for (auto& p : controls_) p.Control->SetHost(nullptr);
 }
 
 void TZScrollWindow::AddImageControl(TZControl* control, int contentLeft, int contentTop) {

@@ -86,4 +86,35 @@ TEST(ZScrollWindow, LensViewFollowsTheMasterPicture) {
   EXPECT_EQ(lens.View().Bitmap(), nullptr);
 }
 
+TEST(ZScrollWindow, LensFrameFollowsTheLensAndTheMouseMovesTheLens) {
+  TBoxFixture master(400, 300), lens(200, 150);
+  auto pic = MakePicture(1000, 1000);
+  master.Box.SetBitmap(pic.get());
+  master.View().LensOptions = loShowRect | loMoveLens;
+  master.Box.SetLens(&lens.Box);
+  lens.View().SetZoom(1);
+  // 200 x 150 pixels at scale 2 show cells 0..99 and 0..74.
+  EXPECT_EQ(master.View().LensRect(), (TRect{0, 0, 99, 74}));
+  master.View().MouseMove(0, 500, 500);
+  EXPECT_EQ(lens.Box.HorzPosition(), 900);
+  EXPECT_EQ(master.View().LensRect().Left, 450);
+  EXPECT_EQ(master.View().LensRect().Top, 462);
+  master.Platform.PaintAll();  // draws the frame over the master's picture
+}
+
+TEST(ZScrollWindow, ADestroyedLensIsForgotten) {
+  TBoxFixture master;
+  auto pic = MakePicture(100, 100);
+  master.Box.SetBitmap(pic.get());
+  auto lens = std::make_unique<TBoxFixture>(200, 150);
+  master.Box.SetLens(&lens->Box);
+  ASSERT_EQ(master.View().Lens(), &lens->View());
+  lens.reset();
+  EXPECT_EQ(master.Box.GetLens(), nullptr);
+  EXPECT_EQ(master.View().Lens(), nullptr);
+  master.View().SetZoom(1);
+  master.View().MouseMove(0, 10, 10);
+  master.Platform.PaintAll();
+}
+
 }  // namespace
