@@ -12,13 +12,16 @@
 
 namespace {
 
-std::function<std::optional<std::vector<std::uint8_t>>(const std::string&)>& ResourceLoader() {
-  static std::function<std::optional<std::vector<std::uint8_t>>(const std::string&)> loader =
-      [](const std::string& name) -> std::optional<std::vector<std::uint8_t>> {
-    if (name.empty() || name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos)
-      return std::nullopt;
-    return ReadFileBytes(ResourcesFolder() + "pictures/" + name + ".bmp", MaxMappedBytes);
-  };
+using TResourceLoader = std::function<std::optional<std::vector<std::uint8_t>>(const std::string&)>;
+
+std::optional<std::vector<std::uint8_t>> ReadResourcePicture(const std::string& name) {
+  if (name.empty() || name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos)
+    return std::nullopt;
+  return ReadFileBytes(ResourcesFolder() + "pictures/" + name + ".bmp", MaxMappedBytes);
+}
+
+TResourceLoader& ResourceLoader() {
+  static TResourceLoader loader = ReadResourcePicture;
   return loader;
 }
 
@@ -38,7 +41,7 @@ std::uint32_t Bgr(TColor c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 
 
 void TZBackground::SetResourceLoader(
     std::function<std::optional<std::vector<std::uint8_t>>(const std::string&)> loader) {
-  ResourceLoader() = std::move(loader);
+  ResourceLoader() = loader ? std::move(loader) : TResourceLoader(ReadResourcePicture);
 }
 
 void TZBackground::Assign(const TZBackground& other) {

@@ -50,7 +50,7 @@ public:
   }
 
   // Where resource pictures come from: the bytes of a .bmp by name. The
-  // default reads "pictures/" + name + ".bmp" of the resources.
+  // default (also restored by null) reads "pictures/" + name + ".bmp" of the resources.
   static void SetResourceLoader(std::function<std::optional<std::vector<std::uint8_t>>(const std::string&)> loader);
 
 private:

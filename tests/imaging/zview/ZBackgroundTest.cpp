@@ -64,7 +64,7 @@ TEST(ZBackground, ResourcePictureIsDecodedFromMemoryAndTiled) {
   EXPECT_EQ(Px(b, 0, 0), 0x0000FFu);
   EXPECT_EQ(Px(b, 1, 0), 0xFFFFFFu);
   EXPECT_EQ(Px(b, 4, 2), 0x0000FFu);
-  TZBackground::SetResourceLoader([](const std::string&) { return std::optional<std::vector<std::uint8_t>>(); });
+  TZBackground::SetResourceLoader(nullptr);
 }
 
 }  // namespace
