@@ -103,6 +103,32 @@ TEST(ZBitmapControl, CentredPictureHasAFrameOnePixelOutsideIt) {
   EXPECT_EQ(d, (TRect{195, 145, 204, 154}));
 }
 
+TEST(ZBitmapControl, TiledPictureRepeatsFromItsOrigin) {
+  for (int level : {0, 1}) {
+    TBoxFixture f(16, 9);
+    auto pic = MakePicture(3, 2);
+    f.Box.SetBitmap(pic.get());
+    f.View().SetAlign(alTile);
+    f.View().SetZoom(level);
+    f.Platform.PaintAll();
+    TZBitmap& b = f.View().BackBuffer();
+    auto px = [&](int x, int y) {
+      return reinterpret_cast<std::uint32_t*>(b.Rows()[static_cast<std::size_t>(y)])[x] & 0xFFFFFF;
+    };
+    int s = 1 << level, tw = 3 * s, th = 2 * s;
+    for (int y = 0; y + th < 9; ++y)
+      for (int x = 0; x + tw < 16; ++x) {
+        ASSERT_EQ(px(x, y), px(x + tw, y)) << level << ": " << x << "," << y;
+        ASSERT_EQ(px(x, y), px(x, y + th)) << level << ": " << x << "," << y;
+      }
+    // At scale 1 every tile is the picture itself: blue = column, green = row, red 128.
+    if (level == 0) {
+      EXPECT_EQ(px(4, 3), 0x800101u);
+      EXPECT_EQ(px(8, 0), 0x800002u);
+    }
+  }
+}
+
 TEST(ZBitmapControl, DrawPixelEventsVisitTheDrawnPixelsWithCountdowns) {
   TBoxFixture f(20, 10);
   auto pic = MakePicture(3, 2);
