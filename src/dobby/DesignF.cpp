@@ -9,8 +9,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <cstring>
 
 #include "dobby/Ruler.h"
+#include "imaging/ZDataBitMap.h"
+#include "imaging/zview/ui/ZImageBox.h"
 #include "dobby/SequenceEntry.h"
 #include "document/DM.h"
 #include "shell/CloseQuery.h"
@@ -37,25 +40,61 @@ QImage ImageOf(const TPixels32& pixels) {
 
 }  // namespace
 
-TDesignPicture::TDesignPicture(QWidget* parent) : QWidget(parent) {
-  setMouseTracking(true);
-  setAttribute(Qt::WA_OpaquePaintEvent);
+TDesignPicture::TDesignPicture(QWidget* parent) : QWidget(parent), box_(new TZImageBox(this)) {
+  box_->setFrameShape(QFrame::NoFrame);
+  box_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  box_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  TZBitmapControl& image = box_->Image();
+  image.SetAlign(alLeftTop);
+  image.SetZoomActive(false);
+  image.SetMoveImage(false);
+  image.SetDisableShiftZoom(true);
+  image.OnChangingScale = [](TZComponent*, double&, double&, bool& canChange) { canChange = false; };
+  box_->viewport()->setMouseTracking(true);
+  box_->viewport()->installEventFilter(this);
+}
+
+TDesignPicture::~TDesignPicture() {
+  // The box lets go of the picture before it is freed.
+  box_->SetBitmap(nullptr);
 }
 
 void TDesignPicture::SetPicture(const TPixels32& pixels) {
   image_ = ImageOf(pixels);
-  update();
+  if (pixels.Width <= 0 || pixels.Height <= 0) {
+    box_->SetBitmap(nullptr);
+    map_.reset();
+    return;
+  }
+  if (!map_ || map_->Width() != pixels.Width || map_->Height() != pixels.Height) {
+    box_->SetBitmap(nullptr);
+    map_ = std::make_unique<TZDataBitMap>();
+    map_->Allocate(mmMemory, {}, pixels.Width, pixels.Height, pf32bit, true);
+  }
+  // Blue, green, red, alpha in memory: the ARGB words as they stand.
+  for (int y = 0; y < pixels.Height; ++y)
+    std::memcpy(map_->Rows()[std::size_t(y)], &pixels.Pixels[std::size_t(y) * std::size_t(pixels.Width)],
+                std::size_t(pixels.Width) * 4);
+  if (box_->GetBitmap() != map_.get()) {
+    box_->SetBitmap(map_.get());
+    box_->Image().SetZoom(0);
+  }
+  box_->UpdateRect(true);
 }
 
-void TDesignPicture::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), Qt::white);
-  if (!image_.isNull()) p.drawImage(0, 0, image_);
+void TDesignPicture::resizeEvent(QResizeEvent*) {
+  box_->setGeometry(rect());
+  emit Resized();
 }
 
-void TDesignPicture::resizeEvent(QResizeEvent*) { emit Resized(); }
-void TDesignPicture::mouseMoveEvent(QMouseEvent* e) { emit PointerMoved(e->position().toPoint()); }
-void TDesignPicture::leaveEvent(QEvent*) { emit PointerLeft(); }
+bool TDesignPicture::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == box_->viewport()) {
+    if (e->type() == QEvent::MouseMove) emit PointerMoved(static_cast<QMouseEvent*>(e)->position().toPoint());
+    else if (e->type() == QEvent::Leave) emit PointerLeft();
+    else if (e->type() == QEvent::Wheel) return true;  // the window's zoom is the main window's
+  }
+  return QWidget::eventFilter(watched, e);
+}
 
 TDesignForm::TDesignForm(TDM& dm, TMainForm* mainForm, QWidget* parent)
     : QWidget(parent), dm_(dm), main_(mainForm), view_(dm) {

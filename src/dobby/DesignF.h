@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 #include "dobby/DesignView.h"
 #include "document/FabricObserver.h"
@@ -16,26 +17,32 @@ class TDM;
 class TMainForm;
 class TRuler;
 
-// Where a picture of the window is shown. A plain widget for now; the zoom
-// image box can take its place behind the same calls.
+class TZDataBitMap;
+class TZImageBox;
+
+// Where a picture of the window is shown: an image box at actual size,
+// aligned top-left, whose own zoom and panning are off, since the window
+// stretches its pictures to the main window's zoom itself.
 class TDesignPicture : public QWidget {
   Q_OBJECT
 public:
   explicit TDesignPicture(QWidget* parent = nullptr);
+  ~TDesignPicture() override;
   void SetPicture(const TPixels32& pixels);
   const QImage& Picture() const { return image_; }
+  TZImageBox* Box() const { return box_; }
 signals:
   void Resized();
   void PointerMoved(QPoint at);
   void PointerLeft();
 
 protected:
-  void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
-  void mouseMoveEvent(QMouseEvent* e) override;
-  void leaveEvent(QEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+  TZImageBox* box_;
+  std::unique_ptr<TZDataBitMap> map_;
   QImage image_;
 };
 

@@ -10,6 +10,7 @@
 
 #include "dobby/DesignCommands.h"
 #include "dobby/Ruler.h"
+#include "imaging/zview/ui/ZImageBox.h"
 #include "document/DM.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
@@ -49,6 +50,10 @@ TEST(DesignForm, DrawsTheFabricAndFollowsTheZoom) {
     ASSERT_FALSE(warp.isNull());
     EXPECT_EQ(warp.pixel(0, 10), 0xFFFF0000u);
     EXPECT_EQ(warp.pixel(1, 10), 0xFF0000FFu);
+    // The image box shows the picture at actual size from the top-left corner.
+    QImage shown = form.WarpZone()->Box()->viewport()->grab().toImage();
+    EXPECT_EQ(shown.pixel(0, 10), 0xFFFF0000u);
+    EXPECT_EQ(shown.pixel(1, 10), 0xFF0000FFu);
     EXPECT_EQ(form.HorzScrollBar()->maximum(), 5000 - form.PaintBox()->width());
     EXPECT_DOUBLE_EQ(form.Ruler(0)->DotPerUnit(), 20.0);
     EXPECT_DOUBLE_EQ(form.Ruler(2)->DotPerUnit(), 10.0);
