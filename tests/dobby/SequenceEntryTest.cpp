@@ -158,6 +158,13 @@ TEST_F(SequenceEntryTest, ReopeningShowsTheTextAsTypedWhileTheRepeatIsUnchanged)
   EXPECT_EQ(again.WriteText(D::Warp, false).Text, "2(5A5B)5C") << "other units: rebuilt in tenths";
 }
 
+TEST_F(SequenceEntryTest, ATextWithoutEntriesLeavesARepeatOfOne) {
+  doc.WarpSequence[0] = 2;
+  EXPECT_EQ(entry.ReadText(D::Warp, "(1A1B)", false, false), TSequenceTextError::None);
+  EXPECT_EQ(doc.WarpRepeat, 1);
+  EXPECT_EQ(doc.WarpSequence[0], 2) << "the first entry keeps its value";
+}
+
 TEST_F(SequenceEntryTest, SymmetryMirrorsOnceAndRewritesTheMemoOnlyOutsideAPreview) {
   std::string rewrite;
   entry.ReadText(D::Warp, "1A1B", true, true, &rewrite);
