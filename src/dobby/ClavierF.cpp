@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -331,7 +332,8 @@ bool TClavier::eventFilter(QObject* watched, QEvent* event) {
   for (D d : {D::Warp, D::Weft}) {
     QPlainTextEdit* memo = Memo(d);
     if (event->type() == QEvent::MouseButtonRelease && watched == memo->viewport()) {
-      Guard([this, d] { MemoMouseUp(d); });
+      // After the memo has taken the release and settled its selection.
+      QTimer::singleShot(0, this, [this, d] { Guard([this, d] { MemoMouseUp(d); }); });
     } else if (event->type() == QEvent::KeyPress && watched == memo) {
       auto* key = static_cast<QKeyEvent*>(event);
       if (key->key() == Qt::Key_B && (key->modifiers() & Qt::ControlModifier) && memo->textCursor().hasSelection()) {
