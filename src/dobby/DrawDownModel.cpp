@@ -342,6 +342,8 @@ TBandRect TDrawDownModel::BandDragStep(TBandRect proposal, TBandDragState state,
     int sumBefore = AxisSum(vertical);
     if (ScrollAxis(vertical, n) == 0) return;
     scrolled = true;
+    // A moved band has no fixed edge: it keeps following the pointer.
+    if (state == TBandDragState::Move) return;
     for (TBandRect* o : {&dragOrigin_, &layerOrigin}) {
       if (vertical) {
         o->Top = FollowScroll(true, o->Top, sumBefore);

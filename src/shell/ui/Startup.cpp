@@ -31,6 +31,11 @@ bool DisplayAvailable() {
 
 namespace {
 
+std::vector<std::function<void(TMainForm&, TDM&)>>& MainFormSetups() {
+  static std::vector<std::function<void(TMainForm&, TDM&)>> setups;
+  return setups;
+}
+
 // The language stored by the language commands; a value that is no language keeps French.
 void ApplyStoredLanguage(TMainForm& form) {
   TSettingsFile settings(form.Folders().SettingsFileName(), form.Folders());
@@ -42,6 +47,8 @@ void ApplyStoredLanguage(TMainForm& form) {
 }
 
 }  // namespace
+
+void AddMainFormSetup(std::function<void(TMainForm&, TDM&)> setup) { MainFormSetups().push_back(std::move(setup)); }
 
 int RunProgram(int argc, char** argv) {
   if (!DisplayAvailable()) {
@@ -94,6 +101,7 @@ int RunProgram(int argc, char** argv) {
     TSettingsFile settings(mainForm->Folders().SettingsFileName(), mainForm->Folders());
     dataModule = std::make_unique<TDataModuleLink>(dm, settings.Text("Temp", "Weave Folder"));
     mainForm->SetDocument(dataModule.get());
+    for (const auto& setup : MainFormSetups()) setup(*mainForm, dm);
     if (AboutForm) AboutForm->repaint();
   }
 

@@ -3,6 +3,14 @@
 // fabric given on the command line, the message loop, and the shutdown.
 #pragma once
 
+#include <functional>
+
+class TDM;
+class TMainForm;
+
 int RunProgram(int argc, char** argv);
 // Clear words instead of a crash deep in the windowing layer.
 bool DisplayAvailable();
+// Commands of the tool windows, attached once the main window and the data
+// module exist (the program's entry registers them before RunProgram).
+void AddMainFormSetup(std::function<void(TMainForm&, TDM&)> setup);
