@@ -16,4 +16,9 @@ for page in MainPage SimulationPage Finishingpage; do
   xvfb-run -a -s "-screen 0 1600x1000x24" "$tool" "$out/main-window-$page.png" "$page"
 done
 cp "$out/main-window-MainPage.png" "$out/main-window.png"
+# The technical section with an opened fabric.
+tech="$build/tests/dobby/techsection_screenshot"
+if [[ -x "$tech" ]]; then
+  xvfb-run -a -s "-screen 0 1600x1000x24" "$tech" "$out/technical-section.png"
+fi
 echo "screenshots in $out"

@@ -361,10 +361,17 @@ void TTechDobbyForm::PaintLines(TTechView kind, QPainter& p) {
   state.LineTool = MainWindowHooks().ActionChecked("ActLineRentrage");
   const auto lines = section_.GridLines(kind, v->Column(), v->Row(), cellSize_, position, pickPosition, state);
   if (lines.empty()) return;
-  QPen grey(QColor(0x3F, 0x3F, 0x3F, 0x7F), 1), red(QColor(0xFF, 0, 0, 0x7F), 1);
+  const QColor grey(0x3F, 0x3F, 0x3F, 0x7F), red(0xFF, 0, 0, 0x7F);
   for (const TGridLine& l : lines) {
-    p.setPen(l.Red ? red : grey);
-    p.drawLine(l.X1, l.Y1, l.X2, l.Y2);
+    // Axis-aligned lines as one-pixel rectangles: the blend's fast path.
+    if (l.X1 == l.X2) {
+      p.fillRect(l.X1, std::min(l.Y1, l.Y2), 1, std::abs(l.Y2 - l.Y1), l.Red ? red : grey);
+    } else if (l.Y1 == l.Y2) {
+      p.fillRect(std::min(l.X1, l.X2), l.Y1, std::abs(l.X2 - l.X1), 1, l.Red ? red : grey);
+    } else {
+      p.setPen(QPen(l.Red ? red : grey, 1));
+      p.drawLine(l.X1, l.Y1, l.X2, l.Y2);
+    }
   }
 }
 
