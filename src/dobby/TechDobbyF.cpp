@@ -396,6 +396,12 @@ bool TTechDobbyForm::SaveWeaveImageTo(const QString& fileName) {
   return false;
 }
 
+void TTechDobbyForm::RepaintColourBox() {
+  if (closing_) return;
+  section_.InitColours();
+  RedrawAll();
+}
+
 void TTechDobbyForm::FormResize() {
   LayoutViews();
   RedrawAll();

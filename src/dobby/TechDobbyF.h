@@ -64,6 +64,8 @@ public:
   // IFabricObserver: the data module's redraw requests.
   void TechnicalSectionResize() override { FormResize(); }
   void TechnicalSectionLayoutViews() override { LayoutViews(); }
+  // The colours changed (colourway, opened fabric): new palette, new picture.
+  void RepaintColourBox() override;
 
 protected:
   void resizeEvent(QResizeEvent* e) override;

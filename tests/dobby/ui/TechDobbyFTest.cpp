@@ -216,6 +216,38 @@ TEST_F(TechDobbyF, DataModuleRedrawsTheSectionAfterAnEdit) {
   EXPECT_EQ(peg.At(0, bottom), 254);
 }
 
+TEST_F(TechDobbyF, FirstEndAtRightMirrorsTheDraftingAndTheWeave) {
+  dm_->Settings.FirstEndAtRight = true;
+  TTechDobbyForm* tech = OpenFixture();
+  ASSERT_NE(tech, nullptr);
+  TDrawDown* rentrage = tech->View(TTechView::Rentrage);
+  EXPECT_TRUE(rentrage->Model().InvertedScrollbarPosition);
+  EXPECT_TRUE(rentrage->Model().InvertedX);
+  EXPECT_TRUE(tech->View(TTechView::Armure)->Model().InvertedX);
+  const int w = rentrage->Column();
+  const TCellGrid& draft = tech->Grid(TTechView::Rentrage);
+  EXPECT_EQ(draft.At(w - 1, 4 - 1 - 0), 64);  // end 1 on shaft 1, at the right
+  EXPECT_EQ(draft.At(w - 1, 4 + 1), 0);
+  EXPECT_EQ(draft.At(w - 2, 4 + 1), 1);
+  // The rightmost view column is end 1 for the mouse as well.
+  EXPECT_EQ(rentrage->Model().PixelToCell({w - 1, 0}).X, 0);
+  const TCellGrid& weave = tech->Grid(TTechView::Armure);
+  EXPECT_EQ(weave.At(w - 1, weave.Height - 1), TwillRaised(0, 0) ? 0 : 17);
+}
+
+TEST_F(TechDobbyF, NewColoursRepaintTheSection) {
+  TTechDobbyForm* tech = OpenFixture();
+  ASSERT_NE(tech, nullptr);
+  dm_->Doc().WarpColours[0] = RGBColor(10, 20, 30);
+  dm_->SelectColourway();
+  dm_->Doc().WarpColours[0] = RGBColor(10, 20, 30);
+  tech->RepaintColourBox();
+  EXPECT_EQ(tech->Section().DrawingPalette32[0], 0xFF0A141Eu);
+  TDrawDown* armure = tech->View(TTechView::Armure);
+  const TCellGrid& weave = tech->Grid(TTechView::Armure);
+  EXPECT_EQ(armure->Bitmap().pixel(0, weave.Height - 1), 0xFF0A141Eu);
+}
+
 TEST_F(TechDobbyF, ClosingClearsTheInstanceAndTheRibbonPage) {
   TTechDobbyForm* tech = OpenFixture();
   ASSERT_NE(tech, nullptr);
