@@ -2,6 +2,7 @@
 // and the owner's stage go over it at screen resolution.
 #include "dobby/DrawDown.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -10,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <cmath>
 
 namespace {
@@ -38,6 +40,11 @@ protected:
   void mouseReleaseEvent(QMouseEvent* e) override { owner_->ImageMouseRelease(e); }
   void leaveEvent(QEvent*) override {
     if (owner_->OnImageMouseLeave) owner_->OnImageMouseLeave(owner_);
+  }
+  // The wheel over the picture scrolls as over the bar.
+  void wheelEvent(QWheelEvent* e) override {
+    if (owner_->bar_->isVisible() && owner_->bar_->isEnabled()) QApplication::sendEvent(owner_->bar_, e);
+    else e->ignore();
   }
   void dragEnterEvent(QDragEnterEvent* e) override { DragOver(e); }
   void dragMoveEvent(QDragMoveEvent* e) override { DragOver(e); }

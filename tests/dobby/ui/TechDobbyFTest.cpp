@@ -251,16 +251,29 @@ TEST_F(TechDobbyF, NewColoursRepaintTheSection) {
 TEST_F(TechDobbyF, ClosingClearsTheInstanceAndTheRibbonPage) {
   TTechDobbyForm* tech = OpenFixture();
   ASSERT_NE(tech, nullptr);
-  form_->Actions().Find("ActTechnique")->trigger();
+  form_->Actions().RunUpdates();
+  QAction* technique = form_->Actions().Find("ActTechnique");
+  ASSERT_TRUE(technique->isEnabled());
+  technique->trigger();
   EXPECT_EQ(TechDobbyForm.data(), tech);  // one instance only
   EXPECT_EQ(form_->DocumentArea()->subWindowList().size(), 1);
+  QPointer<TTechDobbyForm> first = tech;
   tech->parentWidget()->close();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(TechDobbyForm.isNull());
+  EXPECT_TRUE(first.isNull());
   EXPECT_EQ(form_->Ribbon()->ActivePage(), "MainPage");
   EXPECT_FALSE(form_->Ribbon()->PageTabShown("TechnicalPage"));
-  // Reopening the fabric brings a new one.
+  // "Technique" opens it again, on the open fabric.
+  technique->trigger();
+  ASSERT_FALSE(TechDobbyForm.isNull());
+  Settle();
+  EXPECT_EQ(TechDobbyForm->Grid(TTechView::Carton).At(0, TechDobbyForm->Grid(TTechView::Carton).Height - 1), 254);
+  // Opening a fabric replaces the window by one for the new fabric.
+  QPointer<TTechDobbyForm> second = TechDobbyForm.data();
   EXPECT_NE(OpenFixture(), nullptr);
+  EXPECT_TRUE(second.isNull());
+  EXPECT_EQ(form_->DocumentArea()->subWindowList().size(), 1);
 }
 
 }  // namespace
