@@ -245,14 +245,14 @@ bool TDrawDownModel::MouseDown(TCellPoint view, bool bandHit) {
   return true;
 }
 
-int TDrawDownModel::AxisSum(bool vertical) {
+int TDrawDownModel::AxisSum(bool vertical) const {
   if (!HasBar()) return vertical ? offsetY_ : offsetX_;
   if (VerticalBar() != vertical) return 0;
   return current_ + (vertical ? offsetY_ : offsetX_);
 }
 
 float TDrawDownModel::FollowScroll(bool vertical, float v, int sumBefore) const {
-  int sumAfter = const_cast<TDrawDownModel*>(this)->AxisSum(vertical);
+  int sumAfter = AxisSum(vertical);
   bool inverted = vertical ? InvertedY : InvertedX;
   return inverted ? v + float(sumAfter - sumBefore) : v + float(sumBefore - sumAfter);
 }

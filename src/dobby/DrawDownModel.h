@@ -135,7 +135,7 @@ private:
   // Moves a view coordinate so that it stays on its design cell after the
   // position or offset of the axis changed from before.
   float FollowScroll(bool vertical, float viewValue, int sumBefore) const;
-  int AxisSum(bool vertical);
+  int AxisSum(bool vertical) const;
 
   TScrollPlacement placement_ = TScrollPlacement::Left;
   int min_ = 0;

@@ -93,3 +93,34 @@ TEST(DrawDown, EmptyBitmapFiresNoPaintStage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DrawDown, DraggingTheBandsRightHandleResizesIt) {
+  TDrawDown v;
+  v.SetScrollPosition(TScrollPlacement::None);
+  v.resize(10 * 10 + 4, 10 * 10 + 4);
+  v.SetScale(10);
+  v.SetColumn(10);
+  v.SetRow(10);
+  v.ResizeBitmap();
+  v.show();
+  QApplication::processEvents();
+  std::vector<std::array<int, 4>> reports;
+  v.OnSelectionChange = [&](TDrawDown*, int x1, int y1, int x2, int y2) { reports.push_back({x1, y1, x2, y2}); };
+  v.SetSelectionRect({2, 1, 5, 4});
+  v.ShowSelection();
+  QWidget* image = v.Image();
+  Send(image, QEvent::MouseButtonPress, {50, 25}, Qt::LeftButton);  // the right edge's handle
+  Send(image, QEvent::MouseMove, {72, 25}, Qt::LeftButton);
+  Send(image, QEvent::MouseButtonRelease, {72, 25}, Qt::NoButton);
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back(), (std::array<int, 4>{2, 1, 7, 4}));
+  // Dragged past the left edge, the right edge keeps at least one cell.
+  Send(image, QEvent::MouseButtonPress, {70, 25}, Qt::LeftButton);
+  Send(image, QEvent::MouseMove, {5, 25}, Qt::LeftButton);
+  Send(image, QEvent::MouseButtonRelease, {5, 25}, Qt::NoButton);
+  EXPECT_EQ(reports.back(), (std::array<int, 4>{2, 1, 3, 4}));
+}
+
+}  // namespace
