@@ -232,7 +232,11 @@ void TTechDobbyForm::LayoutViews() {
   TDrawDown* rentrage = View(TTechView::Rentrage);
   rentrage->SetRow(s + 5);
   rentrage->SetColumn(std::min(rentrage->ImageWidth() / cell, b));
+  // Counted from the bar's maximum, the first end shown would move with the
+  // maximum: it keeps its place instead.
+  const int firstShown = rentrage->Position();
   rentrage->SetMax(section_.DisplayColumnCount() - rentrage->Column());
+  if (rentrage->Model().InvertedScrollbarPosition) rentrage->SetPosition(firstShown);
   rentrage->ResizeBitmap();
   rentrage->SetSelectionLimits(s, rentrage->ImageWidth());
 

@@ -233,6 +233,13 @@ TEST_F(TechDobbyF, FirstEndAtRightMirrorsTheDraftingAndTheWeave) {
   EXPECT_EQ(rentrage->Model().PixelToCell({w - 1, 0}).X, 0);
   const TCellGrid& weave = tech->Grid(TTechView::Armure);
   EXPECT_EQ(weave.At(w - 1, weave.Height - 1), TwillRaised(0, 0) ? 0 : 17);
+  // A wider fabric raises the bar's maximum; the first end stays in view.
+  dm_->Doc().TotalEnds = 400;
+  tech->LayoutViews();
+  EXPECT_GT(rentrage->Max(), 200);
+  EXPECT_EQ(rentrage->Position(), 0);
+  EXPECT_EQ(rentrage->ScrollBar()->value(), rentrage->Max());
+  EXPECT_EQ(tech->Grid(TTechView::Rentrage).At(rentrage->Column() - 1, 4 + 1), 0);
 }
 
 TEST_F(TechDobbyF, NewColoursRepaintTheSection) {
