@@ -53,7 +53,7 @@ public:
   // The weave picture written straight to fileName (after the dialog).
   bool SaveWeaveImageTo(const QString& fileName);
 
-  // Selection rectangle (inclusive) and the drafting line tool (Part of the editing).
+  // Selection rectangle (inclusive) and the drafting line tool, set by the editing.
   struct TSelection {
     int FirstColumn = 0, FirstRow = 0, LastColumn = 0, LastRow = 0;
   } Selection;
