@@ -202,6 +202,27 @@ TEST_F(TechDobbyF, JacquardCardAndDisplaySwitches) {
   EXPECT_EQ(tech->View(TTechView::Armure)->Scale(), 3);
 }
 
+TEST_F(TechDobbyF, GridLinesArePaintedOverCellsOfFourPixelsOrMore) {
+  TTechDobbyForm* tech = OpenFixture();
+  ASSERT_NE(tech, nullptr);
+  auto picture = [&](TDrawDown* v) {
+    QImage img(v->Image()->size(), QImage::Format_ARGB32);
+    v->Image()->render(&img);
+    return img;
+  };
+  TDrawDown* armure = tech->View(TTechView::Armure);
+  const QRgb cell = tech->Section().CellColour(tech->Grid(TTechView::Armure).At(1, 0));
+  QImage at10 = picture(armure);
+  EXPECT_EQ(at10.pixel(15, 5), cell);    // inside end 2's cell
+  EXPECT_NE(at10.pixel(10, 5), cell);    // the grey boundary before it
+  EXPECT_GT(qRed(at10.pixel(0, 5)), qRed(at10.pixel(10, 5)));  // every 10th boundary red
+  tech->SetCellSize(3);
+  tech->LayoutViews();
+  QImage at3 = picture(armure);
+  const TCellGrid& g = tech->Grid(TTechView::Armure);
+  for (int x = 0; x < 12; ++x) EXPECT_EQ(at3.pixel(x, 1), tech->Section().CellColour(g.At(x / 3, 0))) << x;
+}
+
 TEST_F(TechDobbyF, DataModuleRedrawsTheSectionAfterAnEdit) {
   TTechDobbyForm* tech = OpenFixture();
   ASSERT_NE(tech, nullptr);
