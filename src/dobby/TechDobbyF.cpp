@@ -34,7 +34,6 @@ QString TechText(const char* key, const char* french) {
   return QString::fromStdString(FormText("TechDobbyForm", key, french));
 }
 
-TTechView Body(bool weave) { return weave ? TTechView::Armure : TTechView::Rentrage; }
 TTechView SelvedgeDrafting(bool right) { return right ? TTechView::RentrageDroite : TTechView::RentrageGauche; }
 TTechView SelvedgeWeave(bool right) { return right ? TTechView::ArmureDroite : TTechView::ArmureGauche; }
 
