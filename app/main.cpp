@@ -1,8 +1,10 @@
 // Program entry: the shell runs the start-up, the message loop and the shutdown.
 #include "dobby/DesignCommands.h"
+#include "dobby/TechDobbyCommands.h"
 #include "shell/ui/Startup.h"
 
 int main(int argc, char** argv) {
-  AddCommandAttacher(AttachDesignCommands);
+  AddMainFormSetup(AttachTechDobbyCommands);
+  AddMainFormSetup([](TMainForm& form, TDM&) { AttachDesignCommands(form); });
   return RunProgram(argc, argv);
 }

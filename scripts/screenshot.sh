@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Draws the main window and the image box under Xvfb and keeps the pictures in <build>/screenshots/.
+# Draws the main window, the image box and the technical section under Xvfb and keeps the pictures in <build>/screenshots/.
 # Usage: scripts/screenshot.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,5 +20,10 @@ cp "$out/main-window-MainPage.png" "$out/main-window.png"
 zoomtool="$build/tests/imaging/zview/zview_screenshot"
 if [[ -x "$zoomtool" ]]; then
   xvfb-run -a -s "-screen 0 1600x1000x24" "$zoomtool" "$out"
+fi
+# The technical section with an opened fabric.
+tech="$build/tests/dobby/techsection_screenshot"
+if [[ -x "$tech" ]]; then
+  xvfb-run -a -s "-screen 0 1600x1000x24" "$tech" "$out/technical-section.png"
 fi
 echo "screenshots in $out"

@@ -3,12 +3,15 @@
 // fabric given on the command line, the message loop, and the shutdown.
 #pragma once
 
+#include <functional>
+
+class TDM;
+class TMainForm;
+
 int RunProgram(int argc, char** argv);
 
-class TMainForm;
-// The tool subsystems attach their commands to the main window once it and
-// the data module exist; the program's entry adds them before RunProgram.
-using TCommandAttacher = void (*)(TMainForm& form);
-void AddCommandAttacher(TCommandAttacher attach);
 // Clear words instead of a crash deep in the windowing layer.
 bool DisplayAvailable();
+// Commands of the tool windows, attached once the main window and the data
+// module exist (the program's entry registers them before RunProgram).
+void AddMainFormSetup(std::function<void(TMainForm&, TDM&)> setup);

@@ -1,4 +1,4 @@
-// One QApplication for the ui tests, offscreen, with the source tree's resources.
+// One QApplication for the dobby ui tests, offscreen, with the source tree's resources.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,7 +12,6 @@ public:
     static int argc = 1;
     static char name[] = "dobby_ui_tests";
     static char* argv[] = {name, nullptr};
-    // The tests never need a screen; ctest's environment may not say so.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     app_ = new QApplication(argc, argv);
     SetResourcesFolder(WEAVE_RESOURCES_DIR "/");

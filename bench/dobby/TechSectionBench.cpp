@@ -1,0 +1,86 @@
+// A full repaint of the technical section on a jacquard card of 2000 ends
+// and 1000 or 50000 picks, at 2 and 8 pixels a cell, in a 1600 x 1000
+// window. The section draws only the visible cells, so its time must not
+// follow the card's size; the reference is a plain loop that turns the
+// whole card into pixels, which does.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <memory>
+
+#include "dobby/TechDobbyF.h"
+#include "document/DM.h"
+
+namespace {
+
+constexpr int Ends = 2000;
+
+std::unique_ptr<TDM> MakeCard(int picks) {
+  auto dm = std::make_unique<TDM>(std::make_unique<TFabricDocument>(1));
+  auto& d = dm->Doc();
+  d.JacquardMode = true;
+  d.ShaftCount = 0;
+  d.TotalEnds = Ends;
+  d.DraftingRepeat = Ends;
+  d.PegPlanPicks = picks;
+  ResizeMatrix(d.WeaveMatrix, picks, Ends, 1);
+  for (int p = 0; p < picks; ++p)
+    for (int e = 0; e < Ends; ++e) d.WeaveMatrix[p][e] = ((e * 7 + p * 3) % 11) < 5 ? 0 : 1;
+  d.WeftRepeat = 4;
+  for (int p = 0; p < 4; ++p) d.WeftSequence[p] = std::uint8_t(p % 2);
+  d.WarpRepeat = 3;
+  dm->RepeatAllSequences();
+  return dm;
+}
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "dobby_bench";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication app(argc, argv);
+  return app;
+}
+
+// Ours: lay out, draw the seven views and paint the window with its grid lines.
+void BM_TechSectionRepaint(benchmark::State& state) {
+  App();
+  const int picks = int(state.range(0)), cell = int(state.range(1));
+  auto dm = MakeCard(picks);
+  TTechDobbyForm form(*dm, cell, true);
+  form.resize(1600, 1000);
+  form.LayoutViews();
+  QImage target(1600, 1000, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    form.RedrawAll();
+    form.render(&target);
+    benchmark::DoNotOptimize(target.bits());
+  }
+  state.counters["cells"] = double(form.Grid(TTechView::Armure).Cells.size());
+}
+
+// Reference: the whole card into one pixel per cell, as a plain loop.
+void BM_PlainWholeCardLoop(benchmark::State& state) {
+  const int picks = int(state.range(0));
+  auto dm = MakeCard(picks);
+  const auto& d = dm->Doc();
+  std::vector<std::uint32_t> pixels(std::size_t(picks) * Ends);
+  for (auto _ : state) {
+    std::size_t i = 0;
+    for (int p = 0; p < picks; ++p) {
+      const auto& row = d.WeaveMatrix[std::size_t(p)];
+      const std::uint32_t weft = 0xFF000000u | d.WeftSequence[std::size_t(p % d.WeftRepeat)];
+      for (int e = 0; e < Ends; ++e) pixels[i++] = row[std::size_t(e)] == 0 ? 0xFF000000u | d.WarpSequence[std::size_t(e)] : weft;
+    }
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_TechSectionRepaint)->Args({1000, 2})->Args({50000, 2})->Args({1000, 8})->Args({50000, 8})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWholeCardLoop)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,94 @@
+#include "dobby/TechDobbyCommands.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "dobby/TechDobbyF.h"
+#include "document/DM.h"
+#include "shell/ActionGuard.h"
+#include "shell/ui/FineTrackBar.h"
+#include "shell/ui/MainActions.h"
+#include "shell/ui/MainForm.h"
+#include "shell/ui/Ribbon.h"
+
+namespace {
+
+// Hears the data module's file events for the section: the old fabric's
+// window closes before a read is taken, the new fabric shows once read.
+class TTechSectionLink : public QObject, public IFabricObserver {
+public:
+  TTechSectionLink(TMainForm& form, TDM& dm) : QObject(&form), form_(form), dm_(dm) { dm_.AttachObserver(this); }
+  ~TTechSectionLink() override { dm_.DetachObserver(this); }
+
+  void CloseFabricWindows() override {
+    if (!TechDobbyForm) return;
+    QWidget* w = TechDobbyForm;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->close();
+    else w->close();
+  }
+  void FabricFileOpened(const std::string&, bool) override { ShowTechDobbyForm(form_, dm_); }
+
+private:
+  TMainForm& form_;
+  TDM& dm_;
+};
+
+}  // namespace
+
+int TechZoomCellSize(const TMainForm& form) {
+  if (auto* bar = qobject_cast<TFineTrackBar*>(form.Ribbon()->Control("ZoomDrawDown"))) return bar->Position();
+  return 10;
+}
+
+bool TechColourMode(const TMainForm& form) {
+  QAction* grey = form.Actions().Find("ActGrayDrawDown");
+  return !(grey && grey->isChecked());
+}
+
+TTechDobbyForm* ShowTechDobbyForm(TMainForm& form, TDM& dm) {
+  if (TechDobbyForm) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(TechDobbyForm->parentWidget())) form.DocumentArea()->setActiveSubWindow(sub);
+    TechDobbyForm->FormResize();
+    return TechDobbyForm;
+  }
+  auto* tech = new TTechDobbyForm(dm, TechZoomCellSize(form), TechColourMode(form));
+  TechDobbyForm = tech;
+  QMdiSubWindow* sub = form.DocumentArea()->addSubWindow(tech);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->setWindowTitle(tech->windowTitle());
+  sub->showMaximized();
+  return tech;
+}
+
+void AttachTechDobbyCommands(TMainForm& form, TDM& dm) {
+  TMainActions& A = form.Actions();
+  new TTechSectionLink(form, dm);
+  A.Attach("ActTechnique", [&form, &dm](QAction*) { ShowTechDobbyForm(form, dm); });
+  A.AttachUpdate("ActTechnique", [](QAction* a) { a->setEnabled(true); });
+  A.Attach("ActRefreshDrawDown", [](QAction*) {
+    if (TechDobbyForm) TechDobbyForm->LayoutViews();
+  });
+  auto colourSwitch = [&form](QAction*) {
+    if (!TechDobbyForm) return;
+    TechDobbyForm->SetColourMode(TechColourMode(form));
+    TechDobbyForm->RedrawAll();
+  };
+  A.Attach("ActGrayDrawDown", colourSwitch);
+  A.Attach("ActColorDrawdown", colourSwitch);
+  A.Attach("ActShowLisieresDD", [](QAction*) {
+    if (TechDobbyForm) TechDobbyForm->LayoutViews();
+  });
+  A.Attach("ActSaveImage", [](QAction*) {
+    if (TechDobbyForm) TechDobbyForm->SaveWeaveImage();
+  });
+  for (auto name : {"ActRefreshDrawDown", "ActSaveImage"})
+    A.AttachUpdate(name, [](QAction* a) { a->setEnabled(!TechDobbyForm.isNull()); });
+  if (auto* bar = qobject_cast<TFineTrackBar*>(form.Ribbon()->Control("ZoomDrawDown")))
+    QObject::connect(bar, &TFineTrackBar::PositionChanged, &form, [](int cell) {
+      if (!TechDobbyForm) return;
+      RunGuarded([cell] {
+        TechDobbyForm->SetCellSize(cell);
+        TechDobbyForm->LayoutViews();
+      });
+    });
+}

@@ -1,0 +1,452 @@
+// The views are placed by hand: every band must hold whole cells and the
+// drafting must stay aligned with the weave below it, which no stock layout
+// keeps. Sizes follow the cell size; "+ 4" is a view's frame and "+ 16" its bar.
+#include "dobby/TechDobbyF.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "dobby/DrawDown.h"
+#include "document/DM.h"
+#include "platform/ScopeGuard.h"
+#include "platform/UserInterface.h"
+#include "shell/ActionGuard.h"
+#include "shell/FormTranslator.h"
+#include "shell/hooks/MainWindowHooks.h"
+#include "shell/ui/MainForm.h"
+#include "shell/ui/Ribbon.h"
+
+QPointer<TTechDobbyForm> TechDobbyForm;
+QPointer<QWidget> DraftWizardForm;
+int DraftWizardCurrentEnd = 0;
+
+namespace {
+
+constexpr int Bar = 16;
+constexpr int Frame = 4;
+constexpr int PegPlanMaxPicks = 30000;
+
+QString TechText(const char* key, const char* french) {
+  return QString::fromStdString(FormText("TechDobbyForm", key, french));
+}
+
+TTechView SelvedgeDrafting(bool right) { return right ? TTechView::RentrageDroite : TTechView::RentrageGauche; }
+TTechView SelvedgeWeave(bool right) { return right ? TTechView::ArmureDroite : TTechView::ArmureGauche; }
+
+}  // namespace
+
+TTechDobbyForm::TTechDobbyForm(TDM& dm, int cellSize, bool colourMode, QWidget* parent)
+    : QWidget(parent), dm_(dm), section_(dm) {
+  setObjectName("TechDobbyForm");
+  setWindowTitle(TechText("Caption", "Section technique"));
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  cellSize_ = std::clamp(cellSize, 1, 64);
+  colourMode_ = colourMode;
+  const char* names[7] = {"ZRentrage", "ZRentrageGauche", "ZRentrageDroite", "ZCarton",
+                          "ZArmureGauche", "ZArmure", "ZArmureDroite"};
+  for (int i = 0; i < 7; ++i) {
+    auto* v = new TDrawDown(this);
+    v->setObjectName(names[i]);
+    views_[std::size_t(i)] = v;
+    TTechView kind = TTechView(i);
+    v->OnImagePaintStage = [this, kind](TDrawDown*, QPainter& p, int stage) {
+      if (stage == 2) PaintLines(kind, p);
+    };
+  }
+  corner_ = new QWidget(this);
+  corner_->setObjectName("Panel4");
+  gapPanel_ = new QWidget(this);
+  gapPanel_->setObjectName("GapPanel");
+  for (TTechView v : {TTechView::Rentrage, TTechView::RentrageGauche, TTechView::RentrageDroite})
+    View(v)->SetScrollPosition(TScrollPlacement::Top);
+  TDrawDown* carton = View(TTechView::Carton);
+  carton->SetScrollPosition(TScrollPlacement::Left);
+  carton->SetMax(PegPlanMaxPicks);
+  carton->Model().InvertedScrollbarPosition = true;
+  carton->SetPosition(PegPlanMaxPicks);
+  carton->Model().InvertedY = true;
+  for (TTechView v : {TTechView::ArmureGauche, TTechView::Armure, TTechView::ArmureDroite}) {
+    View(v)->SetScrollPosition(TScrollPlacement::None);
+    View(v)->SetMaxOffsetY(PegPlanMaxPicks);
+    View(v)->Model().InvertedY = true;
+  }
+  // F1 brings the ribbon's "Technique" tab forward.
+  auto* pager = new QAction(this);
+  pager->setObjectName("ActShowPager");
+  pager->setShortcut(Qt::Key_F1);
+  pager->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(pager, &QAction::triggered, this, [] {
+    if (MainForm) MainForm->Ribbon()->SetActivePage("TechnicalPage");
+  });
+  addAction(pager);
+  // The weave reports the cell under the pointer; leaving any view clears it.
+  View(TTechView::Armure)->OnImageMouseMove = [this](TDrawDown*, Qt::KeyboardModifiers, int x, int y, bool, bool) {
+    MainWindowHooks().SetStatusText(2, "");
+    int e = section_.ColumnMapEntry(x);
+    if (e < 0) return;
+    MainWindowHooks().SetStatusText(2, FormText("TechDobbyForm", "IDS_4", "Fil : ") + std::to_string(e + 1) + " | " +
+                                           FormText("TechDobbyForm", "IDS_6", "Duite : ") + std::to_string(y + 1));
+  };
+  for (TDrawDown* v : views_) v->OnImageMouseLeave = [](TDrawDown*) { MainWindowHooks().SetStatusText(2, ""); };
+  ConnectScrolling();
+  FormCreate();
+  dm_.AttachObserver(this);
+}
+
+TTechDobbyForm::~TTechDobbyForm() {
+  dm_.DetachObserver(this);
+  closing_ = true;
+}
+
+void TTechDobbyForm::FormCreate() {
+  dm_.RepeatWarpSequence();
+  dm_.RepeatWeftSequence();
+  dm_.RepeatDenting();
+  dm_.RepeatRegulator();
+  if (!dm_.Doc().JacquardMode) dm_.RepeatDrafting();
+  View(TTechView::RentrageGauche)->DisableScrollBar();
+  View(TTechView::RentrageDroite)->DisableScrollBar();
+  section_.InitColours();
+  View(TTechView::Carton)->SetPosition(0);
+  const bool atRight = dm_.Settings.FirstEndAtRight;
+  if (atRight) View(TTechView::Rentrage)->Model().InvertedScrollbarPosition = true;
+  for (TTechView v : {TTechView::Rentrage, TTechView::RentrageGauche, TTechView::RentrageDroite, TTechView::Armure})
+    View(v)->Model().InvertedX = atRight;
+  View(TTechView::Rentrage)->SetPosition(0);
+}
+
+void TTechDobbyForm::ConnectScrolling() {
+  TDrawDown* carton = View(TTechView::Carton);
+  TDrawDown* rentrage = View(TTechView::Rentrage);
+  TDrawDown* armure = View(TTechView::Armure);
+  carton->OnScroll = [this](TDrawDown* c, TScrollCode, int&) {
+    int p = c->Position();
+    for (TTechView v : {TTechView::Armure, TTechView::ArmureGauche, TTechView::ArmureDroite}) View(v)->SetOffsetY(p);
+    DrawPegPlan();
+    DrawWeave();
+    if (!dm_.Doc().JacquardMode && SelvedgesShown()) {
+      if (dm_.Doc().LeftSelvedgeEnds > 0) DrawLeftSelvedgeWeave();
+      if (dm_.Doc().RightSelvedgeEnds > 0) DrawRightSelvedgeWeave();
+    }
+  };
+  rentrage->OnScroll = [this](TDrawDown* r, TScrollCode, int&) {
+    View(TTechView::Armure)->SetOffsetX(r->Position());
+    DrawDrafting();
+    DrawWeave();
+  };
+  for (bool right : {false, true}) {
+    View(SelvedgeDrafting(right))->OnScroll = [this, right](TDrawDown* d, TScrollCode, int&) {
+      View(SelvedgeWeave(right))->SetOffsetX(d->Position());
+      DrawSelvedgeDrafting(right);
+      DrawSelvedgeWeave(right);
+    };
+  }
+  // The weave scrolled itself while a band was dragged past its edge: the
+  // bars take the offsets and give back their clamped positions.
+  armure->OnOffsetChange = [this](TDrawDown*, int& offsetX, int& offsetY) {
+    TDrawDown* carton = View(TTechView::Carton);
+    carton->SetPosition(offsetY);
+    for (TTechView v : {TTechView::ArmureGauche, TTechView::ArmureDroite}) View(v)->SetOffsetY(carton->Position());
+    offsetY = carton->Position();
+    TDrawDown* rentrage = View(TTechView::Rentrage);
+    rentrage->SetPosition(offsetX);
+    offsetX = rentrage->Position();
+    DrawDrafting();
+    DrawPegPlan();
+    DrawWeave();
+  };
+}
+
+bool TTechDobbyForm::SelvedgesShown() const { return MainWindowHooks().ActionChecked("ActShowLisieresDD"); }
+
+void TTechDobbyForm::LayoutViews() {
+  if (closing_) return;
+  const auto& d = dm_.Doc();
+  const bool jacquard = d.JacquardMode;
+  const bool showSelvedges = SelvedgesShown();
+  std::vector<TDrawDown*> updating = {View(TTechView::Rentrage), View(TTechView::Carton), View(TTechView::Armure)};
+  for (bool right : {false, true})
+    if (showSelvedges && (right ? d.RightSelvedgeEnds : d.LeftSelvedgeEnds) > 0) {
+      updating.push_back(View(SelvedgeDrafting(right)));
+      updating.push_back(View(SelvedgeWeave(right)));
+    }
+  for (TDrawDown* v : updating) v->BeginUpdate();
+  auto done = MakeScopeGuard([&] {
+    for (TDrawDown* v : updating) v->EndUpdate();
+    RedrawAll();
+  });
+
+  const int cell = cellSize_;
+  for (TDrawDown* v : views_) v->SetScale(cell);
+  const int s = section_.S(), b = section_.B(), c = section_.PegPlanColumns();
+  const int ends[2] = {std::clamp(d.LeftSelvedgeEnds, 0, MaxSelvedgeEnds),
+                       std::clamp(d.RightSelvedgeEnds, 0, MaxSelvedgeEnds)};
+  for (bool right : {false, true}) {
+    TDrawDown* v = View(SelvedgeDrafting(right));
+    if (ends[right] > SelvedgeViewEnds) v->EnableScrollBar();
+    else v->DisableScrollBar();
+  }
+  bool shown[2];
+  int pairWidth[2];
+  for (bool right : {false, true}) {
+    shown[right] = !jacquard && showSelvedges && ends[right] > 0;
+    pairWidth[right] = shown[right] ? std::min(ends[right], SelvedgeViewEnds) * cell + Frame : 0;
+    View(SelvedgeDrafting(right))->setVisible(shown[right]);
+    View(SelvedgeWeave(right))->setVisible(shown[right]);
+  }
+  section_.BuildColumnMap();
+
+  // With the first end on the right the right selvedge sits left of the body.
+  const bool atRight = dm_.Settings.FirstEndAtRight;
+  const bool firstPair = atRight;  // the selvedge whose pair comes first
+  const int topHeight = (s + 5) * cell + Bar + Frame;
+  const int cartonWidth = c * cell + Bar + Frame;
+  const int wFirst = pairWidth[firstPair], wSecond = pairWidth[!firstPair];
+  const int avail = std::max(width() - cartonWidth - wFirst - wSecond, Frame);
+  const int bodyWidth = cell * ((avail - Frame) / cell) + Frame;
+  const int lowerHeight = std::max(cell * ((height() - topHeight - Frame) / cell) + Frame, Frame);
+  int x = cartonWidth;
+  corner_->setGeometry(0, 0, cartonWidth, topHeight);
+  View(TTechView::Carton)->setGeometry(0, topHeight, cartonWidth, lowerHeight);
+  View(SelvedgeDrafting(firstPair))->setGeometry(x, 0, wFirst, topHeight);
+  View(SelvedgeWeave(firstPair))->setGeometry(x, topHeight, wFirst, lowerHeight);
+  x += wFirst;
+  View(TTechView::Rentrage)->setGeometry(x, 0, bodyWidth, topHeight);
+  View(TTechView::Armure)->setGeometry(x, topHeight, bodyWidth, lowerHeight);
+  x += bodyWidth;
+  View(SelvedgeDrafting(!firstPair))->setGeometry(x, 0, wSecond, topHeight);
+  View(SelvedgeWeave(!firstPair))->setGeometry(x, topHeight, wSecond, lowerHeight);
+  gapPanel_->setGeometry(0, topHeight + lowerHeight, width(), std::max(height() - topHeight - lowerHeight, 0));
+
+  TDrawDown* carton = View(TTechView::Carton);
+  carton->SetColumn(c);
+  carton->SetRow(carton->ImageHeight() / cell);
+  carton->ResizeBitmap();
+  carton->SetSelectionLimits(carton->ImageHeight(), s);
+
+  TDrawDown* rentrage = View(TTechView::Rentrage);
+  rentrage->SetRow(s + 5);
+  rentrage->SetColumn(std::min(rentrage->ImageWidth() / cell, b));
+  // Counted from the bar's maximum, the first end shown would move with the
+  // maximum: it keeps its place instead.
+  const int firstShown = rentrage->Position();
+  rentrage->SetMax(section_.DisplayColumnCount() - rentrage->Column());
+  if (rentrage->Model().InvertedScrollbarPosition) rentrage->SetPosition(firstShown);
+  rentrage->ResizeBitmap();
+  rentrage->SetSelectionLimits(s, rentrage->ImageWidth());
+
+  TDrawDown* armure = View(TTechView::Armure);
+  armure->SetMaxOffsetX(rentrage->Max());
+  armure->SetColumn(std::min(armure->ImageWidth() / cell, b));
+  armure->SetRow(armure->ImageHeight() / cell);
+  armure->ResizeBitmap();
+
+  for (bool right : {false, true}) {
+    if (!shown[right]) continue;
+    TDrawDown* draft = View(SelvedgeDrafting(right));
+    TDrawDown* weave = View(SelvedgeWeave(right));
+    draft->SetColumn(draft->ImageWidth() / cell);
+    draft->SetMax(ends[right] - draft->Column());
+    draft->SetRow(s + 5);
+    draft->ResizeBitmap();
+    weave->SetColumn(weave->ImageWidth() / cell);
+    weave->SetRow(weave->ImageHeight() / cell);
+    weave->SetMaxOffsetX(draft->Max());
+    weave->ResizeBitmap();
+  }
+  if (atRight) rentrage->Model().InvertedScrollbarPosition = true;
+  for (TDrawDown* v : {carton, rentrage})
+    if (v->SelectionVisible()) v->RefreshSelection();
+}
+
+void TTechDobbyForm::RedrawAll() {
+  if (closing_) return;
+  DrawDrafting();
+  DrawPegPlan();
+  DrawWeave();
+  auto& d = dm_.Doc();
+  if (d.JacquardMode) {
+    d.ShaftCount = 0;
+  } else if (SelvedgesShown()) {
+    if (d.LeftSelvedgeEnds > 0) DrawLeftSelvedgeDrafting();
+    if (d.LeftSelvedgeEnds > 1) DrawLeftSelvedgeWeave();
+    if (d.RightSelvedgeEnds > 0) DrawRightSelvedgeDrafting();
+    if (d.RightSelvedgeEnds > 1) DrawRightSelvedgeWeave();
+  }
+}
+
+void TTechDobbyForm::Present(TTechView v) {
+  TDrawDown* view = View(v);
+  const TCellGrid& g = grids_[std::size_t(v)];
+  QImage& bitmap = view->Bitmap();
+  if (bitmap.width() != g.Width || bitmap.height() != g.Height) view->ResizeBitmap();
+  if (bitmap.width() != g.Width || bitmap.height() != g.Height) return;
+  for (int y = 0; y < g.Height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(bitmap.scanLine(y));
+    const std::uint16_t* cells = g.Cells.data() + std::size_t(y) * std::size_t(g.Width);
+    for (int x = 0; x < g.Width; ++x) line[x] = section_.CellColour(cells[x]);
+  }
+  view->Changed();
+}
+
+namespace {
+// The grid a view draws into: its visible cells.
+void FitGrid(TCellGrid& g, TDrawDown* v) {
+  if (g.Width != v->Column() || g.Height != v->Row()) g.Resize(v->Column(), v->Row());
+}
+}  // namespace
+
+void TTechDobbyForm::DrawPegPlan() {
+  if (closing_) return;
+  TDrawDown* v = View(TTechView::Carton);
+  TCellGrid& g = grids_[std::size_t(TTechView::Carton)];
+  FitGrid(g, v);
+  section_.DrawPegPlan(g, v->Position());
+  Present(TTechView::Carton);
+}
+
+void TTechDobbyForm::DrawDrafting() {
+  if (closing_) return;
+  TDrawDown* v = View(TTechView::Rentrage);
+  TCellGrid& g = grids_[std::size_t(TTechView::Rentrage)];
+  FitGrid(g, v);
+  section_.DrawDrafting(g, v->Position());
+  Present(TTechView::Rentrage);
+}
+
+void TTechDobbyForm::DrawWeave() {
+  if (closing_) return;
+  TDrawDown* v = View(TTechView::Armure);
+  TCellGrid& g = grids_[std::size_t(TTechView::Armure)];
+  FitGrid(g, v);
+  section_.DrawWeave(g, View(TTechView::Carton)->Position(), View(TTechView::Rentrage)->Position(), colourMode_);
+  Present(TTechView::Armure);
+}
+
+void TTechDobbyForm::DrawSelvedgeDrafting(bool right) {
+  if (closing_ || dm_.Doc().JacquardMode) return;
+  TTechView kind = SelvedgeDrafting(right);
+  TCellGrid& g = grids_[std::size_t(kind)];
+  FitGrid(g, View(kind));
+  section_.DrawSelvedgeDrafting(g, right, View(kind)->Position());
+  Present(kind);
+}
+
+void TTechDobbyForm::DrawSelvedgeWeave(bool right) {
+  if (closing_ || dm_.Doc().JacquardMode) return;
+  TTechView kind = SelvedgeWeave(right);
+  TCellGrid& g = grids_[std::size_t(kind)];
+  FitGrid(g, View(kind));
+  section_.DrawSelvedgeWeave(g, right, View(TTechView::Carton)->Position(), View(SelvedgeDrafting(right))->Position(),
+                             colourMode_);
+  Present(kind);
+}
+
+void TTechDobbyForm::PaintLines(TTechView kind, QPainter& p) {
+  TDrawDown* v = View(kind);
+  int position = 0, pickPosition = View(TTechView::Carton)->Position();
+  switch (kind) {
+    case TTechView::Carton: position = pickPosition; break;
+    case TTechView::Rentrage:
+    case TTechView::RentrageGauche:
+    case TTechView::RentrageDroite: position = v->Position(); break;
+    case TTechView::Armure: position = View(TTechView::Rentrage)->Position(); break;
+    case TTechView::ArmureGauche: position = View(TTechView::RentrageGauche)->Position(); break;
+    case TTechView::ArmureDroite: position = View(TTechView::RentrageDroite)->Position(); break;
+  }
+  TLineState state = LineState;
+  state.WizardOpen = !DraftWizardForm.isNull();
+  state.WizardEnd = DraftWizardCurrentEnd;
+  state.LineTool = MainWindowHooks().ActionChecked("ActLineRentrage");
+  const auto lines = section_.GridLines(kind, v->Column(), v->Row(), cellSize_, position, pickPosition, state);
+  if (lines.empty()) return;
+  const QColor grey(0x3F, 0x3F, 0x3F, 0x7F), red(0xFF, 0, 0, 0x7F);
+  for (const TGridLine& l : lines) {
+    // Axis-aligned lines as one-pixel rectangles: the blend's fast path.
+    if (l.X1 == l.X2) {
+      p.fillRect(l.X1, std::min(l.Y1, l.Y2), 1, std::abs(l.Y2 - l.Y1), l.Red ? red : grey);
+    } else if (l.Y1 == l.Y2) {
+      p.fillRect(std::min(l.X1, l.X2), l.Y1, std::abs(l.X2 - l.X1), 1, l.Red ? red : grey);
+    } else {
+      p.setPen(QPen(l.Red ? red : grey, 1));
+      p.drawLine(l.X1, l.Y1, l.X2, l.Y2);
+    }
+  }
+}
+
+bool TTechDobbyForm::SaveWeaveImage() {
+  QFileDialog dialog(this, TechText("SDImageTech", "Sauver l'image de la partie technique"));
+  dialog.setObjectName("SDImageTech");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix("bmp");
+  const QStringList filters = {"JPEG (*.jpg *.jpeg)", "TIFF (*.tif *.tiff)", "PNG (*.png)",
+                               "Windows Bitmap (BMP) (*.bmp)", "GIF (*.gif)"};
+  dialog.setNameFilters(filters);
+  dialog.selectNameFilter(filters[3]);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  return SaveWeaveImageTo(dialog.selectedFiles().first());
+}
+
+bool TTechDobbyForm::SaveWeaveImageTo(const QString& fileName) {
+  if (section_.SaveWeaveImage(fileName.toStdString())) return true;
+  UI().ShowMessage(TechText("SaveFailed", "L'image n'a pas pu être enregistrée : ").toStdString() +
+                       fileName.toStdString(),
+                   TMsgKind::Error);
+  return false;
+}
+
+void TTechDobbyForm::RepaintColourBox() {
+  if (closing_) return;
+  section_.InitColours();
+  RedrawAll();
+}
+
+void TTechDobbyForm::FormResize() {
+  LayoutViews();
+  RedrawAll();
+  TDrawDown* armure = View(TTechView::Armure);
+  if (armure->SelectionVisible())
+    armure->SetSelectionRect({float(Selection.FirstColumn), float(Selection.FirstRow - 1),
+                              float(Selection.LastColumn + 1), float(Selection.LastRow)});
+}
+
+void TTechDobbyForm::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (!shown_) return;
+  RunGuarded([this] { FormResize(); });
+}
+
+void TTechDobbyForm::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (shown_) return;
+  shown_ = true;
+  RunGuarded([this] { FormShow(); });
+}
+
+void TTechDobbyForm::FormShow() {
+  auto& hooks = MainWindowHooks();
+  hooks.SetRibbonPartVisible("DraftToolbar", !dm_.Doc().JacquardMode);
+  hooks.SetRibbonPartVisible("TechnicalPage", true);
+  if (MainForm) MainForm->Ribbon()->SetActivePage("TechnicalPage");
+  LayoutViews();
+  RedrawAll();
+  if (MainForm)
+    if (auto* box = qobject_cast<QComboBox*>(MainForm->Ribbon()->Control("DensiteCB"))) {
+      if (box->count() > 0) box->setCurrentIndex(0);
+      box->update();
+    }
+}
+
+void TTechDobbyForm::closeEvent(QCloseEvent* e) {
+  // The selection tool goes off with the window; the window always closes.
+  MainWindowHooks().SetActionChecked("ActSelect", false);
+  closing_ = true;
+  if (TechDobbyForm == this) TechDobbyForm = nullptr;
+  if (MainForm) MainForm->Ribbon()->SetActivePage("MainPage");
+  MainWindowHooks().SetRibbonPartVisible("TechnicalPage", false);
+  e->accept();
+}

@@ -1,0 +1,307 @@
+#include "dobby/TechDobbyF.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <filesystem>
+
+#include "dobby/DrawDown.h"
+#include "dobby/TechDobbyCommands.h"
+#include "document/DM.h"
+#include "platform/Files.h"
+#include "platform/Folders.h"
+#include "platform/UserInterface.h"
+#include "shell/ui/FineTrackBar.h"
+#include "shell/ui/MainActions.h"
+#include "shell/ui/MainForm.h"
+#include "shell/ui/Ribbon.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// 40 ends on 4 shafts, straight drafting, a 2/2 twill on 8 picks; warp
+// colours A B, weft colour B with pick 6 without weft.
+void BuildTwill(TDM& dm) {
+  auto& d = dm.Doc();
+  d.JacquardMode = false;
+  d.ShaftCount = 4;
+  d.PegPlanPicks = 8;
+  d.DraftingRepeat = 4;
+  d.DentingRepeat = 4;
+  d.TotalEnds = 40;
+  d.LeftSelvedgeEnds = d.RightSelvedgeEnds = 0;
+  ResizeMatrix(d.PegPlan, 8, 4, 1);
+  for (int p = 0; p < 8; ++p)
+    for (int s = 0; s < 4; ++s) d.PegPlan[p][s] = ((s - p % 4 + 4) % 4) < 2 ? 0 : 1;
+  for (int e = 0; e < 4; ++e) d.Drafting[e] = e;
+  d.WarpRepeat = 2;
+  d.WarpSequence[0] = 0;
+  d.WarpSequence[1] = 1;
+  d.WarpColourCount = 2;
+  d.WeftRepeat = 8;
+  for (int p = 0; p < 8; ++p) d.WeftSequence[p] = 1;
+  d.WeftSequence[5] = 255;
+  d.WeftColourCount = 2;
+  dm.RepeatAllSequences();
+  dm.ComposeWeaveMatrix();
+}
+
+bool TwillRaised(int e, int p) { return ((e % 4) - p % 4 + 4) % 4 < 2; }
+
+class TechDobbyF : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetUserInterface(&ui_);
+    dir_ = PrivateTempFolder() + "techsection-" + NewGuidText() + "/";
+    ForceDirectories(dir_ + "yarns/Yarns");
+    TSettingsFolders f{dir_ + "cfg/", dir_ + "data/", dir_ + "docs/"};
+    ForceDirectories(f.SettingsFolder);
+    ForceDirectories(f.AppDataProductFolder);
+    // The fixture fabric, written by one data module and opened by another.
+    {
+      TDM writer(std::make_unique<TFabricDocument>(7));
+      writer.Settings.DefaultYarnFolder = dir_ + "yarns";
+      BuildTwill(writer);
+      fabric_ = dir_ + "twill.zqf";
+      ASSERT_TRUE(writer.SaveFabricFile(fabric_));
+    }
+    dm_ = std::make_unique<TDM>(std::make_unique<TFabricDocument>(3));
+    dm_->Settings.DefaultYarnFolder = dir_ + "yarns";
+    form_ = std::make_unique<TMainForm>(f);
+    MainForm = form_.get();
+    SetMainWindowHooks(form_.get());
+    AttachTechDobbyCommands(*form_, *dm_);
+    form_->resize(1400, 900);
+    form_->show();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    SetMainWindowHooks(nullptr);
+    form_->SkipCloseConfirmation = true;
+    form_.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dm_.reset();
+    SetUserInterface(nullptr);
+    fs::remove_all(dir_);
+  }
+  TTechDobbyForm* OpenFixture() {
+    EXPECT_TRUE(dm_->LoadFabricFile(fabric_)) << (ui_.Messages.empty() ? "" : ui_.Messages[0]);
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return TechDobbyForm;
+  }
+  void Settle() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  }
+
+  TScriptedUserInterface ui_;
+  std::string dir_, fabric_;
+  std::unique_ptr<TDM> dm_;
+  std::unique_ptr<TMainForm> form_;
+};
+
+TEST_F(TechDobbyF, OpeningAFabricShowsItsTechnicalSection) {
+  TTechDobbyForm* tech = OpenFixture();
+  ASSERT_NE(tech, nullptr);
+  Settle();
+  EXPECT_TRUE(tech->isVisible());
+  EXPECT_EQ(form_->Ribbon()->ActivePage(), "TechnicalPage");
+  const TCellGrid& weave = tech->Grid(TTechView::Armure);
+  ASSERT_GE(weave.Width, 8);
+  ASSERT_GE(weave.Height, 8);
+  const int h = weave.Height;
+  for (int p : {0, 1, 4, 7})
+    for (int e : {0, 1, 2, 3, 6}) {
+      int expected = TwillRaised(e, p) ? e % 2 : 16 + 1;
+      EXPECT_EQ(weave.At(e, h - 1 - p), expected) << "end " << e << " pick " << p;
+    }
+  for (int e = 0; e < 8; ++e) EXPECT_EQ(weave.At(e, h - 1 - 5), e % 2);  // no weft: warp colours
+  const TCellGrid& peg = tech->Grid(TTechView::Carton);
+  EXPECT_EQ(peg.Width, 4 + 7);
+  for (int s = 0; s < 4; ++s) EXPECT_EQ(peg.At(s, peg.Height - 1), TwillRaised(s, 0) ? 254 : 120);
+  EXPECT_EQ(peg.At(5, peg.Height - 1 - 5), 113);
+  EXPECT_EQ(peg.At(4 + 1, peg.Height - 1 - 8), 17);  // pick 8 repeats the weft
+  EXPECT_EQ(peg.At(0, peg.Height - 1 - 8), TwillRaised(0, 8) ? 64 : 255);
+  const TCellGrid& draft = tech->Grid(TTechView::Rentrage);
+  EXPECT_EQ(draft.Height, 4 + 5);
+  EXPECT_EQ(draft.At(2, 4 - 1 - 2), 64);  // end 3 on shaft 3, first shaft at the bottom
+  // The picture shows the palette colour of its cells.
+  TDrawDown* armure = tech->View(TTechView::Armure);
+  EXPECT_EQ(armure->Bitmap().pixel(0, h - 1), tech->Section().CellColour(weave.At(0, h - 1)));
+  EXPECT_EQ(armure->Scale(), 10);
+  // Every view holds whole cells.
+  EXPECT_EQ((armure->ImageWidth()) % 10, 0);
+  EXPECT_EQ((armure->ImageHeight()) % 10, 0);
+  EXPECT_EQ(tech->View(TTechView::Rentrage)->Column(), armure->Column());
+}
+
+TEST_F(TechDobbyF, ViewsScrollInStep) {
+  TTechDobbyForm* tech = OpenFixture();
+  ASSERT_NE(tech, nullptr);
+  Settle();
+  TDrawDown* carton = tech->View(TTechView::Carton);
+  carton->ScrollBar()->setValue(carton->ScrollBar()->value() - 3);  // up: later picks
+  EXPECT_EQ(carton->Position(), 3);
+  EXPECT_EQ(tech->View(TTechView::Armure)->OffsetY(), 3);
+  const TCellGrid& weave = tech->Grid(TTechView::Armure);
+  for (int e = 0; e < 8; ++e) EXPECT_EQ(weave.At(e, weave.Height - 1 - (5 - 3)), e % 2);
+  // The drafting's bar moves the weave's columns.
+  dm_->Doc().TotalEnds = 400;
+  tech->LayoutViews();
+  TDrawDown* rentrage = tech->View(TTechView::Rentrage);
+  ASSERT_GT(rentrage->Max(), 5);
+  rentrage->ScrollBar()->setValue(5);
+  EXPECT_EQ(tech->View(TTechView::Armure)->OffsetX(), 5);
+  EXPECT_EQ(tech->Grid(TTechView::Rentrage).At(0, 4 + 1), 5 % 2);
+}
+
+TEST_F(TechDobbyF, SelvedgeViewsShowAtMost24Ends) {
+  TTechDobbyForm* tech = OpenFixture();
+  ASSERT_NE(tech, nullptr);
+  form_->Actions().Find("ActShowLisieresDD")->setChecked(true);
+  for (auto [ends, enabled] : {std::pair{30, true}, std::pair{24, false}}) {
+    dm_->Doc().LeftSelvedgeEnds = ends;
+    dm_->Doc().TotalEnds = 40 + ends;
+    tech->LayoutViews();
+    TDrawDown* draft = tech->View(TTechView::RentrageGauche);
+    EXPECT_TRUE(draft->isVisibleTo(tech));
+    EXPECT_EQ(draft->width(), 24 * 10 + 4);
+    EXPECT_EQ(draft->Column(), 24);
+    EXPECT_EQ(tech->View(TTechView::ArmureGauche)->width(), 24 * 10 + 4);
+    EXPECT_EQ(draft->ScrollBar()->isEnabled(), enabled) << ends;
+  }
+  EXPECT_FALSE(tech->View(TTechView::RentrageDroite)->isVisibleTo(tech));
+  form_->Actions().Find("ActShowLisieresDD")->setChecked(false);
+  tech->LayoutViews();
+  EXPECT_FALSE(tech->View(TTechView::RentrageGauche)->isVisibleTo(tech));
+}
+
+TEST_F(TechDobbyF, JacquardCardAndDisplaySwitches) {
+  TTechDobbyForm* tech = OpenFixture();
+  ASSERT_NE(tech, nullptr);
+  // "N et B": two tones, raised black.
+  form_->Actions().Find("ActGrayDrawDown")->trigger();
+  EXPECT_FALSE(tech->ColourMode());
+  const TCellGrid& weave = tech->Grid(TTechView::Armure);
+  EXPECT_EQ(weave.At(0, weave.Height - 1), 64);
+  dm_->DobbyToJacquard();
+  tech->LayoutViews();
+  EXPECT_EQ(tech->View(TTechView::Carton)->Column(), 8);
+  EXPECT_EQ(dm_->Doc().ShaftCount, 0);
+  EXPECT_EQ(weave.At(0, weave.Height - 1), 251);
+  EXPECT_EQ(tech->View(TTechView::Rentrage)->Row(), 4);
+  // The zoom bar sets the cell size.
+  auto* zoom = qobject_cast<TFineTrackBar*>(form_->Ribbon()->Control("ZoomDrawDown"));
+  ASSERT_NE(zoom, nullptr);
+  zoom->SetPosition(3);
+  EXPECT_EQ(tech->CellSize(), 3);
+  EXPECT_EQ(tech->View(TTechView::Armure)->Scale(), 3);
+}
+
+TEST_F(TechDobbyF, GridLinesArePaintedOverCellsOfFourPixelsOrMore) {
+  TTechDobbyForm* tech = OpenFixture();
+  ASSERT_NE(tech, nullptr);
+  auto picture = [&](TDrawDown* v) {
+    QImage img(v->Image()->size(), QImage::Format_ARGB32);
+    v->Image()->render(&img);
+    return img;
+  };
+  TDrawDown* armure = tech->View(TTechView::Armure);
+  const QRgb cell = tech->Section().CellColour(tech->Grid(TTechView::Armure).At(1, 0));
+  QImage at10 = picture(armure);
+  EXPECT_EQ(at10.pixel(15, 5), cell);    // inside end 2's cell
+  EXPECT_NE(at10.pixel(10, 5), cell);    // the grey boundary before it
+  EXPECT_GT(qRed(at10.pixel(0, 5)), qRed(at10.pixel(10, 5)));  // every 10th boundary red
+  tech->SetCellSize(3);
+  tech->LayoutViews();
+  QImage at3 = picture(armure);
+  const TCellGrid& g = tech->Grid(TTechView::Armure);
+  for (int x = 0; x < 12; ++x) EXPECT_EQ(at3.pixel(x, 1), tech->Section().CellColour(g.At(x / 3, 0))) << x;
+}
+
+TEST_F(TechDobbyF, DataModuleRedrawsTheSectionAfterAnEdit) {
+  TTechDobbyForm* tech = OpenFixture();
+  ASSERT_NE(tech, nullptr);
+  const TCellGrid& peg = tech->Grid(TTechView::Carton);
+  const int bottom = peg.Height - 1;
+  ASSERT_EQ(peg.At(0, bottom), 254);
+  dm_->TakeUndoSnapshot();
+  dm_->Doc().PegPlan[0][0] = 1;
+  tech->RedrawAll();
+  EXPECT_EQ(peg.At(0, bottom), 120);
+  dm_->UndoEdit();  // the data module asks the section to lay out and redraw
+  EXPECT_EQ(peg.At(0, bottom), 254);
+}
+
+TEST_F(TechDobbyF, FirstEndAtRightMirrorsTheDraftingAndTheWeave) {
+  dm_->Settings.FirstEndAtRight = true;
+  TTechDobbyForm* tech = OpenFixture();
+  ASSERT_NE(tech, nullptr);
+  TDrawDown* rentrage = tech->View(TTechView::Rentrage);
+  EXPECT_TRUE(rentrage->Model().InvertedScrollbarPosition);
+  EXPECT_TRUE(rentrage->Model().InvertedX);
+  EXPECT_TRUE(tech->View(TTechView::Armure)->Model().InvertedX);
+  const int w = rentrage->Column();
+  const TCellGrid& draft = tech->Grid(TTechView::Rentrage);
+  EXPECT_EQ(draft.At(w - 1, 4 - 1 - 0), 64);  // end 1 on shaft 1, at the right
+  EXPECT_EQ(draft.At(w - 1, 4 + 1), 0);
+  EXPECT_EQ(draft.At(w - 2, 4 + 1), 1);
+  // The rightmost view column is end 1 for the mouse as well.
+  EXPECT_EQ(rentrage->Model().PixelToCell({w - 1, 0}).X, 0);
+  const TCellGrid& weave = tech->Grid(TTechView::Armure);
+  EXPECT_EQ(weave.At(w - 1, weave.Height - 1), TwillRaised(0, 0) ? 0 : 17);
+  // A wider fabric raises the bar's maximum; the first end stays in view.
+  dm_->Doc().TotalEnds = 400;
+  tech->LayoutViews();
+  EXPECT_GT(rentrage->Max(), 200);
+  EXPECT_EQ(rentrage->Position(), 0);
+  EXPECT_EQ(rentrage->ScrollBar()->value(), rentrage->Max());
+  EXPECT_EQ(tech->Grid(TTechView::Rentrage).At(rentrage->Column() - 1, 4 + 1), 0);
+}
+
+TEST_F(TechDobbyF, NewColoursRepaintTheSection) {
+  TTechDobbyForm* tech = OpenFixture();
+  ASSERT_NE(tech, nullptr);
+  dm_->Doc().WarpColours[0] = RGBColor(10, 20, 30);
+  dm_->SelectColourway();
+  dm_->Doc().WarpColours[0] = RGBColor(10, 20, 30);
+  tech->RepaintColourBox();
+  EXPECT_EQ(tech->Section().DrawingPalette32[0], 0xFF0A141Eu);
+  TDrawDown* armure = tech->View(TTechView::Armure);
+  const TCellGrid& weave = tech->Grid(TTechView::Armure);
+  EXPECT_EQ(armure->Bitmap().pixel(0, weave.Height - 1), 0xFF0A141Eu);
+}
+
+TEST_F(TechDobbyF, ClosingClearsTheInstanceAndTheRibbonPage) {
+  TTechDobbyForm* tech = OpenFixture();
+  ASSERT_NE(tech, nullptr);
+  form_->Actions().RunUpdates();
+  QAction* technique = form_->Actions().Find("ActTechnique");
+  ASSERT_TRUE(technique->isEnabled());
+  technique->trigger();
+  EXPECT_EQ(TechDobbyForm.data(), tech);  // one instance only
+  EXPECT_EQ(form_->DocumentArea()->subWindowList().size(), 1);
+  QPointer<TTechDobbyForm> first = tech;
+  tech->parentWidget()->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(TechDobbyForm.isNull());
+  EXPECT_TRUE(first.isNull());
+  EXPECT_EQ(form_->Ribbon()->ActivePage(), "MainPage");
+  EXPECT_FALSE(form_->Ribbon()->PageTabShown("TechnicalPage"));
+  // "Technique" opens it again, on the open fabric.
+  technique->trigger();
+  ASSERT_FALSE(TechDobbyForm.isNull());
+  Settle();
+  EXPECT_EQ(TechDobbyForm->Grid(TTechView::Carton).At(0, TechDobbyForm->Grid(TTechView::Carton).Height - 1), 254);
+  // Opening a fabric replaces the window by one for the new fabric.
+  QPointer<TTechDobbyForm> second = TechDobbyForm.data();
+  EXPECT_NE(OpenFixture(), nullptr);
+  EXPECT_TRUE(second.isNull());
+  EXPECT_EQ(form_->DocumentArea()->subWindowList().size(), 1);
+}
+
+}  // namespace
