@@ -210,12 +210,22 @@ std::vector<T> ReadNumbers(const std::string& raw, std::int32_t count, long long
   return out;
 }
 
+constexpr const char* PatternNames[] = {"Warp_Repeat", "Warp_Pattern", "Drafting_Repeat", "Drafting_Pattern", "Denting_Repeat",
+                                       "Denting_Pattern", "Beams_Pattern", "MissDent_Repeat", "MissDent_Pattern", "Weft_Repeat",
+                                       "Weft_Pattern", "Regulator_Repeat", "Regulator_Pattern", "Density_Repeat", "Density_Pattern",
+                                       "PegPlan_Repeat", "PegPlan_Pattern"};
+
+bool IsPatternName(const char* name) {
+  return std::any_of(std::begin(PatternNames), std::end(PatternNames), [&](const char* p) { return SameName(name, p); });
+}
+
+// Fields by position; the pattern elements of a Datas element are not fields.
 void ReadRecord(pugi::xml_node element, TDataSet& table) {
   table.Append();
   const auto& fields = table.Def().Fields;
   int i = 0;
   for (auto c : element.children()) {
-    if (c.type() != pugi::node_element) continue;
+    if (c.type() != pugi::node_element || IsPatternName(c.name())) continue;
     if (i >= int(fields.size())) break;
     const std::string text = TextOf(c);
     if (IsBlobType(fields[std::size_t(i)].Type)) {
@@ -455,7 +465,7 @@ std::optional<TXmlPatterns> TXmlExchange::Read(std::string_view text, TDatabaseT
     std::int32_t shafts = 0;
     int i = 0;
     for (auto c : e.children()) {
-      if (c.type() != pugi::node_element) continue;
+      if (c.type() != pugi::node_element || IsPatternName(c.name())) continue;
       if (i++ == shaftField) shafts = std::int32_t(std::clamp<long long>(ToInt(TextOf(c)).value_or(0), 0, MaxXmlShafts + 1));
     }
     patterns = ReadPatterns(e, shafts, warnings);
