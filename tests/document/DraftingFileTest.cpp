@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "DataModuleFixture.h"
+#include "document/Checksum.h"
 #include "document/DM.h"
 #include "platform/BinaryStream.h"
 #include "platform/UserInterface.h"
@@ -160,4 +162,24 @@ TEST(DraftingFile, NormalisingStartsANewDentAfterEmptyDents) {
     std::vector<std::uint8_t> got(dm->Doc().Denting.begin(), dm->Doc().Denting.begin() + 4);
     EXPECT_EQ(got, c.expected) << "empty dent after end " << c.emptyAfter;
   }
+}
+
+TEST(DraftingFile, ADraftingLibraryRecordHoldsTheFileAndItsChecksum) {
+  TScopedScriptedUI ui;
+  const std::string folder = FreshFolder("dftlib");
+  TDM dm(std::make_unique<TFabricDocument>(7));
+  ASSERT_TRUE(dm.OpenDatabase(folder));
+  SetRepeat(dm, {0, 1, 2, 1}, {0, 0, 1, 1}, 3);
+  auto& draft = dm.Tables().DraftTable;
+  draft.Append();
+  draft.SetValue("Name", std::string("Pointe 3"));
+  ASSERT_TRUE(draft.Post());
+  const TBytes data = draft.AsBytes("Data");
+  EXPECT_EQ(data, dm.WriteDraftingFile());
+  EXPECT_EQ(draft.AsInteger("Identity"), std::int64_t(HarnessChecksum(data)));
+  // The blob reads back into another fabric.
+  auto other = MakeDM();
+  ASSERT_TRUE(other->ReadDraftingFile(data));
+  EXPECT_EQ(other->Doc().DraftingRepeat, 4);
+  EXPECT_EQ(other->Doc().Drafting[3], 1);
 }
