@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "DataModuleFixture.h"
 #include "document/Checksum.h"
 #include "document/DM.h"
@@ -182,4 +184,7 @@ TEST(DraftingFile, ADraftingLibraryRecordHoldsTheFileAndItsChecksum) {
   ASSERT_TRUE(other->ReadDraftingFile(data));
   EXPECT_EQ(other->Doc().DraftingRepeat, 4);
   EXPECT_EQ(other->Doc().Drafting[3], 1);
+  dm.CloseDatabase();
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
 }

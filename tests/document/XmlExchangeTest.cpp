@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "DataModuleFixture.h"
 #include "document/DM.h"
@@ -24,6 +25,11 @@ struct TXmlFixture {
     Dm.Settings.TempFolder = Folder;
     Dm.Doc().YarnFolder = Folder;
     Dm.Doc().YarnSubFolder = "Yarns";
+  }
+  ~TXmlFixture() {
+    Dm.CloseDatabase();
+    std::error_code ec;
+    std::filesystem::remove_all(Folder, ec);
   }
   std::string Path(const std::string& name) const { return Folder + name; }
 };
