@@ -189,3 +189,19 @@ TEST(SimulateFabric, ASecondRunWhileOneIsActiveIsRefused) {
   EXPECT_TRUE(inner.SimulationAbort);
   EXPECT_FALSE(IsSimulationRunning());
 }
+
+TEST(SimulateFabric, AYarnSlotWithoutPictureIsReportedOnceAndEndsTheRun) {
+  TScopedScriptedUI ui;
+  auto doc = TwillFabric();
+  // Weft colour 1 is used by the sequence but lies outside the colour count,
+  // so it has no scaled picture: every one of its picks would fail.
+  doc->WeftRepeat = 2;
+  for (int i = 0; i < MaxSequenceEntries; ++i) doc->WeftSequence[std::size_t(i)] = std::uint8_t(i % 2);
+  bool reached = false;
+  auto r = RunOn(*doc, TestSettings(), 1, [&](TSimulationContext&) { return reached = true; });
+  EXPECT_FALSE(r.Completed);
+  EXPECT_TRUE(r.SimulationAbort);
+  EXPECT_FALSE(reached);
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_EQ(ui.Messages[0], "Fil en cours 1 zone 1 hors limite !");
+}
