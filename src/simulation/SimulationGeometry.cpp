@@ -507,6 +507,16 @@ void BuildColourBytesAndCrossing(TSimulationContext& run) {
     }
 }
 
+void MotifScales(const TSimulationFabric& f, const TSimulationState& s, int pictureWidth, int pictureHeight,
+                 double sizeX, double sizeY, double& scaleX, double& scaleY) {
+  const double acrossPxPerMm =
+      SafeDivide(s.DentPixels * double(f.ReedSpace) * double(f.ReedNumber), double(f.FinishedWidth) * 10);
+  const double alongPxPerMm = double(f.WeftFinishedDensity) * s.PickPixels[0] / 10;
+  scaleX = SafeDivide(SafeDivide(pictureWidth, sizeX), acrossPxPerMm);
+  scaleY = SafeDivide(SafeDivide(pictureHeight, sizeY), alongPxPerMm);
+  if (scaleX == 0 || scaleY == 0) scaleX = scaleY = 0;
+}
+
 std::int32_t WidenedRepeat(std::int32_t repeat, std::int32_t other) {
   const std::int64_t common = std::lcm<std::int64_t>(std::max(repeat, 1), std::max(other, 1));
   // A common repeat the sequences cannot hold leaves the repeat as it is.
