@@ -1,0 +1,124 @@
+// Border sizes follow the screen scale (3810 / display width value pixels per
+// inch) or the printed size; q is the border's depth across the edge, r its
+// period along it.
+#include "simulation/CutEdges.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "colour/CMProfile.h"
+#include "platform/DelphiMath.h"
+
+namespace {
+
+void StretchTo(TDibImage& out, const TDibImage* in, int w, int h, const std::uint8_t* lab) {
+  out.Clear();
+  if (!in || !in->IsValid() || w <= 0 || h <= 0 || !CreateDib32(out, w, h)) return;
+  TDibImage source;
+  if (!CreateDib32(source, in->GetWidth(), in->GetHeight())) return;
+  // A 32-bit copy first: the resource may be stored in another layout.
+  for (int y = 0; y < in->GetHeight(); ++y) {
+    if (in->GetBitCount() == 32) std::memcpy(source.GetScanLine(y), in->GetScanLine(y), std::size_t(in->GetWidth()) * 4);
+  }
+  if (in->GetBitCount() != 32) return;
+  if (lab) TintDibWithLab(source, lab[0], lab[1], lab[2]);
+  const int sw = source.GetWidth(), sh = source.GetHeight();
+  for (int y = 0; y < h; ++y) {
+    const auto* s = reinterpret_cast<const std::uint32_t*>(source.GetScanLine(int(std::int64_t(y) * sh / h)));
+    auto* d = reinterpret_cast<std::uint32_t*>(out.GetScanLine(y));
+    for (int x = 0; x < w; ++x) d[x] = s[std::int64_t(x) * sw / w];
+  }
+}
+
+bool Opaque(std::uint32_t v) { return (v >> 24) == 255; }
+
+}  // namespace
+
+void TintDibWithLab(TDibImage& picture, std::uint8_t L, std::uint8_t a, std::uint8_t b) {
+  if (!picture.IsValid() || picture.GetBitCount() != 32) return;
+  for (int y = 0; y < picture.GetHeight(); ++y) {
+    std::uint8_t* p = picture.GetScanLine(y);
+    for (int x = 0; x < picture.GetWidth(); ++x, p += 4) {
+      p[0] = static_cast<std::uint8_t>(p[0] * L / 255);
+      p[1] = a;
+      p[2] = b;
+    }
+  }
+}
+
+void TCutEdges::Scale(const TCutEdgePictures& borders, int q, int r, const std::uint8_t* lab) {
+  StretchTo(left_, borders.Left, q, r, lab);
+  StretchTo(right_, borders.Right, q, r, lab);
+  StretchTo(top_, borders.Top, r, q, lab);
+  StretchTo(bottom_, borders.Bottom, r, q, lab);
+}
+
+void TCutEdges::PrepareForScreen(const TCutEdgePictures& borders, int shownWidth, int shownHeight, int bandWidth,
+                                 std::int64_t pictureHeight, double displayWidthValue, const std::uint8_t* lab) {
+  left_.Clear(), right_.Clear(), top_.Clear(), bottom_.Clear();
+  if (!borders.Left || !borders.Left->IsValid() || shownWidth <= 0 || shownHeight <= 0 || displayWidthValue <= 0)
+    return;
+  const float w = float(borders.Left->GetWidth()), h = float(borders.Left->GetHeight());
+  if (h <= 0) return;
+  const float k = float(3810.0 / displayWidthValue);
+  const int q = delphi::RoundInt(w * 3.9f / h * (k * float(bandWidth) / float(shownWidth)));
+  const int r = delphi::RoundInt((k * float(pictureHeight) / float(shownHeight)) * 3.9f);
+  Scale(borders, q, r, lab);
+}
+
+void TCutEdges::PrepareForPrint(const TCutEdgePictures& borders, int bandWidth, std::int64_t pictureHeight,
+                                double physicalHeight, double physicalWidth, const std::uint8_t* lab) {
+  left_.Clear(), right_.Clear(), top_.Clear(), bottom_.Clear();
+  if (!borders.Left || !borders.Left->IsValid() || physicalHeight <= 0 || physicalWidth <= 0) return;
+  const float w = float(borders.Left->GetWidth()), h = float(borders.Left->GetHeight());
+  if (h <= 0) return;
+  const int q = delphi::RoundInt(w * 3.9f / h * (float(bandWidth) / float(physicalWidth / 2.5)));
+  const int r = delphi::RoundInt((float(pictureHeight) / float(physicalHeight / 2.5)) * 3.9f);
+  Scale(borders, q, r, lab);
+}
+
+void TCutEdges::Draw(TDibImage& band, std::int64_t bandTop, std::int64_t pictureHeight, bool economicOn) const {
+  if (!band.IsValid() || band.GetBitCount() != 32 || !left_.IsValid()) return;
+  const int q = left_.GetWidth(), r = left_.GetHeight();
+  const int W = band.GetWidth(), H = band.GetHeight();
+  if (q <= 0 || r <= 0) return;
+  const bool sides = right_.IsValid() && right_.GetWidth() == q && right_.GetHeight() == r;
+  for (int y = 0; y < H; ++y) {
+    const int t = int((bandTop + y) % r);
+    auto* d = reinterpret_cast<std::uint32_t*>(band.GetScanLine(y));
+    const auto* l = reinterpret_cast<const std::uint32_t*>(left_.GetScanLine(t));
+    for (int j = 0; j < q && j < W; ++j)
+      if (Opaque(l[j])) d[j] = l[j];
+    if (economicOn || !sides) continue;
+    const auto* rr = reinterpret_cast<const std::uint32_t*>(right_.GetScanLine(t));
+    for (int j = 0; j < q; ++j) {
+      const int x = W - q + j;
+      if (x >= 0 && x < W && Opaque(rr[j])) d[x] = rr[j];
+    }
+  }
+  const auto edgeRow = [&](const TDibImage& edge, int edgeRowIndex, std::int64_t pictureRow) {
+    const std::int64_t y = pictureRow - bandTop;
+    if (y < 0 || y >= H || !edge.IsValid() || edgeRowIndex < 0 || edgeRowIndex >= edge.GetHeight()) return;
+    const int period = edge.GetWidth();
+    if (period <= 0) return;
+    const auto* s = reinterpret_cast<const std::uint32_t*>(edge.GetScanLine(edgeRowIndex));
+    auto* d = reinterpret_cast<std::uint32_t*>(band.GetScanLine(int(y)));
+    for (int x = 0; x < W; ++x)
+      if (Opaque(s[x % period])) d[x] = s[x % period];
+  };
+  if (!economicOn)
+    for (int i = 0; i < q; ++i) edgeRow(top_, i, i);
+  for (int i = 0; i < q; ++i) edgeRow(bottom_, q - 1 - i, pictureHeight - 1 - i);
+}
+
+bool ConvertResult(TDibImage& bitmap, const TCMProfile* profile, int workers, const std::function<void()>& onFailure) {
+  if (!bitmap.IsValid() || bitmap.GetWidth() == 0 || bitmap.GetHeight() == 0) return false;
+  bool ok = false;
+  try {
+    ok = TCMProfile::ConvertBitmapLabToRGB(bitmap, profile, workers);
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (!ok && onFailure) onFailure();
+  return ok;
+}

@@ -1,0 +1,48 @@
+// The pinking-shears border of a simulation picture: four small border
+// pictures scaled to the picture and tiled along its edges, drawn band by
+// band after the effects. And the conversion of the finished Lab picture to
+// RGB through a colour profile.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "imaging/DibImage.h"
+
+class TCMProfile;
+
+struct TCutEdgePictures {
+  const TDibImage* Left = nullptr;
+  const TDibImage* Right = nullptr;
+  const TDibImage* Top = nullptr;
+  const TDibImage* Bottom = nullptr;
+};
+
+class TCutEdges {
+public:
+  // backgroundLab: bytes L, a, b of the background when it is not white;
+  // the cut-out parts then take its colour.
+  void PrepareForScreen(const TCutEdgePictures& borders, int shownWidth, int shownHeight, int bandWidth,
+                        std::int64_t pictureHeight, double displayWidthValue, const std::uint8_t* backgroundLab);
+  void PrepareForPrint(const TCutEdgePictures& borders, int bandWidth, std::int64_t pictureHeight,
+                       double physicalHeight, double physicalWidth, const std::uint8_t* backgroundLab);
+  // Draws the borders that fall into the band whose first row is bandTop.
+  void Draw(TDibImage& band, std::int64_t bandTop, std::int64_t pictureHeight, bool economicOn) const;
+
+  const TDibImage& LeftEdge() const { return left_; }
+  const TDibImage& BottomEdge() const { return bottom_; }
+
+private:
+  void Scale(const TCutEdgePictures& borders, int q, int r, const std::uint8_t* backgroundLab);
+  TDibImage left_, right_, top_, bottom_;
+};
+
+// L x colour L / 255, a and b of the colour; alpha kept.
+void TintDibWithLab(TDibImage& picture, std::uint8_t L, std::uint8_t a, std::uint8_t b);
+
+// Lab to RGB in place through profile; an empty bitmap is left alone. A
+// failure reports once through onFailure (the caller shows IDS_1248) and
+// leaves the picture as the conversion left it. True when converted.
+bool ConvertResult(TDibImage& bitmap, const TCMProfile* profile, int workers,
+                   const std::function<void()>& onFailure);
