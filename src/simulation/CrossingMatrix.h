@@ -1,0 +1,64 @@
+// Which yarn lies on top at each crossing of a simulated pick and end: one
+// byte per crossing, non-zero when the weft is over the warp. Rows and
+// columns count from the run's start pick and start end, so the matrix
+// covers exactly the picks and ends placed, whatever the start.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "document/FabricTypes.h"
+
+// The parts of the weave the matrix is made from, copied from the document
+// (or from the run's needle-loom or back-side copy).
+struct TCrossingSource {
+  TMatrix WeaveMatrix;  // [PegPlanPicks][DraftingRepeat], 0 = warp raised
+  TMatrix PegPlan;      // [PegPlanPicks][ShaftCount]
+  std::vector<std::uint8_t> WeftRepeatColours;  // the weft repeat, 255 = no weft
+  std::int32_t PegPlanPicks = 0;
+  std::int32_t DraftingRepeat = 0;
+  std::int32_t ShaftCount = 0;
+  bool JacquardMode = false;
+  bool FullWidthSimulation = false;
+  std::int32_t TotalEnds = 0;
+  std::int32_t LeftSelvedgeEnds = 0;
+  std::int32_t RightSelvedgeEnds = 0;
+  std::vector<std::int32_t> LeftSelvedgeDrafting;
+  std::vector<std::int32_t> RightSelvedgeDrafting;
+};
+
+class TCrossingMatrix {
+public:
+  // Sizes to picks x ends crossings of the picks from startPick and the ends
+  // from startEnd, and fills them.
+  void Build(const TCrossingSource& source, std::int32_t startEnd, std::int32_t startPick, std::int32_t ends,
+             std::int32_t picks);
+  void Clear();
+
+  std::int32_t Ends() const { return ends_; }
+  std::int32_t Picks() const { return picks_; }
+  std::int32_t StartEnd() const { return startEnd_; }
+  std::int32_t StartPick() const { return startPick_; }
+  std::int64_t Bytes() const { return std::int64_t(cells_.size()); }
+
+  // By run index (pick - start pick, end - start end); a crossing outside
+  // the built range is computed from the weave instead of read past the end.
+  std::uint8_t At(std::int32_t pickIndex, std::int32_t endIndex) const {
+    if (std::uint32_t(pickIndex) < std::uint32_t(picks_) && std::uint32_t(endIndex) < std::uint32_t(ends_))
+      return cells_[std::size_t(pickIndex) * std::size_t(ends_) + std::size_t(endIndex)];
+    return Compute(startPick_ + std::int64_t(pickIndex), startEnd_ + std::int64_t(endIndex));
+  }
+  // The row of one pick, Ends() bytes; nullptr outside the built range.
+  const std::uint8_t* Row(std::int32_t pickIndex) const {
+    if (std::uint32_t(pickIndex) >= std::uint32_t(picks_)) return nullptr;
+    return cells_.data() + std::size_t(pickIndex) * std::size_t(ends_);
+  }
+
+  // The crossing of an absolute pick and end.
+  std::uint8_t Compute(std::int64_t pick, std::int64_t end) const;
+
+private:
+  TCrossingSource source_;
+  std::vector<std::uint8_t> cells_;
+  std::int32_t ends_ = 0, picks_ = 0, startEnd_ = 0, startPick_ = 0;
+};

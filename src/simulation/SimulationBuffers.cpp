@@ -1,0 +1,80 @@
+// The zone buffers are made once a run (and once more for a partial zone);
+// the memory budget counts exactly what is made here.
+#include "simulation/SimulationBuffers.h"
+
+namespace {
+
+std::int64_t BlockBytes(const TDibImage& d) {
+  return d.IsValid() ? std::int64_t(d.RowSize()) * d.GetHeight() : 0;
+}
+
+}  // namespace
+
+std::int64_t TSimulationBuffers::BytesPerPixel(bool withWork, bool withOverhang) {
+  // Band, two colour layers (4 bytes each) and two index layers (2 bytes each).
+  std::int64_t bytes = 4 + 4 + 4 + 2 + 2;
+  if (withWork) bytes += 4;
+  if (withOverhang) bytes += 4 + 2;
+  return bytes;
+}
+
+bool TSimulationBuffers::AllocatePictures(int width, int height, bool withWork) {
+  BandWorkBitmap.Clear();
+  HasWorkBitmap = false;
+  if (width <= 0 || height <= 0 || !CreateDib32(BandBitmap, width, -height)) {
+    BandBitmap.Clear();
+    return false;
+  }
+  if (withWork) {
+    if (!CreateDib32(BandWorkBitmap, width, -height)) {
+      BandBitmap.Clear();
+      BandWorkBitmap.Clear();
+      return false;
+    }
+    HasWorkBitmap = true;
+  }
+  return true;
+}
+
+bool TSimulationBuffers::AllocateLayers(int width, int height, bool withOverhang) {
+  WarpIndexImage.Clear();
+  WeftIndexImage.Clear();
+  WarpColourImage.Clear();
+  WeftColourImage.Clear();
+  OverhangIndexImage.Clear();
+  OverhangColourImage.Clear();
+  HasOverhangLayer = false;
+  bool ok = CreateDib32(WeftColourImage, width, -height) && CreateDib32(WarpColourImage, width, -height) &&
+            CreateDib16(WarpIndexImage, width, -height) && CreateDib16(WeftIndexImage, width, -height);
+  if (ok && withOverhang)
+    ok = CreateDib32(OverhangColourImage, width, -height) && CreateDib16(OverhangIndexImage, width, -height);
+  HasOverhangLayer = ok && withOverhang;
+  return ok;
+}
+
+TBufferAllocResult TSimulationBuffers::Allocate(int width, int height, bool withWork, bool withOverhang) {
+  if (!AllocatePictures(width, height, withWork)) return TBufferAllocResult::PictureFailed;
+  if (!AllocateLayers(width, height, withOverhang)) {
+    Release();
+    return TBufferAllocResult::LayerFailed;
+  }
+  return TBufferAllocResult::Ok;
+}
+
+void TSimulationBuffers::Release() {
+  WarpIndexImage.Clear();
+  WeftIndexImage.Clear();
+  OverhangIndexImage.Clear();
+  WarpColourImage.Clear();
+  WeftColourImage.Clear();
+  OverhangColourImage.Clear();
+  BandBitmap.Clear();
+  BandWorkBitmap.Clear();
+  HasWorkBitmap = HasOverhangLayer = false;
+}
+
+std::int64_t TSimulationBuffers::AllocatedBytes() const {
+  return BlockBytes(BandBitmap) + BlockBytes(BandWorkBitmap) + BlockBytes(WarpColourImage) +
+         BlockBytes(WeftColourImage) + BlockBytes(WarpIndexImage) + BlockBytes(WeftIndexImage) +
+         BlockBytes(OverhangColourImage) + BlockBytes(OverhangIndexImage);
+}

@@ -1,0 +1,60 @@
+// The pixel geometry of a run: per-end colours and dents, the pixel size of
+// a dent and of a pick, the picture size of the mode, the memory budget and
+// its zones, the zone buffers, and the placement of every end and pick.
+// Inputs are validated before anything is allocated.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "simulation/SimulationContext.h"
+
+class TWindowsMemoryInfo;
+
+// A refusal of the set-up: the message key, shown once, ends the run.
+struct TSetupError {
+  std::string Key;
+  std::string Suffix;
+};
+
+// Memory of the machine as the budget sees it, in megabytes.
+struct TMemoryFacts {
+  std::int64_t AvailablePhysMB = 0;
+  std::int64_t TotalPhysMB = 0;
+  std::int64_t AvailableVirtualMB = 0;
+};
+TMemoryFacts MemoryFactsOf(const TWindowsMemoryInfo& info);
+
+// Budget and zones: MemoryReserveMB, AvailableMemoryMB, MemoryBudgetBytes,
+// MemoryNeedBytes, ZoneHeightPx (at least 1), ZoneCount, LastZonePartial and
+// PartialRows, counting bytesPerPixel for the zone buffers.
+std::optional<TSetupError> ComputeMemoryBudget(TSimulationState& state, const TMemoryFacts& memory,
+                                               bool secureMemoryStack, std::int32_t memoryLimitMB,
+                                               std::int64_t bytesPerPixel, std::int64_t fixedBytes);
+
+// The inputs that every size divides by, checked before any allocation.
+std::optional<TSetupError> ValidateGeometryInputs(const TSimulationFabric& fabric);
+
+// Per-end lists (EndColour, EndDent, EndMissDent) and MissDentSum.
+void BuildEndLists(const TSimulationFabric& fabric, TSimulationState& state, bool independentSelvedges);
+// DentPixels, PickPixels, exact quotients, SeparatorPx and DentWire.
+void ComputePixelSizes(const TSimulationFabric& fabric, TSimulationState& state, int n);
+// TotalWidthPx, TotalHeightPx (and the physical sizes) of the mode.
+std::optional<TSetupError> ComputePictureSize(const TSimulationFabric& fabric, TSimulationState& state,
+                                              const TSimulationRequest& request, int n);
+
+// Group and dent tables, random size factors, pick and end placement, zone
+// boundaries, colour bytes and the crossing matrix.
+std::optional<TSetupError> BuildGroupAndDentTables(TSimulationContext& run);
+std::optional<TSetupError> PlacePicks(TSimulationContext& run);
+std::optional<TSetupError> PlaceEnds(TSimulationContext& run, bool flip);
+void BuildColourBytesAndCrossing(TSimulationContext& run);
+
+// The whole set-up after the entry checks; the run's state and buffers are
+// ready for the band renderer when it returns nothing.
+std::optional<TSetupError> PrepareSimulationGeometry(TSimulationContext& run, const TMemoryFacts& memory);
+
+// Repeat widening before a mode-12 run: the common repeat of a and b,
+// multiplied up to at least 300 (and at most 49999).
+std::int32_t WidenedRepeat(std::int32_t repeat, std::int32_t other);
