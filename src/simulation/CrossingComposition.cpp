@@ -4,37 +4,23 @@
 
 #include <algorithm>
 
-#include "imaging/DibImage.h"
-#include "platform/BandRunner.h"
+#include "simulation/BandWorkers.h"
 
-namespace {
-
-int CommonWidth(const TDibImage& band, const TYarnLayer& a, const TYarnLayer& b) {
-  return std::min({band.GetWidth(), a.Colour->GetWidth(), b.Colour->GetWidth(), a.Index->Width(), b.Index->Width()});
-}
-int CommonHeight(const TDibImage& band, const TYarnLayer& a, const TYarnLayer& b) {
-  return std::min(
-      {band.GetHeight(), a.Colour->GetHeight(), b.Colour->GetHeight(), a.Index->Height(), b.Index->Height()});
-}
-
-}  // namespace
-
-void ComposeCrossingRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingView& m,
+void ComposeCrossingRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingMatrix& m,
                          int first, int last) {
   if (!warp.Valid() || !weft.Valid() || !band.IsValid() || band.GetBitCount() != 32) return;
-  const int w = CommonWidth(band, warp, weft);
-  last = std::min(last, CommonHeight(band, warp, weft) - 1);
-  const std::int64_t firstEnd = m.FirstEnd(), columns = m.Columns();
+  const int w = std::min({band.GetWidth(), warp.Width(), weft.Width()});
+  last = std::min({last, band.GetHeight() - 1, warp.Height() - 1, weft.Height() - 1});
   for (int y = std::max(first, 0); y <= last; ++y) {
-    auto* out = reinterpret_cast<std::uint32_t*>(band.GetScanLine(y));
-    const auto* warpC = reinterpret_cast<const std::uint32_t*>(warp.Colour->GetScanLine(y));
-    const auto* weftC = reinterpret_cast<const std::uint32_t*>(weft.Colour->GetScanLine(y));
-    const std::uint32_t* e = warp.Index->Row(y);
-    const std::uint32_t* p = weft.Index->Row(y);
-    std::uint32_t rowPick = NoYarnIndex;
+    std::uint32_t* out = PixelRow(band, y);
+    const std::uint32_t* warpC = PixelRow(*warp.Colour, y);
+    const std::uint32_t* weftC = PixelRow(*weft.Colour, y);
+    const std::uint16_t* e = IndexRow(*warp.Index, y);
+    const std::uint16_t* p = IndexRow(*weft.Index, y);
+    int rowPick = -1;
     const std::uint8_t* row = nullptr;
     for (int x = 0; x < w; ++x) {
-      const std::uint32_t end = e[x], pick = p[x];
+      const std::uint16_t end = e[x], pick = p[x];
       if (end == NoYarnIndex) {
         if (pick != NoYarnIndex) out[x] = weftC[x];
         continue;
@@ -45,32 +31,30 @@ void ComposeCrossingRows(TDibImage& band, const TYarnLayer& warp, const TYarnLay
       }
       if (pick != rowPick) {
         rowPick = pick;
-        row = m.RowOf(pick);
+        row = m.Row(pick);
       }
-      const std::int64_t c = std::int64_t(end) - firstEnd;
-      const bool weftOver = row && c >= 0 && c < columns && row[c] != 0;
+      const bool weftOver = (row && end < m.Ends()) ? row[end] != 0 : m.At(pick, end) != 0;
       out[x] = weftOver ? weftC[x] : warpC[x];
     }
   }
 }
 
-void ComposeCrossing(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingView& m,
-                     int workers) {
+void ComposeCrossing(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingMatrix& m,
+                     TBandWorkerPool& pool) {
   if (!band.IsValid()) return;
-  if (workers <= 1) {
+  if (pool.ThreadCount() <= 1) {
     ComposeCrossingRows(band, warp, weft, m, 0, band.GetHeight() - 1);
     return;
   }
-  RunBands(band.GetHeight(), workers, [&](int first, int end) { ComposeCrossingRows(band, warp, weft, m, first, end - 1); });
+  pool.Run(band.GetHeight(), [&](int first, int last) { ComposeCrossingRows(band, warp, weft, m, first, last); });
 }
 
-void HideOverhangUnderWarp(const TYarnLayer& warp, TYarnLayer& overhang, const TCrossingView& m) {
+void HideOverhangUnderWarp(const TYarnLayer& warp, TYarnLayer& overhang, const TCrossingMatrix& m) {
   if (!warp.Valid() || !overhang.Valid()) return;
-  const int w = std::min({warp.Index->Width(), overhang.Index->Width(), overhang.Colour->GetWidth()});
-  const int h = std::min({warp.Index->Height(), overhang.Index->Height(), overhang.Colour->GetHeight()});
+  const int w = std::min(warp.Width(), overhang.Width()), h = std::min(warp.Height(), overhang.Height());
   for (int y = 0; y < h; ++y) {
-    const std::uint32_t* e = warp.Index->Row(y);
-    std::uint32_t* p = overhang.Index->Row(y);
+    const std::uint16_t* e = IndexRow(*warp.Index, y);
+    std::uint16_t* p = IndexRow(*overhang.Index, y);
     std::uint8_t* c = overhang.Colour->GetScanLine(y);
     for (int x = 0; x < w; ++x) {
       if (e[x] == NoYarnIndex || p[x] == NoYarnIndex || m.At(p[x], e[x]) != 0) continue;
@@ -82,13 +66,12 @@ void HideOverhangUnderWarp(const TYarnLayer& warp, TYarnLayer& overhang, const T
 
 void MergeOverhangIntoWeft(TYarnLayer& weft, const TYarnLayer& overhang) {
   if (!weft.Valid() || !overhang.Valid()) return;
-  const int w = std::min({weft.Index->Width(), weft.Colour->GetWidth(), overhang.Index->Width(), overhang.Colour->GetWidth()});
-  const int h = std::min({weft.Index->Height(), weft.Colour->GetHeight(), overhang.Index->Height(), overhang.Colour->GetHeight()});
+  const int w = std::min(weft.Width(), overhang.Width()), h = std::min(weft.Height(), overhang.Height());
   for (int y = 0; y < h; ++y) {
-    const std::uint32_t* p = overhang.Index->Row(y);
-    std::uint32_t* q = weft.Index->Row(y);
-    const auto* oc = reinterpret_cast<const std::uint32_t*>(overhang.Colour->GetScanLine(y));
-    auto* wc = reinterpret_cast<std::uint32_t*>(weft.Colour->GetScanLine(y));
+    const std::uint16_t* p = IndexRow(*overhang.Index, y);
+    std::uint16_t* q = IndexRow(*weft.Index, y);
+    const std::uint32_t* oc = PixelRow(*overhang.Colour, y);
+    std::uint32_t* wc = PixelRow(*weft.Colour, y);
     for (int x = 0; x < w; ++x) {
       if (p[x] == NoYarnIndex) continue;
       q[x] = p[x];

@@ -4,15 +4,16 @@
 // it into the weft layer.
 #pragma once
 
+#include "simulation/CrossingMatrix.h"
 #include "simulation/RenderLayers.h"
 
-class TDibImage;
+class TBandWorkerPool;
 
 // Rows first..last (inclusive) of band.
-void ComposeCrossingRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingView& m,
+void ComposeCrossingRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingMatrix& m,
                          int first, int last);
-// All rows, on `workers` threads (1: the calling thread only).
-void ComposeCrossing(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingView& m,
-                     int workers);
-void HideOverhangUnderWarp(const TYarnLayer& warp, TYarnLayer& overhang, const TCrossingView& m);
+// All rows, on the pool's slices (a pool of one: the calling thread only).
+void ComposeCrossing(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingMatrix& m,
+                     TBandWorkerPool& pool);
+void HideOverhangUnderWarp(const TYarnLayer& warp, TYarnLayer& overhang, const TCrossingMatrix& m);
 void MergeOverhangIntoWeft(TYarnLayer& weft, const TYarnLayer& overhang);

@@ -10,54 +10,51 @@
 #include <span>
 
 #include "simulation/RenderLayers.h"
+#include "simulation/SimulationContext.h"
 
 class TDibImage;
-
-struct TYarnPlacement {
-  // Picks: Left2/Width2 unused. Offset is where along its picture the yarn starts.
-  std::int32_t Offset = 0, Left = 0, Left2 = 0, Width = 0, Width2 = 0, ColourIndex = 0;
-  std::int32_t Top = 0, Height = 0;
-};
-
-struct TYarnSlot {
-  // Width holds a pick's drawn height; DentIndex a pick's group.
-  std::int32_t Width = 0, Gap = 0, DentGap = 0, DentIndex = 0, EndsInDent = 0;
-  float Leftover = 0;
-};
 
 // Per-slot pictures at simulation scale (weft along x, warp along y).
 using TYarnPictureTable = std::array<const TDibImage*, 32>;
 
-// Everything the drawing reads; the renderer's set-up fills it. The per-end
-// and per-pick tables are indexed by end or pick number minus their base.
+// Everything the drawing reads, all prepared by the run's set-up. Per-end
+// and per-pick tables and the crossing matrix are indexed by run index (end
+// minus the start end, pick minus the start pick); so are the index layers.
 struct TYarnDrawInputs {
   TYarnPictureTable WarpPictures{}, WeftPictures{};
   TYarnPictureTable WarpOverhang1{}, WarpOverhang2{}, WeftOverhang1{}, WeftOverhang2{};
   std::array<bool, 32> WarpOverhangFlags{}, WeftOverhangFlags{};
   bool WarpOverhangYarns = false, WeftOverhangYarns = false;
 
-  std::span<const TYarnPlacement> PickPlacements, EndPlacements;
-  std::span<const TYarnSlot> PickSlots, EndSlots;
+  std::span<const TPickPlacement> PickPlacements;
+  std::span<const TEndPlacement> EndPlacements;
+  std::span<const TSlot> PickSlots, EndSlots;
   std::span<const std::int32_t> PickRandomOffsets, EndRandomOffsets;
   std::span<const std::uint8_t> PickColourBytes, EndColourBytes;
-  std::int64_t PickBase = 0, EndBase = 0;
   std::int32_t RenderedPickCount = 0, RenderedEndCount = 0;
 
-  TCrossingView Crossing;
+  const TCrossingMatrix* Crossing = nullptr;
 
   std::int32_t GonflementMode = 1, GonflementFactor = 3;
   bool TexturedFloats = false, RoundFloatEnds = true, TowelMode = false;
   std::span<const std::uint8_t> TowelPickFlags;  // one repeat
+  std::int64_t StartPick = 0;                    // towel flags count absolute picks
 
-  const TYarnPlacement& Pick(std::int64_t p) const { return PickPlacements[std::size_t(p - PickBase)]; }
-  const TYarnPlacement& End(std::int64_t e) const { return EndPlacements[std::size_t(e - EndBase)]; }
-  const TYarnSlot& PickSlot(std::int64_t p) const { return PickSlots[std::size_t(p - PickBase)]; }
-  const TYarnSlot& EndSlot(std::int64_t e) const { return EndSlots[std::size_t(e - EndBase)]; }
+  const TPickPlacement& Pick(std::int64_t p) const { return PickPlacements[std::size_t(p)]; }
+  const TEndPlacement& End(std::int64_t e) const { return EndPlacements[std::size_t(e)]; }
+  const TSlot& PickSlot(std::int64_t p) const { return PickSlots[std::size_t(p)]; }
+  const TSlot& EndSlot(std::int64_t e) const { return EndSlots[std::size_t(e)]; }
   std::uint8_t PickColour(std::int64_t p) const;
   std::uint8_t EndColour(std::int64_t e) const;
   std::int32_t PickRandom(std::int64_t p) const;
   std::int32_t EndRandom(std::int64_t e) const;
+  // The placed records reach this far (guards against short tables).
+  std::int64_t PickLimit() const;
+  std::int64_t EndLimit() const;
 };
+
+// The inputs of a prepared run.
+TYarnDrawInputs YarnDrawInputsOf(const TSimulationContext& run);
 
 // The layers of one band and where it lies in the picture.
 struct TBandTarget {
@@ -66,16 +63,18 @@ struct TBandTarget {
   std::int64_t ZoneTop = 0;
 };
 
+// Run indexes: picks FirstPick <= p < EndPick are drawn.
 struct TBandPicks {
-  std::int64_t FirstPick = 0, EndPick = 0;  // FirstPick <= p < EndPick
-  std::int64_t StartPick = 0, StartEnd = 0;
+  std::int64_t FirstPick = 0, EndPick = 0;
 };
 
 // Crossing tests.
-bool WarpFloatAt(const TCrossingView& m, bool texturedFloats, std::int64_t p, std::int64_t e);
-bool WeftFloatAt(const TCrossingView& m, bool texturedFloats, std::int64_t p, std::int64_t e);
-bool NextEndWarpFloat(const TCrossingView& m, std::int64_t p, std::int64_t e);
-bool PrevEndWarpFloat(const TCrossingView& m, std::int64_t p, std::int64_t e);
+// Crossing tests by run index; the pick below the first one comes from the
+// weave, the end left of the first one is the first one itself.
+bool WarpFloatAt(const TCrossingMatrix& m, bool texturedFloats, std::int32_t p, std::int32_t e);
+bool WeftFloatAt(const TCrossingMatrix& m, bool texturedFloats, std::int32_t p, std::int32_t e);
+bool NextEndWarpFloat(const TCrossingMatrix& m, std::int32_t p, std::int32_t e);
+bool PrevEndWarpFloat(const TCrossingMatrix& m, std::int32_t p, std::int32_t e);
 
 // Piece finishers on a 32-bit picture (byte 0 lightness, byte 3 alpha).
 void ShadeWarpFloatEnds(TDibImage& piece);
@@ -86,7 +85,7 @@ void ShapeFloatRightTip(TDibImage& piece);
 // rectangle to the destination rectangle, with the given alpha and index.
 // Both rectangles are clipped; source pixels outside the source are skipped.
 void BlitYarnPiece(TYarnLayer& layer, const TDibImage& src, int sx, int sy, int sw, int sh, int dx, int dy, int dw,
-                   int dh, std::uint8_t alpha, std::uint32_t index);
+                   int dh, std::uint8_t alpha, std::uint16_t index);
 
 class TYarnDrawing {
 public:
@@ -105,10 +104,12 @@ public:
   void DrawYarnsThreaded(const TBandPicks& b, bool withFloats);
 
 private:
-  std::int64_t LastPick(const TBandPicks& b) const { return b.StartPick + in_.RenderedPickCount; }
+  std::int64_t LastPick() const { return std::min<std::int64_t>(in_.RenderedPickCount, in_.PickLimit()); }
+  std::int64_t LastEnd() const { return std::min<std::int64_t>(in_.RenderedEndCount, in_.EndLimit()); }
   TYarnLayer& WeftTarget(int colour);
   bool IsOverhangWeft(int colour) const;
-  void DrawWeftFloatPiece(const TBandPicks& b, std::int64_t p, std::int64_t e, int colour, int T, int J);
+  void DrawWeftFloatPiece(std::int32_t p, std::int32_t e, int colour, int T, int J);
+  const TCrossingMatrix& M() const;
 
   const TYarnDrawInputs& in_;
   TBandTarget& t_;

@@ -28,24 +28,22 @@ TEST(YarnDrawing, FloatTestsFollowTheCrossingTruthTable) {
       {"textured: any weft crossing", {0, 1, 0, 0, 1, 0, 0, 0, 0}, true, false, true},
   };
   for (const auto& c : cases) {
-    TCrossingView m(c.m, 3, 3, 0, 0, 3);
+    TCrossingMatrix m;
+    BuildCrossings(m, std::vector<std::uint8_t>(c.m, c.m + 9), 3, 3);
     EXPECT_EQ(WarpFloatAt(m, c.textured, 1, 1), c.warpFloat) << c.name;
     EXPECT_EQ(WeftFloatAt(m, c.textured, 1, 1), c.weftFloat) << c.name;
   }
 }
 
 TEST(YarnDrawing, FirstEndIsItsOwnLeftNeighbourAndFirstPickLooksOneRepeatUp) {
-  // End 0, pick 0: the left neighbour is end 0 itself; the pick below is
-  // pick 2 (one repeat of 2 picks later).
-  const std::uint8_t m[] = {0, 1, 1, 1, 0, 1};  // 3 picks x 2 ends
-  TCrossingView v(m, 3, 2, 0, 0, 2);
-  EXPECT_EQ(v.EndLeft(0), 0);
-  EXPECT_EQ(v.PickBelow(0), 1);
-  // Warp over at (0, 0); below (row 1) is weft over, above (row 1) too; left
-  // is itself (0) so it is not isolated, and bound: no float.
-  EXPECT_FALSE(WarpFloatAt(v, false, 0, 0));
-  EXPECT_TRUE(WeftFloatAt(v, false, 1, 0));
-  EXPECT_FALSE(PrevEndWarpFloat(v, 0, 0));
+  // 2 picks x 2 ends: row 0 {0, 1}, row 1 {1, 1}. Pick -1 is row 1.
+  TCrossingMatrix m;
+  BuildCrossings(m, {0, 1, 1, 1}, 2, 2);
+  // Warp over at (0, 0), weft over above and below, and end 0 is its own
+  // left neighbour (warp over): bound on both sides, not isolated.
+  EXPECT_FALSE(WarpFloatAt(m, false, 0, 0));
+  EXPECT_TRUE(WeftFloatAt(m, false, 1, 0));
+  EXPECT_FALSE(PrevEndWarpFloat(m, 0, 0));
 }
 
 std::vector<std::uint8_t> Lightnesses(const TDibImage& d, int y) {
@@ -100,15 +98,20 @@ TEST(YarnDrawing, WarpFloatEndsAreShadedAndPointed) {
 // that floats are wider than their drawn sizes.
 struct TFloatFixture {
   TDibImage warpPic, weftPic, warpC, weftC, overC;
-  TIndexImage warpI{12, 12}, weftI{12, 12}, overI{12, 12};
-  std::vector<TYarnPlacement> picks, ends;
-  std::vector<TYarnSlot> pickSlots, endSlots;
+  TDibImage warpI, weftI, overI;
+  std::vector<TPickPlacement> picks;
+  std::vector<TEndPlacement> ends;
+  std::vector<TSlot> pickSlots, endSlots;
   std::vector<std::uint8_t> pickColours, endColours;
-  std::vector<std::uint8_t> m;
+  TCrossingMatrix m;
   TYarnDrawInputs in;
   TBandTarget t;
 
-  TFloatFixture(std::vector<std::uint8_t> matrix, int picksCount) : m(std::move(matrix)) {
+  TFloatFixture(const std::vector<std::uint8_t>& matrix, int picksCount) {
+    BuildCrossings(m, matrix, picksCount, 4);
+    MakeIndex(warpI, 12, 12);
+    MakeIndex(weftI, 12, 12);
+    MakeIndex(overI, 12, 12);
     FillSolid(warpPic, 5, 40, LabPixel(50, 128, 128));
     FillSolid(weftPic, 40, 5, LabPixel(200, 128, 128));
     FillSolid(warpC, 12, 12, LabPixel(255, 128, 128));
@@ -134,7 +137,7 @@ struct TFloatFixture {
     in.EndColourBytes = endColours;
     in.RenderedPickCount = picksCount;
     in.RenderedEndCount = 4;
-    in.Crossing = TCrossingView(m.data(), picksCount, 4, 0, 0, picksCount);
+    in.Crossing = &m;
     t.Warp = {&warpC, &warpI};
     t.Weft = {&weftC, &weftI};
     t.Overhang = {&overC, &overI};
@@ -147,13 +150,13 @@ TEST(YarnDrawing, GonflementModeZeroDrawsNoWeftFloats) {
   TFloatFixture f({0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0}, 3);
   f.in.GonflementMode = 0;
   TYarnDrawing d(f.in, f.t);
-  d.DrawWeftFloats({0, 3, 0, 0});
+  d.DrawWeftFloats({0, 3});
   for (int y = 0; y < 12; ++y)
-    for (int x = 0; x < 12; ++x) ASSERT_EQ(f.weftI.At(x, y), NoYarnIndex);
+    for (int x = 0; x < 12; ++x) ASSERT_EQ(IndexAt(f.weftI, x, y), NoYarnIndex);
   f.in.GonflementMode = 1;
-  d.DrawWeftFloats({0, 3, 0, 0});
+  d.DrawWeftFloats({0, 3});
   // The 5-pixel float piece centred on pick 1 (rows 3..5) reaches row 2.
-  EXPECT_EQ(f.weftI.At(4, 2), 1u);
+  EXPECT_EQ(IndexAt(f.weftI, 4, 2), 1u);
   EXPECT_EQ(PixelAt(f.weftC, 4, 2) >> 24, WeftSlotAlpha(0));
 }
 
@@ -161,9 +164,9 @@ TEST(YarnDrawing, PickWithoutWeftDrawsNothing) {
   TFloatFixture f({1, 1, 1, 1}, 1);
   f.pickColours[0] = 255;
   TYarnDrawing d(f.in, f.t);
-  d.DrawWeftYarns({0, 1, 0, 0});
+  d.DrawWeftYarns({0, 1});
   for (int y = 0; y < 12; ++y)
-    for (int x = 0; x < 12; ++x) ASSERT_EQ(f.weftI.At(x, y), NoYarnIndex);
+    for (int x = 0; x < 12; ++x) ASSERT_EQ(IndexAt(f.weftI, x, y), NoYarnIndex);
 }
 
 TEST(YarnDrawing, WarpFloatsNeedTwoPicksUnlessWarpSwellingIsOn) {
@@ -173,12 +176,12 @@ TEST(YarnDrawing, WarpFloatsNeedTwoPicksUnlessWarpSwellingIsOn) {
     TFloatFixture f(m, 5);
     f.in.GonflementMode = mode;
     TYarnDrawing d(f.in, f.t);
-    d.DrawWarpFloats({0, 5, 0, 0});
+    d.DrawWarpFloats({0, 5});
     // The 5-wide piece of end 2 starts one column left of its slot (6..8).
-    EXPECT_EQ(f.warpI.At(5, 8), 2u) << mode;
-    EXPECT_EQ(f.warpI.At(4, 8), NoYarnIndex) << mode;
+    EXPECT_EQ(IndexAt(f.warpI, 5, 8), 2u) << mode;
+    EXPECT_EQ(IndexAt(f.warpI, 4, 8), NoYarnIndex) << mode;
     // End 1's single-pick float only with warp swelling.
-    EXPECT_EQ(f.warpI.At(2, 4) == 1u, mode == 0) << mode;
+    EXPECT_EQ(IndexAt(f.warpI, 2, 4) == 1u, mode == 0) << mode;
   }
 }
 
@@ -186,17 +189,17 @@ TEST(YarnDrawing, ThreadedDrawingMatchesSingleThreaded) {
   const std::vector<std::uint8_t> m = {1, 0, 0, 1, 1, 1, 0, 1, 0, 1, 1, 0, 1, 1, 1, 1};
   TFloatFixture a(m, 4), b(m, 4);
   TYarnDrawing da(a.in, a.t), db(b.in, b.t);
-  da.DrawWeftYarns({0, 4, 0, 0});
-  da.DrawWarpYarns({0, 4, 0, 0});
-  da.DrawWarpFloats({0, 4, 0, 0});
-  da.DrawWeftFloats({0, 4, 0, 0});
-  db.DrawYarnsThreaded({0, 4, 0, 0}, true);
+  da.DrawWeftYarns({0, 4});
+  da.DrawWarpYarns({0, 4});
+  da.DrawWarpFloats({0, 4});
+  da.DrawWeftFloats({0, 4});
+  db.DrawYarnsThreaded({0, 4}, true);
   for (int y = 0; y < 12; ++y)
     for (int x = 0; x < 12; ++x) {
       ASSERT_EQ(PixelAt(a.warpC, x, y), PixelAt(b.warpC, x, y));
       ASSERT_EQ(PixelAt(a.weftC, x, y), PixelAt(b.weftC, x, y));
-      ASSERT_EQ(a.warpI.At(x, y), b.warpI.At(x, y));
-      ASSERT_EQ(a.weftI.At(x, y), b.weftI.At(x, y));
+      ASSERT_EQ(IndexAt(a.warpI, x, y), IndexAt(b.warpI, x, y));
+      ASSERT_EQ(IndexAt(a.weftI, x, y), IndexAt(b.weftI, x, y));
     }
 }
 
