@@ -1,0 +1,169 @@
+#include "simulation/BandRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include "SimulationTestSupport.h"
+
+namespace {
+
+// A prepared run built by hand: every end 3 px wide, every pick 3 px high,
+// solid-Lab yarn pictures exactly that thick, so that no float is wider than
+// its yarn and every pixel follows from the crossing rules alone.
+struct TTinyRun {
+  TSimulationContext run;
+
+  TTinyRun(const std::vector<std::vector<std::uint8_t>>& weave, int ends, int picks,
+           const std::vector<std::uint8_t>& endColours, const std::vector<std::uint8_t>& pickColours, int threads = 1) {
+    TSimulationState& s = run.State;
+    run.Settings.ThreadCount = threads;
+    s.TotalWidthPx = 3 * ends;
+    s.TotalHeightPx = 3 * picks;
+    s.ZoneHeightPx = s.TotalHeightPx;
+    s.ZoneCount = 1;
+    s.ZoneFirstPick = {0, picks};
+    s.ZoneLastPick = {picks, picks};
+    s.RenderedEndCount = ends;
+    s.RenderedPickCount = picks;
+    for (int e = 0; e < ends; ++e) {
+      s.EndPlacements.push_back({0, 3 * e, 3 * e, 3, 3, endColours[e]});
+      s.EndSlots.push_back({.Width = 3, .DentIndex = e, .EndsInDent = 1});
+      s.EndRandomOffsets.push_back(100);
+      s.EndColourBytes.push_back(endColours[e]);
+    }
+    for (int p = 0; p < picks; ++p) {
+      s.PickPlacements.push_back({0, 3 * p, 3, pickColours[p]});
+      s.PickSlots.push_back({.Width = 3, .DentIndex = p, .EndsInDent = 1});
+      s.PickRandomOffsets.push_back(100);
+      s.PickColourBytes.push_back(pickColours[p]);
+    }
+    for (int c = 0; c < 32; ++c) {
+      auto warp = std::make_shared<TDibImage>(), weft = std::make_shared<TDibImage>();
+      FillSolid(*warp, 3, int(s.TotalHeightPx) + 10, WarpColourOf(c));
+      FillSolid(*weft, int(s.TotalWidthPx) + 10, 3, WeftColourOf(c));
+      s.ScaledWarpPictures[c] = warp;
+      s.ScaledWeftPictures[c] = weft;
+    }
+    TCrossingSource src;
+    src.PegPlanPicks = int(weave.size());
+    src.DraftingRepeat = int(weave[0].size());
+    src.WeaveMatrix = weave;
+    src.WeftRepeatColours = pickColours;
+    s.CrossingMatrix.Build(src, 0, 0, ends + 1, picks + 1 + src.PegPlanPicks);
+    run.Buffers.Allocate(int(s.TotalWidthPx), int(s.ZoneHeightPx), false, false);
+  }
+
+  static std::uint32_t WarpColourOf(int c) { return LabPixel(std::uint8_t(10 + 5 * c), 100, 110, 255); }
+  static std::uint32_t WeftColourOf(int c) { return LabPixel(std::uint8_t(200 - 3 * c), 150, 160, 255); }
+
+  std::uint32_t Expected(int x, int y, const std::vector<std::vector<std::uint8_t>>& weave) const {
+    const TSimulationState& s = run.State;
+    const int e = x / 3, p = y / 3;
+    const int weftColour = s.PickColourBytes[p];
+    const bool weftOver = weftColour != 255 && weave[p % weave.size()][e % weave[0].size()] != 0;
+    if (weftOver) return (WeftColourOf(weftColour) & 0xFFFFFF) | std::uint32_t(WeftSlotAlpha(weftColour)) << 24;
+    const int warpColour = s.EndColourBytes[e];
+    return (WarpColourOf(warpColour) & 0xFFFFFF) | std::uint32_t(WarpSlotAlpha(warpColour)) << 24;
+  }
+};
+
+void ExpectGolden(TTinyRun& t, const std::vector<std::vector<std::uint8_t>>& weave, const char* name) {
+  TBandRenderer r(t.run);
+  ASSERT_TRUE(r.RenderZones({}));
+  const TDibImage& band = t.run.Buffers.BandBitmap;
+  for (int y = 0; y < band.GetHeight(); ++y)
+    for (int x = 0; x < band.GetWidth(); ++x) ASSERT_EQ(PixelAt(band, x, y), t.Expected(x, y, weave)) << name << " " << x << "," << y;
+}
+
+const std::vector<std::vector<std::uint8_t>> Plain = {{0, 1}, {1, 0}};
+const std::vector<std::vector<std::uint8_t>> Twill22 = {{1, 1, 0, 0}, {0, 1, 1, 0}, {0, 0, 1, 1}, {1, 0, 0, 1}};
+
+TEST(BandRenderer, GoldenPlainWeaveAndTwill) {
+  {
+    TTinyRun t(Plain, 4, 4, {0, 1, 0, 1}, {2, 3, 2, 3});
+    ExpectGolden(t, Plain, "plain");
+  }
+  {
+    TTinyRun t(Twill22, 4, 4, {0, 0, 1, 1}, {4, 5, 4, 5});
+    ExpectGolden(t, Twill22, "twill");
+  }
+}
+
+TEST(BandRenderer, PickWithoutWeftShowsTheWarp) {
+  TTinyRun t(Plain, 4, 4, {0, 1, 0, 1}, {2, 255, 2, 3});
+  ExpectGolden(t, Plain, "no weft");
+  EXPECT_EQ(PixelAt(t.run.Buffers.BandBitmap, 0, 4) >> 24, WarpSlotAlpha(0));
+  EXPECT_EQ(PixelAt(t.run.Buffers.BandBitmap, 3, 4) >> 24, WarpSlotAlpha(1));
+}
+
+TEST(BandRenderer, TwentyWarpColoursEachWhereItBelongs) {
+  // Warp over everywhere: every end shows its own colour, 16..19 included.
+  const std::vector<std::vector<std::uint8_t>> warpFace = {{0}};
+  std::vector<std::uint8_t> colours(20);
+  for (int e = 0; e < 20; ++e) colours[e] = std::uint8_t(e);
+  TTinyRun t(warpFace, 20, 2, colours, {0, 0});
+  ExpectGolden(t, warpFace, "20 colours");
+  EXPECT_NE(PixelAt(t.run.Buffers.BandBitmap, 16 * 3, 0) >> 24, WeftSlotAlpha(0));
+}
+
+TEST(BandRenderer, ThreadCountOneAndFourGiveIdenticalPixels) {
+  TTinyRun a(Twill22, 8, 8, {0, 1, 2, 3, 0, 1, 2, 3}, {4, 5, 6, 7, 4, 5, 6, 7}, 1);
+  TTinyRun b(Twill22, 8, 8, {0, 1, 2, 3, 0, 1, 2, 3}, {4, 5, 6, 7, 4, 5, 6, 7}, 4);
+  TBandRenderer ra(a.run), rb(b.run);
+  ASSERT_TRUE(ra.RenderZones({}));
+  ASSERT_TRUE(rb.RenderZones({}));
+  const TDibImage &pa = a.run.Buffers.BandBitmap, &pb = b.run.Buffers.BandBitmap;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 24; ++x) ASSERT_EQ(PixelAt(pa, x, y), PixelAt(pb, x, y));
+}
+
+TEST(BandRenderer, ProgressStepsOfASingleZone) {
+  for (int threads : {1, 4}) {
+    TTinyRun t(Plain, 4, 4, {0, 1, 0, 1}, {2, 3, 2, 3}, threads);
+    TBandRenderer r(t.run);
+    std::vector<std::int64_t> steps;
+    r.StepProgress = [&](std::int64_t k, std::int64_t n) {
+      if (n == 14) steps.push_back(k);
+      else EXPECT_EQ(n, 0);
+    };
+    ASSERT_TRUE(r.RenderZones({}));
+    std::vector<std::int64_t> expected = {1, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+    if (threads == 1) expected.insert(expected.begin() + 1, {3, 4});
+    EXPECT_EQ(steps, expected) << threads;
+  }
+}
+
+TEST(BandRenderer, ZonesAndPartialZoneTileThePicture) {
+  // 4 picks of 3 rows in zones of 5 rows: zones at rows 0 and 5, partial at 10.
+  TTinyRun t(Plain, 4, 4, {0, 1, 0, 1}, {2, 3, 2, 3});
+  TSimulationState& s = t.run.State;
+  s.ZoneHeightPx = 5;
+  s.ZoneCount = 2;
+  s.LastZonePartial = true;
+  s.PartialRows = 2;
+  s.ZoneFirstPick = {0, 1, 3};
+  s.ZoneLastPick = {2, 3, 4};
+  t.run.Buffers.Allocate(12, 5, false, false);
+  TBandRenderer r(t.run);
+  std::vector<std::int64_t> tops;
+  std::vector<std::uint32_t> column;
+  r.StepProgress = [&](std::int64_t, std::int64_t n) { EXPECT_NE(n, 14); };
+  ASSERT_TRUE(r.RenderZones([&](std::int64_t yTop) {
+    tops.push_back(yTop);
+    const TDibImage& band = t.run.Buffers.BandBitmap;
+    for (int y = 0; y < band.GetHeight(); ++y) column.push_back(PixelAt(band, 0, y));
+  }));
+  EXPECT_EQ(tops, (std::vector<std::int64_t>{0, 5, 10}));
+  ASSERT_EQ(column.size(), 12u);
+  for (int y = 0; y < 12; ++y) EXPECT_EQ(column[y], t.Expected(0, y, Plain)) << y;
+}
+
+TEST(BandRenderer, AbortStopsBeforeTheFirstZone) {
+  TTinyRun t(Plain, 4, 4, {0, 1, 0, 1}, {2, 3, 2, 3});
+  t.run.SimulationAbort = true;
+  TBandRenderer r(t.run);
+  int bands = 0;
+  EXPECT_FALSE(r.RenderZones([&](std::int64_t) { ++bands; }));
+  EXPECT_EQ(bands, 0);
+}
+
+}  // namespace
