@@ -8,10 +8,11 @@
 
 #include "colour/CMProfile.h"
 #include "platform/DelphiMath.h"
+#include "simulation/SimulationSupport.h"
 
 namespace {
 
-void StretchTo(TDibImage& out, const TDibImage* in, int w, int h, const std::uint8_t* lab) {
+void StretchTo(TDibImage& out, const TDibImage* in, int w, int h, const TBackgroundFill& background) {
   out.Clear();
   if (!in || !in->IsValid() || w <= 0 || h <= 0 || !CreateDib32(out, w, h)) return;
   TDibImage source;
@@ -21,7 +22,7 @@ void StretchTo(TDibImage& out, const TDibImage* in, int w, int h, const std::uin
     if (in->GetBitCount() == 32) std::memcpy(source.GetScanLine(y), in->GetScanLine(y), std::size_t(in->GetWidth()) * 4);
   }
   if (in->GetBitCount() != 32) return;
-  if (lab) TintDibWithLab(source, lab[0], lab[1], lab[2]);
+  if ((background.Colour & 0xFFFFFF) != 0xFFFFFF) TintDibWithColour(source, background.Colour, background.Profile);
   const int sw = source.GetWidth(), sh = source.GetHeight();
   for (int y = 0; y < h; ++y) {
     const auto* s = reinterpret_cast<const std::uint32_t*>(source.GetScanLine(int(std::int64_t(y) * sh / h)));
@@ -34,27 +35,15 @@ bool Opaque(std::uint32_t v) { return (v >> 24) == 255; }
 
 }  // namespace
 
-void TintDibWithLab(TDibImage& picture, std::uint8_t L, std::uint8_t a, std::uint8_t b) {
-  if (!picture.IsValid() || picture.GetBitCount() != 32) return;
-  for (int y = 0; y < picture.GetHeight(); ++y) {
-    std::uint8_t* p = picture.GetScanLine(y);
-    for (int x = 0; x < picture.GetWidth(); ++x, p += 4) {
-      p[0] = static_cast<std::uint8_t>(p[0] * L / 255);
-      p[1] = a;
-      p[2] = b;
-    }
-  }
-}
-
-void TCutEdges::Scale(const TCutEdgePictures& borders, int q, int r, const std::uint8_t* lab) {
-  StretchTo(left_, borders.Left, q, r, lab);
-  StretchTo(right_, borders.Right, q, r, lab);
-  StretchTo(top_, borders.Top, r, q, lab);
-  StretchTo(bottom_, borders.Bottom, r, q, lab);
+void TCutEdges::Scale(const TCutEdgePictures& borders, int q, int r, const TBackgroundFill& background) {
+  StretchTo(left_, borders.Left, q, r, background);
+  StretchTo(right_, borders.Right, q, r, background);
+  StretchTo(top_, borders.Top, r, q, background);
+  StretchTo(bottom_, borders.Bottom, r, q, background);
 }
 
 void TCutEdges::PrepareForScreen(const TCutEdgePictures& borders, int shownWidth, int shownHeight, int bandWidth,
-                                 std::int64_t pictureHeight, double displayWidthValue, const std::uint8_t* lab) {
+                                 std::int64_t pictureHeight, double displayWidthValue, const TBackgroundFill& background) {
   left_.Clear(), right_.Clear(), top_.Clear(), bottom_.Clear();
   if (!borders.Left || !borders.Left->IsValid() || shownWidth <= 0 || shownHeight <= 0 || displayWidthValue <= 0)
     return;
@@ -63,18 +52,18 @@ void TCutEdges::PrepareForScreen(const TCutEdgePictures& borders, int shownWidth
   const float k = float(3810.0 / displayWidthValue);
   const int q = delphi::RoundInt(w * 3.9f / h * (k * float(bandWidth) / float(shownWidth)));
   const int r = delphi::RoundInt((k * float(pictureHeight) / float(shownHeight)) * 3.9f);
-  Scale(borders, q, r, lab);
+  Scale(borders, q, r, background);
 }
 
 void TCutEdges::PrepareForPrint(const TCutEdgePictures& borders, int bandWidth, std::int64_t pictureHeight,
-                                double physicalHeight, double physicalWidth, const std::uint8_t* lab) {
+                                double physicalHeight, double physicalWidth, const TBackgroundFill& background) {
   left_.Clear(), right_.Clear(), top_.Clear(), bottom_.Clear();
   if (!borders.Left || !borders.Left->IsValid() || physicalHeight <= 0 || physicalWidth <= 0) return;
   const float w = float(borders.Left->GetWidth()), h = float(borders.Left->GetHeight());
   if (h <= 0) return;
   const int q = delphi::RoundInt(w * 3.9f / h * (float(bandWidth) / float(physicalWidth / 2.5)));
   const int r = delphi::RoundInt((float(pictureHeight) / float(physicalHeight / 2.5)) * 3.9f);
-  Scale(borders, q, r, lab);
+  Scale(borders, q, r, background);
 }
 
 void TCutEdges::Draw(TDibImage& band, std::int64_t bandTop, std::int64_t pictureHeight, bool economicOn) const {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "imaging/DibImage.h"
+#include "simulation/BandWorkers.h"
 
 class TCMProfile;
 
@@ -21,12 +22,12 @@ struct TCutEdgePictures {
 
 class TCutEdges {
 public:
-  // backgroundLab: bytes L, a, b of the background when it is not white;
-  // the cut-out parts then take its colour.
+  // With a background other than white the borders are tinted with it, so
+  // that the cut-out parts take its colour.
   void PrepareForScreen(const TCutEdgePictures& borders, int shownWidth, int shownHeight, int bandWidth,
-                        std::int64_t pictureHeight, double displayWidthValue, const std::uint8_t* backgroundLab);
+                        std::int64_t pictureHeight, double displayWidthValue, const TBackgroundFill& background);
   void PrepareForPrint(const TCutEdgePictures& borders, int bandWidth, std::int64_t pictureHeight,
-                       double physicalHeight, double physicalWidth, const std::uint8_t* backgroundLab);
+                       double physicalHeight, double physicalWidth, const TBackgroundFill& background);
   // Draws the borders that fall into the band whose first row is bandTop.
   void Draw(TDibImage& band, std::int64_t bandTop, std::int64_t pictureHeight, bool economicOn) const;
 
@@ -34,12 +35,9 @@ public:
   const TDibImage& BottomEdge() const { return bottom_; }
 
 private:
-  void Scale(const TCutEdgePictures& borders, int q, int r, const std::uint8_t* backgroundLab);
+  void Scale(const TCutEdgePictures& borders, int q, int r, const TBackgroundFill& background);
   TDibImage left_, right_, top_, bottom_;
 };
-
-// L x colour L / 255, a and b of the colour; alpha kept.
-void TintDibWithLab(TDibImage& picture, std::uint8_t L, std::uint8_t a, std::uint8_t b);
 
 // Lab to RGB in place through profile; an empty bitmap is left alone. A
 // failure reports once through onFailure (the caller shows IDS_1248) and

@@ -32,7 +32,7 @@ struct TBorders {
 // and r = Round(H / (Ph / 2.5) x 3.9) = 4.
 void Prepare(TCutEdges& edges, const TBorders& b, int bandWidth, std::int64_t pictureHeight) {
   edges.PrepareForPrint(b.pictures, bandWidth, pictureHeight, double(pictureHeight) * 2.5 * 3.9 / 4,
-                        double(bandWidth) * 2.5 * 3.9 / 4, nullptr);
+                        double(bandWidth) * 2.5 * 3.9 / 4, TBackgroundFill{});
 }
 
 TEST(CutEdges, PrintScaleGivesDepthAndPeriod) {
