@@ -18,6 +18,11 @@ std::int64_t TSimulationBuffers::BytesPerPixel(bool withWork, bool withOverhang)
   return bytes;
 }
 
+std::int64_t TSimulationBuffers::BytesPerRow(std::int64_t width, bool withWork, bool withOverhang) {
+  const std::int64_t colour = width * 4, index = (width * 2 + 3) / 4 * 4;
+  return colour * (3 + (withWork ? 1 : 0) + (withOverhang ? 1 : 0)) + index * (2 + (withOverhang ? 1 : 0));
+}
+
 bool TSimulationBuffers::AllocatePictures(int width, int height, bool withWork) {
   BandWorkBitmap.Clear();
   HasWorkBitmap = false;

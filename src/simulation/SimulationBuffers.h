@@ -42,6 +42,8 @@ struct TSimulationBuffers {
   // Bytes one pixel of a zone takes with the given layers: what the memory
   // budget has to count.
   static std::int64_t BytesPerPixel(bool withWork, bool withOverhang);
+  // Bytes of one zone row of the given width, with the rows' padding.
+  static std::int64_t BytesPerRow(std::int64_t width, bool withWork, bool withOverhang);
 
   // The two picture bitmaps (the work one only when asked), every other
   // buffer left alone. False when one of them stayed empty.

@@ -166,6 +166,8 @@ struct TSimulationState {
   std::int32_t MissDentSum = 0;
 
   std::int64_t TotalWidthPx = 0, TotalHeightPx = 0;
+  // Screen area of modes 0 and 5, narrowed with the picture in full width.
+  std::int32_t ShownWidth = 0, ShownHeight = 0;
   float PicturePhysicalWidth = 0, PicturePhysicalHeight = 0;
 
   std::int32_t MemoryReserveMB = 0;
@@ -191,6 +193,7 @@ struct TSimulationState {
   std::vector<TEndPlacement> EndPlacements;
   std::vector<TPickPlacement> PickPlacements;
   std::int32_t RenderedEndCount = 0, RenderedPickCount = 0;
+  std::int64_t PlacedHeightPx = 0;  // y after the last placed pick
   // Colour per end and per pick (run index).
   std::vector<std::uint8_t> EndColourBytes, PickColourBytes;
 

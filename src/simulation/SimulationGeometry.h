@@ -14,8 +14,10 @@ class TWindowsMemoryInfo;
 
 // A refusal of the set-up: the message key, shown once, ends the run.
 struct TSetupError {
-  std::string Key;
-  std::string Suffix;
+  std::string Key;     // looked up in the table Form
+  std::string Suffix;  // appended as it is
+  std::string Form = "DM";
+  std::string Text() const;
 };
 
 // Memory of the machine as the budget sees it, in megabytes.
@@ -31,7 +33,7 @@ TMemoryFacts MemoryFactsOf(const TWindowsMemoryInfo& info);
 // PartialRows, counting bytesPerPixel for the zone buffers.
 std::optional<TSetupError> ComputeMemoryBudget(TSimulationState& state, const TMemoryFacts& memory,
                                                bool secureMemoryStack, std::int32_t memoryLimitMB,
-                                               std::int64_t bytesPerPixel, std::int64_t fixedBytes);
+                                               std::int64_t bytesPerRow, std::int64_t fixedBytes);
 
 // The inputs that every size divides by, checked before any allocation.
 std::optional<TSetupError> ValidateGeometryInputs(const TSimulationFabric& fabric);
@@ -54,6 +56,9 @@ void BuildColourBytesAndCrossing(TSimulationContext& run);
 // The whole set-up after the entry checks; the run's state and buffers are
 // ready for the band renderer when it returns nothing.
 std::optional<TSetupError> PrepareSimulationGeometry(TSimulationContext& run, const TMemoryFacts& memory);
+
+// The weave from the peg plan through the drafting, on the run's copy.
+void ComposeWeaveMatrix(TSimulationFabric& fabric);
 
 // Repeat widening before a mode-12 run: the common repeat of a and b,
 // multiplied up to at least 300 (and at most 49999).
