@@ -31,9 +31,9 @@ void ComposeCrossingRows(TDibImage& band, const TYarnLayer& warp, const TYarnLay
       }
       if (pick != rowPick) {
         rowPick = pick;
-        row = m.Row(pick);
+        row = pick < m.Picks() ? m.Row(pick) : nullptr;
       }
-      const bool weftOver = (row && end < m.Ends()) ? row[end] != 0 : m.At(pick, end) != 0;
+      const bool weftOver = (row && end < m.Ends()) ? row[m.Column(end)] != 0 : m.At(pick, end) != 0;
       out[x] = weftOver ? weftC[x] : warpC[x];
     }
   }
