@@ -7,6 +7,7 @@
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/ScopeGuard.h"
 #include "platform/Translation.h"
@@ -31,6 +32,11 @@ bool DisplayAvailable() {
 
 namespace {
 
+std::vector<TCommandAttacher>& CommandAttachers() {
+  static std::vector<TCommandAttacher> attachers;
+  return attachers;
+}
+
 // The language stored by the language commands; a value that is no language keeps French.
 void ApplyStoredLanguage(TMainForm& form) {
   TSettingsFile settings(form.Folders().SettingsFileName(), form.Folders());
@@ -42,6 +48,10 @@ void ApplyStoredLanguage(TMainForm& form) {
 }
 
 }  // namespace
+
+void AddCommandAttacher(TCommandAttacher attacher) {
+  if (attacher) CommandAttachers().push_back(std::move(attacher));
+}
 
 int RunProgram(int argc, char** argv) {
   if (!DisplayAvailable()) {
@@ -94,6 +104,7 @@ int RunProgram(int argc, char** argv) {
     TSettingsFile settings(mainForm->Folders().SettingsFileName(), mainForm->Folders());
     dataModule = std::make_unique<TDataModuleLink>(dm, settings.Text("Temp", "Weave Folder"));
     mainForm->SetDocument(dataModule.get());
+    for (const auto& attach : CommandAttachers()) attach(*mainForm, dm);
     if (AboutForm) AboutForm->repaint();
   }
 

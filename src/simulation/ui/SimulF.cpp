@@ -1,0 +1,174 @@
+#include "simulation/ui/SimulF.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <cmath>
+#include <cstring>
+
+#include "imaging/Bitmap32Bridge.h"
+#include "platform/DelphiMath.h"
+#include "platform/UserInterface.h"
+
+TSimulForm* SimulForm = nullptr;
+bool SimulationFormOpen = false;
+
+TSimulationPictureView::TSimulationPictureView(QWidget* parent) : QScrollArea(parent) {
+  label_ = new QLabel;
+  label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label_->setMouseTracking(true);
+  label_->installEventFilter(this);
+  setWidget(label_);
+  setWidgetResizable(true);
+  setFrameShape(QFrame::NoFrame);
+  setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void TSimulationPictureView::SetPicture(const QImage& picture) {
+  picture_ = picture;
+  label_->setPixmap(QPixmap::fromImage(picture_));
+}
+
+void TSimulationPictureView::Clear() {
+  picture_ = QImage();
+  label_->clear();
+}
+
+QSize TSimulationPictureView::ShownSize() const { return viewport()->size(); }
+
+bool TSimulationPictureView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == label_) {
+    if (event->type() == QEvent::MouseMove) {
+      auto* m = static_cast<QMouseEvent*>(event);
+      emit PointerMoved(int(m->position().x()), int(m->position().y()));
+    } else if (event->type() == QEvent::MouseButtonPress) {
+      // Any button opens the menu.
+      auto* m = static_cast<QMouseEvent*>(event);
+      emit Pressed(m->globalPosition().toPoint());
+      return true;
+    }
+  }
+  return QScrollArea::eventFilter(watched, event);
+}
+
+bool SimulationSaveResolution(double displayWidthValue, double displayHeightValue, int& dpiX, int& dpiY) {
+  if (displayWidthValue == 0 || displayHeightValue == 0) return false;
+  dpiX = delphi::RoundInt(3810.0 / displayWidthValue);
+  dpiY = delphi::RoundInt(3810.0 / displayHeightValue);
+  return true;
+}
+
+QString SimulationSaveFilters() {
+  const QString list =
+      "JPEG Bitmap (JPG)|*.jpg|TIFF Bitmap (TIF)|*.tif|PaintBrush (PCX)|*.pcx|Portable Network Graphics (PNG)|*.png|"
+      "Windows Bitmap (BMP)|*.bmp|OS/2 Bitmap (BMP)|*.bmp|Targa Bitmap (TGA)|*.tga|Portable PixMap (PXM)|*.pxm|"
+      "Portable PixMap (PPM)|*.ppm|Portable GreyMap (PGM)|*.pgm|Portable Bitmap (PBM)|*.pbm";
+  const QStringList parts = list.split('|');
+  QStringList filters;
+  for (int i = 0; i + 1 < parts.size(); i += 2) filters << parts[i] + " (" + parts[i + 1] + ")";
+  return filters.join(";;");
+}
+
+TSimulForm::TSimulForm(const TSettings& settings, QWidget* parent) : QWidget(parent), settings_(settings) {
+  setWindowTitle("Simulation");
+  setAttribute(Qt::WA_DeleteOnClose);
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(0);
+  view_ = new TSimulationPictureView(this);
+  rulers_[0] = new TRuler(Qt::Horizontal, this);  // top
+  rulers_[1] = new TRuler(Qt::Horizontal, this);  // bottom
+  rulers_[2] = new TRuler(Qt::Vertical, this);    // left
+  rulers_[3] = new TRuler(Qt::Vertical, this);    // right
+  grid->addWidget(rulers_[0], 0, 1);
+  grid->addWidget(rulers_[2], 1, 0);
+  grid->addWidget(view_, 1, 1);
+  grid->addWidget(rulers_[3], 1, 2);
+  grid->addWidget(rulers_[1], 2, 1);
+  TRulerUnit unit = TRulerUnit::Milli;
+  if (RulerUnitOfDensityFactor(settings_.DensityUnitFactor, unit))
+    for (TRuler* r : rulers_) r->SetUnit(unit);
+  if (settings_.FirstEndAtRight) {
+    rulers_[0]->SetReversed(true);
+    rulers_[1]->SetReversed(true);
+  }
+  popup_ = new QMenu(this);
+  QAction* save = popup_->addAction("&Sauver L'image");
+  save->setObjectName("SauverLimage1_OLD");
+  QAction* mail = popup_->addAction("Envoyer par e-mail");
+  mail->setObjectName("Envoyerparemail1_OLD");
+  connect(save, &QAction::triggered, this, [this] { SaveImageClick(); });
+  connect(view_, &TSimulationPictureView::PointerMoved, this, [this](int x, int y) {
+    rulers_[0]->SetHairLine(x);
+    rulers_[1]->SetHairLine(x);
+    rulers_[2]->SetHairLine(y);
+    rulers_[3]->SetHairLine(y);
+  });
+  connect(view_, &TSimulationPictureView::Pressed, this, [this](QPoint at) { popup_->popup(at); });
+  SimulationFormOpen = true;
+  SimulForm = this;
+  resize(300, 300);
+}
+
+TSimulForm::~TSimulForm() {
+  if (SimulForm == this) {
+    SimulForm = nullptr;
+    SimulationFormOpen = false;
+  }
+}
+
+void TSimulForm::closeEvent(QCloseEvent* event) {
+  view_->Clear();
+  dib_.Clear();
+  SimulationFormOpen = false;
+  if (SimulForm == this) SimulForm = nullptr;
+  // The MDI frame goes with the form.
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->setAttribute(Qt::WA_DeleteOnClose);
+  event->accept();
+}
+
+void TSimulForm::SetRulerScale(double pixelsPerMm) {
+  for (TRuler* r : rulers_) r->SetScale(pixelsPerMm);
+}
+
+void TSimulForm::SetPicture(const TDibImage& picture) {
+  dib_.Clear();
+  if (!picture.IsValid() || picture.GetBitCount() != 32) {
+    view_->Clear();
+    return;
+  }
+  const int w = picture.GetWidth(), h = picture.GetHeight();
+  CreateDib32(dib_, w, h);
+  QImage image(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y) {
+    std::memcpy(dib_.GetScanLine(y), picture.GetScanLine(y), std::size_t(w) * 4);
+    std::memcpy(image.scanLine(y), picture.GetScanLine(y), std::size_t(w) * 4);
+  }
+  view_->SetPicture(image);
+}
+
+bool TSimulForm::SavePicture(const std::string& fileName) {
+  int dpiX = 0, dpiY = 0;
+  SimulationSaveResolution(settings_.DisplayWidthValue, settings_.DisplayHeightValue, dpiX, dpiY);
+  if (!dib_.IsValid() || SaveDib32(fileName, dib_, dpiX, dpiY) != TPictureStatus::Ok) {
+    UI().ShowMessage(ComposeLangText({"IDS_1125", fileName, "IDS_1126"}), TMsgKind::Error);
+    return false;
+  }
+  return true;
+}
+
+void TSimulForm::SaveImageClick() {
+  if (!dib_.IsValid()) return;
+  QString selected;
+  const QString file = QFileDialog::getSaveFileName(this, "Simulation", QString(), SimulationSaveFilters(), &selected);
+  if (file.isEmpty()) return;
+  try {
+    SavePicture(file.toStdString());
+  } catch (const std::exception& e) {
+    UI().ShowMessage(e.what(), TMsgKind::Error);
+  }
+}

@@ -1,0 +1,42 @@
+#include "simulation/ui/SimulationCommands.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "document/DM.h"
+#include "shell/ui/MainActions.h"
+#include "shell/ui/MainForm.h"
+#include "simulation/SimulationOutputs.h"
+#include "simulation/ui/SimulF.h"
+
+bool RunScreenSimulation(TMainForm& form, TDM& dm) {
+  QMdiArea* area = form.DocumentArea();
+  // Maximised tool windows would hide the simulation.
+  for (QMdiSubWindow* w : area->subWindowList())
+    if (w->isMaximized() && w->widget() != SimulForm) w->showNormal();
+  if (!SimulationFormOpen || !SimulForm) {
+    const auto& s = dm.Settings;
+    TSimulForm::TSettings settings{double(s.DensityUnitFactor), s.FirstEndAtRight, s.DisplayWidthValue,
+                                   s.DisplayHeightValue};
+    auto* simul = new TSimulForm(settings);
+    QMdiSubWindow* frame = area->addSubWindow(simul);
+    frame->resize(640, 480);
+    frame->show();
+  }
+  TSimulForm* simul = SimulForm;
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(simul->parentWidget())) area->setActiveSubWindow(frame);
+  simul->show();
+  simul->raise();
+  if (dm.Settings.DisplayWidthValue > 0) simul->SetRulerScale(150.0 / dm.Settings.DisplayWidthValue);
+  const QSize shown = simul->ShownSize();
+  const TSimulationResult r = SimulateForWindow(dm, std::max(shown.width(), 1), std::max(shown.height(), 1), 0, 0,
+                                                [](TDibImage& picture) {
+                                                  if (SimulForm) SimulForm->SetPicture(picture);
+                                                });
+  return r.Completed && !r.SimulationAbort;
+}
+
+void AttachSimulationCommands(TMainForm& form, TDM& dm) {
+  InstallSimulationPreview(dm);
+  form.Actions().Attach("ActSimuler", [&form, &dm](QAction*) { RunScreenSimulation(form, dm); });
+}
