@@ -116,7 +116,7 @@ std::uint32_t BackgroundPixel(const TBackgroundFill& fill) {
   if (fill.Profile && fill.Profile->HasRGBToLab()) {
     fill.Profile->RGBToLab(RedOf(fill.Colour), GreenOf(fill.Colour), BlueOf(fill.Colour), L, a, b);
   } else {
-    TLabBytes lab = SrgbToLabBytes(fill.Colour);
+    TLabBytes lab = fill.ToLab ? fill.ToLab(fill.Colour) : SrgbToLabBytes(fill.Colour);
     L = lab[0], a = lab[1], b = lab[2];
   }
   return std::uint32_t(L) | (std::uint32_t(a) << 8) | (std::uint32_t(b) << 16) | (std::uint32_t(alpha) << 24);

@@ -4,6 +4,7 @@
 // filling the buffers with "no yarn" and the background.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -81,6 +82,8 @@ struct TBackgroundFill {
   TColor Colour = 0xFFFFFF;
   bool SemiTransparent = false;
   const TCMProfile* Profile = nullptr;
+  // Used when there is no profile; the standard sRGB conversion when empty.
+  std::function<std::array<std::uint8_t, 3>(TColor)> ToLab;
 };
 // The background pixel the fill writes (byte-encoded Lab and alpha).
 std::uint32_t BackgroundPixel(const TBackgroundFill& fill);

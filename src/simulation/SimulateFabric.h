@@ -41,7 +41,8 @@ struct TSimulationResult {
 // invertWeave: the back-side run of the report and the 3D view.
 TSimulationResult SimulateFabric(TDM& dm, const TSimulationRequest& request, bool invertWeave = false,
                                  const TSimulationOutput& output = {});
-// The same with given settings and memory facts (tests, the preview).
+// The same with given settings and memory facts; the output stage sees the
+// prepared run (tests read it there).
 TSimulationResult SimulateFabric(const TFabricDocument& doc, const TSimulationSettings& settings,
                                  const TMemoryFacts& memory, const TSimulationRequest& request, bool invertWeave,
-                                 const TSimulationOutput& output, TSimulationContext* keep = nullptr);
+                                 const TSimulationOutput& output);

@@ -38,6 +38,7 @@ struct TSimulationRequest {
   std::int32_t StartEnd = 0;
   std::int32_t StartPick = 0;
   bool BackSide = false;
+  double ZoomFactor = 1.0;  // the main window's zoom, percent / 100
   // Screen pixels of the area shown (modes 0 and 5 use 800 x 800).
   std::int32_t ShownWidth = 0;
   std::int32_t ShownHeight = 0;
@@ -61,6 +62,8 @@ struct TSimulationSettings {
   TBackgroundFill Background;
   TFabricOptions Effects;  // felting, washing, texture (relief) and the others
   bool AnyYarnWithPile = false;
+  // 0 draws a fresh seed for the run's random numbers.
+  std::uint32_t RandomSeed = 0;
 };
 
 // The run's copy of the fabric: sequences (already repeated to 50000

@@ -354,7 +354,8 @@ std::optional<TSetupError> PlacePicks(TSimulationContext& run) {
   };
   std::int64_t y = 0, A = 0, base = 0, runBase = 0, runCount = 1;
   std::int32_t last = 0;  // run index of the pick whose density spaces the next
-  std::int32_t z = 0;
+  std::int32_t z = 0, sumGroup = -1;
+  std::int64_t sum = 0;
   int i = 0;
   do {
     const std::int64_t k = sp + i;
@@ -363,10 +364,13 @@ std::optional<TSetupError> PlacePicks(TSimulationContext& run) {
     if (!pic) return TSetupError{"Fil en cours " + std::to_string(c) + " zone " + std::to_string(k) + " hors limite !", {}, "Literal"};
     TSlot& slot = s.PickSlots[std::size_t(i)];
     const std::int32_t offset = run.Random(s.WeftPictureLength[std::size_t(c)]);
-    std::int64_t sum = 0;
-    for (std::int32_t member : s.PickGroups[std::size_t(slot.DentIndex)]) {
-      const TDibImage* mp = pictureOf(colourOf(sp + member));
-      if (mp) sum += std::int64_t(mp->GetHeight()) * s.PickRandomOffsets[std::size_t(member)] / 100;
+    if (slot.DentIndex != sumGroup) {
+      sum = 0;
+      sumGroup = slot.DentIndex;
+      for (std::int32_t member : s.PickGroups[std::size_t(slot.DentIndex)]) {
+        const TDibImage* mp = pictureOf(colourOf(sp + member));
+        if (mp) sum += std::int64_t(mp->GetHeight()) * s.PickRandomOffsets[std::size_t(member)] / 100;
+      }
     }
     const std::int32_t slotPx = s.PickPixels[std::size_t(DensityIndexAt(f, k))];
     const std::int32_t a = pic->GetHeight() * s.PickRandomOffsets[std::size_t(i)] / 100;
@@ -424,7 +428,8 @@ std::optional<TSetupError> PlaceEnds(TSimulationContext& run, bool flip) {
     const auto& p = s.ScaledWarpPictures[std::size_t(c)];
     return p && p->IsValid() ? p.get() : nullptr;
   };
-  std::int64_t x = 0, D = 0;
+  std::int64_t x = 0, D = 0, sum = 0;
+  std::int32_t sumDent = -1;
   int i = 0;
   do {
     TSlot& slot = s.EndSlots[std::size_t(i)];
@@ -439,10 +444,14 @@ std::optional<TSetupError> PlaceEnds(TSimulationContext& run, bool flip) {
       return TSetupError{"Fil en cours " + std::to_string(c) + " zone " + std::to_string(s.StartEnd + i) + " hors limite !", {}, "Literal"};
     const std::int32_t length = s.WarpPictureLength[std::size_t(c)];
     const std::int32_t offset = length < 1 ? 0 : flip ? length - run.Random(length) : run.Random(length);
-    std::int64_t sum = 0;
-    for (std::int32_t member : s.DentEnds[std::size_t(slot.DentIndex)]) {
-      const TDibImage* mp = pictureOf(s.EndColour[std::size_t(member)]);
-      if (mp) sum += std::int64_t(mp->GetWidth()) * s.EndRandomOffsets[std::size_t(member)] / 100;
+    // One sum a dent: a dent can hold every end of the run.
+    if (slot.DentIndex != sumDent) {
+      sum = 0;
+      sumDent = slot.DentIndex;
+      for (std::int32_t member : s.DentEnds[std::size_t(slot.DentIndex)]) {
+        const TDibImage* mp = pictureOf(s.EndColour[std::size_t(member)]);
+        if (mp) sum += std::int64_t(mp->GetWidth()) * s.EndRandomOffsets[std::size_t(member)] / 100;
+      }
     }
     const std::int32_t a = pic->GetWidth() * s.EndRandomOffsets[std::size_t(i)] / 100;
     SizeEndSlot(slot, a, std::int32_t(std::min<std::int64_t>(sum, INT32_MAX)), s.DentWire, s.DentPixels);
