@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <vector>
 
 #include "colour/CMProfile.h"
 #include "platform/DelphiMath.h"
@@ -12,18 +13,41 @@
 
 namespace {
 
+bool HasAlphaMask(const TDibImage& p) {
+  if (p.GetBitCount() != 32) return false;
+  bool opaque = false, clear = false;
+  for (int y = 0; y < p.GetHeight(); ++y) {
+    const std::uint8_t* row = p.GetScanLine(y);
+    for (int x = 0; x < p.GetWidth(); ++x) (row[4 * x + 3] == 255 ? opaque : clear) = true;
+  }
+  return opaque && clear;
+}
+
+// The border as drawn: a picture with its own alpha keeps its pixels (tinted
+// with a coloured background); a plain picture is a mask whose light pixels
+// are the cut-away part, in the background colour, and whose dark ones let
+// the fabric show.
 void StretchTo(TDibImage& out, const TDibImage* in, int w, int h, const TBackgroundFill& background) {
   out.Clear();
   if (!in || !in->IsValid() || w <= 0 || h <= 0 || !CreateDib32(out, w, h)) return;
   TDibImage source;
-  if (!CreateDib32(source, in->GetWidth(), in->GetHeight())) return;
-  // A 32-bit copy first: the resource may be stored in another layout.
-  for (int y = 0; y < in->GetHeight(); ++y) {
-    if (in->GetBitCount() == 32) std::memcpy(source.GetScanLine(y), in->GetScanLine(y), std::size_t(in->GetWidth()) * 4);
+  const int sw = in->GetWidth(), sh = in->GetHeight();
+  if (sw <= 0 || sh <= 0 || !CreateDib32(source, sw, sh)) return;
+  if (HasAlphaMask(*in)) {
+    for (int y = 0; y < sh; ++y) std::memcpy(source.GetScanLine(y), in->GetScanLine(y), std::size_t(sw) * 4);
+    if ((background.Colour & 0xFFFFFF) != 0xFFFFFF) TintDibWithColour(source, background.Colour, background.Profile);
+  } else {
+    const std::uint32_t cut = (BackgroundPixel(background) & 0x00FFFFFFu) | 0xFF000000u;
+    std::vector<std::uint8_t> rgb(std::size_t(sw) * 3);
+    for (int y = 0; y < sh; ++y) {
+      in->RowToRgb24(y, rgb.data());
+      auto* d = reinterpret_cast<std::uint32_t*>(source.GetScanLine(y));
+      for (int x = 0; x < sw; ++x) {
+        const int grey = (rgb[3 * x] + rgb[3 * x + 1] + rgb[3 * x + 2]) / 3;
+        d[x] = grey >= 128 ? cut : 0u;
+      }
+    }
   }
-  if (in->GetBitCount() != 32) return;
-  if ((background.Colour & 0xFFFFFF) != 0xFFFFFF) TintDibWithColour(source, background.Colour, background.Profile);
-  const int sw = source.GetWidth(), sh = source.GetHeight();
   for (int y = 0; y < h; ++y) {
     const auto* s = reinterpret_cast<const std::uint32_t*>(source.GetScanLine(int(std::int64_t(y) * sh / h)));
     auto* d = reinterpret_cast<std::uint32_t*>(out.GetScanLine(y));

@@ -4,6 +4,7 @@
 
 #include "SimulationTestSupport.h"
 #include "colour/CMProfile.h"
+#include <cstring>
 
 namespace {
 
@@ -24,6 +25,11 @@ struct TBorders {
     FillSolid(right, 2, 4, RightMark);
     FillSolid(top, 4, 2, TopMark);
     FillSolid(bottom, 4, 2, BottomMark);
+    // Each with one clear pixel: pictures with an alpha mask of their own.
+    PixelRowOf(left, 2)[0] = 0;
+    PixelRowOf(right, 3)[0] = 0;
+    PixelRowOf(top, 1)[0] = 0;
+    PixelRowOf(bottom, 0)[0] = 0;
     pictures = {&left, &right, &top, &bottom};
   }
 };
@@ -81,6 +87,21 @@ TEST(CutEdges, PictureNarrowerThanTheBorderDrawsOnlyColumnsInside) {
   e.Draw(band, 0, 8, false);
   // The right border starts at column -1: its second column lands on 0.
   EXPECT_EQ(PixelAt(band, 0, 4), RightMark);
+}
+
+TEST(CutEdges, PlainBorderPictureIsAMaskInTheBackgroundColour) {
+  // A 24-bit border: white is cut away (drawn in the background), black lets the fabric show.
+  TDibImage mask;
+  CreateDib24(mask, 2, 4);
+  for (int y = 0; y < 4; ++y) std::memset(mask.GetScanLine(y), 0xFF, 3);  // column 0 white
+  TCutEdgePictures pictures{&mask, &mask, &mask, &mask};
+  TCutEdges e;
+  e.PrepareForPrint(pictures, 10, 8, 8 * 2.5 * 3.9 / 4, 10 * 2.5 * 3.9 / 4, TBackgroundFill{});
+  TDibImage band;
+  FillSolid(band, 10, 8, Cloth);
+  e.Draw(band, 0, 8, true);
+  EXPECT_EQ(PixelAt(band, 0, 4), 0xFF8080FFu);  // Lab white, opaque
+  EXPECT_EQ(PixelAt(band, 1, 4), Cloth);
 }
 
 TEST(CutEdges, ConversionReportsFailureOnceAndLeavesEmptyPicturesAlone) {

@@ -38,5 +38,9 @@ bool RunScreenSimulation(TMainForm& form, TDM& dm) {
 
 void AttachSimulationCommands(TMainForm& form, TDM& dm) {
   InstallSimulationPreview(dm);
-  form.Actions().Attach("ActSimuler", [&form, &dm](QAction*) { RunScreenSimulation(form, dm); });
+  TMainActions& actions = form.Actions();
+  actions.Attach("ActSimuler", [&form, &dm](QAction*) { RunScreenSimulation(form, dm); });
+  // There is always an open fabric; only a run in progress holds the command.
+  actions.AttachUpdate("ActSimuler", [](QAction* a) { a->setEnabled(!IsSimulationRunning()); });
+  if (QAction* a = actions.Find("ActSimuler")) a->setEnabled(!IsSimulationRunning());
 }
