@@ -45,7 +45,7 @@ void TBandRenderer::RenderSimulationBand(std::int64_t firstPick, std::int64_t en
     draw.DrawWarpYarns(picks);
     draw.Progress = nullptr;
   } else {
-    draw.DrawYarnsThreaded(picks, withFloats);
+    draw.DrawYarnsThreaded(picks, withFloats, pool);
   }
   Progress(5);
   Progress(6);

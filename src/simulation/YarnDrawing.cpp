@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <thread>
 
 #include "imaging/DibImage.h"
 #include "platform/DelphiMath.h"
+#include "simulation/BandWorkers.h"
 
 namespace {
 
@@ -396,25 +396,16 @@ void TYarnDrawing::DrawWeftFloats(const TBandPicks& b) {
   }
 }
 
-void TYarnDrawing::DrawYarnsThreaded(const TBandPicks& b, bool withFloats) {
+void TYarnDrawing::DrawYarnsThreaded(const TBandPicks& b, bool withFloats, TBandWorkerPool& pool) {
   // The two directions write disjoint layers; progress stays with the caller.
   TYarnDrawing warp(in_, t_), weft(in_, t_);
-  std::exception_ptr warpError, weftError;
-  std::thread warpThread([&] {
-    try {
+  pool.RunJobs(2, [&](int job) {
+    if (job == 0) {
       warp.DrawWarpYarns(b);
       if (withFloats) warp.DrawWarpFloats(b);
-    } catch (...) {
-      warpError = std::current_exception();
+    } else {
+      weft.DrawWeftYarns(b);
+      if (withFloats) weft.DrawWeftFloats(b);
     }
   });
-  try {
-    weft.DrawWeftYarns(b);
-    if (withFloats) weft.DrawWeftFloats(b);
-  } catch (...) {
-    weftError = std::current_exception();
-  }
-  warpThread.join();
-  if (warpError) std::rethrow_exception(warpError);
-  if (weftError) std::rethrow_exception(weftError);
 }

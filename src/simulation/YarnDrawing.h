@@ -12,6 +12,7 @@
 #include "simulation/RenderLayers.h"
 #include "simulation/SimulationContext.h"
 
+class TBandWorkerPool;
 class TDibImage;
 
 // Per-slot pictures at simulation scale (weft along x, warp along y).
@@ -100,8 +101,8 @@ public:
   void DrawWarpYarns(const TBandPicks& b);
   void DrawWarpFloats(const TBandPicks& b);
   void DrawWeftFloats(const TBandPicks& b);
-  // Warp on one thread, weft on another, each with its floats when asked.
-  void DrawYarnsThreaded(const TBandPicks& b, bool withFloats);
+  // Warp as one job of the pool, weft as another, each with its floats when asked.
+  void DrawYarnsThreaded(const TBandPicks& b, bool withFloats, TBandWorkerPool& pool);
 
 private:
   std::int64_t LastPick() const { return std::min<std::int64_t>(in_.RenderedPickCount, in_.PickLimit()); }

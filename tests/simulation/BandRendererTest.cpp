@@ -56,6 +56,28 @@ TEST(BandRenderer, ThreadCountOneAndFourGiveIdenticalPixels) {
     for (int x = 0; x < 24; ++x) ASSERT_EQ(PixelAt(pa, x, y), PixelAt(pb, x, y));
 }
 
+TEST(BandRenderer, ThreadCountDoesNotChangeFloatsEither) {
+  // Yarn pictures thicker than their 3-pixel slots: swollen floats and
+  // pointed weft pieces everywhere the twill floats.
+  std::vector<std::uint32_t> results[2];
+  for (int i = 0; i < 2; ++i) {
+    TTinyRun t(Twill22, 8, 8, {0, 1, 2, 3, 0, 1, 2, 3}, {4, 5, 6, 7, 4, 5, 6, 7}, i == 0 ? 1 : 4);
+    for (int c = 0; c < 32; ++c) {
+      auto warp = std::make_shared<TDibImage>(), weft = std::make_shared<TDibImage>();
+      FillSolid(*warp, 5, 40, TTinyRun::WarpColourOf(c));
+      FillSolid(*weft, 40, 6, TTinyRun::WeftColourOf(c));
+      t.run.State.ScaledWarpPictures[c] = warp;
+      t.run.State.ScaledWeftPictures[c] = weft;
+    }
+    TBandRenderer r(t.run);
+    ASSERT_TRUE(r.RenderZones({}));
+    const TDibImage& band = t.run.Buffers.BandBitmap;
+    for (int y = 0; y < band.GetHeight(); ++y)
+      for (int x = 0; x < band.GetWidth(); ++x) results[i].push_back(PixelAt(band, x, y));
+  }
+  EXPECT_EQ(results[0], results[1]);
+}
+
 TEST(BandRenderer, ProgressStepsOfASingleZone) {
   for (int threads : {1, 4}) {
     TTinyRun t(Plain, 4, 4, {0, 1, 0, 1}, {2, 3, 2, 3}, threads);

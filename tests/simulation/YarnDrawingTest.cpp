@@ -193,7 +193,8 @@ TEST(YarnDrawing, ThreadedDrawingMatchesSingleThreaded) {
   da.DrawWarpYarns({0, 4});
   da.DrawWarpFloats({0, 4});
   da.DrawWeftFloats({0, 4});
-  db.DrawYarnsThreaded({0, 4}, true);
+  TBandWorkerPool pool(2);
+  db.DrawYarnsThreaded({0, 4}, true, pool);
   for (int y = 0; y < 12; ++y)
     for (int x = 0; x < 12; ++x) {
       ASSERT_EQ(PixelAt(a.warpC, x, y), PixelAt(b.warpC, x, y));
