@@ -1,7 +1,7 @@
-// Which yarn lies on top at each crossing of a simulated pick and end: one
-// byte per crossing, non-zero when the weft is over the warp. Rows and
-// columns count from the run's start pick and start end, so the matrix
-// covers exactly the picks and ends placed, whatever the start.
+// Which yarn lies on top at each crossing of a simulated pick and end:
+// non-zero when the weft is over the warp, 0 when the warp is. Picks and
+// ends count from the run's start pick and start end, so the matrix covers
+// exactly the picks and ends placed, whatever the start.
 #pragma once
 
 #include <cstdint>

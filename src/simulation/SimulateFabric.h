@@ -16,7 +16,8 @@ struct TMemoryFacts;
 void SetSimulationOutput(TSimulationOutput output);
 const TSimulationOutput& SimulationOutput();
 
-// True while a run is active; editing commands check it and do nothing.
+// True while a run is active: a command that edits the fabric waits for
+// the end of the run (the run itself works on its own copy).
 bool IsSimulationRunning();
 
 // The settings of a run, from the data module's settings and options.

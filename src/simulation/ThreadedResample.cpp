@@ -18,6 +18,22 @@ struct TTap {
   std::vector<float> Weights;
 };
 
+// The taps of one axis in one block, for the inner loops.
+struct TFlatTaps {
+  std::vector<int> First, Count, Offset;
+  std::vector<float> Weights;
+  bool Nearest = true;  // every tap a single source pixel of weight 1
+  explicit TFlatTaps(const std::vector<TTap>& taps) {
+    for (const TTap& t : taps) {
+      First.push_back(t.First);
+      Count.push_back(int(t.Weights.size()));
+      Offset.push_back(int(Weights.size()));
+      Weights.insert(Weights.end(), t.Weights.begin(), t.Weights.end());
+      Nearest = Nearest && t.Weights.size() == 1;
+    }
+  }
+};
+
 // Taps of every destination index of one axis: dstSize pixels from the
 // source span [srcStart, srcStart + srcSize), indexes held inside [lo, hi).
 std::vector<TTap> BuildTaps(int srcStart, int srcSize, int dstSize, int lo, int hi, bool lanczos) {
@@ -64,7 +80,11 @@ std::vector<TTap> BuildTaps(int srcStart, int srcSize, int dstSize, int lo, int 
   return taps;
 }
 
-std::uint8_t ToByte(float v) { return std::uint8_t(std::clamp(std::lround(v), 0L, 255L)); }
+std::uint8_t ToByte(float v) {
+  // Round half away from zero, as lround, without its call.
+  const float r = v < 0 ? 0 : v > 255 ? 255 : v + 0.5f;
+  return std::uint8_t(r);
+}
 
 void Resample(const TDibImage& src, TDibImage& dst, TDibRect sr, TDibRect dr, bool hq, TBandWorkerPool* pool,
               int threadCount) {
@@ -77,46 +97,57 @@ void Resample(const TDibImage& src, TDibImage& dst, TDibRect sr, TDibRect dr, bo
   const int dx0 = std::max(dr.Left, 0), dx1 = std::min(dr.Right, dst.GetWidth());
   const int dy0 = std::max(dr.Top, 0), dy1 = std::min(dr.Bottom, dst.GetHeight());
   if (dx1 <= dx0 || dy1 <= dy0) return;
-  const std::vector<TTap> xt = BuildTaps(sr.Left, sr.Width(), dr.Width(), sx0, sx1, hq);
-  const std::vector<TTap> yt = BuildTaps(sr.Top, sr.Height(), dr.Height(), sy0, sy1, hq);
+  const TFlatTaps xt(BuildTaps(sr.Left, sr.Width(), dr.Width(), sx0, sx1, hq));
+  const TFlatTaps yt(BuildTaps(sr.Top, sr.Height(), dr.Height(), sy0, sy1, hq));
   const int outW = dx1 - dx0;
+  const int xBase = dx0 - dr.Left, yBase = dy0 - dr.Top;
 
   auto band = [&](int first, int last) {
+    if (xt.Nearest && yt.Nearest) {
+      // Draft enlargement: every destination pixel is one source pixel.
+      for (int y = first; y <= last; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(src.GetScanLine(yt.First[std::size_t(y + yBase)]));
+        auto* out = reinterpret_cast<std::uint32_t*>(dst.GetScanLine(y + dy0)) + dx0;
+        for (int x = 0; x < outW; ++x) out[x] = row[xt.First[std::size_t(x + xBase)]];
+      }
+      return;
+    }
     // Source rows the band needs.
     int r0 = sy1, r1 = sy0 - 1;
     for (int y = first; y <= last; ++y) {
-      const TTap& t = yt[std::size_t(y + dy0 - dr.Top)];
-      r0 = std::min(r0, t.First);
-      r1 = std::max(r1, t.First + int(t.Weights.size()) - 1);
+      const std::size_t t = std::size_t(y + yBase);
+      r0 = std::min(r0, yt.First[t]);
+      r1 = std::max(r1, yt.First[t] + yt.Count[t] - 1);
     }
     if (r1 < r0) return;
-    std::vector<float> across(std::size_t(r1 - r0 + 1) * std::size_t(outW) * 4);
+    const std::size_t stride = std::size_t(outW) * 4;
+    std::vector<float> across(std::size_t(r1 - r0 + 1) * stride);
     for (int r = r0; r <= r1; ++r) {
       const std::uint8_t* row = src.GetScanLine(r);
-      float* out = across.data() + std::size_t(r - r0) * std::size_t(outW) * 4;
+      float* out = across.data() + std::size_t(r - r0) * stride;
       for (int x = 0; x < outW; ++x) {
-        const TTap& t = xt[std::size_t(x + dx0 - dr.Left)];
-        float acc[4] = {0, 0, 0, 0};
-        const std::uint8_t* p = row + std::size_t(t.First) * 4;
-        for (float w : t.Weights) {
-          acc[0] += w * p[0], acc[1] += w * p[1], acc[2] += w * p[2], acc[3] += w * p[3];
-          p += 4;
+        const std::size_t t = std::size_t(x + xBase);
+        const float* w = xt.Weights.data() + xt.Offset[t];
+        const std::uint8_t* p = row + std::size_t(xt.First[t]) * 4;
+        float a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+        for (int i = 0, n = xt.Count[t]; i < n; ++i, p += 4) {
+          a0 += w[i] * p[0], a1 += w[i] * p[1], a2 += w[i] * p[2], a3 += w[i] * p[3];
         }
-        std::copy(acc, acc + 4, out + std::size_t(x) * 4);
+        out[4 * x] = a0, out[4 * x + 1] = a1, out[4 * x + 2] = a2, out[4 * x + 3] = a3;
       }
     }
+    std::vector<float> acc(stride);
     for (int y = first; y <= last; ++y) {
-      const TTap& t = yt[std::size_t(y + dy0 - dr.Top)];
-      std::uint8_t* out = dst.GetScanLine(y + dy0) + std::size_t(dx0) * 4;
-      for (int x = 0; x < outW; ++x) {
-        float acc[4] = {0, 0, 0, 0};
-        for (std::size_t i = 0; i < t.Weights.size(); ++i) {
-          const float* a = across.data() + (std::size_t(t.First - r0 + int(i)) * std::size_t(outW) + std::size_t(x)) * 4;
-          const float w = t.Weights[i];
-          acc[0] += w * a[0], acc[1] += w * a[1], acc[2] += w * a[2], acc[3] += w * a[3];
-        }
-        for (int c = 0; c < 4; ++c) out[std::size_t(x) * 4 + std::size_t(c)] = ToByte(acc[c]);
+      const std::size_t t = std::size_t(y + yBase);
+      const float* w = yt.Weights.data() + yt.Offset[t];
+      std::fill(acc.begin(), acc.end(), 0.0f);
+      for (int i = 0, n = yt.Count[t]; i < n; ++i) {
+        const float* a = across.data() + std::size_t(yt.First[t] - r0 + i) * stride;
+        const float wi = w[i];
+        for (std::size_t k = 0; k < stride; ++k) acc[k] += wi * a[k];
       }
+      std::uint8_t* out = dst.GetScanLine(y + dy0) + std::size_t(dx0) * 4;
+      for (std::size_t k = 0; k < stride; ++k) out[k] = ToByte(acc[k]);
     }
   };
   const int rows = dy1 - dy0;

@@ -58,3 +58,53 @@ TEST(BandWorkers, PoolCoversEveryRowOnceAndRethrows) {
   });
   EXPECT_EQ(after, 8);
 }
+
+namespace {
+
+std::uint32_t PixelAt(const TDibImage& d, int x, int y) { return reinterpret_cast<const std::uint32_t*>(d.GetScanLine(y))[x]; }
+std::uint16_t IndexAt(const TDibImage& d, int x, int y) { return reinterpret_cast<const std::uint16_t*>(d.GetScanLine(y))[x]; }
+
+}  // namespace
+
+TEST(BandWorkers, FillsWriteLabWhiteAndNoYarnEverywhere) {
+  for (bool semi : {false, true}) {
+    for (int threads : {1, 4}) {
+      TSimulationBuffers b;
+      ASSERT_EQ(b.Allocate(13, 5, true, true), TBufferAllocResult::Ok);
+      FillDib(b.OverhangColourImage, 0x12345678u);
+      TBandWorkerPool pool(threads);
+      FillSimulationBuffers(b, false, {0xFFFFFF, semi, nullptr, {}}, pool);
+      const std::uint32_t white = semi ? 0xC88080FFu : 0xFF8080FFu;
+      for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 13; ++x) {
+          EXPECT_EQ(PixelAt(b.BandBitmap, x, y), white);
+          EXPECT_EQ(PixelAt(b.WarpColourImage, x, y), white);
+          EXPECT_EQ(PixelAt(b.WeftColourImage, x, y), white);
+          EXPECT_EQ(IndexAt(b.WarpIndexImage, x, y), NoYarnIndex);
+          EXPECT_EQ(IndexAt(b.WeftIndexImage, x, y), NoYarnIndex);
+          EXPECT_EQ(PixelAt(b.OverhangColourImage, x, y), 0x12345678u);  // no overhang layer asked: untouched
+        }
+      FillSimulationBuffers(b, true, {0xFFFFFF, semi, nullptr, {}}, pool);
+      EXPECT_EQ(PixelAt(b.OverhangColourImage, 12, 4), white);
+      EXPECT_EQ(IndexAt(b.OverhangIndexImage, 12, 4), NoYarnIndex);
+    }
+  }
+}
+
+TEST(BandWorkers, OtherBackgroundsGoThroughTheConversion) {
+  TBackgroundFill fill{0x0000FF, false, nullptr, [](TColor) { return std::array<std::uint8_t, 3>{10, 20, 30}; }};
+  EXPECT_EQ(BackgroundPixel(fill), 0xFF1E140Au);
+  fill.SemiTransparent = true;
+  EXPECT_EQ(BackgroundPixel(fill) >> 24, 200u);
+}
+
+TEST(BandWorkers, BuffersCountWhatTheyHold) {
+  TSimulationBuffers b;
+  ASSERT_EQ(b.Allocate(31, 7, true, false), TBufferAllocResult::Ok);
+  EXPECT_EQ(b.AllocatedBytes(), TSimulationBuffers::BytesPerRow(31, true, false) * 7);
+  ASSERT_EQ(b.Allocate(31, 7, false, true), TBufferAllocResult::Ok);
+  EXPECT_EQ(b.AllocatedBytes(), TSimulationBuffers::BytesPerRow(31, false, true) * 7);
+  b.Release();
+  EXPECT_EQ(b.AllocatedBytes(), 0);
+  EXPECT_EQ(b.Allocate(0, 7, false, false), TBufferAllocResult::PictureFailed);
+}

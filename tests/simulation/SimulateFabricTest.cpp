@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "document/DM.h"
 #include "platform/UserInterface.h"
 #include "SimulationFixture.h"
 
@@ -188,4 +189,48 @@ TEST(SimulateFabric, ASecondRunWhileOneIsActiveIsRefused) {
   EXPECT_FALSE(inner.Completed);
   EXPECT_TRUE(inner.SimulationAbort);
   EXPECT_FALSE(IsSimulationRunning());
+}
+
+TEST(SimulateFabric, AYarnSlotWithoutPictureIsReportedOnceAndEndsTheRun) {
+  TScopedScriptedUI ui;
+  auto doc = TwillFabric();
+  // Weft colour 1 is used by the sequence but lies outside the colour count,
+  // so it has no scaled picture: every one of its picks would fail.
+  doc->WeftRepeat = 2;
+  for (int i = 0; i < MaxSequenceEntries; ++i) doc->WeftSequence[std::size_t(i)] = std::uint8_t(i % 2);
+  bool reached = false;
+  auto r = RunOn(*doc, TestSettings(), 1, [&](TSimulationContext&) { return reached = true; });
+  EXPECT_FALSE(r.Completed);
+  EXPECT_TRUE(r.SimulationAbort);
+  EXPECT_FALSE(reached);
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_EQ(ui.Messages[0], "Fil en cours 1 zone 1 hors limite !");
+}
+
+TEST(SimulateFabric, DataModuleRunKeepsYarnFilesAndSettingsDecideTheRun) {
+  TScopedScriptedUI ui;
+  TDM dm(TwillFabric());
+  dm.Settings.ThreadCount = 2;
+  dm.Settings.NeedleLoomMode = true;
+  dm.Settings.NeedleLoomSimulation = true;
+  dm.Settings.CompressYarnImages = true;
+  dm.Doc().WarpYarnFiles[0][0] = "warp.fil";
+  dm.Doc().TotalEnds = 40;
+  const TDocSnapshot before(dm.Doc());
+  bool seen = false;
+  auto r = SimulateFabric(dm, RepeatRequest(1), false, [&](TSimulationContext& run) {
+    seen = true;
+    EXPECT_TRUE(run.Settings.NeedleLoomMode);
+    EXPECT_TRUE(run.State.FullWidthSimulation);
+    EXPECT_EQ(run.Fabric.PegPlanPicks, 8);
+    EXPECT_EQ(run.Workers().ThreadCount(), SimulationThreadCount(2));
+    EXPECT_GE(run.State.RenderedEndCount, 40);  // the whole warp
+    return true;
+  });
+  EXPECT_TRUE(r.Completed);
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(TDocSnapshot(dm.Doc()) == before);
+  EXPECT_EQ(dm.Doc().WarpYarnFiles[0][0], "warp.fil");
+  EXPECT_TRUE(dm.Doc().WarpYarnParams[0][0].Picture);  // never swapped out: not released
+  EXPECT_TRUE(ui.Messages.empty());
 }
