@@ -15,6 +15,10 @@ void TBandRenderer::Progress(int step) {
   if (StepProgress && SingleZone()) StepProgress(step, 14);
 }
 
+void TBandRenderer::Done(int step) {
+  if (StepDone) StepDone(step);
+}
+
 void TBandRenderer::RenderSimulationBand(std::int64_t firstPick, std::int64_t endPick, std::int64_t yTop) {
   TSimulationState& s = run_.State;
   TSimulationBuffers& buf = run_.Buffers;
@@ -27,6 +31,7 @@ void TBandRenderer::RenderSimulationBand(std::int64_t firstPick, std::int64_t en
   // 1. Clear.
   FillSimulationBuffers(buf, overhang, run_.Settings.Background, pool);
   Progress(1);
+  Done(1);
 
   // 2. Yarns.
   const TYarnDrawInputs in = YarnDrawInputsOf(run_);
@@ -49,6 +54,7 @@ void TBandRenderer::RenderSimulationBand(std::int64_t firstPick, std::int64_t en
   }
   Progress(5);
   Progress(6);
+  Done(2);
 
   // 3. Floats and overhangs; with several threads and no overhang the yarn
   // threads drew the floats already.
@@ -61,10 +67,12 @@ void TBandRenderer::RenderSimulationBand(std::int64_t firstPick, std::int64_t en
     draw.DrawWeftFloats(picks);
   }
   Progress(7);
+  Done(3);
 
   // 4. Crossing.
   ComposeCrossing(buf.BandBitmap, target.Warp, target.Weft, s.CrossingMatrix, pool);
   Progress(8);
+  Done(4);
 
   TDibImage& band = buf.BandBitmap;
   const auto step = [&](const TBandStep& fn, bool on) {
@@ -94,6 +102,7 @@ void TBandRenderer::RenderSimulationBand(std::int64_t firstPick, std::int64_t en
   step(Effects.Ombrage, fx.ShadingActive);
   step(Effects.Economic, Switches.EconomicOn);
   Progress(14);
+  Done(15);
 }
 
 bool TBandRenderer::RenderZones(const std::function<void(std::int64_t)>& handle) {

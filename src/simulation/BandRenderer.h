@@ -33,6 +33,9 @@ public:
   std::function<void(std::int64_t, std::int64_t)> StepProgress;
   TBandEffects Effects;
   TBandSwitches Switches;
+  // Called as each step ends (1 clear, 2 yarns, 3 floats, 4 crossing, 15 the
+  // effects): what a profile of the band needs, nothing else.
+  std::function<void(int step)> StepDone;
 
   // Renders picks firstPick <= p < endPick (run indexes) of the zone whose
   // first picture row is yTop into the zone buffers.
@@ -47,6 +50,7 @@ public:
 
 private:
   void Progress(int step);
+  void Done(int step);
 
   TSimulationContext& run_;
 };
