@@ -89,6 +89,9 @@ TEST_F(SimulationOutputs, ScreenSimulationDeliversThePictureOfTheShownArea) {
   EXPECT_FALSE(r.SimulationAbort);
   EXPECT_EQ(w, 200);
   EXPECT_EQ(h, 150);
+  // No display profile here: the failed conversion is said once, the picture still shown.
+  ASSERT_EQ(ui_.Messages.size(), 1u);
+  EXPECT_EQ(ui_.Messages[0], "Profile to Profile conversion Failed");
 }
 
 }  // namespace
