@@ -6,8 +6,13 @@
 
 #include "simulation/BandWorkers.h"
 #include "simulation/CrossingComposition.h"
+#include "simulation/SimulationSupport.h"
 
-TBandRenderer::TBandRenderer(TSimulationContext& run) : run_(run) {}
+TBandRenderer::TBandRenderer(TSimulationContext& run) : run_(run) {
+  Effects.Relief = [](TSimulationContext& r, TDibImage& band, std::int64_t) {
+    ApplyRelief(band, r.Settings.Effects.TextureIntensity, r.Workers());
+  };
+}
 
 bool TBandRenderer::SingleZone() const { return run_.State.ZoneCount == 1 && !run_.State.LastZonePartial; }
 

@@ -13,7 +13,8 @@
 // A finishing step on the band whose first picture row is yTop.
 using TBandStep = std::function<void(TSimulationContext& run, TDibImage& band, std::int64_t yTop)>;
 
-// The finishing effects, each run when its switch is on and it is given.
+// The finishing effects, each run when its switch is on and it is given;
+// the relief is there from the start, the others come with their effects.
 struct TBandEffects {
   TBandStep Relief, Delavage, DelavageAll, Pile, Feutrage, AllOverPile, Seersucker, TowelLoops, Surimpression,
       Pressure, Ombrage, Economic;

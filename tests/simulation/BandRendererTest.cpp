@@ -28,6 +28,13 @@ TEST(BandRenderer, GoldenPlainWeaveAndTwill) {
   }
 }
 
+TEST(BandRenderer, StartEndAndPickBeyondSixteenBitsRenderTheSame) {
+  // End 70000 and pick 65536 would alias "none" or wrap as absolute 16-bit
+  // numbers; the layers hold numbers counted from the start.
+  TTinyRun t(Twill22, 4, 4, {0, 0, 1, 1}, {4, 5, 4, 5}, 1, 70000, 65536);
+  ExpectGolden(t, Twill22, "far start");
+}
+
 TEST(BandRenderer, PickWithoutWeftShowsTheWarp) {
   TTinyRun t(Plain, 4, 4, {0, 1, 0, 1}, {2, 255, 2, 3});
   ExpectGolden(t, Plain, "no weft");
@@ -117,6 +124,24 @@ TEST(BandRenderer, ZonesAndPartialZoneTileThePicture) {
   EXPECT_EQ(tops, (std::vector<std::int64_t>{0, 5, 10}));
   ASSERT_EQ(column.size(), 12u);
   for (int y = 0; y < 12; ++y) EXPECT_EQ(column[y], t.Expected(0, y, Plain)) << y;
+}
+
+TEST(BandRenderer, EffectsRunOnlyWhenSwitchedOn) {
+  TTinyRun t(Plain, 4, 4, {0, 1, 0, 1}, {2, 3, 2, 3});
+  TBandRenderer r(t.run);
+  std::vector<std::string> ran;
+  const auto note = [&](const char* name) {
+    return [&ran, name](TSimulationContext&, TDibImage&, std::int64_t) { ran.push_back(name); };
+  };
+  r.Effects.Relief = note("relief");
+  r.Effects.Feutrage = note("felting");
+  r.Effects.Ombrage = note("shading");
+  r.Effects.Economic = note("economic");
+  t.run.Settings.Effects.TextureActive = true;
+  t.run.Settings.Effects.ShadingActive = true;
+  r.Switches.EconomicOn = true;
+  ASSERT_TRUE(r.RenderZones({}));
+  EXPECT_EQ(ran, (std::vector<std::string>{"relief", "shading", "economic"}));
 }
 
 TEST(BandRenderer, AbortStopsBeforeTheFirstZone) {

@@ -56,8 +56,11 @@ struct TTinyRun {
   TSimulationContext run;
 
   TTinyRun(const std::vector<std::vector<std::uint8_t>>& weave, int ends, int picks,
-           const std::vector<std::uint8_t>& endColours, const std::vector<std::uint8_t>& pickColours, int threads = 1) {
+           const std::vector<std::uint8_t>& endColours, const std::vector<std::uint8_t>& pickColours, int threads = 1,
+           std::int32_t startEnd = 0, std::int32_t startPick = 0) {
     TSimulationState& s = run.State;
+    s.StartEnd = startEnd;
+    s.StartPick = startPick;
     run.Settings.ThreadCount = threads;
     s.TotalWidthPx = 3 * ends;
     s.TotalHeightPx = 3 * picks;
@@ -91,7 +94,7 @@ struct TTinyRun {
     src.DraftingRepeat = int(weave[0].size());
     src.WeaveMatrix = weave;
     src.WeftRepeatColours = pickColours;
-    s.CrossingMatrix.Build(src, 0, 0, ends + 1, picks + 1 + src.PegPlanPicks);
+    s.CrossingMatrix.Build(src, startEnd, startPick, ends + 1, picks + 1 + src.PegPlanPicks);
     run.Buffers.Allocate(int(s.TotalWidthPx), int(s.ZoneHeightPx), false, false);
   }
 
