@@ -3,6 +3,7 @@
 // access to the index images.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "imaging/DibImage.h"
