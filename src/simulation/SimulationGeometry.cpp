@@ -119,10 +119,10 @@ std::optional<TSetupError> ValidateGeometryInputs(const TSimulationFabric& f) {
   for (int k = 0; k < n; ++k) used[std::size_t(std::min<int>(f.DensitySequence[std::size_t(k)], DensityIndexCount - 1))] = true;
   for (int i = 0; i < DensityIndexCount; ++i)
     if (used[std::size_t(i)] && bad(f.WeftDensities[std::size_t(i)])) return Refusal("IDS_2", " " + std::to_string(i + 1));
-  for (int i = 0; i < std::clamp(f.WarpColourCount, 0, 16); ++i)
+  for (int i = 0; i < std::clamp(f.WarpColourCount, 0, MaxColourSlots); ++i)
     if (!(YarnRelativeDiameter(f.WarpYarns[std::size_t(i)]) > 0))
       return Refusal("IDS_4", LangText("IDS_1487") + f.ColourLetters[std::size_t(i)]);
-  for (int i = 0; i < std::clamp(f.WeftColourCount, 0, 16); ++i)
+  for (int i = 0; i < std::clamp(f.WeftColourCount, 0, MaxColourSlots); ++i)
     if (!(YarnRelativeDiameter(f.WeftYarns[std::size_t(i)]) > 0))
       return Refusal("IDS_4", LangText("IDS_1488") + f.ColourLetters[std::size_t(i)]);
   if (f.PegPlanPicks < 1 || f.DraftingRepeat < 1 || f.WarpRepeat < 1 || f.WeftRepeat < 1) return Refusal("IDS_5");
@@ -345,8 +345,9 @@ std::optional<TSetupError> PlacePicks(TSimulationContext& run) {
   s.ZoneFirstPick.assign(std::size_t(s.ZoneCount) + 1, 0);
   s.ZoneLastPick.assign(std::size_t(s.ZoneCount) + 1, 0);
   auto pictureOf = [&](int c) -> const TDibImage* {
-    const auto& p = s.ScaledWeftPictures[std::size_t(c & 15)];
-    return c >= 0 && c < 16 && p && p->IsValid() ? p.get() : nullptr;
+    if (c < 0 || std::size_t(c) >= s.ScaledWeftPictures.size()) return nullptr;
+    const auto& p = s.ScaledWeftPictures[std::size_t(c)];
+    return p && p->IsValid() ? p.get() : nullptr;
   };
   auto colourOf = [&](std::int64_t k) {
     const int c = WeftColourAt(f, k);
@@ -424,7 +425,7 @@ std::optional<TSetupError> PlaceEnds(TSimulationContext& run, bool flip) {
   TSimulationState& s = run.State;
   s.EndPlacements.assign(MaxRunEntries + 1, TEndPlacement{});
   auto pictureOf = [&](int c) -> const TDibImage* {
-    if (c < 0 || c >= 16) return nullptr;
+    if (c < 0 || std::size_t(c) >= s.ScaledWarpPictures.size()) return nullptr;
     const auto& p = s.ScaledWarpPictures[std::size_t(c)];
     return p && p->IsValid() ? p.get() : nullptr;
   };
@@ -506,6 +507,16 @@ void BuildColourBytesAndCrossing(TSimulationContext& run) {
     }
 }
 
+void MotifScales(const TSimulationFabric& f, const TSimulationState& s, int pictureWidth, int pictureHeight,
+                 double sizeX, double sizeY, double& scaleX, double& scaleY) {
+  const double acrossPxPerMm =
+      SafeDivide(s.DentPixels * double(f.ReedSpace) * double(f.ReedNumber), double(f.FinishedWidth) * 10);
+  const double alongPxPerMm = double(f.WeftFinishedDensity) * s.PickPixels[0] / 10;
+  scaleX = SafeDivide(SafeDivide(pictureWidth, sizeX), acrossPxPerMm);
+  scaleY = SafeDivide(SafeDivide(pictureHeight, sizeY), alongPxPerMm);
+  if (scaleX == 0 || scaleY == 0) scaleX = scaleY = 0;
+}
+
 std::int32_t WidenedRepeat(std::int32_t repeat, std::int32_t other) {
   const std::int64_t common = std::lcm<std::int64_t>(std::max(repeat, 1), std::max(other, 1));
   // A common repeat the sequences cannot hold leaves the repeat as it is.
@@ -566,9 +577,9 @@ std::optional<TSetupError> PrepareSimulationGeometry(TSimulationContext& run, co
     return DmError("IDS_1170");
   if (auto e = ValidateGeometryInputs(f)) return e;
 
-  for (int i = 0; i < std::clamp(f.WarpColourCount, 0, 16); ++i)
+  for (int i = 0; i < std::clamp(f.WarpColourCount, 0, MaxColourSlots); ++i)
     s.WarpOverhangYarns = s.WarpOverhangYarns || YarnHasOverhang(f.WarpYarns[std::size_t(i)]);
-  for (int i = 0; i < std::clamp(f.WeftColourCount, 0, 16); ++i)
+  for (int i = 0; i < std::clamp(f.WeftColourCount, 0, MaxColourSlots); ++i)
     s.WeftOverhangYarns = s.WeftOverhangYarns || YarnHasOverhang(f.WeftYarns[std::size_t(i)]);
 
   // Yarn size n and resolution.
@@ -607,8 +618,7 @@ std::optional<TSetupError> PrepareSimulationGeometry(TSimulationContext& run, co
   if (auto e = ComputePictureSize(f, s, r, n)) return e;
 
   // Yarn pictures laid out for the picture, before the budget that counts them.
-  for (int c = 0; c < 16; ++c) {
-    const auto sc = std::size_t(c);
+  for (std::size_t sc = 0; sc < s.ScaledWarpPictures.size(); ++sc) {
     auto layWarp = [&](std::shared_ptr<TDibImage>& p) -> bool {
       if (!p) return true;
       auto wide = WidenYarnPicture(*p, int(std::min<std::int64_t>(s.TotalHeightPx, INT32_MAX)));

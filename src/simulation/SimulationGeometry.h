@@ -57,6 +57,13 @@ void BuildColourBytesAndCrossing(TSimulationContext& run);
 // ready for the band renderer when it returns nothing.
 std::optional<TSetupError> PrepareSimulationGeometry(TSimulationContext& run, const TMemoryFacts& memory);
 
+// Picture pixels per millimetre over simulation pixels per millimetre,
+// across and along the fabric, of an over-print or pressure picture of
+// pictureWidth x pictureHeight pixels shown sizeX x sizeY millimetres large;
+// both 0 when a size is not usable.
+void MotifScales(const TSimulationFabric& fabric, const TSimulationState& state, int pictureWidth,
+                 int pictureHeight, double sizeX, double sizeY, double& scaleX, double& scaleY);
+
 // The weave from the peg plan through the drafting, on the run's copy.
 void ComposeWeaveMatrix(TSimulationFabric& fabric);
 

@@ -201,3 +201,39 @@ TEST(SimulationGeometry, SeparatorOfZeroStartsEndsAtTheDentEdge) {
     EXPECT_EQ(s.EndPlacements[4].Left2, 2 * s.DentPixels);
   });
 }
+
+TEST(SimulationGeometry, SeveralWeftDensitiesSpacePicksByThePreviousPick) {
+  auto doc = TwillFabric();
+  doc->DensityRepeat = 2;
+  for (int i = 0; i < MaxSequenceEntries; ++i) doc->DensitySequence[std::size_t(i)] = std::uint8_t(i % 2);
+  doc->WeftDensities[1] = 40;  // 2.5 pixels a pick: 2 rounded, 2.5 exact
+  for (bool precise : {false, true}) {
+    TSimulationSettings s = TestSettings();
+    s.PreciseDensities = precise;
+    Prepare(*doc, s, RepeatRequest(1), [&](TSimulationContext& run) {
+      const auto& st = run.State;
+      ASSERT_TRUE(st.SeveralWeftDensities);
+      ASSERT_EQ(st.PickPixels[0], 5);
+      ASSERT_EQ(st.PickPixels[1], 2);
+      EXPECT_EQ(st.TotalHeightPx, 14);
+      const std::vector<int> tops = precise ? std::vector<int>{0, 5, 8, 13, 16} : std::vector<int>{0, 5, 7, 12, 14};
+      for (std::size_t i = 0; i < tops.size(); ++i) EXPECT_EQ(st.PickPlacements[i].Top, tops[i]) << precise << " " << i;
+      EXPECT_EQ(st.PickPlacements[1].Height, 2);
+    });
+  }
+}
+
+TEST(SimulationGeometry, MotifScalesComparePicturePixelsWithFabricPixels) {
+  TSimulationFabric f;
+  f.ReedNumber = 10, f.ReedSpace = 100, f.FinishedWidth = 100, f.WeftFinishedDensity = 20;
+  TSimulationState s;
+  s.DentPixels = 10;  // 10 dents/cm: 10 pixels a millimetre across
+  s.PickPixels[0] = 5;  // 20 picks/cm: 10 pixels a millimetre along
+  double x = -1, y = -1;
+  MotifScales(f, s, 400, 200, 20, 40, x, y);  // 20 and 5 picture pixels a millimetre
+  EXPECT_DOUBLE_EQ(x, 2.0);
+  EXPECT_DOUBLE_EQ(y, 0.5);
+  MotifScales(f, s, 400, 200, 0, 40, x, y);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+}
