@@ -9,6 +9,7 @@
 
 #include "colour/CMProfile.h"
 #include "platform/DelphiMath.h"
+#include "platform/UserInterface.h"
 #include "simulation/SimulationSupport.h"
 
 namespace {
@@ -134,4 +135,12 @@ bool ConvertResult(TDibImage& bitmap, const TCMProfile* profile, int workers, co
   }
   if (!ok && onFailure) onFailure();
   return ok;
+}
+
+bool ConvertResultForScreen(TDibImage& bitmap, int workers) {
+  return ConvertResult(bitmap, DisplayProfile.get(), workers, [] { ShowLangMessage("IDS_1248"); });
+}
+
+bool ConvertResultForPrinter(TDibImage& bitmap, int workers) {
+  return ConvertResult(bitmap, PrinterProfile.get(), workers, [] { ShowLangMessage("IDS_1248"); });
 }

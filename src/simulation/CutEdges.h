@@ -44,3 +44,7 @@ private:
 // leaves the picture as the conversion left it. True when converted.
 bool ConvertResult(TDibImage& bitmap, const TCMProfile* profile, int workers,
                    const std::function<void()>& onFailure);
+// The same through the display profile (screen and picture outputs) or the
+// printer profile (printed outputs), showing IDS_1248 on failure.
+bool ConvertResultForScreen(TDibImage& bitmap, int workers = 0);
+bool ConvertResultForPrinter(TDibImage& bitmap, int workers = 0);
