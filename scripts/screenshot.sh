@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Draws the main window under Xvfb and keeps the pictures in <build>/screenshots/.
+# Draws the main window and the image box under Xvfb and keeps the pictures in <build>/screenshots/.
 # Usage: scripts/screenshot.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,5 +20,10 @@ cp "$out/main-window-MainPage.png" "$out/main-window.png"
 simtool="$build/tests/simulation/simulation_screenshot"
 if [[ -x "$simtool" ]]; then
   xvfb-run -a -s "-screen 0 1600x1000x24" "$simtool" "$out/simulation-window.png"
+fi
+# The image box: a 4000 x 3000 picture at 25 %, and its cell grid at 800 %.
+zoomtool="$build/tests/imaging/zview/zview_screenshot"
+if [[ -x "$zoomtool" ]]; then
+  xvfb-run -a -s "-screen 0 1600x1000x24" "$zoomtool" "$out"
 fi
 echo "screenshots in $out"
