@@ -3,57 +3,67 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QGridLayout>
-#include <QLabel>
+#include <QCursor>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QMouseEvent>
+#include <QVBoxLayout>
 #include <cmath>
 #include <cstring>
 
 #include "imaging/Bitmap32Bridge.h"
+#include "imaging/ZDataBitMap.h"
+#include "imaging/zview/ui/ZImageBox.h"
 #include "platform/DelphiMath.h"
 #include "platform/UserInterface.h"
 
 TSimulForm* SimulForm = nullptr;
 bool SimulationFormOpen = false;
 
-TSimulationPictureView::TSimulationPictureView(QWidget* parent) : QScrollArea(parent) {
-  label_ = new QLabel;
-  label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  label_->setMouseTracking(true);
-  label_->installEventFilter(this);
-  setWidget(label_);
-  setWidgetResizable(true);
-  setFrameShape(QFrame::NoFrame);
-  setAlignment(Qt::AlignLeft | Qt::AlignTop);
+TSimulationPictureView::TSimulationPictureView(QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  box_ = new TZImageBox(this);
+  layout->addWidget(box_);
+  TZBitmapControl& image = box_->Image();
+  image.SetZoomActive(false);
+  // Hair lines in the coordinates of the shown area.
+  image.OnMouseMove = [this](TZComponent*, TShiftState, int x, int y) { emit PointerMoved(x, y); };
+  // Any button opens the menu.
+  image.OnMouseDown = [this](TZComponent*, TMouseButton, TShiftState, int, int) { emit Pressed(QCursor::pos()); };
+}
+
+TSimulationPictureView::~TSimulationPictureView() {
+  if (box_) box_->SetBitmap(nullptr);
 }
 
 void TSimulationPictureView::SetPicture(const QImage& picture) {
-  picture_ = picture;
-  label_->setPixmap(QPixmap::fromImage(picture_));
+  picture_ = picture.convertToFormat(QImage::Format_RGB32);
+  auto map = std::make_unique<TZDataBitMap>();
+  const int w = picture_.width(), h = picture_.height();
+  map->AllocateDataInMemory(w, h, 3, dt24bit, true);
+  for (int y = 0; y < h && y < map->DataHeight(); ++y) {
+    const auto* s = reinterpret_cast<const QRgb*>(picture_.constScanLine(y));
+    std::uint8_t* d = map->Rows()[std::size_t(y)];
+    for (int x = 0; x < w; ++x, d += 3) {
+      d[0] = std::uint8_t(qBlue(s[x]));
+      d[1] = std::uint8_t(qGreen(s[x]));
+      d[2] = std::uint8_t(qRed(s[x]));
+    }
+  }
+  box_->SetBitmap(map.get());
+  map_ = std::move(map);
+  box_->viewport()->update();
 }
 
 void TSimulationPictureView::Clear() {
+  box_->SetBitmap(nullptr);
+  map_.reset();
   picture_ = QImage();
-  label_->clear();
 }
 
-QSize TSimulationPictureView::ShownSize() const { return viewport()->size(); }
+QSize TSimulationPictureView::ShownSize() const { return box_->viewport()->size(); }
 
-bool TSimulationPictureView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == label_) {
-    if (event->type() == QEvent::MouseMove) {
-      auto* m = static_cast<QMouseEvent*>(event);
-      emit PointerMoved(int(m->position().x()), int(m->position().y()));
-    } else if (event->type() == QEvent::MouseButtonPress) {
-      // Any button opens the menu.
-      auto* m = static_cast<QMouseEvent*>(event);
-      emit Pressed(m->globalPosition().toPoint());
-      return true;
-    }
-  }
-  return QScrollArea::eventFilter(watched, event);
-}
+QWidget* TSimulationPictureView::PointerTarget() const { return box_->viewport(); }
 
 bool SimulationSaveResolution(double displayWidthValue, double displayHeightValue, int& dpiX, int& dpiY) {
   if (displayWidthValue == 0 || displayHeightValue == 0) return false;

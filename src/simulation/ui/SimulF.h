@@ -5,38 +5,42 @@
 #pragma once
 
 #include <QImage>
-#include <QScrollArea>
 #include <QWidget>
 #include <array>
+#include <memory>
 #include <string>
 
 #include "imaging/DibImage.h"
 #include "simulation/ui/Ruler.h"
 
-class QLabel;
 class QMenu;
+class TZDataBitMap;
+class TZImageBox;
 
-// Where the picture is shown: a plain scroll area for now, kept behind this
-// small class so that the zoom image box can take its place.
-class TSimulationPictureView : public QScrollArea {
+// Where the picture is shown: the zoom image box (wheel zoom, scrolling)
+// over a copy of the picture, behind this small class so that the form does
+// not depend on how the box is driven.
+class TSimulationPictureView : public QWidget {
   Q_OBJECT
 public:
   explicit TSimulationPictureView(QWidget* parent = nullptr);
+  ~TSimulationPictureView() override;
   void SetPicture(const QImage& picture);
   const QImage& Picture() const { return picture_; }
   void Clear();
   // Picture area available in screen pixels.
   QSize ShownSize() const;
+  // The widget that receives the pointer over the picture.
+  QWidget* PointerTarget() const;
+  TZImageBox* Box() const { return box_; }
 
 signals:
   void PointerMoved(int x, int y);
   void Pressed(QPoint globalPosition);
 
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-  QLabel* label_ = nullptr;
+  TZImageBox* box_ = nullptr;
+  std::unique_ptr<TZDataBitMap> map_;
   QImage picture_;
 };
 

@@ -47,7 +47,7 @@ TEST(SimulF, HairLinesFollowThePointerAndEveryButtonOpensTheMenu) {
   form.SetPicture(picture);
   form.resize(300, 300);
   form.show();
-  QWidget* label = form.View()->widget();
+  QWidget* label = form.View()->PointerTarget();
   QMouseEvent move(QEvent::MouseMove, QPointF(12, 7), label->mapToGlobal(QPointF(12, 7)), Qt::NoButton, Qt::NoButton,
                    Qt::NoModifier);
   QApplication::sendEvent(label, &move);
