@@ -28,6 +28,7 @@ TSimulationPictureView::TSimulationPictureView(QWidget* parent) : QWidget(parent
   image.SetZoomActive(false);
   // Hair lines in the coordinates of the shown area.
   image.OnMouseMove = [this](TZComponent*, TShiftState, int x, int y) { emit PointerMoved(x, y); };
+  image.OnSetZoom = [this](TZComponent*) { emit ScaleChanged(box_->Image().ScaleX()); };
   // Any button opens the menu.
   image.OnMouseDown = [this](TZComponent*, TMouseButton, TShiftState, int, int) { emit Pressed(QCursor::pos()); };
 }
@@ -119,6 +120,10 @@ TSimulForm::TSimulForm(const TSettings& settings, QWidget* parent) : QWidget(par
     rulers_[3]->SetHairLine(y);
   });
   connect(view_, &TSimulationPictureView::Pressed, this, [this](QPoint at) { popup_->popup(at); });
+  connect(view_, &TSimulationPictureView::ScaleChanged, this, [this](double scale) {
+    zoom_ = scale > 0 ? scale : 1.0;
+    ApplyRulerScale();
+  });
   SimulationFormOpen = true;
   SimulForm = this;
   resize(300, 300);
@@ -142,7 +147,13 @@ void TSimulForm::closeEvent(QCloseEvent* event) {
 }
 
 void TSimulForm::SetRulerScale(double pixelsPerMm) {
-  for (TRuler* r : rulers_) r->SetScale(pixelsPerMm);
+  pixelsPerMm_ = pixelsPerMm;
+  ApplyRulerScale();
+}
+
+// The rulers measure the fabric: the box's zoom stretches them too.
+void TSimulForm::ApplyRulerScale() {
+  for (TRuler* r : rulers_) r->SetScale(pixelsPerMm_ * zoom_);
 }
 
 void TSimulForm::SetPicture(const TDibImage& picture) {

@@ -37,6 +37,8 @@ public:
 signals:
   void PointerMoved(int x, int y);
   void Pressed(QPoint globalPosition);
+  // The box's zoom changed: screen pixels per picture pixel.
+  void ScaleChanged(double scale);
 
 private:
   TZImageBox* box_ = nullptr;
@@ -82,7 +84,11 @@ protected:
 private:
   void SaveImageClick();
 
+  void ApplyRulerScale();
+
   TSettings settings_;
+  double pixelsPerMm_ = 3.0;
+  double zoom_ = 1.0;
   TSimulationPictureView* view_ = nullptr;
   std::array<TRuler*, 4> rulers_{};
   QMenu* popup_ = nullptr;

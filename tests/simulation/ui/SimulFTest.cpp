@@ -8,6 +8,7 @@
 
 #include "SimulationFixture.h"
 #include "imaging/DibImage.h"
+#include "imaging/zview/ui/ZImageBox.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -65,6 +66,18 @@ TEST(SimulF, HairLinesFollowThePointerAndEveryButtonOpensTheMenu) {
   form.PopupMenu()->hide();
   const QStringList items = {form.PopupMenu()->actions()[0]->text(), form.PopupMenu()->actions()[1]->text()};
   EXPECT_EQ(items, (QStringList{"&Sauver L'image", "Envoyer par e-mail"}));
+}
+
+TEST(SimulF, RulersFollowTheZoomOfThePicture) {
+  TSimulForm form({1, false, 50, 50});
+  TDibImage picture;
+  CreateDib32(picture, 50, 40);
+  form.SetPicture(picture);
+  form.SetRulerScale(3);
+  EXPECT_DOUBLE_EQ(form.Ruler(0)->Scale(), 3);
+  form.View()->Box()->Image().SetZoom(1);  // 200 %
+  EXPECT_DOUBLE_EQ(form.Ruler(0)->Scale(), 6);
+  EXPECT_DOUBLE_EQ(form.Ruler(3)->Scale(), 6);
 }
 
 TEST(SimulF, SavedResolutionFromTheDisplayValues) {
