@@ -39,7 +39,8 @@ void InstallSimulationPreview(TDM& dm) {
 }
 
 TSimulationResult SimulateForWindow(TDM& dm, int shownWidth, int shownHeight, std::int32_t startEnd,
-                                    std::int32_t startPick, const std::function<void(TDibImage&)>& show) {
+                                    std::int32_t startPick, const std::function<void(TDibImage&)>& show,
+                                    double zoomFactor) {
   TSimulationRequest rq;
   rq.Mode = 0;
   rq.Resolution = dm.Settings.DisplayResolution;
@@ -49,5 +50,6 @@ TSimulationResult SimulateForWindow(TDM& dm, int shownWidth, int shownHeight, st
   rq.StartPick = startPick;
   rq.ShownWidth = shownWidth;
   rq.ShownHeight = shownHeight;
+  rq.ZoomFactor = zoomFactor;
   return SimulateFabric(dm, rq, false, MakeWindowOutput(ScreenDeliveryOptions(dm), show));
 }

@@ -21,7 +21,8 @@ std::shared_ptr<TDibImage> SimulateFilePreview(TDM& dm);
 // Makes the data module's saves store the simulation as their preview.
 void InstallSimulationPreview(TDM& dm);
 
-// Mode 0 of the shown area (screen pixels) from the start end and pick;
-// show receives the finished RGB picture. The result of the run.
+// Mode 0 of the shown area (screen pixels) from the start end and pick at
+// the main window's zoom; show receives the finished RGB picture.
 TSimulationResult SimulateForWindow(TDM& dm, int shownWidth, int shownHeight, std::int32_t startEnd,
-                                    std::int32_t startPick, const std::function<void(TDibImage&)>& show);
+                                    std::int32_t startPick, const std::function<void(TDibImage&)>& show,
+                                    double zoomFactor = 1.0);

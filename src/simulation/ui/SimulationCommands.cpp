@@ -27,12 +27,16 @@ bool RunScreenSimulation(TMainForm& form, TDM& dm) {
   if (auto* frame = qobject_cast<QMdiSubWindow*>(simul->parentWidget())) area->setActiveSubWindow(frame);
   simul->show();
   simul->raise();
-  if (dm.Settings.DisplayWidthValue > 0) simul->SetRulerScale(150.0 / dm.Settings.DisplayWidthValue);
+  // The main window's zoom; the rulers show millimetres of fabric at it.
+  const double zoom = form.DesignZoomPercent > 0 ? form.DesignZoomPercent / 100.0 : 1.0;
+  if (dm.Settings.DisplayWidthValue > 0) simul->SetRulerScale(150.0 / dm.Settings.DisplayWidthValue * zoom);
   const QSize shown = simul->ShownSize();
-  const TSimulationResult r = SimulateForWindow(dm, std::max(shown.width(), 1), std::max(shown.height(), 1), 0, 0,
-                                                [](TDibImage& picture) {
-                                                  if (SimulForm) SimulForm->SetPicture(picture);
-                                                });
+  const TSimulationResult r = SimulateForWindow(
+      dm, std::max(shown.width(), 1), std::max(shown.height(), 1), 0, 0,
+      [](TDibImage& picture) {
+        if (SimulForm) SimulForm->SetPicture(picture);
+      },
+      zoom);
   return r.Completed && !r.SimulationAbort;
 }
 
