@@ -1,9 +1,8 @@
-// Program entry: the shell runs the start-up, the message loop and the
-// shutdown; the subsystems' commands are attached once the data module exists.
+// Program entry: the shell runs the start-up, the message loop and the shutdown.
 #include "shell/ui/Startup.h"
 #include "simulation/ui/SimulationCommands.h"
 
 int main(int argc, char** argv) {
-  AddCommandAttacher(AttachSimulationCommands);
+  AddMainFormSetup(AttachSimulationCommands);
   return RunProgram(argc, argv);
 }

@@ -32,9 +32,9 @@ bool DisplayAvailable() {
 
 namespace {
 
-std::vector<TCommandAttacher>& CommandAttachers() {
-  static std::vector<TCommandAttacher> attachers;
-  return attachers;
+std::vector<std::function<void(TMainForm&, TDM&)>>& MainFormSetups() {
+  static std::vector<std::function<void(TMainForm&, TDM&)>> setups;
+  return setups;
 }
 
 // The language stored by the language commands; a value that is no language keeps French.
@@ -49,9 +49,7 @@ void ApplyStoredLanguage(TMainForm& form) {
 
 }  // namespace
 
-void AddCommandAttacher(TCommandAttacher attacher) {
-  if (attacher) CommandAttachers().push_back(std::move(attacher));
-}
+void AddMainFormSetup(std::function<void(TMainForm&, TDM&)> setup) { MainFormSetups().push_back(std::move(setup)); }
 
 int RunProgram(int argc, char** argv) {
   if (!DisplayAvailable()) {
@@ -104,7 +102,7 @@ int RunProgram(int argc, char** argv) {
     TSettingsFile settings(mainForm->Folders().SettingsFileName(), mainForm->Folders());
     dataModule = std::make_unique<TDataModuleLink>(dm, settings.Text("Temp", "Weave Folder"));
     mainForm->SetDocument(dataModule.get());
-    for (const auto& attach : CommandAttachers()) attach(*mainForm, dm);
+    for (const auto& setup : MainFormSetups()) setup(*mainForm, dm);
     if (AboutForm) AboutForm->repaint();
   }
 

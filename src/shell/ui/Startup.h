@@ -8,11 +8,10 @@
 class TDM;
 class TMainForm;
 
-// Subsystems outside the shell attach their commands to the main window
-// once the data module exists; the program's entry adds them before RunProgram.
-using TCommandAttacher = std::function<void(TMainForm& form, TDM& dm)>;
-void AddCommandAttacher(TCommandAttacher attacher);
-
 int RunProgram(int argc, char** argv);
+
 // Clear words instead of a crash deep in the windowing layer.
 bool DisplayAvailable();
+// Commands of the tool windows, attached once the main window and the data
+// module exist (the program's entry registers them before RunProgram).
+void AddMainFormSetup(std::function<void(TMainForm&, TDM&)> setup);
