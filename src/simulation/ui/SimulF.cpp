@@ -91,18 +91,18 @@ TSimulForm::TSimulForm(const TSettings& settings, QWidget* parent) : QWidget(par
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setSpacing(0);
   view_ = new TSimulationPictureView(this);
-  rulers_[0] = new TRuler(Qt::Horizontal, this);  // top
-  rulers_[1] = new TRuler(Qt::Horizontal, this);  // bottom
-  rulers_[2] = new TRuler(Qt::Vertical, this);    // left
-  rulers_[3] = new TRuler(Qt::Vertical, this);    // right
+  rulers_[0] = new TSimulationRuler(Qt::Horizontal, this);  // top
+  rulers_[1] = new TSimulationRuler(Qt::Horizontal, this);  // bottom
+  rulers_[2] = new TSimulationRuler(Qt::Vertical, this);    // left
+  rulers_[3] = new TSimulationRuler(Qt::Vertical, this);    // right
   grid->addWidget(rulers_[0], 0, 1);
   grid->addWidget(rulers_[2], 1, 0);
   grid->addWidget(view_, 1, 1);
   grid->addWidget(rulers_[3], 1, 2);
   grid->addWidget(rulers_[1], 2, 1);
-  TRulerUnit unit = TRulerUnit::Milli;
-  if (RulerUnitOfDensityFactor(settings_.DensityUnitFactor, unit))
-    for (TRuler* r : rulers_) r->SetUnit(unit);
+  TSimulationRulerUnit unit = TSimulationRulerUnit::Milli;
+  if (SimulationRulerUnitOf(settings_.DensityUnitFactor, unit))
+    for (TSimulationRuler* r : rulers_) r->SetUnit(unit);
   if (settings_.FirstEndAtRight) {
     rulers_[0]->SetReversed(true);
     rulers_[1]->SetReversed(true);
@@ -153,7 +153,7 @@ void TSimulForm::SetRulerScale(double pixelsPerMm) {
 
 // The rulers measure the fabric: the box's zoom stretches them too.
 void TSimulForm::ApplyRulerScale() {
-  for (TRuler* r : rulers_) r->SetScale(pixelsPerMm_ * zoom_);
+  for (TSimulationRuler* r : rulers_) r->SetScale(pixelsPerMm_ * zoom_);
 }
 
 void TSimulForm::SetPicture(const TDibImage& picture) {

@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 
-#include "SimulationFixture.h"
+#include "TwillFixture.h"
 #include "imaging/DibImage.h"
 #include "imaging/zview/ui/ZImageBox.h"
 #include "platform/UserInterface.h"
@@ -16,8 +16,8 @@ namespace {
 TEST(SimulF, RulerUnitsFollowTheDensityUnit) {
   struct {
     double factor;
-    TRulerUnit unit;
-  } cases[] = {{1, TRulerUnit::Centi}, {0.1, TRulerUnit::Milli}, {2.54, TRulerUnit::Inch}, {7, TRulerUnit::Milli}};
+    TSimulationRulerUnit unit;
+  } cases[] = {{1, TSimulationRulerUnit::Centi}, {0.1, TSimulationRulerUnit::Milli}, {2.54, TSimulationRulerUnit::Inch}, {7, TSimulationRulerUnit::Milli}};
   for (const auto& c : cases) {
     TSimulForm form({c.factor, false, 50, 50});
     for (int i = 0; i < 4; ++i) EXPECT_EQ(form.Ruler(i)->Unit(), c.unit) << c.factor;

@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QMdiArea>
 
-#include "SimulationFixture.h"
+#include "TwillFixture.h"
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
 #include "shell/ui/MainActions.h"

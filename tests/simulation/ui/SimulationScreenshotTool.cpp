@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "SimulationFixture.h"
+#include "TwillFixture.h"
 #include "colour/CMProfile.h"
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"

@@ -1,37 +1,37 @@
-#include "simulation/ui/Ruler.h"
+#include "simulation/ui/SimulationRuler.h"
 
 #include <QPainter>
 #include <cmath>
 
-TRuler::TRuler(Qt::Orientation orientation, QWidget* parent) : QWidget(parent), orientation_(orientation) {
+TSimulationRuler::TSimulationRuler(Qt::Orientation orientation, QWidget* parent) : QWidget(parent), orientation_(orientation) {
   if (orientation_ == Qt::Horizontal) setFixedHeight(sizeHint().height());
   else setFixedWidth(sizeHint().width());
 }
 
-QSize TRuler::sizeHint() const { return orientation_ == Qt::Horizontal ? QSize(100, 22) : QSize(22, 100); }
+QSize TSimulationRuler::sizeHint() const { return orientation_ == Qt::Horizontal ? QSize(100, 22) : QSize(22, 100); }
 
-void TRuler::SetUnit(TRulerUnit unit) {
+void TSimulationRuler::SetUnit(TSimulationRulerUnit unit) {
   unit_ = unit;
   update();
 }
 
-void TRuler::SetScale(double pixelsPerMm) {
+void TSimulationRuler::SetScale(double pixelsPerMm) {
   if (pixelsPerMm > 0 && std::isfinite(pixelsPerMm)) scale_ = pixelsPerMm;
   update();
 }
 
-void TRuler::SetReversed(bool reversed) {
+void TSimulationRuler::SetReversed(bool reversed) {
   reversed_ = reversed;
   update();
 }
 
-void TRuler::SetHairLine(int position) {
+void TSimulationRuler::SetHairLine(int position) {
   if (position == hairLine_) return;
   hairLine_ = position;
   update();
 }
 
-void TRuler::paintEvent(QPaintEvent*) {
+void TSimulationRuler::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), palette().window());
   p.setPen(palette().windowText().color());
@@ -41,9 +41,9 @@ void TRuler::paintEvent(QPaintEvent*) {
   // Minor tick, and how many minor ticks make a labelled one.
   double minorMm = 1, labelEvery = 10, labelValue = 1;
   switch (unit_) {
-    case TRulerUnit::Milli: minorMm = 1, labelEvery = 10, labelValue = 10; break;
-    case TRulerUnit::Centi: minorMm = 1, labelEvery = 10, labelValue = 1; break;
-    case TRulerUnit::Inch: minorMm = 25.4 / 8, labelEvery = 8, labelValue = 1; break;
+    case TSimulationRulerUnit::Milli: minorMm = 1, labelEvery = 10, labelValue = 10; break;
+    case TSimulationRulerUnit::Centi: minorMm = 1, labelEvery = 10, labelValue = 1; break;
+    case TSimulationRulerUnit::Inch: minorMm = 25.4 / 8, labelEvery = 8, labelValue = 1; break;
   }
   // Ticks no closer than 3 pixels.
   while (minorMm * scale_ < 3) minorMm *= 2, labelEvery /= 2, labelEvery = std::max(labelEvery, 1.0);
@@ -71,10 +71,10 @@ void TRuler::paintEvent(QPaintEvent*) {
   }
 }
 
-bool RulerUnitOfDensityFactor(double factor, TRulerUnit& unit) {
-  if (factor == 1) unit = TRulerUnit::Centi;
-  else if (factor == 0.1) unit = TRulerUnit::Milli;
-  else if (factor == 2.54) unit = TRulerUnit::Inch;
+bool SimulationRulerUnitOf(double factor, TSimulationRulerUnit& unit) {
+  if (factor == 1) unit = TSimulationRulerUnit::Centi;
+  else if (factor == 0.1) unit = TSimulationRulerUnit::Milli;
+  else if (factor == 2.54) unit = TSimulationRulerUnit::Inch;
   else return false;
   return true;
 }

@@ -6,15 +6,15 @@
 
 #include <QWidget>
 
-enum class TRulerUnit { Milli, Centi, Inch };
+enum class TSimulationRulerUnit { Milli, Centi, Inch };
 
-class TRuler : public QWidget {
+class TSimulationRuler : public QWidget {
   Q_OBJECT
 public:
-  explicit TRuler(Qt::Orientation orientation, QWidget* parent = nullptr);
+  explicit TSimulationRuler(Qt::Orientation orientation, QWidget* parent = nullptr);
 
-  void SetUnit(TRulerUnit unit);
-  TRulerUnit Unit() const { return unit_; }
+  void SetUnit(TSimulationRulerUnit unit);
+  TSimulationRulerUnit Unit() const { return unit_; }
   // Screen pixels per millimetre of fabric.
   void SetScale(double pixelsPerMm);
   double Scale() const { return scale_; }
@@ -31,7 +31,7 @@ protected:
 
 private:
   Qt::Orientation orientation_;
-  TRulerUnit unit_ = TRulerUnit::Milli;
+  TSimulationRulerUnit unit_ = TSimulationRulerUnit::Milli;
   double scale_ = 3.0;
   bool reversed_ = false;
   int hairLine_ = -1;
@@ -39,4 +39,4 @@ private:
 
 // Ruler units of the density unit factor: 1 per cm, 0.1 per mm, 2.54 per
 // inch; any other value keeps the form's own unit (false).
-bool RulerUnitOfDensityFactor(double factor, TRulerUnit& unit);
+bool SimulationRulerUnitOf(double factor, TSimulationRulerUnit& unit);
