@@ -2,9 +2,11 @@
 #include "dobby/DesignCommands.h"
 #include "dobby/TechDobbyCommands.h"
 #include "shell/ui/Startup.h"
+#include "simulation/ui/SimulationCommands.h"
 
 int main(int argc, char** argv) {
   AddMainFormSetup(AttachTechDobbyCommands);
   AddMainFormSetup([](TMainForm& form, TDM&) { AttachDesignCommands(form); });
+  AddMainFormSetup(AttachSimulationCommands);
   return RunProgram(argc, argv);
 }

@@ -16,6 +16,11 @@ for page in MainPage SimulationPage Finishingpage; do
   xvfb-run -a -s "-screen 0 1600x1000x24" "$tool" "$out/main-window-$page.png" "$page"
 done
 cp "$out/main-window-MainPage.png" "$out/main-window.png"
+# A fixture fabric opened and simulated with F9.
+simtool="$build/tests/simulation/simulation_screenshot"
+if [[ -x "$simtool" ]]; then
+  xvfb-run -a -s "-screen 0 1600x1000x24" "$simtool" "$out/simulation-window.png"
+fi
 # The image box: a 4000 x 3000 picture at 25 %, and its cell grid at 800 %.
 zoomtool="$build/tests/imaging/zview/zview_screenshot"
 if [[ -x "$zoomtool" ]]; then

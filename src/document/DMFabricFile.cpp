@@ -431,8 +431,11 @@ bool TDM::SaveFabricFile(const std::string& fileName) {
       const bool quiet = QuietYarnPictureErrors;
       QuietYarnPictureErrors = true;
       auto loud = MakeScopeGuard([&] { QuietYarnPictureErrors = quiet; });
+      // No simulation picture (a yarn without picture, a refused fabric):
+      // the drawdown, never a preview left from another fabric.
       try {
         if (auto picture = SimulatePreview()) FabricPreviewPicture = std::move(picture);
+        else drawdown();
       } catch (const std::exception&) {
         drawdown();
       }

@@ -10,11 +10,14 @@
 
 // No end or pick at this pixel of an index layer.
 inline constexpr std::uint16_t NoYarnIndex = 0xFFFF;
-// A 32-bit buffer pixel below this value is a yarn pixel; value >> 24 is its slot.
-inline constexpr std::uint32_t FirstBackgroundPixel = 0x20000000u;
-// Yarn slot in the alpha byte: warp colour e gives e, weft colour e gives 16 + e.
-constexpr std::uint8_t WarpSlotAlpha(int colour) { return std::uint8_t(colour & 15); }
-constexpr std::uint8_t WeftSlotAlpha(int colour) { return std::uint8_t(16 + (colour & 15)); }
+// A 32-bit buffer pixel below this value is a yarn pixel; value >> 24 is its
+// slot. Each of the 32 colours of a direction keeps its own slot (warp 0..31,
+// weft 32..63), so warp colour 16 never reads as weft colour 0.
+inline constexpr std::uint32_t FirstBackgroundPixel = 0x40000000u;
+constexpr std::uint8_t WarpSlotAlpha(int colour) { return std::uint8_t(colour & 31); }
+constexpr std::uint8_t WeftSlotAlpha(int colour) { return std::uint8_t(32 + (colour & 31)); }
+constexpr bool IsWarpSlot(std::uint8_t alpha) { return alpha < 32; }
+constexpr bool IsWeftSlot(std::uint8_t alpha) { return alpha >= 32 && alpha < 64; }
 
 enum class TBufferAllocResult {
   Ok,

@@ -204,11 +204,11 @@ struct TSimulationState {
 
   // Yarn pictures at simulation scale, per colour slot; warp pictures turned
   // upright and widened by the picture height, weft pictures by its width.
-  std::array<std::shared_ptr<TDibImage>, 16> ScaledWarpPictures, ScaledWeftPictures;
-  std::array<std::shared_ptr<TDibImage>, 16> ScaledWarpOverhangPictures1, ScaledWarpOverhangPictures2;
-  std::array<std::shared_ptr<TDibImage>, 16> ScaledWeftOverhangPictures1, ScaledWeftOverhangPictures2;
+  std::array<std::shared_ptr<TDibImage>, MaxColourSlots> ScaledWarpPictures, ScaledWeftPictures;
+  std::array<std::shared_ptr<TDibImage>, MaxColourSlots> ScaledWarpOverhangPictures1, ScaledWarpOverhangPictures2;
+  std::array<std::shared_ptr<TDibImage>, MaxColourSlots> ScaledWeftOverhangPictures1, ScaledWeftOverhangPictures2;
   // Length of each yarn picture before widening (the range of the offsets).
-  std::array<std::int32_t, 16> WarpPictureLength{}, WeftPictureLength{};
+  std::array<std::int32_t, MaxColourSlots> WarpPictureLength{}, WeftPictureLength{};
 
   std::int32_t FeltingPx = 0, WashingPx = 0;
   double OverPrintScaleX = 0, OverPrintScaleY = 0, PressureScaleX = 0, PressureScaleY = 0;

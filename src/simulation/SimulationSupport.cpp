@@ -63,14 +63,15 @@ void ScaleAll(TSimulationContext& run, bool byResolution, int n) {
     if (byResolution) return Round(d * s.SimulationResolution / 25.4);
     return Round(SafeDivide(d * n, s.FinestYarnDiameter, 1.0));
   };
-  for (int j = 0; j < 16; ++j) {
+  // Every colour slot a direction can use (32), not only the 16 lettered ones.
+  for (int j = 0; j < MaxColourSlots; ++j) {
     s.ScaledWeftPictures[std::size_t(j)].reset();
     s.ScaledWarpPictures[std::size_t(j)].reset();
-    if (j < SlotCount(f.WeftColourCount)) {
+    if (j < std::clamp(f.WeftColourCount, 0, MaxColourSlots)) {
       const auto& y = f.WeftYarns[std::size_t(j)];
       s.ScaledWeftPictures[std::size_t(j)] = ScaleMain(y, heightOf(y), byResolution);
     }
-    if (j < SlotCount(f.WarpColourCount)) {
+    if (j < std::clamp(f.WarpColourCount, 0, MaxColourSlots)) {
       const auto& y = f.WarpYarns[std::size_t(j)];
       s.ScaledWarpPictures[std::size_t(j)] = ScaleMain(y, heightOf(y), byResolution);
     }
@@ -100,7 +101,7 @@ void ScaleOverhangs(TSimulationContext& run, bool byResolution, int n) {
       out2 = StretchedCopy(*y.PicturePart3, w, int(std::clamp<std::int64_t>(t3, 1, 65535)));
     }
   };
-  for (int j = 0; j < 16; ++j) {
+  for (int j = 0; j < MaxColourSlots; ++j) {
     auto sj = std::size_t(j);
     scale(f.WarpYarns[sj], s.ScaledWarpPictures[sj], s.ScaledWarpOverhangPictures1[sj],
           s.ScaledWarpOverhangPictures2[sj]);
@@ -122,8 +123,8 @@ void Ramp(std::uint8_t* first, std::ptrdiff_t step, int m, int r) {
 
 enum TPixelClass { pcWarp, pcWeft, pcBackground };
 TPixelClass ClassOf(std::uint32_t px) {
-  const std::uint32_t slot = px >> 24;
-  return slot < 16 ? pcWarp : slot < 32 ? pcWeft : pcBackground;
+  const auto slot = std::uint8_t(px >> 24);
+  return IsWarpSlot(slot) ? pcWarp : IsWeftSlot(slot) ? pcWeft : pcBackground;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "FabricFileBytes.h"
@@ -459,6 +460,25 @@ TEST_F(FabricFile, SaveCarriesTheDrawdownPreviewAndAMarkedThumbnail) {
   EXPECT_EQ(r.Position(), fixture::BodyOffset(file) - 1);
   ASSERT_TRUE(dm_->FabricPreviewPicture);
   EXPECT_EQ(dm_->FabricPreviewPicture->GetWidth(), 123);
+}
+
+TEST_F(FabricFile, PreviewFallsBackOnTheDrawdownWhenTheSimulationGivesNone) {
+  dm_->NewDobbyFabric();
+  dm_->BuildDrawdownPreview();
+  auto drawdown = dm_->FabricPreviewPicture;
+  // A picture left from before, and a simulation that makes none.
+  dm_->FabricPreviewPicture = std::make_shared<TDibImage>();
+  CreateDib32(*dm_->FabricPreviewPicture, 123, 123);
+  int runs = 0;
+  dm_->SimulatePreview = [&runs]() -> std::shared_ptr<TDibImage> {
+    ++runs;
+    return nullptr;
+  };
+  ASSERT_TRUE(dm_->SaveFabricFile((folder_ / "f.zqf").string()));
+  EXPECT_EQ(runs, 1);
+  ASSERT_TRUE(dm_->FabricPreviewPicture);
+  for (int y = 0; y < 123; y += 13)
+    EXPECT_EQ(std::memcmp(dm_->FabricPreviewPicture->GetScanLine(y), drawdown->GetScanLine(y), 123 * 4), 0) << y;
 }
 
 TEST_F(FabricFile, ColourwayCountIsReadFromTheHeadOfTheBody) {

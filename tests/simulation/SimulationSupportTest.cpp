@@ -12,8 +12,8 @@ std::unique_ptr<TSimulationFabric> FabricOf(const TFabricDocument& d) {
   return f;
 }
 
-constexpr std::uint32_t Warp(std::uint8_t L) { return 0x00808000u | L | (0u << 24); }
-constexpr std::uint32_t Weft(std::uint8_t L) { return 0x00808000u | L | (16u << 24); }
+constexpr std::uint32_t Warp(std::uint8_t L) { return 0x00808000u | L | (std::uint32_t(WarpSlotAlpha(0)) << 24); }
+constexpr std::uint32_t Weft(std::uint8_t L) { return 0x00808000u | L | (std::uint32_t(WeftSlotAlpha(0)) << 24); }
 constexpr std::uint32_t Back = 0xFF808000u | 100;
 
 }  // namespace

@@ -1,0 +1,141 @@
+// Step order, switches and progress of one band. Each zone draws three picks
+// beyond each of its edges so that yarns crossing the zone boundary are whole.
+#include "simulation/BandRenderer.h"
+
+#include <algorithm>
+
+#include "simulation/BandWorkers.h"
+#include "simulation/CrossingComposition.h"
+#include "simulation/SimulationSupport.h"
+
+TBandRenderer::TBandRenderer(TSimulationContext& run) : run_(run) {
+  Effects.Relief = [](TSimulationContext& r, TDibImage& band, std::int64_t) {
+    ApplyRelief(band, r.Settings.Effects.TextureIntensity, r.Workers());
+  };
+}
+
+bool TBandRenderer::SingleZone() const { return run_.State.ZoneCount == 1 && !run_.State.LastZonePartial; }
+
+void TBandRenderer::Progress(int step) {
+  if (StepProgress && SingleZone()) StepProgress(step, 14);
+}
+
+void TBandRenderer::Done(int step) {
+  if (StepDone) StepDone(step);
+}
+
+void TBandRenderer::RenderSimulationBand(std::int64_t firstPick, std::int64_t endPick, std::int64_t yTop) {
+  TSimulationState& s = run_.State;
+  TSimulationBuffers& buf = run_.Buffers;
+  const TFabricOptions& fx = run_.Settings.Effects;
+  const bool towel = run_.Fabric.TowelMode;
+  const bool overhang = !towel && s.WeftOverhangYarns && buf.HasOverhangLayer;
+  TBandWorkerPool& pool = run_.Workers();
+  const bool threaded = pool.ThreadCount() > 1;
+
+  // 1. Clear.
+  FillSimulationBuffers(buf, overhang, run_.Settings.Background, pool);
+  Progress(1);
+  Done(1);
+
+  // 2. Yarns.
+  const TYarnDrawInputs in = YarnDrawInputsOf(run_);
+  TBandTarget target;
+  target.Warp = {&buf.WarpColourImage, &buf.WarpIndexImage};
+  target.Weft = {&buf.WeftColourImage, &buf.WeftIndexImage};
+  if (overhang) target.Overhang = {&buf.OverhangColourImage, &buf.OverhangIndexImage};
+  target.BandWidth = buf.BandBitmap.GetWidth();
+  target.ZoneTop = yTop;
+  TYarnDrawing draw(in, target);
+  const TBandPicks picks{firstPick, endPick};
+  const bool withFloats = towel || !s.WeftOverhangYarns;
+  if (!threaded) {
+    draw.Progress = [this](int step) { Progress(step); };
+    draw.DrawWeftYarns(picks);
+    draw.DrawWarpYarns(picks);
+    draw.Progress = nullptr;
+  } else {
+    draw.DrawYarnsThreaded(picks, withFloats, pool);
+  }
+  Progress(5);
+  Progress(6);
+  Done(2);
+
+  // 3. Floats and overhangs; with several threads and no overhang the yarn
+  // threads drew the floats already.
+  if (!threaded || (!towel && s.WeftOverhangYarns)) {
+    draw.DrawWarpFloats(picks);
+    if (overhang) {
+      HideOverhangUnderWarp(target.Warp, target.Overhang, s.CrossingMatrix);
+      MergeOverhangIntoWeft(target.Weft, target.Overhang);
+    }
+    draw.DrawWeftFloats(picks);
+  }
+  Progress(7);
+  Done(3);
+
+  // 4. Crossing.
+  ComposeCrossing(buf.BandBitmap, target.Warp, target.Weft, s.CrossingMatrix, pool);
+  Progress(8);
+  Done(4);
+
+  TDibImage& band = buf.BandBitmap;
+  const auto step = [&](const TBandStep& fn, bool on) {
+    if (on && fn) fn(run_, band, yTop);
+  };
+  // 5. Relief.
+  step(Effects.Relief, fx.TextureActive);
+  Progress(9);
+  // 6. Washed-out.
+  if (fx.FadingActive && fx.FadingOnYarns) step(Effects.Delavage, true);
+  else if (fx.FadingActive && fx.FadingOnFabric) step(Effects.DelavageAll, true);
+  Progress(10);
+  // 7. Pile.
+  step(Effects.Pile, run_.Settings.AnyYarnWithPile);
+  Progress(11);
+  // 8. Felting.
+  step(Effects.Feutrage, fx.FeltingActive);
+  Progress(12);
+  // 9. Washing.
+  step(Effects.AllOverPile, fx.WashingActive);
+  Progress(13);
+  // 10..15. Seersucker, towel loops, over-print, pressure, shading, economic.
+  step(Effects.Seersucker, fx.SeersuckerActive);
+  step(Effects.TowelLoops, towel);
+  step(Effects.Surimpression, fx.OverPrintActive);
+  step(Effects.Pressure, fx.PressureActive);
+  step(Effects.Ombrage, fx.ShadingActive);
+  step(Effects.Economic, Switches.EconomicOn);
+  Progress(14);
+  Done(15);
+}
+
+bool TBandRenderer::RenderZones(const std::function<void(std::int64_t)>& handle) {
+  TSimulationState& s = run_.State;
+  const auto boundary = [](const std::vector<std::int32_t>& v, std::int64_t z) -> std::int64_t {
+    return (z >= 0 && z < std::int64_t(v.size())) ? v[std::size_t(z)] : 0;
+  };
+  for (std::int32_t z = 0; z < s.ZoneCount; ++z) {
+    if (run_.SimulationAbort) return false;
+    if (StepProgress) StepProgress(z, s.ZoneCount - 1);
+    const std::int64_t first = std::max<std::int64_t>(boundary(s.ZoneFirstPick, z) - 3, 0);
+    const std::int64_t last = boundary(s.ZoneLastPick, z) + 3;
+    RenderSimulationBand(first, last, std::int64_t(z) * s.ZoneHeightPx);
+    if (run_.SimulationAbort) return false;
+    if (handle) handle(std::int64_t(z) * s.ZoneHeightPx);
+  }
+  if (!s.LastZonePartial) return true;
+  if (run_.SimulationAbort) return false;
+  TSimulationBuffers& buf = run_.Buffers;
+  const bool work = buf.HasWorkBitmap, overhang = buf.HasOverhangLayer;
+  if (buf.Allocate(int(s.TotalWidthPx), int(s.PartialRows), work, overhang) != TBufferAllocResult::Ok) {
+    run_.SimulationAbort = true;
+    return false;
+  }
+  const std::int64_t first = std::max<std::int64_t>(boundary(s.ZoneFirstPick, s.ZoneCount) - 3, 0);
+  const std::int64_t yTop = s.TotalHeightPx - s.PartialRows;
+  RenderSimulationBand(first, s.RenderedPickCount, yTop);
+  if (run_.SimulationAbort) return false;
+  if (handle) handle(yTop);
+  return true;
+}

@@ -1,0 +1,81 @@
+// One pass over the band with three lookups a pixel; the crossing row of the
+// pick is fetched once per run of equal picks.
+#include "simulation/CrossingComposition.h"
+
+#include <algorithm>
+
+#include "simulation/BandWorkers.h"
+
+void ComposeCrossingRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingMatrix& m,
+                         int first, int last) {
+  if (!warp.Valid() || !weft.Valid() || !band.IsValid() || band.GetBitCount() != 32) return;
+  const int w = std::min({band.GetWidth(), warp.Width(), weft.Width()});
+  last = std::min({last, band.GetHeight() - 1, warp.Height() - 1, weft.Height() - 1});
+  for (int y = std::max(first, 0); y <= last; ++y) {
+    std::uint32_t* out = PixelRow(band, y);
+    const std::uint32_t* warpC = PixelRow(*warp.Colour, y);
+    const std::uint32_t* weftC = PixelRow(*weft.Colour, y);
+    const std::uint16_t* e = IndexRow(*warp.Index, y);
+    const std::uint16_t* p = IndexRow(*weft.Index, y);
+    int rowPick = -1;
+    const std::uint8_t* row = nullptr;
+    for (int x = 0; x < w; ++x) {
+      const std::uint16_t end = e[x], pick = p[x];
+      if (end == NoYarnIndex) {
+        if (pick != NoYarnIndex) out[x] = weftC[x];
+        continue;
+      }
+      if (pick == NoYarnIndex) {
+        out[x] = warpC[x];
+        continue;
+      }
+      if (pick != rowPick) {
+        rowPick = pick;
+        row = pick < m.Picks() ? m.Row(pick) : nullptr;
+      }
+      const bool weftOver = (row && end < m.Ends()) ? row[m.Column(end)] != 0 : m.At(pick, end) != 0;
+      out[x] = weftOver ? weftC[x] : warpC[x];
+    }
+  }
+}
+
+void ComposeCrossing(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingMatrix& m,
+                     TBandWorkerPool& pool) {
+  if (!band.IsValid()) return;
+  if (pool.ThreadCount() <= 1) {
+    ComposeCrossingRows(band, warp, weft, m, 0, band.GetHeight() - 1);
+    return;
+  }
+  pool.Run(band.GetHeight(), [&](int first, int last) { ComposeCrossingRows(band, warp, weft, m, first, last); });
+}
+
+void HideOverhangUnderWarp(const TYarnLayer& warp, TYarnLayer& overhang, const TCrossingMatrix& m) {
+  if (!warp.Valid() || !overhang.Valid()) return;
+  const int w = std::min(warp.Width(), overhang.Width()), h = std::min(warp.Height(), overhang.Height());
+  for (int y = 0; y < h; ++y) {
+    const std::uint16_t* e = IndexRow(*warp.Index, y);
+    std::uint16_t* p = IndexRow(*overhang.Index, y);
+    std::uint8_t* c = overhang.Colour->GetScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      if (e[x] == NoYarnIndex || p[x] == NoYarnIndex || m.At(p[x], e[x]) != 0) continue;
+      c[4 * x + 3] = 0;
+      p[x] = NoYarnIndex;
+    }
+  }
+}
+
+void MergeOverhangIntoWeft(TYarnLayer& weft, const TYarnLayer& overhang) {
+  if (!weft.Valid() || !overhang.Valid()) return;
+  const int w = std::min(weft.Width(), overhang.Width()), h = std::min(weft.Height(), overhang.Height());
+  for (int y = 0; y < h; ++y) {
+    const std::uint16_t* p = IndexRow(*overhang.Index, y);
+    std::uint16_t* q = IndexRow(*weft.Index, y);
+    const std::uint32_t* oc = PixelRow(*overhang.Colour, y);
+    std::uint32_t* wc = PixelRow(*weft.Colour, y);
+    for (int x = 0; x < w; ++x) {
+      if (p[x] == NoYarnIndex) continue;
+      q[x] = p[x];
+      wc[x] = oc[x];
+    }
+  }
+}

@@ -1,0 +1,19 @@
+// Combines the warp and weft layers of a band into the band picture: at each
+// pixel the end and the pick seen there and their crossing decide which
+// yarn shows. Also hides the overhang layer under warp-over ends and merges
+// it into the weft layer.
+#pragma once
+
+#include "simulation/CrossingMatrix.h"
+#include "simulation/RenderLayers.h"
+
+class TBandWorkerPool;
+
+// Rows first..last (inclusive) of band.
+void ComposeCrossingRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingMatrix& m,
+                         int first, int last);
+// All rows, on the pool's slices (a pool of one: the calling thread only).
+void ComposeCrossing(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingMatrix& m,
+                     TBandWorkerPool& pool);
+void HideOverhangUnderWarp(const TYarnLayer& warp, TYarnLayer& overhang, const TCrossingMatrix& m);
+void MergeOverhangIntoWeft(TYarnLayer& weft, const TYarnLayer& overhang);

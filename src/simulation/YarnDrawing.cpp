@@ -1,0 +1,411 @@
+// Yarn and float drawing. Pieces are cut from the scaled yarn pictures with a
+// nearest-neighbour stretch; only the pictures' opaque pixels (their outline)
+// are copied, so the background and the other yarns show between them.
+#include "simulation/YarnDrawing.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "imaging/DibImage.h"
+#include "platform/DelphiMath.h"
+#include "simulation/BandWorkers.h"
+
+namespace {
+
+bool Usable(const TDibImage* p) { return p && p->IsValid() && p->GetBitCount() == 32; }
+
+std::uint8_t ClampByte(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
+
+// A W x H 32-bit copy of the source rectangle, every pixel taken (alpha too).
+bool StretchPiece(TDibImage& piece, const TDibImage& src, int sx, int sy, int sw, int sh, int w, int h) {
+  if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0 || !CreateDib32(piece, w, h)) return false;
+  const int srcW = src.GetWidth(), srcH = src.GetHeight();
+  for (int y = 0; y < h; ++y) {
+    const std::int64_t syy = sy + std::int64_t(y) * sh / h;
+    auto* d = reinterpret_cast<std::uint32_t*>(piece.GetScanLine(y));
+    if (syy < 0 || syy >= srcH) {
+      std::fill_n(d, w, 0u);
+      continue;
+    }
+    const auto* s = reinterpret_cast<const std::uint32_t*>(src.GetScanLine(int(syy)));
+    for (int x = 0; x < w; ++x) {
+      const std::int64_t sxx = sx + std::int64_t(x) * sw / w;
+      d[x] = (sxx < 0 || sxx >= srcW) ? 0u : s[sxx];
+    }
+  }
+  return true;
+}
+
+std::uint8_t& Lightness(TDibImage& p, int x, int y) { return p.GetScanLine(y)[4 * x]; }
+std::uint8_t& Alpha(TDibImage& p, int x, int y) { return p.GetScanLine(y)[4 * x + 3]; }
+
+}  // namespace
+
+namespace {
+template <class T>
+T Entry(std::span<const T> s, std::int64_t i, T fallback) {
+  return (i < 0 || i >= std::int64_t(s.size())) ? fallback : s[std::size_t(i)];
+}
+}  // namespace
+
+std::uint8_t TYarnDrawInputs::PickColour(std::int64_t p) const { return Entry<std::uint8_t>(PickColourBytes, p, 255); }
+std::uint8_t TYarnDrawInputs::EndColour(std::int64_t e) const { return Entry<std::uint8_t>(EndColourBytes, e, 255); }
+std::int32_t TYarnDrawInputs::PickRandom(std::int64_t p) const { return Entry<std::int32_t>(PickRandomOffsets, p, 100); }
+std::int32_t TYarnDrawInputs::EndRandom(std::int64_t e) const { return Entry<std::int32_t>(EndRandomOffsets, e, 100); }
+std::int64_t TYarnDrawInputs::PickLimit() const {
+  return std::int64_t(std::min(PickPlacements.size(), PickSlots.size()));
+}
+std::int64_t TYarnDrawInputs::EndLimit() const { return std::int64_t(std::min(EndPlacements.size(), EndSlots.size())); }
+
+TYarnDrawInputs YarnDrawInputsOf(const TSimulationContext& run) {
+  const TSimulationState& s = run.State;
+  const TSimulationFabric& f = run.Fabric;
+  TYarnDrawInputs in;
+  for (std::size_t c = 0; c < s.ScaledWarpPictures.size() && c < in.WarpPictures.size(); ++c) {
+    in.WarpPictures[c] = s.ScaledWarpPictures[c].get();
+    in.WeftPictures[c] = s.ScaledWeftPictures[c].get();
+    in.WarpOverhang1[c] = s.ScaledWarpOverhangPictures1[c].get();
+    in.WarpOverhang2[c] = s.ScaledWarpOverhangPictures2[c].get();
+    in.WeftOverhang1[c] = s.ScaledWeftOverhangPictures1[c].get();
+    in.WeftOverhang2[c] = s.ScaledWeftOverhangPictures2[c].get();
+  }
+  // The set-up scales overhang pictures only for the yarns with the flag.
+  for (std::size_t c = 0; c < s.ScaledWarpOverhangPictures1.size() && c < in.WarpOverhangFlags.size(); ++c) {
+    in.WarpOverhangFlags[c] = s.ScaledWarpOverhangPictures1[c] || s.ScaledWarpOverhangPictures2[c];
+    in.WeftOverhangFlags[c] = s.ScaledWeftOverhangPictures1[c] || s.ScaledWeftOverhangPictures2[c];
+  }
+  in.WarpOverhangYarns = s.WarpOverhangYarns;
+  in.WeftOverhangYarns = s.WeftOverhangYarns;
+  in.PickPlacements = s.PickPlacements;
+  in.EndPlacements = s.EndPlacements;
+  in.PickSlots = s.PickSlots;
+  in.EndSlots = s.EndSlots;
+  in.PickRandomOffsets = s.PickRandomOffsets;
+  in.EndRandomOffsets = s.EndRandomOffsets;
+  in.PickColourBytes = s.PickColourBytes;
+  in.EndColourBytes = s.EndColourBytes;
+  in.RenderedPickCount = s.RenderedPickCount;
+  in.RenderedEndCount = s.RenderedEndCount;
+  in.Crossing = &s.CrossingMatrix;
+  const TFabricOptions& o = run.Settings.Effects;
+  in.GonflementMode = o.SwellingMode;
+  in.GonflementFactor = o.SwellingFactor;
+  in.TexturedFloats = o.TexturedShortFloats;
+  in.RoundFloatEnds = s.RoundFloatEnds;
+  in.TowelMode = f.TowelMode;
+  if (f.TowelPickFlagsRepeat > 0)
+    in.TowelPickFlags = std::span<const std::uint8_t>(f.TowelPickFlags.data(),
+                                                      std::size_t(std::min(f.TowelPickFlagsRepeat, MaxSequenceEntries)));
+  in.StartPick = s.StartPick;
+  return in;
+}
+
+// --- crossing tests ----------------------------------------------------------
+
+namespace {
+std::int32_t Left(std::int32_t e) { return e > 0 ? e - 1 : 0; }
+}  // namespace
+
+bool WarpFloatAt(const TCrossingMatrix& m, bool texturedFloats, std::int32_t p, std::int32_t e) {
+  if (m.At(p, e) != 0) return false;
+  if (texturedFloats) return true;
+  if (m.At(p - 1, e) == 0 || m.At(p + 1, e) == 0) return true;
+  return m.At(p - 1, e) && m.At(p, Left(e)) && m.At(p, e + 1) && m.At(p + 1, e);
+}
+
+bool WeftFloatAt(const TCrossingMatrix& m, bool texturedFloats, std::int32_t p, std::int32_t e) {
+  if (m.At(p, e) == 0) return false;
+  if (texturedFloats) return true;
+  if (m.At(p, Left(e)) != 0 || m.At(p, e + 1) != 0) return true;
+  return !m.At(p - 1, e) && !m.At(p, Left(e)) && !m.At(p, e + 1) && !m.At(p + 1, e);
+}
+
+bool NextEndWarpFloat(const TCrossingMatrix& m, std::int32_t p, std::int32_t e) {
+  const std::int32_t f = e + 1;
+  return m.At(p, f) == 0 && (m.At(p - 1, f) == 0 || m.At(p + 1, f) == 0);
+}
+
+bool PrevEndWarpFloat(const TCrossingMatrix& m, std::int32_t p, std::int32_t e) {
+  const std::int32_t f = Left(e);
+  return m.At(p, f) == 0 && (m.At(p - 1, f) == 0 || m.At(p + 1, f) == 0);
+}
+
+// --- piece finishers ----------------------------------------------------------
+
+void ShadeWarpFloatEnds(TDibImage& piece) {
+  if (!Usable(&piece)) return;
+  const int W = piece.GetWidth(), H = piece.GetHeight();
+  if (H / 3 == 0 || W <= 3 || H <= 2) return;
+  const int n = std::min(H / 3, 20);
+  const int mid = W / 2;
+  for (int y = 0; y <= n && y < H; ++y) {
+    for (int x = 0; x < W; ++x) {
+      Lightness(piece, x, y) = ClampByte(Lightness(piece, x, y) + (n - y) * 15 / n);
+      if (x < mid - 2 * y || x > mid + 2 * y) Alpha(piece, x, y) = 0;
+    }
+  }
+  for (int y = std::max(H - n - 1, 0); y < H; ++y) {
+    const int fromBottom = H - 1 - y;
+    for (int x = 0; x < W; ++x) {
+      Lightness(piece, x, y) = ClampByte(Lightness(piece, x, y) - (y - (H - n - 1)) * 15 / n);
+      if (x < mid - 2 * fromBottom || x > mid + 2 * fromBottom) Alpha(piece, x, y) = 0;
+    }
+  }
+}
+
+void ShapeFloatLeftTip(TDibImage& piece) {
+  if (!Usable(&piece)) return;
+  const int W = piece.GetWidth(), H = piece.GetHeight();
+  std::vector<int> profile(std::size_t(W), 0);
+  for (int x = 0; x < W; ++x) {
+    if (x < W / 2) profile[x] = (W / 4 == 0) ? 0 : int(delphi::Round((x - W / 4) * 15.0 / (W / 4)));
+    else profile[x] = (W < 2) ? 0 : int(delphi::Round((W - 1 - x) * 15.0 / (W / 2)));
+  }
+  const int tipRow = H / 3;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      Lightness(piece, x, y) = ClampByte(Lightness(piece, x, y) + profile[W - 1 - x]);
+      if (y < tipRow - 2 * x || y > tipRow + 2 * x) Alpha(piece, x, y) = 0;
+    }
+}
+
+void ShapeFloatRightTip(TDibImage& piece) {
+  if (!Usable(&piece)) return;
+  const int W = piece.GetWidth(), H = piece.GetHeight();
+  const int tipRow = H / 3;
+  for (int x = 0; x < W; ++x) {
+    const int d = W - 1 - x;
+    const int darker = (W == 1) ? 0 : int(delphi::Round(double(d) / (W - 1) * 15.0));
+    for (int y = 0; y < H; ++y) {
+      Lightness(piece, x, y) = ClampByte(Lightness(piece, x, y) - darker);
+      if (y < tipRow - 2 * d || y > tipRow + 2 * d) Alpha(piece, x, y) = 0;
+    }
+  }
+}
+
+// --- blit ----------------------------------------------------------------------
+
+void BlitYarnPiece(TYarnLayer& layer, const TDibImage& src, int sx, int sy, int sw, int sh, int dx, int dy, int dw,
+                   int dh, std::uint8_t alpha, std::uint16_t index) {
+  if (!layer.Valid() || !Usable(&src) || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+  TDibImage& dst = *layer.Colour;
+  const int W = layer.Width(), H = layer.Height();
+  const int srcW = src.GetWidth(), srcH = src.GetHeight();
+  const int x0 = std::max(dx, 0), x1 = std::min<std::int64_t>(std::int64_t(dx) + dw, W);
+  const int y0 = std::max(dy, 0), y1 = std::min<std::int64_t>(std::int64_t(dy) + dh, H);
+  const std::uint32_t slot = std::uint32_t(alpha) << 24;
+  for (int y = y0; y < y1; ++y) {
+    const std::int64_t syy = sy + std::int64_t(y - dy) * sh / dh;
+    if (syy < 0 || syy >= srcH) continue;
+    const auto* s = reinterpret_cast<const std::uint32_t*>(src.GetScanLine(int(syy)));
+    auto* d = reinterpret_cast<std::uint32_t*>(dst.GetScanLine(y));
+    std::uint16_t* idx = IndexRow(*layer.Index, y);
+    for (int x = x0; x < x1; ++x) {
+      const std::int64_t sxx = sx + std::int64_t(x - dx) * sw / dw;
+      if (sxx < 0 || sxx >= srcW) continue;
+      const std::uint32_t v = s[sxx];
+      if ((v >> 24) != 255) continue;
+      d[x] = (v & 0x00FFFFFFu) | slot;
+      idx[x] = index;
+    }
+  }
+}
+
+// --- drawing -----------------------------------------------------------------------
+
+namespace {
+const TCrossingMatrix& NoCrossings() {
+  static const TCrossingMatrix empty;
+  return empty;
+}
+}  // namespace
+
+const TCrossingMatrix& TYarnDrawing::M() const { return in_.Crossing ? *in_.Crossing : NoCrossings(); }
+
+bool TYarnDrawing::IsOverhangWeft(int colour) const {
+  return in_.WeftOverhangYarns && !in_.TowelMode && in_.WeftOverhangFlags[std::size_t(colour & 31)] &&
+         t_.Overhang.Valid();
+}
+
+TYarnLayer& TYarnDrawing::WeftTarget(int colour) { return IsOverhangWeft(colour) ? t_.Overhang : t_.Weft; }
+
+void TYarnDrawing::DrawWeftYarns(const TBandPicks& b) {
+  const int bw = t_.BandWidth;
+  const std::int64_t last = std::min(b.EndPick, LastPick());
+  for (std::int64_t p = std::max<std::int64_t>(b.FirstPick, 0); p < last; ++p) {
+    const int c = in_.PickColour(p);
+    if (c == 255) continue;
+    const TDibImage* P = in_.WeftPictures[std::size_t(c & 31)];
+    if (!Usable(P)) continue;
+    const TPickPlacement& pl = in_.Pick(p);
+    TYarnLayer& layer = WeftTarget(c);
+    const int top = int(pl.Top - t_.ZoneTop);
+    const auto index = std::uint16_t(p);
+    BlitYarnPiece(layer, *P, pl.Offset, 0, bw, P->GetHeight(), 0, top, bw, pl.Height, WeftSlotAlpha(c), index);
+    if (IsOverhangWeft(c)) {
+      if (const TDibImage* P2 = in_.WeftOverhang1[std::size_t(c & 31)]; Usable(P2))
+        BlitYarnPiece(layer, *P2, pl.Offset, 0, bw, P2->GetHeight(), 0, top - P2->GetHeight(), bw, P2->GetHeight(),
+                      WeftSlotAlpha(c), index);
+      if (const TDibImage* P3 = in_.WeftOverhang2[std::size_t(c & 31)]; Usable(P3))
+        BlitYarnPiece(layer, *P3, pl.Offset, 0, bw, P3->GetHeight(), 0, top + pl.Height, bw, P3->GetHeight(),
+                      WeftSlotAlpha(c), index);
+    }
+  }
+  if (Progress) Progress(3);
+}
+
+void TYarnDrawing::DrawWarpYarns(const TBandPicks&) {
+  if (!t_.Warp.Valid()) return;
+  const int bandH = t_.Warp.Height();
+  const std::int64_t zoneTop = t_.ZoneTop;
+  const std::int64_t ends = LastEnd();
+  for (std::int64_t e = 0; e < ends; ++e) {
+    const int c = in_.EndColour(e);
+    if (c == 255) continue;
+    const TDibImage* P = in_.WarpPictures[std::size_t(c & 31)];
+    if (!Usable(P)) continue;
+    const TEndPlacement& pl = in_.End(e);
+    BlitYarnPiece(t_.Warp, *P, 0, int(zoneTop + pl.Offset), P->GetWidth(), bandH, pl.Left, 0, pl.Width, bandH,
+                  WarpSlotAlpha(c), std::uint16_t(e));
+  }
+  if (Progress) Progress(4);
+  if (!in_.WarpOverhangYarns || in_.TowelMode) return;
+  for (std::int64_t e = 0; e < ends; ++e) {
+    const int c = in_.EndColour(e);
+    if (c == 255 || !in_.WarpOverhangFlags[std::size_t(c & 31)]) continue;
+    const TEndPlacement& pl = in_.End(e);
+    const int srcTop = int(zoneTop + pl.Offset);
+    if (const TDibImage* P2 = in_.WarpOverhang1[std::size_t(c & 31)]; Usable(P2))
+      BlitYarnPiece(t_.Warp, *P2, 0, srcTop, P2->GetWidth(), bandH, pl.Left - P2->GetWidth(), 0, P2->GetWidth(),
+                    bandH, WarpSlotAlpha(c), std::uint16_t(e));
+    if (const TDibImage* P3 = in_.WarpOverhang2[std::size_t(c & 31)]; Usable(P3))
+      BlitYarnPiece(t_.Warp, *P3, 0, srcTop, P3->GetWidth(), bandH, pl.Left + in_.EndSlot(e).Width, 0,
+                    P3->GetWidth(), bandH, WarpSlotAlpha(c), std::uint16_t(e));
+  }
+}
+
+void TYarnDrawing::DrawWarpFloats(const TBandPicks& b) {
+  if (in_.TowelMode || !t_.Warp.Valid()) return;
+  const TCrossingMatrix& m = M();
+  const std::int64_t lastRendered = LastPick() - 1;
+  for (std::int32_t e = 0; e <= LastEnd() - 2; ++e) {
+    const int c = in_.EndColour(e);
+    if (c == 255) continue;
+    const TDibImage* P = in_.WarpPictures[std::size_t(c & 31)];
+    if (!Usable(P)) continue;
+    std::int64_t W = std::int64_t(P->GetWidth()) * in_.EndRandom(e) / 100;
+    if (in_.GonflementMode == 0) W = delphi::Round(double(W) * in_.GonflementFactor / 3.0);
+    const TSlot& slot = in_.EndSlot(e);
+    const TEndPlacement& pl = in_.End(e);
+    std::int64_t p = std::max<std::int64_t>(b.FirstPick, 0);
+    while (p <= b.EndPick - 2 && p <= lastRendered) {
+      if (!(slot.Width < W && WarpFloatAt(m, in_.TexturedFloats, std::int32_t(p), e))) {
+        ++p;
+        continue;
+      }
+      // The float starts below the previous pick; the run's first pick has none.
+      std::int64_t y0 = 0;
+      if (p > 0) y0 = std::int64_t(in_.Pick(p - 1).Top) + in_.Pick(p - 1).Height;
+      std::int64_t k = p;
+      while (k < lastRendered && m.At(std::int32_t(k), e) == 0) ++k;
+      const std::int64_t need = in_.GonflementMode == 0 ? 0 : 1;
+      if (k - p > need) {
+        const std::int64_t h = std::int64_t(in_.Pick(k).Top) - y0;
+        TDibImage piece;
+        if (h > 0 && W > 0 &&
+            StretchPiece(piece, *P, 0, int(pl.Offset + y0), P->GetWidth(), int(h), int(W), int(h))) {
+          ShadeWarpFloatEnds(piece);
+          const int left = int(pl.Left2 - (W - slot.Width) / 2 - slot.Gap / 2);
+          BlitYarnPiece(t_.Warp, piece, 0, 0, int(W), int(h), left, int(y0 - t_.ZoneTop), int(W), int(h),
+                        WarpSlotAlpha(pl.ColourIndex), std::uint16_t(e));
+        }
+      }
+      p = k + 1;
+    }
+  }
+}
+
+void TYarnDrawing::DrawWeftFloatPiece(std::int32_t p, std::int32_t e, int c, int T, int J) {
+  const TCrossingMatrix& m = M();
+  const TDibImage* P = in_.WeftPictures[std::size_t(c & 31)];
+  const TPickPlacement& pick = in_.Pick(p);
+  const TSlot& es = in_.EndSlot(e);
+  const auto pictureWidth = [&](std::int64_t end) {
+    const int colour = in_.EndColour(end);
+    const TDibImage* w = colour == 255 ? nullptr : in_.WarpPictures[std::size_t(colour & 31)];
+    return Usable(w) ? w->GetWidth() : 0;
+  };
+  const int O = int(delphi::Round(double(es.Width) + es.Gap + es.Leftover));
+  int C = 0, D = 0;
+  // A swollen warp float beside the piece covers that part of it.
+  if (e > 0 && PrevEndWarpFloat(m, p, e)) C = pictureWidth(e - 1) - in_.EndSlot(e - 1).Width;
+  if (NextEndWarpFloat(m, p, e)) D = pictureWidth(e + 1) - in_.EndSlot(e + 1).Width;
+  const int X = in_.End(e).Left - es.Gap / 2 + C;
+  const bool overhang = IsOverhangWeft(c);
+  TYarnLayer& layer = WeftTarget(c);
+  const int top = int(pick.Top - t_.ZoneTop) + (overhang ? 0 : J);
+  const int w = O - C - D;
+  const std::uint8_t alpha = WeftSlotAlpha(c);
+  const auto index = std::uint16_t(p);
+  const int sx = X + pick.Offset;
+
+  bool rightTip = false, leftTip = false;
+  if (in_.RoundFloatEnds) {
+    if (m.At(p, e + 1) == 0 && es.DentIndex != in_.EndSlot(e + 1).DentIndex) rightTip = true;
+    else if (m.At(p, e > 0 ? e - 1 : 0) == 0) leftTip = true;
+  }
+  if (rightTip || leftTip) {
+    TDibImage piece;
+    if (StretchPiece(piece, *P, sx, 0, O, P->GetHeight(), w, T)) {
+      if (rightTip) ShapeFloatRightTip(piece);
+      else ShapeFloatLeftTip(piece);
+      BlitYarnPiece(layer, piece, 0, 0, w, T, X, top, w, T, alpha, index);
+    }
+  } else {
+    BlitYarnPiece(layer, *P, sx, 0, O, P->GetHeight(), X, top, w, T, alpha, index);
+  }
+  if (overhang) {
+    // The overhang pictures frame the swollen piece: the second above, the third below.
+    if (const TDibImage* P2 = in_.WeftOverhang1[std::size_t(c & 31)]; Usable(P2))
+      BlitYarnPiece(layer, *P2, sx, 0, O, P2->GetHeight(), X, top - T, w, T, alpha, index);
+    if (const TDibImage* P3 = in_.WeftOverhang2[std::size_t(c & 31)]; Usable(P3))
+      BlitYarnPiece(layer, *P3, sx, 0, O, P3->GetHeight(), X, top + T, w, T, alpha, index);
+  }
+}
+
+void TYarnDrawing::DrawWeftFloats(const TBandPicks& b) {
+  if (in_.GonflementMode == 0) return;
+  const TCrossingMatrix& m = M();
+  const std::int64_t last = std::min(b.EndPick - 1, LastPick());
+  for (std::int64_t p = std::max<std::int64_t>(b.FirstPick, 0); p < last; ++p) {
+    const int c = in_.PickColour(p);
+    if (c == 255) continue;
+    if (in_.TowelMode && !in_.TowelPickFlags.empty() &&
+        in_.TowelPickFlags[std::size_t((in_.StartPick + p) % std::int64_t(in_.TowelPickFlags.size()))] != 0)
+      continue;
+    const TDibImage* P = in_.WeftPictures[std::size_t(c & 31)];
+    if (!Usable(P)) continue;
+    std::int64_t T = std::int64_t(P->GetHeight()) * in_.PickRandom(p) / 100;
+    if (in_.GonflementMode == 2) T = delphi::Round(double(T) * in_.GonflementFactor / 3.0);
+    const int drawn = in_.PickSlot(p).Width;
+    if (!(drawn < T)) continue;
+    const int J = -int((T - drawn) >> 1);
+    for (std::int32_t e = 0; e <= LastEnd() - 2; ++e)
+      if (WeftFloatAt(m, in_.TexturedFloats, std::int32_t(p), e)) DrawWeftFloatPiece(std::int32_t(p), e, c, int(T), J);
+  }
+}
+
+void TYarnDrawing::DrawYarnsThreaded(const TBandPicks& b, bool withFloats, TBandWorkerPool& pool) {
+  // The two directions write disjoint layers; progress stays with the caller.
+  TYarnDrawing warp(in_, t_), weft(in_, t_);
+  pool.RunJobs(2, [&](int job) {
+    if (job == 0) {
+      warp.DrawWarpYarns(b);
+      if (withFloats) warp.DrawWarpFloats(b);
+    } else {
+      weft.DrawWeftYarns(b);
+      if (withFloats) weft.DrawWeftFloats(b);
+    }
+  });
+}

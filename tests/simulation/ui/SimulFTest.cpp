@@ -1,0 +1,105 @@
+#include "simulation/ui/SimulF.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include "TwillFixture.h"
+#include "imaging/DibImage.h"
+#include "imaging/zview/ui/ZImageBox.h"
+#include "platform/UserInterface.h"
+
+namespace {
+
+TEST(SimulF, RulerUnitsFollowTheDensityUnit) {
+  struct {
+    double factor;
+    TSimulationRulerUnit unit;
+  } cases[] = {{1, TSimulationRulerUnit::Centi}, {0.1, TSimulationRulerUnit::Milli}, {2.54, TSimulationRulerUnit::Inch}, {7, TSimulationRulerUnit::Milli}};
+  for (const auto& c : cases) {
+    TSimulForm form({c.factor, false, 50, 50});
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(form.Ruler(i)->Unit(), c.unit) << c.factor;
+  }
+}
+
+TEST(SimulF, FirstEndAtRightReversesTheWidthRulers) {
+  TSimulForm form({1, true, 50, 50});
+  EXPECT_TRUE(form.Ruler(0)->Reversed());
+  EXPECT_TRUE(form.Ruler(1)->Reversed());
+  EXPECT_FALSE(form.Ruler(2)->Reversed());
+}
+
+TEST(SimulF, OpenWhileItExistsAndClosedAfter) {
+  auto* form = new TSimulForm({1, false, 50, 50});
+  EXPECT_TRUE(SimulationFormOpen);
+  EXPECT_EQ(SimulForm, form);
+  form->close();  // deletes itself
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(SimulationFormOpen);
+  EXPECT_EQ(SimulForm, nullptr);
+}
+
+TEST(SimulF, HairLinesFollowThePointerAndEveryButtonOpensTheMenu) {
+  TSimulForm form({1, false, 50, 50});
+  TDibImage picture;
+  CreateDib32(picture, 50, 40);
+  form.SetPicture(picture);
+  form.resize(300, 300);
+  form.show();
+  QWidget* label = form.View()->PointerTarget();
+  QMouseEvent move(QEvent::MouseMove, QPointF(12, 7), label->mapToGlobal(QPointF(12, 7)), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(label, &move);
+  EXPECT_EQ(form.Ruler(0)->HairLine(), 12);
+  EXPECT_EQ(form.Ruler(1)->HairLine(), 12);
+  EXPECT_EQ(form.Ruler(2)->HairLine(), 7);
+  EXPECT_EQ(form.Ruler(3)->HairLine(), 7);
+  for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton}) {
+    form.PopupMenu()->hide();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), label->mapToGlobal(QPointF(5, 5)), b, b,
+                      Qt::NoModifier);
+    QApplication::sendEvent(label, &press);
+    EXPECT_TRUE(form.PopupMenu()->isVisible()) << int(b);
+  }
+  form.PopupMenu()->hide();
+  const QStringList items = {form.PopupMenu()->actions()[0]->text(), form.PopupMenu()->actions()[1]->text()};
+  EXPECT_EQ(items, (QStringList{"&Sauver L'image", "Envoyer par e-mail"}));
+}
+
+TEST(SimulF, RulersFollowTheZoomOfThePicture) {
+  TSimulForm form({1, false, 50, 50});
+  TDibImage picture;
+  CreateDib32(picture, 50, 40);
+  form.SetPicture(picture);
+  form.SetRulerScale(3);
+  EXPECT_DOUBLE_EQ(form.Ruler(0)->Scale(), 3);
+  form.View()->Box()->Image().SetZoom(1);  // 200 %
+  EXPECT_DOUBLE_EQ(form.Ruler(0)->Scale(), 6);
+  EXPECT_DOUBLE_EQ(form.Ruler(3)->Scale(), 6);
+}
+
+TEST(SimulF, SavedResolutionFromTheDisplayValues) {
+  int x = 0, y = 0;
+  ASSERT_TRUE(SimulationSaveResolution(50, 40, x, y));
+  EXPECT_EQ(x, 76);  // Round(3810 / 50) = Round(76.2)
+  EXPECT_EQ(y, 95);  // Round(95.25)
+  EXPECT_FALSE(SimulationSaveResolution(0, 40, x, y));
+  EXPECT_TRUE(SimulationSaveFilters().startsWith("JPEG Bitmap (JPG) (*.jpg);;TIFF Bitmap (TIF) (*.tif)"));
+}
+
+TEST(SimulF, SavesThePictureAsPngAndRefusesAnUnknownFormat) {
+  TScopedScriptedUI ui;
+  TSimulForm form({1, false, 50, 50});
+  TDibImage picture;
+  CreateDib32(picture, 8, 6);
+  form.SetPicture(picture);
+  const std::string dir = ::testing::TempDir();
+  EXPECT_TRUE(form.SavePicture(dir + "simul-save.png"));
+  TDibImage back;
+  EXPECT_FALSE(form.SavePicture(dir + "simul-save.unknown"));
+  EXPECT_EQ(ui.Messages.size(), 1u);
+}
+
+}  // namespace
