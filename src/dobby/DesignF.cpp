@@ -11,7 +11,7 @@
 #include <QScrollBar>
 #include <cstring>
 
-#include "dobby/Ruler.h"
+#include "shell/ui/Ruler.h"
 #include "imaging/ZDataBitMap.h"
 #include "imaging/zview/ui/ZImageBox.h"
 #include "dobby/SequenceEntry.h"

@@ -91,22 +91,24 @@ TSimulForm::TSimulForm(const TSettings& settings, QWidget* parent) : QWidget(par
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setSpacing(0);
   view_ = new TSimulationPictureView(this);
-  rulers_[0] = new TSimulationRuler(Qt::Horizontal, this);  // top
-  rulers_[1] = new TSimulationRuler(Qt::Horizontal, this);  // bottom
-  rulers_[2] = new TSimulationRuler(Qt::Vertical, this);    // left
-  rulers_[3] = new TSimulationRuler(Qt::Vertical, this);    // right
+  rulers_[0] = new TRuler(Qt::Horizontal, this);  // top
+  rulers_[1] = new TRuler(Qt::Horizontal, this);  // bottom
+  rulers_[2] = new TRuler(Qt::Vertical, this);    // left
+  rulers_[3] = new TRuler(Qt::Vertical, this);    // right
   grid->addWidget(rulers_[0], 0, 1);
   grid->addWidget(rulers_[2], 1, 0);
   grid->addWidget(view_, 1, 1);
   grid->addWidget(rulers_[3], 1, 2);
   grid->addWidget(rulers_[1], 2, 1);
-  TSimulationRulerUnit unit = TSimulationRulerUnit::Milli;
-  if (SimulationRulerUnitOf(settings_.DensityUnitFactor, unit))
-    for (TSimulationRuler* r : rulers_) r->SetUnit(unit);
-  if (settings_.FirstEndAtRight) {
-    rulers_[0]->SetReversed(true);
-    rulers_[1]->SetReversed(true);
+  // Millimetres unless the density unit names one; the hair lines always show.
+  const TRulerUnits units =
+      RulerUnitsOfKnownDensityFactor(settings_.DensityUnitFactor).value_or(TRulerUnits::Millimetres);
+  for (TRuler* r : rulers_) {
+    r->Units = units;
+    r->HairLine = true;
   }
+  if (settings_.FirstEndAtRight) rulers_[0]->Inverted = rulers_[1]->Inverted = true;
+  ApplyRulerScale();
   popup_ = new QMenu(this);
   QAction* save = popup_->addAction("&Sauver L'image");
   save->setObjectName("SauverLimage1_OLD");
@@ -114,10 +116,10 @@ TSimulForm::TSimulForm(const TSettings& settings, QWidget* parent) : QWidget(par
   mail->setObjectName("Envoyerparemail1_OLD");
   connect(save, &QAction::triggered, this, [this] { SaveImageClick(); });
   connect(view_, &TSimulationPictureView::PointerMoved, this, [this](int x, int y) {
-    rulers_[0]->SetHairLine(x);
-    rulers_[1]->SetHairLine(x);
-    rulers_[2]->SetHairLine(y);
-    rulers_[3]->SetHairLine(y);
+    rulers_[0]->SetHairLinePos(x);
+    rulers_[1]->SetHairLinePos(x);
+    rulers_[2]->SetHairLinePos(y);
+    rulers_[3]->SetHairLinePos(y);
   });
   connect(view_, &TSimulationPictureView::Pressed, this, [this](QPoint at) { popup_->popup(at); });
   connect(view_, &TSimulationPictureView::ScaleChanged, this, [this](double scale) {
@@ -153,7 +155,7 @@ void TSimulForm::SetRulerScale(double pixelsPerMm) {
 
 // The rulers measure the fabric: the box's zoom stretches them too.
 void TSimulForm::ApplyRulerScale() {
-  for (TSimulationRuler* r : rulers_) r->SetScale(pixelsPerMm_ * zoom_);
+  for (TRuler* r : rulers_) r->SetPixelsPerMillimetre(pixelsPerMm_ * zoom_);
 }
 
 void TSimulForm::SetPicture(const TDibImage& picture) {

@@ -9,7 +9,7 @@
 #include <QScrollBar>
 
 #include "dobby/DesignCommands.h"
-#include "dobby/Ruler.h"
+#include "shell/ui/Ruler.h"
 #include "imaging/zview/ui/ZImageBox.h"
 #include "document/DM.h"
 #include "platform/Files.h"

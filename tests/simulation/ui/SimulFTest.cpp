@@ -14,21 +14,30 @@
 namespace {
 
 TEST(SimulF, RulerUnitsFollowTheDensityUnit) {
+  // Any other factor keeps the form's own millimetres.
   struct {
     double factor;
-    TSimulationRulerUnit unit;
-  } cases[] = {{1, TSimulationRulerUnit::Centi}, {0.1, TSimulationRulerUnit::Milli}, {2.54, TSimulationRulerUnit::Inch}, {7, TSimulationRulerUnit::Milli}};
+    TRulerUnits units;
+  } cases[] = {{1, TRulerUnits::Centimetres},
+               {0.1, TRulerUnits::Millimetres},
+               {2.54, TRulerUnits::Inches},
+               {7, TRulerUnits::Millimetres}};
   for (const auto& c : cases) {
     TSimulForm form({c.factor, false, 50, 50});
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(form.Ruler(i)->Unit(), c.unit) << c.factor;
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(form.Ruler(i)->Units, c.units) << c.factor;
+      EXPECT_TRUE(form.Ruler(i)->HairLine) << i;
+      // 3 pixels a millimetre until the renderer says otherwise.
+      EXPECT_NEAR(form.Ruler(i)->DotPerUnit(), 30 * RulerUnitFactor(c.units), 1e-9) << c.factor;
+    }
   }
 }
 
 TEST(SimulF, FirstEndAtRightReversesTheWidthRulers) {
   TSimulForm form({1, true, 50, 50});
-  EXPECT_TRUE(form.Ruler(0)->Reversed());
-  EXPECT_TRUE(form.Ruler(1)->Reversed());
-  EXPECT_FALSE(form.Ruler(2)->Reversed());
+  EXPECT_TRUE(form.Ruler(0)->Inverted);
+  EXPECT_TRUE(form.Ruler(1)->Inverted);
+  EXPECT_FALSE(form.Ruler(2)->Inverted);
 }
 
 TEST(SimulF, OpenWhileItExistsAndClosedAfter) {
@@ -52,10 +61,10 @@ TEST(SimulF, HairLinesFollowThePointerAndEveryButtonOpensTheMenu) {
   QMouseEvent move(QEvent::MouseMove, QPointF(12, 7), label->mapToGlobal(QPointF(12, 7)), Qt::NoButton, Qt::NoButton,
                    Qt::NoModifier);
   QApplication::sendEvent(label, &move);
-  EXPECT_EQ(form.Ruler(0)->HairLine(), 12);
-  EXPECT_EQ(form.Ruler(1)->HairLine(), 12);
-  EXPECT_EQ(form.Ruler(2)->HairLine(), 7);
-  EXPECT_EQ(form.Ruler(3)->HairLine(), 7);
+  EXPECT_EQ(form.Ruler(0)->HairLinePos(), 12);
+  EXPECT_EQ(form.Ruler(1)->HairLinePos(), 12);
+  EXPECT_EQ(form.Ruler(2)->HairLinePos(), 7);
+  EXPECT_EQ(form.Ruler(3)->HairLinePos(), 7);
   for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton}) {
     form.PopupMenu()->hide();
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), label->mapToGlobal(QPointF(5, 5)), b, b,
@@ -73,11 +82,11 @@ TEST(SimulF, RulersFollowTheZoomOfThePicture) {
   TDibImage picture;
   CreateDib32(picture, 50, 40);
   form.SetPicture(picture);
-  form.SetRulerScale(3);
-  EXPECT_DOUBLE_EQ(form.Ruler(0)->Scale(), 3);
+  form.SetRulerScale(2);  // pixels a millimetre; the rulers count centimetres
+  EXPECT_DOUBLE_EQ(form.Ruler(0)->DotPerUnit(), 20);
   form.View()->Box()->Image().SetZoom(1);  // 200 %
-  EXPECT_DOUBLE_EQ(form.Ruler(0)->Scale(), 6);
-  EXPECT_DOUBLE_EQ(form.Ruler(3)->Scale(), 6);
+  EXPECT_DOUBLE_EQ(form.Ruler(0)->DotPerUnit(), 40);
+  EXPECT_DOUBLE_EQ(form.Ruler(3)->DotPerUnit(), 40);
 }
 
 TEST(SimulF, SavedResolutionFromTheDisplayValues) {
