@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/Folders.h"
 #include "platform/ScopeGuard.h"
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
@@ -91,8 +92,18 @@ int RunProgram(int argc, char** argv) {
     // The data module, last: it reports to the main window from here on.
     TDM& dm = DM();
     dm.AttachObserver(mainForm.get());
-    TSettingsFile settings(mainForm->Folders().SettingsFileName(), mainForm->Folders());
-    dataModule = std::make_unique<TDataModuleLink>(dm, settings.Text("Temp", "Weave Folder"));
+    if (!dm.DataModuleCreate()) {
+      // The reason was shown (a missing profile or chart): end before the window is shown.
+      dm.DataModuleDestroy();
+      dm.DetachObserver(mainForm.get());
+      SetMainWindowHooks(nullptr);
+      ui.SetWindow(nullptr, nullptr);
+      trackBarForm.reset();
+      mainForm.reset();
+      return 1;
+    }
+    // The program's own scratch files live in the data module's private folder.
+    dataModule = std::make_unique<TDataModuleLink>(dm, PrivateTempFolder());
     mainForm->SetDocument(dataModule.get());
     if (AboutForm) AboutForm->repaint();
   }
@@ -105,12 +116,14 @@ int RunProgram(int argc, char** argv) {
   }
   int result = app.exec();
 
-  DM().DetachObserver(mainForm.get());
   mainForm->SetDocument(nullptr);
+  dataModule.reset();
+  // After the loop, while the window still exists for what the shutdown reports.
+  DM().DataModuleDestroy();
+  DM().DetachObserver(mainForm.get());
   SetMainWindowHooks(nullptr);
   ui.SetWindow(nullptr, nullptr);
   trackBarForm.reset();
   mainForm.reset();
-  dataModule.reset();
   return result;
 }
