@@ -212,7 +212,6 @@ public:
   void ShowFabricOptions();
 
   TFabricOptions FabricOptions;
-  TYarnSettings YarnSettings;
   // Screen colours of Lab yarn colours, and Lab of the stored RGB of old
   // yarn files (the display and printer profiles replace them).
   TLabToColour LabToColour = LabBytesToSrgb;
@@ -222,7 +221,6 @@ public:
   std::shared_ptr<TDibImage> LoadedPreviewPicture;
   bool SaveWithoutSimulationPreview = false;
   bool HighQualityResampling = true;
-  bool HarnessCodeEnabled = false;
   bool WeftBreakDisabled = false;
   bool QuietYarnPictureErrors = false;
   // The simulation's preview of a save (mode 6, 200 dpi); it throws on

@@ -320,7 +320,7 @@ TEST_F(YarnFile, SplitsTheBandFromTheRowsAboveAndBelow) {
 
 TEST_F(YarnFile, SwapsPicturesOutAndLoadsThemBack) {
   TDM dm(std::make_unique<TFabricDocument>(5));
-  dm.YarnSettings.CompressYarnImages = true;
+  dm.Settings.CompressYarnImages = true;
   auto& d = dm.Doc();
   d.WarpColourCount = 1;
   d.WeftColourCount = 1;

@@ -186,6 +186,10 @@ bool TSettingsFile::ZeroOne(std::string_view section, std::string_view key) cons
   return ini_.ReadInteger(section, key, StrictIntegerText(DefaultText(info)).value_or(0)) != 0;
 }
 
+bool TSettingsFile::Flag(std::string_view section, std::string_view key) const {
+  return Info(section, key).Type == TSettingType::ZeroOne ? ZeroOne(section, key) : TrueFalse(section, key);
+}
+
 std::int64_t TSettingsFile::Integer(std::string_view section, std::string_view key) const {
   const auto& info = Info(section, key);
   std::int64_t def = StrictIntegerText(DefaultText(info)).value_or(0);

@@ -27,6 +27,8 @@ public:
   std::string Text(std::string_view section, std::string_view key) const;
   bool TrueFalse(std::string_view section, std::string_view key) const;
   bool ZeroOne(std::string_view section, std::string_view key) const;
+  // A flag read as its row is written: "True"/"False" or 0/1.
+  bool Flag(std::string_view section, std::string_view key) const;
   // Int, IntText (strict; the default when not a whole number) and RealText keys.
   std::int64_t Integer(std::string_view section, std::string_view key) const;
   double Real(std::string_view section, std::string_view key) const;
