@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "document/DMServices.h"
 #include "document/formats/CardPart.h"
 #include "document/formats/FileTexts.h"
 #include "document/formats/LisagePart.h"
@@ -28,20 +29,6 @@ namespace {
 [[noreturn]] void RefuseBadFile() { Refuse({{"IDS_1137"}}); }
 
 constexpr int NoWeft = 255;
-
-std::vector<std::string> MemoLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return lines;
-}
 
 std::string TrimRight(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
@@ -271,7 +258,7 @@ void TFabricFileReader::ReadCountsAndTechnicalData(TFabricDocument& d, TFabricFi
       *coeff = r_.ReadSingle();
       *amount = r_.ReadCurrencyRaw();
     }
-    for (auto* memo : {&d.WarpingMemo, &d.DraftingMemo, &d.WeavingMemo, &d.FinishingMemo}) *memo = MemoLines(r_.ReadAnsiString());
+    for (auto* memo : {&d.WarpingMemo, &d.DraftingMemo, &d.WeavingMemo, &d.FinishingMemo}) *memo = TextLines(r_.ReadAnsiString());
   } else {
     d.WarpingMemo.clear();
     d.DraftingMemo.clear();
