@@ -313,6 +313,8 @@ TEST_F(FabricFile, RefusedFilesLeaveTheOpenFabricAsItWas) {
   narrow.TotalEnds = 10;
   narrow.Left = 6;
   narrow.Right = 5;
+  fixture::TFabric wrapping;  // minus a selvedge would wrap to a large total in 32 bits
+  wrapping.TotalEnds = INT32_MIN;
   fixture::TFabric tooManyColours;
   tooManyColours.WarpColours = 33;
   fixture::TFabric tooManyWays;
@@ -345,6 +347,7 @@ TEST_F(FabricFile, RefusedFilesLeaveTheOpenFabricAsItWas) {
       {"signature", wrongCode, {Text({"IDS_1138"})}},
       {"version 33", newer, {Text({"IDS_1141"})}},
       {"total ends", fixture::Build(narrow, 32), {Text({"IDS_1145"}), Text({"IDS_1146", "12", "IDS_320"})}},
+      {"negative total ends", fixture::Build(wrapping, 32), {Text({"IDS_1145"}), Text({"IDS_1146", "11", "IDS_320"})}},
       {"colour count", fixture::Build(tooManyColours, 32), {Text({"IDS_1137"})}},
       {"colourways", fixture::Build(tooManyWays, 32), {Text({"IDS_1137"})}},
       {"repeat", fixture::Build(longRepeat, 32), {Text({"IDS_1137"})}},
@@ -431,6 +434,54 @@ TEST_F(FabricFile, SaveRefusedByTheConformityCheckWritesNothing) {
   EXPECT_EQ(ui_.Messages.back(), Text({"IDS_1116", "odd.zqf", "IDS_1117"}));
   ui_.Answers.push_back(TAnswer::Yes);
   EXPECT_TRUE(dm_->SaveFabricFile(path));
+}
+
+TEST_F(FabricFile, SaveAsksAboutTheHarnessCodeOfADobbyFabric) {
+  ASSERT_TRUE(dm_->LoadFabricFile(Put("good.zqf", fixture::Build(fixture::TFabric{}, 32))));
+  dm_->Settings.HarnessCodeEnabled = true;
+  dm_->Settings.HarnessFolder = folder_.string();
+  dm_->Doc().ArticleTexts[1] = "AB*12";
+  const std::string harness = (folder_ / "ABX12.hns").string(), target = (folder_ / "h.zqf").string();
+  auto save = [&](std::vector<TAnswer> answers) {
+    ui_.Questions.clear();
+    ui_.Messages.clear();
+    ui_.Answers.assign(answers.begin(), answers.end());
+    return dm_->SaveFabricFile(target);
+  };
+  auto asked = [&] { return ui_.Questions.empty() ? std::string() : ui_.Questions[0].text; };
+
+  // No harness file: either answer saves; Yes makes the file.
+  EXPECT_TRUE(save({TAnswer::No}));
+  EXPECT_EQ(asked(), Text({"IDS_1119", "AB*12", "IDS_1120"}));
+  EXPECT_FALSE(FileExists(harness));
+  EXPECT_TRUE(save({TAnswer::Yes}));
+  EXPECT_TRUE(FileExists(harness));
+  EXPECT_TRUE(dm_->HarnessFileMatches(harness));
+
+  // A matching file: no question.
+  EXPECT_TRUE(save({}));
+  EXPECT_TRUE(ui_.Questions.empty());
+
+  // Another empty dent: No keeps both files as they are, Yes rewrites the harness file.
+  const TBytes harnessBefore = Get(harness), fabricBefore = Get(target);
+  dm_->Doc().MissDents[0] ^= 1;
+  EXPECT_FALSE(save({TAnswer::No}));
+  EXPECT_EQ(asked(), Text({"IDS_1121", "ABX12.hns", "IDS_1122"}));
+  EXPECT_EQ(ui_.Messages, std::vector<std::string>{Text({"IDS_1123"})});
+  EXPECT_EQ(Get(harness), harnessBefore);
+  EXPECT_EQ(Get(target), fabricBefore);
+  EXPECT_TRUE(save({TAnswer::Yes}));
+  EXPECT_TRUE(dm_->HarnessFileMatches(harness));
+
+  // Jacquard fabrics and a switched-off harness code are never asked about.
+  for (bool jacquard : {true, false}) {
+    dm_->Doc().ArticleTexts[1] = "NEW";
+    if (jacquard) dm_->DobbyToJacquard();
+    else dm_->Settings.HarnessCodeEnabled = false;
+    EXPECT_TRUE(save({}));
+    EXPECT_TRUE(ui_.Questions.empty());
+    EXPECT_FALSE(FileExists((folder_ / "NEW.hns").string()));
+  }
 }
 
 TEST_F(FabricFile, SaveCarriesTheDrawdownPreviewAndAMarkedThumbnail) {

@@ -200,12 +200,14 @@ void TFabricFileReader::ReadCountsAndTechnicalData(TFabricDocument& d, TFabricFi
   } else {
     d.LeftSelvedgeEnds = d.RightSelvedgeEnds = 0;
   }
-  d.BodyEnds = d.TotalEnds - d.LeftSelvedgeEnds - d.RightSelvedgeEnds;
-  if (d.BodyEnds < 1) {
+  // In 64 bits: a total near the int32 minimum must not wrap into a valid body.
+  const std::int64_t bodyEnds = std::int64_t(d.TotalEnds) - d.LeftSelvedgeEnds - d.RightSelvedgeEnds;
+  if (bodyEnds < 1) {
     // Refused whole: the open fabric keeps its own total.
     const std::int64_t least = std::int64_t(d.LeftSelvedgeEnds) + d.RightSelvedgeEnds + 1;
     Refuse({{"IDS_1145"}, {"IDS_1146", std::to_string(least), "IDS_320"}});
   }
+  d.BodyEnds = std::int32_t(bodyEnds);
   d.BeamWarpLoss.fill(0);
   d.BeamWeavingIn.fill(0);
   d.BeamWarpWaste.fill(0);
