@@ -442,6 +442,25 @@ TEST(VirtualYarn, PictureSizesFollowCountTwistAndType) {
   }
 }
 
+TEST(VirtualYarn, SegmentValuesOfAStrangeRecordStayInsideThePicture) {
+  for (std::uint8_t type : {2, 3}) {
+    for (std::int32_t value : {INT32_MAX, INT32_MIN, 0}) {
+      SCOPED_TRACE("type " + std::to_string(type) + " value " + std::to_string(value));
+      TParamYarnImage y;
+      InitVirtualYarn(y, cuNm, 1, RGBColor(90, 120, 60), "Coton", 25);
+      y.YarnType = type;
+      y.ColourCount = 10;
+      y.ColourShares.fill(INT32_MAX);
+      y.SegmentsPerColour = y.SegmentLength = y.SegmentLengthRange = value;
+      std::shared_ptr<TDibImage> picture;
+      GenerateVirtualYarnPicture(y, picture);
+      ASSERT_TRUE(picture);
+      EXPECT_GE(picture->GetWidth(), 1);
+      EXPECT_LE(picture->GetWidth(), MaxVirtualYarnWidth);
+    }
+  }
+}
+
 TEST(VirtualYarn, ScatterWithChanceZeroCopies) {
   TDibImage src, dst;
   ASSERT_TRUE(CreateDib32(src, 7, 5));
