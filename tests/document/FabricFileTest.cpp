@@ -554,3 +554,23 @@ TEST_F(FabricFile, FindsAMovedYarnByItsNameInTheYarnFolder) {
   EXPECT_TRUE(dm_->LoadWarnings().empty());
   (void)yarn;
 }
+
+TEST_F(FabricFile, AYarnPathThatIsNoYarnFileIsReportedAndTheFabricOpens) {
+  ASSERT_TRUE(WriteFileAtomic((folder_ / "notes.fil").string(), std::string("plain text, no yarn")));
+  fs::create_directories(folder_ / "folder.fil");
+  struct {
+    std::string path;
+    std::string warning;
+  } cases[] = {
+      {(folder_ / "notes.fil").string(), Text({"IDS_1096"}) + " (" + (folder_ / "notes.fil").string() + ")"},
+      {(folder_ / "folder.fil").string(), Text({"IDS_317", (folder_ / "folder.fil").string(), "IDS_1061"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    fixture::TFabric f;
+    f.YarnPath = c.path;
+    ASSERT_TRUE(dm_->LoadFabricFile(Put("y.zqf", fixture::Build(f, 24))));
+    EXPECT_EQ(dm_->LoadWarnings(), std::vector<std::string>{c.warning});
+    EXPECT_FALSE(dm_->Doc().WarpYarnParams[0][1].Picture);
+  }
+}
