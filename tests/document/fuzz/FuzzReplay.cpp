@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../FabricFileBytes.h"
+#include "../YarnFileBytes.h"
 #include "platform/Files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
@@ -46,6 +47,16 @@ std::vector<std::pair<std::string, TBytes>> Seeds() {
     fixture::TLisagePart lisage;
     lisage.Version = v;
     seeds.push_back({"lisage-v" + std::to_string(v), lisage.Part()});
+  }
+  // Yarn files with each kind of picture: a BMP, the compressed picture, another yarn's.
+  for (int v : {2, 14, 19, 21}) {
+    fixture::TYarn yarn;
+    yarn.Version = v;
+    yarn.SharedPicture = v == 19;
+    fixture::TOut o = yarn.Head();
+    if (v < 5) o.Raw(fixture::Bmp24(4, 20, 200, 128, 128));
+    else if (!yarn.SharedPicture) fixture::PutCompressedPicture(o, 5, 20, 3);
+    seeds.push_back({"yarn-v" + std::to_string(v), o.b});
   }
   return seeds;
 }
