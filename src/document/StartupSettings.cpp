@@ -1,8 +1,6 @@
 #include "document/StartupSettings.h"
 
 #include <algorithm>
-#include <fstream>
-#include <thread>
 
 #include "platform/Files.h"
 #include "platform/IniFile.h"
@@ -84,43 +82,13 @@ std::int32_t ToInt32(std::int64_t v) {
   return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-int CpuCoresPerPackage() {
-  std::ifstream in("/proc/cpuinfo");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("cpu cores", 0) != 0) continue;
-    auto colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    try {
-      return std::max(0, std::stoi(line.substr(colon + 1)));
-    } catch (const std::exception&) {
-      return 0;
-    }
-  }
-  return 0;
-}
-
 }  // namespace
 
 std::span<const TSettingRow> PlainSettingRows() { return PlainRows; }
 
-TMachineFacts CurrentMachineFacts() {
-  TMachineFacts f;
-  f.CoresPerPackage = CpuCoresPerPackage();
-  f.HardwareThreads = std::max(1, int(std::thread::hardware_concurrency()));
-  return f;
-}
-
 int DefaultWorkerThreadCount() {
   static const int count = WorkerThreadCount(false, 0, CurrentMachineFacts());
   return count;
-}
-
-int WorkerThreadCount(bool disableMultiCores, std::int64_t numberOfCore, const TMachineFacts& machine) {
-  int cap = std::max(machine.HardwareThreads, 1);
-  if (!disableMultiCores && numberOfCore == 0)
-    return std::clamp(machine.CoresPerPackage > 0 ? machine.CoresPerPackage : 1, 1, cap);
-  return std::max(1, ThreadCountFor(disableMultiCores, numberOfCore, cap));
 }
 
 void ReadStartupSettings(const TSettingsFile& source, const TMachineFacts& machine, TDMSettings& s) {

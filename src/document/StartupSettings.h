@@ -25,19 +25,6 @@ struct TSettingRow {
 };
 std::span<const TSettingRow> PlainSettingRows();
 
-// What the machine says, for the rules that depend on it.
-struct TMachineFacts {
-  int CoresPerPackage = 0;   // 0: the processor reports none
-  int HardwareThreads = 1;   // the cap of every worker count
-  std::vector<std::string> Printers;
-};
-TMachineFacts CurrentMachineFacts();
-
-// "Disable multi cores" wins; "Number of Core" 0 takes the cores per package
-// (1 when none are reported), n takes 2^(n-1); never more than the hardware
-// runs at once, never fewer than 1.
-int WorkerThreadCount(bool disableMultiCores, std::int64_t numberOfCore, const TMachineFacts& machine);
-
 // Sets every variable of the settings table from the file; the folder
 // defaults come from the file's folders. Unit factors keep their value when
 // the file names no listed unit.
