@@ -226,6 +226,9 @@ public:
   // The simulation's preview of a save (mode 6, 200 dpi); it throws on
   // failure. Empty until the simulation is there: the drawdown is used.
   std::function<std::shared_ptr<TDibImage>()> SimulatePreview;
+  // The jacquard design's question whether to clear the final-weave maps of
+  // a jacquard fabric before it is saved; empty until the design connects it.
+  std::function<void()> AskClearFinalWeave;
 
   // Point paper, lisage and card parts and files (DMJacquardParts.cpp).
   void WriteMecPart(TBinaryWriter& w) const;

@@ -383,6 +383,7 @@ bool TDM::SaveFabricFile(const std::string& fileName) {
       return false;
     }
   }
+  if (d.JacquardMode && AskClearFinalWeave) AskClearFinalWeave();
   TBusyCursor busy;
   if (d.JacquardMode) d.ShaftCount = 0;
   else ComposeWeaveMatrix();

@@ -473,15 +473,21 @@ TEST_F(FabricFile, SaveAsksAboutTheHarnessCodeOfADobbyFabric) {
   EXPECT_TRUE(save({TAnswer::Yes}));
   EXPECT_TRUE(dm_->HarnessFileMatches(harness));
 
-  // Jacquard fabrics and a switched-off harness code are never asked about.
-  for (bool jacquard : {true, false}) {
-    dm_->Doc().ArticleTexts[1] = "NEW";
-    if (jacquard) dm_->DobbyToJacquard();
-    else dm_->Settings.HarnessCodeEnabled = false;
-    EXPECT_TRUE(save({}));
-    EXPECT_TRUE(ui_.Questions.empty());
-    EXPECT_FALSE(FileExists((folder_ / "NEW.hns").string()));
-  }
+  // Jacquard fabrics and a switched-off harness code are never asked about;
+  // a jacquard fabric is asked about its final-weave maps instead.
+  int finalWeaveAsked = 0;
+  dm_->AskClearFinalWeave = [&] { ++finalWeaveAsked; };
+  dm_->Settings.HarnessCodeEnabled = false;
+  dm_->Doc().ArticleTexts[1] = "NEW";
+  EXPECT_TRUE(save({}));
+  EXPECT_TRUE(ui_.Questions.empty());
+  EXPECT_EQ(finalWeaveAsked, 0);
+  dm_->Settings.HarnessCodeEnabled = true;
+  dm_->DobbyToJacquard();
+  EXPECT_TRUE(save({}));
+  EXPECT_EQ(finalWeaveAsked, 1);
+  EXPECT_TRUE(ui_.Questions.empty());
+  EXPECT_FALSE(FileExists((folder_ / "NEW.hns").string()));
 }
 
 TEST_F(FabricFile, SaveCarriesTheDrawdownPreviewAndAMarkedThumbnail) {
