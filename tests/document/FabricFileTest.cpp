@@ -528,6 +528,12 @@ TEST_F(FabricFile, ColourwayCountIsReadFromTheHeadOfTheBody) {
   newer[fixture::BodyOffset(newer) - 1] = 40;
   EXPECT_FALSE(dm_->ReadFabricFileColourwayCount(count, Put("n.zqf", newer)));
   EXPECT_EQ(ui_.Messages.back(), Text({"IDS_1141"}));
+  f.Colourways = 0;
+  EXPECT_FALSE(dm_->ReadFabricFileColourwayCount(count, Put("z.zqf", fixture::Build(f, 32))));
+  EXPECT_EQ(ui_.Messages.back(), Text({"IDS_1137"}));
+  f.Colourways = 120;
+  ASSERT_TRUE(dm_->ReadFabricFileColourwayCount(count, Put("m.zqf", fixture::Build(f, 32))));
+  EXPECT_EQ(count, 100);
 }
 
 TEST_F(FabricFile, FindsAMovedYarnByItsNameInTheYarnFolder) {

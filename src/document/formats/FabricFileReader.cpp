@@ -105,7 +105,9 @@ std::int32_t TFabricFileReader::ReadColourwayCount() {
       r_.ReadAnsiString();
       r_.ReadAnsiString();
     }
-    return std::min(r_.ReadI32(), MaxColourways);
+    const std::int32_t count = r_.ReadI32();
+    if (count < 1) RefuseBadFile();
+    return std::min(count, MaxColourways);
   } catch (const EStreamError&) {
     RefuseBadFile();
   }
