@@ -72,6 +72,17 @@ int RunProgram(int argc, char** argv) {
   std::unique_ptr<TMainForm> mainForm;
   std::unique_ptr<TTrackBarForm> trackBarForm;
   std::unique_ptr<TDataModuleLink> dataModule;
+  // The data module goes first, while the window still exists for what its shutdown reports.
+  auto shutdown = [&] {
+    if (mainForm) mainForm->SetDocument(nullptr);
+    dataModule.reset();
+    DM().DataModuleDestroy();
+    DM().DetachObserver(mainForm.get());
+    SetMainWindowHooks(nullptr);
+    ui.SetWindow(nullptr, nullptr);
+    trackBarForm.reset();
+    mainForm.reset();
+  };
   {
     // Whatever happens while the windows and the data module are made, the splash goes.
     auto closeSplash = MakeScopeGuard([] {
@@ -94,12 +105,7 @@ int RunProgram(int argc, char** argv) {
     dm.AttachObserver(mainForm.get());
     if (!dm.DataModuleCreate()) {
       // The reason was shown (a missing profile or chart): end before the window is shown.
-      dm.DataModuleDestroy();
-      dm.DetachObserver(mainForm.get());
-      SetMainWindowHooks(nullptr);
-      ui.SetWindow(nullptr, nullptr);
-      trackBarForm.reset();
-      mainForm.reset();
+      shutdown();
       return 1;
     }
     // The program's own scratch files live in the data module's private folder.
@@ -115,15 +121,6 @@ int RunProgram(int argc, char** argv) {
     QTimer::singleShot(0, mainForm.get(), [form = mainForm.get(), file] { form->OpenFabricFile(file); });
   }
   int result = app.exec();
-
-  mainForm->SetDocument(nullptr);
-  dataModule.reset();
-  // After the loop, while the window still exists for what the shutdown reports.
-  DM().DataModuleDestroy();
-  DM().DetachObserver(mainForm.get());
-  SetMainWindowHooks(nullptr);
-  ui.SetWindow(nullptr, nullptr);
-  trackBarForm.reset();
-  mainForm.reset();
+  shutdown();
   return result;
 }
