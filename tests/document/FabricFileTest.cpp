@@ -586,3 +586,29 @@ TEST_F(FabricFile, AYarnPathThatIsNoYarnFileIsReportedAndTheFabricOpens) {
     EXPECT_FALSE(dm_->Doc().WarpYarnParams[0][1].Picture);
   }
 }
+
+TEST_F(FabricFile, ARunLengthThumbnailOfMillionsOfRowsIsDroppedAndTheFabricOpens) {
+  // 20 x 16777220 pixels of 4-bit run-length data that ends at once.
+  fixture::TOut bmp;
+  bmp.U8('B');
+  bmp.U8('M');
+  bmp.U32(14 + 40 + 64 + 2);
+  bmp.U32(0);
+  bmp.U32(14 + 40 + 64);
+  for (std::uint32_t v : {40u, 20u, 0x01000004u}) bmp.U32(v);
+  bmp.U16(1);
+  bmp.U16(4);
+  for (std::uint32_t v : {2u, 2u, 0u, 0u, 0u, 0u}) bmp.U32(v);
+  for (int i = 0; i < 64; ++i) bmp.U8(0);
+  bmp.U8(0);
+  bmp.U8(1);
+  TBytes file = fixture::Build(fixture::TFabric{}, 32);
+  TBinaryReader r(file);
+  r.Seek(26);
+  const std::uint32_t thumbnailSize = r.ReadU32();
+  file.erase(file.begin() + 24, file.begin() + 24 + std::ptrdiff_t(thumbnailSize));
+  file.insert(file.begin() + 24, bmp.b.begin(), bmp.b.end());
+  ASSERT_TRUE(dm_->LoadFabricFile(Put("rle.zqf", file)));
+  EXPECT_FALSE(dm_->LoadedThumbnail);
+  EXPECT_TRUE(dm_->LoadedPreviewPicture) << "the preview after it is read as usual";
+}
