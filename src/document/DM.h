@@ -221,6 +221,9 @@ public:
   std::shared_ptr<TDibImage> LoadedPreviewPicture;
   bool SaveWithoutSimulationPreview = false;
   bool HighQualityResampling = true;
+  // The start-up's marker flag itself ("kvp.plg" in the harness folder), by
+  // the name the commands use.
+  bool& HarnessCodeEnabled = Settings.HarnessCodeEnabled;
   bool WeftBreakDisabled = false;
   bool QuietYarnPictureErrors = false;
   // The simulation's preview of a save (mode 6, 200 dpi); it throws on

@@ -300,6 +300,7 @@ TEST(DataModuleStartup, TheSettingsReachTheYarnReadersAndTheHarnessCode) {
                   "Use FileMapping for Yarns=True\n");
   ASSERT_TRUE(s.Dm.DataModuleCreate());
   EXPECT_TRUE(s.Dm.Settings.HarnessCodeEnabled);
+  EXPECT_TRUE(s.Dm.HarnessCodeEnabled) << "one flag under both names";
   const TYarnContext yarns = s.Dm.YarnContext();
   EXPECT_TRUE(yarns.ShinyYarns);
   EXPECT_TRUE(yarns.CompressYarnImages);
