@@ -220,7 +220,6 @@ public:
   void ShowFabricOptions();
 
   TFabricOptions FabricOptions;
-  TYarnSettings YarnSettings;
   // Screen colours of Lab yarn colours, and Lab of the stored RGB of old
   // yarn files (the display and printer profiles replace them).
   TLabToColour LabToColour = LabBytesToSrgb;
@@ -230,12 +229,17 @@ public:
   std::shared_ptr<TDibImage> LoadedPreviewPicture;
   bool SaveWithoutSimulationPreview = false;
   bool HighQualityResampling = true;
-  bool HarnessCodeEnabled = false;
+  // The start-up's marker flag itself ("kvp.plg" in the harness folder), by
+  // the name the commands use.
+  bool& HarnessCodeEnabled = Settings.HarnessCodeEnabled;
   bool WeftBreakDisabled = false;
   bool QuietYarnPictureErrors = false;
   // The simulation's preview of a save (mode 6, 200 dpi); it throws on
   // failure. Empty until the simulation is there: the drawdown is used.
   std::function<std::shared_ptr<TDibImage>()> SimulatePreview;
+  // The jacquard design's question whether to clear the final-weave maps of
+  // a jacquard fabric before it is saved; empty until the design connects it.
+  std::function<void()> AskClearFinalWeave;
 
   // Point paper, lisage and card parts and files (DMJacquardParts.cpp).
   void WriteMecPart(TBinaryWriter& w) const;

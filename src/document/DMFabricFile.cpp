@@ -129,7 +129,7 @@ TFabricFileEnvironment TDM::FabricFileEnvironment() const {
   TFabricFileEnvironment env;
   env.DefaultYarnFolder = Settings.DefaultYarnFolder;
   env.DefaultYarnSubFolder = Settings.DefaultYarnSubFolder;
-  env.IgnoredFolder = YarnSettings.IgnoredFolder;
+  env.IgnoredFolder = Settings.IgnoredFolder;
   env.Yarns = YarnContext();
   env.ColourToLab = ColourToLab;
   env.ColourSeed = std::random_device{}();
@@ -388,7 +388,7 @@ bool TDM::SaveFabricFile(const std::string& fileName) {
       return false;
     }
   }
-  if (HarnessCodeEnabled && !d.JacquardMode) {
+  if (Settings.HarnessCodeEnabled && !d.JacquardMode) {
     const std::string harness = HarnessFileName();
     try {
       if (FileExists(harness)) {
@@ -408,6 +408,7 @@ bool TDM::SaveFabricFile(const std::string& fileName) {
       return false;
     }
   }
+  if (d.JacquardMode && AskClearFinalWeave) AskClearFinalWeave();
   TBusyCursor busy;
   if (d.JacquardMode) d.ShaftCount = 0;
   else ComposeWeaveMatrix();

@@ -15,6 +15,33 @@ namespace {
 
 constexpr std::uint64_t MaxPartFileBytes = std::uint64_t(1) << 31;
 
+template <class W>
+bool SavePartFile(const std::string& fileName, W writePart) {
+  TBinaryWriter w;
+  writePart(w);
+  if (!WriteFileAtomic(fileName, w.Bytes())) {
+    ShowFileMessage({"IDS_1125", fileName, "IDS_1126"});
+    return false;
+  }
+  return true;
+}
+
+template <class R>
+bool OpenPartFile(const std::string& fileName, R readPart) {
+  auto bytes = ReadFileBytes(fileName, MaxPartFileBytes);
+  if (!bytes) {
+    ShowFileMessage({"IDS_1133", fileName, "IDS_1134"});
+    return false;
+  }
+  try {
+    TBinaryReader r(*bytes);
+    return readPart(r);
+  } catch (const EWeaveError&) {
+    ShowFileMessage({"IDS_1137"});
+    return false;
+  }
+}
+
 }  // namespace
 
 void TDM::WriteMecPart(TBinaryWriter& w) const { ::WriteMecPart(w, Doc()); }
@@ -38,28 +65,11 @@ bool TDM::ReadMecPart(TBinaryReader& r) {
 
 bool TDM::SaveMecFile(const std::string& fileName) {
   if (!RasterHoldsData(Doc().DesignImage.get())) return false;
-  TBinaryWriter w;
-  WriteMecPart(w);
-  if (!WriteFileAtomic(fileName, w.Bytes())) {
-    ShowFileMessage({"IDS_1125", fileName, "IDS_1126"});
-    return false;
-  }
-  return true;
+  return SavePartFile(fileName, [this](TBinaryWriter& w) { WriteMecPart(w); });
 }
 
 bool TDM::OpenMecFile(const std::string& fileName) {
-  auto bytes = ReadFileBytes(fileName, MaxPartFileBytes);
-  if (!bytes) {
-    ShowFileMessage({"IDS_1133", fileName, "IDS_1134"});
-    return false;
-  }
-  try {
-    TBinaryReader r(*bytes);
-    return ReadMecPart(r);
-  } catch (const EWeaveError&) {
-    ShowFileMessage({"IDS_1137"});
-    return false;
-  }
+  return OpenPartFile(fileName, [this](TBinaryReader& r) { return ReadMecPart(r); });
 }
 
 void TDM::WriteLisagePart(TBinaryWriter& w) const { ::WriteLisagePart(w, Doc()); }
@@ -82,28 +92,11 @@ bool TDM::ReadLisagePart(TBinaryReader& r) {
 }
 
 bool TDM::SaveLisageFile(const std::string& fileName) {
-  TBinaryWriter w;
-  WriteLisagePart(w);
-  if (!WriteFileAtomic(fileName, w.Bytes())) {
-    ShowFileMessage({"IDS_1125", fileName, "IDS_1126"});
-    return false;
-  }
-  return true;
+  return SavePartFile(fileName, [this](TBinaryWriter& w) { WriteLisagePart(w); });
 }
 
 bool TDM::OpenLisageFile(const std::string& fileName) {
-  auto bytes = ReadFileBytes(fileName, MaxPartFileBytes);
-  if (!bytes) {
-    ShowFileMessage({"IDS_1133", fileName, "IDS_1134"});
-    return false;
-  }
-  try {
-    TBinaryReader r(*bytes);
-    return ReadLisagePart(r);
-  } catch (const EWeaveError&) {
-    ShowFileMessage({"IDS_1137"});
-    return false;
-  }
+  return OpenPartFile(fileName, [this](TBinaryReader& r) { return ReadLisagePart(r); });
 }
 
 namespace {

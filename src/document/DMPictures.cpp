@@ -34,6 +34,7 @@ struct TPngRead {
   std::size_t pos = 0;
   png_structp png = nullptr;
   png_infop info = nullptr;
+  std::uint64_t maxPixels = 0;
   TPngPixels pixels;
   std::vector<png_bytep> rows;
   ~TPngRead() {
@@ -51,9 +52,6 @@ void ReadBytes(png_structp png, png_bytep out, png_size_t count) {
 void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void OnWarning(png_structp, png_const_charp) {}
 
-// The largest picture taken: a yarn or resource picture is far smaller.
-constexpr png_uint_32 MaxSide = 1u << 15;
-
 bool Decode(TPngRead& r) {
   if (setjmp(png_jmpbuf(r.png))) return false;
   png_set_read_fn(r.png, &r, ReadBytes);
@@ -61,7 +59,8 @@ bool Decode(TPngRead& r) {
   png_uint_32 w = 0, h = 0;
   int depth = 0, colourType = 0, interlace = 0;
   png_get_IHDR(r.png, r.info, &w, &h, &depth, &colourType, &interlace, nullptr, nullptr);
-  if (w == 0 || h == 0 || w > MaxSide || h > MaxSide) return false;
+  // Checked before anything is sized by the header.
+  if (w == 0 || h == 0 || std::uint64_t(w) * h > r.maxPixels) return false;
   // Every form becomes 8-bit RGBA with the stored values unchanged (no gamma).
   png_set_expand(r.png);
   png_set_strip_16(r.png);
@@ -133,12 +132,14 @@ bool ZDataBitmapToDib8(const TZBitmap& raster, TDibImage& dib) {
   return true;
 }
 
-std::optional<TPngPixels> DecodePng(std::span<const std::uint8_t> png) {
+std::optional<TPngPixels> DecodePng(std::span<const std::uint8_t> png, std::uint64_t maxPixels) {
   if (png.size() < 8 || png_sig_cmp(png.data(), 0, 8) != 0) return std::nullopt;
   TPngRead r;
   r.data = png;
+  r.maxPixels = maxPixels;
   r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
   if (!r.png) return std::nullopt;
+  png_set_user_limits(r.png, 1u << 20, 1u << 20);
   r.info = png_create_info_struct(r.png);
   if (!r.info || !Decode(r)) return std::nullopt;
   return std::move(r.pixels);

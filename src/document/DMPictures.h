@@ -41,13 +41,15 @@ std::int64_t DibMeanLevel(const TDibImage& dib);
 bool ZDataBitmapToDib8(const TZBitmap& raster, TDibImage& dib);
 
 // A PNG picture as 8-bit red, green, blue, alpha per pixel, row 0 first;
-// nothing when the bytes are not a whole PNG picture.
+// nothing when the bytes are not a whole PNG picture or it has more than
+// maxPixels pixels (checked before anything is allocated).
 struct TPngPixels {
   int Width = 0;
   int Height = 0;
   std::vector<std::uint8_t> Rgba;
 };
-std::optional<TPngPixels> DecodePng(std::span<const std::uint8_t> png);
+inline constexpr std::uint64_t MaxPngPixels = std::uint64_t(1) << 26;
+std::optional<TPngPixels> DecodePng(std::span<const std::uint8_t> png, std::uint64_t maxPixels = MaxPngPixels);
 
 // The yarn files' PNG: the DIB becomes a 32-bit image of the PNG's size;
 // the PNG's row i goes into row i of the DIB's memory, its colour bytes in

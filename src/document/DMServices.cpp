@@ -236,7 +236,10 @@ void SaveStringsToBlobField(const std::vector<std::string>& lines, TDataSet& tab
 
 std::vector<std::string> LoadStringsFromBlobField(const TDataSet& table, int field) {
   TBytes bytes = table.AsBytes(field);
-  std::string text(bytes.begin(), bytes.end());
+  return TextLines(std::string(bytes.begin(), bytes.end()));
+}
+
+std::vector<std::string> TextLines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t pos = 0;
   while (pos < text.size()) {

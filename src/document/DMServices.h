@@ -91,3 +91,6 @@ std::vector<TRulerTick> VerticalRulerTicks(int width, int height, bool fromLeft,
 // the current record, which must be in edit or insert mode.
 void SaveStringsToBlobField(const std::vector<std::string>& lines, TDataSet& table, int field);
 std::vector<std::string> LoadStringsFromBlobField(const TDataSet& table, int field);
+// The lines of a text as a memo takes them: split at LF, a CR before it
+// dropped, no empty line after a final line end.
+std::vector<std::string> TextLines(const std::string& text);

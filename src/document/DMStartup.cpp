@@ -133,8 +133,7 @@ bool TDM::StartupSteps() {
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   s.ProgramFolder = ec ? std::string() : IncludeTrailingSlash(exe.parent_path().string());
 
-  TSettingsFile file(folders.SettingsFileName(), folders);
-  TSettingsSource source(file);
+  TSettingsFile source(folders.SettingsFileName(), folders);
   ReadStartupSettings(source, MachineFacts ? MachineFacts() : CurrentMachineFacts(), s);
 
   TTranslationStore::Instance().SetLanguage(s.Language);

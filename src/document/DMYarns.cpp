@@ -8,9 +8,9 @@
 
 TYarnContext TDM::YarnContext() const {
   TYarnContext c;
-  c.UseFileMappingForYarns = YarnSettings.UseFileMappingForYarns;
-  c.CompressYarnImages = YarnSettings.CompressYarnImages;
-  c.ShinyYarns = YarnSettings.ShinyYarns;
+  c.UseFileMappingForYarns = Settings.UseFileMappingForYarns;
+  c.CompressYarnImages = Settings.CompressYarnImages;
+  c.ShinyYarns = Settings.ShinyYarns;
   c.PrinterColourToLab = PrinterColourToLab;
   c.DisplayLabToColour = LabToColour;
   return c;
@@ -28,7 +28,7 @@ void TDM::ClearYarns(bool freePictures, bool keepFirstColourway) {
           y->PicturePart3.reset();
           y->Picture32.reset();
         }
-        if (freePictures && YarnSettings.CompressYarnImages && !keep) DeleteYarnPictureFiles(*y);
+        if (freePictures && Settings.CompressYarnImages && !keep) DeleteYarnPictureFiles(*y);
       }
       d.WarpYarnFiles[std::size_t(c)][std::size_t(k)].clear();
       d.WeftYarnFiles[std::size_t(c)][std::size_t(k)].clear();
@@ -38,7 +38,7 @@ void TDM::ClearYarns(bool freePictures, bool keepFirstColourway) {
 
 bool TDM::LoadYarnImages(int& index, bool& isWeft) {
   auto& d = Doc();
-  const bool disk = YarnSettings.UseFileMappingForYarns;
+  const bool disk = Settings.UseFileMappingForYarns;
   auto reload = [&](TParamYarnImage& y) {
     std::shared_ptr<TDibImage>* parts[3] = {&y.Picture, &y.PicturePart2, &y.PicturePart3};
     for (int i = 0; i < 3; ++i) {

@@ -1,27 +1,11 @@
 #include "document/StartupSettings.h"
 
 #include <algorithm>
-#include <fstream>
-#include <thread>
 
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 
 namespace {
-
-using T = TSettingType;
-using D = TSettingDefault;
-
-constexpr TSettingKeyInfo DataModuleKeys[] = {
-    {"Thumbs", "Use Local Cache", T::TrueFalse, "False"},
-    {"Engine", "XP", T::TrueFalse, "True"},
-    // Thumbnail dialogs were the default only before Vista.
-    {"Dialogs", "Thumbnails", T::TrueFalse, "False"},
-    {"Reed Space", "Include Selvedges", T::TrueFalse, "True"},
-    {"Simulation", "Mapping Memory", T::TrueFalse, "False"},
-    {"Simulation", "QRT9 Compatibility", T::TrueFalse, "False"},
-    {"Yarns", "No Multi threading List box", T::TrueFalse, "False"},
-};
 
 using S = TDMSettings;
 
@@ -94,87 +78,20 @@ const TSettingRow PlainRows[] = {
     {"Simulation", "New raising", &S::NewRaising},
 };
 
-const TSettingKeyInfo& InfoOf(std::string_view section, std::string_view key) {
-  if (const auto* info = FindAnySettingKey(section, key)) return *info;
-  throw std::out_of_range("settings key not in the tables: [" + std::string(section) + "] " + std::string(key));
-}
-
 std::int32_t ToInt32(std::int64_t v) {
   return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-int CpuCoresPerPackage() {
-  std::ifstream in("/proc/cpuinfo");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("cpu cores", 0) != 0) continue;
-    auto colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    try {
-      return std::max(0, std::stoi(line.substr(colon + 1)));
-    } catch (const std::exception&) {
-      return 0;
-    }
-  }
-  return 0;
-}
-
 }  // namespace
 
-std::span<const TSettingKeyInfo> DataModuleSettingKeys() { return DataModuleKeys; }
-
-const TSettingKeyInfo* FindAnySettingKey(std::string_view section, std::string_view key) {
-  if (const auto* info = FindSettingKey(section, key)) return info;
-  for (const auto& k : DataModuleKeys)
-    if (SameText(k.Section, section) && SameText(k.Key, key)) return &k;
-  return nullptr;
-}
-
-std::string TSettingsSource::Text(std::string_view section, std::string_view key) const {
-  if (FindSettingKey(section, key)) return file_.Text(section, key);
-  const auto& info = InfoOf(section, key);
-  if (auto v = file_.Ini().Find(section, key)) return *v;
-  return file_.DefaultText(info);
-}
-
-bool TSettingsSource::Flag(std::string_view section, std::string_view key) const {
-  const auto& info = InfoOf(section, key);
-  if (info.Type == TSettingType::ZeroOne) return file_.ZeroOne(section, key);
-  return Text(section, key) == "True";
-}
-
-std::int64_t TSettingsSource::Integer(std::string_view section, std::string_view key) const {
-  InfoOf(section, key);
-  return file_.Integer(section, key);
-}
-
-double TSettingsSource::Real(std::string_view section, std::string_view key) const {
-  InfoOf(section, key);
-  return file_.Real(section, key);
-}
-
 std::span<const TSettingRow> PlainSettingRows() { return PlainRows; }
-
-TMachineFacts CurrentMachineFacts() {
-  TMachineFacts f;
-  f.CoresPerPackage = CpuCoresPerPackage();
-  f.HardwareThreads = std::max(1, int(std::thread::hardware_concurrency()));
-  return f;
-}
 
 int DefaultWorkerThreadCount() {
   static const int count = WorkerThreadCount(false, 0, CurrentMachineFacts());
   return count;
 }
 
-int WorkerThreadCount(bool disableMultiCores, std::int64_t numberOfCore, const TMachineFacts& machine) {
-  int cap = std::max(machine.HardwareThreads, 1);
-  if (!disableMultiCores && numberOfCore == 0)
-    return std::clamp(machine.CoresPerPackage > 0 ? machine.CoresPerPackage : 1, 1, cap);
-  return std::max(1, ThreadCountFor(disableMultiCores, numberOfCore, cap));
-}
-
-void ReadStartupSettings(const TSettingsSource& source, const TMachineFacts& machine, TDMSettings& s) {
+void ReadStartupSettings(const TSettingsFile& source, const TMachineFacts& machine, TDMSettings& s) {
   std::int64_t language = source.Integer("Langue", "Langage");
   s.Language = language >= 1 && language <= 8 ? std::int32_t(language) : 1;
   s.MaxWeftColours = ToInt32(source.Integer("Production", "Max weft"));
@@ -215,20 +132,20 @@ void ReadStartupSettings(const TSettingsSource& source, const TMachineFacts& mac
   s.PrinterProfileLinks.clear();
   for (const auto& printer : machine.Printers) {
     if (int(s.PrinterProfileLinks.size()) >= MaxPrinterProfileLinks) break;
-    s.PrinterProfileLinks.push_back({printer, source.File().FreeText(ProfileLinkSection, printer)});
+    s.PrinterProfileLinks.push_back({printer, source.FreeText(ProfileLinkSection, printer)});
   }
 
   struct TUnitRow {
     const char* Key;
     TUnitKind Kind;
-    long double TSettingVariables::*Factor;
+    long double TDMSettings::*Factor;
   };
   static constexpr TUnitRow Units[] = {
-      {"Density", TUnitKind::Density, &TSettingVariables::DensityUnitFactor},
-      {"Width", TUnitKind::Width, &TSettingVariables::WidthUnitFactor},
-      {"Lenght", TUnitKind::Length, &TSettingVariables::LengthUnitFactor},
-      {"MetricWeight", TUnitKind::MetricWeight, &TSettingVariables::WeightUnitFactor},
-      {"Consumption", TUnitKind::Consumption, &TSettingVariables::ConsumptionUnitFactor},
+      {"Density", TUnitKind::Density, &TDMSettings::DensityUnitFactor},
+      {"Width", TUnitKind::Width, &TDMSettings::WidthUnitFactor},
+      {"Lenght", TUnitKind::Length, &TDMSettings::LengthUnitFactor},
+      {"MetricWeight", TUnitKind::MetricWeight, &TDMSettings::WeightUnitFactor},
+      {"Consumption", TUnitKind::Consumption, &TDMSettings::ConsumptionUnitFactor},
   };
   for (const auto& u : Units)
     if (auto factor = UnitFactor(u.Kind, source.Integer("Units", u.Key))) s.*u.Factor = *factor;

@@ -1,7 +1,6 @@
 // Reading "Vexa.ini" into the data module's setting variables at start-up.
-// The keys' spellings, kinds and defaults come from the preferences' key
-// table; the few keys only the data module reads have their rows here, in
-// the same form. What the machine contributes (processors, printers) is
+// The keys' spellings, kinds and defaults come from the one key table of
+// the settings file. What the machine contributes (processors, printers) is
 // passed in, so that a test can state it.
 #pragma once
 
@@ -16,26 +15,6 @@
 #include "shell/settings/SettingKeys.h"
 #include "shell/settings/SettingsFile.h"
 
-// Keys of "Vexa.ini" that the data module reads and the preferences' table
-// lacks (all written "True"/"False").
-std::span<const TSettingKeyInfo> DataModuleSettingKeys();
-const TSettingKeyInfo* FindAnySettingKey(std::string_view section, std::string_view key);
-
-// Any key of the two tables, read by its table row's rules.
-class TSettingsSource {
-public:
-  explicit TSettingsSource(const TSettingsFile& file) : file_(file) {}
-  const TSettingsFile& File() const { return file_; }
-  std::string Text(std::string_view section, std::string_view key) const;
-  // "True"/"False" or 0/1, as the key is written.
-  bool Flag(std::string_view section, std::string_view key) const;
-  std::int64_t Integer(std::string_view section, std::string_view key) const;
-  double Real(std::string_view section, std::string_view key) const;
-
-private:
-  const TSettingsFile& file_;
-};
-
 // One plain row: the key and the variable it sets. Rows whose value takes
 // part in a rule (units, threads, profiles, needle loom) are read in code.
 struct TSettingRow {
@@ -46,20 +25,7 @@ struct TSettingRow {
 };
 std::span<const TSettingRow> PlainSettingRows();
 
-// What the machine says, for the rules that depend on it.
-struct TMachineFacts {
-  int CoresPerPackage = 0;   // 0: the processor reports none
-  int HardwareThreads = 1;   // the cap of every worker count
-  std::vector<std::string> Printers;
-};
-TMachineFacts CurrentMachineFacts();
-
-// "Disable multi cores" wins; "Number of Core" 0 takes the cores per package
-// (1 when none are reported), n takes 2^(n-1); never more than the hardware
-// runs at once, never fewer than 1.
-int WorkerThreadCount(bool disableMultiCores, std::int64_t numberOfCore, const TMachineFacts& machine);
-
 // Sets every variable of the settings table from the file; the folder
 // defaults come from the file's folders. Unit factors keep their value when
 // the file names no listed unit.
-void ReadStartupSettings(const TSettingsSource& source, const TMachineFacts& machine, TDMSettings& settings);
+void ReadStartupSettings(const TSettingsFile& source, const TMachineFacts& machine, TDMSettings& settings);

@@ -1,6 +1,5 @@
 // The shell's view of the data module: opens fabrics through it and reads
-// the colourway that the status text names. The one place that knows which
-// operations of the data module exist yet.
+// the colourway that the status text names.
 #pragma once
 
 #include <string>
@@ -12,8 +11,7 @@ class TDM;
 class TDataModuleLink final : public IDocumentServices {
 public:
   TDataModuleLink(TDM& dm, std::string tempFolder) : dm_(dm), tempFolder_(std::move(tempFolder)) {}
-  // Calls TDM::LoadFabricFile once the fabric files have it; until then it
-  // says that fabric files cannot be opened yet and returns false.
+  // False when the data module refused the file (after its messages).
   bool LoadFabricFile(const std::string& path) override;
   int WeftColourway() const override;
   std::string ColourwayWeftName(int colourway) const override;

@@ -89,6 +89,12 @@ TEST(DMPictures, AnEmptyOrDamagedPngLeavesTheDibAndSaysSo) {
   EXPECT_EQ(ui.Messages[0], "This yarn file may be corrupted");
 }
 
+TEST(DMPictures, APngLargerThanTheLimitIsRefusedByItsHeader) {
+  auto png = EncodePng(3, 2, PNG_COLOR_TYPE_GRAY, 8, std::vector<std::uint8_t>(6, 7));
+  EXPECT_TRUE(DecodePng(png, 6));
+  EXPECT_FALSE(DecodePng(png, 5));
+}
+
 TEST(DMPictures, StretchSpreadsTheLevelsOverTheWholeRange) {
   struct {
     std::initializer_list<std::uint8_t> In;

@@ -290,3 +290,25 @@ TEST(DataModuleStartup, ReplacingThePrinterProfileNeverFreesTheDisplays) {
   PrinterProfile.reset();
   DisplayProfile.reset();
 }
+
+TEST(DataModuleStartup, TheSettingsReachTheYarnReadersAndTheHarnessCode) {
+  TStartup s;
+  const std::string harness = s.Home + "harness/";
+  ForceDirectories(harness);
+  ASSERT_TRUE(WriteFileAtomic(harness + "kvp.plg", std::string("")));
+  s.WriteSettings("[Harness]\nFolder=" + harness + "\n[Simulation]\nShiny=1\nCompress Yarn in memory=True\n"
+                  "Use FileMapping for Yarns=True\n");
+  ASSERT_TRUE(s.Dm.DataModuleCreate());
+  EXPECT_TRUE(s.Dm.Settings.HarnessCodeEnabled);
+  EXPECT_TRUE(s.Dm.HarnessCodeEnabled) << "one flag under both names";
+  const TYarnContext yarns = s.Dm.YarnContext();
+  EXPECT_TRUE(yarns.ShinyYarns);
+  EXPECT_TRUE(yarns.CompressYarnImages);
+  EXPECT_TRUE(yarns.UseFileMappingForYarns);
+  // A dobby save now asks about the harness code.
+  s.Dm.Doc().ArticleTexts[1] = "H1";
+  s.Ui.DefaultAnswer = TAnswer::No;
+  ASSERT_TRUE(s.Dm.SaveFabricFile(s.Home + "h.zqf"));
+  ASSERT_EQ(s.Ui.Questions.size(), 1u);
+  EXPECT_NE(s.Ui.Questions[0].text.find("H1"), std::string::npos);
+}

@@ -314,6 +314,8 @@ TEST_F(FabricFile, RefusedFilesLeaveTheOpenFabricAsItWas) {
   narrow.TotalEnds = 10;
   narrow.Left = 6;
   narrow.Right = 5;
+  fixture::TFabric wrapping;  // minus a selvedge would wrap to a large total in 32 bits
+  wrapping.TotalEnds = INT32_MIN;
   fixture::TFabric tooManyColours;
   tooManyColours.WarpColours = 33;
   fixture::TFabric tooManyWays;
@@ -346,6 +348,7 @@ TEST_F(FabricFile, RefusedFilesLeaveTheOpenFabricAsItWas) {
       {"signature", wrongCode, {Text({"IDS_1138"})}},
       {"version 33", newer, {Text({"IDS_1141"})}},
       {"total ends", fixture::Build(narrow, 32), {Text({"IDS_1145"}), Text({"IDS_1146", "12", "IDS_320"})}},
+      {"negative total ends", fixture::Build(wrapping, 32), {Text({"IDS_1145"}), Text({"IDS_1146", "11", "IDS_320"})}},
       {"colour count", fixture::Build(tooManyColours, 32), {Text({"IDS_1137"})}},
       {"colourways", fixture::Build(tooManyWays, 32), {Text({"IDS_1137"})}},
       {"repeat", fixture::Build(longRepeat, 32), {Text({"IDS_1137"})}},
@@ -434,6 +437,60 @@ TEST_F(FabricFile, SaveRefusedByTheConformityCheckWritesNothing) {
   EXPECT_TRUE(dm_->SaveFabricFile(path));
 }
 
+TEST_F(FabricFile, SaveAsksAboutTheHarnessCodeOfADobbyFabric) {
+  ASSERT_TRUE(dm_->LoadFabricFile(Put("good.zqf", fixture::Build(fixture::TFabric{}, 32))));
+  dm_->Settings.HarnessCodeEnabled = true;
+  dm_->Settings.HarnessFolder = folder_.string();
+  dm_->Doc().ArticleTexts[1] = "AB*12";
+  const std::string harness = (folder_ / "ABX12.hns").string(), target = (folder_ / "h.zqf").string();
+  auto save = [&](std::vector<TAnswer> answers) {
+    ui_.Questions.clear();
+    ui_.Messages.clear();
+    ui_.Answers.assign(answers.begin(), answers.end());
+    return dm_->SaveFabricFile(target);
+  };
+  auto asked = [&] { return ui_.Questions.empty() ? std::string() : ui_.Questions[0].text; };
+
+  // No harness file: either answer saves; Yes makes the file.
+  EXPECT_TRUE(save({TAnswer::No}));
+  EXPECT_EQ(asked(), Text({"IDS_1119", "AB*12", "IDS_1120"}));
+  EXPECT_FALSE(FileExists(harness));
+  EXPECT_TRUE(save({TAnswer::Yes}));
+  EXPECT_TRUE(FileExists(harness));
+  EXPECT_TRUE(dm_->HarnessFileMatches(harness));
+
+  // A matching file: no question.
+  EXPECT_TRUE(save({}));
+  EXPECT_TRUE(ui_.Questions.empty());
+
+  // Another empty dent: No keeps both files as they are, Yes rewrites the harness file.
+  const TBytes harnessBefore = Get(harness), fabricBefore = Get(target);
+  dm_->Doc().MissDents[0] ^= 1;
+  EXPECT_FALSE(save({TAnswer::No}));
+  EXPECT_EQ(asked(), Text({"IDS_1121", "ABX12.hns", "IDS_1122"}));
+  EXPECT_EQ(ui_.Messages, std::vector<std::string>{Text({"IDS_1123"})});
+  EXPECT_EQ(Get(harness), harnessBefore);
+  EXPECT_EQ(Get(target), fabricBefore);
+  EXPECT_TRUE(save({TAnswer::Yes}));
+  EXPECT_TRUE(dm_->HarnessFileMatches(harness));
+
+  // Jacquard fabrics and a switched-off harness code are never asked about;
+  // a jacquard fabric is asked about its final-weave maps instead.
+  int finalWeaveAsked = 0;
+  dm_->AskClearFinalWeave = [&] { ++finalWeaveAsked; };
+  dm_->Settings.HarnessCodeEnabled = false;
+  dm_->Doc().ArticleTexts[1] = "NEW";
+  EXPECT_TRUE(save({}));
+  EXPECT_TRUE(ui_.Questions.empty());
+  EXPECT_EQ(finalWeaveAsked, 0);
+  dm_->Settings.HarnessCodeEnabled = true;
+  dm_->DobbyToJacquard();
+  EXPECT_TRUE(save({}));
+  EXPECT_EQ(finalWeaveAsked, 1);
+  EXPECT_TRUE(ui_.Questions.empty());
+  EXPECT_FALSE(FileExists((folder_ / "NEW.hns").string()));
+}
+
 TEST_F(FabricFile, SaveCarriesTheDrawdownPreviewAndAMarkedThumbnail) {
   dm_->NewDobbyFabric();
   const std::string path = (folder_ / "p.zqf").string();
@@ -491,6 +548,12 @@ TEST_F(FabricFile, ColourwayCountIsReadFromTheHeadOfTheBody) {
   newer[fixture::BodyOffset(newer) - 1] = 40;
   EXPECT_FALSE(dm_->ReadFabricFileColourwayCount(count, Put("n.zqf", newer)));
   EXPECT_EQ(ui_.Messages.back(), Text({"IDS_1141"}));
+  f.Colourways = 0;
+  EXPECT_FALSE(dm_->ReadFabricFileColourwayCount(count, Put("z.zqf", fixture::Build(f, 32))));
+  EXPECT_EQ(ui_.Messages.back(), Text({"IDS_1137"}));
+  f.Colourways = 120;
+  ASSERT_TRUE(dm_->ReadFabricFileColourwayCount(count, Put("m.zqf", fixture::Build(f, 32))));
+  EXPECT_EQ(count, 100);
 }
 
 TEST_F(FabricFile, FindsAMovedYarnByItsNameInTheYarnFolder) {
@@ -522,4 +585,50 @@ TEST_F(FabricFile, FindsAMovedYarnByItsNameInTheYarnFolder) {
   EXPECT_EQ(d.WarpYarnParams[0][1].CountText, "Nm 30");
   EXPECT_TRUE(dm_->LoadWarnings().empty());
   (void)yarn;
+}
+
+TEST_F(FabricFile, AYarnPathThatIsNoYarnFileIsReportedAndTheFabricOpens) {
+  ASSERT_TRUE(WriteFileAtomic((folder_ / "notes.fil").string(), std::string("plain text, no yarn")));
+  fs::create_directories(folder_ / "folder.fil");
+  struct {
+    std::string path;
+    std::string warning;
+  } cases[] = {
+      {(folder_ / "notes.fil").string(), Text({"IDS_1096"}) + " (" + (folder_ / "notes.fil").string() + ")"},
+      {(folder_ / "folder.fil").string(), Text({"IDS_317", (folder_ / "folder.fil").string(), "IDS_1061"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    fixture::TFabric f;
+    f.YarnPath = c.path;
+    ASSERT_TRUE(dm_->LoadFabricFile(Put("y.zqf", fixture::Build(f, 24))));
+    EXPECT_EQ(dm_->LoadWarnings(), std::vector<std::string>{c.warning});
+    EXPECT_FALSE(dm_->Doc().WarpYarnParams[0][1].Picture);
+  }
+}
+
+TEST_F(FabricFile, ARunLengthThumbnailOfMillionsOfRowsIsDroppedAndTheFabricOpens) {
+  // 20 x 16777220 pixels of 4-bit run-length data that ends at once.
+  fixture::TOut bmp;
+  bmp.U8('B');
+  bmp.U8('M');
+  bmp.U32(14 + 40 + 64 + 2);
+  bmp.U32(0);
+  bmp.U32(14 + 40 + 64);
+  for (std::uint32_t v : {40u, 20u, 0x01000004u}) bmp.U32(v);
+  bmp.U16(1);
+  bmp.U16(4);
+  for (std::uint32_t v : {2u, 2u, 0u, 0u, 0u, 0u}) bmp.U32(v);
+  for (int i = 0; i < 64; ++i) bmp.U8(0);
+  bmp.U8(0);
+  bmp.U8(1);
+  TBytes file = fixture::Build(fixture::TFabric{}, 32);
+  TBinaryReader r(file);
+  r.Seek(26);
+  const std::uint32_t thumbnailSize = r.ReadU32();
+  file.erase(file.begin() + 24, file.begin() + 24 + std::ptrdiff_t(thumbnailSize));
+  file.insert(file.begin() + 24, bmp.b.begin(), bmp.b.end());
+  ASSERT_TRUE(dm_->LoadFabricFile(Put("rle.zqf", file)));
+  EXPECT_FALSE(dm_->LoadedThumbnail);
+  EXPECT_TRUE(dm_->LoadedPreviewPicture) << "the preview after it is read as usual";
 }

@@ -77,6 +77,20 @@ TEST_F(JacquardParts, PointPaperUpToVersion4IsStoredPlain) {
   }
 }
 
+TEST_F(JacquardParts, TheFirstPointPaperCountsItsLatsFromTheLargestNumber) {
+  fixture::TMecPart part;
+  part.Version = 1;
+  TBytes bytes = part.Part();
+  ASSERT_TRUE(ReadMec(bytes));
+  EXPECT_EQ(dm_->Doc().LegacyLatNumbers, (std::vector<std::int32_t>{0, 2, 4}));
+  EXPECT_EQ(dm_->Doc().LegacyLatCount, 5);
+  // The largest int32 as the last line's number: the count stays at the largest int32.
+  for (std::size_t i = bytes.size() - 4; i < bytes.size() - 1; ++i) bytes[i] = 0xFF;
+  bytes.back() = 0x7F;
+  ASSERT_TRUE(ReadMec(bytes));
+  EXPECT_EQ(dm_->Doc().LegacyLatCount, INT32_MAX);
+}
+
 TEST_F(JacquardParts, OlderPointPapersGetTheirStripsConverted) {
   struct TCase {
     int version;

@@ -25,7 +25,7 @@ TMachineFacts Machine(int cores = 4, int hardware = 8) {
 TDMSettings Read(const std::string& ini, const TMachineFacts& machine = Machine(), TDMSettings s = {}) {
   TSettingsFile file("/nonexistent/Vexa.ini", Folders);
   file.LoadFromString(ini);
-  ReadStartupSettings(TSettingsSource(file), machine, s);
+  ReadStartupSettings(file, machine, s);
   return s;
 }
 
@@ -150,8 +150,8 @@ TEST(StartupSettings, EveryRowReadsItsDefaultAndItsStoredValue) {
   TDMSettings stored = Read(FixtureIni());
   for (const auto& r : Rows()) {
     SCOPED_TRACE(std::string("[") + r.Section + "] " + r.Key);
-    const auto* info = FindAnySettingKey(r.Section, r.Key);
-    ASSERT_NE(info, nullptr) << "key missing from both tables";
+    const auto* info = FindSettingKey(r.Section, r.Key);
+    ASSERT_NE(info, nullptr) << "key missing from the table";
     EXPECT_STREQ(KindName(info->Type), r.Kind);
     EXPECT_EQ(r.Variable(empty), r.Default);
     EXPECT_EQ(r.Variable(stored), r.FromStored);
@@ -169,19 +169,19 @@ TEST(StartupSettings, UnitFactorsChangeOnlyForAListedUnit) {
   struct {
     const char* Key;
     const char* Stored;
-    long double TSettingVariables::*Factor;
+    long double TDMSettings::*Factor;
     long double Expected;
   } cases[] = {
-      {"Width", "4", &TSettingVariables::WidthUnitFactor, 91.4L},
-      {"Width", "9", &TSettingVariables::WidthUnitFactor, 7},
-      {"Width", "5", &TSettingVariables::WidthUnitFactor, 30.48L},
-      {"Density", "2", &TSettingVariables::DensityUnitFactor, 2.54L},
-      {"Density", "3", &TSettingVariables::DensityUnitFactor, 7},
-      {"Density", "x", &TSettingVariables::DensityUnitFactor, 1.0L},  // not a number: the default 0
-      {"Lenght", "1", &TSettingVariables::LengthUnitFactor, 91.4L},
-      {"MetricWeight", "2", &TSettingVariables::WeightUnitFactor, 0.4535L},
-      {"Consumption", "3", &TSettingVariables::ConsumptionUnitFactor, 0.02835L},
-      {"Consumption", "-1", &TSettingVariables::ConsumptionUnitFactor, 0},
+      {"Width", "4", &TDMSettings::WidthUnitFactor, 91.4L},
+      {"Width", "9", &TDMSettings::WidthUnitFactor, 7},
+      {"Width", "5", &TDMSettings::WidthUnitFactor, 30.48L},
+      {"Density", "2", &TDMSettings::DensityUnitFactor, 2.54L},
+      {"Density", "3", &TDMSettings::DensityUnitFactor, 7},
+      {"Density", "x", &TDMSettings::DensityUnitFactor, 1.0L},  // not a number: the default 0
+      {"Lenght", "1", &TDMSettings::LengthUnitFactor, 91.4L},
+      {"MetricWeight", "2", &TDMSettings::WeightUnitFactor, 0.4535L},
+      {"Consumption", "3", &TDMSettings::ConsumptionUnitFactor, 0.02835L},
+      {"Consumption", "-1", &TDMSettings::ConsumptionUnitFactor, 0},
   };
   for (const auto& c : cases) {
     auto s = Read(std::string("[Units]\n") + c.Key + "=" + c.Stored + "\n", Machine(), before);

@@ -136,7 +136,7 @@ TEST(SettingsFile, ThreadCountFollowsTheCoreSettings) {
       {"", 8, 2},  // no file: "Number of Core" 2 -> two threads
       {"[Simulation]\nDisable multi cores=True\nNumber of Core=3\n", 8, 1},
       {"[Simulation]\nDisable multi cores=true\nNumber of Core=3\n", 8, 4},
-      {"[Simulation]\nNumber of Core=0\n", 6, 6},
+      {"[Simulation]\nNumber of Core=0\n", 6, 3},  // the cores per package, not the processors
       {"[Simulation]\nNumber of Core=1\n", 8, 1},
       {"[Simulation]\nNumber of Core=2\n", 8, 2},
       {"[Simulation]\nNumber of Core=3\n", 8, 4},
@@ -146,7 +146,7 @@ TEST(SettingsFile, ThreadCountFollowsTheCoreSettings) {
       {"[Simulation]\nNumber of Core=-2\n", 4, 1},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(ThreadCountFromSettings(FromText(c.ini), c.processors), c.expected) << c.ini;
+    EXPECT_EQ(ThreadCountFromSettings(FromText(c.ini), TMachineFacts{3, c.processors, {}}), c.expected) << c.ini;
 }
 
 TEST(SettingsFile, UnitFactorsByIndex) {

@@ -188,20 +188,13 @@ TEST(DataModuleLink, ReadsTheWeftColourwayAndGuardsItsIndex) {
   EXPECT_EQ(link.TempFolder(), "/tmp/weave/");
 }
 
-template <class D>
-concept CanLoadFabrics = requires(D& dm, const std::string& path) { dm.LoadFabricFile(path); };
-
-TEST(DataModuleLink, OpeningBeforeTheFabricReaderExistsSaysSoAndOpensNothing) {
-  if constexpr (CanLoadFabrics<TDM>) {
-    GTEST_SKIP() << "the data module opens fabric files itself";
-  } else {
-    TDM dm;
-    TDataModuleLink link(dm, "");
-    TScopedScriptedUI ui;
-    EXPECT_FALSE(link.LoadFabricFile("/home/u/a.zqf"));
-    ASSERT_EQ(ui.Messages.size(), 1u);
-    EXPECT_NE(ui.Messages[0].find("/home/u/a.zqf"), std::string::npos);
-  }
+TEST(DataModuleLink, OpensThroughTheDataModuleWhichRefusesAMissingFile) {
+  TDM dm;
+  TDataModuleLink link(dm, "");
+  TScopedScriptedUI ui;
+  EXPECT_FALSE(link.LoadFabricFile("/nowhere/a.zqf"));
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_NE(ui.Messages[0].find("/nowhere/a.zqf"), std::string::npos);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "document/DMServices.h"
 #include "document/formats/CardPart.h"
 #include "document/formats/FileTexts.h"
 #include "document/formats/LisagePart.h"
@@ -28,20 +29,7 @@ namespace {
 [[noreturn]] void RefuseBadFile() { Refuse({{"IDS_1137"}}); }
 
 constexpr int NoWeft = 255;
-
-std::vector<std::string> MemoLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return lines;
-}
+constexpr std::uint64_t MaxPreviewPixels = std::uint64_t(1) << 22;
 
 std::string TrimRight(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
@@ -66,6 +54,10 @@ std::shared_ptr<TDibImage> ReadPicture(TBinaryReader& r) {
   r.Seek(start + size);
   auto picture = std::make_shared<TDibImage>();
   if (!picture->LoadFromMemory(bytes)) return nullptr;
+  // The pictures are 32 and 123 pixels square; a run-length one of a few
+  // bytes claiming millions of pixels is dropped like a damaged one.
+  if (std::uint64_t(std::max(picture->GetWidth(), 0)) * std::uint64_t(std::max(picture->GetHeight(), 0)) > MaxPreviewPixels)
+    return nullptr;
   return picture;
 }
 
@@ -118,7 +110,9 @@ std::int32_t TFabricFileReader::ReadColourwayCount() {
       r_.ReadAnsiString();
       r_.ReadAnsiString();
     }
-    return std::min(r_.ReadI32(), MaxColourways);
+    const std::int32_t count = r_.ReadI32();
+    if (count < 1) RefuseBadFile();
+    return std::min(count, MaxColourways);
   } catch (const EStreamError&) {
     RefuseBadFile();
   }
@@ -213,12 +207,14 @@ void TFabricFileReader::ReadCountsAndTechnicalData(TFabricDocument& d, TFabricFi
   } else {
     d.LeftSelvedgeEnds = d.RightSelvedgeEnds = 0;
   }
-  d.BodyEnds = d.TotalEnds - d.LeftSelvedgeEnds - d.RightSelvedgeEnds;
-  if (d.BodyEnds < 1) {
+  // In 64 bits: a total near the int32 minimum must not wrap into a valid body.
+  const std::int64_t bodyEnds = std::int64_t(d.TotalEnds) - d.LeftSelvedgeEnds - d.RightSelvedgeEnds;
+  if (bodyEnds < 1) {
     // Refused whole: the open fabric keeps its own total.
     const std::int64_t least = std::int64_t(d.LeftSelvedgeEnds) + d.RightSelvedgeEnds + 1;
     Refuse({{"IDS_1145"}, {"IDS_1146", std::to_string(least), "IDS_320"}});
   }
+  d.BodyEnds = std::int32_t(bodyEnds);
   d.BeamWarpLoss.fill(0);
   d.BeamWeavingIn.fill(0);
   d.BeamWarpWaste.fill(0);
@@ -271,7 +267,7 @@ void TFabricFileReader::ReadCountsAndTechnicalData(TFabricDocument& d, TFabricFi
       *coeff = r_.ReadSingle();
       *amount = r_.ReadCurrencyRaw();
     }
-    for (auto* memo : {&d.WarpingMemo, &d.DraftingMemo, &d.WeavingMemo, &d.FinishingMemo}) *memo = MemoLines(r_.ReadAnsiString());
+    for (auto* memo : {&d.WarpingMemo, &d.DraftingMemo, &d.WeavingMemo, &d.FinishingMemo}) *memo = TextLines(r_.ReadAnsiString());
   } else {
     d.WarpingMemo.clear();
     d.DraftingMemo.clear();

@@ -299,7 +299,7 @@ void ReadMecBody(TBinaryReader& r, int v, TPointPaperPart& p, const TFabricDocum
     p.LegacyLatNumbers.resize(std::size_t(height));
     std::int32_t top = -1;
     for (auto& n : p.LegacyLatNumbers) top = std::max(top, n = r.ReadI32());
-    p.LegacyLatCount = 1 + top;
+    p.LegacyLatCount = std::int32_t(std::min<std::int64_t>(std::int64_t(top) + 1, INT32_MAX));
   }
   p.EndStripRows = 10;
   p.PickStripLats = 10;

@@ -14,6 +14,12 @@
 namespace {
 
 constexpr int YarnHeight = 20;
+// Bounds of the segment values a record may bring: the picture is at most
+// MaxVirtualYarnWidth columns, so longer segments draw the same.
+constexpr int MaxSegmentsPerColour = 100;
+constexpr int MaxSegmentLength = 1 << 16;
+constexpr int MaxSegmentLengthRange = 1000;
+constexpr int MaxColourShare = 1000;
 
 using TPixel = std::array<std::uint8_t, 4>;  // L, a, b, alpha
 using TTones = std::array<TPixel, 3>;        // lighter, the colour, darker
@@ -228,7 +234,7 @@ void GenerateVirtualYarnPicture(TParamYarnImage& y, std::shared_ptr<TDibImage>& 
     TPixel base{c[0], c[1], c[2], 255};
     palette[std::size_t(i)] = {TPixel{ClampByte(c[0] + y.Relief), c[1], c[2], 255}, base,
                                TPixel{ClampByte(c[0] - y.Relief), c[1], c[2], 255}};
-    counts[std::size_t(i)] = std::clamp(y.ColourShares[std::size_t(i)], 0, 1000);
+    counts[std::size_t(i)] = std::clamp(y.ColourShares[std::size_t(i)], 0, MaxColourShare);
   }
   int total = 0;
   for (int c : counts) total += c;
@@ -249,6 +255,8 @@ void GenerateVirtualYarnPicture(TParamYarnImage& y, std::shared_ptr<TDibImage>& 
   y.BandFirstRow = 0;
   y.BandLastRow = YarnHeight - 1;
   const bool untwisted = y.TwistDirection > 1;
+  // Share x length stays far inside int32.
+  const int segmentLength = std::clamp(y.SegmentLength, 0, MaxSegmentLength);
 
   int w = 100;
   std::vector<std::vector<int>> combinations;
@@ -264,10 +272,11 @@ void GenerateVirtualYarnPicture(TParamYarnImage& y, std::shared_ptr<TDibImage>& 
       w = std::min<std::int64_t>(std::int64_t(block) * std::int64_t(combinations.size()), MaxVirtualYarnWidth);
       break;
     case 2: {
-      const int segments = colourCount * std::clamp(y.SegmentsPerColour, 1, 100);
+      const int segments = colourCount * std::clamp(y.SegmentsPerColour, 1, MaxSegmentsPerColour);
+      const int range = std::clamp(y.SegmentLengthRange, 0, MaxSegmentLengthRange);
+      lengths.reserve(std::size_t(segments));
       double f = 0;
       for (int s = 0; s < segments; ++s) {
-        int range = std::clamp(y.SegmentLengthRange, 0, 1000);
         lengths.push_back(1 + (range > 0 ? int(random() % unsigned(range)) : 0));
         f += double(lengths.back()) * counts[std::size_t(s % colourCount)];
       }
@@ -276,7 +285,7 @@ void GenerateVirtualYarnPicture(TParamYarnImage& y, std::shared_ptr<TDibImage>& 
     }
     case 3: {
       double h = 0;
-      for (int k = 0; k < colourCount; ++k) h += double(y.SegmentLength) * counts[std::size_t(k)] + 1;
+      for (int k = 0; k < colourCount; ++k) h += double(segmentLength) * counts[std::size_t(k)] + 1;
       w = Columns(double(delphi::Round(h * turn)) * 20.0 / width);
       break;
     }
@@ -324,7 +333,7 @@ void GenerateVirtualYarnPicture(TParamYarnImage& y, std::shared_ptr<TDibImage>& 
     double at = 0;
     for (int n = 0; at < w && n <= w * colourCount; ++n) {
       const int k = n % colourCount, next = (n + 1) % colourCount;
-      const int units = std::max(0, y.SegmentLength) * counts[std::size_t(k)];
+      const int units = segmentLength * counts[std::size_t(k)];
       auto column = [&](double u) { return int(delphi::Round(u * unit)); };
       for (int u = 0; u < units && at + u < w; ++u) {
         int x0 = column(at / unit + u), x1 = column(at / unit + u + 1);

@@ -32,9 +32,14 @@ void SkipBmp(TBinaryReader& r) {
 }
 
 // The picture of versions 1 to 4: a BMP with or without its file header.
+// A run-length BMP of a few bytes can claim millions of rows: its size is
+// checked before the 32-bit copy is made.
 std::shared_ptr<TDibImage> ReadBmpPicture(std::span<const std::uint8_t> rest, bool useDiskMemory) {
   TDibImage bmp;
   if (!bmp.LoadFromMemory(rest) || !bmp.IsValid()) return nullptr;
+  if (bmp.GetWidth() <= 0 || bmp.GetHeight() <= 0 ||
+      std::uint64_t(bmp.GetWidth()) * std::uint64_t(bmp.GetHeight()) > MaxYarnPicturePixels)
+    return nullptr;
   return CopyPicture32(bmp, useDiskMemory);
 }
 

@@ -17,17 +17,6 @@ inline constexpr int YarnFileLastVersion = 21;
 // Yarn files are small: a few previews and one picture.
 inline constexpr std::uint64_t MaxYarnFileBytes = std::uint64_t(128) << 20;
 
-// The settings of the data module behind yarn reading.
-struct TYarnSettings {
-  // [Datas] "Ignore Folder": a fabric's yarn folder of this name is not used.
-  std::string IgnoredFolder;
-  bool UseFileMappingForYarns = false;
-  // [Simulation] "Compress Yarn in memory".
-  bool CompressYarnImages = false;
-  bool ShinyYarns = false;
-  std::string YarnNameFilter;
-};
-
 // What reading a yarn needs of the data module.
 struct TYarnContext {
   bool UseFileMappingForYarns = false;

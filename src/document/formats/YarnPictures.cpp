@@ -1,11 +1,10 @@
 #include "document/formats/YarnPictures.h"
 
+#include "document/DMPictures.h"
 #include "document/DMServices.h"
 
-#include <png.h>
 #include <unistd.h>
 
-#include <csetjmp>
 #include <cstring>
 #include <vector>
 
@@ -16,79 +15,19 @@
 
 namespace {
 
-// libpng reports errors by longjmp: nothing with a destructor lives in the
-// frame that calls setjmp, the caller owns the state.
-struct TPngMemory {
-  std::span<const std::uint8_t> data;
-  std::size_t pos = 0;
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  png_uint_32 width = 0, height = 0;
-  std::vector<std::uint8_t> pixels;  // RGBA rows
-  std::vector<png_bytep> rows;
-  ~TPngMemory() {
-    if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-  }
-};
-
-void PngRead(png_structp png, png_bytep out, png_size_t count) {
-  auto* m = static_cast<TPngMemory*>(png_get_io_ptr(png));
-  if (count > m->data.size() - m->pos) png_error(png, "read past the end of the picture");
-  std::memcpy(out, m->data.data() + m->pos, count);
-  m->pos += count;
-}
-
-void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void PngWarning(png_structp, png_const_charp) {}
-
-bool ReadHeader(TPngMemory& m) {
-  if (setjmp(png_jmpbuf(m.png))) return false;
-  png_set_read_fn(m.png, &m, PngRead);
-  png_read_info(m.png, m.info);
-  int depth = 0, colourType = 0;
-  png_get_IHDR(m.png, m.info, &m.width, &m.height, &depth, &colourType, nullptr, nullptr, nullptr);
-  // The bytes stay as stored: no gamma, no colour conversion.
-  png_set_expand(m.png);
-  png_set_strip_16(m.png);
-  if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(m.png);
-  if (!(colourType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(m.png, m.info, PNG_INFO_tRNS))
-    png_set_add_alpha(m.png, 0xFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(m.png);
-  png_read_update_info(m.png, m.info);
-  return true;
-}
-
-bool ReadRows(TPngMemory& m) {
-  if (setjmp(png_jmpbuf(m.png))) return false;
-  png_read_image(m.png, m.rows.data());
-  return true;
-}
-
 constexpr std::uint64_t MaxPictureBytes = MaxYarnPicturePixels * 4;
 
 }  // namespace
 
 bool LoadPngStreamToDib32(std::shared_ptr<TDibImage>& picture, std::span<const std::uint8_t> png, bool useDiskMemory) {
-  if (png.size() < 8 || png_sig_cmp(png.data(), 0, 8) != 0) return false;
-  TPngMemory m;
-  m.data = png;
-  m.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
-  if (!m.png) return false;
-  m.info = png_create_info_struct(m.png);
-  if (!m.info) return false;
-  png_set_user_limits(m.png, 1u << 20, 1u << 20);
-  if (!ReadHeader(m)) return false;
-  if (m.width == 0 || m.height == 0 || std::uint64_t(m.width) * m.height > MaxYarnPicturePixels) return false;
-  if (png_get_rowbytes(m.png, m.info) != std::size_t(m.width) * 4) return false;
-  m.pixels.resize(std::size_t(m.width) * m.height * 4);
-  m.rows.resize(m.height);
-  for (png_uint_32 y = 0; y < m.height; ++y) m.rows[y] = m.pixels.data() + std::size_t(y) * m.width * 4;
-  if (!ReadRows(m)) return false;
+  auto pixels = DecodePng(png, MaxYarnPicturePixels);
+  if (!pixels) return false;
   auto dib = std::make_shared<TDibImage>(useDiskMemory);
-  if (!CreateDib32(*dib, int(m.width), int(m.height))) return false;
+  if (!CreateDib32(*dib, pixels->Width, pixels->Height)) return false;
   // PNG row i into the i-th row of the DIB's memory, as the yarn program wrote them.
-  for (png_uint_32 y = 0; y < m.height; ++y)
-    std::memcpy(dib->Bits() + std::size_t(y) * dib->RowSize(), m.rows[y], std::size_t(m.width) * 4);
+  const std::size_t rowBytes = std::size_t(pixels->Width) * 4;
+  for (int y = 0; y < pixels->Height; ++y)
+    std::memcpy(dib->Bits() + std::size_t(y) * dib->RowSize(), pixels->Rgba.data() + std::size_t(y) * rowBytes, rowBytes);
   picture = std::move(dib);
   return true;
 }

@@ -138,6 +138,16 @@ constexpr TSettingKeyInfo Keys[] = {
     {"Internet", "Ident", T::Text, ""},
     {"Internet", "Password", T::Text, "", D::Literal, true},
     {"Internet", "E-Mail", T::Text, ""},
+
+    // Read only at start-up; no page of the preferences shows them.
+    {"Thumbs", "Use Local Cache", T::TrueFalse, "False"},
+    {"Engine", "XP", T::TrueFalse, "True"},
+    // Thumbnail dialogs were the default only before Vista.
+    {"Dialogs", "Thumbnails", T::TrueFalse, "False"},
+    {"Reed Space", "Include Selvedges", T::TrueFalse, "True"},
+    {"Simulation", "Mapping Memory", T::TrueFalse, "False"},
+    {"Simulation", "QRT9 Compatibility", T::TrueFalse, "False"},
+    {"Yarns", "No Multi threading List box", T::TrueFalse, "False"},
 };
 
 }  // namespace

@@ -38,7 +38,8 @@ struct TSettingKeyInfo {
   bool Protected = false;    // stored in protected form, never in clear
 };
 
-// Every fixed key of the file, in the order of the preferences' pages.
+// Every fixed key of the file, in the order of the preferences' pages, then
+// the few that only start-up reads.
 std::span<const TSettingKeyInfo> SettingKeys();
 // The entry of section/key (compared without case), or nullptr.
 const TSettingKeyInfo* FindSettingKey(std::string_view section, std::string_view key);

@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/Errors.h"
 
@@ -108,18 +110,45 @@ std::string ColourToText(std::uint32_t colour) {
   return buf;
 }
 
-int ThreadCountFor(bool disableMultiCores, std::int64_t numberOfCore, int processors) {
-  processors = std::max(processors, 1);
-  if (disableMultiCores) return 1;
-  if (numberOfCore == 0) return processors;
-  if (numberOfCore < 1) return 1;
-  std::int64_t n = numberOfCore >= 31 ? (std::int64_t(1) << 30) : (std::int64_t(1) << (numberOfCore - 1));
-  return static_cast<int>(std::min<std::int64_t>(n, processors));
+namespace {
+
+int CpuCoresPerPackage() {
+  std::ifstream in("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("cpu cores", 0) != 0) continue;
+    auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    try {
+      return std::max(0, std::stoi(line.substr(colon + 1)));
+    } catch (const std::exception&) {
+      return 0;
+    }
+  }
+  return 0;
 }
 
-int ThreadCountFromSettings(const TSettingsFile& settings, int processors) {
-  return ThreadCountFor(settings.TrueFalse("Simulation", "Disable multi cores"),
-                        settings.Integer("Simulation", "Number of Core"), processors);
+}  // namespace
+
+TMachineFacts CurrentMachineFacts() {
+  TMachineFacts f;
+  f.CoresPerPackage = CpuCoresPerPackage();
+  f.HardwareThreads = std::max(1, int(std::thread::hardware_concurrency()));
+  return f;
+}
+
+int WorkerThreadCount(bool disableMultiCores, std::int64_t numberOfCore, const TMachineFacts& machine) {
+  const int cap = std::max(machine.HardwareThreads, 1);
+  if (disableMultiCores) return 1;
+  if (numberOfCore == 0) return std::clamp(machine.CoresPerPackage > 0 ? machine.CoresPerPackage : 1, 1, cap);
+  if (numberOfCore < 1) return 1;
+  std::int64_t n = numberOfCore >= 31 ? (std::int64_t(1) << 30) : (std::int64_t(1) << (numberOfCore - 1));
+  return static_cast<int>(std::min<std::int64_t>(n, cap));
+}
+
+int ThreadCountFromSettings(const TSettingsFile& settings, const TMachineFacts& machine) {
+  return WorkerThreadCount(settings.TrueFalse("Simulation", "Disable multi cores"),
+                           settings.Integer("Simulation", "Number of Core"), machine);
 }
 
 std::optional<long double> UnitFactor(TUnitKind kind, std::int64_t index) {
@@ -184,6 +213,10 @@ bool TSettingsFile::TrueFalse(std::string_view section, std::string_view key) co
 bool TSettingsFile::ZeroOne(std::string_view section, std::string_view key) const {
   const auto& info = Info(section, key);
   return ini_.ReadInteger(section, key, StrictIntegerText(DefaultText(info)).value_or(0)) != 0;
+}
+
+bool TSettingsFile::Flag(std::string_view section, std::string_view key) const {
+  return Info(section, key).Type == TSettingType::ZeroOne ? ZeroOne(section, key) : TrueFalse(section, key);
 }
 
 std::int64_t TSettingsFile::Integer(std::string_view section, std::string_view key) const {

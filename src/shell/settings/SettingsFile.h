@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/IniFile.h"
 #include "shell/settings/SettingKeys.h"
@@ -27,6 +28,8 @@ public:
   std::string Text(std::string_view section, std::string_view key) const;
   bool TrueFalse(std::string_view section, std::string_view key) const;
   bool ZeroOne(std::string_view section, std::string_view key) const;
+  // A flag read as its row is written: "True"/"False" or 0/1.
+  bool Flag(std::string_view section, std::string_view key) const;
   // Int, IntText (strict; the default when not a whole number) and RealText keys.
   std::int64_t Integer(std::string_view section, std::string_view key) const;
   double Real(std::string_view section, std::string_view key) const;
@@ -71,10 +74,19 @@ std::optional<double> StrictRealText(std::string_view text);
 std::optional<std::uint32_t> ColourFromText(std::string_view text);
 std::string ColourToText(std::uint32_t colour);
 
-// Worker threads of the simulation: 1 when multi-core is disabled; else
-// "Number of Core" n: 0 -> processors, n -> 2^(n-1), capped at processors.
-int ThreadCountFor(bool disableMultiCores, std::int64_t numberOfCore, int processors);
-int ThreadCountFromSettings(const TSettingsFile& settings, int processors);
+// What the machine says, for the rules that depend on it.
+struct TMachineFacts {
+  int CoresPerPackage = 0;   // 0: the processor reports none
+  int HardwareThreads = 1;   // the cap of every worker count
+  std::vector<std::string> Printers;
+};
+TMachineFacts CurrentMachineFacts();
+
+// Worker threads of the simulation: "Disable multi cores" wins; "Number of
+// Core" 0 takes the cores per package (1 when none are reported), n takes
+// 2^(n-1); never more than the hardware runs at once, never fewer than 1.
+int WorkerThreadCount(bool disableMultiCores, std::int64_t numberOfCore, const TMachineFacts& machine);
+int ThreadCountFromSettings(const TSettingsFile& settings, const TMachineFacts& machine);
 
 // Measurement units: the size of one chosen unit in centimetres or kilograms.
 enum class TUnitKind { Density, Width, Length, MetricWeight, Consumption };

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/Folders.h"
 #include "platform/ScopeGuard.h"
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
@@ -79,6 +80,17 @@ int RunProgram(int argc, char** argv) {
   std::unique_ptr<TMainForm> mainForm;
   std::unique_ptr<TTrackBarForm> trackBarForm;
   std::unique_ptr<TDataModuleLink> dataModule;
+  // The data module goes first, while the window still exists for what its shutdown reports.
+  auto shutdown = [&] {
+    if (mainForm) mainForm->SetDocument(nullptr);
+    dataModule.reset();
+    DM().DataModuleDestroy();
+    DM().DetachObserver(mainForm.get());
+    SetMainWindowHooks(nullptr);
+    ui.SetWindow(nullptr, nullptr);
+    trackBarForm.reset();
+    mainForm.reset();
+  };
   {
     // Whatever happens while the windows and the data module are made, the splash goes.
     auto closeSplash = MakeScopeGuard([] {
@@ -99,8 +111,13 @@ int RunProgram(int argc, char** argv) {
     // The data module, last: it reports to the main window from here on.
     TDM& dm = DM();
     dm.AttachObserver(mainForm.get());
-    TSettingsFile settings(mainForm->Folders().SettingsFileName(), mainForm->Folders());
-    dataModule = std::make_unique<TDataModuleLink>(dm, settings.Text("Temp", "Weave Folder"));
+    if (!dm.DataModuleCreate()) {
+      // The reason was shown (a missing profile or chart): end before the window is shown.
+      shutdown();
+      return 1;
+    }
+    // The program's own scratch files live in the data module's private folder.
+    dataModule = std::make_unique<TDataModuleLink>(dm, PrivateTempFolder());
     mainForm->SetDocument(dataModule.get());
     for (const auto& setup : MainFormSetups()) setup(*mainForm, dm);
     if (AboutForm) AboutForm->repaint();
@@ -113,13 +130,6 @@ int RunProgram(int argc, char** argv) {
     QTimer::singleShot(0, mainForm.get(), [form = mainForm.get(), file] { form->OpenFabricFile(file); });
   }
   int result = app.exec();
-
-  DM().DetachObserver(mainForm.get());
-  mainForm->SetDocument(nullptr);
-  SetMainWindowHooks(nullptr);
-  ui.SetWindow(nullptr, nullptr);
-  trackBarForm.reset();
-  mainForm.reset();
-  dataModule.reset();
+  shutdown();
   return result;
 }

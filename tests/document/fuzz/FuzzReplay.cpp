@@ -9,6 +9,7 @@
 
 #include "../FabricFileBytes.h"
 #include "document/DM.h"
+#include "../YarnFileBytes.h"
 #include "platform/Files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
@@ -59,6 +60,16 @@ std::vector<std::pair<std::string, TBytes>> Seeds() {
                           "[TIEUP]\n1=1\n2=2\n[TREADLING]\n1=1\n2=2\n[COLOR TABLE]\n1=0,0,0\n2=255,255,255\n"
                           "[WARP COLORS]\n1=2\n2=1\n";
   seeds.push_back({"wif", TBytes(wif.begin(), wif.end())});
+  // Yarn files with each kind of picture: a BMP, the compressed picture, another yarn's.
+  for (int v : {2, 14, 19, 21}) {
+    fixture::TYarn yarn;
+    yarn.Version = v;
+    yarn.SharedPicture = v == 19;
+    fixture::TOut o = yarn.Head();
+    if (v < 5) o.Raw(fixture::Bmp24(4, 20, 200, 128, 128));
+    else if (!yarn.SharedPicture) fixture::PutCompressedPicture(o, 5, 20, 3);
+    seeds.push_back({"yarn-v" + std::to_string(v), o.b});
+  }
   return seeds;
 }
 
