@@ -33,17 +33,6 @@ TPixelF LoadBytes(const std::uint8_t* p) {
   return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(v), zero), zero));
 }
 
-// Four pixels from 16 bytes.
-void LoadBytes4(const std::uint8_t* p, TPixelF out[4]) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i lo = _mm_unpacklo_epi8(b, zero), hi = _mm_unpackhi_epi8(b, zero);
-  out[0] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero));
-  out[1] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero));
-  out[2] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero));
-  out[3] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero));
-}
-
 void StoreBytes(std::uint8_t* p, TPixelF v) {
   // Clamped at 0, rounded half up by truncation, held at 255 by the saturating packs.
   const __m128i i = _mm_cvttps_epi32(_mm_add_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(0.5f)));
@@ -59,10 +48,6 @@ TPixelF LoadBytes(const std::uint8_t* p) {
   TPixelB b;
   std::memcpy(&b, p, sizeof b);
   return __builtin_convertvector(b, TPixelF);
-}
-
-void LoadBytes4(const std::uint8_t* p, TPixelF out[4]) {
-  for (int k = 0; k < 4; ++k) out[k] = LoadBytes(p + 4 * k);
 }
 
 void StoreBytes(std::uint8_t* p, TPixelF v) {
@@ -154,41 +139,50 @@ TAxisTaps BuildTaps(int srcStart, int srcSize, int dstSize, int d0, int d1, int 
   return taps;
 }
 
-void LoadPixels4(const std::uint8_t* p, TPixelF out[4]) { LoadBytes4(p, out); }
-void LoadPixels4(const float* p, TPixelF out[4]) {
-  for (int q = 0; q < 4; ++q) out[q] = LoadFloats(p + 4 * q);
-}
 TPixelF LoadPixel(const std::uint8_t* p) { return LoadBytes(p); }
 TPixelF LoadPixel(const float* p) { return LoadFloats(p); }
 void StorePixel(std::uint8_t* p, TPixelF v) { StoreBytes(p, v); }
 void StorePixel(float* p, TPixelF v) { StoreFloats(p, v); }
 
+// One sweep of Down over M rows (M known, so the accumulators stay in registers).
+template <int M, bool Add, typename T>
+void DownSweep(const T* const* r, const float* w, int span, float* c) {
+  TPixelF wi[M];
+  for (int i = 0; i < M; ++i) wi[i] = Broadcast(w[i]);
+  int k = 0;
+  for (; k + 2 <= span; k += 2, c += 8) {
+    TPixelF a0 = Add ? LoadFloats(c) : TPixelF{0, 0, 0, 0};
+    TPixelF a1 = Add ? LoadFloats(c + 4) : TPixelF{0, 0, 0, 0};
+    for (int i = 0; i < M; ++i) {
+      const T* p = r[i] + std::size_t(k) * 4;
+      a0 += wi[i] * LoadPixel(p);
+      a1 += wi[i] * LoadPixel(p + 4);
+    }
+    StoreFloats(c, a0);
+    StoreFloats(c + 4, a1);
+  }
+  for (; k < span; ++k, c += 4) {
+    TPixelF a = Add ? LoadFloats(c) : TPixelF{0, 0, 0, 0};
+    for (int i = 0; i < M; ++i) a += wi[i] * LoadPixel(r[i] + std::size_t(k) * 4);
+    StoreFloats(c, a);
+  }
+}
+
 // sum[k] = the weighted sum of rows[i][k] over count rows, for span pixels;
 // four rows a sweep, so the float row is written count / 4 times, not count.
 template <typename T>
 void Down(const T* const* rows, const float* w, int count, int span, float* sum) {
-  for (int i0 = 0; i0 < count; i0 += 4) {
-    const int m = std::min(4, count - i0);
-    TPixelF wi[4];
-    for (int i = 0; i < m; ++i) wi[i] = Broadcast(w[i0 + i]);
-    const T* const* r = rows + i0;
-    float* c = sum;
-    int k = 0;
-    for (; k + 4 <= span; k += 4, c += 16) {
-      TPixelF acc[4], p[4];
-      for (int q = 0; q < 4; ++q) acc[q] = i0 ? LoadFloats(c + 4 * q) : TPixelF{0, 0, 0, 0};
-      for (int i = 0; i < m; ++i) {
-        LoadPixels4(r[i] + std::size_t(k) * 4, p);
-        for (int q = 0; q < 4; ++q) acc[q] += wi[i] * p[q];
-      }
-      for (int q = 0; q < 4; ++q) StoreFloats(c + 4 * q, acc[q]);
+  // The first sweep writes the float row, the others add to it.
+  const auto sweep = [&]<bool Add>(int i0) {
+    switch (std::min(4, count - i0)) {
+      case 1: return DownSweep<1, Add>(rows + i0, w + i0, span, sum);
+      case 2: return DownSweep<2, Add>(rows + i0, w + i0, span, sum);
+      case 3: return DownSweep<3, Add>(rows + i0, w + i0, span, sum);
+      default: return DownSweep<4, Add>(rows + i0, w + i0, span, sum);
     }
-    for (; k < span; ++k, c += 4) {
-      TPixelF acc = i0 ? LoadFloats(c) : TPixelF{0, 0, 0, 0};
-      for (int i = 0; i < m; ++i) acc += wi[i] * LoadPixel(r[i] + std::size_t(k) * 4);
-      StoreFloats(c, acc);
-    }
-  }
+  };
+  sweep.template operator()<false>(0);
+  for (int i0 = 4; i0 < count; i0 += 4) sweep.template operator()<true>(i0);
 }
 
 // One row across: out[x] from the float pixels of source (which starts at
