@@ -153,6 +153,7 @@ void DownSweep(const T* const* r, const float* w, int span, float* c) {
   for (; k + 2 <= span; k += 2, c += 8) {
     TPixelF a0 = Add ? LoadFloats(c) : TPixelF{0, 0, 0, 0};
     TPixelF a1 = Add ? LoadFloats(c + 4) : TPixelF{0, 0, 0, 0};
+#pragma GCC unroll 4
     for (int i = 0; i < M; ++i) {
       const T* p = r[i] + std::size_t(k) * 4;
       a0 += wi[i] * LoadPixel(p);
@@ -163,6 +164,7 @@ void DownSweep(const T* const* r, const float* w, int span, float* c) {
   }
   for (; k < span; ++k, c += 4) {
     TPixelF a = Add ? LoadFloats(c) : TPixelF{0, 0, 0, 0};
+#pragma GCC unroll 4
     for (int i = 0; i < M; ++i) a += wi[i] * LoadPixel(r[i] + std::size_t(k) * 4);
     StoreFloats(c, a);
   }
@@ -195,6 +197,7 @@ void AcrossN(const float* source, const TAxisTaps& X, int outW, Out* out) {
     const float* px = source + std::size_t(X.First[std::size_t(x)] - X.SpanFirst) * 4;
     const float* w = X.WeightsOf(x);
     TPixelF acc = Broadcast(w[0]) * LoadFloats(px);
+#pragma GCC unroll 8
     for (int j = 1; j < count; ++j) acc += Broadcast(w[j]) * LoadFloats(px + 4 * j);
     StorePixel(out, acc);
   }
