@@ -145,46 +145,51 @@ void StorePixel(std::uint8_t* p, TPixelF v) { StoreBytes(p, v); }
 void StorePixel(float* p, TPixelF v) { StoreFloats(p, v); }
 
 // One sweep of Down over M rows (M known, so the accumulators stay in registers).
-template <int M, bool Add, typename T>
-void DownSweep(const T* const* r, const float* w, int span, float* c) {
+// One sweep of Down over M rows (M known, so the accumulators stay in
+// registers): out = partial (when Add) + the weighted rows.
+template <int M, bool Add, typename T, typename Out>
+void DownSweep(const T* const* r, const float* w, int span, const float* partial, Out* out) {
   TPixelF wi[M];
   for (int i = 0; i < M; ++i) wi[i] = Broadcast(w[i]);
   int k = 0;
-  for (; k + 2 <= span; k += 2, c += 8) {
-    TPixelF a0 = Add ? LoadFloats(c) : TPixelF{0, 0, 0, 0};
-    TPixelF a1 = Add ? LoadFloats(c + 4) : TPixelF{0, 0, 0, 0};
+  for (; k + 2 <= span; k += 2) {
+    TPixelF a0 = Add ? LoadFloats(partial + std::size_t(k) * 4) : TPixelF{0, 0, 0, 0};
+    TPixelF a1 = Add ? LoadFloats(partial + std::size_t(k) * 4 + 4) : TPixelF{0, 0, 0, 0};
 #pragma GCC unroll 4
     for (int i = 0; i < M; ++i) {
       const T* p = r[i] + std::size_t(k) * 4;
       a0 += wi[i] * LoadPixel(p);
       a1 += wi[i] * LoadPixel(p + 4);
     }
-    StoreFloats(c, a0);
-    StoreFloats(c + 4, a1);
+    StorePixel(out + std::size_t(k) * 4, a0);
+    StorePixel(out + std::size_t(k) * 4 + 4, a1);
   }
-  for (; k < span; ++k, c += 4) {
-    TPixelF a = Add ? LoadFloats(c) : TPixelF{0, 0, 0, 0};
+  for (; k < span; ++k) {
+    TPixelF a = Add ? LoadFloats(partial + std::size_t(k) * 4) : TPixelF{0, 0, 0, 0};
 #pragma GCC unroll 4
     for (int i = 0; i < M; ++i) a += wi[i] * LoadPixel(r[i] + std::size_t(k) * 4);
-    StoreFloats(c, a);
+    StorePixel(out + std::size_t(k) * 4, a);
   }
 }
 
-// sum[k] = the weighted sum of rows[i][k] over count rows, for span pixels;
-// four rows a sweep, so the float row is written count / 4 times, not count.
-template <typename T>
-void Down(const T* const* rows, const float* w, int count, int span, float* sum) {
-  // The first sweep writes the float row, the others add to it.
-  const auto sweep = [&]<bool Add>(int i0) {
+// out[k] = the weighted sum of rows[i][k] over count rows, for span pixels;
+// four rows a sweep through the float row sum, the last sweep writing out
+// (which may be sum itself).
+template <typename T, typename Out>
+void Down(const T* const* rows, const float* w, int count, int span, float* sum, Out* out) {
+  const auto sweep = [&]<bool Add, typename O>(int i0, O* to) {
     switch (std::min(4, count - i0)) {
-      case 1: return DownSweep<1, Add>(rows + i0, w + i0, span, sum);
-      case 2: return DownSweep<2, Add>(rows + i0, w + i0, span, sum);
-      case 3: return DownSweep<3, Add>(rows + i0, w + i0, span, sum);
-      default: return DownSweep<4, Add>(rows + i0, w + i0, span, sum);
+      case 1: return DownSweep<1, Add>(rows + i0, w + i0, span, sum, to);
+      case 2: return DownSweep<2, Add>(rows + i0, w + i0, span, sum, to);
+      case 3: return DownSweep<3, Add>(rows + i0, w + i0, span, sum, to);
+      default: return DownSweep<4, Add>(rows + i0, w + i0, span, sum, to);
     }
   };
-  sweep.template operator()<false>(0);
-  for (int i0 = 4; i0 < count; i0 += 4) sweep.template operator()<true>(i0);
+  const int lastSweep = (count - 1) / 4 * 4;
+  if (lastSweep == 0) return sweep.template operator()<false>(0, out);
+  sweep.template operator()<false>(0, sum);
+  for (int i0 = 4; i0 < lastSweep; i0 += 4) sweep.template operator()<true>(i0, sum);
+  sweep.template operator()<true>(lastSweep, out);
 }
 
 // One row across: out[x] from the float pixels of source (which starts at
@@ -219,6 +224,7 @@ void Across(const float* source, const TAxisTaps& X, int outW, Out* out) {
 }
 
 struct TResampleJob {
+  static constexpr int DownBlock = 512;  // pixels, 8 KiB of floats
   const TDibImage& Src;
   TDibImage& Dst;
   TAxisTaps X, Y;
@@ -241,8 +247,14 @@ struct TResampleJob {
     std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(Y.Count));
     for (int y = first; y <= last; ++y) {
       const int fy = Y.First[std::size_t(y)];
-      for (int i = 0; i < Y.Count; ++i) rows[std::size_t(i)] = Src.GetScanLine(fy + i) + std::size_t(X.SpanFirst) * 4;
-      Down(rows.data(), Y.WeightsOf(y), Y.Count, span, column.data());
+      // Blocks of the float row small enough to stay in the first-level cache
+      // through all the sweeps of a long (shrinking) kernel.
+      for (int b0 = 0; b0 < span; b0 += DownBlock) {
+        for (int i = 0; i < Y.Count; ++i)
+          rows[std::size_t(i)] = Src.GetScanLine(fy + i) + std::size_t(X.SpanFirst + b0) * 4;
+        float* c = column.data() + std::size_t(b0) * 4;
+        Down(rows.data(), Y.WeightsOf(y), Y.Count, std::min(DownBlock, span - b0), c, c);
+      }
       Across(column.data(), X, OutW, Dst.GetScanLine(y + Dy0) + std::size_t(Dx0) * 4);
     }
   }
@@ -269,9 +281,7 @@ struct TResampleJob {
         for (int k = 0; k < span; ++k) StoreFloats(source.data() + std::size_t(k) * 4, LoadBytes(p + std::size_t(k) * 4));
         Across(source.data(), X, OutW, out);
       }
-      Down(rows.data(), Y.WeightsOf(y), n, OutW, sum.data());
-      std::uint8_t* out = Dst.GetScanLine(y + Dy0) + std::size_t(Dx0) * 4;
-      for (int x = 0; x < OutW; ++x) StoreBytes(out + std::size_t(x) * 4, LoadFloats(sum.data() + std::size_t(x) * 4));
+      Down(rows.data(), Y.WeightsOf(y), n, OutW, sum.data(), Dst.GetScanLine(y + Dy0) + std::size_t(Dx0) * 4);
     }
   }
 };
