@@ -75,7 +75,52 @@ struct TAxisTaps {
   int SpanFirst = 0, SpanEnd = 0;  // the source indexes any tap reads
   bool Nearest() const { return Count == 1; }  // every index one source pixel of weight 1
   const float* WeightsOf(int i) const { return Weights.data() + std::size_t(i) * std::size_t(Count); }
+  // The weights as 16-bit fixed point with FixedBits fraction bits, two taps
+  // an int32 (low half the even tap), for the integer sweep down the bytes;
+  // FixedBits 0 when not made.
+  int FixedBits = 0;
+  std::vector<std::int32_t> FixedPairs;
+  int PairCount() const { return (Count + 1) / 2; }
+  const std::int32_t* PairsOf(int i) const { return FixedPairs.data() + std::size_t(i) * std::size_t(PairCount()); }
 };
+
+// Fills FixedPairs with as many fraction bits as 16-bit weights and a 32-bit
+// sum of 255s allow; every index's weights sum to exactly one, so flat areas
+// stay exact. Leaves FixedBits 0 when the weights do not fit well.
+void MakeFixedWeights(TAxisTaps& taps) {
+  double maxAbs = 0, maxSum = 0;
+  const int n = int(taps.First.size());
+  for (int i = 0; i < n; ++i) {
+    double sum = 0;
+    for (int j = 0; j < taps.Count; ++j) {
+      const double a = std::fabs(taps.WeightsOf(i)[j]);
+      maxAbs = std::max(maxAbs, a), sum += a;
+    }
+    maxSum = std::max(maxSum, sum);
+  }
+  int bits = 22;
+  while (bits > 0 && (maxAbs * (1 << bits) > 32000 || maxSum * 255 * (1 << bits) > 1e9)) --bits;
+  if (bits < 12 || n == 0) return;
+  std::vector<int> q(std::size_t(taps.Count) + 1);
+  taps.FixedPairs.assign(std::size_t(n) * std::size_t(taps.PairCount()), 0);
+  for (int i = 0; i < n; ++i) {
+    const float* w = taps.WeightsOf(i);
+    int sum = 0, big = 0;
+    for (int j = 0; j < taps.Count; ++j) {
+      q[std::size_t(j)] = int(std::lround(double(w[j]) * (1 << bits)));
+      sum += q[std::size_t(j)];
+      if (std::fabs(w[j]) > std::fabs(w[big])) big = j;
+    }
+    q[std::size_t(big)] += (1 << bits) - sum;
+    if (std::abs(q[std::size_t(big)]) > 32767) return;
+    q[std::size_t(taps.Count)] = 0;
+    std::int32_t* out = taps.FixedPairs.data() + std::size_t(i) * std::size_t(taps.PairCount());
+    for (int j = 0; j < taps.Count; j += 2)
+      out[j / 2] = std::int32_t(std::uint32_t(std::uint16_t(q[std::size_t(j)])) |
+                                (std::uint32_t(std::uint16_t(q[std::size_t(j + 1)])) << 16));
+  }
+  taps.FixedBits = bits;
+}
 
 // Taps of destination indexes [d0, d1) of an axis of dstSize pixels drawn
 // from the source span [srcStart, srcStart + srcSize); the indexes read are
@@ -192,6 +237,85 @@ void Down(const T* const* rows, const float* w, int count, int span, float* sum,
   sweep.template operator()<true>(lastSweep, out);
 }
 
+#if defined(__SSE2__)
+// One sweep of DownFixed over P pairs of rows, four pixels at a time: the
+// first sweep starts from zero, the last writes floats, the others keep the
+// integer sums in partial.
+template <int P>
+void DownFixedSweep(const std::uint8_t* const* rows, const std::int32_t* pairs, int count, int i0, int span,
+                    bool first, bool last, __m128 scale, __m128i* partial, float* out) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i w[P];
+  const std::uint8_t* ra[P];
+  const std::uint8_t* rb[P];
+  for (int p = 0; p < P; ++p) {
+    const int i = i0 + 2 * p;
+    w[p] = _mm_set1_epi32(pairs[i / 2]);
+    ra[p] = rows[i], rb[p] = rows[std::min(i + 1, count - 1)];  // an odd last row pairs with itself, weight 0
+  }
+  for (int k = 0; k + 4 <= span; k += 4, partial += 4) {
+    __m128i a0 = zero, a1 = zero, a2 = zero, a3 = zero;
+    if (!first) a0 = partial[0], a1 = partial[1], a2 = partial[2], a3 = partial[3];
+#pragma GCC unroll 4
+    for (int p = 0; p < P; ++p) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ra[p] + std::size_t(k) * 4));
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rb[p] + std::size_t(k) * 4));
+      const __m128i lo = _mm_unpacklo_epi8(x, y), hi = _mm_unpackhi_epi8(x, y);
+      a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi8(lo, zero), w[p]));
+      a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), w[p]));
+      a2 = _mm_add_epi32(a2, _mm_madd_epi16(_mm_unpacklo_epi8(hi, zero), w[p]));
+      a3 = _mm_add_epi32(a3, _mm_madd_epi16(_mm_unpackhi_epi8(hi, zero), w[p]));
+    }
+    if (last) {
+      float* o = out + std::size_t(k) * 4;
+      StoreFloats(o, _mm_mul_ps(_mm_cvtepi32_ps(a0), scale));
+      StoreFloats(o + 4, _mm_mul_ps(_mm_cvtepi32_ps(a1), scale));
+      StoreFloats(o + 8, _mm_mul_ps(_mm_cvtepi32_ps(a2), scale));
+      StoreFloats(o + 12, _mm_mul_ps(_mm_cvtepi32_ps(a3), scale));
+    } else {
+      partial[0] = a0, partial[1] = a1, partial[2] = a2, partial[3] = a3;
+    }
+  }
+}
+
+// Down the byte rows in integers: two rows a multiply-add of 16-bit weights,
+// up to eight rows a sweep through a block of integer sums that stays in the
+// first-level cache; out gets floats. The last span % 4 pixels go one by one.
+void DownFixed(const std::uint8_t* const* rows, const std::int32_t* pairs, int count, int bits, int span, float* out) {
+  constexpr int Block = 256;  // pixels
+  alignas(16) __m128i partial[Block];
+  const __m128 scale = _mm_set1_ps(1.0f / float(1 << bits));
+  const int whole = span / 4 * 4;
+  std::vector<const std::uint8_t*> r(rows, rows + count);
+  for (int b0 = 0; b0 < whole; b0 += Block) {
+    const int n = std::min(Block, whole - b0);
+    for (int i = 0; i < count; ++i) r[std::size_t(i)] = rows[i] + std::size_t(b0) * 4;
+    for (int i0 = 0; i0 < count; i0 += 8) {
+      const bool first = i0 == 0, last = i0 + 8 >= count;
+      float* o = out + std::size_t(b0) * 4;
+      switch (std::min(4, (count - i0 + 1) / 2)) {
+        case 1: DownFixedSweep<1>(r.data(), pairs, count, i0, n, first, last, scale, partial, o); break;
+        case 2: DownFixedSweep<2>(r.data(), pairs, count, i0, n, first, last, scale, partial, o); break;
+        case 3: DownFixedSweep<3>(r.data(), pairs, count, i0, n, first, last, scale, partial, o); break;
+        default: DownFixedSweep<4>(r.data(), pairs, count, i0, n, first, last, scale, partial, o); break;
+      }
+    }
+  }
+  const __m128i zero = _mm_setzero_si128();
+  for (int k = whole; k < span; ++k) {
+    __m128i a = zero;
+    for (int i = 0; i < count; i += 2) {
+      std::int32_t pa, pb;
+      std::memcpy(&pa, rows[i] + std::size_t(k) * 4, 4);
+      std::memcpy(&pb, rows[std::min(i + 1, count - 1)] + std::size_t(k) * 4, 4);
+      const __m128i ab = _mm_unpacklo_epi8(_mm_cvtsi32_si128(pa), _mm_cvtsi32_si128(pb));
+      a = _mm_add_epi32(a, _mm_madd_epi16(_mm_unpacklo_epi8(ab, zero), _mm_set1_epi32(pairs[i / 2])));
+    }
+    StoreFloats(out + std::size_t(k) * 4, _mm_mul_ps(_mm_cvtepi32_ps(a), scale));
+  }
+}
+#endif
+
 // One row across: out[x] from the float pixels of source (which starts at
 // source index X.SpanFirst). N is the tap count when known at compile time
 // (the loop then unrolls), 0 when only X.Count says it.
@@ -247,6 +371,14 @@ struct TResampleJob {
     std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(Y.Count));
     for (int y = first; y <= last; ++y) {
       const int fy = Y.First[std::size_t(y)];
+#if defined(__SSE2__)
+      if (Y.FixedBits) {
+        for (int i = 0; i < Y.Count; ++i) rows[std::size_t(i)] = Src.GetScanLine(fy + i) + std::size_t(X.SpanFirst) * 4;
+        DownFixed(rows.data(), Y.PairsOf(y), Y.Count, Y.FixedBits, span, column.data());
+        Across(column.data(), X, OutW, Dst.GetScanLine(y + Dy0) + std::size_t(Dx0) * 4);
+        continue;
+      }
+#endif
       // Blocks of the float row small enough to stay in the first-level cache
       // through all the sweeps of a long (shrinking) kernel.
       for (int b0 = 0; b0 < span; b0 += DownBlock) {
@@ -308,11 +440,14 @@ void Resample(const TDibImage& src, TDibImage& dst, TDibRect sr, TDibRect dr, bo
   const double downFirst = double(rows) * (spanX * job.Y.Count + 2.0 * job.OutW * job.X.Count);
   const double acrossFirst = spanY * (spanX + 2.0 * job.OutW * job.X.Count) + double(rows) * job.OutW * job.Y.Count;
   TBandWorkerPool::TSliceFn band;
-  if (job.X.Nearest() && job.Y.Nearest())
+  if (job.X.Nearest() && job.Y.Nearest()) {
     band = [&](int first, int last) { job.Nearest(first, last); };
-  else if (downFirst <= acrossFirst)
+  } else if (downFirst <= acrossFirst) {
+#if defined(__SSE2__)
+    MakeFixedWeights(job.Y);
+#endif
     band = [&](int first, int last) { job.DownThenAcross(first, last); };
-  else
+  } else
     band = [&](int first, int last) { job.AcrossThenDown(first, last); };
   if (pool) {
     pool->Run(rows, band);

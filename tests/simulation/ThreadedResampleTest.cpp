@@ -66,12 +66,13 @@ TEST(ThreadedResample, AnyThreadCountGivesTheSamePixels) {
 
 TEST(ThreadedResample, LanczosMatchesADoublePrecisionReference) {
   // Shapes that take either pass first, a single source column or row, a
-  // single destination pixel and a shrink to a sixteenth.
+  // single destination pixel, a shrink to a sixteenth, and source rows of
+  // odd length or longer than the blocks the shrinking pass works in.
   struct {
     int SrcW, SrcH, DstW, DstH;
   } cases[] = {{40, 30, 80, 60}, {40, 30, 13, 9},  {40, 30, 40, 30}, {40, 30, 40, 90}, {40, 30, 120, 10},
                {40, 30, 3, 100}, {1, 30, 7, 12},   {40, 1, 9, 5},    {1, 1, 5, 4},     {40, 30, 1, 1},
-               {64, 48, 4, 3}};
+               {64, 48, 4, 3},   {37, 29, 9, 7},   {300, 9, 19, 4}};
   for (const auto& k : cases) {
     TDibImage src, dst;
     Pattern(src, k.SrcW, k.SrcH);
