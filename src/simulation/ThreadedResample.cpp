@@ -4,7 +4,8 @@
 // the numbers any other band split would use, so the result is the same for
 // every thread count. The tables hold a fixed tap count per axis, padded with
 // zero weights, so the inner loops run one length; the four channels of a
-// pixel are filtered together as one small float vector.
+// pixel are filtered together as one small float vector, and the pass down
+// the source bytes (long when shrinking) runs in 16-bit fixed point on SSE2.
 #include "simulation/ThreadedResample.h"
 
 #include <algorithm>
@@ -70,7 +71,7 @@ TPixelF Broadcast(float v) { return TPixelF{v, v, v, v}; }
 // reads Count source pixels from First[d - D0] on, with Count weights.
 struct TAxisTaps {
   int Count = 0;
-  std::vector<int> First;      // inside the readable source, First + Count included
+  std::vector<int> First;      // First .. First + Count - 1 all inside the readable source
   std::vector<float> Weights;  // Count per index, zero where an index needs fewer
   int SpanFirst = 0, SpanEnd = 0;  // the source indexes any tap reads
   bool Nearest() const { return Count == 1; }  // every index one source pixel of weight 1
@@ -242,7 +243,7 @@ void Down(const T* const* rows, const float* w, int count, int span, float* sum,
 // first sweep starts from zero, the last writes floats, the others keep the
 // integer sums in partial.
 template <int P>
-void DownFixedSweep(const std::uint8_t* const* rows, const std::int32_t* pairs, int count, int i0, int span,
+void DownFixedSweep(const std::uint8_t* const* rows, const std::int32_t* pairs, int count, int i0, int k0, int span,
                     bool first, bool last, __m128 scale, __m128i* partial, float* out) {
   const __m128i zero = _mm_setzero_si128();
   __m128i w[P];
@@ -251,7 +252,8 @@ void DownFixedSweep(const std::uint8_t* const* rows, const std::int32_t* pairs, 
   for (int p = 0; p < P; ++p) {
     const int i = i0 + 2 * p;
     w[p] = _mm_set1_epi32(pairs[i / 2]);
-    ra[p] = rows[i], rb[p] = rows[std::min(i + 1, count - 1)];  // an odd last row pairs with itself, weight 0
+    // An odd last row pairs with itself, at weight 0.
+    ra[p] = rows[i] + std::size_t(k0) * 4, rb[p] = rows[std::min(i + 1, count - 1)] + std::size_t(k0) * 4;
   }
   for (int k = 0; k + 4 <= span; k += 4, partial += 4) {
     __m128i a0 = zero, a1 = zero, a2 = zero, a3 = zero;
@@ -286,18 +288,16 @@ void DownFixed(const std::uint8_t* const* rows, const std::int32_t* pairs, int c
   alignas(16) __m128i partial[Block];
   const __m128 scale = _mm_set1_ps(1.0f / float(1 << bits));
   const int whole = span / 4 * 4;
-  std::vector<const std::uint8_t*> r(rows, rows + count);
   for (int b0 = 0; b0 < whole; b0 += Block) {
     const int n = std::min(Block, whole - b0);
-    for (int i = 0; i < count; ++i) r[std::size_t(i)] = rows[i] + std::size_t(b0) * 4;
     for (int i0 = 0; i0 < count; i0 += 8) {
       const bool first = i0 == 0, last = i0 + 8 >= count;
       float* o = out + std::size_t(b0) * 4;
       switch (std::min(4, (count - i0 + 1) / 2)) {
-        case 1: DownFixedSweep<1>(r.data(), pairs, count, i0, n, first, last, scale, partial, o); break;
-        case 2: DownFixedSweep<2>(r.data(), pairs, count, i0, n, first, last, scale, partial, o); break;
-        case 3: DownFixedSweep<3>(r.data(), pairs, count, i0, n, first, last, scale, partial, o); break;
-        default: DownFixedSweep<4>(r.data(), pairs, count, i0, n, first, last, scale, partial, o); break;
+        case 1: DownFixedSweep<1>(rows, pairs, count, i0, b0, n, first, last, scale, partial, o); break;
+        case 2: DownFixedSweep<2>(rows, pairs, count, i0, b0, n, first, last, scale, partial, o); break;
+        case 3: DownFixedSweep<3>(rows, pairs, count, i0, b0, n, first, last, scale, partial, o); break;
+        default: DownFixedSweep<4>(rows, pairs, count, i0, b0, n, first, last, scale, partial, o); break;
       }
     }
   }
@@ -447,8 +447,9 @@ void Resample(const TDibImage& src, TDibImage& dst, TDibRect sr, TDibRect dr, bo
     MakeFixedWeights(job.Y);
 #endif
     band = [&](int first, int last) { job.DownThenAcross(first, last); };
-  } else
+  } else {
     band = [&](int first, int last) { job.AcrossThenDown(first, last); };
+  }
   if (pool) {
     pool->Run(rows, band);
   } else if (threadCount <= 1) {
