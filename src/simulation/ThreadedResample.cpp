@@ -190,7 +190,6 @@ TPixelF LoadPixel(const float* p) { return LoadFloats(p); }
 void StorePixel(std::uint8_t* p, TPixelF v) { StoreBytes(p, v); }
 void StorePixel(float* p, TPixelF v) { StoreFloats(p, v); }
 
-// One sweep of Down over M rows (M known, so the accumulators stay in registers).
 // One sweep of Down over M rows (M known, so the accumulators stay in
 // registers): out = partial (when Add) + the weighted rows.
 template <int M, bool Add, typename T, typename Out>

@@ -87,6 +87,30 @@ TEST(ThreadedResample, LanczosMatchesADoublePrecisionReference) {
   }
 }
 
+TEST(ThreadedResample, DraftShrinkIsTheAreaMean) {
+  TDibImage src, dst;
+  Pattern(src, 97, 61);
+  CreateDib32(dst, 13, 7);
+  ResampleBitmap32Threaded(src, dst, {0, 0, 97, 61}, {0, 0, 13, 7}, false, 2);
+  // How much of source pixel s destination pixel d covers, ratio source pixels to one.
+  const auto cover = [](int d, int s, double ratio) {
+    return std::max(0.0, std::min((d + 1) * ratio, s + 1.0) - std::max(d * ratio, double(s)));
+  };
+  int worst = 0;
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 13; ++x)
+      for (int c = 0; c < 4; ++c) {
+        double v = 0, area = 0;
+        for (int sy = 0; sy < 61; ++sy)
+          for (int sx = 0; sx < 97; ++sx) {
+            const double a = cover(x, sx, 97.0 / 13) * cover(y, sy, 61.0 / 7);
+            v += a * src.GetScanLine(sy)[sx * 4 + c], area += a;
+          }
+        worst = std::max(worst, std::abs(int(dst.GetScanLine(y)[x * 4 + c]) - int(std::lround(v / area))));
+      }
+  EXPECT_LE(worst, 1);
+}
+
 TEST(ThreadedResample, ClippedDestinationKeepsTheMappingOfTheWholeRectangle) {
   // A destination rectangle hanging over every edge of its picture draws the
   // same pixels as the same rectangle drawn whole into a larger picture.
