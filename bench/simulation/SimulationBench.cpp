@@ -4,6 +4,7 @@
 // threads; and 64 empty band steps on the pool beside 64 rounds of new threads.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -94,7 +95,8 @@ BENCHMARK(BM_ResampleBitmap32Threaded)->Apply(ResampleArgs)->Unit(benchmark::kMi
 #ifdef WEAVE_BENCH_QT
 void BM_QImageScaledSmooth(benchmark::State& state) {
   const TDibImage& src = Picture();
-  QImage image(src.GetScanLine(0), PictureSize, PictureSize, int(src.GetScanLine(1) - src.GetScanLine(0)),
+  // The picture's rows may run bottom-up: wrap its block from the start, upside down, with a positive step.
+  QImage image(src.Bits(), PictureSize, PictureSize, int(std::abs(src.GetScanLine(1) - src.GetScanLine(0))),
                QImage::Format_ARGB32);
   const int size = state.range(0) ? PictureSize * 2 : PictureSize / 16;
   for (auto _ : state) {

@@ -52,7 +52,7 @@ TEST(ThreadedResample, AnyThreadCountGivesTheSamePixels) {
   TDibImage src;
   Pattern(src, 97, 61);
   for (bool hq : {false, true})
-    for (auto [dw, dh] : {std::pair{41, 23}, {200, 130}, {97, 3}}) {
+    for (auto [dw, dh] : {std::pair{41, 23}, {200, 130}, {97, 3}, {97, 400}, {6, 4}, {1, 1}}) {
       TDibImage one, many;
       CreateDib32(one, dw, dh);
       CreateDib32(many, dw, dh);
@@ -65,18 +65,67 @@ TEST(ThreadedResample, AnyThreadCountGivesTheSamePixels) {
 }
 
 TEST(ThreadedResample, LanczosMatchesADoublePrecisionReference) {
-  TDibImage src;
-  Pattern(src, 40, 30);
-  for (auto [dw, dh] : {std::pair{80, 60}, {13, 9}, {40, 30}}) {
-    TDibImage dst;
-    CreateDib32(dst, dw, dh);
-    ResampleBitmap32Threaded(src, dst, {0, 0, 40, 30}, {0, 0, dw, dh}, true, 4);
+  // Shapes that take either pass first, a single source column or row, a
+  // single destination pixel, a shrink to a sixteenth, and source rows of
+  // odd length or longer than the blocks the shrinking pass works in.
+  struct {
+    int SrcW, SrcH, DstW, DstH;
+  } cases[] = {{40, 30, 80, 60}, {40, 30, 13, 9},  {40, 30, 40, 30}, {40, 30, 40, 90}, {40, 30, 120, 10},
+               {40, 30, 3, 100}, {1, 30, 7, 12},   {40, 1, 9, 5},    {1, 1, 5, 4},     {40, 30, 1, 1},
+               {64, 48, 4, 3},   {37, 29, 9, 7},   {300, 9, 19, 4}};
+  for (const auto& k : cases) {
+    TDibImage src, dst;
+    Pattern(src, k.SrcW, k.SrcH);
+    CreateDib32(dst, k.DstW, k.DstH);
+    ResampleBitmap32Threaded(src, dst, {0, 0, k.SrcW, k.SrcH}, {0, 0, k.DstW, k.DstH}, true, 4);
     int worst = 0;
-    for (int y = 0; y < dh; ++y)
-      for (int x = 0; x < dw; ++x)
+    for (int y = 0; y < k.DstH; ++y)
+      for (int x = 0; x < k.DstW; ++x)
         for (int c = 0; c < 4; ++c)
-          worst = std::max(worst, std::abs(int(dst.GetScanLine(y)[x * 4 + c]) - SlowLanczos(src, dw, dh, x, y, c)));
-    EXPECT_LE(worst, 2) << dw << " x " << dh;
+          worst = std::max(worst, std::abs(int(dst.GetScanLine(y)[x * 4 + c]) - SlowLanczos(src, k.DstW, k.DstH, x, y, c)));
+    EXPECT_LE(worst, 2) << k.SrcW << " x " << k.SrcH << " to " << k.DstW << " x " << k.DstH;
+  }
+}
+
+TEST(ThreadedResample, DraftShrinkIsTheAreaMean) {
+  TDibImage src, dst;
+  Pattern(src, 97, 61);
+  CreateDib32(dst, 13, 7);
+  ResampleBitmap32Threaded(src, dst, {0, 0, 97, 61}, {0, 0, 13, 7}, false, 2);
+  // How much of source pixel s destination pixel d covers, ratio source pixels to one.
+  const auto cover = [](int d, int s, double ratio) {
+    return std::max(0.0, std::min((d + 1) * ratio, s + 1.0) - std::max(d * ratio, double(s)));
+  };
+  int worst = 0;
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 13; ++x)
+      for (int c = 0; c < 4; ++c) {
+        double v = 0, area = 0;
+        for (int sy = 0; sy < 61; ++sy)
+          for (int sx = 0; sx < 97; ++sx) {
+            const double a = cover(x, sx, 97.0 / 13) * cover(y, sy, 61.0 / 7);
+            v += a * src.GetScanLine(sy)[sx * 4 + c], area += a;
+          }
+        worst = std::max(worst, std::abs(int(dst.GetScanLine(y)[x * 4 + c]) - int(std::lround(v / area))));
+      }
+  EXPECT_LE(worst, 1);
+}
+
+TEST(ThreadedResample, ClippedDestinationKeepsTheMappingOfTheWholeRectangle) {
+  // A destination rectangle hanging over every edge of its picture draws the
+  // same pixels as the same rectangle drawn whole into a larger picture.
+  TDibImage src;
+  Pattern(src, 50, 40);
+  for (bool hq : {false, true}) {
+    TDibImage whole, clipped;
+    CreateDib32(whole, 90, 70);
+    CreateDib32(clipped, 60, 40);
+    ResampleBitmap32Threaded(src, whole, {0, 0, 50, 40}, {0, 0, 90, 70}, hq, 1);
+    ResampleBitmap32Threaded(src, clipped, {0, 0, 50, 40}, {-20, -15, 70, 55}, hq, 3);
+    int differ = 0;
+    for (int y = 0; y < 40; ++y)
+      differ += std::memcmp(clipped.GetScanLine(y), whole.GetScanLine(y + 15) + 20 * 4, 60 * 4) != 0;
+    EXPECT_EQ(differ, 0) << hq;
   }
 }
 
