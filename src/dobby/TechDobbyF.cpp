@@ -28,7 +28,9 @@ namespace {
 
 constexpr int Bar = 16;
 constexpr int Frame = 4;
-constexpr int PegPlanMaxPicks = 30000;
+// Every pick of the 50000-entry sequences can be scrolled to (the old views
+// stopped at 30000).
+constexpr int PegPlanMaxPicks = MaxSequenceEntries;
 
 QString TechText(const char* key, const char* french) {
   return QString::fromStdString(FormText("TechDobbyForm", key, french));

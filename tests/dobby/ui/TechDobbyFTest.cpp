@@ -159,6 +159,16 @@ TEST_F(TechDobbyF, ViewsScrollInStep) {
   EXPECT_EQ(tech->Grid(TTechView::Rentrage).At(0, 4 + 1), 5 % 2);
 }
 
+TEST_F(TechDobbyF, EveryPickOfTheSequencesCanBeScrolledTo) {
+  TTechDobbyForm* tech = OpenFixture();
+  ASSERT_NE(tech, nullptr);
+  Settle();
+  TDrawDown* carton = tech->View(TTechView::Carton);
+  carton->ScrollBar()->setValue(carton->ScrollBar()->minimum());  // the top: the last picks
+  EXPECT_GE(carton->Position(), 49000);
+  EXPECT_EQ(tech->View(TTechView::Armure)->OffsetY(), carton->Position());
+}
+
 TEST_F(TechDobbyF, SelvedgeViewsShowAtMost24Ends) {
   TTechDobbyForm* tech = OpenFixture();
   ASSERT_NE(tech, nullptr);
