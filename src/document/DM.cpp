@@ -114,6 +114,7 @@ void TDM::NewDobbyFabric() {
   d.FabricFilePath.clear();
   SelectColourway();
   TakeUndoSnapshot();
+  SetModified(false);
 }
 
 void TDM::NewJacquardFabric() {
@@ -136,6 +137,7 @@ void TDM::NewJacquardFabric() {
   UpdateWeftDensities();
   SelectColourway();
   TakeUndoSnapshot();
+  SetModified(false);
 }
 
 TDM& DM() {
