@@ -20,6 +20,7 @@
 #include "shell/ui/AboutForm.h"
 #include "shell/ui/IconStore.h"
 #include "shell/ui/MainActions.h"
+#include "shell/ui/MainCommands.h"
 #include "shell/ui/MainForm.h"
 #include "shell/ui/QtUserInterface.h"
 #include "shell/ui/TrackBarForm.h"
@@ -71,6 +72,7 @@ int RunProgram(int argc, char** argv) {
   std::unique_ptr<TMainForm> mainForm;
   std::unique_ptr<TTrackBarForm> trackBarForm;
   std::unique_ptr<TDataModuleLink> dataModule;
+  std::unique_ptr<TMainCommands> commands;
   {
     // Whatever happens while the windows and the data module are made, the splash goes.
     auto closeSplash = MakeScopeGuard([] {
@@ -94,6 +96,7 @@ int RunProgram(int argc, char** argv) {
     TSettingsFile settings(mainForm->Folders().SettingsFileName(), mainForm->Folders());
     dataModule = std::make_unique<TDataModuleLink>(dm, settings.Text("Temp", "Weave Folder"));
     mainForm->SetDocument(dataModule.get());
+    commands = std::make_unique<TMainCommands>(*mainForm, dm);
     if (AboutForm) AboutForm->repaint();
   }
 
@@ -105,6 +108,7 @@ int RunProgram(int argc, char** argv) {
   }
   int result = app.exec();
 
+  commands.reset();
   DM().DetachObserver(mainForm.get());
   mainForm->SetDocument(nullptr);
   SetMainWindowHooks(nullptr);
