@@ -12,6 +12,7 @@ TDM::TDM(std::unique_ptr<TFabricDocument> doc) : doc_(std::move(doc)) {
   if (!doc_) doc_ = std::make_unique<TFabricDocument>();
   BasePalette16 = BuildBasePalette16();
   TakeUndoSnapshot();
+  modified_ = false;
 }
 
 TDM::~TDM() = default;
