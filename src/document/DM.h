@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "colour/ColorLib.h"
@@ -20,6 +22,7 @@
 #include "document/StartupSettings.h"
 #include "document/FabricObserver.h"
 #include "document/UndoSet.h"
+#include "document/formats/DobbyFile.h"
 #include "document/formats/FabricOptions.h"
 #include "document/formats/YarnFile.h"
 
@@ -340,6 +343,41 @@ public:
   // Starts the mail client with an argument vector; false when it could not start.
   std::function<bool(const std::vector<std::string>&)> RunMailClient;
 
+  // Exchange files. Every read parses the whole file aside and changes the
+  // document only once it was read; each returns false after its message.
+  // Drafting file ".dft" (formats/DraftingFile.cpp).
+  TBytes WriteDraftingFile() const;
+  bool SaveDraftingFile(const std::string& fileName) const;
+  bool ReadDraftingFile(std::span<const std::uint8_t> bytes);
+  bool OpenDraftingFile(const std::string& fileName);
+  bool IsStraightDraft() const;
+  bool HasMissDents() const;
+  // A new dent starts after the empty dents of each end 1..DraftingRepeat-2.
+  void NormaliseDentingAtMissDents();
+  // Dobby file ".dob" (formats/DobbyFile.cpp), read into Dob.
+  TDobbyFile Dob;
+  TBytes WriteDobbyFile();
+  bool SaveDobbyFile(const std::string& fileName);
+  bool ReadDobbyFile(std::span<const std::uint8_t> bytes);
+  bool OpenDobbyFile(const std::string& fileName);
+  // Fabric information file ".fif" (formats/FabricInfoFile.cpp).
+  TBytes WriteFifFile() const;
+  bool SaveFifFile(const std::string& fileName);
+  // Leaves the stream after the compressed part.
+  bool ReadFifFile(TBinaryReader& stream);
+  bool OpenFifFile(const std::string& fileName);
+  // Drafting and denting repeats made one common repeat (at most the body ends).
+  void AlignImportedRepeats();
+  // The per-dent miss list of version-1 information files spread over the ends.
+  void ConvertOldDentList(const std::vector<std::uint8_t>& oldList);
+  // WIF 1.1 (formats/WifFile.cpp); the export writes a fresh file.
+  bool ExportWif(const std::string& fileName) const;
+  bool ImportWif(const std::string& fileName);
+  bool ImportWifText(std::string_view text);
+  // The thumbnail and preview of a file head: from FabricPreviewPicture, the
+  // built-in pictures without it.
+  void MakeFilePictures(std::shared_ptr<TDibImage>& thumbnail, std::shared_ptr<TDibImage>& preview) const;
+
   // Pictures and work objects shared by the simulation and the files.
   TSharedPictures& Pictures();
 
@@ -350,6 +388,10 @@ private:
   // recycled rather than made anew for every file.
   std::unique_ptr<TFabricDocument> TakeSpareDocument();
   void FinishLoadedFabric(const TFabricFileContent& content);
+  // A copy of the open document in recycled storage, and its taking in
+  // place of the open one (which becomes the spare).
+  std::unique_ptr<TFabricDocument> CopyOfDocument();
+  void CommitDocument(std::unique_ptr<TFabricDocument> fresh);
 
   template <class F>
   void Notify(F f) {

@@ -117,6 +117,14 @@ std::unique_ptr<TFabricDocument> TDM::TakeSpareDocument() {
   return std::move(spareDocument_);
 }
 
+std::unique_ptr<TFabricDocument> TDM::CopyOfDocument() {
+  if (!spareDocument_) return std::make_unique<TFabricDocument>(Doc());
+  *spareDocument_ = Doc();
+  return std::move(spareDocument_);
+}
+
+void TDM::CommitDocument(std::unique_ptr<TFabricDocument> fresh) { spareDocument_ = ReplaceDocument(std::move(fresh)); }
+
 TFabricFileEnvironment TDM::FabricFileEnvironment() const {
   TFabricFileEnvironment env;
   env.DefaultYarnFolder = Settings.DefaultYarnFolder;
@@ -350,6 +358,23 @@ void TDM::BuildDrawdownPreview() {
   FabricPreviewPicture = std::move(preview);
 }
 
+void TDM::MakeFilePictures(std::shared_ptr<TDibImage>& thumbnail, std::shared_ptr<TDibImage>& preview) const {
+  thumbnail.reset();
+  preview.reset();
+  if (FabricPreviewPicture && FabricPreviewPicture->IsValid()) {
+    thumbnail = std::make_shared<TDibImage>();
+    if (CreateDib24(*thumbnail, ThumbnailSize, ThumbnailSize)) {
+      StretchHighQuality(*FabricPreviewPicture, *thumbnail);
+      DrawCornerMark(*thumbnail);
+      preview = Copy24(*FabricPreviewPicture);
+    }
+  }
+  if (!thumbnail || !preview) {
+    thumbnail = DefaultPicture(ThumbnailSize);
+    preview = DefaultPicture(PreviewSize);
+  }
+}
+
 bool TDM::SaveFabricFile(const std::string& fileName) {
   auto& d = Doc();
   const std::string shortName = ExtractFileName(fileName);
@@ -416,18 +441,7 @@ bool TDM::SaveFabricFile(const std::string& fileName) {
   }
 
   std::shared_ptr<TDibImage> thumbnail, preview;
-  if (FabricPreviewPicture && FabricPreviewPicture->IsValid()) {
-    thumbnail = std::make_shared<TDibImage>();
-    if (CreateDib24(*thumbnail, ThumbnailSize, ThumbnailSize)) {
-      StretchHighQuality(*FabricPreviewPicture, *thumbnail);
-      DrawCornerMark(*thumbnail);
-      preview = Copy24(*FabricPreviewPicture);
-    }
-  }
-  if (!thumbnail || !preview) {
-    thumbnail = DefaultPicture(ThumbnailSize);
-    preview = DefaultPicture(PreviewSize);
-  }
+  MakeFilePictures(thumbnail, preview);
   TBytes file;
   try {
     TFabricFileWriter writer(d, FabricOptions);

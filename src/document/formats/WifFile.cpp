@@ -1,0 +1,450 @@
+#include "document/formats/WifFile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "document/DM.h"
+#include "document/formats/FileTexts.h"
+#include "platform/Files.h"
+#include "platform/IniFile.h"
+#include "platform/UserInterface.h"
+
+namespace {
+
+constexpr std::int32_t MaxWifShafts = 256;
+constexpr std::int32_t MaxWifTreadles = 1024;
+constexpr std::int32_t MaxWifColourIndex = 100000;
+
+[[noreturn]] void Refuse(const std::string& why) { throw EWifRefused("WIF file refused: " + why); }
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string Trim(std::string_view s) {
+  std::size_t a = 0, b = s.size();
+  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+  return std::string(s.substr(a, b - a));
+}
+
+std::optional<long long> ToInt(std::string_view s) {
+  const std::string t = Trim(s);
+  if (t.empty()) return std::nullopt;
+  long long v = 0;
+  auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec != std::errc() || p != t.data() + t.size()) return std::nullopt;
+  return v;
+}
+
+// "1,3,4": the numbers of a list; an empty list is empty.
+std::vector<long long> IntList(const std::string& section, const std::string& key, std::string_view value) {
+  std::vector<long long> out;
+  if (Trim(value).empty()) return out;
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t comma = value.find(',', at);
+    auto n = ToInt(value.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at));
+    if (!n) Refuse("entry " + key + " of [" + section + "] is not a list of numbers: " + std::string(value));
+    out.push_back(*n);
+    if (comma == std::string_view::npos) break;
+    at = comma + 1;
+  }
+  return out;
+}
+
+// The numbered entries of a section: number -> value, numbers from 1 to limit.
+std::map<std::int32_t, std::string> Numbered(const TIniFile& ini, const std::string& section, std::int32_t limit) {
+  std::map<std::int32_t, std::string> out;
+  for (const auto& [key, value] : ini.ReadSectionValues(section)) {
+    auto n = ToInt(key);
+    if (!n || *n < 1) Refuse("entry " + key + " of [" + section + "] is not a thread number");
+    if (*n > limit) Refuse("[" + section + "] has more than " + std::to_string(limit) + " entries");
+    out.emplace(std::int32_t(*n), value);  // the first of duplicates counts
+  }
+  return out;
+}
+
+std::int32_t Highest(const std::map<std::int32_t, std::string>& m) { return m.empty() ? 0 : m.rbegin()->first; }
+
+// Colour indices of one direction, slots kept as the file numbers them
+// whenever they fit into the slots; otherwise the distinct colours in order.
+struct TColourMapping {
+  std::map<long long, std::uint8_t> Slots;
+};
+
+TColourMapping MapColours(const std::vector<long long>& indices, const char* direction, std::vector<std::string>& warnings) {
+  TColourMapping m;
+  std::set<long long> used(indices.begin(), indices.end());
+  if (used.empty()) return m;
+  const long long low = *used.begin(), high = *used.rbegin();
+  long long offset = -1;
+  for (long long o = (low - 1) / 16 * 16; o >= 0; o -= 16)
+    if (high - 1 - o < MaxColourSlots) {
+      offset = o;
+      break;
+    }
+  if (offset >= 0) {
+    for (long long i : used) m.Slots[i] = std::uint8_t(i - 1 - offset);
+    return m;
+  }
+  std::uint8_t next = 0;
+  for (long long i : used) {
+    m.Slots[i] = next;
+    if (next < MaxColourSlots - 1) ++next;
+  }
+  if (used.size() > std::size_t(MaxColourSlots))
+    warnings.push_back(std::string("WIF: more than ") + std::to_string(MaxColourSlots) + " " + direction +
+                       " colours; the last ones share slot " + std::to_string(MaxColourSlots));
+  return m;
+}
+
+// Smallest repeat of the first n entries (a divisor of n).
+template <class Eq>
+std::int32_t SmallestRepeat(std::int32_t n, Eq same) {
+  for (std::int32_t p = 1; p < n; ++p) {
+    if (n % p) continue;
+    bool ok = true;
+    for (std::int32_t i = p; i < n && ok; ++i) ok = same(i, i % p);
+    if (ok) return p;
+  }
+  return std::max(n, 1);
+}
+
+}  // namespace
+
+bool WifFlag(std::string_view text, bool def) {
+  const std::string t = Lower(Trim(text));
+  if (t == "true" || t == "on" || t == "yes" || t == "1") return true;
+  if (t == "false" || t == "off" || t == "no" || t == "0") return false;
+  return def;
+}
+
+TWifFile TWifFile::Parse(std::string_view text) {
+  TIniFile ini;
+  ini.LoadFromString(text);
+  auto present = [&](const char* section) { return WifFlag(ini.ReadString("CONTENTS", section), false); };
+  TWifFile f;
+  if (!ini.SectionExists("WIF") && !ini.SectionExists("CONTENTS")) Refuse("not a WIF file");
+
+  if (present("TEXT") && ini.ValueExists("TEXT", "Title")) {
+    f.Title = ini.ReadString("TEXT", "Title");
+    f.HasTitle = true;
+  }
+  std::int32_t shafts = 0, treadles = 0;
+  bool rising = true;
+  if (present("WEAVING")) {
+    shafts = std::int32_t(std::clamp<long long>(ini.ReadInteger("WEAVING", "Shafts", 0), 0, MaxWifShafts + 1));
+    treadles = std::int32_t(std::clamp<long long>(ini.ReadInteger("WEAVING", "Treadles", 0), 0, MaxWifTreadles + 1));
+    rising = WifFlag(ini.ReadString("WEAVING", "Rising Shed", "true"), true);
+  }
+  if (shafts > MaxWifShafts) Refuse("more than " + std::to_string(MaxWifShafts) + " shafts");
+
+  // Threading: the ends are those up to the last threaded one.
+  if (!present("THREADING")) Refuse("the file has no threading");
+  auto threading = Numbered(ini, "THREADING", MaxSequenceEntries);
+  const std::int32_t ends = Highest(threading);
+  if (ends < 1) Refuse("the threading is empty");
+  f.Drafting.assign(std::size_t(ends), -1);
+  std::int32_t highestShaft = shafts;
+  for (const auto& [end, value] : threading) {
+    std::vector<long long> list = IntList("THREADING", std::to_string(end), value);
+    list.erase(std::remove(list.begin(), list.end(), 0), list.end());
+    if (list.size() > 1) Refuse("end " + std::to_string(end) + " is threaded on several shafts");
+    if (list.empty()) continue;
+    if (list[0] < 0 || list[0] > MaxWifShafts) Refuse("end " + std::to_string(end) + " is on shaft " + std::to_string(list[0]));
+    f.Drafting[std::size_t(end - 1)] = std::int32_t(list[0] - 1);
+    highestShaft = std::max(highestShaft, std::int32_t(list[0]));
+  }
+
+  // Raised shafts of each pick, from the lift plan or from tie-up and treadling.
+  auto shaftList = [&](const char* section, std::int32_t key, const std::string& value) {
+    std::vector<std::int32_t> out;
+    for (long long s : IntList(section, std::to_string(key), value)) {
+      if (s == 0) continue;
+      if (s < 0 || s > MaxWifShafts) Refuse("shaft " + std::to_string(s) + " in [" + section + "] is out of range");
+      out.push_back(std::int32_t(s));
+      highestShaft = std::max(highestShaft, std::int32_t(s));
+    }
+    return out;
+  };
+  std::vector<std::vector<std::int32_t>> lifts;
+  if (present("LIFTPLAN")) {
+    auto plan = Numbered(ini, "LIFTPLAN", MaxSequenceEntries);
+    lifts.resize(std::size_t(Highest(plan)));
+    for (const auto& [pick, value] : plan) lifts[std::size_t(pick - 1)] = shaftList("LIFTPLAN", pick, value);
+  } else {
+    if (!present("TIEUP")) Refuse("the file has neither a lift plan nor a tie-up");
+    if (!present("TREADLING")) Refuse("the file has neither a lift plan nor a treadling");
+    auto tieup = Numbered(ini, "TIEUP", MaxWifTreadles);
+    treadles = std::max(treadles, Highest(tieup));
+    std::vector<std::vector<std::int32_t>> tie(std::size_t(treadles) + 1);
+    for (const auto& [t, value] : tieup) tie[std::size_t(t)] = shaftList("TIEUP", t, value);
+    auto treadling = Numbered(ini, "TREADLING", MaxSequenceEntries);
+    lifts.resize(std::size_t(Highest(treadling)));
+    for (const auto& [pick, value] : treadling) {
+      std::set<std::int32_t> raised;
+      for (long long t : IntList("TREADLING", std::to_string(pick), value)) {
+        if (t == 0) continue;
+        if (t < 0 || t > treadles)
+          Refuse("pick " + std::to_string(pick) + " uses treadle " + std::to_string(t) + " of " + std::to_string(treadles));
+        raised.insert(tie[std::size_t(t)].begin(), tie[std::size_t(t)].end());
+      }
+      lifts[std::size_t(pick - 1)].assign(raised.begin(), raised.end());
+    }
+  }
+  const std::int32_t picks = std::int32_t(lifts.size());
+  if (picks < 1) Refuse("the file has no picks");
+  if (highestShaft > MaxWifShafts) Refuse("more than " + std::to_string(MaxWifShafts) + " shafts");
+  f.ShaftCount = std::max(highestShaft, 1);
+  f.PegPlan.assign(std::size_t(picks), std::vector<std::uint8_t>(std::size_t(f.ShaftCount), rising ? 1 : 0));
+  for (std::int32_t p = 0; p < picks; ++p)
+    for (std::int32_t s : lifts[std::size_t(p)]) f.PegPlan[std::size_t(p)][std::size_t(s - 1)] = rising ? 0 : 1;
+
+  // Colours.
+  const bool warpList = present("WARP COLORS"), weftList = present("WEFT COLORS");
+  const bool table = present("COLOR TABLE") && ini.SectionExists("COLOR TABLE");
+  auto warpColours = warpList ? Numbered(ini, "WARP COLORS", MaxSequenceEntries) : std::map<std::int32_t, std::string>{};
+  auto weftColours = weftList ? Numbered(ini, "WEFT COLORS", MaxSequenceEntries) : std::map<std::int32_t, std::string>{};
+  auto filled = [](const std::map<std::int32_t, std::string>& m) {
+    return std::any_of(m.begin(), m.end(), [](const auto& kv) { return !Trim(kv.second).empty(); });
+  };
+  if ((filled(warpColours) || filled(weftColours)) && !table) Refuse("warp or weft colours are given without a colour table");
+  f.WarpSlots.assign(std::size_t(ends), 0);
+  f.WeftSlots.assign(std::size_t(picks), 0);
+  if (!table) return f;
+
+  long long low = 0, high = 255;
+  if (ini.ValueExists("COLOR PALETTE", "Range")) {
+    auto range = IntList("COLOR PALETTE", "Range", ini.ReadString("COLOR PALETTE", "Range"));
+    if (range.size() != 2 || range[0] >= range[1]) Refuse("the colour range is not two ascending numbers");
+    low = range[0];
+    high = range[1];
+  }
+  std::map<long long, TColor> colours;
+  for (const auto& [key, value] : Numbered(ini, "COLOR TABLE", MaxWifColourIndex)) {
+    auto rgb = IntList("COLOR TABLE", std::to_string(key), value);
+    if (rgb.size() != 3) Refuse("colour " + std::to_string(key) + " is not three numbers");
+    std::uint8_t c[3];
+    for (int k = 0; k < 3; ++k) {
+      if (rgb[std::size_t(k)] < low || rgb[std::size_t(k)] > high) Refuse("colour " + std::to_string(key) + " is outside the colour range");
+      c[k] = std::uint8_t(std::lround(double(rgb[std::size_t(k)] - low) * 255.0 / double(high - low)));
+    }
+    colours[key] = RGBColor(c[0], c[1], c[2]);
+  }
+  if (colours.empty()) Refuse("the colour table is empty");
+  const long long maxColour = colours.rbegin()->first;
+
+  // The colour index of each thread, the default where the list has none.
+  auto direction = [&](const char* name, const char* section, const std::map<std::int32_t, std::string>& list, std::int32_t count,
+                       long long fallback, std::vector<std::uint8_t>& slots, std::array<TColor, MaxColourSlots>& palette) {
+    long long def = fallback;
+    const std::string defText = ini.ReadString(name, "Color");
+    if (!Trim(defText).empty()) {
+      auto parts = IntList(name, "Color", defText);
+      def = parts.empty() ? fallback : parts[0];
+    }
+    std::vector<long long> index(std::size_t(count), 0);
+    bool defaultUsed = false;
+    for (std::int32_t i = 1; i <= count; ++i) {
+      auto it = list.find(i);
+      if (it == list.end() || Trim(it->second).empty()) {
+        index[std::size_t(i - 1)] = def;
+        defaultUsed = true;
+        continue;
+      }
+      auto v = ToInt(it->second);
+      if (!v) Refuse("entry " + std::to_string(i) + " of [" + section + "] is not a number");
+      if (*v < 1 || *v > maxColour || !colours.count(*v))
+        Refuse("colour " + std::to_string(*v) + " of thread " + std::to_string(i) + " in [" + section + "] is not in the colour table");
+      index[std::size_t(i - 1)] = *v;
+    }
+    const bool defaultValid = def >= 1 && def <= maxColour && colours.count(def);
+    if (!defaultValid) {
+      const std::string what = std::string("the default ") + Lower(name) + " colour " + std::to_string(def) + " is not in the colour table";
+      if (defaultUsed) Refuse(what);
+      f.Warnings.push_back("WIF: " + what + "; every " + Lower(name) + " thread has its own colour");
+    }
+    TColourMapping m = MapColours(index, Lower(name).c_str(), f.Warnings);
+    for (std::int32_t i = 0; i < count; ++i) slots[std::size_t(i)] = m.Slots[index[std::size_t(i)]];
+    for (const auto& [colourIndex, slot] : m.Slots) palette[slot] = colours[colourIndex];
+  };
+  direction("WARP", "WARP COLORS", warpColours, ends, 1, f.WarpSlots, f.WarpColours);
+  direction("WEFT", "WEFT COLORS", weftColours, picks, 2, f.WeftSlots, f.WeftColours);
+  f.HasColours = true;
+  return f;
+}
+
+std::string TWifFile::Write(const TFabricDocument& d, const std::string& date) {
+  std::string out;
+  auto section = [&](const char* name) {
+    if (!out.empty()) out += "\r\n";
+    out += "[" + std::string(name) + "]\r\n";
+  };
+  auto entry = [&](const std::string& key, const std::string& value) { out += key + "=" + value + "\r\n"; };
+  // Ends and picks over the common repeat, so that the threading, the lift
+  // plan and the colours all cover every thread of the file.
+  const std::int32_t ends = CommonRepeat(std::clamp(d.DraftingRepeat, 1, MaxSequenceEntries), std::clamp(d.WarpRepeat, 1, MaxSequenceEntries));
+  const std::int32_t planPicks = std::max(d.PegPlanPicks, 1);
+  const std::int32_t picks = CommonRepeat(std::min(planPicks, MaxSequenceEntries), std::clamp(d.WeftRepeat, 1, MaxSequenceEntries));
+  const std::int32_t shafts = std::max(d.ShaftCount, 1);
+  bool wide = false;
+  for (std::int32_t i = 0; i < ends; ++i) wide |= SequenceAt(d.WarpSequence, i, d.WarpRepeat) >= 16;
+  for (std::int32_t i = 0; i < picks; ++i) {
+    const auto s = SequenceAt(d.WeftSequence, i, d.WeftRepeat);
+    wide |= s >= 16 && s != 255;
+  }
+  const int slots = wide ? MaxColourSlots : 16;
+  const int colourway = std::clamp(d.CurrentColourway, 0, MaxColourways - 1);
+  auto raisedList = [&](std::int32_t pick) {
+    std::string list;
+    for (std::int32_t s = 0; s < shafts; ++s)
+      if (d.PegPoint(pick % planPicks, s) == 0) list += (list.empty() ? "" : ",") + std::to_string(s + 1);
+    return list;
+  };
+  std::string title = d.FabricFileName;
+  if (!ExtractFileExt(title).empty()) title = ChangeFileExt(title, "");
+
+  section("WIF");
+  entry("Version", "1.1");
+  entry("Date", date);
+  entry("Developers", "ZELMORA");
+  entry("Source Program", "ZA-Zavuv");
+  entry("Source Version", "1.0");
+  section("CONTENTS");
+  for (const char* s : {"COLOR PALETTE", "TEXT", "WEAVING", "WARP", "WEFT", "TIEUP", "COLOR TABLE", "THREADING", "WARP COLORS",
+                        "TREADLING", "LIFTPLAN", "WEFT COLORS"})
+    entry(s, "yes");
+  section("COLOR PALETTE");
+  entry("Entries", std::to_string(2 * slots));
+  entry("Form", "RGB");
+  entry("Range", "0,255");
+  section("TEXT");
+  entry("Title", title);
+  section("WEAVING");
+  entry("Shafts", std::to_string(shafts));
+  entry("Treadles", std::to_string(planPicks));
+  entry("Rising Shed", "yes");
+  entry("Profile", "no");
+  for (const char* dir : {"WARP", "WEFT"}) {
+    section(dir);
+    entry("Threads", std::to_string(dir[1] == 'A' ? ends : picks));
+    entry("Colors", std::to_string(slots));
+    entry("Palette", "yes");
+    entry("ColorMix", "no");
+  }
+  section("TIEUP");
+  for (std::int32_t t = 0; t < planPicks; ++t) entry(std::to_string(t + 1), raisedList(t));
+  section("COLOR TABLE");
+  auto rgb = [](TColor c) {
+    return std::to_string(RedOf(c)) + "," + std::to_string(GreenOf(c)) + "," + std::to_string(BlueOf(c));
+  };
+  for (int k = 0; k < slots; ++k) entry(std::to_string(k + 1), rgb(d.ColourwayWarpColours[std::size_t(colourway)][std::size_t(k)]));
+  for (int k = 0; k < slots; ++k) entry(std::to_string(slots + k + 1), rgb(d.ColourwayWeftColours[std::size_t(colourway)][std::size_t(k)]));
+  section("THREADING");
+  for (std::int32_t i = 0; i < ends; ++i) {
+    const std::int32_t s = SequenceAt(d.Drafting, i, d.DraftingRepeat);
+    entry(std::to_string(i + 1), s >= 0 ? std::to_string(s + 1) : "0");
+  }
+  section("WARP COLORS");
+  for (std::int32_t i = 0; i < ends; ++i) entry(std::to_string(i + 1), std::to_string(SequenceAt(d.WarpSequence, i, d.WarpRepeat) + 1));
+  section("TREADLING");
+  for (std::int32_t p = 0; p < picks; ++p) entry(std::to_string(p + 1), std::to_string(p % planPicks + 1));
+  section("LIFTPLAN");
+  for (std::int32_t p = 0; p < picks; ++p) entry(std::to_string(p + 1), raisedList(p));
+  section("WEFT COLORS");
+  for (std::int32_t p = 0; p < picks; ++p) {
+    std::uint8_t s = SequenceAt(d.WeftSequence, p, d.WeftRepeat);
+    if (s == 255) s = 0;  // WIF has no pick without weft
+    entry(std::to_string(p + 1), std::to_string(slots + s + 1));
+  }
+  return out;
+}
+
+namespace {
+
+std::string TodayText() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "%B %d, %Y", &tm);
+  return buf;
+}
+
+}  // namespace
+
+bool TDM::ExportWif(const std::string& fileName) const {
+  if (!WriteFileAtomic(fileName, TWifFile::Write(Doc(), TodayText()))) {
+    ShowFileMessage({"IDS_1125", fileName, "IDS_1126"});
+    return false;
+  }
+  return true;
+}
+
+bool TDM::ImportWif(const std::string& fileName) {
+  auto text = ReadFileText(fileName);
+  if (!text) {
+    ShowFileMessage({"IDS_1133", fileName, "IDS_1134"});
+    return false;
+  }
+  return ImportWifText(*text);
+}
+
+bool TDM::ImportWifText(std::string_view text) {
+  ClearLoadWarnings();
+  TWifFile f;
+  try {
+    f = TWifFile::Parse(text);
+  } catch (const EWifRefused& e) {
+    ShowFileMessage({e.what()});
+    return false;
+  }
+  Notify([](IFabricObserver& o) { o.CloseFabricWindows(); });
+  auto& d = Doc();
+  const std::int32_t ends = std::int32_t(f.Drafting.size()), picks = std::int32_t(f.PegPlan.size());
+  if (f.HasTitle) d.FabricFileName = f.Title;
+  d.ShaftCount = f.ShaftCount;
+  // The smallest repeats that give the same threads.
+  d.DraftingRepeat = SmallestRepeat(ends, [&](std::int32_t a, std::int32_t b) { return f.Drafting[std::size_t(a)] == f.Drafting[std::size_t(b)]; });
+  d.WarpRepeat = SmallestRepeat(ends, [&](std::int32_t a, std::int32_t b) { return f.WarpSlots[std::size_t(a)] == f.WarpSlots[std::size_t(b)]; });
+  d.PegPlanPicks = SmallestRepeat(picks, [&](std::int32_t a, std::int32_t b) { return f.PegPlan[std::size_t(a)] == f.PegPlan[std::size_t(b)]; });
+  d.WeftRepeat = SmallestRepeat(picks, [&](std::int32_t a, std::int32_t b) { return f.WeftSlots[std::size_t(a)] == f.WeftSlots[std::size_t(b)]; });
+  std::copy(f.Drafting.begin(), f.Drafting.end(), d.Drafting.begin());
+  std::copy(f.WarpSlots.begin(), f.WarpSlots.end(), d.WarpSequence.begin());
+  std::copy(f.WeftSlots.begin(), f.WeftSlots.end(), d.WeftSequence.begin());
+  f.PegPlan.resize(std::size_t(d.PegPlanPicks));
+  d.PegPlan = std::move(f.PegPlan);
+  if (f.HasColours) {
+    const auto c = std::size_t(std::clamp(d.CurrentColourway, 0, MaxColourways - 1));
+    for (std::int32_t i = 0; i < ends; ++i) {
+      const auto s = f.WarpSlots[std::size_t(i)];
+      d.ColourwayWarpColours[c][s] = d.WarpColours[s] = f.WarpColours[s];
+    }
+    for (std::int32_t i = 0; i < picks; ++i) {
+      const auto s = f.WeftSlots[std::size_t(i)];
+      d.ColourwayWeftColours[c][s] = d.WeftColours[s] = f.WeftColours[s];
+    }
+  }
+  RepeatWarpSequence();
+  RepeatWeftSequence();
+  RepeatDenting();
+  RepeatRegulator();
+  RepeatDensityPattern();
+  RepeatDrafting();
+  if (d.JacquardMode) ComposeWeaveMatrix();
+  SetWarpColourCount(CountWarpColoursUsed());
+  SetWeftColourCount(CountWeftColoursUsed());
+  TakeUndoSnapshot();
+  for (const auto& w : f.Warnings) AddLoadWarning(w);
+  Notify([](IFabricObserver& o) { o.RepaintColourBox(); });
+  ShowLoadWarnings();
+  return true;
+}
