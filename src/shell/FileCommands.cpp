@@ -111,6 +111,7 @@ TFileDialogSpec OpenFif(const std::string& folder) {
 TFileDialogSpec SaveFif(const std::string& folder) {
   return Spec("Sauver une fiche technique", "Fabric Information file|*.fif", "fif", folder, true, true);
 }
+TFileDialogSpec OpenDrafting() { return Spec("Ouvrir un Rentrage", "Rentrage ZA-Zavuv Summit|*.dft", "dft"); }
 TFileDialogSpec SaveDrafting() {
   return Spec("Sauver un Rentrage", "Rentrage ZA-Zavuv Summit|*.dft", "dft", {}, true, true);
 }
@@ -211,6 +212,12 @@ bool TFileCommands::SaveAs() {
   return dm_.SaveFabricFile(*path);
 }
 
+bool TFileCommands::ImportFile(const TFileDialogSpec& spec, const std::function<bool(const std::string&)>& import) {
+  auto path = UI().AskFileName(spec);
+  if (!path) return false;
+  return Import([&] { return import(*path); });
+}
+
 bool TFileCommands::Import(const std::function<bool()>& import) {
   if (!QueryUnsavedChanges()) return false;
   if (!import()) return false;
@@ -300,6 +307,39 @@ bool TFileCommands::SaveHarness() {
   auto path = UI().AskFileName(FileDialogs::SaveHarness(dm_.Settings.HarnessFolder));
   if (!path) return false;
   return dm_.SaveHarnessFile(*path);
+}
+
+bool TFileCommands::OpenDrafting() {
+  auto path = UI().AskFileName(FileDialogs::OpenDrafting());
+  return path && dm_.OpenDraftingFile(*path);
+}
+
+bool TFileCommands::SaveDrafting() {
+  auto path = UI().AskFileName(FileDialogs::SaveDrafting());
+  return path && dm_.SaveDraftingFile(*path);
+}
+
+bool TFileCommands::SaveDobby() {
+  auto path = UI().AskFileName(FileDialogs::SaveDobby());
+  return path && dm_.SaveDobbyFile(*path);
+}
+
+bool TFileCommands::OpenFif() {
+  auto path = UI().AskFileName(FileDialogs::OpenFif(dm_.Settings.DefaultYarnFolder));
+  return path && dm_.OpenFifFile(*path);
+}
+
+bool TFileCommands::SaveFif() {
+  auto path = UI().AskFileName(FileDialogs::SaveFif(dm_.Settings.DefaultYarnFolder));
+  return path && dm_.SaveFifFile(*path);
+}
+
+bool TFileCommands::ImportWif() {
+  return ImportFile(FileDialogs::OpenWif(), [this](const std::string& path) { return dm_.ImportWif(path); });
+}
+
+bool TFileCommands::ExportWif() {
+  return Export(FileDialogs::SaveWif(), [this](const std::string& path) { return dm_.ExportWif(path); });
 }
 
 void TFileCommands::FabricFileOpened(const std::string& path, bool jacquard) {

@@ -53,6 +53,7 @@ TFileDialogSpec OpenWif();
 TFileDialogSpec SaveWif();
 TFileDialogSpec OpenFif(const std::string& folder);
 TFileDialogSpec SaveFif(const std::string& folder);
+TFileDialogSpec OpenDrafting();
 TFileDialogSpec SaveDrafting();
 TFileDialogSpec SaveDobby();
 TFileDialogSpec OpenColorweave();
@@ -94,6 +95,8 @@ public:
   // edits; once it succeeded the fabric counts as never saved, so Save asks
   // for a name instead of overwriting the file that was open before.
   bool Import(const std::function<bool()>& import);
+  // The same for an import of a file: the name first, then the question.
+  bool ImportFile(const TFileDialogSpec& spec, const std::function<bool(const std::string&)>& import);
   // Asks a name with spec and runs the export with it.
   bool Export(const TFileDialogSpec& spec, const std::function<bool(const std::string&)>& write);
 
@@ -103,6 +106,13 @@ public:
   bool OpenLisage();
   bool SaveLisage();
   bool SaveHarness();
+  bool OpenDrafting();
+  bool SaveDrafting();
+  bool SaveDobby();
+  bool OpenFif();
+  bool SaveFif();
+  bool ImportWif();
+  bool ExportWif();
 
   // IFabricObserver
   void FabricFileOpened(const std::string& path, bool jacquard) override;

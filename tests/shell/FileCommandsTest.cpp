@@ -201,6 +201,24 @@ TEST_F(FileCommands, AnImportThenSaveAsksForANameAndLeavesTheOpenedFileWhole) {
   EXPECT_EQ(dm.Doc().FabricFilePath, path);
 }
 
+TEST_F(FileCommands, WifExportThenImportOverAnOpenFabricLeavesItsFileToSaveAs) {
+  const std::string path = SavedTwill("base.zqf");
+  const TBytes before = Bytes(path);
+  const TMatrix plan = dm.Doc().PegPlan;
+  ui.FileAnswers = {Path("twill.wif")};
+  ASSERT_TRUE(files->ExportWif());
+  EXPECT_EQ(ui.FileDialogs.back().Filter, "Weaving Information File|*.wif");
+  ASSERT_TRUE(files->OpenRecent(path));
+  ui.FileAnswers = {Path("twill.wif")};
+  ASSERT_TRUE(files->ImportWif());
+  EXPECT_EQ(dm.Doc().PegPlan, plan);
+  EXPECT_TRUE(dm.Doc().FabricFilePath.empty());
+  ui.FileAnswers = {std::nullopt};
+  EXPECT_FALSE(files->Save());
+  EXPECT_TRUE(ui.FileDialogs.back().Save);
+  EXPECT_EQ(Bytes(path), before);
+}
+
 TEST_F(FileCommands, UnsavedEditsAreAskedAboutBeforeOpenNewAndQuit) {
   const std::string path = SavedTwill("edited.zqf");
   const TBytes saved = Bytes(path);

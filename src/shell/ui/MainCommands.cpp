@@ -65,6 +65,13 @@ void TMainCommands::AttachFileCommands() {
   A.Attach("ActOpenlisage", [this](QAction*) { files_.OpenLisage(); });
   A.Attach("ActSavelisage", [this](QAction*) { files_.SaveLisage(); });
   A.Attach("ActSaveHarness", [this](QAction*) { files_.SaveHarness(); });
+  A.Attach("ActOpenRentrage", [this](QAction*) { files_.OpenDrafting(); });
+  A.Attach("ActSaveRentrage", [this](QAction*) { files_.SaveDrafting(); });
+  A.Attach("ActSaveDobby", [this](QAction*) { files_.SaveDobby(); });
+  A.Attach("ActOpenFIFFile", [this](QAction*) { files_.OpenFif(); });
+  A.Attach("ActSaveFIFFile", [this](QAction*) { files_.SaveFif(); });
+  A.Attach("ActImportWif", [this](QAction*) { files_.ImportWif(); });
+  A.Attach("ActExportWif", [this](QAction*) { files_.ExportWif(); });
   A.Attach("ActSendFabric", [this](QAction*) {
     TSettingsFile settings(form_.Folders().SettingsFileName(), form_.Folders());
     std::string to = settings.Text("Internet", "Support Address");
@@ -79,7 +86,7 @@ void TMainCommands::AttachFileCommands() {
   follow("ActOpenSmall", "ActOpen");
   follow("ActSaveAsSmall", "ActSaveAs");
   follow("ActSendFabric", "ActSaveAs");
-  for (auto name : {"ActOpenCarton", "ActSaveCarton", "ActSaveHarness"})
+  for (auto name : {"ActOpenRentrage", "ActSaveRentrage", "ActOpenCarton", "ActSaveCarton", "ActSaveHarness", "ActSaveDobby"})
     A.AttachUpdate(name, [this, &A](QAction* a) {
       a->setEnabled(TFileCommandRules::DobbyPartsEnabled(dm_.Doc().JacquardMode, A.Find("ActSaveAs")->isEnabled()));
     });
