@@ -85,12 +85,12 @@ void TMainCommands::AttachFileCommands() {
   };
   follow("ActOpenSmall", "ActOpen");
   follow("ActSaveAsSmall", "ActSaveAs");
-  follow("ActSendFabric", "ActSaveAs");
   for (auto name : {"ActOpenRentrage", "ActSaveRentrage", "ActOpenCarton", "ActSaveCarton", "ActSaveHarness", "ActSaveDobby"})
-    A.AttachUpdate(name, [this, &A](QAction* a) {
+    A.AttachUpdate(name, [this, &A, name](QAction* a) {
       a->setEnabled(TFileCommandRules::DobbyPartsEnabled(dm_.Doc().JacquardMode, A.Find("ActSaveAs")->isEnabled()));
+      // The harness code is a feature of its own, shown once start-up found it.
+      if (std::string_view(name) == "ActSaveHarness") a->setVisible(dm_.HarnessCodeEnabled);
     });
-  A.Find("ActSaveHarness")->setVisible(dm_.HarnessCodeEnabled);
 }
 
 void TMainCommands::AttachColourwayCommands() {
