@@ -163,6 +163,29 @@ bool TColourwayCommands::DeleteColourway(std::int32_t index) {
   return true;
 }
 
+void TColourwayCommands::CopySide(bool warpToWeft) {
+  auto& d = dm_.Doc();
+  const auto c = std::size_t(std::clamp(d.CurrentColourway, 0, MaxColourways - 1));
+  const std::int32_t n = std::clamp(std::min(d.WarpColourCount, d.WeftColourCount), 0, MaxColourSlots);
+  dm_.SetModified(true);
+  for (std::int32_t i = 0; i < n; ++i) {
+    const auto k = std::size_t(i);
+    if (warpToWeft) {
+      d.WeftYarnFiles[c][k] = d.WarpYarnFiles[c][k];
+      d.WeftYarnParams[c][k] = d.WarpYarnParams[c][k];
+      d.ColourwayWeftColours[c][k] = d.ColourwayWarpColours[c][k];
+    } else {
+      d.WarpYarnFiles[c][k] = d.WeftYarnFiles[c][k];
+      d.WarpYarnParams[c][k] = d.WeftYarnParams[c][k];
+      d.ColourwayWarpColours[c][k] = d.ColourwayWeftColours[c][k];
+    }
+  }
+  GoTo(d.CurrentColourway, MainText("IDS_130", "Variante "));
+}
+
+void TColourwayCommands::CopyWarpYarnsToWeft() { CopySide(true); }
+void TColourwayCommands::CopyWeftYarnsToWarp() { CopySide(false); }
+
 bool TColourwayCommands::Exchange(bool warp) {
   const std::string question = warp ? MainText("IDS_234", "Voulez-vous réellement Echanger 2 couleurs Chaine?")
                                     : MainText("IDS_243", "Voulez-vous réellement Echanger 2 couleurs Trame?");

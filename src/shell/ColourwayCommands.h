@@ -36,6 +36,10 @@ public:
   bool NewColourway();
   bool CopyColourway(std::int32_t source);
   bool DeleteColourway(std::int32_t index);
+  // The yarns of one side of the current colourway onto the other side's
+  // positions, up to the smaller of the two colour counts.
+  void CopyWarpYarnsToWeft();
+  void CopyWeftYarnsToWarp();
 
   // Asks, takes the undo snapshot, asks the two 1-based colour numbers (a
   // text that is no number counts as 1) and exchanges them; false on No,
@@ -47,6 +51,7 @@ private:
   bool Exchange(bool warp);
   void ResetColourway(std::int32_t index);
   void CopyColourwayData(std::int32_t from, std::int32_t to);
+  void CopySide(bool warpToWeft);
 
   TDM& dm_;
 };

@@ -141,6 +141,24 @@ TEST_F(ColourwayFixture, ExchangeAsksTakesTheSnapshotAndSwapsTheColours) {
   EXPECT_EQ(ui.Questions[0].text, "Voulez-vous réellement Echanger 2 couleurs Trame?");
 }
 
+TEST_F(ColourwayFixture, WarpYarnsGoOntoTheWeftUpToTheSmallerCount) {
+  auto& d = dm.Doc();
+  d.CurrentColourway = 1;
+  d.WarpYarnFiles[1][0] = "a.fil";
+  d.WarpYarnFiles[1][2] = "c.fil";
+  d.WeftYarnFiles[1][2] = "kept.fil";
+  cmds.CopyWarpYarnsToWeft();  // 3 warp colours, 2 weft colours
+  EXPECT_EQ(d.WeftYarnFiles[1][0], "a.fil");
+  EXPECT_EQ(d.WeftYarnFiles[1][2], "kept.fil");
+  EXPECT_EQ(d.ColourwayWeftColours[1][1], 101u);
+  EXPECT_EQ(d.WeftColours[1], 101u);  // shown at once
+  EXPECT_TRUE(dm.Modified());
+  d.WeftYarnFiles[1][1] = "b.fil";
+  cmds.CopyWeftYarnsToWarp();
+  EXPECT_EQ(d.WarpYarnFiles[1][1], "b.fil");
+  EXPECT_EQ(d.WarpYarnFiles[1][2], "c.fil");
+}
+
 TEST_F(ColourwayFixture, NewCopyAndDeleteKeepBetweenOneAndAHundred) {
   auto& d = dm.Doc();
   ASSERT_TRUE(cmds.CopyColourway(2));

@@ -109,6 +109,8 @@ void TMainCommands::AttachColourwayCommands() {
   A.Attach("ActDeleteVar", [this](QAction*) {
     if (colourways_.DeleteColourway(dm_.Doc().CurrentColourway)) colourways_.GoTo(dm_.Doc().CurrentColourway, "Variante ");
   });
+  A.Attach("ActVarCH2TR", [this](QAction*) { colourways_.CopyWarpYarnsToWeft(); });
+  A.Attach("ActVarTR2CH", [this](QAction*) { colourways_.CopyWeftYarnsToWarp(); });
   A.Attach("ActEchangeWarp", [this](QAction*) { colourways_.ExchangeWarpColours(); });
   A.Attach("ActEchangeWeft", [this](QAction*) { colourways_.ExchangeWeftColours(); });
 }
