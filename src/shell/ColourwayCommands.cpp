@@ -8,7 +8,6 @@
 #include "document/formats/YarnPictures.h"
 #include "platform/UserInterface.h"
 #include "shell/FormTranslator.h"
-#include "shell/hooks/MainWindowHooks.h"
 
 namespace {
 
@@ -57,7 +56,6 @@ void TColourwayCommands::GoTo(std::int32_t target, const std::string& prefix) {
     o.ColourwayCaptionChanged(caption);
     o.RepaintColourBox();
   });
-  MainWindowHooks().RepaintColourBox();
   dm_.NotifyObservers([](IFabricObserver& o) {
     o.DrawTissu();
     o.FillLayers();
