@@ -11,6 +11,8 @@ TDM::TDM() : TDM(std::make_unique<TFabricDocument>()) {}
 TDM::TDM(std::unique_ptr<TFabricDocument> doc) : doc_(std::move(doc)) {
   if (!doc_) doc_ = std::make_unique<TFabricDocument>();
   BasePalette16 = BuildBasePalette16();
+  // A drafting-library record holds the drafting file of the open fabric.
+  DraftingFileImage = [this] { return WriteDraftingFile(); };
   TakeUndoSnapshot();
   modified_ = false;
 }

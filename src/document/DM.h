@@ -374,6 +374,18 @@ public:
   bool ExportWif(const std::string& fileName) const;
   bool ImportWif(const std::string& fileName);
   bool ImportWifText(std::string_view text);
+  // XML fabric exchange (formats/XmlExchange.cpp) through the Article, Warp
+  // and Weft tables. ExportXml writes the tables as they are with the
+  // fabric's patterns; ExportXmlOfFabric fills them from the fabric first
+  // and empties them afterwards. ImportXml reads the file into the tables
+  // and the patterns, then the fabric from the tables; warnings go to the
+  // load-warning window.
+  bool ExportXml(const std::string& fileName);
+  bool ExportXmlOfFabric(const std::string& fileName);
+  void FillXmlTablesFromFabric();
+  bool ImportXml(const std::string& fileName);
+  bool ReadXmlDocument(std::string_view text);
+  void LoadFabricFromTables();
   // The thumbnail and preview of a file head: from FabricPreviewPicture, the
   // built-in pictures without it.
   void MakeFilePictures(std::shared_ptr<TDibImage>& thumbnail, std::shared_ptr<TDibImage>& preview) const;

@@ -257,7 +257,6 @@ bool TDM::ReadFifFile(TBinaryReader& stream) {
   RepeatRegulator();
   RepeatDensityPattern();
   if (!Doc().JacquardMode) RepeatDrafting();
-  RepeatMissDents();
   TakeUndoSnapshot();
   return true;
 }

@@ -439,7 +439,11 @@ bool TDM::ImportWifText(std::string_view text) {
   RepeatRegulator();
   RepeatDensityPattern();
   RepeatDrafting();
-  if (d.JacquardMode) ComposeWeaveMatrix();
+  if (d.JacquardMode) {
+    // A jacquard fabric takes the file's drawdown as its card.
+    d.JacquardMode = false;
+    DobbyToJacquard();
+  }
   SetWarpColourCount(CountWarpColoursUsed());
   SetWeftColourCount(CountWeftColoursUsed());
   TakeUndoSnapshot();

@@ -1,7 +1,7 @@
 // The fuzz target of the document's file readers. A fabric file is opened
 // through the data module as a user would open it, and when it is taken it
-// must save and open again; yarn files, point-paper and lisage parts go to
-// their readers. Any crash, sanitizer report or failed round trip is a find.
+// must save and open again; yarn files, point-paper and lisage parts, the
+// drafting, dobby, information and WIF files go to their readers. Any crash, sanitizer report or failed round trip is a find.
 #include <unistd.h>
 
 #include <cstdint>
@@ -63,12 +63,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
   }
+  if (StartsWith(data, size, "DFTFILEFORMAT")) {
+    s.dm.ReadDraftingFile(bytes);
+    return 0;
+  }
+  if (StartsWith(data, size, "DOBFILEFORMAT")) {
+    s.dm.ReadDobbyFile(bytes);
+    return 0;
+  }
+  if (size > 0 && data[0] == '[') {
+    s.dm.ImportWifText(std::string_view(reinterpret_cast<const char*>(data), size));
+    return 0;
+  }
   if (!StartsWith(data, size, "ZQFFILEFORMAT")) {
     TBinaryReader r(bytes);
     try {
       s.dm.ReadLisagePart(r);
     } catch (const EWeaveError&) {
     }
+    // The information file has no signature: its compressed part comes first.
+    TBinaryReader fif(bytes);
+    s.dm.ReadFifFile(fif);
     return 0;
   }
   if (!WriteFileAtomic(s.input, bytes)) return 0;

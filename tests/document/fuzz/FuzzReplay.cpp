@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../FabricFileBytes.h"
+#include "document/DM.h"
 #include "platform/Files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
@@ -47,6 +48,17 @@ std::vector<std::pair<std::string, TBytes>> Seeds() {
     lisage.Version = v;
     seeds.push_back({"lisage-v" + std::to_string(v), lisage.Part()});
   }
+  // The exchange files of a small dobby fabric.
+  TDM dm(std::make_unique<TFabricDocument>(1));
+  dm.Doc().MissDents[1] = 1;
+  seeds.push_back({"drafting-v3", dm.WriteDraftingFile()});
+  seeds.push_back({"dobby-file", dm.WriteDobbyFile()});
+  seeds.push_back({"information-v2", dm.WriteFifFile()});
+  const std::string wif = "[WIF]\nVersion=1.1\n[CONTENTS]\nWEAVING=yes\nTHREADING=yes\nTIEUP=yes\nTREADLING=yes\n"
+                          "COLOR TABLE=yes\nWARP COLORS=yes\n[WEAVING]\nShafts=2\nTreadles=2\n[THREADING]\n1=1\n2=2\n"
+                          "[TIEUP]\n1=1\n2=2\n[TREADLING]\n1=1\n2=2\n[COLOR TABLE]\n1=0,0,0\n2=255,255,255\n"
+                          "[WARP COLORS]\n1=2\n2=1\n";
+  seeds.push_back({"wif", TBytes(wif.begin(), wif.end())});
   return seeds;
 }
 
