@@ -117,6 +117,8 @@ TFileDialogSpec SaveDrafting() {
 }
 TFileDialogSpec SaveDobby() { return Spec("Exporter un tissu simplifié", "Dobby file|*.dob", "dob", {}, true, true); }
 TFileDialogSpec OpenColorweave() { return Spec("Importer un fichier Colorweave", "Fichier Tissu Lectra|*.tis", "tis"); }
+TFileDialogSpec OpenXml() { return Spec("Importer un fichier XML", "XML|*.xml", "xml"); }
+TFileDialogSpec SaveXml() { return Spec("Exporter au format XML", "XML|*.xml", "xml", {}, true, true); }
 }  // namespace FileDialogs
 
 TFileCommands::TFileCommands(TDM& dm) : dm_(dm) { dm_.AttachObserver(this); }
@@ -340,6 +342,14 @@ bool TFileCommands::ImportWif() {
 
 bool TFileCommands::ExportWif() {
   return Export(FileDialogs::SaveWif(), [this](const std::string& path) { return dm_.ExportWif(path); });
+}
+
+bool TFileCommands::ImportXml() {
+  return ImportFile(FileDialogs::OpenXml(), [this](const std::string& path) { return dm_.ImportXml(path); });
+}
+
+bool TFileCommands::ExportXml() {
+  return Export(FileDialogs::SaveXml(), [this](const std::string& path) { return dm_.ExportXmlOfFabric(path); });
 }
 
 void TFileCommands::FabricFileOpened(const std::string& path, bool jacquard) {

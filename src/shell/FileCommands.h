@@ -57,6 +57,8 @@ TFileDialogSpec OpenDrafting();
 TFileDialogSpec SaveDrafting();
 TFileDialogSpec SaveDobby();
 TFileDialogSpec OpenColorweave();
+TFileDialogSpec OpenXml();
+TFileDialogSpec SaveXml();
 }  // namespace FileDialogs
 
 class TFileCommands : public IFabricObserver {
@@ -113,6 +115,8 @@ public:
   bool SaveFif();
   bool ImportWif();
   bool ExportWif();
+  bool ImportXml();
+  bool ExportXml();
 
   // IFabricObserver
   void FabricFileOpened(const std::string& path, bool jacquard) override;

@@ -219,6 +219,24 @@ TEST_F(FileCommands, WifExportThenImportOverAnOpenFabricLeavesItsFileToSaveAs) {
   EXPECT_EQ(Bytes(path), before);
 }
 
+TEST_F(FileCommands, XmlExportThenImportGivesThePegPlanBackAsAnUnsavedFabric) {
+  const std::string path = SavedTwill("xml.zqf");
+  const TMatrix plan = dm.Doc().PegPlan;
+  // The exchange goes through the report tables of the database.
+  ForceDirectories(Path("db"));
+  ASSERT_TRUE(dm.OpenDatabase(Path("db")));
+  ui.FileAnswers = {Path("twill.xml")};
+  ASSERT_TRUE(files->ExportXml());
+  ASSERT_TRUE(FileExists(Path("twill.xml")));
+  dm.Doc().PegPlan[0][0] ^= 1;
+  ui.FileAnswers = {Path("twill.xml")};
+  ASSERT_TRUE(files->ImportXml());
+  EXPECT_EQ(dm.Doc().PegPlan, plan);
+  EXPECT_TRUE(dm.Doc().FabricFilePath.empty());
+  EXPECT_TRUE(dm.Modified());
+  EXPECT_EQ(ui.FileDialogs.back().Filter, "XML|*.xml");
+}
+
 TEST_F(FileCommands, UnsavedEditsAreAskedAboutBeforeOpenNewAndQuit) {
   const std::string path = SavedTwill("edited.zqf");
   const TBytes saved = Bytes(path);

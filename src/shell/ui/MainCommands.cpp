@@ -72,6 +72,9 @@ void TMainCommands::AttachFileCommands() {
   A.Attach("ActSaveFIFFile", [this](QAction*) { files_.SaveFif(); });
   A.Attach("ActImportWif", [this](QAction*) { files_.ImportWif(); });
   A.Attach("ActExportWif", [this](QAction*) { files_.ExportWif(); });
+  A.Attach("ActImportXML", [this](QAction*) { files_.ImportXml(); });
+  // The XML report export, until the report commands take it over.
+  A.Attach("ActExportXML", [this](QAction*) { files_.ExportXml(); });
   A.Attach("ActSendFabric", [this](QAction*) {
     TSettingsFile settings(form_.Folders().SettingsFileName(), form_.Folders());
     std::string to = settings.Text("Internet", "Support Address");
@@ -85,6 +88,7 @@ void TMainCommands::AttachFileCommands() {
   };
   follow("ActOpenSmall", "ActOpen");
   follow("ActSaveAsSmall", "ActSaveAs");
+  follow("ActExportXML", "ActSaveAs");
   for (auto name : {"ActOpenRentrage", "ActSaveRentrage", "ActOpenCarton", "ActSaveCarton", "ActSaveHarness", "ActSaveDobby"})
     A.AttachUpdate(name, [this, &A, name](QAction* a) {
       a->setEnabled(TFileCommandRules::DobbyPartsEnabled(dm_.Doc().JacquardMode, A.Find("ActSaveAs")->isEnabled()));
