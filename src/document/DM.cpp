@@ -14,6 +14,7 @@ TDM::TDM(std::unique_ptr<TFabricDocument> doc) : doc_(std::move(doc)) {
   // A drafting-library record holds the drafting file of the open fabric.
   DraftingFileImage = [this] { return WriteDraftingFile(); };
   TakeUndoSnapshot();
+  modified_ = false;
 }
 
 TDM::~TDM() = default;
@@ -116,6 +117,7 @@ void TDM::NewDobbyFabric() {
   d.FabricFilePath.clear();
   SelectColourway();
   TakeUndoSnapshot();
+  SetModified(false);
 }
 
 void TDM::NewJacquardFabric() {
@@ -138,6 +140,7 @@ void TDM::NewJacquardFabric() {
   UpdateWeftDensities();
   SelectColourway();
   TakeUndoSnapshot();
+  SetModified(false);
 }
 
 TDM& DM() {

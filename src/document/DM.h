@@ -66,11 +66,16 @@ public:
 
   void AttachObserver(IFabricObserver* observer);
   void DetachObserver(IFabricObserver* observer);
-  // Tells every attached window, as the editors do after a change.
+  // Tells every attached window, for the commands that edit the document
+  // outside the data module's own operations.
   template <class F>
-  void NotifyObservers(F f) {
-    Notify(f);
-  }
+  void NotifyObservers(F f) { Notify(f); }
+
+  // Unsaved edits. The undo snapshot that precedes every edit and the data
+  // module's own edits set it; a new fabric and a fabric file read or saved
+  // clear it. The windows hear each change (ModifiedChanged).
+  bool Modified() const { return modified_; }
+  void SetModified(bool modified);
 
   TDMSettings Settings;
   // Converts colours for new virtual yarns; the display profile replaces it.
@@ -415,6 +420,7 @@ private:
   std::vector<std::string> loadWarnings_;
   std::unique_ptr<TFabricDocument> spareDocument_;
   bool loadWarningPending_ = false;
+  bool modified_ = false;
   int progress_ = 0;
 
   bool StartupSteps();

@@ -191,6 +191,7 @@ void TDM::TakeFabric(TFabricFileContent& c, const std::string& fileName) {
   for (const auto& note : c.Notes) ShowFileMessage(note);
   for (const auto& w : c.Warnings) AddLoadWarning(w);
   const bool jacquard = Doc().JacquardMode;
+  SetModified(false);
   Notify([&](IFabricObserver& o) {
     o.FabricFileOpened(fileName, jacquard);
     o.RepaintColourBox();
@@ -462,6 +463,7 @@ bool TDM::SaveFabricFile(const std::string& fileName) {
   }
   d.FabricFileName = shortName;
   d.FabricFilePath = fileName;
+  SetModified(false);
   Notify([&](IFabricObserver& o) { o.FabricFileSaved(fileName); });
   ResetProgress();
   return true;

@@ -139,6 +139,7 @@ bool TDM::ExchangeShafts(std::int32_t a, std::int32_t b) {
   for (auto& row : d.PegPlan) {
     if (std::size_t(std::max(sa, sb)) < row.size()) std::swap(row[sa], row[sb]);
   }
+  SetModified(true);
   return true;
 }
 
@@ -164,6 +165,7 @@ bool TDM::ExchangeWarpColours(std::int32_t a, std::int32_t b) {
   std::swap(d.WarpBeams[a - 1], d.WarpBeams[b - 1]);
   SwapSlots(d.WarpSequence, d.WarpRepeat, std::uint8_t(a - 1), std::uint8_t(b - 1));
   RepeatWarpSequence();
+  SetModified(true);
   return true;
 }
 
@@ -175,6 +177,7 @@ bool TDM::ExchangeWeftColours(std::int32_t a, std::int32_t b) {
   }
   SwapSlots(d.WeftSequence, d.WeftRepeat, std::uint8_t(a - 1), std::uint8_t(b - 1));
   RepeatWeftSequence();
+  SetModified(true);
   return true;
 }
 
@@ -218,12 +221,14 @@ void TDM::DobbyToJacquard() {
   FillWeaveFromPegPlan(d);
   d.ShaftCount = 0;
   d.JacquardMode = true;
+  SetModified(true);
 }
 
 void TDM::JacquardToDobby(bool onlyFromJacquard) {
   auto& d = Doc();
   if (onlyFromJacquard && !d.JacquardMode) return;
   TBusyCursor busy;
+  SetModified(true);
   d.JacquardMode = false;
   d.ShaftCount = std::clamp(d.DraftingRepeat, 0, MaxSequenceEntries);
   ResizeMatrix(d.PegPlan, d.PegPlanPicks, d.ShaftCount);

@@ -80,6 +80,7 @@ void TDM::SetEmptyFabricStartValues(std::uint32_t colourSeed) {
   RepeatRegulator();
   RepeatDensityPattern();
   TakeUndoSnapshot();
+  SetModified(false);
 }
 
 bool TDM::LoadStartupProfiles() {
@@ -200,6 +201,7 @@ bool TDM::StartupSteps() {
   Doc().DesignImage = std::make_shared<TZDataBitMap>();
   Doc().FinalWeaveMap = std::make_shared<TZDataBitMap>();
   TakeUndoSnapshot();
+  SetModified(false);
 
   if (!s.ColourLibraryFile.empty() && FileExists(s.ColourLibraryFile)) OpenColourLibrary(s.ColourLibraryFile);
   RefreshColourLibraryList();

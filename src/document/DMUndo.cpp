@@ -3,7 +3,15 @@
 #include "document/DM.h"
 #include "platform/UserInterface.h"
 
+void TDM::SetModified(bool modified) {
+  if (modified == modified_) return;
+  modified_ = modified;
+  Notify([modified](IFabricObserver& o) { o.ModifiedChanged(modified); });
+}
+
 void TDM::TakeUndoSnapshot() {
+  // Every editor takes the snapshot just before it changes the document.
+  SetModified(true);
   const auto& d = Doc();
   auto& u = UndoSet;
   u.WarpRepeat = d.WarpRepeat;
@@ -37,6 +45,7 @@ void TDM::TakeUndoSnapshot() {
 }
 
 void TDM::RestoreUndoSnapshot() {
+  SetModified(true);
   auto& d = Doc();
   const auto& u = UndoSet;
   d.WarpRepeat = u.WarpRepeat;

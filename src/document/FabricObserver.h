@@ -42,6 +42,8 @@ public:
   virtual void CloseFabricWindows() {}
   virtual void FabricFileOpened(const std::string& path, bool jacquard) {}
   virtual void FabricFileSaved(const std::string& path) {}
+  // The document's unsaved-edits flag changed.
+  virtual void ModifiedChanged(bool modified) {}
   virtual void ShowFabricOptions(const TFabricOptions& options) {}
   // The lisage reader: the jacquard kind and the two layer counts to show.
   virtual void ShowJacquardKind(int kind, int warpLayers, int weftLayers) {}

@@ -60,3 +60,21 @@ void TScriptedUserInterface::SetBusy(bool busy) {
   BusyDepth += busy ? 1 : -1;
   if (BusyDepth > MaxBusyDepth) MaxBusyDepth = BusyDepth;
 }
+
+std::optional<std::string> TScriptedUserInterface::AskFileName(const TFileDialogSpec& spec) {
+  FileDialogs.push_back(spec);
+  if (FileAnswers.empty()) return std::nullopt;
+  auto a = FileAnswers.front();
+  FileAnswers.pop_front();
+  return a;
+}
+
+bool TScriptedUserInterface::InputQuery(const std::string& caption, const std::string&, std::string& value) {
+  InputCaptions.push_back(caption);
+  if (InputAnswers.empty()) return false;
+  auto a = InputAnswers.front();
+  InputAnswers.pop_front();
+  if (!a) return false;
+  value = *a;
+  return true;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,18 @@
 enum class TMsgKind { Information, Warning, Error, Confirmation };
 enum class TMsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class TAnswer { Ok, Cancel, Yes, No };
+
+// An open or save file dialog. Filter pairs are written "Name|*.ext|Name|*.ext";
+// DefaultExt ("zqf", "*.zqf" or empty) is added to a typed name without one.
+struct TFileDialogSpec {
+  std::string Title;
+  std::string Filter;
+  std::string DefaultExt;
+  std::string Folder;    // empty: the folder of the dialog's last use
+  std::string FileName;  // proposed name
+  bool Save = false;
+  bool ConfirmOverwrite = false;
+};
 
 class IUserInterface {
 public:
@@ -27,6 +40,10 @@ public:
   virtual void ProcessEvents() {}
   // Replaces the clipboard's text.
   virtual void SetClipboardText(const std::string& text) {}
+  // The chosen path, or nothing when the dialog was cancelled.
+  virtual std::optional<std::string> AskFileName(const TFileDialogSpec& spec) { return std::nullopt; }
+  // An input box starting with value; false when cancelled.
+  virtual bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) { return false; }
 };
 
 // The installed implementation; a silent one (answers No/Cancel) until the
@@ -78,6 +95,12 @@ public:
   int MaxBusyDepth = 0;
   int ProgressOpen = 0;
   std::string ClipboardText;
+  // File dialogs and input boxes: what was asked, and the answers in turn
+  // (nothing: Cancel; an empty list cancels too).
+  std::vector<TFileDialogSpec> FileDialogs;
+  std::deque<std::optional<std::string>> FileAnswers;
+  std::vector<std::string> InputCaptions;
+  std::deque<std::optional<std::string>> InputAnswers;
 
   void ShowMessage(const std::string& text, TMsgKind kind) override { Messages.push_back(text); }
   TAnswer Ask(const std::string& text, TMsgButtons buttons, TMsgKind kind) override;
@@ -86,6 +109,8 @@ public:
   void EndProgress() override { --ProgressOpen; }
   void SetBusy(bool busy) override;
   void SetClipboardText(const std::string& text) override { ClipboardText = text; }
+  std::optional<std::string> AskFileName(const TFileDialogSpec& spec) override;
+  bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
 };
 
 // Installs a scripted interface for the life of a test.

@@ -18,6 +18,7 @@ void SetProgramClosing() { programClosing = true; }
 bool TCloseQuery::Run() const {
   if (!SkipConfirmation && UI().Ask(ConfirmText, TMsgButtons::YesNo, TMsgKind::Confirmation) != TAnswer::Yes)
     return false;
+  if (QueryUnsavedChanges && !QueryUnsavedChanges()) return false;
   TBusyCursor busy;
   // Each step runs on its own: a failure is shown and the close goes on, so
   // the user is never kept in a program they asked to leave.

@@ -19,6 +19,8 @@ struct TCloseQuery {
   const TRecentFileList* RecentHarnessTies = nullptr;
   std::string TempFolder;  // "weavetmp.tmp" there is deleted
   std::function<void()> DetachWeaveGrid, CloseDocumentWindows, FreeToolWindows, FreeSlideshow;
+  // After the confirmation: unsaved edits saved or dropped; false keeps the program open.
+  std::function<bool()> QueryUnsavedChanges;
 
   // True when the program may close; then ProgramClosing() is set.
   bool Run() const;

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "document/DM.h"
+#include "platform/UserInterface.h"
 
 namespace {
 
@@ -144,3 +149,41 @@ TEST(Undo, TheMainWindowUndoDoesNothingInJacquardModeAndRedrawsInDobby) {
   EXPECT_EQ(recorder.resizes, 1);
   dm->DetachObserver(&recorder);
 }
+
+namespace {
+
+struct TModifiedLog : IFabricObserver {
+  std::vector<bool> Changes;
+  void ModifiedChanged(bool modified) override { Changes.push_back(modified); }
+};
+
+TEST(DMModified, EditsSetItNewFabricsAndSavesAndReadsClearIt) {
+  TScopedScriptedUI ui;
+  auto dm = MakeDM();
+  TModifiedLog log;
+  dm->AttachObserver(&log);
+  EXPECT_FALSE(dm->Modified());
+  dm->TakeUndoSnapshot();  // every editor takes it just before its edit
+  EXPECT_TRUE(dm->Modified());
+  dm->NewDobbyFabric();
+  EXPECT_FALSE(dm->Modified());
+  dm->Doc().WarpColourCount = 2;
+  EXPECT_TRUE(dm->ExchangeWarpColours(1, 2));
+  EXPECT_TRUE(dm->Modified());
+
+  const std::string path = ::testing::TempDir() + "modified-" + std::to_string(::getpid()) + ".zqf";
+  ASSERT_TRUE(dm->SaveFabricFile(path));
+  EXPECT_FALSE(dm->Modified());
+  dm->UndoEdit();
+  EXPECT_TRUE(dm->Modified());
+  ASSERT_TRUE(dm->LoadFabricFile(path));
+  EXPECT_FALSE(dm->Modified());
+  dm->DobbyToJacquard();
+  EXPECT_TRUE(dm->Modified());
+  std::remove(path.c_str());
+  // Told once per change, not per edit.
+  EXPECT_EQ(log.Changes, (std::vector<bool>{true, false, true, false, true, false, true}));
+  dm->DetachObserver(&log);
+}
+
+}  // namespace

@@ -63,6 +63,25 @@ TEST(CloseQuery, NoKeepsTheProgramAndWritesNothingYesWritesAndCloses) {
   EXPECT_EQ(ui.BusyDepth, 0);
 }
 
+TEST(CloseQuery, UnsavedEditsKeptOpenCloseNothingAndWriteNothing) {
+  CloseFixture f;
+  TScopedScriptedUI ui;
+  ui.Answers = {TAnswer::Yes};
+  int asked = 0;
+  f.query.QueryUnsavedChanges = [&] {
+    ++asked;
+    return false;
+  };
+  EXPECT_FALSE(f.query.Run());
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(f.steps.empty());
+  EXPECT_FALSE(FileExists(f.folders.RecentListsFileName()));
+  // Asked only once the user confirmed quitting.
+  ui.Answers = {TAnswer::No};
+  EXPECT_FALSE(f.query.Run());
+  EXPECT_EQ(asked, 1);
+}
+
 TEST(CloseQuery, SkippedConfirmationAsksNothing) {
   CloseFixture f;
   TScopedScriptedUI ui;

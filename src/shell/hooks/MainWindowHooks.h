@@ -32,6 +32,11 @@ public:
   virtual void SetRibbonPartVisible(std::string_view part, bool visible) {}
   virtual void SetRibbonPartCaption(std::string_view part, const std::string& caption) {}
 
+  // The main window's title ("Vexa-Weave - Nouveau tissu 1").
+  virtual void SetWindowCaption(const std::string& caption) {}
+  // Shows or hides a dock panel or floating tool window ("WizardToolbox").
+  virtual void SetPanelVisible(std::string_view panel, bool visible) {}
+
   // Repaints the colour box after the colours changed.
   virtual void RepaintColourBox() {}
   // Runs an action's command as a click would ("ActSimuler", "ActInitTowelMode").

@@ -31,6 +31,7 @@
 #include "shell/ActionGuard.h"
 #include "shell/AppVersion.h"
 #include "shell/CloseQuery.h"
+#include "shell/DesignZoom.h"
 #include "shell/DocumentServices.h"
 #include "shell/FormTranslator.h"
 #include "shell/RibbonLayout.h"
@@ -375,9 +376,16 @@ void TMainForm::BuildMenusOfControls() {
   fill("Mecaniquepopup", {"6144 (JC4B)", "9216 (JC4B)", "12288 (JC4B)", "1344 (JC3)", "2688 (JC3)", "4032 (JC3)",
                           "5376 (JC3)", "6720 (JC3)", "8064 (JC3)"},
        {}, false, -1);
-  const QList<int> zooms = {2, 10, 15, 20, 25, 30, 50, 100, 200, 300, 400, 600, 800};
-  const QStringList zoomTexts = {"5%", "10%", "15%", "20%", "25%", "30%", "50%", "100%", "200%", "300%", "400%", "600%", "800%"};
-  fill("PMZoom", zoomTexts, zooms, true, 7);
+  // Each zoom item's Tag is the percentage it shows, "5%" included.
+  QList<int> zooms;
+  QStringList zoomTexts;
+  int checkedZoom = -1;
+  for (const auto& item : DesignZoomItems()) {
+    if (item.Tag == DefaultDesignZoomPercent) checkedZoom = int(zooms.size());
+    zooms << item.Tag;
+    zoomTexts << QString::fromUtf8(item.Text.data(), qsizetype(item.Text.size()));
+  }
+  fill("PMZoom", zoomTexts, zooms, true, checkedZoom);
   // The technical section's selection tools, under their three labels.
   QMenu* select = ribbon_->AddMenu("SelectPopup");
   const char* tools[15] = {"Effacer le carton", "Inverser", "Remplir en toile", "Remplissage intelligent de Sergé",
@@ -480,7 +488,10 @@ IDocumentServices& TMainForm::Document() const { return document_ ? *document_ :
 
 bool TMainForm::OpenFabricFile(const QString& path) {
   bool opened = false;
-  RunGuarded([&] { opened = Document().LoadFabricFile(path.toStdString()); });
+  RunGuarded([&] {
+    if (QueryUnsavedChanges && !QueryUnsavedChanges()) return;
+    opened = Document().LoadFabricFile(path.toStdString());
+  });
   return opened;
 }
 
@@ -541,6 +552,7 @@ void TMainForm::closeEvent(QCloseEvent* e) {
   query.RecentFiles = &recentFiles_;
   query.RecentHarnessTies = &recentTies_;
   query.TempFolder = Document().TempFolder();
+  query.QueryUnsavedChanges = QueryUnsavedChanges;
   query.CloseDocumentWindows = [this] {
     auto windows = mdi_->subWindowList();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) (*it)->close();
@@ -636,7 +648,14 @@ void TMainForm::SetRibbonPartCaption(std::string_view part, const std::string& c
   if (ribbon_->PageIndex(part) >= 0) ribbon_->SetPageCaption(part, QString::fromStdString(caption));
   else if (auto* g = ribbon_->Group(part)) g->SetCaption(QString::fromStdString(caption));
 }
-void TMainForm::RepaintColourBox() { colourBox_->update(); }
+void TMainForm::SetWindowCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
+void TMainForm::SetPanelVisible(std::string_view panel, bool visible) {
+  if (QDockWidget* d = Panel(QString::fromUtf8(panel.data(), qsizetype(panel.size())))) d->setVisible(visible);
+}
+void TMainForm::RepaintColourBox() {
+  colourBox_->update();
+  if (QWidget* selected = colourStrip_->findChild<QWidget*>("SelectedPaintbox")) selected->update();
+}
 void TMainForm::ExecuteAction(std::string_view action) {
   if (QAction* a = actions_->Find(action)) a->trigger();
 }

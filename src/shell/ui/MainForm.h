@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "document/FabricObserver.h"
@@ -64,6 +65,11 @@ public:
   bool SkipCloseConfirmation = false;
   bool NeedleLoomMode = false;
   int DesignZoomPercent = 100;
+  // The 2D design's zoom factor (percent / 100); the custom zoom sets it alone.
+  double DesignZoomFactor = 1.0;
+  // Asked before the open fabric goes (another one opened, the program
+  // closed); false keeps it. Empty: nothing to ask.
+  std::function<bool()> QueryUnsavedChanges;
 
   // IMainWindowHooks
   void SetStatusProgress(int position, int max) override;
@@ -77,6 +83,8 @@ public:
   bool ActionChecked(std::string_view action) const override;
   void SetRibbonPartVisible(std::string_view part, bool visible) override;
   void SetRibbonPartCaption(std::string_view part, const std::string& caption) override;
+  void SetWindowCaption(const std::string& caption) override;
+  void SetPanelVisible(std::string_view panel, bool visible) override;
   void RepaintColourBox() override;
   void ExecuteAction(std::string_view action) override;
   void ProcessEvents() override;

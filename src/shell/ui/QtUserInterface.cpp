@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 
 #include "platform/Translation.h"
 #include "shell/hooks/MainWindowHooks.h"
@@ -19,6 +23,14 @@ TMsgDlgType DialogType(TMsgKind kind) {
     case TMsgKind::Confirmation: return TMsgDlgType::Confirmation;
   }
   return TMsgDlgType::Information;
+}
+
+// "Name|*.a|Other|*.b *.c" -> "Name (*.a);;Other (*.b *.c)".
+QString QtFilter(const std::string& filter) {
+  QStringList parts = QString::fromStdString(filter).split('|');
+  QStringList out;
+  for (int i = 0; i + 1 < parts.size(); i += 2) out << QString("%1 (%2)").arg(parts[i], parts[i + 1]);
+  return out.join(";;");
 }
 
 int Table() { return MessageTableForProgramLanguage(TTranslationStore::Instance().Language()); }
@@ -90,3 +102,26 @@ void TQtUserInterface::SetBusy(bool busy) {
 }
 
 void TQtUserInterface::ProcessEvents() { QApplication::processEvents(); }
+
+std::optional<std::string> TQtUserInterface::AskFileName(const TFileDialogSpec& spec) {
+  QFileDialog dialog(window_, QString::fromStdString(spec.Title), QString::fromStdString(spec.Folder),
+                     QtFilter(spec.Filter));
+  dialog.setAcceptMode(spec.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(spec.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (!spec.ConfirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  QString ext = QString::fromStdString(spec.DefaultExt);
+  ext.remove("*").remove(0, ext.startsWith('.') ? 1 : 0);
+  if (!ext.isEmpty()) dialog.setDefaultSuffix(ext);
+  if (!spec.FileName.empty()) dialog.selectFile(QString::fromStdString(spec.FileName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().front().toStdString();
+}
+
+bool TQtUserInterface::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+  bool ok = false;
+  QString text = QInputDialog::getText(window_, QString::fromStdString(caption), QString::fromStdString(prompt),
+                                       QLineEdit::Normal, QString::fromStdString(value), &ok);
+  if (!ok) return false;
+  value = text.toStdString();
+  return true;
+}

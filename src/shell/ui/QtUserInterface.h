@@ -26,6 +26,8 @@ public:
   void EndProgress() override;
   void SetBusy(bool busy) override;
   void ProcessEvents() override;
+  std::optional<std::string> AskFileName(const TFileDialogSpec& spec) override;
+  bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
 
 private:
   QPointer<QWidget> window_;

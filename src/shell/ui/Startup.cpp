@@ -22,6 +22,7 @@
 #include "shell/ui/AboutForm.h"
 #include "shell/ui/IconStore.h"
 #include "shell/ui/MainActions.h"
+#include "shell/ui/MainCommands.h"
 #include "shell/ui/MainForm.h"
 #include "shell/ui/QtUserInterface.h"
 #include "shell/ui/TrackBarForm.h"
@@ -80,8 +81,10 @@ int RunProgram(int argc, char** argv) {
   std::unique_ptr<TMainForm> mainForm;
   std::unique_ptr<TTrackBarForm> trackBarForm;
   std::unique_ptr<TDataModuleLink> dataModule;
+  std::unique_ptr<TMainCommands> commands;
   // The data module goes first, while the window still exists for what its shutdown reports.
   auto shutdown = [&] {
+    commands.reset();
     if (mainForm) mainForm->SetDocument(nullptr);
     dataModule.reset();
     DM().DataModuleDestroy();
@@ -120,6 +123,7 @@ int RunProgram(int argc, char** argv) {
     dataModule = std::make_unique<TDataModuleLink>(dm, PrivateTempFolder());
     mainForm->SetDocument(dataModule.get());
     for (const auto& setup : MainFormSetups()) setup(*mainForm, dm);
+    commands = std::make_unique<TMainCommands>(*mainForm, dm);
     if (AboutForm) AboutForm->repaint();
   }
 

@@ -1,7 +1,7 @@
 // The fuzz target of the document's file readers. A fabric file is opened
 // through the data module as a user would open it, and when it is taken it
 // must save and open again; yarn files, point-paper and lisage parts, the
-// drafting, dobby, information and WIF files go to their readers. Any crash, sanitizer report or failed round trip is a find.
+// drafting, dobby, information, WIF and peg-plan card files go to their readers. Any crash, sanitizer report or failed round trip is a find.
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "document/DM.h"
+#include "document/formats/PegPlanCardFile.h"
 #include "document/formats/YarnFile.h"
 #include "platform/BinaryStream.h"
 #include "platform/Files.h"
@@ -79,6 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TBinaryReader r(bytes);
     try {
       s.dm.ReadLisagePart(r);
+    } catch (const EWeaveError&) {
+    }
+    // Nor has the peg-plan card; a card that is read must write and read back the same.
+    try {
+      TPegPlanCard card = ReadPegPlanCard(TBytes(bytes.begin(), bytes.end()));
+      TFabricDocument doc;
+      ApplyPegPlanCard(card, doc);
+      if (ReadPegPlanCard(WritePegPlanCard(doc)).PegPlan != doc.PegPlan) std::abort();
     } catch (const EWeaveError&) {
     }
     // The information file has no signature: its compressed part comes first.
