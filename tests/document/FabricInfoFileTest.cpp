@@ -150,3 +150,24 @@ TEST(FabricInfoFile, NewerVersionsAndOtherLayoutsAreRefusedWithAMessage) {
   EXPECT_EQ(dm->Doc().WeaveName, "open");
   EXPECT_EQ(dm->Doc().DraftingRepeat, 4);
 }
+
+TEST(FabricInfoFile, AlignedRepeatsTakeTheCommonRepeatUpToTheBodyEnds) {
+  struct Case {
+    std::int32_t totalEnds, expected;
+  } cases[] = {{100, 12}, {10, 10}};
+  for (const auto& c : cases) {
+    auto dm = MakeDM();
+    auto& d = dm->Doc();
+    d.DraftingRepeat = 4;
+    for (int i = 0; i < 4; ++i) d.Drafting[std::size_t(i)] = i;
+    d.DentingRepeat = 6;
+    for (int i = 0; i < 6; ++i) d.Denting[std::size_t(i)] = std::uint8_t(i / 3);
+    d.TotalEnds = c.totalEnds;
+    d.LeftSelvedgeEnds = d.RightSelvedgeEnds = 0;
+    dm->AlignImportedRepeats();
+    EXPECT_EQ(d.DraftingRepeat, c.expected) << c.totalEnds;
+    EXPECT_EQ(d.DentingRepeat, c.expected);
+    EXPECT_EQ(d.Drafting[5], 1);
+    EXPECT_EQ(d.Denting[7], 0) << "the denting repeat continued into the common repeat";
+  }
+}

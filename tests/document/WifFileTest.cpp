@@ -232,6 +232,13 @@ TEST(WifFile, FlagsTakeTheWifSpellingsAndASinkingShedIsTurnedOver) {
   EXPECT_EQ(d.Drafting[2], -1);
   // Pick 1 lowers shaft 1, pick 2 (an empty list) lowers none.
   EXPECT_EQ(d.PegPlan, (TMatrix{{1, 0}, {0, 0}}));
+  // Colours scaled from the file's range.
+  const std::string ranged =
+      "[CONTENTS]\nWEAVING=yes\nTHREADING=yes\nLIFTPLAN=yes\nCOLOR TABLE=yes\nCOLOR PALETTE=yes\n"
+      "[COLOR PALETTE]\nRange=0,999\n[COLOR TABLE]\n1=999,0,500\n2=0,0,0\n[THREADING]\n1=1\n[LIFTPLAN]\n1=1\n";
+  ASSERT_TRUE(dm->ImportWifText(ranged)) << (ui.Messages.empty() ? "" : ui.Messages.back());
+  EXPECT_EQ(dm->Doc().WarpColours[dm->Doc().WarpSequence[0]], RGBColor(255, 0, 128));
+  EXPECT_EQ(dm->Doc().WeftColours[dm->Doc().WeftSequence[0]], RGBColor(0, 0, 0)) << "default weft colour 2";
   for (const char* flag : {"true", "YES", "on", "1"}) EXPECT_TRUE(WifFlag(flag, false)) << flag;
   for (const char* flag : {"false", "No", "OFF", "0"}) EXPECT_FALSE(WifFlag(flag, true)) << flag;
 }

@@ -832,7 +832,14 @@ bool TDM::ImportXml(const std::string& fileName) {
   }
   TBusyCursor busy;
   bool ok = ReadXmlDocument(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()));
-  if (ok) LoadFabricFromTables();
+  if (ok) {
+    try {
+      LoadFabricFromTables();
+    } catch (const EWeaveError& e) {
+      ShowFileMessage({e.what()});
+      ok = false;
+    }
+  }
   Notify([](IFabricObserver& o) { o.RepaintColourBox(); });
   ShowLoadWarnings();
   return ok;
