@@ -229,14 +229,19 @@ std::vector<TRulerTick> VerticalRulerTicks(int w, int h, bool fromLeft, int coun
 }
 
 void SaveStringsToBlobField(const std::vector<std::string>& lines, TDataSet& table, int field) {
-  std::string text;
-  for (const auto& l : lines) text += l + "\r\n";
+  const std::string text = LinesText(lines);
   table.SetValue(field, TBytes(text.begin(), text.end()));
 }
 
 std::vector<std::string> LoadStringsFromBlobField(const TDataSet& table, int field) {
   TBytes bytes = table.AsBytes(field);
   return TextLines(std::string(bytes.begin(), bytes.end()));
+}
+
+std::string LinesText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& l : lines) text.append(l).append("\r\n");
+  return text;
 }
 
 std::vector<std::string> TextLines(const std::string& text) {

@@ -94,3 +94,5 @@ std::vector<std::string> LoadStringsFromBlobField(const TDataSet& table, int fie
 // The lines of a text as a memo takes them: split at LF, a CR before it
 // dropped, no empty line after a final line end.
 std::vector<std::string> TextLines(const std::string& text);
+// The lines as one text, each ended by CR LF.
+std::string LinesText(const std::vector<std::string>& lines);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "document/DMServices.h"
 #include "document/formats/CardPart.h"
 #include "document/formats/FabricFileReader.h"
 #include "document/formats/LisagePart.h"
@@ -16,12 +17,6 @@ namespace {
 template <class Seq>
 void WriteBytesOf(TBinaryWriter& w, const Seq& s, std::int32_t repeat) {
   w.WriteBytes(s.data(), std::size_t(std::clamp(repeat, 0, MaxSequenceEntries)));
-}
-
-std::string MemoText(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& l : lines) text.append(l).append("\r\n");
-  return text;
 }
 
 void WriteRepeatBlock(TBinaryWriter& w, const TByteSequence& s, std::int32_t repeat) {
@@ -85,7 +80,7 @@ void TFabricFileWriter::WriteBody(TBinaryWriter& w) {
     w.WriteSingle(coeff);
     w.WriteCurrencyRaw(amount);
   }
-  for (auto* memo : {&d.WarpingMemo, &d.DraftingMemo, &d.WeavingMemo, &d.FinishingMemo}) w.WriteAnsiString(MemoText(*memo));
+  for (auto* memo : {&d.WarpingMemo, &d.DraftingMemo, &d.WeavingMemo, &d.FinishingMemo}) w.WriteAnsiString(LinesText(*memo));
   w.WriteExtended(d.SeparatorPercent);
   for (long double v : d.WeftDensities) w.WriteExtended(v);
   w.WriteU8(std::uint8_t(std::clamp(d.WarpColourCount, 0, MaxColourSlots)));

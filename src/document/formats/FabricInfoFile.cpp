@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/DM.h"
+#include "document/DMServices.h"
 #include "document/formats/FileTexts.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
@@ -11,26 +12,6 @@ namespace {
 
 constexpr std::uint64_t MaxFabricInfoFileBytes = std::uint64_t(1) << 30;
 constexpr std::int32_t MaxInfoShafts = 256;
-
-std::string MemoText(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& l : lines) text.append(l).append("\r\n");
-  return text;
-}
-
-std::vector<std::string> MemoLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return lines;
-}
 
 std::int32_t ReadCount(TBinaryReader& r, std::int32_t low, std::int32_t high, const char* what) {
   const std::int32_t n = r.ReadI32();
@@ -78,7 +59,7 @@ TBytes TFabricInfoFile::WriteBody(const TFabricDocument& d) {
     w.WriteSingle(coeff);
     w.WriteCurrencyRaw(cost);
   }
-  for (const auto* memo : {&d.WarpingMemo, &d.DraftingMemo, &d.WeavingMemo, &d.FinishingMemo}) w.WriteAnsiString(MemoText(*memo));
+  for (const auto* memo : {&d.WarpingMemo, &d.DraftingMemo, &d.WeavingMemo, &d.FinishingMemo}) w.WriteAnsiString(LinesText(*memo));
   if (dobby)
     for (std::int32_t p = 0; p < d.PegPlanPicks; ++p)
       for (std::int32_t s = 0; s < d.ShaftCount; ++s) w.WriteU8(d.PegPoint(p, s));
@@ -159,7 +140,7 @@ std::int32_t TFabricInfoFile::ReadBody(std::span<const std::uint8_t> body, bool 
     *coeff = r.ReadSingle();
     *cost = r.ReadCurrencyRaw();
   }
-  for (auto* memo : {&d.WarpingMemo, &d.DraftingMemo, &d.WeavingMemo, &d.FinishingMemo}) *memo = MemoLines(r.ReadAnsiString());
+  for (auto* memo : {&d.WarpingMemo, &d.DraftingMemo, &d.WeavingMemo, &d.FinishingMemo}) *memo = TextLines(r.ReadAnsiString());
   if (dobby) {
     if (std::uint64_t(d.PegPlanPicks) * std::uint64_t(d.ShaftCount) > r.Remaining()) r.Fail("peg plan past the end");
     ResizeMatrix(d.PegPlan, d.PegPlanPicks, d.ShaftCount, 1);

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "document/DM.h"
+#include "document/DMServices.h"
 #include "document/DatabaseTables.h"
 #include "document/SequenceText.h"
 #include "document/formats/FileTexts.h"
@@ -600,20 +601,6 @@ std::vector<TMemoField> MemoFields() {
   };
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return lines;
-}
-
 long double Factor(long double f) { return f > 0 ? f : 1.0L; }
 
 }  // namespace
@@ -768,7 +755,7 @@ void TDM::LoadFabricFromTables() {
   d.RightSelvedgeEnds = std::clamp(d.RightSelvedgeEnds, 0, MaxSelvedgeEnds);
   ResizeMatrix(d.PegPlan, d.PegPlanPicks, d.ShaftCount, 1);
   for (auto& f : TextFields()) f.Item(d) = a.AsString(f.Field);
-  for (auto& f : MemoFields()) f.Item(d) = Lines(a.AsString(f.Field));
+  for (auto& f : MemoFields()) f.Item(d) = TextLines(a.AsString(f.Field));
   d.ColourwayBarcodes[std::size_t(std::clamp(d.CurrentColourway, 0, MaxColourways - 1))] = a.AsString("BarCode");
   if (!a.IsNull(a.FieldNumber("Date"))) d.DeliveryDate = a.AsFloat("Date");
 
