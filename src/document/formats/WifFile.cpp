@@ -1,7 +1,6 @@
 #include "document/formats/WifFile.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <ctime>
 #include <map>
@@ -12,6 +11,7 @@
 #include "document/formats/FileTexts.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
+#include "platform/TextParse.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -28,30 +28,14 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-std::string Trim(std::string_view s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return std::string(s.substr(a, b - a));
-}
-
-std::optional<long long> ToInt(std::string_view s) {
-  const std::string t = Trim(s);
-  if (t.empty()) return std::nullopt;
-  long long v = 0;
-  auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-  if (ec != std::errc() || p != t.data() + t.size()) return std::nullopt;
-  return v;
-}
-
 // "1,3,4": the numbers of a list; an empty list is empty.
 std::vector<long long> IntList(const std::string& section, const std::string& key, std::string_view value) {
   std::vector<long long> out;
-  if (Trim(value).empty()) return out;
+  if (TrimSpace(value).empty()) return out;
   std::size_t at = 0;
   while (true) {
     const std::size_t comma = value.find(',', at);
-    auto n = ToInt(value.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at));
+    auto n = ParseInteger(value.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at));
     if (!n) Refuse("entry " + key + " of [" + section + "] is not a list of numbers: " + std::string(value));
     out.push_back(*n);
     if (comma == std::string_view::npos) break;
@@ -64,7 +48,7 @@ std::vector<long long> IntList(const std::string& section, const std::string& ke
 std::map<std::int32_t, std::string> Numbered(const TIniFile& ini, const std::string& section, std::int32_t limit) {
   std::map<std::int32_t, std::string> out;
   for (const auto& [key, value] : ini.ReadSectionValues(section)) {
-    auto n = ToInt(key);
+    auto n = ParseInteger(key);
     if (!n || *n < 1) Refuse("entry " + key + " of [" + section + "] is not a thread number");
     if (*n > limit) Refuse("[" + section + "] has more than " + std::to_string(limit) + " entries");
     out.emplace(std::int32_t(*n), value);  // the first of duplicates counts
@@ -121,7 +105,7 @@ std::int32_t SmallestRepeat(std::int32_t n, Eq same) {
 }  // namespace
 
 bool WifFlag(std::string_view text, bool def) {
-  const std::string t = Lower(Trim(text));
+  const std::string t = Lower(TrimSpace(text));
   if (t == "true" || t == "on" || t == "yes" || t == "1") return true;
   if (t == "false" || t == "off" || t == "no" || t == "0") return false;
   return def;
@@ -214,7 +198,7 @@ TWifFile TWifFile::Parse(std::string_view text) {
   auto warpColours = warpList ? Numbered(ini, "WARP COLORS", MaxSequenceEntries) : std::map<std::int32_t, std::string>{};
   auto weftColours = weftList ? Numbered(ini, "WEFT COLORS", MaxSequenceEntries) : std::map<std::int32_t, std::string>{};
   auto filled = [](const std::map<std::int32_t, std::string>& m) {
-    return std::any_of(m.begin(), m.end(), [](const auto& kv) { return !Trim(kv.second).empty(); });
+    return std::any_of(m.begin(), m.end(), [](const auto& kv) { return !TrimSpace(kv.second).empty(); });
   };
   if ((filled(warpColours) || filled(weftColours)) && !table) Refuse("warp or weft colours are given without a colour table");
   f.WarpSlots.assign(std::size_t(ends), 0);
@@ -247,7 +231,7 @@ TWifFile TWifFile::Parse(std::string_view text) {
                        long long fallback, std::vector<std::uint8_t>& slots, std::array<TColor, MaxColourSlots>& palette) {
     long long def = fallback;
     const std::string defText = ini.ReadString(name, "Color");
-    if (!Trim(defText).empty()) {
+    if (!TrimSpace(defText).empty()) {
       auto parts = IntList(name, "Color", defText);
       def = parts.empty() ? fallback : parts[0];
     }
@@ -255,12 +239,12 @@ TWifFile TWifFile::Parse(std::string_view text) {
     bool defaultUsed = false;
     for (std::int32_t i = 1; i <= count; ++i) {
       auto it = list.find(i);
-      if (it == list.end() || Trim(it->second).empty()) {
+      if (it == list.end() || TrimSpace(it->second).empty()) {
         index[std::size_t(i - 1)] = def;
         defaultUsed = true;
         continue;
       }
-      auto v = ToInt(it->second);
+      auto v = ParseInteger(it->second);
       if (!v) Refuse("entry " + std::to_string(i) + " of [" + section + "] is not a number");
       if (*v < 1 || *v > maxColour || !colours.count(*v))
         Refuse("colour " + std::to_string(*v) + " of thread " + std::to_string(i) + " in [" + section + "] is not in the colour table");

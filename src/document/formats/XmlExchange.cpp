@@ -17,6 +17,7 @@
 #include "document/formats/FileTexts.h"
 #include "document/formats/YarnFile.h"
 #include "platform/Files.h"
+#include "platform/TextParse.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -24,28 +25,12 @@ namespace {
 constexpr std::int32_t MaxXmlShafts = 256;
 constexpr std::uint64_t MaxXmlFileBytes = std::uint64_t(1) << 30;
 
-std::string Trim(std::string_view s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return std::string(s.substr(a, b - a));
-}
-
 bool SameName(const char* a, std::string_view b) {
   std::string_view x(a);
   if (x.size() != b.size()) return false;
   for (std::size_t i = 0; i < x.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(x[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   return true;
-}
-
-std::optional<long long> ToInt(std::string_view s) {
-  const std::string t = Trim(s);
-  if (t.empty()) return std::nullopt;
-  long long v = 0;
-  auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-  if (ec != std::errc() || p != t.data() + t.size()) return std::nullopt;
-  return v;
 }
 
 // --- Writing -----------------------------------------------------------------
@@ -164,9 +149,9 @@ std::string TextOf(pugi::xml_node e) { return e ? std::string(e.child_value()) :
 
 std::optional<std::int32_t> RepeatOf(pugi::xml_node datas, const char* name, std::int32_t low) {
   auto e = ChildNamed(datas, name);
-  const std::string t = Trim(TextOf(e));
+  const std::string t = TrimSpace(TextOf(e));
   if (t.empty()) return std::nullopt;
-  auto v = ToInt(t);
+  auto v = ParseInteger(t);
   if (!v) throw EXmlRefused(std::string("XML: ") + name + " is not a number: " + t);
   if (*v < low || *v > MaxSequenceEntries) throw EXmlRefused(std::string("XML: ") + name + " is out of range: " + t);
   return std::int32_t(*v);
@@ -187,7 +172,7 @@ std::vector<std::uint8_t> ReadLetters(const std::string& text, std::int32_t coun
 
 template <class T>
 std::vector<T> ReadNumbers(const std::string& raw, std::int32_t count, long long high, const char* name, std::vector<std::string>& warnings) {
-  const std::string text = Trim(raw);
+  const std::string text = TrimSpace(raw);
   std::vector<T> out(std::size_t(count), 0);
   std::vector<std::string> items;
   if (text.find(',') != std::string::npos) {
@@ -199,7 +184,7 @@ std::vector<T> ReadNumbers(const std::string& raw, std::int32_t count, long long
   }
   bool bad = false;
   for (std::int32_t i = 0; i < count && std::size_t(i) < items.size(); ++i) {
-    auto v = ToInt(items[std::size_t(i)]);
+    auto v = ParseInteger(items[std::size_t(i)]);
     if (!v || *v < 0 || *v > high) {
       bad = true;
       continue;
@@ -262,7 +247,7 @@ TXmlPatterns ReadPatterns(pugi::xml_node datas, std::int32_t shafts, std::vector
   p.DraftingRepeat = RepeatOf(datas, "Drafting_Repeat", 1);
   if (p.DraftingRepeat) {
     std::vector<std::int32_t> ends;
-    const std::string t = Trim(text("Drafting_Pattern"));
+    const std::string t = TrimSpace(text("Drafting_Pattern"));
     if (!ParseDraftingText(t, ends)) {
       warnings.push_back("XML: Drafting_Pattern is not a drafting text, the ends are put on shaft 1: " + t);
       ends.clear();
@@ -276,7 +261,7 @@ TXmlPatterns ReadPatterns(pugi::xml_node datas, std::int32_t shafts, std::vector
   }
   p.DentingRepeat = RepeatOf(datas, "Denting_Repeat", 1);
   if (p.DentingRepeat) p.Denting = ReadNumbers<std::uint8_t>(text("Denting_Pattern"), *p.DentingRepeat, 255, "Denting_Pattern", warnings);
-  if (!Trim(text("Beams_Pattern")).empty()) p.Beams = ReadNumbers<std::uint8_t>(text("Beams_Pattern"), 16, 255, "Beams_Pattern", warnings);
+  if (!TrimSpace(text("Beams_Pattern")).empty()) p.Beams = ReadNumbers<std::uint8_t>(text("Beams_Pattern"), 16, 255, "Beams_Pattern", warnings);
   p.MissDentRepeat = RepeatOf(datas, "MissDent_Repeat", 0);
   if (p.MissDentRepeat)
     p.MissDents = ReadNumbers<std::int32_t>(text("MissDent_Pattern"), *p.MissDentRepeat, 1 << 20, "MissDent_Pattern", warnings);
@@ -290,7 +275,7 @@ TXmlPatterns ReadPatterns(pugi::xml_node datas, std::int32_t shafts, std::vector
     p.Density = ReadNumbers<std::uint8_t>(text("Density_Pattern"), *p.DensityRepeat, DensityIndexCount - 1, "Density_Pattern", warnings);
   p.PegPlanPicks = RepeatOf(datas, "PegPlan_Repeat", 1);
   if (p.PegPlanPicks) {
-    const std::string t = Trim(text("PegPlan_Pattern"));
+    const std::string t = TrimSpace(text("PegPlan_Pattern"));
     std::vector<std::string> rows;
     std::stringstream in(t);
     std::string row;
@@ -372,7 +357,7 @@ bool ParseDraftingText(std::string_view text, std::vector<std::int32_t>& shafts,
       } else if (next == '[') {
         const std::size_t close = text.find(']', pos);
         if (close == std::string_view::npos) return false;
-        auto shaft = ToInt(text.substr(pos + 1, close - pos - 1));
+        auto shaft = ParseInteger(text.substr(pos + 1, close - pos - 1));
         pos = close + 1;
         if (!shaft || *shaft < 1 || *shaft > MaxXmlShafts || !run(std::int32_t(*shaft - 1))) return false;
       } else if (next == '(') {
@@ -467,7 +452,7 @@ std::optional<TXmlPatterns> TXmlExchange::Read(std::string_view text, TDatabaseT
     int i = 0;
     for (auto c : e.children()) {
       if (c.type() != pugi::node_element || IsPatternName(c.name())) continue;
-      if (i++ == shaftField) shafts = std::int32_t(std::clamp<long long>(ToInt(TextOf(c)).value_or(0), 0, MaxXmlShafts + 1));
+      if (i++ == shaftField) shafts = std::int32_t(std::clamp<long long>(ParseInteger(TextOf(c)).value_or(0), 0, MaxXmlShafts + 1));
     }
     patterns = ReadPatterns(e, shafts, warnings);
   }
