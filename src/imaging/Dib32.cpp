@@ -12,6 +12,7 @@
 
 #include "imaging/DibAccess.h"
 #include "imaging/DibImage.h"
+#include "imaging/LineWalk.h"
 #include "platform/BandRunner.h"
 #include "platform/DelphiMath.h"
 
@@ -236,33 +237,10 @@ void InvertDib8(TDibImage& image) {
 void LineDib32(TDibImage& image, int x1, int y1, int x2, int y2, std::uint32_t color) {
   if (!Is32(image)) return;
   image.LineColor = color;
-  // Integer Bresenham from (x1, y1) towards (x2, y2), the end point left out.
-  std::int64_t x = x1, y = y1;
-  const std::int64_t dx = std::abs(std::int64_t(x2) - x1), dy = std::abs(std::int64_t(y2) - y1);
-  const int sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? 1 : -1;
-  if (dx >= dy) {
-    std::int64_t err = 2 * dy - dx;
-    for (std::int64_t i = 0; i < dx; ++i) {
-      LineDib32Pixel(image, x, y);
-      if (err > 0) {
-        y += sy;
-        err -= 2 * dx;
-      }
-      err += 2 * dy;
-      x += sx;
-    }
-  } else {
-    std::int64_t err = 2 * dx - dy;
-    for (std::int64_t i = 0; i < dy; ++i) {
-      LineDib32Pixel(image, x, y);
-      if (err > 0) {
-        x += sx;
-        err -= 2 * dy;
-      }
-      err += 2 * dx;
-      y += sy;
-    }
-  }
+  WalkLine(x1, y1, x2, y2, [&](int x, int y) {
+    LineDib32Pixel(image, x, y);
+    return true;
+  });
 }
 
 bool CreateDib32(TDibImage& image, int width, int height) { return image.CreateDib(width, height, 32); }

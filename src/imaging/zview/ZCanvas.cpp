@@ -3,38 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "imaging/LineWalk.h"
 #include "imaging/ZBitmap.h"
 
 bool LineDDA(int x1, int y1, int x2, int y2, const std::function<bool(int, int)>& proc) {
-  // Bresenham along the major axis; the end point belongs to the next segment.
-  int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
-  int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
-  int steps = std::max(dx, dy);
-  int x = x1, y = y1;
-  if (dx >= dy) {
-    int err = 2 * dy - dx;
-    for (int i = 0; i < steps; ++i) {
-      if (!proc(x, y)) return false;
-      if (err > 0) {
-        y += sy;
-        err -= 2 * dx;
-      }
-      err += 2 * dy;
-      x += sx;
-    }
-  } else {
-    int err = 2 * dx - dy;
-    for (int i = 0; i < steps; ++i) {
-      if (!proc(x, y)) return false;
-      if (err > 0) {
-        x += sx;
-        err -= 2 * dy;
-      }
-      err += 2 * dx;
-      y += sy;
-    }
-  }
-  return true;
+  return WalkLine(x1, y1, x2, y2, proc);
 }
 
 std::vector<int> PenStylePattern(TPenStyle style) {
