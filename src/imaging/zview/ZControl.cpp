@@ -9,8 +9,6 @@
 
 namespace {
 
-TRect WindowRectOf(const TRect& r) { return {r.Left, r.Top, r.Right + 1, r.Bottom + 1}; }
-
 TRect Union(const TRect& a, const TRect& b) {
   if (a.Right < a.Left || a.Bottom < a.Top) return b;
   if (b.Right < b.Left || b.Bottom < b.Top) return a;
