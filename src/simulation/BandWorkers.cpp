@@ -3,7 +3,10 @@
 #include "simulation/BandWorkers.h"
 
 #include <algorithm>
-#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "colour/CMProfile.h"
 #include "document/DMPictures.h"
@@ -103,10 +106,74 @@ void TBandWorkerPool::Run(int rows, const TSliceFn& fn) {
   });
 }
 
+namespace {
+
+// Rows first..last of a DIB are one run of bytes whichever way up it is.
+std::uint8_t* RowBlock(const TDibImage& image, int first, int last, std::size_t& bytes) {
+  bytes = std::size_t(image.RowSize()) * std::size_t(last - first + 1);
+  return std::min(image.GetScanLine(first), image.GetScanLine(last));
+}
+
+// Past this many bytes per fill the buffers no longer fit in the caches, so
+// streaming stores skip reading every line in before it is overwritten.
+constexpr std::size_t StreamingFillBytes = std::size_t(8) << 20;
+
+// Fills bytes (a multiple of 4) at p with the 32-bit pattern.
+void Fill32(std::uint8_t* p, std::size_t bytes, std::uint32_t pattern, bool streaming) {
+  std::size_t n = bytes / 4;
+  auto* q = reinterpret_cast<std::uint32_t*>(p);
+#if defined(__SSE2__)
+  if (streaming) {
+    while (n > 0 && (reinterpret_cast<std::uintptr_t>(q) & 15) != 0) *q++ = pattern, --n;
+    const __m128i v = _mm_set1_epi32(int(pattern));
+    auto* w = reinterpret_cast<__m128i*>(q);
+    for (std::size_t k = n / 16; k > 0; --k, w += 4) {
+      _mm_stream_si128(w, v);
+      _mm_stream_si128(w + 1, v);
+      _mm_stream_si128(w + 2, v);
+      _mm_stream_si128(w + 3, v);
+    }
+    q = reinterpret_cast<std::uint32_t*>(w);
+    n %= 16;
+    // Streaming stores are weakly ordered: make them visible before the
+    // pool's hand-back publishes the buffers to the next step.
+    _mm_sfence();
+  }
+#else
+  (void)streaming;
+#endif
+  std::fill(q, q + n, pattern);
+}
+
+void FillIndexRows(TDibImage& image, int first, int last, bool streaming) {
+  if (!image.IsValid() || image.GetBitCount() != 16) return;
+  last = std::min(last, image.GetHeight() - 1);
+  if (last < first) return;
+  std::size_t bytes = 0;
+  std::uint8_t* p = RowBlock(image, first, last, bytes);
+  // Rows are padded to whole words, so the block is one run of 0xFF bytes.
+  Fill32(p, bytes, 0xFFFFFFFFu, streaming);
+}
+
+void FillBackgroundRows(TDibImage& image, std::uint32_t px, int first, int last, bool streaming) {
+  if (!image.IsValid() || image.GetBitCount() != 32) return;
+  last = std::min(last, image.GetHeight() - 1);
+  if (last < first) return;
+  std::size_t bytes = 0;
+  std::uint8_t* p = RowBlock(image, first, last, bytes);
+  // 32-bit rows have no padding: the rows are one run of pixels.
+  Fill32(p, bytes, px, streaming);
+}
+
+std::size_t BlockBytes(const TDibImage& image) {
+  return image.IsValid() ? std::size_t(image.RowSize()) * std::size_t(image.GetHeight()) : 0;
+}
+
+}  // namespace
+
 void FillIndexImageNone(TDibImage& image) {
   if (!image.IsValid()) return;
-  // Rows are padded to whole words, so the block is one run of 0xFF bytes.
-  std::memset(image.Bits(), 0xFF, std::size_t(image.RowSize()) * std::size_t(image.GetHeight()));
+  FillIndexRows(image, 0, image.GetHeight() - 1, BlockBytes(image) >= StreamingFillBytes);
 }
 
 std::uint32_t BackgroundPixel(const TBackgroundFill& fill) {
@@ -124,25 +191,30 @@ std::uint32_t BackgroundPixel(const TBackgroundFill& fill) {
 
 void FillBackground(TDibImage& image, const TBackgroundFill& fill) {
   if (!image.IsValid() || image.GetBitCount() != 32) return;
-  const std::uint32_t px = BackgroundPixel(fill);
-  const int w = image.GetWidth(), h = image.GetHeight();
-  for (int y = 0; y < h; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(image.GetScanLine(y));
-    std::fill(row, row + w, px);
-  }
+  FillBackgroundRows(image, BackgroundPixel(fill), 0, image.GetHeight() - 1,
+                     BlockBytes(image) >= StreamingFillBytes);
 }
 
 void FillSimulationBuffers(TSimulationBuffers& b, bool overhangLayer, const TBackgroundFill& fill,
                            TBandWorkerPool& pool) {
-  // Index layers first, then the colour layers, then the band: the order of
-  // the single-thread fill, kept for the jobs.
-  std::vector<std::function<void()>> jobs;
-  jobs.push_back([&] { FillIndexImageNone(b.WarpIndexImage); });
-  jobs.push_back([&] { FillIndexImageNone(b.WeftIndexImage); });
-  if (overhangLayer) jobs.push_back([&] { FillIndexImageNone(b.OverhangIndexImage); });
-  jobs.push_back([&] { FillBackground(b.WeftColourImage, fill); });
-  jobs.push_back([&] { FillBackground(b.WarpColourImage, fill); });
-  if (overhangLayer) jobs.push_back([&] { FillBackground(b.OverhangColourImage, fill); });
-  jobs.push_back([&] { FillBackground(b.BandBitmap, fill); });
-  pool.RunJobs(int(jobs.size()), [&](int i) { jobs[std::size_t(i)](); });
+  const std::uint32_t px = BackgroundPixel(fill);
+  TDibImage* index[] = {&b.WarpIndexImage, &b.WeftIndexImage, overhangLayer ? &b.OverhangIndexImage : nullptr};
+  TDibImage* colour[] = {&b.WeftColourImage, &b.WarpColourImage,
+                         overhangLayer ? &b.OverhangColourImage : nullptr, &b.BandBitmap};
+  int rows = 0;
+  std::size_t total = 0;
+  for (TDibImage* d : index)
+    if (d) rows = std::max(rows, d->GetHeight()), total += BlockBytes(*d);
+  for (TDibImage* d : colour)
+    if (d) rows = std::max(rows, d->GetHeight()), total += BlockBytes(*d);
+  const bool streaming = total >= StreamingFillBytes;
+  // Each worker fills its own rows of every buffer, so the first touch of
+  // fresh pages is spread over the pool as well; what a pixel holds does
+  // not depend on the slicing.
+  pool.Run(rows, [&](int first, int last) {
+    for (TDibImage* d : index)
+      if (d) FillIndexRows(*d, first, last, streaming);
+    for (TDibImage* d : colour)
+      if (d) FillBackgroundRows(*d, px, first, last, streaming);
+  });
 }

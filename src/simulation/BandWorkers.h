@@ -92,6 +92,7 @@ void FillBackground(TDibImage& image, const TBackgroundFill& fill);
 
 // First step of every band: index layers to NoYarnIndex, the band and the
 // colour layers to the background; the overhang pair only with overhangLayer.
-// The buffers are filled one per job on the pool.
+// The rows are cut into slices on the pool, each worker filling its rows of
+// every buffer; large fills use streaming stores.
 void FillSimulationBuffers(TSimulationBuffers& buffers, bool overhangLayer, const TBackgroundFill& fill,
                            TBandWorkerPool& pool);

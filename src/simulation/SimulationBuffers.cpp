@@ -2,7 +2,31 @@
 // the memory budget counts exactly what is made here.
 #include "simulation/SimulationBuffers.h"
 
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace {
+
+// Zone buffers are filled whole at the start of every band; on fresh pages
+// that first touch costs one fault per 4 KB page. Asking for huge pages on
+// the large blocks cuts the faults (a hint only: nothing changes if the
+// kernel declines).
+void PreferHugePages(const TDibImage& d) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+  if (!d.IsValid()) return;
+  const std::uintptr_t bytes = std::uintptr_t(d.RowSize()) * std::uintptr_t(d.GetHeight());
+  if (bytes < 2 * huge) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(d.Bits());
+  const std::uintptr_t first = (begin + huge - 1) & ~(huge - 1), last = (begin + bytes) & ~(huge - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)d;
+#endif
+}
 
 std::int64_t BlockBytes(const TDibImage& d) {
   return d.IsValid() ? std::int64_t(d.RowSize()) * d.GetHeight() : 0;
@@ -38,6 +62,8 @@ bool TSimulationBuffers::AllocatePictures(int width, int height, bool withWork) 
     }
     HasWorkBitmap = true;
   }
+  PreferHugePages(BandBitmap);
+  PreferHugePages(BandWorkBitmap);
   return true;
 }
 
@@ -54,6 +80,10 @@ bool TSimulationBuffers::AllocateLayers(int width, int height, bool withOverhang
   if (ok && withOverhang)
     ok = CreateDib32(OverhangColourImage, width, -height) && CreateDib16(OverhangIndexImage, width, -height);
   HasOverhangLayer = ok && withOverhang;
+  if (ok)
+    for (const TDibImage* d : {&WeftColourImage, &WarpColourImage, &WarpIndexImage, &WeftIndexImage,
+                               &OverhangColourImage, &OverhangIndexImage})
+      PreferHugePages(*d);
   return ok;
 }
 
