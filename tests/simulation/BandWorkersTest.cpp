@@ -67,28 +67,38 @@ std::uint16_t IndexAt(const TDibImage& d, int x, int y) { return reinterpret_cas
 }  // namespace
 
 TEST(BandWorkers, FillsWriteLabWhiteAndNoYarnEverywhere) {
-  for (bool semi : {false, true}) {
-    for (int threads : {1, 4}) {
-      TSimulationBuffers b;
-      ASSERT_EQ(b.Allocate(13, 5, true, true), TBufferAllocResult::Ok);
-      FillDib(b.OverhangColourImage, 0x12345678u);
-      TBandWorkerPool pool(threads);
-      FillSimulationBuffers(b, false, {0xFFFFFF, semi, nullptr, {}}, pool);
-      const std::uint32_t white = semi ? 0xC88080FFu : 0xFF8080FFu;
-      for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 13; ++x) {
-          EXPECT_EQ(PixelAt(b.BandBitmap, x, y), white);
-          EXPECT_EQ(PixelAt(b.WarpColourImage, x, y), white);
-          EXPECT_EQ(PixelAt(b.WeftColourImage, x, y), white);
-          EXPECT_EQ(IndexAt(b.WarpIndexImage, x, y), NoYarnIndex);
-          EXPECT_EQ(IndexAt(b.WeftIndexImage, x, y), NoYarnIndex);
-          EXPECT_EQ(PixelAt(b.OverhangColourImage, x, y), 0x12345678u);  // no overhang layer asked: untouched
-        }
-      FillSimulationBuffers(b, true, {0xFFFFFF, semi, nullptr, {}}, pool);
-      EXPECT_EQ(PixelAt(b.OverhangColourImage, 12, 4), white);
-      EXPECT_EQ(IndexAt(b.OverhangIndexImage, 12, 4), NoYarnIndex);
-    }
-  }
+  // 1001 x 701 is large enough for the streaming-store path of the fill.
+  struct { int w, h; } sizes[] = {{13, 5}, {1001, 701}};
+  for (auto size : sizes)
+    for (bool semi : {false, true})
+      for (int threads : {1, 3, 4}) {
+        SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " semi " << semi << " threads " << threads);
+        const int w = size.w, h = size.h;
+        TSimulationBuffers b;
+        ASSERT_EQ(b.Allocate(w, h, true, true), TBufferAllocResult::Ok);
+        FillDib(b.OverhangColourImage, 0x12345678u);
+        TBandWorkerPool pool(threads);
+        FillSimulationBuffers(b, false, {0xFFFFFF, semi, nullptr, {}}, pool);
+        const std::uint32_t white = semi ? 0xC88080FFu : 0xFF8080FFu;
+        int wrong = 0, overhangTouched = 0;
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            wrong += PixelAt(b.BandBitmap, x, y) != white;
+            wrong += PixelAt(b.WarpColourImage, x, y) != white;
+            wrong += PixelAt(b.WeftColourImage, x, y) != white;
+            wrong += IndexAt(b.WarpIndexImage, x, y) != NoYarnIndex;
+            wrong += IndexAt(b.WeftIndexImage, x, y) != NoYarnIndex;
+            overhangTouched += PixelAt(b.OverhangColourImage, x, y) != 0x12345678u;  // no overhang layer asked
+          }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(overhangTouched, 0);
+        FillSimulationBuffers(b, true, {0xFFFFFF, semi, nullptr, {}}, pool);
+        int overhangWrong = 0;
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x)
+            overhangWrong += (PixelAt(b.OverhangColourImage, x, y) != white) + (IndexAt(b.OverhangIndexImage, x, y) != NoYarnIndex);
+        EXPECT_EQ(overhangWrong, 0);
+      }
 }
 
 TEST(BandWorkers, OtherBackgroundsGoThroughTheConversion) {
