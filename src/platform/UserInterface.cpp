@@ -61,8 +61,8 @@ void TScriptedUserInterface::SetBusy(bool busy) {
   if (BusyDepth > MaxBusyDepth) MaxBusyDepth = BusyDepth;
 }
 
-std::optional<std::string> TScriptedUserInterface::AskFileName(const TFileDialogSpec& spec) {
-  FileDialogs.push_back(spec);
+std::optional<std::string> TScriptedUserInterface::AskFileName(const TFileDialogRequest& request) {
+  FileDialogs.push_back(request);
   if (FileAnswers.empty()) return std::nullopt;
   auto a = FileAnswers.front();
   FileAnswers.pop_front();

@@ -15,7 +15,7 @@ enum class TAnswer { Ok, Cancel, Yes, No };
 
 // An open or save file dialog. Filter pairs are written "Name|*.ext|Name|*.ext";
 // DefaultExt ("zqf", "*.zqf" or empty) is added to a typed name without one.
-struct TFileDialogSpec {
+struct TFileDialogRequest {
   std::string Title;
   std::string Filter;
   std::string DefaultExt;
@@ -41,7 +41,7 @@ public:
   // Replaces the clipboard's text.
   virtual void SetClipboardText(const std::string& text) {}
   // The chosen path, or nothing when the dialog was cancelled.
-  virtual std::optional<std::string> AskFileName(const TFileDialogSpec& spec) { return std::nullopt; }
+  virtual std::optional<std::string> AskFileName(const TFileDialogRequest& request) { return std::nullopt; }
   // An input box starting with value; false when cancelled.
   virtual bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) { return false; }
 };
@@ -97,7 +97,7 @@ public:
   std::string ClipboardText;
   // File dialogs and input boxes: what was asked, and the answers in turn
   // (nothing: Cancel; an empty list cancels too).
-  std::vector<TFileDialogSpec> FileDialogs;
+  std::vector<TFileDialogRequest> FileDialogs;
   std::deque<std::optional<std::string>> FileAnswers;
   std::vector<std::string> InputCaptions;
   std::deque<std::optional<std::string>> InputAnswers;
@@ -109,7 +109,7 @@ public:
   void EndProgress() override { --ProgressOpen; }
   void SetBusy(bool busy) override;
   void SetClipboardText(const std::string& text) override { ClipboardText = text; }
-  std::optional<std::string> AskFileName(const TFileDialogSpec& spec) override;
+  std::optional<std::string> AskFileName(const TFileDialogRequest& request) override;
   bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
 };
 

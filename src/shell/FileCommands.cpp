@@ -65,9 +65,9 @@ TMatrix PegPlanFromPicture(const TGreyPicture& picture, bool firstShaftAtRight) 
 
 namespace FileDialogs {
 namespace {
-TFileDialogSpec Spec(std::string title, std::string filter, std::string ext, std::string folder = {}, bool save = false,
+TFileDialogRequest Dialog(std::string title, std::string filter, std::string ext, std::string folder = {}, bool save = false,
                      bool confirm = false) {
-  TFileDialogSpec s;
+  TFileDialogRequest s;
   s.Title = std::move(title);
   s.Filter = std::move(filter);
   s.DefaultExt = std::move(ext);
@@ -78,47 +78,47 @@ TFileDialogSpec Spec(std::string title, std::string filter, std::string ext, std
 }
 }  // namespace
 
-TFileDialogSpec OpenFabric(const std::string& folder) {
-  return Spec("Ouvrir un tissu", "Fichier Vexa-Weave|*.zqf", "*.zqf", folder);
+TFileDialogRequest OpenFabric(const std::string& folder) {
+  return Dialog("Ouvrir un tissu", "Fichier Vexa-Weave|*.zqf", "*.zqf", folder);
 }
-TFileDialogSpec SaveFabric(const std::string& folder, const std::string& fileName) {
-  TFileDialogSpec s = Spec("Sauver un tissu", "Fichier ZA-Zavuv Summit|*.zqf", "*.zqf", folder, true, true);
+TFileDialogRequest SaveFabric(const std::string& folder, const std::string& fileName) {
+  TFileDialogRequest s = Dialog("Sauver un tissu", "Fichier ZA-Zavuv Summit|*.zqf", "*.zqf", folder, true, true);
   s.FileName = fileName;
   return s;
 }
-TFileDialogSpec OpenCarton() { return Spec("Ouvrir un carton", "Carton armuré|*.crd", "crd"); }
-TFileDialogSpec SaveCarton() { return Spec("Sauver un carton", "Carton armuré|*.crd", "crd", {}, true, true); }
-TFileDialogSpec OpenLisage(const std::string& folder) {
-  return Spec("Ouvrir un lisage", "Note de lisage|*.ndl", "ndl", folder);
+TFileDialogRequest OpenCarton() { return Dialog("Ouvrir un carton", "Carton armuré|*.crd", "crd"); }
+TFileDialogRequest SaveCarton() { return Dialog("Sauver un carton", "Carton armuré|*.crd", "crd", {}, true, true); }
+TFileDialogRequest OpenLisage(const std::string& folder) {
+  return Dialog("Ouvrir un lisage", "Note de lisage|*.ndl", "ndl", folder);
 }
-TFileDialogSpec SaveLisage(const std::string& folder) {
-  return Spec("Ouvrir un lisage", "Note de lisage|*.ndl", "ndl", folder, true);
+TFileDialogRequest SaveLisage(const std::string& folder) {
+  return Dialog("Ouvrir un lisage", "Note de lisage|*.ndl", "ndl", folder, true);
 }
-TFileDialogSpec SaveHarness(const std::string& folder) {
-  return Spec("Sauver le code harnais", "Fichier Harnais|*.hns", "", folder, true);
+TFileDialogRequest SaveHarness(const std::string& folder) {
+  return Dialog("Sauver le code harnais", "Fichier Harnais|*.hns", "", folder, true);
 }
-TFileDialogSpec OpenWeavePicture() {
-  return Spec("Ouvrir une armure",
+TFileDialogRequest OpenWeavePicture() {
+  return Dialog("Ouvrir une armure",
               "Images|*.bmp *.png *.jpg *.jpeg *.gif *.tif *.tiff|Fichier Bitmap|*.bmp|PNG|*.png|JPEG|*.jpg *.jpeg", "");
 }
-TFileDialogSpec OpenWif() { return Spec("Ouvrir un fichier WIF", "Weaving Information File|*.wif", "wif"); }
-TFileDialogSpec SaveWif() {
-  return Spec("Exporter dans un format WIF", "Weaving Information File|*.wif", "wif", {}, true, true);
+TFileDialogRequest OpenWif() { return Dialog("Ouvrir un fichier WIF", "Weaving Information File|*.wif", "wif"); }
+TFileDialogRequest SaveWif() {
+  return Dialog("Exporter dans un format WIF", "Weaving Information File|*.wif", "wif", {}, true, true);
 }
-TFileDialogSpec OpenFif(const std::string& folder) {
-  return Spec("Ouvrir une fiche technique", "Fabric Information file|*.fif", "fif", folder);
+TFileDialogRequest OpenFif(const std::string& folder) {
+  return Dialog("Ouvrir une fiche technique", "Fabric Information file|*.fif", "fif", folder);
 }
-TFileDialogSpec SaveFif(const std::string& folder) {
-  return Spec("Sauver une fiche technique", "Fabric Information file|*.fif", "fif", folder, true, true);
+TFileDialogRequest SaveFif(const std::string& folder) {
+  return Dialog("Sauver une fiche technique", "Fabric Information file|*.fif", "fif", folder, true, true);
 }
-TFileDialogSpec OpenDrafting() { return Spec("Ouvrir un Rentrage", "Rentrage ZA-Zavuv Summit|*.dft", "dft"); }
-TFileDialogSpec SaveDrafting() {
-  return Spec("Sauver un Rentrage", "Rentrage ZA-Zavuv Summit|*.dft", "dft", {}, true, true);
+TFileDialogRequest OpenDrafting() { return Dialog("Ouvrir un Rentrage", "Rentrage ZA-Zavuv Summit|*.dft", "dft"); }
+TFileDialogRequest SaveDrafting() {
+  return Dialog("Sauver un Rentrage", "Rentrage ZA-Zavuv Summit|*.dft", "dft", {}, true, true);
 }
-TFileDialogSpec SaveDobby() { return Spec("Exporter un tissu simplifié", "Dobby file|*.dob", "dob", {}, true, true); }
-TFileDialogSpec OpenColorweave() { return Spec("Importer un fichier Colorweave", "Fichier Tissu Lectra|*.tis", "tis"); }
-TFileDialogSpec OpenXml() { return Spec("Importer un fichier XML", "XML|*.xml", "xml"); }
-TFileDialogSpec SaveXml() { return Spec("Exporter au format XML", "XML|*.xml", "xml", {}, true, true); }
+TFileDialogRequest SaveDobby() { return Dialog("Exporter un tissu simplifié", "Dobby file|*.dob", "dob", {}, true, true); }
+TFileDialogRequest OpenColorweave() { return Dialog("Importer un fichier Colorweave", "Fichier Tissu Lectra|*.tis", "tis"); }
+TFileDialogRequest OpenXml() { return Dialog("Importer un fichier XML", "XML|*.xml", "xml"); }
+TFileDialogRequest SaveXml() { return Dialog("Exporter au format XML", "XML|*.xml", "xml", {}, true, true); }
 }  // namespace FileDialogs
 
 TFileCommands::TFileCommands(TDM& dm) : dm_(dm) { dm_.AttachObserver(this); }
@@ -214,8 +214,8 @@ bool TFileCommands::SaveAs() {
   return dm_.SaveFabricFile(*path);
 }
 
-bool TFileCommands::ImportFile(const TFileDialogSpec& spec, const std::function<bool(const std::string&)>& import) {
-  auto path = UI().AskFileName(spec);
+bool TFileCommands::ImportFile(const TFileDialogRequest& request, const std::function<bool(const std::string&)>& import) {
+  auto path = UI().AskFileName(request);
   if (!path) return false;
   return Import([&] { return import(*path); });
 }
@@ -236,8 +236,8 @@ bool TFileCommands::Import(const std::function<bool()>& import) {
   return true;
 }
 
-bool TFileCommands::Export(const TFileDialogSpec& spec, const std::function<bool(const std::string&)>& write) {
-  auto path = UI().AskFileName(spec);
+bool TFileCommands::Export(const TFileDialogRequest& request, const std::function<bool(const std::string&)>& write) {
+  auto path = UI().AskFileName(request);
   if (!path) return false;
   return write(*path);
 }

@@ -41,24 +41,24 @@ struct TFileCommandRules {
 
 // The dialogs of the commands, as the main window and the data module have them.
 namespace FileDialogs {
-TFileDialogSpec OpenFabric(const std::string& folder);
-TFileDialogSpec SaveFabric(const std::string& folder, const std::string& fileName);
-TFileDialogSpec OpenCarton();
-TFileDialogSpec SaveCarton();
-TFileDialogSpec OpenLisage(const std::string& folder);
-TFileDialogSpec SaveLisage(const std::string& folder);
-TFileDialogSpec SaveHarness(const std::string& folder);
-TFileDialogSpec OpenWeavePicture();
-TFileDialogSpec OpenWif();
-TFileDialogSpec SaveWif();
-TFileDialogSpec OpenFif(const std::string& folder);
-TFileDialogSpec SaveFif(const std::string& folder);
-TFileDialogSpec OpenDrafting();
-TFileDialogSpec SaveDrafting();
-TFileDialogSpec SaveDobby();
-TFileDialogSpec OpenColorweave();
-TFileDialogSpec OpenXml();
-TFileDialogSpec SaveXml();
+TFileDialogRequest OpenFabric(const std::string& folder);
+TFileDialogRequest SaveFabric(const std::string& folder, const std::string& fileName);
+TFileDialogRequest OpenCarton();
+TFileDialogRequest SaveCarton();
+TFileDialogRequest OpenLisage(const std::string& folder);
+TFileDialogRequest SaveLisage(const std::string& folder);
+TFileDialogRequest SaveHarness(const std::string& folder);
+TFileDialogRequest OpenWeavePicture();
+TFileDialogRequest OpenWif();
+TFileDialogRequest SaveWif();
+TFileDialogRequest OpenFif(const std::string& folder);
+TFileDialogRequest SaveFif(const std::string& folder);
+TFileDialogRequest OpenDrafting();
+TFileDialogRequest SaveDrafting();
+TFileDialogRequest SaveDobby();
+TFileDialogRequest OpenColorweave();
+TFileDialogRequest OpenXml();
+TFileDialogRequest SaveXml();
 }  // namespace FileDialogs
 
 class TFileCommands : public IFabricObserver {
@@ -98,9 +98,9 @@ public:
   // for a name instead of overwriting the file that was open before.
   bool Import(const std::function<bool()>& import);
   // The same for an import of a file: the name first, then the question.
-  bool ImportFile(const TFileDialogSpec& spec, const std::function<bool(const std::string&)>& import);
-  // Asks a name with spec and runs the export with it.
-  bool Export(const TFileDialogSpec& spec, const std::function<bool(const std::string&)>& write);
+  bool ImportFile(const TFileDialogRequest& request, const std::function<bool(const std::string&)>& import);
+  // Asks a name with request and runs the export with it.
+  bool Export(const TFileDialogRequest& request, const std::function<bool(const std::string&)>& write);
 
   bool OpenPegPlanCard();
   bool SavePegPlanCard();

@@ -26,11 +26,11 @@ std::vector<std::string_view> QuotedStrings(std::string_view text) {
   return out;
 }
 
-bool ParseColour(std::string_view spec, std::uint32_t& argb) {
-  std::size_t c = spec.find(" c ");
-  if (c == std::string_view::npos) c = spec.find("\tc ");
+bool ParseColour(std::string_view entry, std::uint32_t& argb) {
+  std::size_t c = entry.find(" c ");
+  if (c == std::string_view::npos) c = entry.find("\tc ");
   if (c == std::string_view::npos) return false;
-  std::string_view v = spec.substr(c + 3);
+  std::string_view v = entry.substr(c + 3);
   while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
   while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
   if (v == "None" || v == "none") {

@@ -14,26 +14,26 @@ QString Q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.s
 
 TMainActions::TMainActions(QWidget* owner) : QObject(owner) {
   std::map<std::pair<int, int>, QActionGroup*> groups;
-  for (const auto& spec : ActionSpecs()) {
+  for (const auto& entry : ActionSpecs()) {
     auto* a = new QAction(owner);
-    a->setObjectName(Q(spec.Name));
-    QString caption = Q(spec.Caption), hint = Q(spec.Hint);
+    a->setObjectName(Q(entry.Name));
+    QString caption = Q(entry.Caption), hint = Q(entry.Hint);
     // An action without caption shows its icon; menus show its hint instead.
     a->setText(caption.isEmpty() ? hint : caption);
     a->setIconText(caption);
     QString tip = hint.isEmpty() ? caption : hint;
     a->setToolTip(tip.remove('&'));
     a->setStatusTip(a->toolTip());
-    a->setProperty("Tag", spec.Tag);
+    a->setProperty("Tag", entry.Tag);
     a->setProperty("ShowCaption", !caption.isEmpty());
-    if (!spec.Icon.empty()) a->setIcon(GlyphIcon(spec.Icon));
-    if (!spec.Shortcut.empty()) a->setShortcut(QKeySequence::fromString(Q(spec.Shortcut), QKeySequence::PortableText));
-    a->setCheckable(IsCheckable(spec));
-    a->setChecked(spec.StartChecked);
-    a->setVisible(!spec.StartHidden);
+    if (!entry.Icon.empty()) a->setIcon(GlyphIcon(entry.Icon));
+    if (!entry.Shortcut.empty()) a->setShortcut(QKeySequence::fromString(Q(entry.Shortcut), QKeySequence::PortableText));
+    a->setCheckable(IsCheckable(entry));
+    a->setChecked(entry.StartChecked);
+    a->setVisible(!entry.StartHidden);
     a->setEnabled(false);  // until a command is attached
-    if (spec.Group > 0) {
-      auto& g = groups[{int(spec.List), spec.Group}];
+    if (entry.Group > 0) {
+      auto& g = groups[{int(entry.List), entry.Group}];
       if (!g) {
         g = new QActionGroup(this);
         g->setExclusive(true);
@@ -44,7 +44,7 @@ TMainActions::TMainActions(QWidget* owner) : QObject(owner) {
     owner->addAction(a);
     actions_.insert(a->objectName(), a);
     order_.push_back(a);
-    specs_.insert(a, &spec);
+    specs_.insert(a, &entry);
   }
 }
 
@@ -82,9 +82,9 @@ bool TMainActions::HasHandler(std::string_view name) const {
 }
 
 void TMainActions::Execute(QAction* action) {
-  const TActionSpec* spec = specs_.value(action);
+  const TActionSpec* entry = specs_.value(action);
   // Qt has flipped a checkable action already; a "set" action stays checked.
-  if (spec && spec->Check == TCheckMode::Set) action->setChecked(true);
+  if (entry && entry->Check == TCheckMode::Set) action->setChecked(true);
   auto it = execute_.find(action);
   if (it == execute_.end() || blocked_) return;
   THandler handler = *it;  // the handler may attach another one meanwhile

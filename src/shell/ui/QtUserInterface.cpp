@@ -103,16 +103,16 @@ void TQtUserInterface::SetBusy(bool busy) {
 
 void TQtUserInterface::ProcessEvents() { QApplication::processEvents(); }
 
-std::optional<std::string> TQtUserInterface::AskFileName(const TFileDialogSpec& spec) {
-  QFileDialog dialog(window_, QString::fromStdString(spec.Title), QString::fromStdString(spec.Folder),
-                     QtFilter(spec.Filter));
-  dialog.setAcceptMode(spec.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(spec.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  if (!spec.ConfirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
-  QString ext = QString::fromStdString(spec.DefaultExt);
+std::optional<std::string> TQtUserInterface::AskFileName(const TFileDialogRequest& request) {
+  QFileDialog dialog(window_, QString::fromStdString(request.Title), QString::fromStdString(request.Folder),
+                     QtFilter(request.Filter));
+  dialog.setAcceptMode(request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(request.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (!request.ConfirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  QString ext = QString::fromStdString(request.DefaultExt);
   ext.remove("*").remove(0, ext.startsWith('.') ? 1 : 0);
   if (!ext.isEmpty()) dialog.setDefaultSuffix(ext);
-  if (!spec.FileName.empty()) dialog.selectFile(QString::fromStdString(spec.FileName));
+  if (!request.FileName.empty()) dialog.selectFile(QString::fromStdString(request.FileName));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().front().toStdString();
 }

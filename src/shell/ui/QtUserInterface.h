@@ -26,7 +26,7 @@ public:
   void EndProgress() override;
   void SetBusy(bool busy) override;
   void ProcessEvents() override;
-  std::optional<std::string> AskFileName(const TFileDialogSpec& spec) override;
+  std::optional<std::string> AskFileName(const TFileDialogRequest& request) override;
   bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
 
 private:

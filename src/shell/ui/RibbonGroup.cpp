@@ -34,10 +34,10 @@ QWidget* Labelled(const QString& caption, QWidget* field, QWidget* parent) {
 
 }  // namespace
 
-TRibbonGroupWidget::TRibbonGroupWidget(const TRibbonGroup& spec, TMainActions& actions, const TMenuOf& menuOf,
+TRibbonGroupWidget::TRibbonGroupWidget(const TRibbonGroup& group, TMainActions& actions, const TMenuOf& menuOf,
                                        QWidget* parent)
     : QFrame(parent) {
-  setObjectName(Q(spec.Name));
+  setObjectName(Q(group.Name));
   setProperty("ribbonGroup", true);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(4, 3, 4, 1);
@@ -45,12 +45,12 @@ TRibbonGroupWidget::TRibbonGroupWidget(const TRibbonGroup& spec, TMainActions& a
   row_ = new QHBoxLayout;
   row_->setSpacing(2);
   outer->addLayout(row_, 1);
-  caption_ = new QLabel(Q(spec.Caption), this);
+  caption_ = new QLabel(Q(group.Caption), this);
   caption_->setObjectName("ribbonGroupCaption");
   caption_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
   outer->addWidget(caption_);
 
-  for (const auto& item : spec.Items) {
+  for (const auto& item : group.Items) {
     switch (item.Kind) {
       case TRibbonItemKind::Large: {
         FlushColumn();

@@ -21,7 +21,7 @@ class TRibbonGroupWidget : public QFrame {
   Q_OBJECT
 public:
   using TMenuOf = std::function<QMenu*(std::string_view)>;
-  TRibbonGroupWidget(const TRibbonGroup& spec, TMainActions& actions, const TMenuOf& menuOf, QWidget* parent = nullptr);
+  TRibbonGroupWidget(const TRibbonGroup& group, TMainActions& actions, const TMenuOf& menuOf, QWidget* parent = nullptr);
 
   QString Caption() const;
   void SetCaption(const QString& caption);

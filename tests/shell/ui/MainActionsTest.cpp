@@ -17,18 +17,18 @@ TEST(MainActions, EveryActionOfTheTableOnceWithItsTagAndShortcut) {
   QWidget owner;
   TMainActions actions(&owner);
   ASSERT_EQ(actions.Count(), int(ActionSpecs().size()));
-  for (const auto& spec : ActionSpecs()) {
-    auto found = owner.findChildren<QAction*>(Q(spec.Name), Qt::FindDirectChildrenOnly);
-    ASSERT_EQ(found.size(), 1) << spec.Name;
+  for (const auto& entry : ActionSpecs()) {
+    auto found = owner.findChildren<QAction*>(Q(entry.Name), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(found.size(), 1) << entry.Name;
     QAction* a = found.front();
-    EXPECT_EQ(actions.Find(spec.Name), a);
-    EXPECT_EQ(TMainActions::Tag(a), spec.Tag) << spec.Name;
-    EXPECT_EQ(a->shortcut(), QKeySequence::fromString(Q(spec.Shortcut), QKeySequence::PortableText)) << spec.Name;
-    EXPECT_EQ(a->isCheckable(), IsCheckable(spec)) << spec.Name;
-    EXPECT_EQ(a->isChecked(), spec.StartChecked) << spec.Name;
+    EXPECT_EQ(actions.Find(entry.Name), a);
+    EXPECT_EQ(TMainActions::Tag(a), entry.Tag) << entry.Name;
+    EXPECT_EQ(a->shortcut(), QKeySequence::fromString(Q(entry.Shortcut), QKeySequence::PortableText)) << entry.Name;
+    EXPECT_EQ(a->isCheckable(), IsCheckable(entry)) << entry.Name;
+    EXPECT_EQ(a->isChecked(), entry.StartChecked) << entry.Name;
     // No command yet: visible (unless the table hides it) and disabled.
-    EXPECT_EQ(a->isVisible(), !spec.StartHidden) << spec.Name;
-    EXPECT_FALSE(a->isEnabled()) << spec.Name;
+    EXPECT_EQ(a->isVisible(), !entry.StartHidden) << entry.Name;
+    EXPECT_FALSE(a->isEnabled()) << entry.Name;
   }
   EXPECT_EQ(actions.Find("NoSuchAction"), nullptr);
 }
