@@ -61,8 +61,8 @@ private:
   TZScrollWindow& window_;
 };
 
-// A grey ramp picture of 24-bit pixels: blue = x, green = y (mod 256).
-inline std::unique_ptr<TZDataBitMap> MakePicture(int w, int h) {
+// A ramp picture of 24-bit pixels: blue = x, green = y (mod 256), red constant.
+inline std::unique_ptr<TZDataBitMap> MakePicture(int w, int h, std::uint8_t red = 128) {
   auto m = std::make_unique<TZDataBitMap>();
   m->AllocateDataInMemory(w, h, 3, dt24bit, true);
   for (int y = 0; y < h; ++y)
@@ -70,7 +70,7 @@ inline std::unique_ptr<TZDataBitMap> MakePicture(int w, int h) {
       std::uint8_t* p = m->Rows()[static_cast<std::size_t>(y)] + 3 * x;
       p[0] = static_cast<std::uint8_t>(x);
       p[1] = static_cast<std::uint8_t>(y);
-      p[2] = 128;
+      p[2] = red;
     }
   return m;
 }

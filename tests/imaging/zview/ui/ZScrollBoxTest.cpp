@@ -12,6 +12,7 @@
 #include "imaging/ZDataBitMap.h"
 #include "imaging/zview/ZTransition.h"
 #include "imaging/zview/ui/ZImageBox.h"
+#include "../ZWindowFakes.h"
 
 namespace {
 
@@ -23,18 +24,7 @@ QApplication& App() {
   return *static_cast<QApplication*>(QApplication::instance());
 }
 
-std::unique_ptr<TZDataBitMap> Picture(int w, int h) {
-  auto m = std::make_unique<TZDataBitMap>();
-  m->AllocateDataInMemory(w, h, 3, dt24bit, true);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      std::uint8_t* p = m->Rows()[static_cast<std::size_t>(y)] + 3 * x;
-      p[0] = static_cast<std::uint8_t>(x);
-      p[1] = static_cast<std::uint8_t>(y);
-      p[2] = 200;
-    }
-  return m;
-}
+std::unique_ptr<TZDataBitMap> Picture(int w, int h) { return MakePicture(w, h, 200); }
 
 // A shown 400 x 300 image box with a 1000 x 1000 picture at scale 1.
 struct TAppFirst {

@@ -1,4 +1,4 @@
-// One QApplication for the ui tests, offscreen, with the source tree's resources.
+// One QApplication for every ui test executable, offscreen, with the source tree's resources.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,7 +10,7 @@ class QtEnvironment : public ::testing::Environment {
 public:
   void SetUp() override {
     static int argc = 1;
-    static char name[] = "shell_ui_tests";
+    static char name[] = "weave_ui_tests";
     static char* argv[] = {name, nullptr};
     // The tests never need a screen; ctest's environment may not say so.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
