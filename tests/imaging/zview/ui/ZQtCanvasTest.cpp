@@ -9,16 +9,6 @@
 
 namespace {
 
-struct TApp {
-  TApp() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name};
-    static QApplication* app = QApplication::instance() ? nullptr : new QApplication(argc, argv);
-    (void)app;
-  }
-};
-
 constexpr std::uint32_t Background = 0x00FF0000;  // red as a pixel 0x00RRGGBB
 
 void Make(TZBitmap& b, bool topDown) {
@@ -43,7 +33,6 @@ TRect Changed(const TZBitmap& b) {
 }
 
 TEST(ZQtCanvas, ShapesCoverLeftToRightMinusOneInBothRowOrders) {
-  TApp app;
   struct {
     const char* name;
     std::function<void(TZCanvas&)> draw;
@@ -71,7 +60,6 @@ TEST(ZQtCanvas, ShapesCoverLeftToRightMinusOneInBothRowOrders) {
 }
 
 TEST(ZQtCanvas, RectangleOutlinesWithThePenAndFillsWithTheBrush) {
-  TApp app;
   TZBitmap b;
   Make(b, false);
   TZQtCanvas canvas(b);
@@ -88,7 +76,6 @@ TEST(ZQtCanvas, RectangleOutlinesWithThePenAndFillsWithTheBrush) {
 }
 
 TEST(ZQtCanvas, DottedAndXorPensFollowTheirRules) {
-  TApp app;
   TZBitmap b;
   Make(b, true);
   TZQtCanvas canvas(b);
@@ -111,7 +98,6 @@ TEST(ZQtCanvas, DottedAndXorPensFollowTheirRules) {
 }
 
 TEST(ZQtCanvas, FloodFillAndPixelsWorkInTheBuffer) {
-  TApp app;
   TZBitmap b;
   Make(b, false);
   TZQtCanvas canvas(b);
@@ -128,7 +114,6 @@ TEST(ZQtCanvas, FloodFillAndPixelsWorkInTheBuffer) {
 }
 
 TEST(ZQtCanvas, BitmapCellsThroughTheCanvasSupport) {
-  TApp app;
   TZBitmap b;
   Make(b, false);
   TZQtCanvas canvas(b);
@@ -148,7 +133,6 @@ TEST(ZQtCanvas, BitmapCellsThroughTheCanvasSupport) {
 }
 
 TEST(ZQtCanvas, DrawAndTextLandUprightInABottomUpBuffer) {
-  TApp app;
   TZBitmap b;
   Make(b, false);
   TZQtCanvas canvas(b);

@@ -16,22 +16,10 @@
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name};
-  if (!QApplication::instance()) new QApplication(argc, argv);
-  return *static_cast<QApplication*>(QApplication::instance());
-}
-
 std::unique_ptr<TZDataBitMap> Picture(int w, int h) { return MakePicture(w, h, 200); }
 
 // A shown 400 x 300 image box with a 1000 x 1000 picture at scale 1.
-struct TAppFirst {
-  TAppFirst() { App(); }
-};
-
-struct TShownBox : TAppFirst {
+struct TShownBox {
   TZImageBox Box;
   std::unique_ptr<TZDataBitMap> Pic = Picture(1000, 1000);
   TShownBox() {
@@ -135,7 +123,6 @@ TEST(ZScrollBox, CtrlWheelZoomsAtTheCursor) {
 }
 
 TEST(ZScrollBox, PaintShowsThePictureCentredWithItsFrame) {
-  App();
   TZImageBox box;
   box.resize(300, 200);
   box.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -193,7 +180,6 @@ TEST(ZImageBox, CopyPutsOurBlockOnTheClipboardAndPasteReadsItBack) {
 }
 
 TEST(ZImageBox, CtrlShiftReleaseOverAnotherBoxPastesThere) {
-  App();
   QWidget form;
   form.resize(420, 200);
   TZImageBox a(&form), b(&form);

@@ -13,16 +13,7 @@
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name};
-  if (!QApplication::instance()) new QApplication(argc, argv);
-  return *static_cast<QApplication*>(QApplication::instance());
-}
-
 TEST(ZCursors, ZoomCursorsAreInstalledAsFourAndFive) {
-  App();
   SetResourcesFolder(WEAVE_RESOURCES_DIR);
   EXPECT_FALSE(LoadCursorResource(40, "NO_SUCH_CURSOR"));
   EXPECT_FALSE(LoadCursorResource(41, "../glyphs/ACTIVE"));
@@ -37,7 +28,6 @@ TEST(ZCursors, ZoomCursorsAreInstalledAsFourAndFive) {
 }
 
 TEST(ZMenuUi, ItemsBecomeActionsThatClickThem) {
-  App();
   TZMenuItem items;
   int clicked = 0;
   items.Add(NewMenuItem("Copy", scCtrl | 'B', true, true, [&](TZComponent* s) { clicked = s->Tag; }, 0, "", 7, -1));
@@ -61,11 +51,7 @@ TEST(ZMenuUi, ItemsBecomeActionsThatClickThem) {
   EXPECT_EQ(clicked, 7);
 }
 
-struct TAppFirst {
-  TAppFirst() { App(); }
-};
-
-struct TToolbarFixture : TAppFirst {
+struct TToolbarFixture {
   QWidget window;
   TFakeView view;
   TZLayerToolbar bar{view.Support, &window};
