@@ -1,20 +1,40 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite:
 # all tests in parallel, then the core tests again under ASan and UBSan.
+# Each stage's wall time is printed, so that a creeping budget shows in every log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
 jobs=$(nproc)
 
-scripts/build.sh build -DWEAVE_UI=ON -DWEAVE_TESTS=ON
-ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600
+declare -a stage_lines=()
+stage() {
+  local name=$1 start=$SECONDS rc=0
+  shift
+  echo "== stage $name"
+  "$@" || rc=$?
+  stage_lines+=("$(printf '%-16s %5d s' "$name" $((SECONDS - start)))")
+  echo "== stage $name: $((SECONDS - start)) s"
+  return $rc
+}
+summary() {
+  echo "== stage times (wall):"
+  printf '   %s\n' "${stage_lines[@]}"
+  echo "   total            $SECONDS s"
+}
+trap summary EXIT
+
+stage setup scripts/setup.sh
+stage configure scripts/build.sh build --configure-only -DWEAVE_UI=ON -DWEAVE_TESTS=ON
+stage build scripts/build.sh build
+stage tests ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600
 
 if [[ -x scripts/screenshot.sh ]]; then
-  scripts/screenshot.sh build || echo "screenshot: not taken"
+  stage screenshots scripts/screenshot.sh build || echo "screenshot: not taken"
 fi
 
 if [[ "${WEAVE_SKIP_SANITIZE:-0}" != 1 ]]; then
-  scripts/build.sh build-asan -DWEAVE_UI=OFF -DWEAVE_TESTS=ON -DWEAVE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+  stage asan-configure scripts/build.sh build-asan --configure-only -DWEAVE_UI=OFF -DWEAVE_TESTS=ON -DWEAVE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+  stage asan-build scripts/build.sh build-asan
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan -j "$jobs" -L core --output-on-failure --timeout 900
+    stage asan-tests ctest --test-dir build-asan -j "$jobs" -L core --output-on-failure --timeout 900
 fi
