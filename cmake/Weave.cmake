@@ -14,11 +14,64 @@ if(WEAVE_FUZZ)
   target_link_options(weave_options INTERFACE -fsanitize=address,undefined)
 endif()
 if(WEAVE_SANITIZE)
-  target_compile_options(weave_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # -O1: the sanitized tests run several times faster than at -O0, and the
+  # stacks stay readable.
+  target_compile_options(weave_options INTERFACE -O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(weave_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(WEAVE_DEBUG_INFO STREQUAL "lines")
+  target_compile_options(weave_options INTERFACE -g1)
+elseif(WEAVE_DEBUG_INFO STREQUAL "none")
+  target_compile_options(weave_options INTERFACE -g0)
+endif()
+
+# A faster linker where one is installed: every test executable links the
+# same static libraries again.
+foreach(ld mold lld)
+  find_program(WEAVE_LD_${ld} ld.${ld})
+  if(WEAVE_LD_${ld})
+    include(CheckCXXSourceCompiles)
+    set(CMAKE_REQUIRED_LINK_OPTIONS -fuse-ld=${ld})
+    check_cxx_source_compiles("int main() { return 0; }" WEAVE_LINKS_WITH_${ld})
+    unset(CMAKE_REQUIRED_LINK_OPTIONS)
+    if(WEAVE_LINKS_WITH_${ld})
+      target_link_options(weave_options INTERFACE -fuse-ld=${ld})
+      break()
+    endif()
+  endif()
+endforeach()
 
 set(WEAVE_STD_PCH <algorithm> <array> <cstdint> <cstring> <functional> <map> <memory> <optional> <stdexcept> <string> <string_view> <vector>)
+
+# One precompiled header of each kind, made once and reused by every library
+# and test of that kind: the Qt one alone took a minute to make per library.
+# The hosts carry only the common options, so that no definition of theirs
+# leaks into their users through the header.
+set(WEAVE_PCH_HOST ${CMAKE_CURRENT_LIST_DIR}/PchHost.cpp)
+add_library(weave_pch_std STATIC ${WEAVE_PCH_HOST})
+target_link_libraries(weave_pch_std PRIVATE weave_options)
+target_precompile_headers(weave_pch_std PRIVATE ${WEAVE_STD_PCH})
+set_target_properties(weave_pch_std PROPERTIES AUTOMOC OFF AUTORCC OFF UNITY_BUILD OFF)
+if(WEAVE_UI)
+  add_library(weave_pch_qt STATIC ${WEAVE_PCH_HOST})
+  target_link_libraries(weave_pch_qt PRIVATE weave_options Qt6::Widgets)
+  target_precompile_headers(weave_pch_qt PRIVATE ${WEAVE_STD_PCH} <QtWidgets>)
+  set_target_properties(weave_pch_qt PROPERTIES AUTOMOC OFF AUTORCC OFF UNITY_BUILD OFF)
+endif()
+if(WEAVE_TESTS)
+  # An executable, so that it is compiled position-independent as the tests are.
+  add_executable(weave_pch_test ${WEAVE_PCH_HOST})
+  target_link_libraries(weave_pch_test PRIVATE weave_options GTest::gtest GTest::gtest_main)
+  target_precompile_headers(weave_pch_test PRIVATE ${WEAVE_STD_PCH} <gtest/gtest.h>)
+  set_target_properties(weave_pch_test PROPERTIES AUTOMOC OFF AUTORCC OFF UNITY_BUILD OFF)
+  if(WEAVE_UI)
+    # Qt compiles its users with -fPIC, which a header made without it refuses.
+    add_executable(weave_pch_uitest ${WEAVE_PCH_HOST})
+    target_link_libraries(weave_pch_uitest PRIVATE weave_options GTest::gtest GTest::gtest_main Qt6::Widgets)
+    target_precompile_headers(weave_pch_uitest PRIVATE ${WEAVE_STD_PCH} <gtest/gtest.h> <QtWidgets>)
+    set_target_properties(weave_pch_uitest PROPERTIES AUTOMOC OFF AUTORCC OFF UNITY_BUILD OFF)
+  endif()
+endif()
 
 # weave_core(<name> SOURCES ... [DEPS ...]) makes <name>_core.
 function(weave_core name)
@@ -26,7 +79,7 @@ function(weave_core name)
   add_library(${name}_core STATIC ${W_SOURCES})
   target_include_directories(${name}_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name}_core PUBLIC weave_options ${W_DEPS})
-  target_precompile_headers(${name}_core PRIVATE ${WEAVE_STD_PCH})
+  target_precompile_headers(${name}_core REUSE_FROM weave_pch_std)
   # Cores hold no Qt type: no moc pass for them.
   set_target_properties(${name}_core PROPERTIES AUTOMOC OFF AUTORCC OFF)
 endfunction()
@@ -37,7 +90,7 @@ function(weave_ui name)
   add_library(${name}_ui STATIC ${W_SOURCES})
   target_include_directories(${name}_ui PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name}_ui PUBLIC weave_options Qt6::Widgets ${W_DEPS})
-  target_precompile_headers(${name}_ui PRIVATE ${WEAVE_STD_PCH} <QtWidgets>)
+  target_precompile_headers(${name}_ui REUSE_FROM weave_pch_qt)
 endfunction()
 
 # weave_test(<exe> LABEL core|ui SOURCES ... DEPS ...): one GoogleTest
@@ -50,7 +103,11 @@ function(weave_test exe)
     WEAVE_TEST_DATA_DIR="${WEAVE_TEST_DATA_DIR}"
     WEAVE_SHARED_DATA_DIR="${WEAVE_SHARED_DATA_DIR}"
     WEAVE_RESOURCES_DIR="${WEAVE_RESOURCES_DIR}")
-  target_precompile_headers(${exe} PRIVATE ${WEAVE_STD_PCH} <gtest/gtest.h>)
+  if(W_LABEL STREQUAL "ui")
+    target_precompile_headers(${exe} REUSE_FROM weave_pch_uitest)
+  else()
+    target_precompile_headers(${exe} REUSE_FROM weave_pch_test)
+  endif()
   if(NOT W_LABEL STREQUAL "ui")
     set_target_properties(${exe} PROPERTIES AUTOMOC OFF AUTORCC OFF)
   endif()

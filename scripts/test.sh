@@ -24,7 +24,9 @@ summary() {
 trap summary EXIT
 
 stage setup scripts/setup.sh
-stage configure scripts/build.sh build --configure-only -DWEAVE_UI=ON -DWEAVE_TESTS=ON
+# No debug information in the main build: its failures are read from the test
+# output; the sanitizer build keeps line tables for its stacks.
+stage configure scripts/build.sh build --configure-only -DWEAVE_UI=ON -DWEAVE_TESTS=ON -DWEAVE_DEBUG_INFO=none
 stage build scripts/build.sh build
 stage tests ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600
 
@@ -33,7 +35,7 @@ if [[ -x scripts/screenshot.sh ]]; then
 fi
 
 if [[ "${WEAVE_SKIP_SANITIZE:-0}" != 1 ]]; then
-  stage asan-configure scripts/build.sh build-asan --configure-only -DWEAVE_UI=OFF -DWEAVE_TESTS=ON -DWEAVE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+  stage asan-configure scripts/build.sh build-asan --configure-only -DWEAVE_UI=OFF -DWEAVE_TESTS=ON -DWEAVE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DWEAVE_DEBUG_INFO=lines
   stage asan-build scripts/build.sh build-asan
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     stage asan-tests ctest --test-dir build-asan -j "$jobs" -L core --output-on-failure --timeout 900

@@ -29,7 +29,7 @@ std::vector<std::uint8_t>& DesignLayerSequence() {
 
 namespace {
 
-QImage ImageOf(const TPixels32& pixels) {
+QImage ImageOf(const TDesignPixels& pixels) {
   if (pixels.Width <= 0 || pixels.Height <= 0) return {};
   QImage image(pixels.Width, pixels.Height, QImage::Format_ARGB32);
   for (int y = 0; y < pixels.Height; ++y)
@@ -59,7 +59,7 @@ TDesignPicture::~TDesignPicture() {
   box_->SetBitmap(nullptr);
 }
 
-void TDesignPicture::SetPicture(const TPixels32& pixels) {
+void TDesignPicture::SetPicture(const TDesignPixels& pixels) {
   image_ = ImageOf(pixels);
   if (pixels.Width <= 0 || pixels.Height <= 0) {
     box_->SetBitmap(nullptr);
@@ -249,7 +249,7 @@ void TDesignForm::DrawTissu() {
   view_.ThreadCount = dm_.Settings.ThreadCount;
   FormResize();
   view_.Prepare();
-  TPixels32 picture;
+  TDesignPixels picture;
   view_.DrawWarpStrip(picture, warpZone_->width(), warpZone_->height());
   warpZone_->SetPicture(picture);
   view_.DrawWeftStrip(picture, weftZone_->width(), weftZone_->height());

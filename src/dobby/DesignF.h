@@ -28,7 +28,7 @@ class TDesignPicture : public QWidget {
 public:
   explicit TDesignPicture(QWidget* parent = nullptr);
   ~TDesignPicture() override;
-  void SetPicture(const TPixels32& pixels);
+  void SetPicture(const TDesignPixels& pixels);
   const QImage& Picture() const { return image_; }
   TZImageBox* Box() const { return box_; }
 signals:
@@ -70,8 +70,8 @@ public:
   QScrollBar* HorzScrollBar() const { return horz_; }
   QScrollBar* VertScrollBar() const { return vert_; }
   // The overlays of the pending sequence, hidden until dragged in.
-  const TPixels32& WarpOverlay() const { return warpOverlay_; }
-  const TPixels32& WeftOverlay() const { return weftOverlay_; }
+  const TDesignPixels& WarpOverlay() const { return warpOverlay_; }
+  const TDesignPixels& WeftOverlay() const { return weftOverlay_; }
 
 protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -89,7 +89,7 @@ private:
   TDesignPicture *paintBox_, *warpZone_, *weftZone_;
   TRuler* rulers_[4];
   QScrollBar *horz_, *vert_;
-  TPixels32 warpOverlay_, weftOverlay_;
+  TDesignPixels warpOverlay_, weftOverlay_;
   int lastZoom_ = -1;
   bool drawing_ = false;
 };

@@ -116,13 +116,13 @@ void TDesignView::Prepare() {
   else dm_.ComposeWeaveMatrix();
 }
 
-void TDesignView::DrawWarpStrip(TPixels32& zone, int zoneWidth, int zoneHeight) const {
+void TDesignView::DrawWarpStrip(TDesignPixels& zone, int zoneWidth, int zoneHeight) const {
   zone.Resize(zoneWidth, zoneHeight, 0xFFFFFFFF);
   const int v = VisibleEnds();
   if (v <= 0 || zoneWidth <= 0 || zoneHeight <= 0) return;
   const auto& d = dm_.Doc();
   const auto table = WarpTable();
-  TPixels32 strip;
+  TDesignPixels strip;
   strip.Resize(v, StripThickness, StripBackground);
   for (int k = 0; k < v; ++k) {
     int e = EndOfColumn(k), x = ColumnX(k);
@@ -144,13 +144,13 @@ void TDesignView::DrawWarpStrip(TPixels32& zone, int zoneWidth, int zoneHeight) 
     }
 }
 
-void TDesignView::DrawWeftStrip(TPixels32& zone, int zoneWidth, int zoneHeight) const {
+void TDesignView::DrawWeftStrip(TDesignPixels& zone, int zoneWidth, int zoneHeight) const {
   zone.Resize(zoneWidth, zoneHeight, 0xFFFFFFFF);
   const int p = VisiblePicks();
   if (p <= 0 || zoneWidth <= 0 || zoneHeight <= 0) return;
   const auto& d = dm_.Doc();
   const auto table = WeftTable();
-  TPixels32 strip;
+  TDesignPixels strip;
   strip.Resize(StripThickness, p, StripBackground);
   for (int k = 0; k < p; ++k) {
     int pick = PickOfRow(k), y = RowY(k);
@@ -175,7 +175,7 @@ void TDesignView::DrawWeftStrip(TPixels32& zone, int zoneWidth, int zoneHeight) 
   }
 }
 
-void TDesignView::DrawFabric(TPixels32& box) const {
+void TDesignView::DrawFabric(TDesignPixels& box) const {
   box.Resize(BoxWidth, BoxHeight, 0xFFFFFFFF);
   const int v = VisibleEnds(), p = VisiblePicks();
   if (v <= 0 || p <= 0) return;
@@ -200,12 +200,12 @@ void TDesignView::DrawFabric(TPixels32& box) const {
   ResampleInBands(v, p, row, box, mirrored ? BoxWidth - w : 0, BoxHeight - ht, w, ht, ThreadCount, Draft());
 }
 
-void TDesignView::BuildWarpOverlay(const std::vector<std::uint8_t>& sequence, TPixels32& overlay) const {
+void TDesignView::BuildWarpOverlay(const std::vector<std::uint8_t>& sequence, TDesignPixels& overlay) const {
   const int l = int(std::min<std::size_t>(sequence.size(), MaxSequenceEntries));
   overlay.Resize(0, 0, 0);
   if (l <= 0) return;
   const auto table = WarpTable(0xC8000000);
-  TPixels32 strip;
+  TDesignPixels strip;
   strip.Resize(l, StripThickness, 0);
   for (int i = 0; i < l; ++i) {
     int x = dm_.Settings.FirstEndAtRight ? l - 1 - i : i;
@@ -216,12 +216,12 @@ void TDesignView::BuildWarpOverlay(const std::vector<std::uint8_t>& sequence, TP
   ResampleInBands(strip, overlay, 0, 0, width, StripThickness, ThreadCount, Draft());
 }
 
-void TDesignView::BuildWeftOverlay(const std::vector<std::uint8_t>& sequence, TPixels32& overlay) const {
+void TDesignView::BuildWeftOverlay(const std::vector<std::uint8_t>& sequence, TDesignPixels& overlay) const {
   const int l = int(std::min<std::size_t>(sequence.size(), MaxSequenceEntries));
   overlay.Resize(0, 0, 0);
   if (l <= 0) return;
   const auto table = WeftTable(0xC8000000);
-  TPixels32 strip;
+  TDesignPixels strip;
   strip.Resize(StripThickness, l, 0);
   for (int i = 0; i < l; ++i)
     for (int x = 0; x < 14; ++x) strip.At(x, i) = table[sequence[std::size_t(l - 1 - i)]];

@@ -67,12 +67,12 @@ public:
 
   // DrawTissu's pictures: the strips sized to their zones, the fabric to the box.
   void Prepare();  // jacquard: no shafts; dobby: the weave composed
-  void DrawWarpStrip(TPixels32& zone, int zoneWidth, int zoneHeight) const;
-  void DrawWeftStrip(TPixels32& zone, int zoneWidth, int zoneHeight) const;
-  void DrawFabric(TPixels32& box) const;
+  void DrawWarpStrip(TDesignPixels& zone, int zoneWidth, int zoneHeight) const;
+  void DrawWeftStrip(TDesignPixels& zone, int zoneWidth, int zoneHeight) const;
+  void DrawFabric(TDesignPixels& box) const;
   // The overlays of a pending sequence (FillLayers); empty when there is none.
-  void BuildWarpOverlay(const std::vector<std::uint8_t>& sequence, TPixels32& overlay) const;
-  void BuildWeftOverlay(const std::vector<std::uint8_t>& sequence, TPixels32& overlay) const;
+  void BuildWarpOverlay(const std::vector<std::uint8_t>& sequence, TDesignPixels& overlay) const;
+  void BuildWeftOverlay(const std::vector<std::uint8_t>& sequence, TDesignPixels& overlay) const;
 
   // Entries 0 to 15 of the direction's colours; 255 and other values have their own.
   std::array<std::uint32_t, 256> WarpTable(std::uint32_t alpha = 0xFF000000) const;

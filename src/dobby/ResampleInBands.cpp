@@ -8,7 +8,7 @@
 #include "imaging/ZResample.h"
 #include "platform/BandRunner.h"
 
-void TPixels32::Resize(int width, int height, std::uint32_t fill) {
+void TDesignPixels::Resize(int width, int height, std::uint32_t fill) {
   Width = std::max(width, 0);
   Height = std::max(height, 0);
   Pixels.assign(std::size_t(Width) * std::size_t(Height), fill);
@@ -53,7 +53,7 @@ std::uint32_t Pack(const std::int64_t* sum) {
 
 }  // namespace
 
-void ResampleInBands(int sourceWidth, int sourceHeight, const TRowSource& source, TPixels32& destination, int left,
+void ResampleInBands(int sourceWidth, int sourceHeight, const TRowSource& source, TDesignPixels& destination, int left,
                      int top, int width, int height, int bands, bool draft) {
   // Only the part of the rectangle inside the destination is drawn.
   int x0 = std::max(left, 0), y0 = std::max(top, 0);
@@ -98,7 +98,7 @@ void ResampleInBands(int sourceWidth, int sourceHeight, const TRowSource& source
   });
 }
 
-void ResampleInBands(const TPixels32& source, TPixels32& destination, int left, int top, int width, int height,
+void ResampleInBands(const TDesignPixels& source, TDesignPixels& destination, int left, int top, int width, int height,
                      int bands, bool draft) {
   ResampleInBands(
       source.Width, source.Height,

@@ -9,7 +9,7 @@
 #include <vector>
 
 // A 32-bit ARGB picture, rows top-down.
-struct TPixels32 {
+struct TDesignPixels {
   int Width = 0, Height = 0;
   std::vector<std::uint32_t> Pixels;
   void Resize(int width, int height, std::uint32_t fill);
@@ -25,7 +25,7 @@ using TRowSource = std::function<void(int y, std::uint32_t* out)>;
 // (left, top, width, height) of destination. Draft: box filtering of the
 // image kit's resampler; otherwise each destination pixel takes the source
 // pixel under it (x * sourceWidth div width), so cells stay whole.
-void ResampleInBands(int sourceWidth, int sourceHeight, const TRowSource& source, TPixels32& destination, int left,
+void ResampleInBands(int sourceWidth, int sourceHeight, const TRowSource& source, TDesignPixels& destination, int left,
                      int top, int width, int height, int bands, bool draft);
-void ResampleInBands(const TPixels32& source, TPixels32& destination, int left, int top, int width, int height,
+void ResampleInBands(const TDesignPixels& source, TDesignPixels& destination, int left, int top, int width, int height,
                      int bands, bool draft);

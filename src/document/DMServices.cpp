@@ -22,11 +22,11 @@ std::uint32_t PixelAt(const TDibImage& bitmap, int x, int y) {
   return v;
 }
 
-bool Is32(const TDibImage& bitmap) { return bitmap.IsValid() && bitmap.GetBitCount() == 32; }
+bool IsBitmap32(const TDibImage& bitmap) { return bitmap.IsValid() && bitmap.GetBitCount() == 32; }
 
 // Pixels of a 32-bit picture are packed, so a same-shaped copy is one block.
 bool CopyPixels32(const TDibImage& from, TDibImage& to) {
-  if (!Is32(from)) return false;
+  if (!IsBitmap32(from)) return false;
   int w = from.GetWidth(), h = from.GetHeight();
   if (!to.CreateDib(w, from.IsTopDown() ? -h : h, 32)) return false;
   std::memcpy(to.Bits(), from.Bits(), std::size_t(w) * std::size_t(h) * 4);
@@ -72,7 +72,7 @@ bool Bitmap32ToDib(const TDibImage& bitmap, TDibImage& dib) { return CopyPixels3
 bool DibToBitmap32(const TDibImage& dib, TDibImage& bitmap) { return CopyPixels32(dib, bitmap); }
 
 void BackgroundAlphaToMask(TDibImage& bitmap) {
-  if (!Is32(bitmap)) return;
+  if (!IsBitmap32(bitmap)) return;
   for (int y = 0; y < bitmap.GetHeight(); ++y) {
     std::uint8_t* p = bitmap.GetScanLine(y);
     for (int x = 0; x < bitmap.GetWidth(); ++x) p[4 * x + 3] = p[4 * x + 3] == 200 ? 0 : 255;
@@ -81,7 +81,7 @@ void BackgroundAlphaToMask(TDibImage& bitmap) {
 }
 
 void TrimTransparentTopRows(TDibImage& bitmap) {
-  if (!Is32(bitmap)) return;
+  if (!IsBitmap32(bitmap)) return;
   int w = bitmap.GetWidth(), h = bitmap.GetHeight();
   int n = 0;
   for (; n < h; ++n) {

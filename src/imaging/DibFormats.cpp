@@ -24,7 +24,7 @@ namespace {
 
 enum class TMaskKind { None, Std555, Std565, Std888, Other };
 
-struct TPixelFormat {
+struct TDibRowFormat {
   TDibRoutineSet set = TDibRoutineSet::Empty;
   int bits = 0;
   TMaskKind kind = TMaskKind::None;
@@ -37,8 +37,8 @@ bool MasksAre(const TDibImage& im, std::uint32_t r, std::uint32_t g, std::uint32
   return im.Mask(0) == r && im.Mask(1) == g && im.Mask(2) == b;
 }
 
-TPixelFormat FormatOf(const TDibImage& im) {
-  TPixelFormat f;
+TDibRowFormat FormatOf(const TDibImage& im) {
+  TDibRowFormat f;
   f.set = im.RoutineSet();
   f.bits = im.GetBitCount();
   switch (f.set) {
@@ -108,7 +108,7 @@ bool SameFormat(const TDibImage& dst, const TDibImage& src) {
   }
 }
 
-void DecodeRow(const TPixelFormat& f, const std::uint8_t* row, int width, std::uint8_t* out) {
+void DecodeRow(const TDibRowFormat& f, const std::uint8_t* row, int width, std::uint8_t* out) {
   switch (f.set) {
     case TDibRoutineSet::Bits1:
     case TDibRoutineSet::Bits4:
@@ -163,7 +163,7 @@ void DecodeRow(const TPixelFormat& f, const std::uint8_t* row, int width, std::u
 }
 
 // A non-palette pixel from a triplet; old is the pixel it replaces.
-std::uint32_t EncodeTriplet(const TPixelFormat& f, std::uint8_t b, std::uint8_t g, std::uint8_t r, std::uint32_t old) {
+std::uint32_t EncodeTriplet(const TDibRowFormat& f, std::uint8_t b, std::uint8_t g, std::uint8_t r, std::uint32_t old) {
   switch (f.set) {
     case TDibRoutineSet::Rgb24:
       return b | (g << 8) | (std::uint32_t(r) << 16);
@@ -190,7 +190,7 @@ std::uint32_t EncodeTriplet(const TPixelFormat& f, std::uint8_t b, std::uint8_t 
 // from searching the palette for every pixel.
 class TPaletteMatcher {
 public:
-  TPaletteMatcher(const TPixelFormat& f, bool exactFirst1Bit) : f_(f), exactFirst1Bit_(exactFirst1Bit) {
+  TPaletteMatcher(const TDibRowFormat& f, bool exactFirst1Bit) : f_(f), exactFirst1Bit_(exactFirst1Bit) {
     keys_.fill(0);
   }
 
@@ -241,14 +241,14 @@ private:
     return best;
   }
 
-  const TPixelFormat& f_;
+  const TDibRowFormat& f_;
   bool exactFirst1Bit_;
   std::array<std::uint32_t, 1 << CacheBits> keys_;
   std::array<std::uint8_t, 1 << CacheBits> values_{};
 };
 
 // Writes count pixels from triplets into row from column x.
-void EncodeRun(const TPixelFormat& f, TPaletteMatcher& matcher, std::uint8_t* row, int x, const std::uint8_t* trip,
+void EncodeRun(const TDibRowFormat& f, TPaletteMatcher& matcher, std::uint8_t* row, int x, const std::uint8_t* trip,
                int count) {
   if (f.set == TDibRoutineSet::Rgb24) {
     std::memcpy(row + 3 * static_cast<std::size_t>(x), trip, static_cast<std::size_t>(count) * 3);
@@ -287,7 +287,7 @@ void TDibImage::RowToRgb24(int row, std::uint8_t* buffer) const {
 
 void TDibImage::Rgb24ToRow(int row, const std::uint8_t* buffer) {
   if (routines_ == TDibRoutineSet::Empty || !IsValid() || row < 0 || row >= GetHeight()) return;
-  TPixelFormat f = FormatOf(*this);
+  TDibRowFormat f = FormatOf(*this);
   TPaletteMatcher matcher(f, false);
   EncodeRun(f, matcher, GetScanLine(row), 0, buffer, width_);
   DoChange();
@@ -386,7 +386,7 @@ void TDibImage::Blit(TDibImage& src, int srcX, int srcY, int dstX, int dstY, int
   } catch (const std::bad_alloc&) {
     return;
   }
-  TPixelFormat sf = FormatOf(src), df = FormatOf(*this);
+  TDibRowFormat sf = FormatOf(src), df = FormatOf(*this);
   TPaletteMatcher matcher(df, false);
   for (int r = 0; r < height; ++r) {
     DecodeRow(sf, src.GetScanLine(srcY + r), src.width_, buffer.data());
@@ -449,7 +449,7 @@ void TDibImage::Stretch(TDibImage& src, int srcX, int srcY, int srcW, int srcH, 
       return;
     }
   }
-  TPixelFormat sf = FormatOf(src), df = FormatOf(*this);
+  TDibRowFormat sf = FormatOf(src), df = FormatOf(*this);
   TPaletteMatcher matcher(df, true);
   const bool palette = IsPaletteSet(df.set);
   // Source positions are taken from where the clipped rectangle starts inside

@@ -38,12 +38,12 @@ const TTypeInfo TypeTable[DataTypeCount] = {
     {"4-bit image", pf4bit, 0},
 };
 
-std::int32_t Get32(const std::uint8_t* p) {
+std::int32_t GetNative32(const std::uint8_t* p) {
   std::int32_t v;
   std::memcpy(&v, p, 4);
   return v;
 }
-void Put32(std::uint8_t* p, std::int32_t v) { std::memcpy(p, &v, 4); }
+void PutNative32(std::uint8_t* p, std::int32_t v) { std::memcpy(p, &v, 4); }
 
 // A sample of the type at p as a double.
 double Sample(int type, const std::uint8_t* p) {
@@ -51,7 +51,7 @@ double Sample(int type, const std::uint8_t* p) {
     case dtByte: return *p;
     case dtWord: { std::uint16_t v; std::memcpy(&v, p, 2); return v; }
     case dtSmallInt: { std::int16_t v; std::memcpy(&v, p, 2); return v; }
-    case dtInteger: return Get32(p);
+    case dtInteger: return GetNative32(p);
     case dtDouble: { double v; std::memcpy(&v, p, 8); return v; }
     default: { float v; std::memcpy(&v, p, 4); return v; }
   }
@@ -74,7 +74,7 @@ void PutSample(int type, std::uint8_t* p, double v) {
     case dtByte: *p = Saturate<std::uint8_t>(v); break;
     case dtWord: { auto s = Saturate<std::uint16_t>(v); std::memcpy(p, &s, 2); break; }
     case dtSmallInt: { auto s = Saturate<std::int16_t>(v); std::memcpy(p, &s, 2); break; }
-    case dtInteger: Put32(p, Saturate<std::int32_t>(v)); break;
+    case dtInteger: PutNative32(p, Saturate<std::int32_t>(v)); break;
     case dtDouble: std::memcpy(p, &v, 8); break;
     default: { float f = static_cast<float>(v); std::memcpy(p, &f, 4); }
   }
@@ -177,12 +177,12 @@ std::int64_t TZDataBitMap::GetTrailerSize(const std::uint8_t* header, std::size_
   // A trailer found after outside rows counts only when it describes them.
   if (available < 32) return 0;
   int type = header[4];
-  std::int32_t bands = Get32(header + 8), width = Get32(header + 12), height = Get32(header + 16);
+  std::int32_t bands = GetNative32(header + 8), width = GetNative32(header + 12), height = GetNative32(header + 16);
   if (!HasTrailerType(type) || bands < 1 || width < 1 || height != Height()) return 0;
   if (PixelFormatOfDataType(type) != PixelFormat()) return 0;
   if (static_cast<std::int64_t>(width) * WidthFactor(type, bands) != Width()) return 0;
   for (int i = 0; i < 3; ++i) {
-    std::int32_t band = Get32(header + 20 + 4 * i);
+    std::int32_t band = GetNative32(header + 20 + 4 * i);
     if (band < 0 || band >= bands) return 0;
   }
   std::int64_t size = TrailerSizeOf(type, bands);
@@ -197,17 +197,17 @@ void TZDataBitMap::AfterCreate(bool keepRanges) {
   }
   if (!keepRanges) ResetRanges(false);
   trailerStamp_ = 0;
-  Put32(t, 0);
+  PutNative32(t, 0);
   if (!keepRanges) {
     // The whole raster's size: a working rectangle is never stored.
-    Put32(t + 4, dataType_);
-    Put32(t + 8, bands_);
-    Put32(t + 12, dataWidth_);
-    Put32(t + 16, dataHeight_);
+    PutNative32(t + 4, dataType_);
+    PutNative32(t + 8, bands_);
+    PutNative32(t + 12, dataWidth_);
+    PutNative32(t + 16, dataHeight_);
   }
-  Put32(t + 20, blueBand_);
-  Put32(t + 24, greenBand_);
-  Put32(t + 28, redBand_);
+  PutNative32(t + 20, blueBand_);
+  PutNative32(t + 24, greenBand_);
+  PutNative32(t + 28, redBand_);
   int s = SampleBytesOf(dataType_);
   std::uint8_t* p = t + 32;
   for (int b = 0; b < bands_; ++b, p += s) PutSample(dataType_, p, lowRange_[b]);
@@ -222,7 +222,7 @@ void TZDataBitMap::AfterCreate(bool keepRanges) {
 
 void TZDataBitMap::ReadTrailerRanges() {
   const std::uint8_t* t = Trailer();
-  trailerStamp_ = Get32(t);
+  trailerStamp_ = GetNative32(t);
   ResetRanges(false);
   int s = SampleBytesOf(dataType_);
   const std::uint8_t* p = t + 32;
@@ -239,15 +239,15 @@ void TZDataBitMap::AfterOpenExisting() {
     return;
   }
   dataType_ = t[4];
-  bands_ = Get32(t + 8);
-  dataWidth_ = Get32(t + 12);
-  dataHeight_ = Get32(t + 16);
+  bands_ = GetNative32(t + 8);
+  dataWidth_ = GetNative32(t + 12);
+  dataHeight_ = GetNative32(t + 16);
   lastColumn_ = dataWidth_ - 1;
   lastRow_ = dataHeight_ - 1;
   lastBand_ = bands_ - 1;
-  blueBand_ = Get32(t + 20);
-  greenBand_ = Get32(t + 24);
-  redBand_ = Get32(t + 28);
+  blueBand_ = GetNative32(t + 20);
+  greenBand_ = GetNative32(t + 24);
+  redBand_ = GetNative32(t + 28);
   originX_ = originY_ = 0;
   ReadTrailerRanges();
   SetBytesPerPixel(SampleBytesOf(dataType_) * bands_, false);
@@ -275,10 +275,10 @@ void TZDataBitMap::Allocate(TMappingMode mode, const std::string& fileName, int 
 
 void TZDataBitMap::CreateFromInfo(std::uint8_t* info, const std::string& name, std::uint8_t* bits) {
   if (info) {
-    std::int32_t w = Get32(info + 4), h = Get32(info + 8);
+    std::int32_t w = GetNative32(info + 4), h = GetNative32(info + 8);
     std::uint16_t bitCount;
     std::memcpy(&bitCount, info + 14, 2);
-    SetGeometry(w, h < 0 ? -h : h, DataTypeOfPixelFormat(PixelFormatOfBits(bitCount, Get32(info + 16))), 1);
+    SetGeometry(w, h < 0 ? -h : h, DataTypeOfPixelFormat(PixelFormatOfBits(bitCount, GetNative32(info + 16))), 1);
   }
   TZBitmap::CreateFromInfo(info, name, bits);
   InitFromPixelFormat();
@@ -310,8 +310,8 @@ bool TZDataBitMap::CloneInto(TZBitmap& into, TMappingMode mode, const std::strin
     for (int i = 0; i < dataHeight_ && i < d->dataHeight_; ++i) std::memcpy(d->Rows()[i], Rows()[i], bytes);
     if (Trailer() && d->Trailer()) {
       std::memcpy(d->Trailer(), Trailer(), static_cast<std::size_t>(TrailerSizeOf(dataType_, bands_)));
-      Put32(d->Trailer() + 12, d->dataWidth_);
-      Put32(d->Trailer() + 16, d->dataHeight_);
+      PutNative32(d->Trailer() + 12, d->dataWidth_);
+      PutNative32(d->Trailer() + 16, d->dataHeight_);
       d->AfterOpenExisting();
     }
   }
@@ -386,7 +386,7 @@ bool TZDataBitMap::AnyRangeEmpty(bool orEqual) const {
 
 void TZDataBitMap::EnsureRanges() {
   if (!Allocated() || !Trailer()) return;
-  std::int32_t stamp = Get32(Trailer());
+  std::int32_t stamp = GetNative32(Trailer());
   if (stamp != trailerStamp_) {
     ReadTrailerRanges();
     if (AnyRangeEmpty(true)) ComputeRanges();
@@ -398,8 +398,8 @@ void TZDataBitMap::EnsureRanges() {
 
 void TZDataBitMap::FullDataSize(int& width, int& height) const {
   if (const std::uint8_t* t = Trailer()) {
-    width = Get32(t + 12);
-    height = Get32(t + 16);
+    width = GetNative32(t + 12);
+    height = GetNative32(t + 16);
   } else {
     width = Width();
     height = Height();

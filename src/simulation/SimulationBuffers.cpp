@@ -28,7 +28,7 @@ void PreferHugePages(const TDibImage& d) {
 #endif
 }
 
-std::int64_t BlockBytes(const TDibImage& d) {
+std::int64_t ImageBlockBytes(const TDibImage& d) {
   return d.IsValid() ? std::int64_t(d.RowSize()) * d.GetHeight() : 0;
 }
 
@@ -109,7 +109,7 @@ void TSimulationBuffers::Release() {
 }
 
 std::int64_t TSimulationBuffers::AllocatedBytes() const {
-  return BlockBytes(BandBitmap) + BlockBytes(BandWorkBitmap) + BlockBytes(WarpColourImage) +
-         BlockBytes(WeftColourImage) + BlockBytes(WarpIndexImage) + BlockBytes(WeftIndexImage) +
-         BlockBytes(OverhangColourImage) + BlockBytes(OverhangIndexImage);
+  return ImageBlockBytes(BandBitmap) + ImageBlockBytes(BandWorkBitmap) + ImageBlockBytes(WarpColourImage) +
+         ImageBlockBytes(WeftColourImage) + ImageBlockBytes(WarpIndexImage) + ImageBlockBytes(WeftIndexImage) +
+         ImageBlockBytes(OverhangColourImage) + ImageBlockBytes(OverhangIndexImage);
 }

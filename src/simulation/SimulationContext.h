@@ -11,6 +11,7 @@
 // 16 bits whatever the start.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -103,6 +104,14 @@ struct TSimulationFabric {
   std::array<TColor, MaxColourSlots> WarpColours{}, WeftColours{};
   std::array<std::string, 256> ColourLetters;
 };
+
+// The regulator entry and the density index (held to the table) of pick k.
+inline std::uint8_t RegulatorAt(const TSimulationFabric& f, std::int64_t k) {
+  return SequenceAt(f.RegulatorSequence, k, f.RegulatorRepeat);
+}
+inline int DensityIndexAt(const TSimulationFabric& f, std::int64_t k) {
+  return std::min<int>(SequenceAt(f.DensitySequence, k, f.DensityRepeat), DensityIndexCount - 1);
+}
 
 // Space given to one end (or pick) in its dent (or pick group).
 struct TSlot {

@@ -26,12 +26,6 @@ constexpr int MaxRunEntries = MaxSequenceEntries;
 constexpr std::int64_t MaxPictureWidth = 1 << 24;
 constexpr std::int64_t MaxPictureHeight = std::int64_t(1) << 31;
 
-std::uint8_t RegulatorAt(const TSimulationFabric& f, std::int64_t k) {
-  return SequenceAt(f.RegulatorSequence, k, f.RegulatorRepeat);
-}
-int DensityIndexAt(const TSimulationFabric& f, std::int64_t k) {
-  return std::min<int>(SequenceAt(f.DensitySequence, k, f.DensityRepeat), DensityIndexCount - 1);
-}
 int WeftColourAt(const TSimulationFabric& f, std::int64_t k) { return SequenceAt(f.WeftSequence, k, f.WeftRepeat); }
 
 std::int64_t PictureBytes(const std::shared_ptr<TDibImage>& p) {

@@ -18,14 +18,6 @@ using delphi::SafeDivide;
 
 namespace {
 
-int DensityIndexAt(const TSimulationFabric& f, std::int64_t k) {
-  return std::min<int>(SequenceAt(f.DensitySequence, k, f.DensityRepeat), DensityIndexCount - 1);
-}
-
-std::uint8_t RegulatorAt(const TSimulationFabric& f, std::int64_t k) {
-  return SequenceAt(f.RegulatorSequence, k, f.RegulatorRepeat);
-}
-
 bool HasPicture(const TParamYarnImage& y) { return y.Picture && y.Picture->IsValid(); }
 
 int SlotCount(std::int32_t colourCount) { return std::clamp(colourCount, 0, 16); }

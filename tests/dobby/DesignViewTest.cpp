@@ -63,7 +63,7 @@ TEST_F(DesignViewTest, PixelsToThreadsAtEachZoom) {
 
 TEST_F(DesignViewTest, FabricShowsWeaveColoursAndWarpAcrossPicksWithoutWeft) {
   doc.WeftSequence[1] = 255;
-  TPixels32 box;
+  TDesignPixels box;
   view.DrawFabric(box);
   ASSERT_EQ(box.Width, 200);
   // Bottom row is pick 0: ends on shaft 0 raised (warp), shaft 1 weft up.
@@ -79,7 +79,7 @@ TEST_F(DesignViewTest, FabricShowsWeaveColoursAndWarpAcrossPicksWithoutWeft) {
 }
 
 TEST_F(DesignViewTest, StripsMarkRepeatSelectionsAndSeparatorsFrom400) {
-  TPixels32 zone;
+  TDesignPixels zone;
   view.KeyboardSelWarpFirst = 1;
   view.KeyboardSelWarpStop = 2;
   view.DrawWarpStrip(zone, 200, 28);
@@ -128,7 +128,7 @@ TEST_F(DesignViewTest, JacquardModeHasNoShafts) {
 }
 
 TEST_F(DesignViewTest, PendingSequenceOverlaysScaleToTheZoom) {
-  TPixels32 overlay;
+  TDesignPixels overlay;
   view.Zoom = 200;
   view.BuildWarpOverlay({0, 1, 2}, overlay);
   EXPECT_EQ(overlay.Width, 6);

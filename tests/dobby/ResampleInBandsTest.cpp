@@ -8,12 +8,12 @@
 TEST(ResampleInBands, BandCountDoesNotChangeThePicture) {
   std::mt19937 random(5);
   for (int round = 0; round < 12; ++round) {
-    TPixels32 source;
+    TDesignPixels source;
     source.Resize(7 + int(random() % 90), 5 + int(random() % 90), 0);
     for (auto& p : source.Pixels) p = random();
     int width = 1 + int(random() % 300), height = 1 + int(random() % 300);
     bool draft = round % 2 == 0;
-    TPixels32 one, many;
+    TDesignPixels one, many;
     one.Resize(width, height, 0);
     many.Resize(width, height, 0);
     ResampleInBands(source, one, 0, 0, width, height, 1, draft);
@@ -25,21 +25,21 @@ TEST(ResampleInBands, BandCountDoesNotChangeThePicture) {
 }
 
 TEST(ResampleInBands, WholeCellsWhenEnlargingAndIdentityAtOne) {
-  TPixels32 source, out;
+  TDesignPixels source, out;
   source.Resize(3, 2, 0);
   for (int i = 0; i < 6; ++i) source.Pixels[std::size_t(i)] = 0xFF000000u + std::uint32_t(i);
   out.Resize(12, 8, 0);
   ResampleInBands(source, out, 0, 0, 12, 8, 3, false);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 12; ++x) EXPECT_EQ(out.At(x, y), source.At(x / 4, y / 4)) << x << "," << y;
-  TPixels32 same;
+  TDesignPixels same;
   same.Resize(3, 2, 0);
   ResampleInBands(source, same, 0, 0, 3, 2, 2, true);
   EXPECT_EQ(same.Pixels, source.Pixels);
 }
 
 TEST(ResampleInBands, DraftAveragesWhenReducing) {
-  TPixels32 source, out;
+  TDesignPixels source, out;
   source.Resize(8, 8, 0xFF000000);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) source.At(x, y) = (x + y) % 2 ? 0xFFFFFFFF : 0xFF000000;

@@ -1,4 +1,5 @@
 #include "shell/ui/ApplicationMenu.h"
+#include "shell/ui/QtText.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -13,7 +14,6 @@
 #include "shell/ui/Ribbon.h"
 
 namespace {
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 }  // namespace
 
 TApplicationMenu::TApplicationMenu(TMainActions& actions, TRibbon* ribbon) : QFrame(ribbon, Qt::Popup) {

@@ -1,4 +1,5 @@
 #include "shell/ui/MainActions.h"
+#include "shell/ui/QtText.h"
 
 #include <QActionGroup>
 #include <QKeySequence>
@@ -9,7 +10,6 @@
 #include "shell/ui/IconStore.h"
 
 namespace {
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 }  // namespace
 
 TMainActions::TMainActions(QWidget* owner) : QObject(owner) {

@@ -1,4 +1,5 @@
 #include "shell/ui/MessageForm.h"
+#include "shell/ui/QtText.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -9,7 +10,6 @@
 #include <QStyle>
 
 namespace {
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 }  // namespace
 
 TMessageForm::TMessageForm(QWidget* parent) : QDialog(parent) {}

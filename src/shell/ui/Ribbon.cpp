@@ -1,4 +1,5 @@
 #include "shell/ui/Ribbon.h"
+#include "shell/ui/QtText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,8 +18,6 @@
 #include "shell/ui/RibbonGroup.h"
 
 namespace {
-
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 const char* RibbonStyle = R"(
 TRibbon { background: #dfe7f1; }

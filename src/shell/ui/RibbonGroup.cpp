@@ -1,4 +1,5 @@
 #include "shell/ui/RibbonGroup.h"
+#include "shell/ui/QtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,8 +16,6 @@
 #include "shell/ui/MainActions.h"
 
 namespace {
-
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 constexpr int ColumnCapacity = 6;  // three small rows, or two track bars
 

@@ -8,10 +8,9 @@
 #include "platform/Errors.h"
 #include "platform/UserInterface.h"
 #include "shell/ui/MainActions.h"
+#include "shell/ui/QtText.h"
 
 namespace {
-
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 TEST(MainActions, EveryActionOfTheTableOnceWithItsTagAndShortcut) {
   QWidget owner;
