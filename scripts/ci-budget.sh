@@ -25,7 +25,7 @@ grep -E '^[0-9]+% tests passed|tests failed out of' "$log" || true
 for dir in build build-asan; do
   [[ -f "$dir/.ninja_log" ]] || continue
   echo "== slowest translation units in $dir (s):"
-  awk -F'\t' '!/^#/ && $4 ~ /\.o$/ { printf "%8.1f  %s\n", ($2 - $1) / 1000, $4 }' "$dir/.ninja_log" |
+  awk -F'\t' '!/^#/ && $4 ~ /\.(o|gch)$/ { printf "%8.1f  %s\n", ($2 - $1) / 1000, $4 }' "$dir/.ninja_log" |
     sort -rn | head -10
   awk -F'\t' '!/^#/ { t += $2 - $1 } END { printf "   %d CPU-s in all steps\n", t / 1000 }' "$dir/.ninja_log"
 done
