@@ -467,16 +467,20 @@ TEST(WifFile, AThreadWithoutAnyValidColourTakesTheNearestOfTheTable) {
 
 TEST(WifFile, RealFilesExportedAndReadAgainGiveTheSameDrawdownAndColours) {
   std::vector<std::string> files;
-  for (const char* folder : {"desired_basic_wif", "basic_wif", "large", "warn_wif"})
+  for (const char* folder : {"desired_basic_wif", "basic_wif", "large", "warn_wif", "bad_wif"})
     for (auto& f : WifFiles(folder)) files.push_back(f);
   SKIP_OR_FAIL_WITHOUT(files);
   const fs::path dir = fs::temp_directory_path() / ("wif-trip-" + std::to_string(::getpid()));
   fs::create_directories(dir);
+  int tripped = 0;
   for (const auto& path : files) {
     SCOPED_TRACE(path);
     auto dm = MakeDM();
     TScopedScriptedUI ui;
-    ASSERT_TRUE(dm->ImportWif(path));
+    const bool loads = dm->ImportWif(path);
+    if (!loads && path.find("/bad_wif/") != std::string::npos) continue;  // refused, as the tests above want
+    ASSERT_TRUE(loads);
+    ++tripped;
     const std::string out = (dir / "trip.wif").string();
     ASSERT_TRUE(dm->ExportWif(out));
     const TDraft want = DraftOf(Text(path)), back = DraftOf(Text(out));
@@ -499,6 +503,7 @@ TEST(WifFile, RealFilesExportedAndReadAgainGiveTheSameDrawdownAndColours) {
     ASSERT_TRUE(again->ImportWif(out)) << (ui.Messages.empty() ? "" : ui.Messages.back());
     EXPECT_EQ(Cells(DraftOf(again->Doc(), want.ends, want.picks)), Cells(want)) << "and we read our own file the same";
   }
+  EXPECT_GE(tripped, 20);
   fs::remove_all(dir);
 }
 
