@@ -16,7 +16,7 @@
 #include "platform/UserInterface.h"
 #include "shell/ActionGuard.h"
 #include "shell/FormTranslator.h"
-#include "shell/hooks/MainWindowHooks.h"
+#include "document/MainWindowHooks.h"
 #include "shell/ui/MainForm.h"
 #include "shell/ui/Ribbon.h"
 

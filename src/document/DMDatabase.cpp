@@ -5,7 +5,7 @@
 #include "document/DM.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
-#include "shell/settings/SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 namespace {
 

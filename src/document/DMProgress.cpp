@@ -6,8 +6,8 @@
 #include "document/DM.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
-#include "shell/hooks/MainWindowHooks.h"
-#include "shell/settings/SettingsFile.h"
+#include "document/MainWindowHooks.h"
+#include "settings/SettingsFile.h"
 
 namespace {
 

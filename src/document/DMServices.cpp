@@ -12,7 +12,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
-#include "shell/settings/SettingsFolders.h"
+#include "settings/SettingsFolders.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "platform/Folders.h"
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
-#include "shell/hooks/MainWindowHooks.h"
-#include "shell/settings/SettingsFile.h"
-#include "shell/settings/SettingsFolders.h"
+#include "document/MainWindowHooks.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsFolders.h"
 
 namespace {
 

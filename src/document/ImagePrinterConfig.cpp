@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/settings/SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 TImagePrinterConfig ConfigureImagePrinter(const TSettingsFile& settings, int threadCount) {
   TImagePrinterConfig c;

@@ -5,7 +5,7 @@
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
-#include "shell/settings/SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 namespace {
 

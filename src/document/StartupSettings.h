@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "document/DMSettings.h"
-#include "shell/settings/SettingKeys.h"
-#include "shell/settings/SettingsFile.h"
+#include "settings/SettingKeys.h"
+#include "settings/SettingsFile.h"
 
 // One plain row: the key and the variable it sets. Rows whose value takes
 // part in a rule (units, threads, profiles, needle loom) are read in code.

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "shell/settings/SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
 #include "shell/ActionGuard.h"
-#include "shell/settings/SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 namespace {
 bool programClosing = false;

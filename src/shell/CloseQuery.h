@@ -8,7 +8,7 @@
 #include <string>
 
 #include "shell/RecentFileList.h"
-#include "shell/settings/SettingsFolders.h"
+#include "settings/SettingsFolders.h"
 
 struct TCloseQuery {
   bool SkipConfirmation = false;

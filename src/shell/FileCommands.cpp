@@ -8,7 +8,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "shell/FormTranslator.h"
-#include "shell/hooks/MainWindowHooks.h"
+#include "document/MainWindowHooks.h"
 
 namespace {
 

@@ -130,7 +130,9 @@ double YarnRelativeDiameter(const TParamYarnImage& y) {
 
 std::int32_t YarnIrregularity(const TParamYarnImage& y) { return std::clamp(y.ReservedValue, 0, 100); }
 
-bool YarnHasOverhang(const TParamYarnImage& y) { return y.IsSplit; }
+// A virtual yarn's generated picture is never split, whatever its stored
+// record says.
+bool YarnHasOverhang(const TParamYarnImage& y) { return y.IsSplit && !y.IsVirtual; }
 
 bool CheckAllYarnImagesSet(const TSimulationFabric& f, int& index, bool& isWeft) {
   for (int i = 0; i < std::clamp(f.WarpColourCount, 0, MaxColourSlots); ++i)

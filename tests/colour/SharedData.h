@@ -2,6 +2,7 @@
 // tests; a test skips itself when the folder is not there.
 #pragma once
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -50,5 +51,9 @@ inline TCsv ReadSharedCsv(const std::string& name) {
   return csv;
 }
 
-#define SKIP_WITHOUT(csv) \
-  if ((csv).Rows.empty()) GTEST_SKIP() << "shared colour data not found under " WEAVE_SHARED_DATA_DIR
+// On the build machines (CI set) missing data fails the test instead.
+#define SKIP_WITHOUT(csv)                                                                              \
+  if ((csv).Rows.empty()) {                                                                            \
+    if (std::getenv("CI")) FAIL() << "shared colour data not found under " WEAVE_SHARED_DATA_DIR;     \
+    GTEST_SKIP() << "shared colour data not found under " WEAVE_SHARED_DATA_DIR;                      \
+  }

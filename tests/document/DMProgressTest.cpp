@@ -2,7 +2,7 @@
 
 #include "document/DM.h"
 #include "platform/UserInterface.h"
-#include "shell/hooks/MainWindowHooks.h"
+#include "document/MainWindowHooks.h"
 
 namespace {
 

@@ -180,6 +180,8 @@ struct TVirtualYarn {
   std::uint8_t Direction = 0;
   std::uint8_t L = 140, A = 150, B = 110;
   std::int32_t Relief = 25, Roundness = 10;
+  std::uint8_t CompressRelief = 1, CompressRoundness = 1, Split = 0;
+  std::int32_t BandFirst = 0, BandLast = 19;
   long double Density = 13;
   std::int64_t Price = 60000;
   std::string Material = "Coton";
@@ -201,8 +203,8 @@ struct TVirtualYarn {
       o.U8(i == 0 ? L : 255);
       o.U8(255);
     }
-    o.U8(1);
-    o.U8(1);
+    o.U8(CompressRelief);
+    o.U8(CompressRoundness);
     o.I32(Relief);
     o.I32(Roundness);
     o.U8(1);
@@ -211,9 +213,9 @@ struct TVirtualYarn {
     o.U8(0);   // fadeable
     for (std::int32_t v : {0, 0, 0, 0, 25, 0, 1}) o.I32(v);  // pre-wash .. material count
     o.Ext(Density);
-    o.U8(0);  // not split
+    o.U8(Split);
     o.I64(Price);
-    for (std::int32_t v : {0, 0, 0, 0, 19, 1}) o.I32(v);  // reserved .. colour count
+    for (std::int32_t v : {0, 0, 0, BandFirst, BandLast, 1}) o.I32(v);  // reserved .. colour count
     for (int i = 0; i < 10; ++i) {
       o.Str(i == 0 ? Material : std::string());
       o.I32(i == 0 ? 100 : 0);

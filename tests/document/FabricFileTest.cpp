@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <algorithm>
 
 #include "FabricFileBytes.h"
 #include "document/DM.h"
@@ -189,6 +191,39 @@ TEST_F(FabricFile, SavedFabricReadsBackToTheSameBody) {
     TBytes a = Get(first), b = Get(second);
     EXPECT_EQ(fixture::Body(a), fixture::Body(b));
     EXPECT_EQ(a[fixture::BodyOffset(a) - 1], 32) << "the version byte";
+  }
+}
+
+TEST_F(FabricFile, OpenAndSaveKeepEveryVirtualYarnRecordAsStored) {
+  // Records whose pictures the generator draws with values of its own.
+  auto twist0 = [](fixture::TVirtualYarn& y) { y.Twist = 0; };
+  auto relief = [](fixture::TVirtualYarn& y) { y.Relief = 200; };          // above L 140 and 255 - 140
+  auto roundness = [](fixture::TVirtualYarn& y) { y.Roundness = 250; };    // above every tone's L
+  auto split = [](fixture::TVirtualYarn& y) {
+    y.Split = 1;
+    y.BandFirst = 3;
+    y.BandLast = 16;
+  };
+  auto chine = [](fixture::TVirtualYarn& y) {
+    y.Type = 1;
+    y.Twist = 0;
+    y.Roundness = 90;
+  };
+  const std::pair<const char*, std::function<void(fixture::TVirtualYarn&)>> cases[] = {
+      {"twist 0", twist0}, {"relief", relief}, {"roundness", roundness}, {"band rows and split", split}, {"chine", chine}};
+  for (const auto& [what, change] : cases) {
+    SCOPED_TRACE(what);
+    fixture::TFabric f;
+    change(f.Yarn);
+    fixture::TOut record;
+    f.Yarn.Put(record);
+    ASSERT_TRUE(dm_->LoadFabricFile(Put("virtual.zqf", fixture::Build(f, 32))));
+    const TParamYarnImage& yarn = dm_->Doc().WarpYarnParams[0][0];
+    ASSERT_TRUE(yarn.Picture) << "the picture is drawn";
+    EXPECT_EQ(yarn.Picture->GetHeight(), 20);
+    const TBytes body = SavedBody();
+    EXPECT_NE(std::search(body.begin(), body.end(), record.b.begin(), record.b.end()), body.end())
+        << "the saved record is the one that was read, byte for byte";
   }
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/settings/SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 TEST(ImagePrinterConfig, ReductionAndCompressionFollowThePrinterSettings) {
   struct {

@@ -176,6 +176,23 @@ TEST_F(JacquardParts, PointPaperSurvivesSaveAndOpen) {
   fs::remove_all(folder);
 }
 
+TEST_F(JacquardParts, LatTableRowsThatDisagreeWithTheStripKeepTheirOwnCodes) {
+  fixture::TMecPart part;
+  part.PickStrip = {Strip({201, 202}, 12), Strip({203}, 12), Strip({}, 12)};
+  part.EndStrip = {{1, 2, 3, 4}};
+  // Bottom line first: longer than its strip row, shorter, and with codes where the strip has none.
+  part.LatTable = {{4, 5, 6}, {}, {1}};
+  ASSERT_TRUE(ReadMec(part.Part()));
+  auto folder = fs::temp_directory_path() / ("mec-lat-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const std::string path = (folder / "design.mec").string();
+  ASSERT_TRUE(dm_->SaveMecFile(path));
+  dm_->Doc().LatTable.clear();
+  ASSERT_TRUE(dm_->OpenMecFile(path));
+  EXPECT_EQ(dm_->Doc().LatTable, part.LatTable);
+  fs::remove_all(folder);
+}
+
 TEST_F(JacquardParts, RefusesANewerPointPaperAndKeepsTheDesign) {
   ASSERT_TRUE(ReadMec(fixture::TMecPart{}.Part()));
   auto design = dm_->Doc().DesignImage;

@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <random>
 #include <set>
 #include <sstream>
+#include <unistd.h>
 
 #include "document/DM.h"
 #include "platform/Files.h"
@@ -73,7 +77,9 @@ TDraft DraftOf(const std::string& text) {
   };
   TDraft t;
   auto threading = numbered("THREADING");
-  t.ends = threading.rbegin()->first;
+  // [WARP] and [WEFT] Threads count the threads; without them the entries do.
+  auto threads = [&](const char* dir) { return ini[dir].count("THREADS") ? std::stoi(ini[dir]["THREADS"]) : 0; };
+  t.ends = threads("WARP") > 0 ? threads("WARP") : threading.rbegin()->first;
   std::map<int, std::vector<int>> lifts;
   if (on("LIFTPLAN")) {
     lifts = numbered("LIFTPLAN");
@@ -82,7 +88,7 @@ TDraft DraftOf(const std::string& text) {
     for (auto& [p, treadles] : numbered("TREADLING"))
       for (int tr : treadles) lifts[p].insert(lifts[p].end(), tie[tr].begin(), tie[tr].end());
   }
-  t.picks = lifts.rbegin()->first;
+  t.picks = threads("WEFT") > 0 ? threads("WEFT") : lifts.rbegin()->first;
   std::string shed = ini["WEAVING"]["RISING SHED"];
   const bool sinking = !shed.empty() && (Up(shed) == "FALSE" || Up(shed) == "NO" || shed == "0" || Up(shed) == "OFF");
   t.raised.assign(std::size_t(t.picks), std::vector<bool>(std::size_t(t.ends)));
@@ -108,6 +114,13 @@ TDraft DraftOf(const std::string& text) {
     auto colours = [&](const char* section, const char* dir, int fallback, int count, std::vector<TColor>& out) {
       auto list = on(section) ? numbered(section) : std::map<int, std::vector<int>>{};
       int def = ini[dir].count("COLOR") ? Ints(ini[dir]["COLOR"])[0] : fallback;
+      if (!table.count(def)) {
+        // A default that is not in the table: the nearest entry, the lower on a tie.
+        int best = table.begin()->first;
+        for (auto& [k, v] : table)
+          if (std::abs(k - def) < std::abs(best - def)) best = k;
+        def = best;
+      }
       for (int i = 1; i <= count; ++i) out.push_back(rgb(list.count(i) && !list[i].empty() ? list[i][0] : def));
     };
     colours("WARP COLORS", "WARP", 1, t.ends, t.endColours);
@@ -142,6 +155,14 @@ std::vector<std::string> WifFiles(const std::string& folder) {
   return out;
 }
 
+// The shared files are part of the test run on the build machines: there a
+// missing folder fails the test instead of skipping it.
+#define SKIP_OR_FAIL_WITHOUT(files)                                                        \
+  if ((files).empty()) {                                                                   \
+    if (std::getenv("CI")) FAIL() << "shared WIF data missing under " WEAVE_SHARED_DATA_DIR; \
+    GTEST_SKIP() << "no shared WIF data under " WEAVE_SHARED_DATA_DIR;                     \
+  }
+
 std::string Text(const std::string& path) { return ReadFileText(path).value_or(""); }
 
 }  // namespace
@@ -150,7 +171,7 @@ TEST(WifFile, FilesOfOtherProgramsImportWithTheirOwnDrawdownAndColours) {
   std::vector<std::string> files;
   for (const char* folder : {"desired_basic_wif", "basic_wif", "large"})
     for (auto& f : WifFiles(folder)) files.push_back(f);
-  if (files.empty()) GTEST_SKIP() << "no shared WIF data";
+  SKIP_OR_FAIL_WITHOUT(files);
   for (const auto& path : files) {
     SCOPED_TRACE(path);
     auto dm = MakeDM();
@@ -171,7 +192,7 @@ TEST(WifFile, FilesOfOtherProgramsImportWithTheirOwnDrawdownAndColours) {
 
 TEST(WifFile, LargeFilesKeepAllTheirShafts) {
   auto files = WifFiles("large");
-  if (files.empty()) GTEST_SKIP() << "no shared WIF data";
+  SKIP_OR_FAIL_WITHOUT(files);
   auto dm = MakeDM();
   TScopedScriptedUI ui;
   ASSERT_TRUE(dm->ImportWif((fs::path(WEAVE_SHARED_DATA_DIR) / "wif/large/32-shaft twill.wif").string()));
@@ -181,9 +202,11 @@ TEST(WifFile, LargeFilesKeepAllTheirShafts) {
 
 TEST(WifFile, BadFilesAreRefusedAndTheFabricStaysAsItWas) {
   auto files = WifFiles("bad_wif");
-  if (files.empty()) GTEST_SKIP() << "no shared WIF data";
+  SKIP_OR_FAIL_WITHOUT(files);
   for (const auto& path : files) {
     SCOPED_TRACE(path);
+    // A bad default colour is taken over by the nearest one (see below).
+    if (fs::path(path).filename().string().rfind("default", 0) == 0) continue;
     auto dm = MakeDM();
     auto& d = dm->Doc();
     d.FabricFileName = "open.zqf";
@@ -203,9 +226,11 @@ TEST(WifFile, BadFilesAreRefusedAndTheFabricStaysAsItWas) {
   }
 }
 
-TEST(WifFile, FilesWithAnUnusedBadDefaultColourImportWithAWarning) {
+TEST(WifFile, FilesWithABadDefaultColourImportWithOneWarningAndTheNearestColour) {
   auto files = WifFiles("warn_wif");
-  if (files.empty()) GTEST_SKIP() << "no shared WIF data";
+  for (const auto& f : WifFiles("bad_wif"))
+    if (fs::path(f).filename().string().rfind("default", 0) == 0) files.push_back(f);
+  SKIP_OR_FAIL_WITHOUT(files);
   for (const auto& path : files) {
     SCOPED_TRACE(path);
     auto dm = MakeDM();
@@ -214,7 +239,10 @@ TEST(WifFile, FilesWithAnUnusedBadDefaultColourImportWithAWarning) {
     ASSERT_EQ(dm->LoadWarnings().size(), 1u);
     EXPECT_NE(dm->LoadWarnings()[0].find("default"), std::string::npos);
     const TDraft want = DraftOf(Text(path));
-    EXPECT_EQ(DraftOf(dm->Doc(), want.ends, want.picks).raised, want.raised);
+    const TDraft got = DraftOf(dm->Doc(), want.ends, want.picks);
+    EXPECT_EQ(got.raised, want.raised);
+    EXPECT_EQ(got.endColours, want.endColours);
+    EXPECT_EQ(got.pickColours, want.pickColours);
   }
 }
 
@@ -296,5 +324,293 @@ TEST(WifFile, ExportThenImportOfOurOwnFabricIsLossless) {
   for (int k = 0; k < 16; ++k) EXPECT_EQ(d.WarpColours[std::size_t(k)], s.WarpColours[std::size_t(k)]);
   for (int k : {0, 5, 10, 15}) EXPECT_EQ(d.WeftColours[std::size_t(k)], s.WeftColours[std::size_t(k)]) << k;
   EXPECT_EQ(DraftOf(text).raised, DraftOf(s, 144, 20).raised) << "other programs see the same drawdown";
+  fs::remove_all(dir);
+}
+
+namespace {
+
+// Ends and picks as rows of 'X' (raised) and '.', pick by pick.
+std::vector<std::string> Cells(const TDraft& t) {
+  std::vector<std::string> rows;
+  for (const auto& pick : t.raised) {
+    std::string row;
+    for (bool up : pick) row += up ? 'X' : '.';
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TColor TableColour(int k) { return RGBColor(std::uint8_t(k - 1), std::uint8_t(k * 3 % 256), std::uint8_t(256 - k)); }
+
+// In the shape of another program's export: a sinking shed, a 236-entry
+// colour table, a title stored with its Windows folder in CP1252, comments,
+// a private section that [CONTENTS] does not name, and thread counts larger
+// than the entries (trailing unthreaded ends and empty picks).
+std::string OtherProgramsWif() {
+  std::string t =
+      "; draft exported by another weaving program\r\n"
+      "[WIF]\r\nVersion=1.1\r\nDate=March 3, 2009\r\nDevelopers=someone@example.com\r\n"
+      "Source Program=Other Weaver\r\nSource Version=7.0\r\n\r\n"
+      "[CONTENTS]\r\nCOLOR PALETTE=true\r\nTEXT=true\r\nWEAVING=true\r\nWARP=true\r\nWEFT=true\r\n"
+      "COLOR TABLE=true\r\nTHREADING=true\r\nTIEUP=true\r\nTREADLING=true\r\nWARP COLORS=true\r\nWEFT COLORS=true\r\n\r\n"
+      "[TEXT]\r\nTitle=C:\\Users\\Weaver\\Documents\\Drafts\\R\xE9seda v1.2\r\n\r\n"
+      "[WEAVING]\r\nShafts=4\r\nTreadles=4\r\nRising Shed=no\r\n\r\n"
+      "[WARP]\r\nThreads=10\r\nColor=3\r\nUnits=centimeters\r\n\r\n"
+      "[WEFT]\r\nThreads=8\r\nColor=236\r\n\r\n"
+      "[COLOR PALETTE]\r\nEntries=236\r\nRange=0,255\r\n\r\n[COLOR TABLE]\r\n";
+  for (int k = 1; k <= 236; ++k) {
+    const TColor c = TableColour(k);
+    t += std::to_string(k) + "=" + std::to_string(RedOf(c)) + "," + std::to_string(GreenOf(c)) + "," +
+         std::to_string(BlueOf(c)) + "\r\n";
+  }
+  t += "\r\n[THREADING]\r\n1=1\r\n2=2\r\n3=3\r\n4=4 ; point turns here\r\n5=1\r\n6=2\r\n\r\n"
+       "[TIEUP]\r\n1=1,2\r\n2=2,3\r\n3=3,4\r\n4=4,1\r\n\r\n"
+       "[TREADLING]\r\n1=1\r\n2=2\r\n3=3\r\n4=4\r\n5=1,3\r\n\r\n"
+       "[WARP COLORS]\r\n1=10\r\n2=10\r\n3=200\r\n\r\n"
+       "[WEFT COLORS]\r\n1=5\r\n\r\n"
+       "[PRIVATE OTHER WEAVER]\r\nZoom=3\r\n1=99\r\n";
+  return t;
+}
+
+}  // namespace
+
+TEST(WifFile, AnotherProgramsFileComesInWholeCellByCell) {
+  auto dm = MakeDM();
+  TScopedScriptedUI ui;
+  ASSERT_TRUE(dm->ImportWifText(OtherProgramsWif())) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+  EXPECT_TRUE(dm->LoadWarnings().empty());
+  const auto& d = dm->Doc();
+  EXPECT_EQ(d.FabricFileName, "R\xC3\xA9seda v1.2") << "base name, UTF-8, nothing cut after the last dot";
+  EXPECT_EQ(d.DraftingRepeat, 10);
+  EXPECT_EQ(d.WeftRepeat, 8);
+  // Sinking shed: the tied shafts go down, the others are raised; ends 7 to 10 are on no shaft.
+  const std::vector<std::string> drawdown = {
+      "..XX......",  // treadle 1 sinks shafts 1, 2
+      "X..XX.....",  // 2: 2, 3
+      "XX..XX....",  // 3: 3, 4
+      ".XX..X....",  // 4: 4, 1
+      "..........",  // 1 and 3: all four sink
+      "XXXXXX....",  // no treadle: nothing sinks
+      "XXXXXX....",
+      "XXXXXX....",
+  };
+  EXPECT_EQ(Cells(DraftOf(d, 10, 8)), drawdown);
+  const TDraft got = DraftOf(d, 10, 8);
+  std::vector<TColor> ends(10, TableColour(3)), picks(8, TableColour(236));
+  ends[0] = ends[1] = TableColour(10);
+  ends[2] = TableColour(200);
+  picks[0] = TableColour(5);
+  EXPECT_EQ(got.endColours, ends);
+  EXPECT_EQ(got.pickColours, picks);
+}
+
+TEST(WifFile, EntriesPastTheThreadCountAreRefusedUnlessTheySayNothing) {
+  const std::string head =
+      "[CONTENTS]\nWEAVING=yes\nWARP=yes\nWEFT=yes\nTHREADING=yes\nLIFTPLAN=yes\nCOLOR TABLE=yes\n"
+      "WARP COLORS=yes\nWEFT COLORS=yes\n[WEAVING]\nShafts=2\n[WARP]\nThreads=2\n[WEFT]\nThreads=2\n"
+      "[COLOR TABLE]\n1=0,0,0\n2=255,255,255\n";
+  struct TCase {
+    const char* body;
+    bool loads;
+  } cases[] = {
+      {"[THREADING]\n1=1\n2=2\n[LIFTPLAN]\n1=1\n", true},
+      {"[THREADING]\n1=1\n2=2\n3=0\n4=\n[LIFTPLAN]\n1=1\n3=\n", true},  // empty entries past the count
+      {"[THREADING]\n1=1\n2=2\n3=1\n[LIFTPLAN]\n1=1\n", false},
+      {"[THREADING]\n1=1\n[LIFTPLAN]\n1=1\n3=2\n", false},
+      {"[THREADING]\n1=1\n[LIFTPLAN]\n1=1\n[WARP COLORS]\n3=1\n", false},
+      {"[THREADING]\n1=1\n[LIFTPLAN]\n1=1\n[WEFT COLORS]\n9=2\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    auto dm = MakeDM();
+    dm->Doc().FabricFileName = "open.zqf";
+    TScopedScriptedUI ui;
+    EXPECT_EQ(dm->ImportWifText(head + c.body), c.loads);
+    if (c.loads) {
+      EXPECT_EQ(dm->Doc().DraftingRepeat, 2);
+      EXPECT_EQ(dm->Doc().PegPlanPicks, 2) << "pick 2 is empty";
+    } else {
+      ASSERT_EQ(ui.Messages.size(), 1u);
+      EXPECT_NE(ui.Messages[0].find("past the 2 threads"), std::string::npos) << ui.Messages[0];
+      EXPECT_EQ(dm->Doc().FabricFileName, "open.zqf");
+    }
+  }
+}
+
+TEST(WifFile, AThreadWithoutAnyValidColourTakesTheNearestOfTheTable) {
+  struct TCase {
+    const char* table;
+    int def, nearest;
+  } cases[] = {
+      {"1=10,0,0\n2=20,0,0\n3=30,0,0\n", 0, 1},
+      {"1=10,0,0\n2=20,0,0\n3=30,0,0\n", 11, 3},
+      {"1=10,0,0\n2=20,0,0\n8=80,0,0\n", 5, 2},  // a tie takes the lower
+      {"1=10,0,0\n2=20,0,0\n8=80,0,0\n", 6, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.def));
+    const std::string text = std::string("[CONTENTS]\nWARP=yes\nTHREADING=yes\nLIFTPLAN=yes\nCOLOR TABLE=yes\nWARP COLORS=yes\n") +
+                             "[WARP]\nThreads=3\nColor=" + std::to_string(c.def) + "\n[COLOR TABLE]\n" + c.table +
+                             "[THREADING]\n1=1\n2=1\n3=1\n[LIFTPLAN]\n1=1\n[WARP COLORS]\n2=1\n";
+    auto dm = MakeDM();
+    TScopedScriptedUI ui;
+    ASSERT_TRUE(dm->ImportWifText(text)) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+    const auto& d = dm->Doc();
+    const TColor want = RGBColor(std::uint8_t(10 * c.nearest), 0, 0);
+    EXPECT_EQ(d.WarpColours[SequenceAt(d.WarpSequence, 0, d.WarpRepeat)], want);
+    EXPECT_EQ(d.WarpColours[SequenceAt(d.WarpSequence, 1, d.WarpRepeat)], RGBColor(10, 0, 0)) << "its own colour";
+    EXPECT_EQ(d.WarpColours[SequenceAt(d.WarpSequence, 2, d.WarpRepeat)], want);
+    ASSERT_EQ(dm->LoadWarnings().size(), 1u) << "one warning for all such threads";
+    EXPECT_NE(dm->LoadWarnings()[0].find("default warp colour"), std::string::npos) << dm->LoadWarnings()[0];
+  }
+}
+
+TEST(WifFile, RealFilesExportedAndReadAgainGiveTheSameDrawdownAndColours) {
+  std::vector<std::string> files;
+  for (const char* folder : {"desired_basic_wif", "basic_wif", "large", "warn_wif", "bad_wif"})
+    for (auto& f : WifFiles(folder)) files.push_back(f);
+  SKIP_OR_FAIL_WITHOUT(files);
+  const fs::path dir = fs::temp_directory_path() / ("wif-trip-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  int tripped = 0;
+  for (const auto& path : files) {
+    SCOPED_TRACE(path);
+    auto dm = MakeDM();
+    TScopedScriptedUI ui;
+    const bool loads = dm->ImportWif(path);
+    if (!loads && path.find("/bad_wif/") != std::string::npos) continue;  // refused, as the tests above want
+    ASSERT_TRUE(loads);
+    ++tripped;
+    const std::string out = (dir / "trip.wif").string();
+    ASSERT_TRUE(dm->ExportWif(out));
+    const TDraft want = DraftOf(Text(path)), back = DraftOf(Text(out));
+    ASSERT_GE(back.ends, 1);
+    ASSERT_GE(back.picks, 1);
+    // The export may write a smaller repeat of the same threads.
+    TDraft got;
+    got.raised.assign(std::size_t(want.picks), std::vector<bool>(std::size_t(want.ends)));
+    for (int p = 0; p < want.picks; ++p)
+      for (int e = 0; e < want.ends; ++e)
+        got.raised[std::size_t(p)][std::size_t(e)] = back.raised[std::size_t(p % back.picks)][std::size_t(e % back.ends)];
+    EXPECT_EQ(Cells(got), Cells(want));
+    if (want.colours) {
+      for (int e = 0; e < want.ends; ++e)
+        EXPECT_EQ(back.endColours[std::size_t(e % back.ends)], want.endColours[std::size_t(e)]) << "end " << e + 1;
+      for (int p = 0; p < want.picks; ++p)
+        EXPECT_EQ(back.pickColours[std::size_t(p % back.picks)], want.pickColours[std::size_t(p)]) << "pick " << p + 1;
+    }
+    auto again = MakeDM();
+    ASSERT_TRUE(again->ImportWif(out)) << (ui.Messages.empty() ? "" : ui.Messages.back());
+    EXPECT_EQ(Cells(DraftOf(again->Doc(), want.ends, want.picks)), Cells(want)) << "and we read our own file the same";
+  }
+  EXPECT_GE(tripped, 20);
+  fs::remove_all(dir);
+}
+
+TEST(WifFile, AJacquardCardGoesOutAsALiftPlanOfOneShaftPerEnd) {
+  auto src = MakeDM();
+  auto& s = src->Doc();
+  // A 5-end, 3-pick card; 0 is a raised point.
+  const std::vector<std::string> card = {"X.X..", ".XX.X", "X...X"};
+  s.JacquardMode = true;
+  s.ShaftCount = 0;
+  s.DraftingRepeat = 5;
+  s.PegPlanPicks = 3;
+  s.WeaveMatrix.assign(3, std::vector<std::uint8_t>(5, 1));
+  for (int p = 0; p < 3; ++p)
+    for (int e = 0; e < 5; ++e) s.WeaveMatrix[std::size_t(p)][std::size_t(e)] = card[std::size_t(p)][std::size_t(e)] == 'X' ? 0 : 1;
+  s.WarpRepeat = s.WeftRepeat = 1;
+  src->RepeatAllSequences();
+  const fs::path dir = fs::temp_directory_path() / ("wif-card-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string path = (dir / "card.wif").string();
+  TScopedScriptedUI ui;
+  ASSERT_TRUE(src->ExportWif(path)) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+  const std::string text = Text(path);
+  EXPECT_NE(text.find("Shafts=5\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("TREADLING"), std::string::npos) << "a lift plan only";
+  EXPECT_EQ(Cells(DraftOf(text)), card) << "what another program reads";
+  auto dst = MakeDM();
+  ASSERT_TRUE(dst->ImportWif(path));
+  EXPECT_EQ(Cells(DraftOf(dst->Doc(), 5, 3)), card) << "what we read";
+
+  // Wider than a lift plan can hold: refused, and no file is written.
+  s.DraftingRepeat = 300;
+  for (auto& row : s.WeaveMatrix) row.resize(300, 1);
+  const std::string wide = (dir / "wide.wif").string();
+  ui.Messages.clear();
+  EXPECT_FALSE(src->ExportWif(wide));
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_NE(ui.Messages[0].find("300 ends"), std::string::npos) << ui.Messages[0];
+  EXPECT_FALSE(FileExists(wide));
+  fs::remove_all(dir);
+}
+
+TEST(WifFile, TitleDateAndWeftlessPicksOfTheExport) {
+  struct TCase {
+    const char* name;
+    const char* title;
+  } titles[] = {
+      {"Rosepath v1.2", "Rosepath v1.2"},
+      {"satin.zqf", "satin"},
+      {"/home/me/fabrics/satin.ZQF", "satin"},
+      {"C:\\Users\\me\\twill.zqf", "twill"},
+      {"notes.txt", "notes.txt"},
+  };
+  const fs::path dir = fs::temp_directory_path() / ("wif-title-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string path = (dir / "out.wif").string();
+  for (const auto& c : titles) {
+    SCOPED_TRACE(c.name);
+    auto dm = MakeDM();
+    dm->Doc().FabricFileName = c.name;
+    TScopedScriptedUI ui;
+    ASSERT_TRUE(dm->ExportWif(path));
+    EXPECT_NE(Text(path).find(std::string("\r\nTitle=") + c.title + "\r\n"), std::string::npos);
+    EXPECT_TRUE(ui.Messages.empty());
+  }
+
+  struct TDate {
+    int year, month, day;
+    const char* text;
+  } dates[] = {{2026, 11, 17, "December 17, 2026"}, {1997, 3, 2, "April 02, 1997"}, {2000, 0, 31, "January 31, 2000"}};
+  // Whatever the user's locale: under a French one the month must stay English.
+  const char* old = std::setlocale(LC_TIME, nullptr);
+  const std::string saved = old ? old : "C";
+  std::setlocale(LC_TIME, "fr_FR.UTF-8");
+  for (const auto& c : dates) {
+    std::tm tm{};
+    tm.tm_year = c.year - 1900;
+    tm.tm_mon = c.month;
+    tm.tm_mday = c.day;
+    EXPECT_EQ(WifDateText(tm), c.text);
+  }
+  {
+    auto dm = MakeDM();
+    TScopedScriptedUI ui;
+    ASSERT_TRUE(dm->ExportWif(path));
+    const std::string text = Text(path);
+    const auto at = text.find("Date=") + 5;
+    const std::string date = text.substr(at, text.find('\r', at) - at);
+    EXPECT_TRUE(std::all_of(date.begin(), date.end(), [](char ch) { return ch > 0 && ch < 127; })) << date;
+    static const char* months[] = {"January", "February", "March", "April", "May", "June", "July",
+                                   "August", "September", "October", "November", "December"};
+    EXPECT_TRUE(std::any_of(std::begin(months), std::end(months), [&](const char* m) { return date.rfind(m, 0) == 0; }))
+        << date;
+  }
+  std::setlocale(LC_TIME, saved.c_str());
+
+  // A pick without weft is written with weft colour 1, and the user is told.
+  auto dm = MakeDM();
+  auto& d = dm->Doc();
+  d.WeftRepeat = 2;
+  d.WeftSequence[0] = 1;
+  d.WeftSequence[1] = 255;
+  dm->RepeatWeftSequence();
+  TScopedScriptedUI ui;
+  ASSERT_TRUE(dm->ExportWif(path));
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_NE(ui.Messages[0].find("without weft"), std::string::npos) << ui.Messages[0];
+  EXPECT_TRUE(FileExists(path));
   fs::remove_all(dir);
 }

@@ -11,7 +11,7 @@
 #include "platform/UserInterface.h"
 #include "shell/CloseQuery.h"
 #include "shell/FileCommands.h"
-#include "shell/hooks/MainWindowHooks.h"
+#include "document/MainWindowHooks.h"
 
 namespace fs = std::filesystem;
 

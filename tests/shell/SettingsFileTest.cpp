@@ -5,7 +5,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
-#include "shell/settings/SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 namespace {
 

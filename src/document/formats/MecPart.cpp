@@ -124,13 +124,13 @@ void WriteMecBody(TBinaryWriter& w, const TFabricDocument& d) {
   const bool pickStrip = RasterHoldsData(d.DesignPickStrip.get());
   if (pickStrip && !d.LatTable.empty()) {
     w.WriteU8(1);
-    const int stripHeight = d.DesignPickStrip->Height();
     w.WriteI32(std::int32_t(d.LatTable.size()));
-    for (std::size_t r = 0; r < d.LatTable.size(); ++r) {
-      const int row = stripHeight - 1 - int(r);
-      const std::int32_t k = std::min(StripLatCount(d.DesignPickStrip.get(), row), MaxJacquardLayers) - 1;
+    // Each row with its own codes: a table that disagrees with the strip
+    // reads back as it was, neither cut nor padded.
+    for (const auto& row : d.LatTable) {
+      const std::int32_t k = std::int32_t(std::min<std::size_t>(row.size(), MaxJacquardLayers)) - 1;
       w.WriteI32(k);
-      for (std::int32_t i = 0; i <= k; ++i) w.WriteI32(std::size_t(i) < d.LatTable[r].size() ? d.LatTable[r][std::size_t(i)] : 0);
+      for (std::int32_t i = 0; i <= k; ++i) w.WriteI32(row[std::size_t(i)]);
     }
   } else {
     w.WriteU8(0);

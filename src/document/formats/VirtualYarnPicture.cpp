@@ -365,23 +365,50 @@ void GenerateVirtualYarnPicture(TParamYarnImage& y, std::shared_ptr<TDibImage>& 
   picture = std::move(pic);
 }
 
+namespace {
+
+// What a build hands back to the stored record: the pictures and what was
+// measured on them. The generator's own adjustments (twist 0 as 100, the
+// compressed relief and roundness, the band rows, the split) stay on its
+// copy, so that opening and saving a fabric writes the record as it was read.
+void TakeGeneratedPictures(const TParamYarnImage& work, TParamYarnImage& y) {
+  y.Picture = work.Picture;
+  y.PicturePart2 = work.PicturePart2;
+  y.PicturePart3 = work.PicturePart3;
+  y.Picture32 = work.Picture32;
+  y.PictureFiles = work.PictureFiles;
+  y.DisplayLab = work.DisplayLab;
+  // Derived from the count; not part of the stored record.
+  y.Nm = work.Nm;
+  y.CountText = work.CountText;
+}
+
+}  // namespace
+
 bool BuildVirtualYarnImages(TParamYarnImage& y, TColor& colour, const TYarnContext& context) {
   DeleteYarnPictureFiles(y);
-  GenerateVirtualYarnPicture(y, y.Picture, context.ShinyYarns, context.UseFileMappingForYarns);
-  if (!y.Picture) return false;
-  const int colourCount = std::clamp(y.ColourCount, 1, 10);
-  TLabBytes lab{y.Colours[0][0], y.Colours[0][1], y.Colours[0][2]};
-  if (colourCount > 1) YarnAverageColor(*y.Picture, lab);
-  y.DisplayLab = lab;
-  y.Picture32 = CopyPicture32(*y.Picture);
-  SplitYarnPicture(y);
-  if (context.CompressYarnImages) SwapOutYarnPictures(y);
+  TParamYarnImage work = y;
+  GenerateVirtualYarnPicture(work, work.Picture, context.ShinyYarns, context.UseFileMappingForYarns);
+  if (!work.Picture) {
+    TakeGeneratedPictures(work, y);
+    return false;
+  }
+  const int colourCount = std::clamp(work.ColourCount, 1, 10);
+  TLabBytes lab{work.Colours[0][0], work.Colours[0][1], work.Colours[0][2]};
+  if (colourCount > 1) YarnAverageColor(*work.Picture, lab);
+  work.DisplayLab = lab;
+  work.Picture32 = CopyPicture32(*work.Picture);
+  SplitYarnPicture(work);
+  if (context.CompressYarnImages) SwapOutYarnPictures(work);
+  TakeGeneratedPictures(work, y);
   colour = context.DisplayLabToColour ? context.DisplayLabToColour(lab) : LabBytesToSrgb(lab);
   y.IsVirtual = true;
   return true;
 }
 
 void RebuildVirtualYarnPreview(TParamYarnImage& y, bool shiny) {
-  GenerateVirtualYarnPicture(y, y.Picture, shiny);
-  y.Picture32 = y.Picture ? CopyPicture32(*y.Picture) : nullptr;
+  TParamYarnImage work = y;
+  GenerateVirtualYarnPicture(work, work.Picture, shiny);
+  y.Picture = work.Picture;
+  y.Picture32 = work.Picture ? CopyPicture32(*work.Picture) : nullptr;
 }

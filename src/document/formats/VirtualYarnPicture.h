@@ -22,8 +22,11 @@ void GenerateVirtualYarnPicture(TParamYarnImage& record, std::shared_ptr<TDibIma
                                 bool useDiskMemory = false);
 // Generates the pictures of a virtual yarn, its display colour, the split
 // and (with CompressYarnImages) the swap files. Colour gets the display colour.
+// The generator works on a copy: the record gets its pictures, DisplayLab,
+// Nm and CountText, and keeps every stored field as it was.
 bool BuildVirtualYarnImages(TParamYarnImage& record, TColor& colour, const TYarnContext& context);
-// The designer's preview: a new picture and its 32-bit copy, nothing else.
+// The designer's preview: a new picture and its 32-bit copy, nothing else
+// of the record changes.
 void RebuildVirtualYarnPreview(TParamYarnImage& record, bool shiny = false);
 
 // Target := source, then each pixel with probability chance/20 takes the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <map>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "document/formats/FileTexts.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
+#include "platform/TextCodec.h"
 #include "platform/TextParse.h"
 #include "platform/UserInterface.h"
 
@@ -21,6 +23,39 @@ constexpr std::int32_t MaxWifTreadles = 1024;
 constexpr std::int32_t MaxWifColourIndex = 100000;
 
 [[noreturn]] void Refuse(const std::string& why) { throw EWifRefused("WIF file refused: " + why); }
+[[noreturn]] void RefuseExport(const std::string& why) { throw EWifRefused("WIF export refused: " + why); }
+
+// WIF comments run from a ";" to the end of the line, on a line of their own
+// or after an entry.
+std::string WifWithoutComments(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool inComment = false;
+  for (char c : text) {
+    if (c == '\n' || c == '\r') inComment = false;
+    else if (c == ';') inComment = true;
+    if (!inComment) out += c;
+  }
+  return out;
+}
+
+bool WifIsUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 9;
+    if (n == 9 || (c >= 0x80 && c < 0xC2) || i + n >= s.size() + (n ? 0 : 1)) return false;
+    for (std::size_t k = 1; k <= n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+// The last part of a path, whichever separator the writing system used.
+std::string WifBaseName(std::string_view path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -57,6 +92,19 @@ std::map<std::int32_t, std::string> Numbered(const TIniFile& ini, const std::str
 }
 
 std::int32_t Highest(const std::map<std::int32_t, std::string>& m) { return m.empty() ? 0 : m.rbegin()->first; }
+
+// An entry past the thread count of its direction may stand only when it
+// says nothing (empty or 0): anything else belongs to a thread the file
+// does not have.
+void RefuseEntriesPast(const std::map<std::int32_t, std::string>& m, std::int32_t count, const char* section,
+                       const char* direction) {
+  for (auto it = m.upper_bound(count); it != m.end(); ++it) {
+    const std::string v = TrimSpace(it->second);
+    if (v.empty() || v.find_first_not_of("0, \t") == std::string::npos) continue;
+    Refuse("entry " + std::to_string(it->first) + " of [" + section + "] is past the " + std::to_string(count) +
+           " threads of [" + direction + "]");
+  }
+}
 
 // Colour indices of one direction, slots kept as the file numbers them
 // whenever they fit into the slots; otherwise the distinct colours in order.
@@ -113,13 +161,16 @@ bool WifFlag(std::string_view text, bool def) {
 
 TWifFile TWifFile::Parse(std::string_view text) {
   TIniFile ini;
-  ini.LoadFromString(text);
+  ini.LoadFromString(WifWithoutComments(text));
   auto present = [&](const char* section) { return WifFlag(ini.ReadString("CONTENTS", section), false); };
   TWifFile f;
   if (!ini.SectionExists("WIF") && !ini.SectionExists("CONTENTS")) Refuse("not a WIF file");
 
   if (present("TEXT") && ini.ValueExists("TEXT", "Title")) {
-    f.Title = ini.ReadString("TEXT", "Title");
+    std::string title = ini.ReadString("TEXT", "Title");
+    // Texts of older programs are in the ANSI code page.
+    if (!WifIsUtf8(title)) title = AnsiToUtf8(title);
+    f.Title = WifBaseName(title);
     f.HasTitle = true;
   }
   std::int32_t shafts = 0, treadles = 0;
@@ -130,15 +181,27 @@ TWifFile TWifFile::Parse(std::string_view text) {
     rising = WifFlag(ini.ReadString("WEAVING", "Rising Shed", "true"), true);
   }
   if (shafts > MaxWifShafts) Refuse("more than " + std::to_string(MaxWifShafts) + " shafts");
+  // The thread counts of [WARP] and [WEFT]; 0 when the file gives none.
+  auto threads = [&](const char* direction) -> std::int32_t {
+    if (!present(direction) || !ini.ValueExists(direction, "Threads")) return 0;
+    auto n = ParseInteger(TrimSpace(ini.ReadString(direction, "Threads")));
+    if (!n || *n < 0) Refuse("[" + std::string(direction) + "] Threads is not a thread count");
+    if (*n > MaxSequenceEntries) Refuse("more than " + std::to_string(MaxSequenceEntries) + " threads in [" + direction + "]");
+    return std::int32_t(*n);
+  };
+  const std::int32_t warpThreads = threads("WARP"), weftThreads = threads("WEFT");
 
-  // Threading: the ends are those up to the last threaded one.
+  // Threading: as many ends as [WARP] Threads says, unthreaded ones
+  // included; without a count, those up to the last entry.
   if (!present("THREADING")) Refuse("the file has no threading");
   auto threading = Numbered(ini, "THREADING", MaxSequenceEntries);
-  const std::int32_t ends = Highest(threading);
-  if (ends < 1) Refuse("the threading is empty");
+  if (threading.empty()) Refuse("the threading is empty");
+  const std::int32_t ends = warpThreads > 0 ? warpThreads : Highest(threading);
+  RefuseEntriesPast(threading, ends, "THREADING", "WARP");
   f.Drafting.assign(std::size_t(ends), -1);
   std::int32_t highestShaft = shafts;
   for (const auto& [end, value] : threading) {
+    if (end > ends) break;
     std::vector<long long> list = IntList("THREADING", std::to_string(end), value);
     list.erase(std::remove(list.begin(), list.end(), 0), list.end());
     if (list.size() > 1) Refuse("end " + std::to_string(end) + " is threaded on several shafts");
@@ -162,8 +225,12 @@ TWifFile TWifFile::Parse(std::string_view text) {
   std::vector<std::vector<std::int32_t>> lifts;
   if (present("LIFTPLAN")) {
     auto plan = Numbered(ini, "LIFTPLAN", MaxSequenceEntries);
-    lifts.resize(std::size_t(Highest(plan)));
-    for (const auto& [pick, value] : plan) lifts[std::size_t(pick - 1)] = shaftList("LIFTPLAN", pick, value);
+    if (plan.empty()) Refuse("the lift plan is empty");
+    const std::int32_t picks = weftThreads > 0 ? weftThreads : Highest(plan);
+    RefuseEntriesPast(plan, picks, "LIFTPLAN", "WEFT");
+    lifts.resize(std::size_t(picks));
+    for (const auto& [pick, value] : plan)
+      if (pick <= picks) lifts[std::size_t(pick - 1)] = shaftList("LIFTPLAN", pick, value);
   } else {
     if (!present("TIEUP")) Refuse("the file has neither a lift plan nor a tie-up");
     if (!present("TREADLING")) Refuse("the file has neither a lift plan nor a treadling");
@@ -172,8 +239,12 @@ TWifFile TWifFile::Parse(std::string_view text) {
     std::vector<std::vector<std::int32_t>> tie(std::size_t(treadles) + 1);
     for (const auto& [t, value] : tieup) tie[std::size_t(t)] = shaftList("TIEUP", t, value);
     auto treadling = Numbered(ini, "TREADLING", MaxSequenceEntries);
-    lifts.resize(std::size_t(Highest(treadling)));
+    if (treadling.empty()) Refuse("the treadling is empty");
+    const std::int32_t picks = weftThreads > 0 ? weftThreads : Highest(treadling);
+    RefuseEntriesPast(treadling, picks, "TREADLING", "WEFT");
+    lifts.resize(std::size_t(picks));
     for (const auto& [pick, value] : treadling) {
+      if (pick > picks) break;
       std::set<std::int32_t> raised;
       for (long long t : IntList("TREADLING", std::to_string(pick), value)) {
         if (t == 0) continue;
@@ -201,6 +272,8 @@ TWifFile TWifFile::Parse(std::string_view text) {
     return std::any_of(m.begin(), m.end(), [](const auto& kv) { return !TrimSpace(kv.second).empty(); });
   };
   if ((filled(warpColours) || filled(weftColours)) && !table) Refuse("warp or weft colours are given without a colour table");
+  RefuseEntriesPast(warpColours, ends, "WARP COLORS", "WARP");
+  RefuseEntriesPast(weftColours, picks, "WEFT COLORS", "WEFT");
   f.WarpSlots.assign(std::size_t(ends), 0);
   f.WeftSlots.assign(std::size_t(picks), 0);
   if (!table) return f;
@@ -236,12 +309,12 @@ TWifFile TWifFile::Parse(std::string_view text) {
       def = parts.empty() ? fallback : parts[0];
     }
     std::vector<long long> index(std::size_t(count), 0);
-    bool defaultUsed = false;
+    std::vector<std::int32_t> byDefault;
     for (std::int32_t i = 1; i <= count; ++i) {
       auto it = list.find(i);
       if (it == list.end() || TrimSpace(it->second).empty()) {
         index[std::size_t(i - 1)] = def;
-        defaultUsed = true;
+        byDefault.push_back(i - 1);
         continue;
       }
       auto v = ParseInteger(it->second);
@@ -253,8 +326,18 @@ TWifFile TWifFile::Parse(std::string_view text) {
     const bool defaultValid = def >= 1 && def <= maxColour && colours.count(def);
     if (!defaultValid) {
       const std::string what = std::string("the default ") + Lower(name) + " colour " + std::to_string(def) + " is not in the colour table";
-      if (defaultUsed) Refuse(what);
-      f.Warnings.push_back("WIF: " + what + "; every " + Lower(name) + " thread has its own colour");
+      if (byDefault.empty()) {
+        f.Warnings.push_back("WIF: " + what + "; every " + Lower(name) + " thread has its own colour");
+      } else {
+        // The colour of the table whose number is nearest, the lower one on a tie.
+        auto above = colours.lower_bound(def);
+        long long nearest = above == colours.end() ? colours.rbegin()->first : above->first;
+        if (above != colours.begin() && above != colours.end() && def - std::prev(above)->first <= above->first - def)
+          nearest = std::prev(above)->first;
+        for (std::int32_t i : byDefault) index[std::size_t(i)] = nearest;
+        f.Warnings.push_back("WIF: " + what + "; " + std::to_string(byDefault.size()) + " " + Lower(name) +
+                             " threads without a colour of their own take colour " + std::to_string(nearest));
+      }
     }
     TColourMapping m = MapColours(index, Lower(name).c_str(), f.Warnings);
     for (std::int32_t i = 0; i < count; ++i) slots[std::size_t(i)] = m.Slots[index[std::size_t(i)]];
@@ -275,10 +358,17 @@ std::string TWifFile::Write(const TFabricDocument& d, const std::string& date) {
   auto entry = [&](const std::string& key, const std::string& value) { out += key + "=" + value + "\r\n"; };
   // Ends and picks over the common repeat, so that the threading, the lift
   // plan and the colours all cover every thread of the file.
-  const std::int32_t ends = CommonRepeat(std::clamp(d.DraftingRepeat, 1, MaxSequenceEntries), std::clamp(d.WarpRepeat, 1, MaxSequenceEntries));
+  const std::int32_t draftingRepeat = std::clamp(d.DraftingRepeat, 1, MaxSequenceEntries);
+  const std::int32_t ends = CommonRepeat(draftingRepeat, std::clamp(d.WarpRepeat, 1, MaxSequenceEntries));
   const std::int32_t planPicks = std::max(d.PegPlanPicks, 1);
   const std::int32_t picks = CommonRepeat(std::min(planPicks, MaxSequenceEntries), std::clamp(d.WeftRepeat, 1, MaxSequenceEntries));
-  const std::int32_t shafts = std::max(d.ShaftCount, 1);
+  // A jacquard card goes out as a lift plan with one shaft per end of the
+  // drafting repeat: the peg plan and drafting of such a fabric mean nothing.
+  const bool card = d.JacquardMode;
+  if (card && draftingRepeat > MaxWifShafts)
+    RefuseExport("the card is " + std::to_string(draftingRepeat) + " ends wide; a WIF lift plan holds at most " +
+                 std::to_string(MaxWifShafts) + " shafts");
+  const std::int32_t shafts = card ? draftingRepeat : std::max(d.ShaftCount, 1);
   bool wide = false;
   for (std::int32_t i = 0; i < ends; ++i) wide |= SequenceAt(d.WarpSequence, i, d.WarpRepeat) >= 16;
   for (std::int32_t i = 0; i < picks; ++i) {
@@ -289,12 +379,15 @@ std::string TWifFile::Write(const TFabricDocument& d, const std::string& date) {
   const int colourway = std::clamp(d.CurrentColourway, 0, MaxColourways - 1);
   auto raisedList = [&](std::int32_t pick) {
     std::string list;
-    for (std::int32_t s = 0; s < shafts; ++s)
-      if (d.PegPoint(pick % planPicks, s) == 0) list += (list.empty() ? "" : ",") + std::to_string(s + 1);
+    for (std::int32_t s = 0; s < shafts; ++s) {
+      const bool raised = card ? d.WeavePoint(s, pick) == 0 : d.PegPoint(pick % planPicks, s) == 0;
+      if (raised) list += (list.empty() ? "" : ",") + std::to_string(s + 1);
+    }
     return list;
   };
-  std::string title = d.FabricFileName;
-  if (!ExtractFileExt(title).empty()) title = ChangeFileExt(title, "");
+  // The fabric's name: no folder, and only our own extension taken off.
+  std::string title = WifBaseName(d.FabricFileName);
+  if (Lower(ExtractFileExt(title)) == ".zqf") title = ChangeFileExt(title, "");
 
   section("WIF");
   entry("Version", "1.1");
@@ -305,7 +398,7 @@ std::string TWifFile::Write(const TFabricDocument& d, const std::string& date) {
   section("CONTENTS");
   for (const char* s : {"COLOR PALETTE", "TEXT", "WEAVING", "WARP", "WEFT", "TIEUP", "COLOR TABLE", "THREADING", "WARP COLORS",
                         "TREADLING", "LIFTPLAN", "WEFT COLORS"})
-    entry(s, "yes");
+    if (!card || (std::string_view(s) != "TIEUP" && std::string_view(s) != "TREADLING")) entry(s, "yes");
   section("COLOR PALETTE");
   entry("Entries", std::to_string(2 * slots));
   entry("Form", "RGB");
@@ -314,7 +407,7 @@ std::string TWifFile::Write(const TFabricDocument& d, const std::string& date) {
   entry("Title", title);
   section("WEAVING");
   entry("Shafts", std::to_string(shafts));
-  entry("Treadles", std::to_string(planPicks));
+  entry("Treadles", std::to_string(card ? 0 : planPicks));
   entry("Rising Shed", "yes");
   entry("Profile", "no");
   for (const char* dir : {"WARP", "WEFT"}) {
@@ -324,8 +417,10 @@ std::string TWifFile::Write(const TFabricDocument& d, const std::string& date) {
     entry("Palette", "yes");
     entry("ColorMix", "no");
   }
-  section("TIEUP");
-  for (std::int32_t t = 0; t < planPicks; ++t) entry(std::to_string(t + 1), raisedList(t));
+  if (!card) {
+    section("TIEUP");
+    for (std::int32_t t = 0; t < planPicks; ++t) entry(std::to_string(t + 1), raisedList(t));
+  }
   section("COLOR TABLE");
   auto rgb = [](TColor c) {
     return std::to_string(RedOf(c)) + "," + std::to_string(GreenOf(c)) + "," + std::to_string(BlueOf(c));
@@ -334,13 +429,15 @@ std::string TWifFile::Write(const TFabricDocument& d, const std::string& date) {
   for (int k = 0; k < slots; ++k) entry(std::to_string(slots + k + 1), rgb(d.ColourwayWeftColours[std::size_t(colourway)][std::size_t(k)]));
   section("THREADING");
   for (std::int32_t i = 0; i < ends; ++i) {
-    const std::int32_t s = SequenceAt(d.Drafting, i, d.DraftingRepeat);
+    const std::int32_t s = card ? i % draftingRepeat : SequenceAt(d.Drafting, i, d.DraftingRepeat);
     entry(std::to_string(i + 1), s >= 0 ? std::to_string(s + 1) : "0");
   }
   section("WARP COLORS");
   for (std::int32_t i = 0; i < ends; ++i) entry(std::to_string(i + 1), std::to_string(SequenceAt(d.WarpSequence, i, d.WarpRepeat) + 1));
-  section("TREADLING");
-  for (std::int32_t p = 0; p < picks; ++p) entry(std::to_string(p + 1), std::to_string(p % planPicks + 1));
+  if (!card) {
+    section("TREADLING");
+    for (std::int32_t p = 0; p < picks; ++p) entry(std::to_string(p + 1), std::to_string(p % planPicks + 1));
+  }
   section("LIFTPLAN");
   for (std::int32_t p = 0; p < picks; ++p) entry(std::to_string(p + 1), raisedList(p));
   section("WEFT COLORS");
@@ -352,24 +449,51 @@ std::string TWifFile::Write(const TFabricDocument& d, const std::string& date) {
   return out;
 }
 
+std::int32_t WifWeftlessPicks(const TFabricDocument& d) {
+  const std::int32_t planPicks = std::max(d.PegPlanPicks, 1);
+  const std::int32_t picks = CommonRepeat(std::min(planPicks, MaxSequenceEntries), std::clamp(d.WeftRepeat, 1, MaxSequenceEntries));
+  std::int32_t n = 0;
+  for (std::int32_t p = 0; p < picks; ++p) n += SequenceAt(d.WeftSequence, p, d.WeftRepeat) == 255;
+  return n;
+}
+
+std::string WifDateText(const std::tm& tm) {
+  // English and ASCII whatever the user's locale: other programs parse it.
+  static constexpr const char* Months[] = {"January", "February", "March",     "April",   "May",      "June",
+                                           "July",    "August",   "September", "October", "November", "December"};
+  const int month = std::clamp(tm.tm_mon, 0, 11);
+  char day[8];
+  std::snprintf(day, sizeof day, "%02d", std::clamp(tm.tm_mday, 1, 31));
+  return std::string(Months[month]) + " " + day + ", " + std::to_string(tm.tm_year + 1900);
+}
+
 namespace {
 
 std::string TodayText() {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
-  char buf[64];
-  std::strftime(buf, sizeof buf, "%B %d, %Y", &tm);
-  return buf;
+  return WifDateText(tm);
 }
 
 }  // namespace
 
 bool TDM::ExportWif(const std::string& fileName) const {
-  if (!WriteFileAtomic(fileName, TWifFile::Write(Doc(), TodayText()))) {
+  std::string text;
+  try {
+    text = TWifFile::Write(Doc(), TodayText());
+  } catch (const EWifRefused& e) {
+    ShowFileMessage({e.what()});
+    return false;
+  }
+  if (!WriteFileAtomic(fileName, text)) {
     ShowFileMessage({"IDS_1125", fileName, "IDS_1126"});
     return false;
   }
+  if (const std::int32_t weftless = WifWeftlessPicks(Doc()); weftless > 0)
+    UI().ShowMessage("WIF: " + std::to_string(weftless) + " picks without weft were written with weft colour 1; "
+                     "a WIF file has no picks without weft",
+                     TMsgKind::Warning);
   return true;
 }
 

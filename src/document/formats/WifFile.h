@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,9 +38,16 @@ public:
 
   // Throws EWifRefused.
   static TWifFile Parse(std::string_view text);
-  // The file of the document's current colourway; date is the text of WIF Date.
+  // The file of the document's current colourway; date is the text of WIF
+  // Date. A jacquard card goes out as a lift plan, one shaft per end of the
+  // drafting repeat; throws EWifRefused when the card is too wide for that.
   static std::string Write(const TFabricDocument& d, const std::string& date);
 };
+
+// Picks of the exported repeat that have no weft (written with weft colour 1).
+std::int32_t WifWeftlessPicks(const TFabricDocument& d);
+// "December 17, 2026", in English whatever the locale.
+std::string WifDateText(const std::tm& tm);
 
 // WIF spellings of a flag: true/on/yes/1 and false/off/no/0, without case.
 // Anything else gives def.

@@ -41,6 +41,11 @@ TMainActions::TMainActions(QWidget* owner) : QObject(owner) {
       g->addAction(a);
     }
     connect(a, &QAction::triggered, this, [this, a] { Execute(a); });
+    // Whatever enables an action, it stays disabled until a command is
+    // attached: a button that does nothing is never offered.
+    connect(a, &QAction::enabledChanged, this, [this, a](bool enabled) {
+      if (enabled && !execute_.contains(a)) a->setEnabled(false);
+    });
     owner->addAction(a);
     actions_.insert(a->objectName(), a);
     order_.push_back(a);

@@ -1,6 +1,6 @@
 // The main window's actions, made from the action table. Commands attach
 // their handlers by name; an action without a handler stays visible and
-// disabled. Every handler runs inside the command boundary, so an exception
+// disabled, whatever tries to enable it. Every handler runs inside the command boundary, so an exception
 // ends the command with its message and never leaves the slot.
 #pragma once
 

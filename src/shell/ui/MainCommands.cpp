@@ -10,7 +10,7 @@
 #include "shell/ActionGuard.h"
 #include "shell/DesignZoom.h"
 #include "shell/FormTranslator.h"
-#include "shell/settings/SettingsFile.h"
+#include "settings/SettingsFile.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 #include "shell/ui/Ribbon.h"

@@ -36,7 +36,7 @@
 #include "shell/FormTranslator.h"
 #include "shell/RibbonLayout.h"
 #include "shell/StatusText.h"
-#include "shell/settings/SettingsFile.h"
+#include "settings/SettingsFile.h"
 #include "shell/ui/AboutForm.h"
 #include "shell/ui/FineTrackBar.h"
 #include "shell/ui/IconStore.h"

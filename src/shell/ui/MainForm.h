@@ -12,8 +12,8 @@
 
 #include "document/FabricObserver.h"
 #include "shell/RecentFileList.h"
-#include "shell/hooks/MainWindowHooks.h"
-#include "shell/settings/SettingsFolders.h"
+#include "document/MainWindowHooks.h"
+#include "settings/SettingsFolders.h"
 
 class QCheckBox;
 class QDockWidget;

@@ -8,7 +8,7 @@
 #include <QLineEdit>
 
 #include "platform/Translation.h"
-#include "shell/hooks/MainWindowHooks.h"
+#include "document/MainWindowHooks.h"
 #include "shell/MessageTables.h"
 #include "shell/ui/MessageForm.h"
 #include "shell/ui/ProgressDialog.h"

@@ -18,7 +18,7 @@
 #include "shell/DesktopIntegration.h"
 #include "document/DM.h"
 #include "shell/DataModuleLink.h"
-#include "shell/settings/SettingsFile.h"
+#include "settings/SettingsFile.h"
 #include "shell/ui/AboutForm.h"
 #include "shell/ui/IconStore.h"
 #include "shell/ui/MainActions.h"

@@ -126,6 +126,37 @@ TEST_F(WindowFixture, OpenSaveElsewhereReopenGivesTheSameFabric) {
   EXPECT_TRUE(FileExists(Fabric("card.crd")));
 }
 
+TEST_F(WindowFixture, AfterOpeningAFabricEveryEnabledActionHasACommand) {
+  for (bool jacquard : {false, true}) {
+    SCOPED_TRACE(jacquard ? "jacquard" : "dobby");
+    auto& d = dm.Doc();
+    if (jacquard) dm.DobbyToJacquard();
+    const std::string path = Fabric(jacquard ? "card.zqf" : "dobby.zqf");
+    ASSERT_TRUE(dm.SaveFabricFile(path));
+    ui.FileAnswers = {path};
+    Run("ActOpen");
+    ASSERT_EQ(d.JacquardMode, jacquard);
+    form->Actions().RunUpdates();
+    int enabled = 0;
+    for (QAction* a : form->Actions().All()) {
+      if (!a->isEnabled()) continue;
+      ++enabled;
+      EXPECT_TRUE(form->Actions().HasHandler(a->objectName().toStdString())) << a->objectName().toStdString();
+    }
+    EXPECT_GT(enabled, 10);
+    EXPECT_TRUE(Act("ActSave")->isEnabled());
+  }
+  // Enabling an action that has no command leaves it disabled.
+  for (QAction* a : form->Actions().All()) {
+    if (form->Actions().HasHandler(a->objectName().toStdString())) continue;
+    form->SetActionEnabled(a->objectName().toStdString(), true);
+    EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    a->setEnabled(true);
+    EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    break;
+  }
+}
+
 TEST_F(WindowFixture, QuitWithAnEditedFabricAsksAndNoKeepsTheSavedFile) {
   Run("ActNewDobby");
   ui.FileAnswers = {Fabric("kept.zqf")};

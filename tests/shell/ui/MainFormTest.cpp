@@ -137,6 +137,12 @@ TEST(MainForm, HooksReachActionsRibbonAndStatusBar) {
   TScopedScriptedUI ui;
   TMainForm form(TempFolders());
   IMainWindowHooks& hooks = form;
+  // Only an action with a command can be enabled.
+  hooks.SetActionEnabled("ActSimuler", true);
+  EXPECT_FALSE(form.Actions().Find("ActSimuler")->isEnabled());
+  form.Actions().Attach("ActSimuler", [](QAction*) {});
+  hooks.SetActionEnabled("ActSimuler", false);
+  EXPECT_FALSE(form.Actions().Find("ActSimuler")->isEnabled());
   hooks.SetActionEnabled("ActSimuler", true);
   EXPECT_TRUE(form.Actions().Find("ActSimuler")->isEnabled());
   hooks.SetActionChecked("ActShowPalette", true);

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/IniFile.h"
-#include "shell/settings/SettingKeys.h"
-#include "shell/settings/SettingsFolders.h"
+#include "settings/SettingKeys.h"
+#include "settings/SettingsFolders.h"
 
 class TSettingsFile {
 public:

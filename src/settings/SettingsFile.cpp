@@ -1,4 +1,4 @@
-#include "shell/settings/SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 #include <algorithm>
 #include <charconv>

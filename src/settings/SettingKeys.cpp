@@ -1,6 +1,6 @@
 // The key table. Defaults are the texts the program has always used; the
 // folder defaults are resolved against the per-user folders at read time.
-#include "shell/settings/SettingKeys.h"
+#include "settings/SettingKeys.h"
 
 #include "platform/IniFile.h"
 

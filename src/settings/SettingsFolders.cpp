@@ -1,4 +1,4 @@
-#include "shell/settings/SettingsFolders.h"
+#include "settings/SettingsFolders.h"
 
 #include <cstdlib>
 
