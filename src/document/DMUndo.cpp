@@ -27,6 +27,15 @@ void TDM::TakeUndoSnapshot() {
   u.RegulatorSequence = d.RegulatorSequence;
   u.DensityRepeat = d.DensityRepeat;
   u.DensitySequence = d.DensitySequence;
+  u.PickRegulatorValues = d.PickRegulatorValues;
+  u.PileHeightRepeat = d.PileHeightRepeat;
+  u.PileHeightSequence = d.PileHeightSequence;
+  u.TowelPickFlagsRepeat = d.TowelPickFlagsRepeat;
+  u.TowelPickFlags = d.TowelPickFlags;
+  u.TowelPickEndsRepeat = d.TowelPickEndsRepeat;
+  u.TowelPickEnds = d.TowelPickEnds;
+  u.SelvedgeWeaveRepeat = d.SelvedgeWeaveRepeat;
+  u.SelvedgeWeaveSequence = d.SelvedgeWeaveSequence;
   u.ShaftCount = d.ShaftCount;
   u.PegPlanPicks = d.PegPlanPicks;
   if (!d.JacquardMode) {
@@ -61,6 +70,15 @@ void TDM::RestoreUndoSnapshot() {
   d.RegulatorSequence = u.RegulatorSequence;
   d.DensityRepeat = u.DensityRepeat;
   d.DensitySequence = u.DensitySequence;
+  d.PickRegulatorValues = u.PickRegulatorValues;
+  d.PileHeightRepeat = u.PileHeightRepeat;
+  d.PileHeightSequence = u.PileHeightSequence;
+  d.TowelPickFlagsRepeat = u.TowelPickFlagsRepeat;
+  d.TowelPickFlags = u.TowelPickFlags;
+  d.TowelPickEndsRepeat = u.TowelPickEndsRepeat;
+  d.TowelPickEnds = u.TowelPickEnds;
+  d.SelvedgeWeaveRepeat = u.SelvedgeWeaveRepeat;
+  d.SelvedgeWeaveSequence = u.SelvedgeWeaveSequence;
   d.ShaftCount = u.ShaftCount;
   d.PegPlanPicks = u.PegPlanPicks;
   if (!d.JacquardMode) {
