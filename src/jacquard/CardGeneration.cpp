@@ -23,7 +23,7 @@
 struct TJacquardDesign::TCardLayout {
   int W = 0, H = 0;
   std::vector<std::int32_t> EndDesign, EndWarpCode;       // per card end
-  std::vector<std::int32_t> PickLine, PickRow, PickCode;  // per card pick from the bottom; code 0..15 or 253
+  std::vector<std::int32_t> PickLine, PickRow, PickLat, PickCode;  // per card pick from the bottom; code 0..15 or 253
   std::vector<std::uint8_t> PickEmpty;
   std::shared_ptr<TZDataBitMap> Card, PickStrip, EndStrip, Preview;
 };
@@ -236,40 +236,7 @@ void TJacquardDesign::GenerateComplex(bool refresh, bool quiet) {
 
   TCardLayout card;
   // The layout first: its codes are checked before any weave is looked up.
-  auto layout = [&]() -> bool {
-    const TZDataBitMap& design = *d.DesignImage;
-    const TZDataBitMap& weft = *d.DesignPickStrip;
-    for (int e = 0; e < design.Width(); ++e)
-      for (int i = 0, n = GetWarpCodeCount(e); i < n; ++i) {
-        const int q = GetWarpCode(e, i);
-        if (q < 0 || q > 15) {
-          ShowLangMessage("IDS_1757", std::to_string(e + 1));
-          return false;
-        }
-        card.EndDesign.push_back(e);
-        card.EndWarpCode.push_back(q);
-      }
-    const int ph = weft.Height();
-    for (int line = 0; line < design.Height(); ++line) {
-      const int row = ph - 1 - line;
-      for (int j = 0, n = GetLatCount(row); j < n; ++j) {
-        const int b = weft.GetByte(j, row);
-        const bool empty = b == EmptyPickCode;
-        if (!empty && (b < LatCodeBase || b >= LatCodeBase + 16)) {
-          ShowLangMessage("IDS_1758", std::to_string(line + 1));
-          return false;
-        }
-        card.PickLine.push_back(line);
-        card.PickRow.push_back(row);
-        card.PickCode.push_back(empty ? EmptyPickCode : b - LatCodeBase);
-        card.PickEmpty.push_back(empty ? 1 : 0);
-      }
-    }
-    card.W = std::int32_t(card.EndDesign.size());
-    card.H = std::int32_t(card.PickLine.size());
-    return card.W > 0 && card.H > 0;
-  };
-  if (!layout()) return;
+  if (!LayOutComplexCard(card, true)) return;
 
   // Every weave the card will read must be there.
   std::array<bool, 16> warpCodes{}, latCodes{};
@@ -300,6 +267,51 @@ void TJacquardDesign::GenerateComplex(bool refresh, bool quiet) {
     }
   }
 
+  AllocateComplexCard(card);
+  GenerationCancelled = false;
+  FillComplexCard(card, UseLiteralComplexPath);
+  if (GenerationCancelled) return;
+  InstallCard(card, refresh);
+}
+
+bool TJacquardDesign::LayOutComplexCard(TCardLayout& card, bool report) {
+  const auto& d = Doc();
+  const TZDataBitMap& design = *d.DesignImage;
+  const TZDataBitMap& weft = *d.DesignPickStrip;
+  for (int e = 0; e < design.Width(); ++e)
+    for (int i = 0, n = GetWarpCodeCount(e); i < n; ++i) {
+      const int q = GetWarpCode(e, i);
+      if (q < 0 || q > 15) {
+        if (report) ShowLangMessage("IDS_1757", std::to_string(e + 1));
+        return false;
+      }
+      card.EndDesign.push_back(e);
+      card.EndWarpCode.push_back(q);
+    }
+  const int ph = weft.Height();
+  for (int line = 0; line < design.Height(); ++line) {
+    const int row = ph - 1 - line;
+    for (int j = 0, n = GetLatCount(row); j < n; ++j) {
+      const int b = weft.GetByte(j, row);
+      const bool empty = b == EmptyPickCode;
+      if (!empty && (b < LatCodeBase || b >= LatCodeBase + 16)) {
+        if (report) ShowLangMessage("IDS_1758", std::to_string(line + 1));
+        return false;
+      }
+      card.PickLine.push_back(line);
+      card.PickRow.push_back(row);
+      card.PickLat.push_back(j);
+      card.PickCode.push_back(empty ? EmptyPickCode : b - LatCodeBase);
+      card.PickEmpty.push_back(empty ? 1 : 0);
+    }
+  }
+  card.W = std::int32_t(card.EndDesign.size());
+  card.H = std::int32_t(card.PickLine.size());
+  return card.W > 0 && card.H > 0;
+}
+
+void TJacquardDesign::AllocateComplexCard(TCardLayout& card) {
+  const auto& d = Doc();
   const TPalArray cardPalette = BuildCardPalette(d);
   const bool towel = d.TowelMode && d.TowelLayerImage && d.TowelLayerImage->Allocated();
   card.Preview = NewCardMap(card.W, card.H, d.DesignImage->GetPalette(), true, 0);
@@ -310,18 +322,16 @@ void TJacquardDesign::GenerateComplex(bool refresh, bool quiet) {
   for (int p = 0; p < card.H; ++p) {
     std::uint8_t* s = card.PickStrip->Rows()[std::size_t(card.H - 1 - p)];
     const int line = card.PickLine[std::size_t(p)], row = card.PickRow[std::size_t(p)];
+    const std::size_t j = std::size_t(card.PickLat[std::size_t(p)]);
     if (card.PickEmpty[std::size_t(p)]) {
       s[0] = 253;
       s[1] = 254;
     } else {
       const int r = card.PickCode[std::size_t(p)];
-      int lat = r;
       // The lat of the line's lat table, which the lattage tools may have redistributed.
-      int first = p;
-      while (first > 0 && card.PickLine[std::size_t(first - 1)] == line) --first;
-      const std::size_t jj = std::size_t(p - first);
-      if (std::size_t(line) < d.LatTable.size() && jj < d.LatTable[std::size_t(line)].size())
-        lat = std::clamp(d.LatTable[std::size_t(line)][jj], 0, 15);
+      int lat = r;
+      if (std::size_t(line) < d.LatTable.size() && j < d.LatTable[std::size_t(line)].size())
+        lat = std::clamp(d.LatTable[std::size_t(line)][j], 0, 15);
       s[0] = s[1] = std::uint8_t(lat + 16);
       if (d.LatRegulatorFlags[std::size_t(r)]) s[3] = 32;
     }
@@ -334,11 +344,8 @@ void TJacquardDesign::GenerateComplex(bool refresh, bool quiet) {
         if (t.GetByte(0, trow) == 254) s[9] = 32;
         s[11] = t.GetByte(1, trow);
       }
-      int first = p;
-      while (first > 0 && card.PickLine[std::size_t(first - 1)] == line) --first;
-      const std::size_t jj = std::size_t(p - first);
-      if (std::size_t(line) < d.TowelLayerRows.size() && jj < d.TowelLayerRows[std::size_t(line)].size() &&
-          d.TowelLayerRows[std::size_t(line)][jj] != 0)
+      if (std::size_t(line) < d.TowelLayerRows.size() && j < d.TowelLayerRows[std::size_t(line)].size() &&
+          d.TowelLayerRows[std::size_t(line)][j] != 0)
         s[13] = 32;
     }
   }
@@ -352,10 +359,6 @@ void TJacquardDesign::GenerateComplex(bool refresh, bool quiet) {
     card.EndStrip->SetByte(o, 1, std::uint8_t(q));
     card.EndStrip->SetByte(o, 3, mark);
   }
-  GenerationCancelled = false;
-  FillComplexCard(card, UseLiteralComplexPath);
-  if (GenerationCancelled) return;
-  InstallCard(card, refresh);
 }
 
 void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal) {
@@ -517,68 +520,11 @@ void TJacquardDesign::GenerateComplexByColourWeaves(bool refresh, bool quiet, bo
       if (!quiet) ShowLangMessage("IDS_1750", ColourSuffix(c));
       return;
     }
-  // The same layout as the general path, without its per-colour layer.
-  const TZDataBitMap& design = *d.DesignImage;
-  const TZDataBitMap& weft = *d.DesignPickStrip;
   TCardLayout card;
-  for (int e = 0; e < design.Width(); ++e)
-    for (int i = 0, n = GetWarpCodeCount(e); i < n; ++i) {
-      const int q = GetWarpCode(e, i);
-      if (q < 0 || q > 15) return;
-      card.EndDesign.push_back(e);
-      card.EndWarpCode.push_back(q);
-    }
-  for (int line = 0; line < design.Height(); ++line) {
-    const int row = weft.Height() - 1 - line;
-    for (int j = 0, n = GetLatCount(row); j < n; ++j) {
-      const int b = weft.GetByte(j, row);
-      const bool empty = b == EmptyPickCode;
-      if (!empty && (b < LatCodeBase || b >= LatCodeBase + 16)) return;
-      card.PickLine.push_back(line);
-      card.PickRow.push_back(row);
-      card.PickCode.push_back(empty ? EmptyPickCode : b - LatCodeBase);
-      card.PickEmpty.push_back(empty ? 1 : 0);
-    }
-  }
-  card.W = std::int32_t(card.EndDesign.size());
-  card.H = std::int32_t(card.PickLine.size());
-  if (card.W < 1 || card.H < 1) return;
+  if (!LayOutComplexCard(card, true)) return;
   TBusyCursor busy;
-  const TPalArray cardPalette = BuildCardPalette(d);
-  const bool towel = d.TowelMode && d.TowelLayerImage && d.TowelLayerImage->Allocated();
-  card.Preview = NewCardMap(card.W, card.H, design.GetPalette(), true, 0);
-  card.Card = NewCardMap(card.W, card.H, cardPalette, true, CardWeftUp);
-  card.PickStrip = NewCardMap(towel ? 15 : 9, card.H, cardPalette, false, 255);
-  card.EndStrip = NewCardMap(card.W, 4, cardPalette, false, 255);
-  for (int p = 0; p < card.H; ++p) {
-    std::uint8_t* s = card.PickStrip->Rows()[std::size_t(card.H - 1 - p)];
-    const int line = card.PickLine[std::size_t(p)], row = card.PickRow[std::size_t(p)];
-    if (card.PickEmpty[std::size_t(p)]) {
-      s[0] = 253;
-      s[1] = 254;
-    } else {
-      const int r = card.PickCode[std::size_t(p)];
-      int first = p;
-      while (first > 0 && card.PickLine[std::size_t(first - 1)] == line) --first;
-      const std::size_t jj = std::size_t(p - first);
-      int lat = r;
-      if (std::size_t(line) < d.LatTable.size() && jj < d.LatTable[std::size_t(line)].size())
-        lat = std::clamp(d.LatTable[std::size_t(line)][jj], 0, 15);
-      s[0] = s[1] = std::uint8_t(lat + 16);
-      if (d.LatRegulatorFlags[std::size_t(r)]) s[3] = 32;
-    }
-    s[5] = std::uint8_t(GetLineDensityCode(row));
-    s[7] = std::uint8_t(GetLineSelvedgeCode(row));
-  }
-  std::uint8_t mark = 32;
-  for (int o = 0; o < card.W; ++o) {
-    const int q = card.EndWarpCode[std::size_t(o)];
-    if (WarpSharesDent[std::size_t(q)]) mark = mark == 33 ? 32 : 33;
-    mark = mark == 33 ? 32 : 33;
-    card.EndStrip->SetByte(o, 0, std::uint8_t(q));
-    card.EndStrip->SetByte(o, 1, std::uint8_t(q));
-    card.EndStrip->SetByte(o, 3, mark);
-  }
+  AllocateComplexCard(card);
+  const TZDataBitMap& design = *d.DesignImage;
   const int dh = design.Height();
   for (int p = 0; p < card.H; ++p) {
     Progress(p, card.H);

@@ -119,6 +119,10 @@ private:
   bool CheckStripSizes(bool quiet);
   bool DesignColoursInPalette(bool quiet, int& paletteSize);
   void InstallCard(TCardLayout& card, bool refresh);
+  // Card ends and picks of a multi-warp design; false for bad codes (named when report).
+  bool LayOutComplexCard(TCardLayout& card, bool report);
+  // The complex card's maps, its lat picks and its multi-warp end strip.
+  void AllocateComplexCard(TCardLayout& card);
   void FillComplexCard(TCardLayout& card, bool literal);
 
   TDM& dm_;

@@ -184,6 +184,23 @@ TEST_F(CardGenerationTest, OnePassCardEqualsTheLiteralPerColourCard) {
   }
 }
 
+TEST_F(CardGenerationTest, ACancelledComplexGenerationKeepsThePreviousCard) {
+  RandomComplex(d, design, 3, 5, 20, 200);
+  design.GenerateCarton(false, false);
+  ASSERT_TRUE(d.FinalWeaveMap->Allocated());
+  const auto before = Bytes(*d.FinalWeaveMap);
+  d.JacquardCellWeaves[0][0][0] = Weave({"0"});
+  d.CompoundWeaveColours.fill(false);
+  for (bool literal : {false, true}) {
+    design.UseLiteralComplexPath = literal;
+    ui.ProgressSteps.clear();
+    ui.CancelAtStep = 2;
+    design.GenerateCarton(false, false);
+    EXPECT_EQ(Bytes(*d.FinalWeaveMap), before) << literal;
+    EXPECT_EQ(ui.ProgressOpen, 0);
+  }
+}
+
 // Colour 200 reads its own cell weaves through its own identity tables.
 TEST_F(CardGenerationTest, HighDesignColoursGetTheirOwnWeaves) {
   d.JacquardFabricKind = 1;

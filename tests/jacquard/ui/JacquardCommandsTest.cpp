@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPixmap>
 #include <filesystem>
 
 #include "../JacquardFixture.h"
@@ -103,6 +104,11 @@ TEST_F(JacquardCommands, F5AndValiderPutTheCardIntoTheTechnicalSection) {
       const bool raised = Satin[std::size_t(3 - p % 4)][std::size_t(e % 4)] == '0';
       EXPECT_EQ(weave.At(e, weave.Height - 1 - p), raised ? 0 : 16) << e << "," << p;
     }
+  // In two tones (both yarns share the start colour) for the picture.
+  Action("ActGrayDrawDown")->trigger();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  ForceDirectories(WEAVE_SCREENSHOTS_DIR);
+  EXPECT_TRUE(tech->grab().save(QString::fromStdString(std::string(WEAVE_SCREENSHOTS_DIR) + "/jacquard-applied-card.png")));
   // The lattage check passes and says so.
   ui_.Messages.clear();
   Action("ActVerifyLattage")->trigger();
