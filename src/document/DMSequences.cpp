@@ -7,6 +7,7 @@
 
 #include "document/DM.h"
 #include "document/DMServices.h"
+#include "imaging/ZDataBitMap.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -259,11 +260,32 @@ void TDM::SelectColourway() {
   });
 }
 
+namespace {
+
+// Writes colours into entries first.. of an 8-bit raster's colour table.
+void WriteColoursIntoPalette(TZBitmap* raster, int first, const std::array<TColor, MaxColourSlots>& colours) {
+  if (!raster || !raster->Allocated() || raster->PixelFormat() != pf8bit) return;
+  TPalArray palette = raster->GetPalette();
+  if (palette.size() < 256) palette.resize(256);
+  for (int k = 0; k < MaxColourSlots; ++k)
+    palette[std::size_t(first + k)] = TPalEntry{BlueOf(colours[k]), GreenOf(colours[k]), RedOf(colours[k]), 0};
+  raster->SetPalette(palette);
+}
+
+}  // namespace
+
 void TDM::ApplyColourwayToDesignPalettes() {
   const auto& d = Doc();
   if (!d.JacquardMode) return;
-  // The strip and card palettes belong to the point-paper rasters; the
-  // point-paper form redraws its views from the active colours.
+  for (TZBitmap* strip : {static_cast<TZBitmap*>(d.DesignEndStrip.get()), static_cast<TZBitmap*>(d.DesignPickStrip.get())}) {
+    WriteColoursIntoPalette(strip, 100, d.WarpColours);
+    WriteColoursIntoPalette(strip, 200, d.WeftColours);
+  }
+  for (TZBitmap* card : {static_cast<TZBitmap*>(d.FinalWeaveMap.get()), static_cast<TZBitmap*>(d.FinalWeaveEndStrip.get()),
+                         static_cast<TZBitmap*>(d.FinalWeavePickStrip.get())}) {
+    WriteColoursIntoPalette(card, 0, d.WarpColours);
+    WriteColoursIntoPalette(card, 16, d.WeftColours);
+  }
   bool hasDesign = d.DesignImage != nullptr;
   Notify([&](IFabricObserver& o) {
     o.DrawWarpPatternView();

@@ -53,6 +53,10 @@ void ReleaseDocumentPictures(TFabricDocument& d) {
   d.DesignEndStrip.reset();
   d.TowelLayerImage.reset();
   d.FinalWeaveMap.reset();
+  d.FinalWeavePickStrip.reset();
+  d.FinalWeaveEndStrip.reset();
+  d.FinalSelvedgeMap.reset();
+  d.FinalDesignPreview.reset();
   for (auto& w : d.SelvedgeWeaves) w.reset();
   for (auto& colour : d.JacquardCellWeaves)
     for (auto& layer : colour)

@@ -36,9 +36,19 @@ void TDM::TakeUndoSnapshot() {
     u.HasWeaveMatrix = false;
     u.WeaveMatrix.clear();
   } else {
-    // The card is a jacquard fabric's weave itself: keep it with the rest.
+    // The card is a jacquard fabric's weave itself: keep it with the rest,
+    // and the per-pick sequences that applying a card rewrites.
     u.HasWeaveMatrix = true;
     u.WeaveMatrix = d.WeaveMatrix;
+    u.PickRegulatorValues = d.PickRegulatorValues;
+    u.PileHeightRepeat = d.PileHeightRepeat;
+    u.PileHeightSequence = d.PileHeightSequence;
+    u.TowelPickFlagsRepeat = d.TowelPickFlagsRepeat;
+    u.TowelPickFlags = d.TowelPickFlags;
+    u.TowelPickEndsRepeat = d.TowelPickEndsRepeat;
+    u.TowelPickEnds = d.TowelPickEnds;
+    u.SelvedgeWeaveRepeat = d.SelvedgeWeaveRepeat;
+    u.SelvedgeWeaveSequence = d.SelvedgeWeaveSequence;
   }
   u.WarpColourCount = d.WarpColourCount;
   u.WeftColourCount = d.WeftColourCount;
@@ -75,6 +85,15 @@ void TDM::RestoreUndoSnapshot() {
     }
   } else if (u.HasWeaveMatrix) {
     d.WeaveMatrix = u.WeaveMatrix;
+    d.PickRegulatorValues = u.PickRegulatorValues;
+    d.PileHeightRepeat = u.PileHeightRepeat;
+    d.PileHeightSequence = u.PileHeightSequence;
+    d.TowelPickFlagsRepeat = u.TowelPickFlagsRepeat;
+    d.TowelPickFlags = u.TowelPickFlags;
+    d.TowelPickEndsRepeat = u.TowelPickEndsRepeat;
+    d.TowelPickEnds = u.TowelPickEnds;
+    d.SelvedgeWeaveRepeat = u.SelvedgeWeaveRepeat;
+    d.SelvedgeWeaveSequence = u.SelvedgeWeaveSequence;
   }
   d.WarpColourCount = u.WarpColourCount;
   d.WeftColourCount = u.WeftColourCount;

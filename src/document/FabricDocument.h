@@ -164,6 +164,12 @@ struct TFabricDocument {
   std::array<std::int32_t, MaxDesignColours> DesignColourWarpPatternLengths{};
   std::array<std::int32_t, MaxDesignColours> DesignColourWeftPatternLengths{};
   std::shared_ptr<TZDataBitMap> FinalWeaveMap;
+  // The card's companions, made by the card generation beside FinalWeaveMap.
+  std::shared_ptr<TZDataBitMap> FinalWeavePickStrip;  // 9 (15 towel) columns x card picks
+  std::shared_ptr<TZDataBitMap> FinalWeaveEndStrip;   // card ends x 4 rows
+  std::shared_ptr<TZDataBitMap> FinalSelvedgeMap;     // widest selvedge weave x card picks
+  std::shared_ptr<TZDataBitMap> FinalDesignPreview;   // design colour of each card cell
+  bool FinalWeaveApplied = false;
   std::array<std::shared_ptr<TDibImage>, 16> SelvedgeWeaves;
   std::shared_ptr<TZBitmap> MixerImage;
   // [design colour][warp layer][lat]

@@ -21,6 +21,16 @@ struct TUndoSet {
   TByteSequence RegulatorSequence{0};
   std::int32_t DensityRepeat = 0;
   TByteSequence DensitySequence{0};
+  TByteSequence PickRegulatorValues{0};
+  // The per-pick sequences that applying a jacquard card rewrites.
+  std::int32_t PileHeightRepeat = 0;
+  TByteSequence PileHeightSequence{0};
+  std::int32_t TowelPickFlagsRepeat = 0;
+  TByteSequence TowelPickFlags{0};
+  std::int32_t TowelPickEndsRepeat = 0;
+  TByteSequence TowelPickEnds{0};
+  std::int32_t SelvedgeWeaveRepeat = 0;
+  TByteSequence SelvedgeWeaveSequence{0};
   std::int32_t ShaftCount = 0;
   std::int32_t PegPlanPicks = 0;
   TMatrix PegPlan;

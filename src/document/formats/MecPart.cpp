@@ -307,6 +307,11 @@ void ReadMecBody(TBinaryReader& r, int v, TPointPaperPart& p, const TFabricDocum
 
 }  // namespace
 
+TPalEntry StripMarkColour(int k) {
+  const auto& c = StripPaletteColours[std::clamp(k, 0, 15)];
+  return Entry(c[0], c[1], c[2]);
+}
+
 std::int32_t StripLatCount(const TZBitmap* strip, int row) {
   if (!RasterHoldsData(strip) || row < 0 || row >= strip->Height()) return 0;
   const std::uint8_t* bytes = strip->Rows()[std::size_t(row)];

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "document/FabricDocument.h"
+#include "imaging/ZTypes.h"
 
 class TBinaryReader;
 class TBinaryWriter;
@@ -57,6 +58,9 @@ struct TPointPaperPart {
 std::int32_t StripLatCount(const TZBitmap* pickStrip, int row);
 // One row per design line, bottom line first: the strip bytes minus 200.
 std::vector<std::vector<std::int32_t>> BuildLatTable(const TZBitmap* pickStrip);
+
+// The fixed colour of strip code 230 + k (k below 16), as a colour-table entry.
+TPalEntry StripMarkColour(int k);
 
 // Nothing when the design holds no data.
 void WriteMecPart(TBinaryWriter& w, const TFabricDocument& doc);

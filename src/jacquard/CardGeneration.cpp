@@ -1,0 +1,599 @@
+// The card of a jacquard design: the entry point with its strip checks, the
+// lattage check, the damask generator and the complex generators. Every
+// generator builds its maps aside and puts them in place only once the card
+// is whole, so a refusal or a cancel keeps the previous card.
+//
+// The complex card comes from one pass over the card: the per-colour counters
+// of the cell weaves are the same for every colour that shares an index table,
+// so they are counted once per distinct table instead of once per colour. The
+// per-colour layer of the literal path stays as the reference.
+#include <algorithm>
+#include <map>
+
+#include "document/DM.h"
+#include "document/DMPictures.h"
+#include "document/DMServices.h"
+#include "document/formats/RasterParts.h"
+#include "imaging/DibImage.h"
+#include "imaging/ZDataBitMap.h"
+#include "jacquard/JacquardDesign.h"
+#include "jacquard/WeaveLayer.h"
+#include "platform/UserInterface.h"
+
+struct TJacquardDesign::TCardLayout {
+  int W = 0, H = 0;
+  std::vector<std::int32_t> EndDesign, EndWarpCode;       // per card end
+  std::vector<std::int32_t> PickLine, PickRow, PickLat, PickCode;  // per card pick from the bottom; code 0..15 or 253
+  std::vector<std::uint8_t> PickEmpty;
+  std::shared_ptr<TZDataBitMap> Card, PickStrip, EndStrip, Preview;
+};
+
+namespace {
+
+constexpr int CardGenPreviewBlock = 64;  // picks between progress reports
+
+std::string ColourSuffix(int colour) { return " (" + std::to_string(colour + 1) + ")"; }
+
+std::shared_ptr<TZDataBitMap> NewCardMap(int w, int h, const TPalArray& palette, bool onDisk, std::uint8_t fill) {
+  auto map = std::make_shared<TZDataBitMap>();
+  if (onDisk) map->Allocate(mmDisk, std::string(), w, h, pf8bit, false, palette);
+  else map->AllocateInMemory(w, h, pf8bit, false, palette);
+  map->FillBytes(fill);
+  return map;
+}
+
+// Row pointer and width of a weave's row counted from its bottom.
+struct TWeaveRowRef {
+  const std::uint8_t* Row = nullptr;
+  std::int32_t Width = 1;
+  const std::int32_t* Counter = nullptr;  // per card end; null: the card end itself
+};
+
+const std::uint8_t* WeaveRowFromBottom(const TDibImage& weave, std::int64_t y) {
+  const int h = weave.GetHeight();
+  return weave.GetScanLine(int(h - 1 - (y % h)));
+}
+
+}  // namespace
+
+bool TJacquardDesign::CheckStripSizes(bool quiet) {
+  const auto& d = Doc();
+  const TZDataBitMap& design = *d.DesignImage;
+  struct TTest {
+    const TZDataBitMap* Map;
+    bool Height;
+    const char* Key;
+  };
+  const TTest tests[] = {{d.WeftColourUsageMap.get(), true, "IDS_1759"},
+                         {d.DesignPickStrip.get(), true, "IDS_1760"},
+                         {d.WarpColourUsageMap.get(), false, "IDS_1761"},
+                         {d.DesignEndStrip.get(), false, "IDS_1762"}};
+  bool sound = true;
+  for (const auto& t : tests) {
+    if (!RasterHoldsData(t.Map)) continue;
+    const bool differs = t.Height ? t.Map->Height() != design.Height() : t.Map->Width() != design.Width();
+    if (!differs) continue;
+    if (!quiet) ShowLangMessage(t.Key);
+    sound = false;
+  }
+  return sound;
+}
+
+bool TJacquardDesign::DesignColoursInPalette(bool quiet, int& paletteSize) {
+  const TZDataBitMap& design = *Doc().DesignImage;
+  paletteSize = std::min(design.ColorCount(), MaxDesignColours);
+  for (int y = 0; y < design.Height(); ++y) {
+    const std::uint8_t* row = design.Rows()[std::size_t(y)];
+    const std::uint8_t top = *std::max_element(row, row + design.Width());
+    if (top >= paletteSize) {
+      if (!quiet) ShowLangMessage("IDS_1750", ColourSuffix(top));
+      return false;
+    }
+  }
+  return true;
+}
+
+void TJacquardDesign::GenerateCarton(bool refresh, bool quiet) {
+  auto& d = Doc();
+  if (!RasterHoldsData(d.DesignImage.get()) || d.DesignImage->PixelFormat() != pf8bit) return;
+  if (!CheckStripSizes(quiet)) return;
+  d.TowelMode = d.TowelMode && d.JacquardWarpLayers > 1;
+  switch (d.JacquardFabricKind) {
+    case 0: GenerateDamask(refresh, quiet); break;
+    case 1: GenerateComplex(refresh, quiet); break;
+    default: return;  // the shaded and photo kinds have generators of their own
+  }
+  if (HasSelvedgeWeaves()) GenerateSelvedges();
+  else if (d.FinalSelvedgeMap) d.FinalSelvedgeMap->Close();
+}
+
+bool TJacquardDesign::ValidateLattage() {
+  const auto& d = Doc();
+  if (!RasterHoldsData(d.DesignEndStrip.get())) {
+    ShowLangMessage("IDS_1735");
+    return false;
+  }
+  if (!RasterHoldsData(d.DesignPickStrip.get())) {
+    ShowLangMessage("IDS_1736");
+    return false;
+  }
+  const TZDataBitMap& ends = *d.DesignEndStrip;
+  for (int e = 0; e < ends.Width(); ++e)
+    if (ends.GetByte(e, 0) == StripCodeEnd) {
+      ShowLangMessage("IDS_1757", std::to_string(e + 1));
+      return false;
+    }
+  const TZDataBitMap& picks = *d.DesignPickStrip;
+  for (int r = 0; r < picks.Height(); ++r)
+    if (picks.GetByte(0, r) == StripCodeEnd) {
+      ShowLangMessage("IDS_1758", std::to_string(picks.Height() - r));
+      return false;
+    }
+  return true;
+}
+
+void TJacquardDesign::InstallCard(TCardLayout& card, bool refresh) {
+  auto& d = Doc();
+  auto install = [](std::shared_ptr<TZDataBitMap>& slot, std::shared_ptr<TZDataBitMap>& fresh) {
+    if (!slot) slot = std::make_shared<TZDataBitMap>();
+    slot->Swap(*fresh);
+    fresh->Close();
+  };
+  install(d.FinalWeaveMap, card.Card);
+  install(d.FinalWeavePickStrip, card.PickStrip);
+  install(d.FinalWeaveEndStrip, card.EndStrip);
+  install(d.FinalDesignPreview, card.Preview);
+  CardPickPatternRows = card.PickRow;
+  dm_.ResetProgress();
+  if (refresh && LayoutCartonViews) LayoutCartonViews();
+  dm_.NotifyObservers([](IFabricObserver& o) { o.RefreshCartonViews(); });
+}
+
+void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
+  auto& d = Doc();
+  if (!RasterHoldsData(d.DesignImage.get())) return;
+  if (d.JacquardWarpLayers > 1 || d.JacquardWeftLayers > 1) {
+    if (!quiet) ShowLangMessage("IDS_1749");
+    return;
+  }
+  // The line picks read every line's selvedge code from the weft pattern.
+  if (!RasterHoldsData(d.DesignPickStrip.get()) || d.DesignPickStrip->Height() < d.DesignImage->Height()) {
+    if (!quiet) ShowLangMessage("IDS_1736");
+    return;
+  }
+  if (d.DentingRepeat == 0) d.DentingRepeat = 2;
+  int palette = 0;
+  if (!DesignColoursInPalette(quiet, palette)) return;
+  for (int c = 0; c < palette; ++c)
+    if (!WeaveInUse(d.JacquardCellWeaves[std::size_t(c)][0][0])) {
+      if (!quiet) ShowLangMessage("IDS_1750", ColourSuffix(c));
+      return;
+    }
+  const TZDataBitMap& design = *d.DesignImage;
+  const int w = design.Width(), h = design.Height();
+  const TPalArray cardPalette = BuildCardPalette(d);
+  TCardLayout card;
+  card.W = w;
+  card.H = h;
+  card.Preview = std::make_shared<TZDataBitMap>();
+  d.DesignImage->CloneInto(*card.Preview, mmMemory, std::string(), true);
+  card.Card = NewCardMap(w, h, cardPalette, true, CardWeftUp);
+  card.PickStrip = NewCardMap(9, h, cardPalette, false, 255);
+  card.EndStrip = NewCardMap(w, 4, cardPalette, false, 255);
+  for (int e = 0; e < w; ++e) {
+    card.EndStrip->SetByte(e, 0, 0);
+    card.EndStrip->SetByte(e, 1, 0);
+    card.EndStrip->SetByte(e, 3, DentingAt(d, e) != 0 ? 33 : 32);
+  }
+  const TZDataBitMap& weft = *d.DesignPickStrip;
+  const int ph = weft.Height();
+  card.PickRow.resize(std::size_t(h));
+  for (int k = 0; k < h; ++k) {
+    Progress(k, h);
+    const int patternRow = ph - 1 - k;
+    card.PickRow[std::size_t(k)] = patternRow;
+    std::uint8_t* strip = card.PickStrip->Rows()[std::size_t(h - 1 - k)];
+    const auto& lats = std::size_t(k) < d.LatTable.size() ? d.LatTable[std::size_t(k)] : std::vector<std::int32_t>{};
+    strip[0] = strip[1] = std::uint8_t((lats.empty() ? 0 : std::clamp(lats[0], 0, 15)) + 16);
+    strip[5] = std::uint8_t(GetLineDensityCode(patternRow));
+    strip[7] = std::uint8_t(GetLineSelvedgeCode(patternRow));
+    if (weft.GetByte(0, patternRow) == EmptyPickCode) {
+      strip[0] = 253;
+      strip[1] = 254;
+      continue;
+    }
+    const std::uint8_t* cells = design.Rows()[std::size_t(h - 1 - k)];
+    std::uint8_t* out = card.Card->Rows()[std::size_t(h - 1 - k)];
+    for (int x = 0; x < w; ++x) {
+      const TDibImage& weave = *d.JacquardCellWeaves[std::size_t(cells[x])][0][0];
+      out[x] = WeaveCellFromBottom(weave, x, k) != 0 ? CardWeftUp : CardWarpUp;
+    }
+  }
+  InstallCard(card, refresh);
+}
+
+void TJacquardDesign::GenerateComplex(bool refresh, bool quiet) {
+  auto& d = Doc();
+  if (AllColoursCompound()) {
+    GenerateComplexByColourWeaves(refresh, quiet, false);
+    return;
+  }
+  if (IsUniformLattage()) {
+    ClearColourWeaves();
+    const int palette = RasterHoldsData(d.DesignImage.get()) ? std::min(d.DesignImage->ColorCount(), 256) : 0;
+    for (int c = 0; c < palette; ++c)
+      if (!ComposeColourWeave(c)) {
+        // A colour left without its weave is named, not passed over in silence.
+        if (!quiet) ShowLangMessage("IDS_1750", ColourSuffix(c));
+        return;
+      }
+    if (AllColourWeavesReady()) GenerateComplexByColourWeaves(refresh, quiet, true);
+    return;
+  }
+  if (!RasterHoldsData(d.DesignImage.get()) || !ValidateLattage()) return;
+  int palette = 0;
+  if (!DesignColoursInPalette(quiet, palette)) return;
+
+  TCardLayout card;
+  // The layout first: its codes are checked before any weave is looked up.
+  if (!LayOutComplexCard(card, true)) return;
+
+  // Every weave the card will read must be there.
+  std::array<bool, 16> warpCodes{}, latCodes{};
+  for (int q : card.EndWarpCode) warpCodes[std::size_t(q)] = true;
+  for (std::size_t p = 0; p < card.PickCode.size(); ++p)
+    if (!card.PickEmpty[p]) latCodes[std::size_t(card.PickCode[p])] = true;
+  for (int c = 0; c < palette; ++c) {
+    const auto& cw = d.JacquardCellWeaves[std::size_t(c)];
+    bool ready = true;
+    if (d.CompoundWeaveColours[std::size_t(c)]) {
+      ready = WeaveInUse(cw[0][0]);
+    } else {
+      for (int w = 0; w < std::min(d.JacquardWarpLayers, 16) && ready; ++w)
+        for (int l = 0; l < std::min(d.JacquardWeftLayers, 16) && ready; ++l) ready = WeaveInUse(cw[std::size_t(w)][std::size_t(l)]);
+      for (int r = 0; r < 16 && ready; ++r) {
+        if (!latCodes[std::size_t(r)]) continue;
+        const int s = LatCellIndex[std::size_t(c)][std::size_t(r)];
+        for (int q = 0; q < 16 && ready; ++q) {
+          if (!warpCodes[std::size_t(q)]) continue;
+          const int m = WarpCellIndexUsed[std::size_t(c)][std::size_t(r)] ? WarpCellIndex[std::size_t(c)][std::size_t(q)] : q;
+          ready = s >= 0 && s < 16 && m >= 0 && m < 16 && WeaveInUse(cw[std::size_t(m)][std::size_t(s)]);
+        }
+      }
+    }
+    if (!ready) {
+      if (!quiet) ShowLangMessage("IDS_1750", ColourSuffix(c));
+      return;
+    }
+  }
+
+  AllocateComplexCard(card);
+  GenerationCancelled = false;
+  FillComplexCard(card, UseLiteralComplexPath);
+  if (GenerationCancelled) return;
+  InstallCard(card, refresh);
+}
+
+bool TJacquardDesign::LayOutComplexCard(TCardLayout& card, bool report) {
+  const auto& d = Doc();
+  const TZDataBitMap& design = *d.DesignImage;
+  const TZDataBitMap& weft = *d.DesignPickStrip;
+  for (int e = 0; e < design.Width(); ++e)
+    for (int i = 0, n = GetWarpCodeCount(e); i < n; ++i) {
+      const int q = GetWarpCode(e, i);
+      if (q < 0 || q > 15) {
+        if (report) ShowLangMessage("IDS_1757", std::to_string(e + 1));
+        return false;
+      }
+      card.EndDesign.push_back(e);
+      card.EndWarpCode.push_back(q);
+    }
+  const int ph = weft.Height();
+  for (int line = 0; line < design.Height(); ++line) {
+    const int row = ph - 1 - line;
+    for (int j = 0, n = GetLatCount(row); j < n; ++j) {
+      const int b = weft.GetByte(j, row);
+      const bool empty = b == EmptyPickCode;
+      if (!empty && (b < LatCodeBase || b >= LatCodeBase + 16)) {
+        if (report) ShowLangMessage("IDS_1758", std::to_string(line + 1));
+        return false;
+      }
+      card.PickLine.push_back(line);
+      card.PickRow.push_back(row);
+      card.PickLat.push_back(j);
+      card.PickCode.push_back(empty ? EmptyPickCode : b - LatCodeBase);
+      card.PickEmpty.push_back(empty ? 1 : 0);
+    }
+  }
+  card.W = std::int32_t(card.EndDesign.size());
+  card.H = std::int32_t(card.PickLine.size());
+  return card.W > 0 && card.H > 0;
+}
+
+void TJacquardDesign::AllocateComplexCard(TCardLayout& card) {
+  const auto& d = Doc();
+  const TPalArray cardPalette = BuildCardPalette(d);
+  const bool towel = d.TowelMode && d.TowelLayerImage && d.TowelLayerImage->Allocated();
+  card.Preview = NewCardMap(card.W, card.H, d.DesignImage->GetPalette(), true, 0);
+  card.Card = NewCardMap(card.W, card.H, cardPalette, true, CardWeftUp);
+  card.PickStrip = NewCardMap(towel ? 15 : 9, card.H, cardPalette, false, 255);
+  card.EndStrip = NewCardMap(card.W, 4, cardPalette, false, 255);
+  // Lat picks.
+  for (int p = 0; p < card.H; ++p) {
+    std::uint8_t* s = card.PickStrip->Rows()[std::size_t(card.H - 1 - p)];
+    const int line = card.PickLine[std::size_t(p)], row = card.PickRow[std::size_t(p)];
+    const std::size_t j = std::size_t(card.PickLat[std::size_t(p)]);
+    if (card.PickEmpty[std::size_t(p)]) {
+      s[0] = 253;
+      s[1] = 254;
+    } else {
+      const int r = card.PickCode[std::size_t(p)];
+      // The lat of the line's lat table, which the lattage tools may have redistributed.
+      int lat = r;
+      if (std::size_t(line) < d.LatTable.size() && j < d.LatTable[std::size_t(line)].size())
+        lat = std::clamp(d.LatTable[std::size_t(line)][j], 0, 15);
+      s[0] = s[1] = std::uint8_t(lat + 16);
+      if (d.LatRegulatorFlags[std::size_t(r)]) s[3] = 32;
+    }
+    s[5] = std::uint8_t(GetLineDensityCode(row));
+    s[7] = std::uint8_t(GetLineSelvedgeCode(row));
+    if (towel) {
+      const TZDataBitMap& t = *d.TowelLayerImage;
+      const int trow = t.Height() - 1 - line;
+      if (trow >= 0 && trow < t.Height() && t.Width() >= 2) {
+        if (t.GetByte(0, trow) == 254) s[9] = 32;
+        s[11] = t.GetByte(1, trow);
+      }
+      if (std::size_t(line) < d.TowelLayerRows.size() && j < d.TowelLayerRows[std::size_t(line)].size() &&
+          d.TowelLayerRows[std::size_t(line)][j] != 0)
+        s[13] = 32;
+    }
+  }
+  // Multi-warp end strip: the dent mark alternates, except at a warp sharing the dent.
+  std::uint8_t mark = 32;
+  for (int o = 0; o < card.W; ++o) {
+    const int q = card.EndWarpCode[std::size_t(o)];
+    if (WarpSharesDent[std::size_t(q)]) mark = mark == 33 ? 32 : 33;
+    mark = mark == 33 ? 32 : 33;
+    card.EndStrip->SetByte(o, 0, std::uint8_t(q));
+    card.EndStrip->SetByte(o, 1, std::uint8_t(q));
+    card.EndStrip->SetByte(o, 3, mark);
+  }
+}
+
+void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal) {
+  auto& d = Doc();
+  const TZDataBitMap& design = *d.DesignImage;
+  const int W = card.W, H = card.H, dh = design.Height();
+  const int palette = std::min(design.ColorCount(), MaxDesignColours);
+  auto designRow = [&](int p) { return design.Rows()[std::size_t(dh - 1 - card.PickLine[std::size_t(p)])]; };
+  auto warpIndex = [&](int k, int r, int q) {
+    return WarpCellIndexUsed[std::size_t(k)][std::size_t(r)] ? WarpCellIndex[std::size_t(k)][std::size_t(q)] : q;
+  };
+
+  if (literal) {
+    TZDataBitMap layer;
+    layer.Allocate(mmDisk, std::string(), W, H, pf8bit, false);
+    TProgressScope progress("Génération d'armures", palette);
+    for (int k = 0; k < palette && !GenerationCancelled; ++k) {
+      const auto& cw = d.JacquardCellWeaves[std::size_t(k)];
+      if (d.CompoundWeaveColours[std::size_t(k)]) {
+        const TDibImage& weave = *cw[0][0];
+        for (int p = 0; p < H; ++p)
+          for (int x = 0; x < W; ++x) layer.Rows()[std::size_t(H - 1 - p)][x] = WeaveCellFromBottom(weave, x, p);
+      } else {
+        std::array<std::int64_t, 16> vertical;
+        vertical.fill(-1);
+        for (int p = 0; p < H; ++p) {
+          if (card.PickEmpty[std::size_t(p)]) continue;
+          const int r = card.PickCode[std::size_t(p)];
+          const int s = LatCellIndex[std::size_t(k)][std::size_t(r)];
+          ++vertical[std::size_t(s)];
+          std::array<std::int64_t, 16> horizontal;
+          horizontal.fill(-1);
+          std::uint8_t* out = layer.Rows()[std::size_t(H - 1 - p)];
+          for (int x = 0; x < W; ++x) {
+            const int m = warpIndex(k, r, card.EndWarpCode[std::size_t(x)]);
+            ++horizontal[std::size_t(m)];
+            out[x] = WeaveCellFromBottom(*cw[std::size_t(m)][std::size_t(s)], horizontal[std::size_t(m)], vertical[std::size_t(s)]);
+          }
+        }
+      }
+      for (int p = 0; p < H; ++p) {
+        if (card.PickEmpty[std::size_t(p)]) continue;
+        const std::uint8_t* cells = designRow(p);
+        const std::uint8_t* in = layer.Rows()[std::size_t(H - 1 - p)];
+        std::uint8_t* out = card.Card->Rows()[std::size_t(H - 1 - p)];
+        std::uint8_t* preview = card.Preview->Rows()[std::size_t(H - 1 - p)];
+        for (int x = 0; x < W; ++x) {
+          if (cells[card.EndDesign[std::size_t(x)]] != k) continue;
+          preview[x] = std::uint8_t(k);
+          if (in[x] != 255) out[x] = CardWarpUp;
+        }
+      }
+      if (!progress.Step(k + 1)) GenerationCancelled = true;
+      UI().ProcessEvents();
+    }
+    return;
+  }
+
+  // Vertical counters: for each distinct lat index table, the counter of the
+  // pick's own cell lat after the pick has advanced it.
+  std::map<std::array<std::int32_t, 16>, std::vector<std::int32_t>> verticalByTable;
+  std::vector<const std::vector<std::int32_t>*> verticalOf(std::size_t(palette), nullptr);
+  for (int k = 0; k < palette; ++k) {
+    if (d.CompoundWeaveColours[std::size_t(k)]) continue;
+    auto [it, fresh] = verticalByTable.try_emplace(LatCellIndex[std::size_t(k)]);
+    if (fresh) {
+      it->second.assign(std::size_t(H), 0);
+      std::array<std::int32_t, 16> counter;
+      counter.fill(-1);
+      for (int p = 0; p < H; ++p) {
+        if (card.PickEmpty[std::size_t(p)]) continue;
+        const int s = it->first[std::size_t(card.PickCode[std::size_t(p)])];
+        it->second[std::size_t(p)] = ++counter[std::size_t(s)];
+      }
+    }
+    verticalOf[std::size_t(k)] = &it->second;
+  }
+  // Horizontal counters: for each distinct mapping of warp codes to cell
+  // warps, the counter of each card end's cell warp on a pick.
+  std::map<std::array<std::int32_t, 16>, std::vector<std::int32_t>> horizontalByMap;
+  auto horizontalOf = [&](int k, int r) -> const std::int32_t* {
+    std::array<std::int32_t, 16> f;
+    for (int q = 0; q < 16; ++q) f[std::size_t(q)] = warpIndex(k, r, q);
+    auto [it, fresh] = horizontalByMap.try_emplace(f);
+    if (fresh) {
+      it->second.resize(std::size_t(W));
+      std::array<std::int32_t, 16> counter;
+      counter.fill(-1);
+      for (int x = 0; x < W; ++x) it->second[std::size_t(x)] = ++counter[std::size_t(f[std::size_t(card.EndWarpCode[std::size_t(x)])])];
+    }
+    return it->second.data();
+  };
+  // Per pick, each colour's weave row for each warp code, made on first use.
+  std::vector<TWeaveRowRef> refs(std::size_t(palette) * 16);
+  std::vector<std::int32_t> stamp(std::size_t(palette), -1);
+  std::vector<std::array<const std::int32_t*, 16>> horizontalCache(std::size_t(palette) * 16);
+  std::vector<std::uint8_t> horizontalReady(std::size_t(palette) * 16, 0);
+  std::array<bool, 16> warpCodes{};
+  for (int q : card.EndWarpCode) warpCodes[std::size_t(q)] = true;
+  const std::int32_t* endCode = card.EndWarpCode.data();
+  const std::int32_t* endDesign = card.EndDesign.data();
+  TProgressScope progress("Génération d'armures", H);
+  for (int p = 0; p < H; ++p) {
+    if (p % CardGenPreviewBlock == 0) {
+      Progress(p, H);
+      if (!progress.Step(p) || GenerationCancelled) {
+        GenerationCancelled = true;
+        return;
+      }
+    }
+    if (card.PickEmpty[std::size_t(p)]) continue;
+    const int r = card.PickCode[std::size_t(p)];
+    const std::uint8_t* cells = designRow(p);
+    std::uint8_t* out = card.Card->Rows()[std::size_t(H - 1 - p)];
+    std::uint8_t* preview = card.Preview->Rows()[std::size_t(H - 1 - p)];
+    for (int x = 0; x < W; ++x) {
+      const int k = cells[endDesign[x]];
+      TWeaveRowRef* ref = &refs[std::size_t(k) * 16];
+      if (stamp[std::size_t(k)] != p) {
+        stamp[std::size_t(k)] = p;
+        const auto& cw = d.JacquardCellWeaves[std::size_t(k)];
+        if (d.CompoundWeaveColours[std::size_t(k)]) {
+          const TDibImage& weave = *cw[0][0];
+          for (int q = 0; q < 16; ++q) ref[q] = TWeaveRowRef{WeaveRowFromBottom(weave, p), weave.GetWidth(), nullptr};
+        } else {
+          const std::size_t slot = std::size_t(k) * 16 + std::size_t(r);
+          if (!horizontalReady[slot]) {
+            horizontalReady[slot] = 1;
+            const std::int32_t* h = horizontalOf(k, r);
+            horizontalCache[slot].fill(h);
+          }
+          const int s = LatCellIndex[std::size_t(k)][std::size_t(r)];
+          const std::int32_t v = (*verticalOf[std::size_t(k)])[std::size_t(p)];
+          for (int q = 0; q < 16; ++q) {
+            if (!warpCodes[std::size_t(q)]) continue;
+            const TDibImage& weave = *cw[std::size_t(warpIndex(k, r, q))][std::size_t(s)];
+            ref[q] = TWeaveRowRef{WeaveRowFromBottom(weave, v), weave.GetWidth(), horizontalCache[slot][0]};
+          }
+        }
+      }
+      const TWeaveRowRef& e = ref[endCode[x]];
+      const std::int32_t column = e.Counter ? e.Counter[x] : x;
+      preview[x] = std::uint8_t(k);
+      if (e.Row[column % e.Width] != 255) out[x] = CardWarpUp;
+    }
+  }
+}
+
+void TJacquardDesign::GenerateComplexByColourWeaves(bool refresh, bool quiet, bool useColourWeaves) {
+  auto& d = Doc();
+  if (!RasterHoldsData(d.DesignImage.get()) || !ValidateLattage()) return;
+  int palette = 0;
+  if (!DesignColoursInPalette(quiet, palette)) return;
+  auto weaveOf = [&](int c) -> const std::shared_ptr<TDibImage>& {
+    return useColourWeaves ? ColourWeaves[std::size_t(c)] : d.JacquardCellWeaves[std::size_t(c)][0][0];
+  };
+  for (int c = 0; c < palette; ++c)
+    if (!WeaveInUse(weaveOf(c))) {
+      if (!quiet) ShowLangMessage("IDS_1750", ColourSuffix(c));
+      return;
+    }
+  TCardLayout card;
+  if (!LayOutComplexCard(card, true)) return;
+  TBusyCursor busy;
+  AllocateComplexCard(card);
+  const TZDataBitMap& design = *d.DesignImage;
+  const int dh = design.Height();
+  for (int p = 0; p < card.H; ++p) {
+    Progress(p, card.H);
+    const std::uint8_t* cells = design.Rows()[std::size_t(dh - 1 - card.PickLine[std::size_t(p)])];
+    std::uint8_t* out = card.Card->Rows()[std::size_t(card.H - 1 - p)];
+    std::uint8_t* preview = card.Preview->Rows()[std::size_t(card.H - 1 - p)];
+    const bool empty = card.PickEmpty[std::size_t(p)] != 0;
+    for (int x = 0; x < card.W; ++x) {
+      const int c = cells[card.EndDesign[std::size_t(x)]];
+      preview[x] = std::uint8_t(c);
+      if (!empty) out[x] = WeaveCellFromBottom(*weaveOf(c), x, p) != 0 ? CardWeftUp : CardWarpUp;
+    }
+  }
+  InstallCard(card, refresh);
+}
+
+bool TJacquardDesign::ComposeColourWeave(int c) {
+  auto& d = Doc();
+  if (c < 0 || c >= MaxDesignColours) return false;
+  ColourWeaves[std::size_t(c)].reset();
+  const auto& cw = d.JacquardCellWeaves[std::size_t(c)];
+  if (d.CompoundWeaveColours[std::size_t(c)]) {
+    if (!WeaveInUse(cw[0][0])) return false;
+    auto copy = std::make_shared<TDibImage>();
+    if (!copy->Assign(*cw[0][0])) return false;
+    ColourWeaves[std::size_t(c)] = std::move(copy);
+    return true;
+  }
+  for (int w = 0; w < std::min(d.JacquardWarpLayers, 16); ++w)
+    for (int l = 0; l < std::min(d.JacquardWeftLayers, 16); ++l)
+      if (!WeaveInUse(cw[std::size_t(w)][std::size_t(l)])) return false;
+  if (!RasterHoldsData(d.DesignPickStrip.get()) || !RasterHoldsData(d.DesignEndStrip.get())) return false;
+  const int warpCodes = GetWarpCodeCount(0);
+  const int bottom = d.DesignPickStrip->Height() - 1;
+  const int latCodes = GetLatCount(bottom);
+  if (warpCodes < 1 || latCodes < 1) return false;
+  TWeaveLayer layer;
+  std::string warpText, weftText;
+  for (int i = 0; i < warpCodes; ++i) {
+    const int q = GetWarpCode(0, i);
+    if (q < 0 || q > 15) return false;
+    const int slot = WarpCellIndex[std::size_t(c)][std::size_t(q)];
+    if (slot < 0 || slot > 15 || !layer.AddWarpCode(slot)) return false;
+    warpText += char('A' + slot);
+  }
+  for (int i = 0; i < latCodes; ++i) {
+    const int r = GetLatCode(bottom, i);
+    if (r < 0 || r > 15) return false;
+    const int slot = LatCellIndex[std::size_t(c)][std::size_t(r)];
+    if (slot < 0 || slot > 15 || !layer.AddLatCode(slot)) return false;
+    weftText += char('A' + slot);
+  }
+  if (!layer.SetSequences(warpText, weftText)) return false;
+  for (int i = 0; i < 16; ++i) {
+    layer.SetWarpColor(i, 0);
+    for (int j = 0; j < 16; ++j)
+      if (WeaveInUse(cw[std::size_t(i)][std::size_t(j)])) layer.SetWeaveFromDib(i, j, *cw[std::size_t(i)][std::size_t(j)]);
+  }
+  for (int p = 0; p < latCodes; ++p) layer.SetWeftColor(p, RGBColor(255, 255, 255));
+  layer.BuildPalette();
+  layer.BuildWeaveIndex();
+  if (!layer.ComputeResultSize()) return false;
+  TZDataBitMap result;
+  layer.AllocateResult(result);
+  layer.ComposeResult(result);
+  TWeaveLayer::CropToRepeat(result, true);
+  auto weave = std::make_shared<TDibImage>();
+  if (!ZDataBitmapToDib8(result, *weave)) return false;
+  weave->SetGreyPalette();
+  ColourWeaves[std::size_t(c)] = std::move(weave);
+  return true;
+}

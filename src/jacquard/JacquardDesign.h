@@ -1,0 +1,134 @@
+// The jacquard design around the open fabric's point paper: the generation
+// state the document does not keep (composed colour weaves, the lisage index
+// tables, per-code flags), the accessors over the weft and warp patterns, the
+// card's generation, checks and its application to the fabric. The design
+// itself (point paper, strips, lat table, cell weaves, card maps) stays in the
+// data module's document; this class only reads and fills it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/FabricTypes.h"
+#include "imaging/ZTypes.h"
+
+class TDM;
+class TDibImage;
+class TZBitmap;
+class TZDataBitMap;
+struct TFabricDocument;
+
+// Card cells: a warp-up point and a weft-up point.
+inline constexpr std::uint8_t CardWarpUp = 34;
+inline constexpr std::uint8_t CardWeftUp = 255;
+// Weft-pattern codes.
+inline constexpr std::uint8_t LatCodeBase = 200;
+inline constexpr std::uint8_t EmptyPickCode = 253;
+inline constexpr std::uint8_t StripCodeEnd = 255;
+inline constexpr std::uint8_t StripMarkBase = 230;
+inline constexpr std::uint8_t WarpCodeBase = 100;
+// A card wider or longer than the fabric's sequences cannot be applied.
+inline constexpr std::int32_t MaxCardSide = MaxSequenceEntries;
+
+// The 256 entries every card map carries (warp colours, weft colours, marks, greys).
+TPalArray BuildCardPalette(const TFabricDocument& doc);
+
+class TJacquardDesign {
+public:
+  explicit TJacquardDesign(TDM& dm);
+  ~TJacquardDesign();
+  TJacquardDesign(const TJacquardDesign&) = delete;
+  TJacquardDesign& operator=(const TJacquardDesign&) = delete;
+
+  TDM& Dm() { return dm_; }
+  TFabricDocument& Doc();
+  const TFabricDocument& Doc() const;
+
+  // Generation state. The index tables map a colour's warp and lat codes to
+  // the warp and lat of its cell weaves; identity for every colour at start.
+  std::array<std::shared_ptr<TDibImage>, 256> ColourWeaves;
+  std::array<std::array<std::int32_t, 16>, 256> LatCellIndex{};
+  std::array<std::array<std::int32_t, 16>, 256> WarpCellIndex{};
+  std::array<std::array<bool, 16>, 256> WarpCellIndexUsed{};
+  std::array<bool, 16> WarpSharesDent{};
+  std::array<bool, 16> LatRemovalMask{};
+  // The point-paper form's "double the selvedge weaves on regulator stops".
+  bool DoubleSelvedgesOnRegulator = false;
+  // Set by a cancel control; the complex generation clears it and stops on it.
+  bool GenerationCancelled = false;
+  // The complex cards through the per-colour layer (colours x cells): the
+  // reference the one-pass generation is checked against.
+  bool UseLiteralComplexPath = false;
+  // Per card pick (from the bottom), the weft-pattern row (top-down) it was
+  // made from; the selvedges follow the card through it.
+  std::vector<std::int32_t> CardPickPatternRows;
+
+  // Hooks of the windows above; each may stay empty.
+  std::function<void()> LayoutCartonViews;
+  std::function<void()> ClosePointPaperForm;
+  std::function<void()> CloseColourwayForm;
+  // Progress of long loops (index, count); the data module's status bar when empty.
+  std::function<void(std::int64_t, std::int64_t)> StepProgress;
+
+  // Accessors over the weft pattern (rows top-down) and the warp pattern.
+  std::int32_t GetLatCount(int row) const;
+  std::int32_t GetLatCode(int row, int i) const;
+  std::int32_t GetLineDensityCode(int row) const;
+  std::int32_t GetLineSelvedgeCode(int row) const;
+  std::int32_t GetWarpCodeCount(int end) const;
+  std::int32_t GetWarpCode(int end, int i) const;
+  void BuildLatTable();
+  std::int32_t GetLatCodeCount() const;
+  bool IsUniformLattage() const;
+  bool AllColoursCompound() const;
+  bool AllColourWeavesReady() const;
+  void ClearColourWeaves();
+  // Lines counted from the bottom, both inclusive.
+  void RemoveMarkedLats(int fromLine, int toLine);
+  bool HasSelvedgeWeaves() const;
+  std::int32_t MaxSelvedgeWeaveWidth() const;
+  void ClearFinalWeaveMaps();
+  void CloseJacquardDesign();
+
+  // The card (CardGeneration.cpp).
+  void GenerateCarton(bool refresh, bool quiet);
+  bool ValidateLattage();
+  void GenerateDamask(bool refresh, bool quiet);
+  void GenerateComplex(bool refresh, bool quiet);
+  void GenerateComplexByColourWeaves(bool refresh, bool quiet, bool useColourWeaves);
+  // False when the colour's weave cannot be composed (the entry stays empty).
+  bool ComposeColourWeave(int colour);
+
+  // Applying (CardApply.cpp).
+  void ApplyFinalWeaveToFabric();
+  void AskClearFinalWeave();
+
+  // Selvedges and support routines (Selvedges.cpp).
+  void GenerateSelvedges();
+  bool CheckLineSelvedgeCodes() const;
+  bool CheckSelvedgeWeaveSequence() const;
+  void CompressWeaveRepeat();
+
+private:
+  struct TCardLayout;
+  void Progress(std::int64_t index, std::int64_t count);
+  bool CheckStripSizes(bool quiet);
+  bool DesignColoursInPalette(bool quiet, int& paletteSize);
+  void InstallCard(TCardLayout& card, bool refresh);
+  // Card ends and picks of a multi-warp design; false for bad codes (named when report).
+  bool LayOutComplexCard(TCardLayout& card, bool report);
+  // The complex card's maps, its lat picks and its multi-warp end strip.
+  void AllocateComplexCard(TCardLayout& card);
+  void FillComplexCard(TCardLayout& card, bool literal);
+
+  TDM& dm_;
+};
+
+// The cell of weave column x, row y counted from the weave's bottom, both
+// wrapped; weaves are 8-bit pictures (0 warp up).
+std::uint8_t WeaveCellFromBottom(const TDibImage& weave, std::int64_t x, std::int64_t y);
+bool WeaveInUse(const std::shared_ptr<TDibImage>& weave);

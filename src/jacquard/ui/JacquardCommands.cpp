@@ -1,0 +1,66 @@
+#include "jacquard/ui/JacquardCommands.h"
+
+#include <QAction>
+#include <QObject>
+
+#include "document/DM.h"
+#include "document/formats/RasterParts.h"
+#include "imaging/ZDataBitMap.h"
+#include "jacquard/JacquardDesign.h"
+#include "platform/UserInterface.h"
+#include "shell/ui/MainActions.h"
+#include "shell/ui/MainForm.h"
+
+namespace {
+
+constexpr const char* JacquardHolderName = "JacquardDesignHolder";
+
+// Keeps the design with the form, and the save's question connected while it lives.
+class TJacquardHolder : public QObject {
+public:
+  TJacquardHolder(TMainForm& form, TDM& dm) : QObject(&form), Dm(dm), Design(dm) {
+    setObjectName(JacquardHolderName);
+    dm.AskClearFinalWeave = [this] { Design.AskClearFinalWeave(); };
+  }
+  ~TJacquardHolder() override { Dm.AskClearFinalWeave = nullptr; }
+  TDM& Dm;
+  TJacquardDesign Design;
+};
+
+}  // namespace
+
+TJacquardDesign* JacquardDesignOf(TMainForm& form) {
+  auto* holder = form.findChild<QObject*>(JacquardHolderName, Qt::FindDirectChildrenOnly);
+  return holder ? &static_cast<TJacquardHolder*>(holder)->Design : nullptr;
+}
+
+void AttachJacquardCommands(TMainForm& form, TDM& dm) {
+  auto* holder = new TJacquardHolder(form, dm);
+  TJacquardDesign& design = holder->Design;
+  TMainActions& A = form.Actions();
+  auto hasDesign = [&dm] { return dm.Doc().JacquardMode && RasterHoldsData(dm.Doc().DesignImage.get()); };
+
+  A.Attach("ActGenererCarton", [&design](QAction*) { design.GenerateCarton(true, false); });
+  A.AttachUpdate("ActGenererCarton", [hasDesign](QAction* a) { a->setEnabled(hasDesign()); });
+  A.Attach("ActValidCarton", [&design](QAction*) { design.ApplyFinalWeaveToFabric(); });
+  A.AttachUpdate("ActValidCarton", [&dm](QAction* a) { a->setEnabled(RasterHoldsData(dm.Doc().FinalWeaveMap.get())); });
+  A.Attach("ActVerifyLattage", [&design](QAction*) {
+    ShowLangMessage(design.ValidateLattage() ? "IDS_267" : "IDS_268");
+  });
+  A.AttachUpdate("ActVerifyLattage", [hasDesign](QAction* a) { a->setEnabled(hasDesign()); });
+  // The two kinds built so far; the others keep their actions disabled.
+  for (auto name : {"ActDamasse", "ActComplexe"}) {
+    A.Attach(name, [&dm](QAction* a) {
+      a->setChecked(true);
+      dm.Doc().JacquardFabricKind = TMainActions::Tag(a);
+      dm.NotifyObservers([&dm](IFabricObserver& o) {
+        o.ShowJacquardKind(dm.Doc().JacquardFabricKind, dm.Doc().JacquardWarpLayers, dm.Doc().JacquardWeftLayers);
+      });
+    });
+    A.AttachUpdate(name, [&dm](QAction* a) {
+      a->setEnabled(dm.Doc().JacquardMode);
+      a->setChecked(dm.Doc().JacquardFabricKind == TMainActions::Tag(a));
+    });
+  }
+  A.RunUpdates();
+}

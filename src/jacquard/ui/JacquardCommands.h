@@ -1,0 +1,13 @@
+// The main window's card commands: the kind choice (damask, complex),
+// "Générer" (F5), "Valider" and the lattage check, over one jacquard design
+// that also answers the fabric save's question about the card.
+#pragma once
+
+class TDM;
+class TMainForm;
+class TJacquardDesign;
+
+// Attaches the handlers; the design lives as long as the form.
+void AttachJacquardCommands(TMainForm& form, TDM& dm);
+// The design attached to form, or null.
+TJacquardDesign* JacquardDesignOf(TMainForm& form);

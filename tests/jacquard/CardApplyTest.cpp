@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "JacquardFixture.h"
+#include "jacquard/JacquardDesign.h"
+#include "platform/UserInterface.h"
+
+namespace {
+
+using namespace jacfix;
+
+struct CardApplyTest : ::testing::Test {
+  TScopedScriptedUI ui;
+  TDM dm{std::make_unique<TFabricDocument>(7)};
+  TJacquardDesign design{dm};
+  TFabricDocument& d = dm.Doc();
+
+  void DamaskCard(int w, int h) {
+    Design(d, w, h, 1);
+    d.JacquardCellWeaves[0][0][0] = Weave({"1101", "0111", "1110", "1011"});
+    design.GenerateCarton(false, false);
+    ASSERT_TRUE(d.FinalWeaveMap->Allocated());
+  }
+};
+
+TEST_F(CardApplyTest, ADamaskCardBecomesTheFabricWeave) {
+  DamaskCard(24, 16);
+  d.DesignPickStrip->SetByte(0, 0, 253);  // the top line: an empty pick
+  design.GenerateCarton(false, false);
+  d.WarpRepeat = 3;
+  d.RegulatorRepeat = 4;
+  d.RegulatorSequence[2] = 1;
+  ui.Answers = {TAnswer::Yes};
+  design.ApplyFinalWeaveToFabric();
+  ASSERT_EQ(ui.Questions.size(), 1u);
+  EXPECT_EQ(ui.Questions[0].text, LangText("IDS_1763"));
+  EXPECT_EQ(d.PegPlanPicks, 16);
+  EXPECT_EQ(d.DraftingRepeat, 24);
+  EXPECT_EQ(d.WarpColourCount, 1);
+  EXPECT_EQ(d.RegulatorRepeat, 1);
+  EXPECT_EQ(d.RegulatorSequence[0], 0);
+  EXPECT_EQ(d.RegulatorSequence[2], 0) << "the regulator is repeated from its one entry";
+  EXPECT_EQ(d.WeftRepeat, 16);
+  EXPECT_EQ(d.WeftSequence[0], 0);
+  EXPECT_EQ(d.WeftSequence[15], 255) << "the empty pick has no weft";
+  EXPECT_EQ(d.WeaveMatrix[15], std::vector<std::uint8_t>(24, 1));
+  for (int p = 0; p < 15; ++p)
+    for (int x = 0; x < 24; ++x) ASSERT_EQ(d.WeaveMatrix[std::size_t(p)][std::size_t(x)], Card(d, x, p) == CardWarpUp ? 0 : 1);
+  EXPECT_EQ(d.SelvedgeWeaveRepeat, 16);
+  EXPECT_TRUE(d.FinalWeaveApplied);
+}
+
+TEST_F(CardApplyTest, TheUndoSnapshotBringsTheFabricBackExactly) {
+  DamaskCard(24, 16);
+  d.WarpRepeat = 3;
+  d.WarpSequence[1] = 2;
+  d.SelvedgeWeaveRepeat = 2;
+  d.SelvedgeWeaveSequence[1] = 5;
+  d.DensitySequence[7] = 3;
+  dm.RepeatAllSequences();
+  const auto before = std::make_unique<TFabricDocument>(d);
+  ui.Answers = {TAnswer::Yes};
+  design.ApplyFinalWeaveToFabric();
+  ASSERT_EQ(d.DraftingRepeat, 24);
+  dm.RestoreUndoSnapshot();
+  EXPECT_EQ(d.WeaveMatrix, before->WeaveMatrix);
+  EXPECT_EQ(d.PegPlanPicks, before->PegPlanPicks);
+  EXPECT_EQ(d.DraftingRepeat, before->DraftingRepeat);
+  EXPECT_EQ(d.WarpRepeat, before->WarpRepeat);
+  EXPECT_EQ(d.WarpSequence, before->WarpSequence);
+  EXPECT_EQ(d.WeftSequence, before->WeftSequence);
+  EXPECT_EQ(d.RegulatorSequence, before->RegulatorSequence);
+  EXPECT_EQ(d.DensitySequence, before->DensitySequence);
+  EXPECT_EQ(d.Denting, before->Denting);
+  EXPECT_EQ(d.SelvedgeWeaveRepeat, before->SelvedgeWeaveRepeat);
+  EXPECT_EQ(d.SelvedgeWeaveSequence, before->SelvedgeWeaveSequence);
+  EXPECT_EQ(d.PileHeightSequence, before->PileHeightSequence);
+  EXPECT_EQ(d.WarpColourCount, before->WarpColourCount);
+}
+
+TEST_F(CardApplyTest, NoAnswerOrAnOversizedCardChangesNothing) {
+  DamaskCard(8, 4);
+  ui.Answers = {TAnswer::No};
+  design.ApplyFinalWeaveToFabric();
+  EXPECT_EQ(d.DraftingRepeat, 4);
+  EXPECT_FALSE(d.FinalWeaveApplied);
+  d.FinalWeaveMap = Map8(MaxCardSide + 1, 1, 256, CardWarpUp);
+  d.FinalWeavePickStrip = Map8(9, 1, 256, 255);
+  ui.Answers = {TAnswer::Yes};
+  design.ApplyFinalWeaveToFabric();
+  EXPECT_EQ(ui.Questions.size(), 1u) << "an oversized card is refused before the question";
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_EQ(ui.Messages[0].rfind(LangText("JacCardTooLarge"), 0), 0u);
+  EXPECT_EQ(d.DraftingRepeat, 4);
+}
+
+TEST_F(CardApplyTest, AComplexCardCarriesItsWarpsAndRegulatorPicks) {
+  d.JacquardFabricKind = 1;
+  d.JacquardWarpLayers = 2;
+  d.JacquardWeftLayers = 2;
+  Design(d, 3, 2, 1, {0, 1}, {0, 1});
+  for (int m = 0; m < 2; ++m)
+    for (int s = 0; s < 2; ++s) d.JacquardCellWeaves[0][std::size_t(m)][std::size_t(s)] = Weave({"01"});
+  d.LatRegulatorFlags[1] = 1;
+  design.GenerateCarton(false, false);
+  ASSERT_TRUE(d.FinalWeaveMap->Allocated());
+  ui.Answers = {TAnswer::Yes};
+  design.ApplyFinalWeaveToFabric();
+  EXPECT_EQ(d.WarpRepeat, 6);
+  EXPECT_EQ(d.WarpSequence[1], 1);
+  EXPECT_EQ(d.RegulatorRepeat, 4);
+  EXPECT_EQ((std::vector<int>{d.RegulatorSequence[0], d.RegulatorSequence[1], d.RegulatorSequence[2]}),
+            (std::vector<int>{0, 1, 0}));
+  EXPECT_EQ(d.WeftSequence[1], 1);
+  EXPECT_EQ(d.WarpColourCount, 2);
+}
+
+TEST_F(CardApplyTest, TheSaveQuestionDropsTheCardOnYes) {
+  DamaskCard(4, 4);
+  ui.Answers = {TAnswer::No, TAnswer::Yes};
+  design.AskClearFinalWeave();
+  EXPECT_TRUE(d.FinalWeaveMap->Allocated());
+  design.AskClearFinalWeave();
+  EXPECT_FALSE(d.FinalWeaveMap->Allocated());
+  ASSERT_EQ(ui.Questions.size(), 2u);
+  EXPECT_EQ(ui.Questions[1].text, LangText("IDS_1772"));
+  design.AskClearFinalWeave();
+  EXPECT_EQ(ui.Questions.size(), 2u) << "no card, no question";
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "JacquardFixture.h"
+#include "jacquard/JacquardDesign.h"
+#include "platform/UserInterface.h"
+
+namespace {
+
+using namespace jacfix;
+
+struct CardGenerationTest : ::testing::Test {
+  TScopedScriptedUI ui;
+  TDM dm{std::make_unique<TFabricDocument>(7)};
+  TJacquardDesign design{dm};
+  TFabricDocument& d = dm.Doc();
+};
+
+// A 4 x 4 satin, rows from the top; its bottom-left cell is warp up.
+const std::vector<std::string> Satin = {"1101", "0111", "1110", "1011"};
+
+TEST_F(CardGenerationTest, DamaskRepeatsTheColourWeaveFromEndZeroLineZero) {
+  Design(d, 6, 5, 2);
+  d.JacquardCellWeaves[0][0][0] = Weave(Satin);
+  d.JacquardCellWeaves[1][0][0] = Weave({"0"});
+  SetCell(d, 5, 4, 1);
+  design.GenerateCarton(true, false);
+  ASSERT_TRUE(d.FinalWeaveMap && d.FinalWeaveMap->Allocated());
+  EXPECT_TRUE(ui.Messages.empty());
+  // Satin read from its bottom row up: line k uses row 3 - (k mod 4).
+  for (int k = 0; k < 5; ++k)
+    for (int x = 0; x < 6; ++x) {
+      if (x == 5 && k == 4) continue;
+      const char cell = Satin[std::size_t(3 - k % 4)][std::size_t(x % 4)];
+      EXPECT_EQ(Card(d, x, k), cell == '0' ? CardWarpUp : CardWeftUp) << x << "," << k;
+    }
+  EXPECT_EQ(Card(d, 5, 4), CardWarpUp) << "colour 1's weave is all warp up";
+  EXPECT_EQ(PickStrip(d, 0, 0), 16);
+  EXPECT_EQ(PickStrip(d, 0, 5), 230);
+  EXPECT_EQ(d.FinalWeaveEndStrip->GetByte(0, 0), 0);
+  EXPECT_EQ(d.FinalDesignPreview->GetByte(5, 0), 1);
+}
+
+TEST_F(CardGenerationTest, AnEmptyPickGivesItsStripMarksAndNoPoint) {
+  Design(d, 4, 3, 1);
+  d.JacquardCellWeaves[0][0][0] = Weave({"0"});
+  d.DesignPickStrip->SetByte(0, 3 - 1 - 1, 253);
+  design.GenerateCarton(false, false);
+  ASSERT_TRUE(d.FinalWeaveMap->Allocated());
+  EXPECT_EQ(PickStrip(d, 1, 0), 253);
+  EXPECT_EQ(PickStrip(d, 1, 1), 254);
+  for (int x = 0; x < 4; ++x) {
+    EXPECT_EQ(Card(d, x, 1), CardWeftUp);
+    EXPECT_EQ(Card(d, x, 0), CardWarpUp);
+  }
+}
+
+TEST_F(CardGenerationTest, RefusalsKeepThePreviousCard) {
+  Design(d, 4, 4, 2);
+  d.JacquardCellWeaves[0][0][0] = Weave({"0"});
+  d.JacquardCellWeaves[1][0][0] = Weave({"0"});
+  design.GenerateCarton(false, false);
+  ASSERT_TRUE(d.FinalWeaveMap->Allocated());
+  const TZDataBitMap* card = d.FinalWeaveMap.get();
+  struct TCase {
+    const char* Name;
+    std::function<void()> Spoil;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {"two warps", [&] { d.JacquardWarpLayers = 2; }, LangText("IDS_1749")},
+      {"missing weave", [&] { d.JacquardCellWeaves[1][0][0].reset(); }, LangText("IDS_1750") + " (2)"},
+      {"cell beyond the palette", [&] { SetCell(d, 0, 0, 7); }, LangText("IDS_1750") + " (8)"},
+      {"short warp pattern", [&] { d.DesignEndStrip = Map8(3, 10, 256, 100); }, LangText("IDS_1762")},
+      {"short weft pattern", [&] { d.DesignPickStrip = Map8(12, 3, 256, 200); }, LangText("IDS_1760")},
+  };
+  for (const auto& c : cases) {
+    Design(d, 4, 4, 2);
+    d.JacquardWarpLayers = 1;
+    d.JacquardCellWeaves[1][0][0] = Weave({"0"});
+    d.FinalWeaveMap->SetByte(0, 0, 77);
+    c.Spoil();
+    for (bool quiet : {true, false}) {
+      ui.Messages.clear();
+      design.GenerateCarton(false, quiet);
+      EXPECT_EQ(d.FinalWeaveMap.get(), card);
+      EXPECT_EQ(d.FinalWeaveMap->GetByte(0, 0), 77) << c.Name << ": the old card stays";
+      if (quiet) EXPECT_TRUE(ui.Messages.empty()) << c.Name;
+      else EXPECT_EQ(ui.Messages, std::vector<std::string>{c.Message}) << c.Name;
+    }
+  }
+}
+
+// Two warps and one lat: ends alternate warp 0 and warp 1, and each warp's
+// cell weave advances one column per end of its own warp only.
+TEST_F(CardGenerationTest, ComplexEndsOfOneWarpReadConsecutiveWeaveColumns) {
+  d.JacquardFabricKind = 1;
+  d.JacquardWarpLayers = 2;
+  Design(d, 3, 2, 1, {0}, {0, 1});
+  d.DesignEndStrip->SetByte(1, 1, 255);  // end 1 carries warp 0 only
+  d.JacquardCellWeaves[0][0][0] = Weave({"1010", "0101"});
+  d.JacquardCellWeaves[0][1][0] = Weave({"0"});
+  design.GenerateCarton(false, false);
+  ASSERT_TRUE(d.FinalWeaveMap->Allocated()) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+  ASSERT_EQ(d.FinalWeaveMap->Width(), 5);
+  // Card ends: (end 0, warp 0), (end 0, warp 1), (end 1, warp 0), (end 2, warp 0), (end 2, warp 1).
+  const int warp0Ends[] = {0, 2, 3};
+  for (int p = 0; p < 2; ++p) {
+    const std::string& row = p == 0 ? "0101" : "1010";
+    for (int n = 0; n < 3; ++n)
+      EXPECT_EQ(Card(d, warp0Ends[n], p), row[std::size_t(n)] == '0' ? CardWarpUp : CardWeftUp) << n << "," << p;
+    EXPECT_EQ(Card(d, 1, p), CardWarpUp);
+    EXPECT_EQ(Card(d, 4, p), CardWarpUp);
+  }
+  // Dent marks alternate from 33; a warp sharing the dent repeats the mark.
+  EXPECT_EQ(d.FinalWeaveEndStrip->GetByte(0, 3), 33);
+  EXPECT_EQ(d.FinalWeaveEndStrip->GetByte(1, 3), 32);
+  EXPECT_EQ(d.FinalWeaveEndStrip->GetByte(4, 0), 1);
+  design.WarpSharesDent[1] = true;
+  design.GenerateCarton(false, false);
+  EXPECT_EQ(d.FinalWeaveEndStrip->GetByte(1, 3), 33);
+}
+
+// A random complex design with random index tables, compound colours and
+// empty picks.
+void RandomComplex(TFabricDocument& d, TJacquardDesign& design, unsigned seed, int colours, int w, int h) {
+  std::mt19937 rng(seed);
+  auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  d.JacquardFabricKind = 1;
+  d.JacquardWarpLayers = 3;
+  d.JacquardWeftLayers = 3;
+  Design(d, w, h, colours, {0}, {0});
+  for (int e = 0; e < w; ++e) {
+    const int n = 1 + pick(3);
+    for (int i = 0; i < 10; ++i) d.DesignEndStrip->SetByte(e, i, i < n ? std::uint8_t(100 + pick(3)) : 255);
+  }
+  for (int r = 0; r < h; ++r) {
+    const int n = 1 + pick(3);
+    for (int i = 0; i < 10; ++i)
+      d.DesignPickStrip->SetByte(i, r, i < n ? std::uint8_t(pick(8) == 0 ? 253 : 200 + pick(3)) : 255);
+  }
+  d.LatTable = BuildLatTable(d.DesignPickStrip.get());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) d.DesignImage->SetByte(x, y, std::uint8_t(pick(colours)));
+  for (int c = 0; c < colours; ++c) {
+    d.CompoundWeaveColours[std::size_t(c)] = pick(5) == 0;
+    for (int m = 0; m < 3; ++m)
+      for (int s = 0; s < 3; ++s) {
+        std::vector<std::string> rows(std::size_t(1 + pick(5)), std::string(std::size_t(1 + pick(6)), '1'));
+        for (auto& row : rows)
+          for (auto& ch : row) ch = pick(2) ? '1' : '0';
+        d.JacquardCellWeaves[std::size_t(c)][std::size_t(m)][std::size_t(s)] = Weave(rows);
+      }
+    for (int r = 0; r < 3; ++r) {
+      design.LatCellIndex[std::size_t(c)][std::size_t(r)] = pick(3);
+      design.WarpCellIndexUsed[std::size_t(c)][std::size_t(r)] = pick(2) == 0;
+    }
+    for (int q = 0; q < 3; ++q) design.WarpCellIndex[std::size_t(c)][std::size_t(q)] = pick(3);
+  }
+}
+
+std::vector<std::uint8_t> Bytes(const TZDataBitMap& m) {
+  std::vector<std::uint8_t> b;
+  for (int y = 0; y < m.Height(); ++y) b.insert(b.end(), m.Rows()[std::size_t(y)], m.Rows()[std::size_t(y)] + m.Width());
+  return b;
+}
+
+TEST_F(CardGenerationTest, OnePassCardEqualsTheLiteralPerColourCard) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    const int colours = seed < 6 ? 2 + int(seed) : 40;
+    RandomComplex(d, design, seed, colours, 17 + int(seed), 13 + int(seed) % 5);
+    ASSERT_FALSE(design.IsUniformLattage());
+    design.UseLiteralComplexPath = true;
+    design.GenerateCarton(false, false);
+    ASSERT_TRUE(d.FinalWeaveMap->Allocated()) << seed << (ui.Messages.empty() ? "" : ui.Messages[0]);
+    const auto literalCard = Bytes(*d.FinalWeaveMap), literalPreview = Bytes(*d.FinalDesignPreview);
+    const auto literalStrip = Bytes(*d.FinalWeavePickStrip);
+    design.UseLiteralComplexPath = false;
+    design.GenerateCarton(false, false);
+    EXPECT_EQ(Bytes(*d.FinalWeaveMap), literalCard) << "seed " << seed;
+    EXPECT_EQ(Bytes(*d.FinalDesignPreview), literalPreview) << "seed " << seed;
+    EXPECT_EQ(Bytes(*d.FinalWeavePickStrip), literalStrip) << "seed " << seed;
+  }
+}
+
+TEST_F(CardGenerationTest, ACancelledComplexGenerationKeepsThePreviousCard) {
+  RandomComplex(d, design, 3, 5, 20, 200);
+  design.GenerateCarton(false, false);
+  ASSERT_TRUE(d.FinalWeaveMap->Allocated());
+  const auto before = Bytes(*d.FinalWeaveMap);
+  d.JacquardCellWeaves[0][0][0] = Weave({"0"});
+  d.CompoundWeaveColours.fill(false);
+  for (bool literal : {false, true}) {
+    design.UseLiteralComplexPath = literal;
+    ui.ProgressSteps.clear();
+    ui.CancelAtStep = 2;
+    design.GenerateCarton(false, false);
+    EXPECT_EQ(Bytes(*d.FinalWeaveMap), before) << literal;
+    EXPECT_EQ(ui.ProgressOpen, 0);
+  }
+}
+
+// Colour 200 reads its own cell weaves through its own identity tables.
+TEST_F(CardGenerationTest, HighDesignColoursGetTheirOwnWeaves) {
+  d.JacquardFabricKind = 1;
+  d.JacquardWarpLayers = 2;
+  Design(d, 2, 1, 256, {0}, {0, 1});
+  d.DesignEndStrip->SetByte(1, 0, 101);
+  d.DesignEndStrip->SetByte(1, 1, 255);  // end 0: warps 0, 1; end 1: warp 1
+  for (int c = 0; c < 256; ++c) {
+    d.JacquardCellWeaves[std::size_t(c)][0][0] = Weave({"1"});
+    d.JacquardCellWeaves[std::size_t(c)][1][0] = Weave({"1"});
+  }
+  d.JacquardCellWeaves[200][1][0] = Weave({"01"});
+  design.WarpCellIndexUsed[200][0] = true;
+  for (int x = 0; x < 2; ++x) SetCell(d, x, 0, 200);
+  for (bool literal : {false, true}) {
+    design.UseLiteralComplexPath = literal;
+    design.GenerateCarton(false, false);
+    ASSERT_TRUE(d.FinalWeaveMap->Allocated()) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+    ASSERT_EQ(d.FinalWeaveMap->Width(), 3);
+    EXPECT_EQ(Card(d, 0, 0), CardWeftUp);
+    EXPECT_EQ(Card(d, 1, 0), CardWarpUp) << "first end of warp 1 reads column 0 of colour 200's weave";
+    EXPECT_EQ(Card(d, 2, 0), CardWeftUp) << "second end of warp 1 reads column 1";
+  }
+}
+
+// Uniform lattage: each colour's weave is composed from its cell weaves and
+// laid on card coordinates.
+TEST_F(CardGenerationTest, UniformLattageComposesEachColourWeave) {
+  d.JacquardFabricKind = 1;
+  d.JacquardWarpLayers = 2;
+  Design(d, 4, 2, 40, {0}, {0, 1});
+  for (int c = 0; c < 40; ++c) {
+    d.JacquardCellWeaves[std::size_t(c)][0][0] = Weave({"0"});
+    d.JacquardCellWeaves[std::size_t(c)][1][0] = Weave({"1"});
+  }
+  SetCell(d, 3, 1, 35);
+  d.JacquardCellWeaves[35][1][0] = Weave({"0"});
+  design.GenerateCarton(false, false);
+  ASSERT_TRUE(d.FinalWeaveMap->Allocated()) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+  ASSERT_TRUE(design.ColourWeaves[0] && design.ColourWeaves[39]) << "colours past 32 are composed too";
+  EXPECT_EQ(design.ColourWeaves[0]->GetWidth(), 2);
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(Card(d, x, 0), x % 2 == 0 ? CardWarpUp : CardWeftUp) << x;
+  EXPECT_EQ(Card(d, 7, 1), CardWarpUp) << "colour 35's warp 1 is warp up";
+  // A colour left without its weave is named.
+  d.JacquardCellWeaves[39][1][0].reset();
+  design.GenerateCarton(false, false);
+  EXPECT_EQ(ui.Messages.back(), LangText("IDS_1750") + " (40)");
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// Small jacquard designs built by hand: a point paper, its weft and warp
+// patterns, and weaves written as rows of '0' (warp up) and '1' (weft up)
+// from the top.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/DM.h"
+#include "document/formats/MecPart.h"
+#include "imaging/DibImage.h"
+#include "imaging/ZDataBitMap.h"
+#include "jacquard/JacquardDesign.h"
+
+namespace jacfix {
+
+inline std::shared_ptr<TDibImage> Weave(const std::vector<std::string>& rowsFromTop) {
+  auto w = std::make_shared<TDibImage>();
+  const int width = int(rowsFromTop[0].size()), height = int(rowsFromTop.size());
+  w->CreateDib(width, height, 8, BI_RGB, 256);
+  w->SetGreyPalette();
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) w->SetByte(x, y, rowsFromTop[std::size_t(y)][std::size_t(x)] == '0' ? 0 : 255);
+  return w;
+}
+
+inline std::shared_ptr<TZDataBitMap> Map8(int w, int h, int colours, std::uint8_t fill) {
+  auto m = std::make_shared<TZDataBitMap>();
+  TPalArray palette(static_cast<std::size_t>(colours));
+  for (int i = 0; i < colours; ++i) palette[std::size_t(i)] = TPalEntry{std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0};
+  m->AllocateInMemory(w, h, pf8bit, false, palette);
+  m->FillBytes(fill);
+  return m;
+}
+
+// A design of w x h cells of colour 0 with `colours` palette entries; the weft
+// pattern gives every line the lats, the warp pattern every end the warps.
+inline void Design(TFabricDocument& d, int w, int h, int colours, const std::vector<int>& lats = {0},
+                   const std::vector<int>& warps = {0}) {
+  d.JacquardMode = true;
+  d.DesignImage = Map8(w, h, colours, 0);
+  d.DesignColourCount = colours;
+  d.DesignPickStrip = Map8(12, h, 256, 255);
+  for (int r = 0; r < h; ++r) {
+    for (std::size_t i = 0; i < lats.size(); ++i) d.DesignPickStrip->SetByte(int(i), r, std::uint8_t(lats[i] == 253 ? 253 : 200 + lats[i]));
+    d.DesignPickStrip->SetByte(10, r, 230);
+    d.DesignPickStrip->SetByte(11, r, 230);
+  }
+  d.DesignEndStrip = Map8(w, 10, 256, 255);
+  for (int e = 0; e < w; ++e)
+    for (std::size_t i = 0; i < warps.size(); ++i) d.DesignEndStrip->SetByte(e, int(i), std::uint8_t(100 + warps[i]));
+  d.LatTable = BuildLatTable(d.DesignPickStrip.get());
+}
+
+// Design cell of end x, line k counted from the bottom.
+inline void SetCell(TFabricDocument& d, int x, int k, int colour) {
+  d.DesignImage->SetByte(x, d.DesignImage->Height() - 1 - k, std::uint8_t(colour));
+}
+
+// Card cell of end x, pick p from the bottom.
+inline std::uint8_t Card(const TFabricDocument& d, int x, int p) {
+  return d.FinalWeaveMap->GetByte(x, d.FinalWeaveMap->Height() - 1 - p);
+}
+
+inline std::uint8_t PickStrip(const TFabricDocument& d, int p, int byte) {
+  return d.FinalWeavePickStrip->GetByte(byte, d.FinalWeavePickStrip->Height() - 1 - p);
+}
+
+}  // namespace jacfix

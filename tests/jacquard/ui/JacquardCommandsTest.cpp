@@ -1,0 +1,126 @@
+#include "jacquard/ui/JacquardCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPixmap>
+#include <filesystem>
+
+#include "../JacquardFixture.h"
+#include "dobby/TechDobbyCommands.h"
+#include "dobby/TechDobbyF.h"
+#include "platform/Files.h"
+#include "platform/Folders.h"
+#include "platform/UserInterface.h"
+#include "shell/hooks/MainWindowHooks.h"
+#include "shell/ui/MainActions.h"
+#include "shell/ui/MainForm.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> Satin = {"1101", "0111", "1110", "1011"};
+
+class JacquardCommands : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetUserInterface(&ui_);
+    dir_ = PrivateTempFolder() + "jaccmd-" + NewGuidText() + "/";
+    ForceDirectories(dir_ + "yarns/Yarns");
+    TSettingsFolders f{dir_ + "cfg/", dir_ + "data/", dir_ + "docs/"};
+    ForceDirectories(f.SettingsFolder);
+    ForceDirectories(f.AppDataProductFolder);
+    // The fixture: a 24 x 16 damask point paper with one satin, written by
+    // one data module and opened by another.
+    {
+      TDM writer(std::make_unique<TFabricDocument>(7));
+      writer.Settings.DefaultYarnFolder = dir_ + "yarns";
+      writer.NewJacquardFabric();
+      jacfix::Design(writer.Doc(), 24, 16, 1);
+      writer.Doc().JacquardCellWeaves[0][0][0] = jacfix::Weave(Satin);
+      fabric_ = dir_ + "damask.zqf";
+      ASSERT_TRUE(writer.SaveFabricFile(fabric_)) << (ui_.Messages.empty() ? "" : ui_.Messages[0]);
+    }
+    dm_ = std::make_unique<TDM>(std::make_unique<TFabricDocument>(3));
+    dm_->Settings.DefaultYarnFolder = dir_ + "yarns";
+    form_ = std::make_unique<TMainForm>(f);
+    MainForm = form_.get();
+    SetMainWindowHooks(form_.get());
+    AttachTechDobbyCommands(*form_, *dm_);
+    AttachJacquardCommands(*form_, *dm_);
+    form_->resize(1400, 900);
+    form_->show();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    SetMainWindowHooks(nullptr);
+    form_->SkipCloseConfirmation = true;
+    form_.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dm_.reset();
+    SetUserInterface(nullptr);
+    fs::remove_all(dir_);
+  }
+  QAction* Action(const char* name) {
+    QAction* a = form_->Actions().Find(name);
+    EXPECT_NE(a, nullptr) << name;
+    return a;
+  }
+
+  TScriptedUserInterface ui_;
+  std::string dir_, fabric_;
+  std::unique_ptr<TDM> dm_;
+  std::unique_ptr<TMainForm> form_;
+};
+
+TEST_F(JacquardCommands, F5AndValiderPutTheCardIntoTheTechnicalSection) {
+  ASSERT_TRUE(dm_->LoadFabricFile(fabric_)) << (ui_.Messages.empty() ? "" : ui_.Messages[0]);
+  QApplication::processEvents();
+  form_->Actions().RunUpdates();
+  QAction* generate = Action("ActGenererCarton");
+  QAction* apply = Action("ActValidCarton");
+  ASSERT_TRUE(generate && apply);
+  EXPECT_EQ(generate->shortcut(), QKeySequence(Qt::Key_F5));
+  ASSERT_TRUE(generate->isEnabled());
+  EXPECT_FALSE(apply->isEnabled()) << "no card yet";
+  Action("ActDamasse")->trigger();
+  generate->trigger();
+  form_->Actions().RunUpdates();
+  ASSERT_TRUE(apply->isEnabled()) << (ui_.Messages.empty() ? "" : ui_.Messages[0]);
+  ui_.Answers = {TAnswer::Yes};
+  apply->trigger();
+  EXPECT_EQ(dm_->Doc().DraftingRepeat, 24);
+  EXPECT_EQ(dm_->Doc().PegPlanPicks, 16);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  TTechDobbyForm* tech = TechDobbyForm;
+  ASSERT_NE(tech, nullptr);
+  const TCellGrid& weave = tech->Grid(TTechView::Armure);
+  ASSERT_GE(weave.Width, 8);
+  ASSERT_GE(weave.Height, 8);
+  // Raised points show warp colour 0, the others weft colour 0 (16).
+  for (int p = 0; p < 8; ++p)
+    for (int e = 0; e < 8; ++e) {
+      const bool raised = Satin[std::size_t(3 - p % 4)][std::size_t(e % 4)] == '0';
+      EXPECT_EQ(weave.At(e, weave.Height - 1 - p), raised ? 0 : 16) << e << "," << p;
+    }
+  // In two tones (both yarns share the start colour) for the picture.
+  Action("ActGrayDrawDown")->trigger();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  ForceDirectories(WEAVE_SCREENSHOTS_DIR);
+  EXPECT_TRUE(tech->grab().save(QString::fromStdString(std::string(WEAVE_SCREENSHOTS_DIR) + "/jacquard-applied-card.png")));
+  // The lattage check passes and says so.
+  ui_.Messages.clear();
+  Action("ActVerifyLattage")->trigger();
+  EXPECT_EQ(ui_.Messages, std::vector<std::string>{LangText("IDS_267")});
+  // Saving the jacquard fabric offers to drop the card.
+  ui_.Questions.clear();
+  ui_.Answers = {TAnswer::Yes};
+  ui_.DefaultAnswer = TAnswer::No;
+  ASSERT_TRUE(dm_->SaveFabricFile(dir_ + "again.zqf"));
+  bool asked = false;
+  for (const auto& q : ui_.Questions) asked = asked || q.text == LangText("IDS_1772");
+  EXPECT_TRUE(asked);
+}
+
+}  // namespace
