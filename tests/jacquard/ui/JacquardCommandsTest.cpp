@@ -12,7 +12,7 @@
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
-#include "shell/hooks/MainWindowHooks.h"
+#include "document/MainWindowHooks.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 
