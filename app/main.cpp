@@ -1,6 +1,7 @@
 // Program entry: the shell runs the start-up, the message loop and the shutdown.
 #include "dobby/DesignCommands.h"
 #include "dobby/TechDobbyCommands.h"
+#include "production/ui/ProductionCommands.h"
 #include "shell/ui/Startup.h"
 #include "simulation/ui/SimulationCommands.h"
 
@@ -8,5 +9,6 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachTechDobbyCommands);
   AddMainFormSetup([](TMainForm& form, TDM&) { AttachDesignCommands(form); });
   AddMainFormSetup(AttachSimulationCommands);
+  AddMainFormSetup(AttachProductionCommands);
   return RunProgram(argc, argv);
 }
