@@ -121,6 +121,8 @@ TEST(StaubliCard, RefusesFilesWhoseSizeDoesNotMatchThePickCountAndKeepsTheFabric
       {"no picks", Hex("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00  00 00")},
       {"two bytes", Hex("00 01")},
       {"empty", {}},
+      // The regulator repeat of a card is doubled: more than 25000 picks cannot be held.
+      {"25001 picks", [] { std::vector<std::uint8_t> b(5 * 25001 + 10, 0); b[b.size() - 2] = 0x61; b[b.size() - 1] = 0xA9; return b; }()},
   };
   for (const auto& c : cases) {
     TFabricSpec spec;

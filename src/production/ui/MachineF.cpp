@@ -45,7 +45,7 @@ QWidget* NewPage(const char* name) {
   return page;
 }
 
-QVBoxLayout* PageLayout(QWidget* page) { return static_cast<QVBoxLayout*>(page->layout()); }
+QBoxLayout* PageLayout(QWidget* page) { return qobject_cast<QBoxLayout*>(page->layout()); }
 
 }  // namespace
 

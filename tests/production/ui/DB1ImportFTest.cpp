@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -48,6 +49,8 @@ TEST(DB1ImportF, ConvertsTickedCardsWithTheChosenModelAndKeepsTheOpenFabric) {
   EXPECT_TRUE(FileExists(folder + "out/C.zqf"));
   EXPECT_TRUE(dm.Modified());
   EXPECT_EQ(dm.Doc().ShaftCount, 4);
+  ForceDirectories(WEAVE_SCREENSHOT_DIR);
+  form.grab().toImage().save(WEAVE_SCREENSHOT_DIR "/db1-importer.png");
 }
 
 }  // namespace

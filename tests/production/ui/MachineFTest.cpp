@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -128,6 +129,19 @@ TEST_F(TMachineFixture, SulzerItemsChooseBetweenMemoryCardAndPas2000Pair) {
   ui.FileAnswers.push_back(folder + "CARD.DS");
   form.findChild<QPushButton*>("SulZerDSBtn")->click();
   EXPECT_EQ(FileBytes(folder + "CARD.DS").size(), 292u + 9 * 12);
+}
+
+TEST_F(TMachineFixture, DrawsEachPageForReview) {
+  TMachineForm form(dm);
+  ForceDirectories(WEAVE_SCREENSHOT_DIR);
+  form.resize(820, 420);
+  for (const auto& [page, name] : {std::pair{0, "machine-staubli"}, std::pair{2, "machine-pattern-editor"}, std::pair{3, "machine-dornier"},
+                                   std::pair{5, "machine-sulzer"}}) {
+    form.ShowPage(page);
+    const QImage picture = form.grab().toImage();
+    EXPECT_FALSE(picture.isNull());
+    picture.save(QString(WEAVE_SCREENSHOT_DIR "/") + name + ".png");
+  }
 }
 
 TEST_F(TMachineFixture, CancellingTheDialogWritesNothing) {
