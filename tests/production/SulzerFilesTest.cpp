@@ -164,6 +164,9 @@ TEST(SulzerFiles, Pas2000ImportRefusesDamagedFilesWholeAndKeepsTheFabric) {
     EXPECT_NE(ui.Messages[0].find(c.message), std::string::npos) << ui.Messages[0];
     EXPECT_FALSE(dm.Modified());
     EXPECT_EQ(dm.Doc().PegPlan, before.PegPlan) << c.file;
+    EXPECT_EQ(dm.Doc().ShaftCount, before.ShaftCount) << c.file;
+    EXPECT_EQ(dm.Doc().PegPlanPicks, before.PegPlanPicks) << c.file;
+    EXPECT_EQ(dm.Doc().DensityRepeat, before.DensityRepeat) << c.file;
     EXPECT_EQ(dm.Doc().WeftRepeat, before.WeftRepeat) << c.file;
     EXPECT_TRUE(std::equal(before.WeftSequence.begin(), before.WeftSequence.end(), dm.Doc().WeftSequence.begin())) << c.file;
     EXPECT_TRUE(std::equal(before.DensitySequence.begin(), before.DensitySequence.end(), dm.Doc().DensitySequence.begin()));

@@ -20,6 +20,8 @@ TEST(DB1ImportF, ConvertsTickedCardsWithTheChosenModelAndKeepsTheOpenFabric) {
   ForceDirectories(folder + "out");
   TDM dm{MakeFabric(TFabricSpec{})};
   dm.Settings.DefaultYarnFolder = folder + "yarns";
+  dm.Doc().ColourwayWarpColours[0][0] = 0x2020C0;
+  dm.Doc().ColourwayWeftColours[0][0] = 0x40E0F0;
   ASSERT_TRUE(dm.SaveFabricFile(folder + "model.zqf"));
   dm.SetModified(true);
   for (const char* name : {"A.db1", "B.db1", "C.db1"})
