@@ -2,6 +2,7 @@
 #include "dobby/DesignCommands.h"
 #include "dobby/TechDobbyCommands.h"
 #include "jacquard/ui/JacquardCommands.h"
+#include "production/ui/ProductionCommands.h"
 #include "shell/ui/Startup.h"
 #include "simulation/ui/SimulationCommands.h"
 
@@ -10,5 +11,6 @@ int main(int argc, char** argv) {
   AddMainFormSetup([](TMainForm& form, TDM&) { AttachDesignCommands(form); });
   AddMainFormSetup(AttachSimulationCommands);
   AddMainFormSetup(AttachJacquardCommands);
+  AddMainFormSetup(AttachProductionCommands);
   return RunProgram(argc, argv);
 }

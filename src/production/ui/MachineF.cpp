@@ -1,0 +1,381 @@
+#include "production/ui/MachineF.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "document/DM.h"
+#include "platform/Files.h"
+#include "platform/UserInterface.h"
+#include "production/DornierFiles.h"
+#include "production/MuloadFiles.h"
+#include "production/PatternEditorFile.h"
+#include "production/StaubliCard.h"
+#include "production/SulzerFiles.h"
+#include "production/VamatexPicanolFiles.h"
+#include "shell/ActionGuard.h"
+
+bool TMachineForm::SulzerPasMode = false;
+
+namespace {
+
+constexpr int PageRole = Qt::UserRole;
+constexpr int PasModeRole = Qt::UserRole + 1;  // 1 DS format, 2 PAS-2000
+
+const char* const StaubliLoomTypes[] = {"Standard", "Tsudakoma Zax", "Tsudakoma Zax Terry", "Nuovo pignone Fast"};
+const char* const SulzerLoomTypes[] = {"G6100M", "P7100M", "G6200", "P7200", "G6100", "P7100", "P7100Q"};
+
+QWidget* NewPage(const char* name) {
+  auto* page = new QWidget;
+  page->setObjectName(name);
+  new QVBoxLayout(page);
+  return page;
+}
+
+QBoxLayout* PageLayout(QWidget* page) { return qobject_cast<QBoxLayout*>(page->layout()); }
+
+}  // namespace
+
+TMachineForm::TMachineForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
+  setObjectName("MachineForm");
+  setWindowTitle("Pilotage Machines");
+  setAttribute(Qt::WA_DeleteOnClose);
+  auto* top = new QVBoxLayout(this);
+  auto* bar = new QHBoxLayout;
+  bar->addWidget(new QLabel("Nombre de cadres : "));
+  shafts_ = new QSpinBox;
+  shafts_->setObjectName("nbcadresStaubli");
+  shafts_->setRange(2, 28);
+  shafts_->setValue(std::clamp(dm_.Doc().ShaftCount, 2, 28));
+  bar->addWidget(shafts_);
+  bar->addSpacing(16);
+  bar->addWidget(new QLabel("Rapport du carton : "));
+  weftPattern_ = new QRadioButton("WeftPattern");
+  weftPattern_->setObjectName("WeftPatternRG");
+  carton_ = new QRadioButton("Carton");
+  carton_->setObjectName("CartonRG");
+  ppdc_ = new QRadioButton("PPDC");
+  ppdc_->setObjectName("PPDCRG");
+  weftPattern_->setChecked(true);
+  for (auto* r : {weftPattern_, carton_, ppdc_}) bar->addWidget(r);
+  bar->addStretch();
+  top->addLayout(bar);
+
+  auto* body = new QHBoxLayout;
+  sideBar_ = new QTreeWidget;
+  sideBar_->setObjectName("InspectorBar4");
+  sideBar_->setHeaderHidden(true);
+  sideBar_->setMaximumWidth(240);
+  pages_ = new QStackedWidget;
+  body->addWidget(sideBar_);
+  body->addWidget(pages_, 1);
+  top->addLayout(body, 1);
+
+  // The pages of this program's loom files; pages still to be built
+  // (terminal link, drawing-in and warping machines) are not listed yet.
+  AddMachinePage("Ratières", {"Staübli 1858 III", "Staübli 1858 IV"}, BuildStaubli1858Page());
+  AddMachinePage("Metier à tisser", {"Picanol PCS Design"}, BuildPcsPage());
+  AddMachinePage("Metier à tisser", {"Picanol Pattern Editor"}, BuildPatternEditorPage());
+  AddMachinePage("Metier à tisser", {"Dornier"}, BuildDornierPage());
+  AddMachinePage("Metier à tisser", {"Sulzer Pattern File (Smit)"}, BuildSmitPage());
+  sulzerPage_ = AddMachinePage("Metier à tisser", {"Sulzer DS Format (Sultex)", "Sulzer PAS-2000 (Sultex)"}, BuildSulzerDSPage());
+  AddMachinePage("Metier à tisser", {"Vamatex Leonardo Silver"}, BuildLeonardoPage());
+  AddMachinePage("Metier à tisser", {"Vamatex EditArt Format"}, BuildEditArtPage());
+  AddMachinePage("Metier à tisser", {"Müload 2"}, BuildMuloadPage());
+  for (int i = 0; i < sideBar_->topLevelItemCount(); ++i) {
+    auto* panel = sideBar_->topLevelItem(i);
+    for (int k = 0; k < panel->childCount(); ++k)
+      if (panel->child(k)->text(0).startsWith("Sulzer DS")) panel->child(k)->setData(0, PasModeRole, 1);
+      else if (panel->child(k)->text(0).startsWith("Sulzer PAS")) panel->child(k)->setData(0, PasModeRole, 2);
+  }
+  sideBar_->expandAll();
+  connect(sideBar_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    const QVariant page = item->data(0, PageRole);
+    if (!page.isValid()) return;
+    if (int mode = item->data(0, PasModeRole).toInt()) SetSulzerPasMode(mode == 2);
+    ShowPage(page.toInt());
+  });
+  SetSulzerPasMode(SulzerPasMode);
+  ShowPage(0);
+  resize(760, 420);
+}
+
+int TMachineForm::AddMachinePage(const QString& panel, const QStringList& items, QWidget* page) {
+  const int index = pages_->addWidget(page);
+  QTreeWidgetItem* group = nullptr;
+  for (int i = 0; i < sideBar_->topLevelItemCount() && !group; ++i)
+    if (sideBar_->topLevelItem(i)->text(0) == panel) group = sideBar_->topLevelItem(i);
+  if (!group) group = new QTreeWidgetItem(sideBar_, QStringList{panel});
+  for (const auto& caption : items) {
+    auto* item = new QTreeWidgetItem(group, QStringList{caption});
+    item->setData(0, PageRole, index);
+  }
+  return index;
+}
+
+void TMachineForm::ShowPage(int index) { pages_->setCurrentIndex(index); }
+int TMachineForm::CurrentPage() const { return pages_->currentIndex(); }
+int TMachineForm::ShaftCount() const { return shafts_->value(); }
+
+TCardRepeatChoice TMachineForm::CardRepeatChoice() const {
+  if (weftPattern_->isChecked()) return TCardRepeatChoice::WeftPattern;
+  if (carton_->isChecked()) return TCardRepeatChoice::Carton;
+  return TCardRepeatChoice::PPDC;
+}
+
+QPushButton* TMachineForm::AddButton(QWidget* page, const char* name, const QString& caption, void (TMachineForm::*handler)()) {
+  auto* b = new QPushButton(caption);
+  b->setObjectName(name);
+  connect(b, &QPushButton::clicked, this, [this, handler] { RunGuarded([&] { (this->*handler)(); }); });
+  PageLayout(page)->addWidget(b, 0, Qt::AlignLeft);
+  return b;
+}
+
+std::string TMachineForm::AskFile(const std::string& filter, const std::string& defaultExt, bool save) {
+  TFileDialogRequest r;
+  r.Filter = filter;
+  r.DefaultExt = defaultExt;
+  r.Folder = dm_.Settings.ProductionFolder;
+  r.Save = save;
+  r.ConfirmOverwrite = save;
+  auto name = UI().AskFileName(r);
+  if (!name) return {};
+  // A typed name without extension gets the page's own.
+  if (save && !defaultExt.empty() && ExtractFileExt(*name).empty()) *name += "." + defaultExt;
+  return *name;
+}
+
+QWidget* TMachineForm::BuildStaubli1858Page() {
+  QWidget* page = NewPage("Page1858III");
+  loomType1858_ = new QListWidget;
+  loomType1858_->setObjectName("LB_1858_3");
+  for (auto t : StaubliLoomTypes) loomType1858_->addItem(t);
+  loomType1858_->setCurrentRow(0);
+  loomType1858_->setMaximumHeight(90);
+  PageLayout(page)->addWidget(loomType1858_);
+  AddButton(page, "ImportStaubliBtn", "Importer", &TMachineForm::ImportStaubli);
+  AddButton(page, "Staubli18583Btn", "Exporter", &TMachineForm::ExportStaubli1858);
+  PageLayout(page)->addStretch();
+  return page;
+}
+
+QWidget* TMachineForm::BuildPcsPage() {
+  QWidget* page = NewPage("PagePCS");
+  AddButton(page, "Picanolbtn", "Exporter", &TMachineForm::ExportPcs);
+  PageLayout(page)->addStretch();
+  return page;
+}
+
+QWidget* TMachineForm::BuildPatternEditorPage() {
+  QWidget* page = NewPage("PagePicanolXML");
+  auto* form = new QFormLayout;
+  peMachineType_ = new QComboBox;
+  peMachineType_->setObjectName("PEMachineType");
+  for (auto t : PatternEditorMachineTypes) peMachineType_->addItem(t);
+  peId_ = new QLineEdit("1");
+  peId_->setObjectName("PEID");
+  peName_ = new QLineEdit("None");
+  peName_->setObjectName("PEMN");
+  form->addRow("Machine type", peMachineType_);
+  form->addRow("Machine id", peId_);
+  form->addRow("Machine name", peName_);
+  PageLayout(page)->addLayout(form);
+  AddButton(page, "PatternEditorBtn", "Exporter", &TMachineForm::ExportPatternEditor);
+  PageLayout(page)->addStretch();
+  return page;
+}
+
+QWidget* TMachineForm::BuildDornierPage() {
+  QWidget* page = NewPage("PageDotechDostyle");
+  auto* dotech = new QGroupBox("Dornier DoTech");
+  auto* row = new QHBoxLayout(dotech);
+  dotechName_ = new QLineEdit;
+  dotechName_->setObjectName("DotechName");
+  auto* browse = new QPushButton("...");
+  connect(browse, &QPushButton::clicked, this, [this] {
+    TFileDialogRequest r;
+    r.Title = "Fichier Dotech à sauvegarder";
+    r.Folder = IncludeTrailingSlash(dm_.Settings.DotechFolder) + "MUS/";
+    r.Save = true;
+    r.ConfirmOverwrite = true;
+    if (auto name = UI().AskFileName(r)) dotechName_->setText(QString::fromStdString(*name));
+  });
+  row->addWidget(dotechName_, 1);
+  row->addWidget(browse);
+  PageLayout(page)->addWidget(dotech);
+  AddButton(dotech, "DotechBtn", "Exporter", &TMachineForm::ExportDotech);
+  PageLayout(page)->addWidget(new QLabel("Dornier DoStyle"));
+  AddButton(page, "DoStyleBtn", "Exporter", &TMachineForm::ExportDoStyle);
+  PageLayout(page)->addWidget(new QLabel("Dornier DoWeave"));
+  AddButton(page, "DoWeaveBtn", "Exporter", &TMachineForm::ExportDoWeave);
+  PageLayout(page)->addStretch();
+  return page;
+}
+
+QWidget* TMachineForm::BuildSmitPage() {
+  QWidget* page = NewPage("PageSmit");
+  PageLayout(page)->addWidget(new QLabel("G6300 GS900 JS900"));
+  AddButton(page, "ExportG6300Btn", "Exporter", &TMachineForm::ExportG6300);
+  PageLayout(page)->addStretch();
+  return page;
+}
+
+QWidget* TMachineForm::BuildSulzerDSPage() {
+  QWidget* page = NewPage("PageSulzerDS");
+  auto* row = new QHBoxLayout;
+  auto* label = new QLabel("Nom : ");
+  label->setObjectName("NomSulzer");
+  sulzerNameLabel_ = label;
+  sulzerName_ = new QLineEdit("Sulzer Card Data");
+  sulzerName_->setObjectName("SulzerEdit");
+  row->addWidget(label);
+  row->addWidget(sulzerName_, 1);
+  PageLayout(page)->addLayout(row);
+  auto* group = new QGroupBox("Métier à tisser");
+  group->setObjectName("MetierDSRG");
+  auto* radios = new QHBoxLayout(group);
+  sulzerLoom_ = new QButtonGroup(this);
+  int id = 0;
+  for (auto t : SulzerLoomTypes) {
+    auto* r = new QRadioButton(t);
+    r->setChecked(std::string_view(t) == "G6200");
+    sulzerLoom_->addButton(r, id++);
+    radios->addWidget(r);
+  }
+  PageLayout(page)->addWidget(group);
+  openPas2000_ = AddButton(page, "OpenPas2000Btn", "Importer", &TMachineForm::ImportPas2000);
+  openPas2000_->setToolTip("Importer un carton Sulzer PAS2000");
+  AddButton(page, "SulZerDSBtn", "Exporter", &TMachineForm::ExportSulzerDS);
+  PageLayout(page)->addStretch();
+  return page;
+}
+
+QWidget* TMachineForm::BuildLeonardoPage() {
+  QWidget* page = NewPage("PageLeonardo");
+  AddButton(page, "PidBtn", "Exporter", &TMachineForm::ExportPid);
+  PageLayout(page)->addStretch();
+  return page;
+}
+
+QWidget* TMachineForm::BuildEditArtPage() {
+  QWidget* page = NewPage("PageEditArt");
+  AddButton(page, "PiwBtn", "Exporter", &TMachineForm::ExportPiw);
+  PageLayout(page)->addStretch();
+  return page;
+}
+
+QWidget* TMachineForm::BuildMuloadPage() {
+  QWidget* page = NewPage("PageMuload2");
+  auto* mbj = new QCheckBox("MBJ/MBJL");
+  mbj->setObjectName("mbjCB");
+  // How these looms number their shaft hooks is not known: off until it is.
+  mbj->setEnabled(false);
+  PageLayout(page)->addWidget(mbj);
+  AddButton(page, "Muload2Btn", "Exporter", &TMachineForm::ExportMuload);
+  PageLayout(page)->addStretch();
+  return page;
+}
+
+void TMachineForm::SetSulzerPasMode(bool on) {
+  SulzerPasMode = on;
+  openPas2000_->setEnabled(on);
+  sulzerNameLabel_->setVisible(!on);
+  sulzerName_->setVisible(!on);
+}
+
+void TMachineForm::ImportStaubli() {
+  const std::string file = AskFile("Staübli 1858-III|*.db1", "db1", false);
+  if (!file.empty()) ReadStaubliDB1File(file, dm_, loomType1858_->currentRow());
+}
+
+void TMachineForm::ExportStaubli1858() {
+  const std::string file = AskFile("Staübli 1858-III|*.db1", "db1", true);
+  const auto c = CardRepeatChoice();
+  if (!file.empty())
+    WriteStaubliDB1File(file, dm_.Doc(), WeftRepeatFlag(c), ShaftCount(), loomType1858_->currentRow(), PegPlanFlag(c));
+}
+
+void TMachineForm::ExportPcs() {
+  const std::string file = AskFile("PICANOL PCS Design|*.ptn", "ptn", true);
+  if (!file.empty()) WritePicanolPcsFile(file, dm_.Doc());
+}
+
+void TMachineForm::ExportPatternEditor() {
+  const std::string file = AskFile("Pattern Editor File|*.des", "des", true);
+  if (!file.empty())
+    WritePatternEditorFile(file, dm_.Doc(), ShaftCount(), peMachineType_->currentText().toStdString(),
+                           peName_->text().toStdString(), peId_->text().toStdString(), peMachineType_->currentIndex());
+}
+
+void TMachineForm::ExportDotech() {
+  const auto c = CardRepeatChoice();
+  WriteDotechFiles(dotechName_->text().trimmed().toStdString(), dm_.Settings.DotechFolder, dm_.Doc(), WeftRepeatFlag(c),
+                   PegPlanFlag(c));
+}
+
+void TMachineForm::ExportDoStyle() {
+  const std::string file = AskFile("DORNIER DOSTYLE|*.DST", "DST", true);
+  if (!file.empty()) WriteDoStyleFile(file, dm_.Doc());
+}
+
+void TMachineForm::ExportDoWeave() {
+  const std::string file = AskFile("DoWeave Pattern file|*.des", "des", true);
+  const auto c = CardRepeatChoice();
+  if (!file.empty()) WriteDoWeaveFile(file, dm_.Doc(), WeftRepeatFlag(c), ShaftCount(), PegPlanFlag(c));
+}
+
+void TMachineForm::ExportG6300() {
+  const std::string file = AskFile("G6300 Pattern file|*.arm", "arm", true);
+  const auto c = CardRepeatChoice();
+  if (!file.empty()) WriteG6300File(file, dm_.Doc(), ShaftCount(), PegPlanFlag(c), WeftRepeatFlag(c));
+}
+
+void TMachineForm::ExportSulzerDS() {
+  const std::string file = SulzerPasMode ? AskFile("Sulzer PAS-2000|*.ds", "ds", true)
+                                         : AskFile("Sulzer Memory Card Reader|*.DS", "DS", true);
+  const auto c = CardRepeatChoice();
+  const QAbstractButton* loom = sulzerLoom_->checkedButton();
+  if (!file.empty())
+    WriteSulzerDSFile(file, dm_.Doc(), WeftRepeatFlag(c), sulzerName_->text().toStdString(),
+                      loom ? loom->text().toStdString() : "G6200", ShaftCount(), SulzerPasMode, PegPlanFlag(c));
+}
+
+void TMachineForm::ImportPas2000() {
+  const std::string file = AskFile("Sulzer PAS2000|*.pat", "pat", false);
+  if (!file.empty()) ImportPas2000File(file, dm_);
+}
+
+void TMachineForm::ExportPid() {
+  const std::string file = AskFile("Vamatex PID file format|*.pid", "pid", true);
+  const auto c = CardRepeatChoice();
+  if (!file.empty()) WriteVamatexPidFile(file, dm_.Doc(), WeftRepeatFlag(c), ShaftCount(), PegPlanFlag(c));
+}
+
+void TMachineForm::ExportPiw() {
+  const std::string file = AskFile("Vamatex PIW file format|*.piw", "piw", true);
+  const auto c = CardRepeatChoice();
+  if (!file.empty()) WriteVamatexPiwFile(file, dm_.Doc(), WeftRepeatFlag(c), PegPlanFlag(c));
+}
+
+void TMachineForm::ExportMuload() {
+  const std::string file = AskFile("Muload UPT File|*.UPT|Bonas EP file For Müload 2|*.EP", "UPT", true);
+  if (file.empty()) return;
+  std::string ext = ExtractFileExt(file);
+  for (auto& ch : ext) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+  if (ext == ".ep") WriteBonasEpFiles(file, dm_.Doc(), ShaftCount());
+  else if (ext == ".upt") WriteMuloadUptFile(file, dm_.Doc(), ShaftCount());
+  else UI().ShowMessage("Müload 2 files end in .UPT or .EP: nothing was written to " + file, TMsgKind::Error);
+}

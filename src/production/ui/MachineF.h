@@ -1,0 +1,87 @@
+// The dobby loom export dialog: a side bar of machines by family, one page
+// per machine with its few settings and buttons, and the shaft count and
+// card-repeat choice shared by the pages. Each button asks for a file and
+// calls the family's writer (or reader) of the production core.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include "production/CardRepeat.h"
+
+class QButtonGroup;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QStackedWidget;
+class QTreeWidget;
+class TDM;
+
+class TMachineForm : public QDialog {
+  Q_OBJECT
+public:
+  TMachineForm(TDM& dm, QWidget* parent = nullptr);
+
+  // Adds a machine page under a side-bar panel (made on first use); each
+  // item caption shows the page. Returns the page's index.
+  int AddMachinePage(const QString& panel, const QStringList& items, QWidget* page);
+  void ShowPage(int index);
+  int CurrentPage() const;
+
+  int ShaftCount() const;
+  TCardRepeatChoice CardRepeatChoice() const;
+  // Whether the Sulzer page writes the PAS-2000 pair; kept between openings.
+  static bool SulzerPasMode;
+
+private:
+  QWidget* BuildStaubli1858Page();
+  QWidget* BuildPcsPage();
+  QWidget* BuildPatternEditorPage();
+  QWidget* BuildDornierPage();
+  QWidget* BuildSmitPage();
+  QWidget* BuildSulzerDSPage();
+  QWidget* BuildLeonardoPage();
+  QWidget* BuildEditArtPage();
+  QWidget* BuildMuloadPage();
+  void SetSulzerPasMode(bool on);
+  QPushButton* AddButton(QWidget* page, const char* name, const QString& caption, void (TMachineForm::*handler)());
+
+  // The save (or open) dialog; empty when cancelled.
+  std::string AskFile(const std::string& filter, const std::string& defaultExt, bool save);
+
+  void ImportStaubli();
+  void ExportStaubli1858();
+  void ExportPcs();
+  void ExportPatternEditor();
+  void ExportDotech();
+  void ExportDoStyle();
+  void ExportDoWeave();
+  void ExportG6300();
+  void ExportSulzerDS();
+  void ImportPas2000();
+  void ExportPid();
+  void ExportPiw();
+  void ExportMuload();
+
+  TDM& dm_;
+  QTreeWidget* sideBar_ = nullptr;
+  QStackedWidget* pages_ = nullptr;
+  QSpinBox* shafts_ = nullptr;
+  QRadioButton* weftPattern_ = nullptr;
+  QRadioButton* carton_ = nullptr;
+  QRadioButton* ppdc_ = nullptr;
+  QListWidget* loomType1858_ = nullptr;
+  QComboBox* peMachineType_ = nullptr;
+  QLineEdit* peId_ = nullptr;
+  QLineEdit* peName_ = nullptr;
+  QLineEdit* dotechName_ = nullptr;
+  QLineEdit* sulzerName_ = nullptr;
+  QWidget* sulzerNameLabel_ = nullptr;
+  QButtonGroup* sulzerLoom_ = nullptr;
+  QPushButton* openPas2000_ = nullptr;
+  int sulzerPage_ = -1;
+};

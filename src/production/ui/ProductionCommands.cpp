@@ -1,0 +1,32 @@
+#include "production/ui/ProductionCommands.h"
+
+#include <QAction>
+#include <QPointer>
+
+#include "document/DM.h"
+#include "production/ui/DB1ImportF.h"
+#include "production/ui/MachineF.h"
+#include "shell/ui/MainActions.h"
+#include "shell/ui/MainForm.h"
+
+void AttachProductionCommands(TMainForm& form, TDM& dm) {
+  TMainActions& a = form.Actions();
+  a.Attach("ActExportMachineSmall", [&form, &dm](QAction*) {
+    if (dm.Doc().JacquardMode) return;
+    // A new dialog each time, shown modally and freed when closed.
+    auto* dialog = new TMachineForm(dm, &form);
+    dialog->exec();
+  });
+  // The jacquard card export is not there yet: the action serves dobby fabrics only.
+  a.AttachUpdate("ActExportMachineSmall", [&a, &dm](QAction* act) {
+    act->setEnabled(a.Find("ActSaveAs")->isEnabled() && !dm.Doc().JacquardMode);
+  });
+  auto converter = std::make_shared<QPointer<TDB1Importer>>();
+  a.Attach("ActDB1Converter", [&form, &dm, converter](QAction*) {
+    if (!*converter) *converter = new TDB1Importer(dm, &form);
+    (*converter)->show();
+    (*converter)->raise();
+    (*converter)->activateWindow();
+  });
+  a.AttachUpdate("ActDB1Converter", [&dm](QAction* act) { act->setEnabled(!dm.Doc().JacquardMode); });
+}

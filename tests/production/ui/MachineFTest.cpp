@@ -1,0 +1,154 @@
+#include "production/ui/MachineF.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTreeWidget>
+
+#include "../ProductionFixture.h"
+#include "platform/UserInterface.h"
+
+namespace {
+
+struct TMachineFixture : ::testing::Test {
+  TScopedScriptedUI ui;
+  std::string folder = TestFolder("machines");
+  TDM dm{MakeFabric([] {
+    TFabricSpec s;
+    s.Rows = std::vector<std::string>(16, "10100000");
+    s.Weft = std::vector<std::uint8_t>(12, 1);
+    s.WeftColours = 2;
+    return s;
+  }())};
+  TMachineFixture() {
+    dm.Settings.ProductionFolder = folder;
+    dm.Settings.DotechFolder = folder + "dotech";
+    ForceDirectories(folder + "dotech/Mus/Musdat");
+    ForceDirectories(folder + "dotech/TMP");
+  }
+  std::vector<QTreeWidgetItem*> Items(QTreeWidget* bar) {
+    std::vector<QTreeWidgetItem*> items;
+    for (int i = 0; i < bar->topLevelItemCount(); ++i)
+      for (int k = 0; k < bar->topLevelItem(i)->childCount(); ++k) items.push_back(bar->topLevelItem(i)->child(k));
+    return items;
+  }
+};
+
+TEST_F(TMachineFixture, EveryListedPageWritesItsFileFromEachExportButton) {
+  TMachineForm form(dm);
+  auto* bar = form.findChild<QTreeWidget*>("InspectorBar4");
+  auto* pages = form.findChild<QStackedWidget*>();
+  ASSERT_TRUE(bar && pages);
+  EXPECT_EQ(form.findChild<QSpinBox*>("nbcadresStaubli")->value(), 8);
+  int written = 0;
+  for (QTreeWidgetItem* item : Items(bar)) {
+    emit bar->itemClicked(item, 0);
+    QWidget* page = pages->currentWidget();
+    for (QPushButton* b : page->findChildren<QPushButton*>()) {
+      if (b->text() != "Exporter") continue;
+      const std::string base = folder + "out" + std::to_string(written++);
+      std::string expected = base + ".x";
+      if (b->objectName() == "DotechBtn") {
+        page->findChild<QLineEdit*>("DotechName")->setText(QString::fromStdString(base));
+        expected = base;
+      } else if (b->objectName() == "SulZerDSBtn" && TMachineForm::SulzerPasMode) {
+        ui.FileAnswers.push_back(base + ".ds");
+        expected = base + "_g6200.pat";
+      } else {
+        ui.FileAnswers.push_back(base + ".x" + (b->objectName() == "Muload2Btn" ? std::string(".upt") : std::string()));
+        if (b->objectName() == "Muload2Btn") expected = base + ".x.upt";
+      }
+      const std::size_t dialogs = ui.FileDialogs.size();
+      ui.Messages.clear();
+      b->click();
+      EXPECT_TRUE(FileExists(expected)) << item->text(0).toStdString() << " " << b->objectName().toStdString() << " "
+                                        << (ui.Messages.empty() ? "" : ui.Messages[0]);
+      // Every dialog that was shown ended in a file.
+      EXPECT_LE(ui.FileDialogs.size(), dialogs + 1);
+    }
+  }
+  EXPECT_GE(written, 13);
+}
+
+TEST_F(TMachineFixture, CardRepeatChoiceSetsThePicksOfTheFile) {
+  struct {
+    const char* radio;
+    std::size_t picks;
+  } cases[] = {{"WeftPatternRG", 12}, {"CartonRG", 16}, {"PPDCRG", 48}};
+  for (const auto& c : cases) {
+    TMachineForm form(dm);
+    form.findChild<QRadioButton*>(c.radio)->setChecked(true);
+    const std::string file = folder + c.radio + ".db1";
+    ui.FileAnswers.push_back(file);
+    form.findChild<QPushButton*>("Staubli18583Btn")->click();
+    EXPECT_EQ(FileBytes(file).size(), 5 * c.picks + 10) << c.radio;
+  }
+}
+
+TEST_F(TMachineFixture, MuloadWritesByExtensionAndRefusesOthers) {
+  TMachineForm form(dm);
+  auto* button = form.findChild<QPushButton*>("Muload2Btn");
+  struct {
+    std::string answer, written;
+    std::size_t size;
+  } cases[] = {{"a.EP", "a.EP", 5120}, {"b.upt", "b.upt", 34 + 4 * 16}, {"c", "c.UPT", 34 + 4 * 16}, {"d.txt", "", 0}};
+  for (const auto& c : cases) {
+    ui.Messages.clear();
+    ui.FileAnswers.push_back(folder + c.answer);
+    button->click();
+    if (c.written.empty()) {
+      EXPECT_FALSE(FileExists(folder + c.answer));
+      ASSERT_EQ(ui.Messages.size(), 1u);
+    } else {
+      EXPECT_EQ(FileBytes(folder + c.written).size(), c.size) << c.answer;
+    }
+  }
+}
+
+TEST_F(TMachineFixture, SulzerItemsChooseBetweenMemoryCardAndPas2000Pair) {
+  TMachineForm form(dm);
+  auto* bar = form.findChild<QTreeWidget*>("InspectorBar4");
+  auto find = [&](const QString& caption) {
+    return bar->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive).value(0);
+  };
+  emit bar->itemClicked(find("Sulzer PAS-2000 (Sultex)"), 0);
+  EXPECT_TRUE(TMachineForm::SulzerPasMode);
+  EXPECT_TRUE(form.findChild<QPushButton*>("OpenPas2000Btn")->isEnabled());
+  ui.FileAnswers.push_back(folder + "A.ds");
+  form.findChild<QPushButton*>("SulZerDSBtn")->click();
+  EXPECT_TRUE(FileExists(folder + "A_g6200.ds"));
+  EXPECT_TRUE(FileExists(folder + "A_g6200.pat"));
+  emit bar->itemClicked(find("Sulzer DS Format (Sultex)"), 0);
+  EXPECT_FALSE(TMachineForm::SulzerPasMode);
+  EXPECT_FALSE(form.findChild<QPushButton*>("OpenPas2000Btn")->isEnabled());
+  ui.FileAnswers.push_back(folder + "CARD.DS");
+  form.findChild<QPushButton*>("SulZerDSBtn")->click();
+  EXPECT_EQ(FileBytes(folder + "CARD.DS").size(), 292u + 9 * 12);
+}
+
+TEST_F(TMachineFixture, DrawsEachPageForReview) {
+  TMachineForm form(dm);
+  ForceDirectories(WEAVE_SCREENSHOT_DIR);
+  form.resize(820, 420);
+  for (const auto& [page, name] : {std::pair{0, "machine-staubli"}, std::pair{2, "machine-pattern-editor"}, std::pair{3, "machine-dornier"},
+                                   std::pair{5, "machine-sulzer"}}) {
+    form.ShowPage(page);
+    const QImage picture = form.grab().toImage();
+    EXPECT_FALSE(picture.isNull());
+    picture.save(QString(WEAVE_SCREENSHOT_DIR "/") + name + ".png");
+  }
+}
+
+TEST_F(TMachineFixture, CancellingTheDialogWritesNothing) {
+  TMachineForm form(dm);
+  form.findChild<QPushButton*>("PidBtn")->click();
+  EXPECT_EQ(ui.FileDialogs.size(), 1u);
+  EXPECT_TRUE(ui.Messages.empty());
+}
+
+}  // namespace
