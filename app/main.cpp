@@ -1,6 +1,7 @@
 // Program entry: the shell runs the start-up, the message loop and the shutdown.
 #include "dobby/DesignCommands.h"
 #include "dobby/TechDobbyCommands.h"
+#include "reports/TechnicalSheet.h"
 #include "shell/ui/Startup.h"
 #include "simulation/ui/SimulationCommands.h"
 
@@ -8,5 +9,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachTechDobbyCommands);
   AddMainFormSetup([](TMainForm& form, TDM&) { AttachDesignCommands(form); });
   AddMainFormSetup(AttachSimulationCommands);
+  // The XML export writes the technical sheet's rows.
+  AddMainFormSetup([](TMainForm&, TDM& dm) { InstallReportTables(dm); });
   return RunProgram(argc, argv);
 }
