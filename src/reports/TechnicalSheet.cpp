@@ -62,7 +62,8 @@ std::string FabricNameField(const std::string& fabricFile) {
   return name;
 }
 
-// Inserts rows of one table with a statement prepared once.
+// Inserts rows of one table with a statement prepared once; strings are cut
+// to their field's size as the data set cuts them.
 class TSheetRowWriter {
 public:
   TSheetRowWriter(TDataSet& table) : table_(table), statement_(Prepare(table)) {}
@@ -107,7 +108,16 @@ struct TSheetRun {
   std::optional<std::int32_t> Denting;
   std::int32_t BeamZero = 0, BeamOne = 0, BeamZeroInRepeat = 0, OtherBeamsInRepeat = 0;
   long double MeanLoomDensity = 0;
+  // Field numbers of the article record in the order the rows set them.
+  std::vector<int> ArticleOrder;
 };
+
+// The run's copy of the fabric, kept for the next run: it is large.
+TSimulationFabric& SheetFabricCopy() {
+  static thread_local std::unique_ptr<TSimulationFabric> copy;
+  if (!copy) copy = std::make_unique<TSimulationFabric>();
+  return *copy;
+}
 
 void PrepareSheetRun(TDM& dm, TSheetRun& run, const TSheetOptions& options) {
   auto& d = dm.Doc();
@@ -123,9 +133,9 @@ void PrepareSheetRun(TDM& dm, TSheetRun& run, const TSheetOptions& options) {
   dm.ComputeBeamWarpLengths();
 
   run.Slots = CountThreadsOfSlots(d, dm.Settings.IndependentSelvedges);
-  auto fabric = std::make_unique<TSimulationFabric>();
-  CopySimulationFabric(d, *fabric);
-  run.WeftRepeatLength = GetWeftRepeatLength(*fabric);
+  TSimulationFabric& fabric = SheetFabricCopy();
+  CopySimulationFabric(d, fabric);
+  run.WeftRepeatLength = GetWeftRepeatLength(fabric);
   run.WarpPattern = BuildWarpRepeatText(dm);
   run.WeftPattern = BuildWeftRepeatText(dm);
   run.HeddlesRtf = BuildHeddleCountRtf(dm);
@@ -153,8 +163,11 @@ void AddWeights(std::vector<TMaterialWeight>& materials, const TParamYarnImage& 
   }
 }
 
-void WriteColourwayRows(TDM& dm, const TSheetRun& run, const TSheetOptions& options, TSheetRowWriter& warpWriter,
-                        TSheetRowWriter& weftWriter) {
+struct TSheetWriters {
+  TSheetRowWriter Article, Warp, Weft;
+};
+
+void WriteColourwayRows(TDM& dm, TSheetRun& run, const TSheetOptions& options, TSheetWriters& writers) {
   auto& d = dm.Doc();
   auto& s = dm.Settings;
   auto& article = dm.Tables().ArticleTable;
@@ -277,8 +290,13 @@ void WriteColourwayRows(TDM& dm, const TSheetRun& run, const TSheetOptions& opti
   d.CompositionText = BuildCompositionText(materials, weightMl, s.RoundYarnCounts, options.Locale);
 
   // 1, 9. The article record, its fields in index order.
-  article.Append();
-  auto set = [&](const char* field, TFieldValue v) { article.SetValue(field, std::move(v)); };
+  std::vector<TFieldValue> record(static_cast<std::size_t>(article.FieldCount()));
+  // Every record sets the same fields in the same order: look them up once.
+  std::size_t call = 0;
+  auto set = [&](const char* field, TFieldValue v) {
+    if (call == run.ArticleOrder.size()) run.ArticleOrder.push_back(article.FieldNumber(field));
+    record[std::size_t(run.ArticleOrder[call++])] = std::move(v);
+  };
   set("Name", FabricNameField(d.FabricFileName));
   set("VarNumber", std::int64_t(d.CurrentColourway));
   std::string colourway = d.ColourwayWeftNames[cw];
@@ -291,7 +309,7 @@ void WriteColourwayRows(TDM& dm, const TSheetRun& run, const TSheetOptions& opti
   set("ReedSpace", double(d.ReedSpace / widthFactor));
   set("FinishedWidth", double(run.Width / widthFactor));
   set("ReedNumber", double(d.ReedNumber * densityFactor));
-  if (run.Denting) set("Denting", std::int64_t(*run.Denting));
+  set("Denting", run.Denting ? TFieldValue(std::int64_t(*run.Denting)) : TFieldValue());
   set("Dents", std::int64_t(d.ReedDents));
   set("WarpNBYarn", std::int64_t(d.TotalEnds));
   set("SelvedgesLeft", std::int64_t(d.LeftSelvedgeEnds));
@@ -353,16 +371,18 @@ void WriteColourwayRows(TDM& dm, const TSheetRun& run, const TSheetOptions& opti
     set((std::string(name) + "CostCoeff").c_str(), double(cost.second));
   }
   set("RawWeftDensity", double(run.MeanLoomDensity * densityFactor));
+  // The lines as SaveStringsToBlobField stores them, each ended by CR LF.
   auto blob = [&](const char* field, const std::vector<std::string>& lines) {
-    if (!lines.empty()) SaveStringsToBlobField(lines, article, article.FieldNumber(field));
+    const std::string text = LinesText(lines);
+    set(field, lines.empty() ? TFieldValue() : TFieldValue(TBytes(text.begin(), text.end())));
   };
   blob("HeddlesSetting", run.HeddlesRtf);
   blob("DensitySetting", run.DensityRtf);
   blob("WarpOfBeamCount", run.BeamRtf);
-  article.Post();
+  writers.Article.Write(record);
 
-  for (auto& row : warpRows) warpWriter.Write(row.Fields);
-  for (auto& row : weftRows) weftWriter.Write(row.Fields);
+  for (auto& row : warpRows) writers.Warp.Write(row.Fields);
+  for (auto& row : weftRows) writers.Weft.Write(row.Fields);
 }
 
 }  // namespace
@@ -404,12 +424,12 @@ void FillTechnicalSheetTables(TDM& dm, const std::vector<int>& colourways, const
   TSheetRun run;
   PrepareSheetRun(dm, run, options);
   {
-    TSheetRowWriter warpWriter(t.WarpTable), weftWriter(t.WeftTable);
+    TSheetWriters writers{TSheetRowWriter(t.ArticleTable), TSheetRowWriter(t.WarpTable), TSheetRowWriter(t.WeftTable)};
     try {
       for (int c : colourways) {
         if (c < 0 || c >= MaxColourways) continue;
         d.CurrentColourway = d.WarpColourway = d.WeftColourway = c;
-        WriteColourwayRows(dm, run, options, warpWriter, weftWriter);
+        WriteColourwayRows(dm, run, options, writers);
       }
     } catch (...) {
       d.CurrentColourway = current, d.WarpColourway = warp, d.WeftColourway = weft;
@@ -417,9 +437,8 @@ void FillTechnicalSheetTables(TDM& dm, const std::vector<int>& colourways, const
     }
   }
   d.CurrentColourway = current, d.WarpColourway = warp, d.WeftColourway = weft;
+  t.ArticleTable.Refresh();
   t.ArticleTable.First();
-  t.WarpTable.Refresh();
-  t.WeftTable.Refresh();
 }
 
 std::vector<int> AllColourways(const TDM& dm) {
