@@ -336,4 +336,19 @@ TEST(TechnicalSheet, XmlExportCarriesTheSheetRows) {
                            "<WarpName>Wool 50</WarpName>", "<TotalThreads>600</TotalThreads>", "<RepeatThreads>3</RepeatThreads>"})
     EXPECT_NE(text->find(part), std::string::npos) << part;
   EXPECT_EQ(f.Article().RecordCount(), 0) << "the export empties the tables again";
+
+  // The import reads the rows back: values, colour counts and the patterns.
+  TReportsFixture g;
+  ASSERT_TRUE(g.OpenDatabase());
+  g.Dm.Settings = f.Dm.Settings;
+  g.Dm.Settings.TempFolder = g.Folder;
+  ASSERT_TRUE(g.Dm.ImportXml(file));
+  EXPECT_EQ(g.D().TotalEnds, 1200);
+  EXPECT_EQ(g.D().ColourwayCount, 2);
+  EXPECT_EQ(g.D().WarpColourCount, 3);
+  EXPECT_EQ(g.D().WeftColourCount, 2);
+  EXPECT_EQ(g.D().ReedSpace, 100);
+  EXPECT_EQ(g.D().FinishedLength, 100) << "metres back to centimetres";
+  EXPECT_EQ(g.D().WarpRepeat, 6);
+  EXPECT_EQ(g.D().ColourwayWeftNames[1], "Colourway 1");
 }
