@@ -3,6 +3,7 @@
 #include "dobby/TechDobbyCommands.h"
 #include "jacquard/ui/JacquardCommands.h"
 #include "production/ui/ProductionCommands.h"
+#include "reports/TechnicalSheet.h"
 #include "shell/ui/Startup.h"
 #include "simulation/ui/SimulationCommands.h"
 
@@ -12,5 +13,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachSimulationCommands);
   AddMainFormSetup(AttachJacquardCommands);
   AddMainFormSetup(AttachProductionCommands);
+  // The XML export writes the technical sheet's rows.
+  AddMainFormSetup([](TMainForm&, TDM& dm) { InstallReportTables(dm); });
   return RunProgram(argc, argv);
 }

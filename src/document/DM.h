@@ -82,7 +82,8 @@ public:
   TColourToLab ColourToLab = SrgbToLabBytes;
   std::vector<TRGBQuad> BasePalette16;
   std::array<std::int32_t, BeamCount> EndsPerBeam{};
-  std::array<std::int32_t, 256> HeddlesPerShaft{};
+  // One counter per shaft, sized by CountHeddlesPerShaft.
+  std::vector<std::int32_t> HeddlesPerShaft;
   TUndoSet UndoSet;
   // Cell size of the last technical diagram, kept for the report.
   std::int32_t DiagramCellSize = 0;
@@ -188,9 +189,15 @@ public:
   // Throws EFileError when the file cannot be read; false for a short file.
   bool HarnessFileMatches(const std::string& fileName) const;
 
-  // Drawings.
+  // Yarn colours for print: the record's Lab colour through the printer
+  // profile (the display profile when ReportUsesDisplayProfile is set), as
+  // R + 256 G + 65536 B; white for a slot outside the tables.
   TColor GetWarpYarnColor(int colourway, int slot) const;
   TColor GetWeftYarnColor(int colourway, int slot) const;
+  // "60% Coton / 40% Laine": each material's percentage, "% " and its name.
+  static std::string FormatYarnComposition(const TParamYarnImage& yarn);
+
+  // Drawings.
   void DrawTechnicalDiagram(IDiagramCanvas& canvas, int percent, bool compact, bool coloured);
   void DrawColourDrawdown(TDibImage& bitmap, int width, int darkening, int height);
 
@@ -387,6 +394,9 @@ public:
   bool ExportXml(const std::string& fileName);
   bool ExportXmlOfFabric(const std::string& fileName);
   void FillXmlTablesFromFabric();
+  // The technical sheet's filler of Article, Warp and Weft, installed by the
+  // reports; FillXmlTablesFromFabric uses it when it is set.
+  std::function<void()> FillReportTables;
   bool ImportXml(const std::string& fileName);
   bool ReadXmlDocument(std::string_view text);
   void LoadFabricFromTables();

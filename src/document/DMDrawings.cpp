@@ -1,6 +1,7 @@
 // The two drawings the data module makes itself: the technical diagram of
 // the report (drafting, colours, beams, denting, peg plan, regulator and
 // weave as cells) and the colour drawdown, one pixel per end and pick.
+#include "colour/CMProfile.h"
 #include "document/DibDiagramCanvas.h"
 #include "document/DM.h"
 #include "imaging/DibImage.h"
@@ -10,6 +11,12 @@ namespace {
 constexpr TColor clBlack = 0x000000, clWhite = 0xFFFFFF, clBlue = 0xFF0000, clRed = 0x0000FF;
 constexpr TColor clNavy = 0x800000, clGrey = 0x808080, clSilver = 0xC0C0C0, clLightBlue = 0xFFB3B3;
 
+// The diagram is drawn in the colours the design shows.
+TColor ScreenColour(const std::array<std::array<TColor, MaxColourSlots>, MaxColourways>& colours, int colourway, int slot) {
+  if (colourway < 0 || colourway >= MaxColourways || slot < 0 || slot >= MaxColourSlots) return clWhite;
+  return colours[std::size_t(colourway)][std::size_t(slot)];
+}
+
 void Cell(IDiagramCanvas& c, TColor colour, int x, int y, int w, int h) {
   c.SetBrushColor(colour);
   c.Rectangle(x, y, x + w, y + h);
@@ -17,14 +24,39 @@ void Cell(IDiagramCanvas& c, TColor colour, int x, int y, int w, int h) {
 
 }  // namespace
 
+namespace {
+
+// A slot's yarn colour for print: the record's Lab through the printer
+// profile, or the display profile when the report asks for screen colours.
+TColor YarnPrintColour(const TParamYarnImage& yarn, bool useDisplayProfile) {
+  const TCMProfile* profile = useDisplayProfile ? DisplayProfile.get() : PrinterProfile.get();
+  const TLabBytes& lab = yarn.DisplayLab;
+  if (!profile || !profile->HasLabToRGB()) return LabBytesToSrgb(lab);
+  std::uint8_t r = 0, g = 0, b = 0;
+  profile->LabToRGB(lab[0], lab[1], lab[2], r, g, b);
+  return RGBColor(r, g, b);
+}
+
+}  // namespace
+
 TColor TDM::GetWarpYarnColor(int colourway, int slot) const {
-  if (colourway < 0 || colourway >= MaxColourways || slot < 0 || slot >= MaxColourSlots) return clWhite;
-  return Doc().ColourwayWarpColours[colourway][slot];
+  if (colourway < 0 || colourway >= MaxColourways || slot < 0 || slot >= MaxYarnSlots) return clWhite;
+  return YarnPrintColour(Doc().WarpYarnParams[std::size_t(colourway)][std::size_t(slot)], Settings.ReportUsesDisplayProfile);
 }
 
 TColor TDM::GetWeftYarnColor(int colourway, int slot) const {
-  if (colourway < 0 || colourway >= MaxColourways || slot < 0 || slot >= MaxColourSlots) return clWhite;
-  return Doc().ColourwayWeftColours[colourway][slot];
+  if (colourway < 0 || colourway >= MaxColourways || slot < 0 || slot >= MaxYarnSlots) return clWhite;
+  return YarnPrintColour(Doc().WeftYarnParams[std::size_t(colourway)][std::size_t(slot)], Settings.ReportUsesDisplayProfile);
+}
+
+std::string TDM::FormatYarnComposition(const TParamYarnImage& yarn) {
+  std::string text;
+  const int n = std::clamp(yarn.MaterialCount, 0, int(yarn.Materials.size()));
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) text += " / ";
+    text += std::to_string(yarn.Materials[std::size_t(i)].Percentage) + "% " + yarn.Materials[std::size_t(i)].Name;
+  }
+  return text;
 }
 
 void TDM::DrawTechnicalDiagram(IDiagramCanvas& canvas, int percent, bool compact, bool coloured) {
@@ -45,10 +77,10 @@ void TDM::DrawTechnicalDiagram(IDiagramCanvas& canvas, int percent, bool compact
     return shaft < 0 ? 1 : d.PegPoint(p % pegPicks, shaft);
   };
   auto warpColour = [&](int e) {
-    return GetWarpYarnColor(d.WarpColourway, SequenceAt(d.WarpSequence, e % std::max(d.WarpRepeat, 1), d.WarpRepeat));
+    return ScreenColour(d.ColourwayWarpColours, d.WarpColourway, SequenceAt(d.WarpSequence, e % std::max(d.WarpRepeat, 1), d.WarpRepeat));
   };
   auto weftColour = [&](int p) {
-    return GetWeftYarnColor(d.WeftColourway, SequenceAt(d.WeftSequence, p % std::max(d.WeftRepeat, 1), d.WeftRepeat));
+    return ScreenColour(d.ColourwayWeftColours, d.WeftColourway, SequenceAt(d.WeftSequence, p % std::max(d.WeftRepeat, 1), d.WeftRepeat));
   };
   auto weaveColour = [&](int p, int e) {
     if (weavePoint(p, e) != 0) return coloured ? weftColour(p) : clWhite;

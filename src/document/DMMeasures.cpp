@@ -29,13 +29,21 @@ int BeamOfEnd(const TFabricDocument& d, std::int64_t e) {
   return BeamOfSlot(d, SequenceAt(d.WarpSequence, e, d.WarpRepeat));
 }
 
+// Ends among the first count whose beam passes pred: whole warp repeats
+// times the repeat's ends plus the rest, as TotalEnds has no bound.
 template <class Pred>
 std::int32_t CountEnds(const TFabricDocument& d, std::int64_t count, Pred pred) {
-  std::int32_t n = 0;
-  for (std::int64_t e = 0; e < count; ++e) {
-    if (pred(BeamOfEnd(d, e))) ++n;
+  if (count <= 0) return 0;
+  const std::int64_t repeat = std::clamp(d.WarpRepeat, 1, MaxSequenceEntries);
+  std::int64_t inRepeat = 0, inRest = 0;
+  const std::int64_t rest = count % repeat, walk = count < repeat ? count : repeat;
+  for (std::int64_t e = 0; e < walk; ++e) {
+    if (!pred(BeamOfEnd(d, e))) continue;
+    ++inRepeat;
+    if (e < rest) ++inRest;
   }
-  return n;
+  const std::int64_t n = count < repeat ? inRepeat : (count / repeat) * inRepeat + inRest;
+  return std::int32_t(std::min<std::int64_t>(n, INT32_MAX));
 }
 
 long double HarmonicMean(const TFabricDocument& d, long double (TDM::*density)(int) const, const TDM& dm) {
@@ -236,7 +244,7 @@ bool TDM::CheckFabricConformity() {
   if (Settings.CheckShaftNotUsed && !d.JacquardMode) {
     // Only a warning: an empty shaft doesn't stop the save.
     CountHeddlesPerShaft();
-    for (std::int32_t n = 1; n <= std::min<std::int32_t>(d.ShaftCount, HeddlesPerShaft.size()); ++n) {
+    for (std::int32_t n = 1; n <= std::min<std::int32_t>(d.ShaftCount, std::int32_t(HeddlesPerShaft.size())); ++n) {
       if (HeddlesPerShaft[n - 1] == 0) AddLoadWarning(LangText("IDS_1316") + std::to_string(n) + LangText("IDS_1313"));
     }
   }
@@ -285,12 +293,7 @@ void TDM::UpdateWeftDensities() {
 }
 
 void TDM::CountEndsPerBeam() {
-  const auto& d = Doc();
-  EndsPerBeam.fill(0);
-  for (std::int64_t e = 0; e < d.TotalEnds; ++e) {
-    int beam = BeamOfEnd(d, e % std::max(d.WarpRepeat, 1));
-    if (beam >= 0) ++EndsPerBeam[beam];
-  }
+  for (int b = 0; b < BeamCount; ++b) EndsPerBeam[std::size_t(b)] = CountEndsOnBeam(b);
 }
 
 std::int32_t TDM::CountUsedBeams() const {
@@ -323,15 +326,18 @@ void TDM::CountHeddlesPerShaft() {
   auto& d = Doc();
   if (d.JacquardMode) return;
   d.BodyEnds = d.TotalEnds - d.LeftSelvedgeEnds - d.RightSelvedgeEnds;
-  HeddlesPerShaft.fill(0);
-  // Ends on no shaft, or on a shaft past the table, have no counter.
-  auto raise = [&](std::int32_t shaft) {
-    if (shaft >= 0 && shaft < std::int32_t(HeddlesPerShaft.size())) ++HeddlesPerShaft[shaft];
+  // One counter per shaft of the fabric: dobby conversions make more than 256.
+  HeddlesPerShaft.assign(std::size_t(std::max(d.ShaftCount, 0)), 0);
+  auto raise = [&](std::int32_t shaft, std::int64_t n) {
+    if (shaft >= 0 && std::size_t(shaft) < HeddlesPerShaft.size())
+      HeddlesPerShaft[std::size_t(shaft)] = std::int32_t(std::min<std::int64_t>(HeddlesPerShaft[std::size_t(shaft)] + n, INT32_MAX));
   };
-  std::int32_t repeat = std::max(d.DraftingRepeat, 1);
-  for (std::int64_t e = 0; e < d.BodyEnds; ++e) raise(SequenceAt(d.Drafting, e % repeat, repeat));
-  for (std::int32_t i = 0; i < std::clamp(d.LeftSelvedgeEnds, 0, MaxSelvedgeEnds); ++i) raise(d.LeftSelvedgeDrafting[i]);
-  for (std::int32_t i = 0; i < std::clamp(d.RightSelvedgeEnds, 0, MaxSelvedgeEnds); ++i) raise(d.RightSelvedgeDrafting[i]);
+  // Body ends from the drafting repeat: whole repeats, then the rest.
+  const std::int64_t repeat = std::clamp(d.DraftingRepeat, 1, MaxSequenceEntries), body = std::max(d.BodyEnds, 0);
+  const std::int64_t whole = body / repeat, rest = body % repeat;
+  for (std::int64_t e = 0; e < repeat; ++e) raise(d.Drafting[std::size_t(e)], whole + (e < rest ? 1 : 0));
+  for (std::int32_t i = 0; i < std::clamp(d.LeftSelvedgeEnds, 0, MaxSelvedgeEnds); ++i) raise(d.LeftSelvedgeDrafting[i], 1);
+  for (std::int32_t i = 0; i < std::clamp(d.RightSelvedgeEnds, 0, MaxSelvedgeEnds); ++i) raise(d.RightSelvedgeDrafting[i], 1);
 }
 
 std::string TDM::ArticleText1StarsToX() const {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace {
 
@@ -56,7 +57,24 @@ std::int32_t CountBlockRepeats(std::span<const std::string> tokens, std::int32_t
 
 std::vector<std::string> FoldSequenceTokens(std::vector<std::string> tokens) {
   if (tokens.size() < 2) return tokens;
+  std::vector<std::uint32_t> ids;
+  std::unordered_map<std::string_view, std::uint32_t> idOf;
   for (;;) {
+    // The blocks are compared as numbers of the distinct tokens: a long
+    // sequence tries many block lengths at every position.
+    ids.resize(tokens.size());
+    idOf.clear();
+    for (std::size_t k = 0; k < tokens.size(); ++k)
+      ids[k] = idOf.emplace(std::string_view(tokens[k]), std::uint32_t(idOf.size())).first->second;
+    auto repeatsOf = [&](std::size_t at, std::size_t l, std::size_t end) {
+      std::int32_t count = 1;
+      for (std::size_t start = at + l; start + l <= end; start += l) {
+        if (!std::equal(ids.begin() + std::ptrdiff_t(at), ids.begin() + std::ptrdiff_t(at + l), ids.begin() + std::ptrdiff_t(start)))
+          return count;
+        ++count;
+      }
+      return count;
+    };
     std::vector<std::string> items;
     std::size_t i = 0, n = tokens.size();
     while (i < n) {
@@ -65,11 +83,12 @@ std::vector<std::string> FoldSequenceTokens(std::vector<std::string> tokens) {
         items.push_back(tokens[i]);
         break;
       }
-      std::span<const std::string> rest(tokens.data() + i, d);
       std::int32_t repeats = 1;
       std::size_t block = 0;
       for (std::size_t l = 2; l <= d / 2 + 1; ++l) {
-        repeats = CountBlockRepeats(rest, std::int32_t(l));
+        // A copy must start with the block's first token.
+        if (l < d && ids[i + l] != ids[i]) continue;
+        repeats = repeatsOf(i, l, n);
         if (repeats > 1) {
           block = l;
           break;
@@ -77,7 +96,7 @@ std::vector<std::string> FoldSequenceTokens(std::vector<std::string> tokens) {
       }
       if (block > 0) {
         std::string item = std::to_string(repeats) + "(";
-        for (std::size_t k = 0; k < block; ++k) item += rest[k];
+        for (std::size_t k = 0; k < block; ++k) item += tokens[i + k];
         items.push_back(item + ")");
         i += std::size_t(repeats) * block;
       } else {

@@ -152,13 +152,13 @@ int ThreadCountFromSettings(const TSettingsFile& settings, const TMachineFacts& 
 }
 
 std::optional<long double> UnitFactor(TUnitKind kind, std::int64_t index) {
-  // A yard is 91.4 cm, a pound 0.4535 kg and an ounce 0.02835 kg, as the
-  // program has always counted them.
+  // The international yard (91.44 cm) and pound (0.45359237 kg); every
+  // reader of the [Units] keys (the sheets, the XML import) goes through here.
   static constexpr long double Density[] = {1.0L, 0.1L, 2.54L};
-  static constexpr long double Width[] = {1.0L, 0.1L, 100.0L, 2.54L, 91.4L, 30.48L};
-  static constexpr long double Length[] = {100.0L, 91.4L, 30.48L};
-  static constexpr long double MetricWeight[] = {0.001L, 1.0L, 0.4535L, 0.02835L};
-  static constexpr long double Consumption[] = {1.0L, 0.001L, 0.4535L, 0.02835L};
+  static constexpr long double Width[] = {1.0L, 0.1L, 100.0L, 2.54L, 91.44L, 30.48L};
+  static constexpr long double Length[] = {100.0L, 91.44L, 30.48L};
+  static constexpr long double MetricWeight[] = {0.001L, 1.0L, 0.45359237L, 0.02835L};
+  static constexpr long double Consumption[] = {1.0L, 0.001L, 0.45359237L, 0.02835L};
   std::span<const long double> table;
   switch (kind) {
     case TUnitKind::Density: table = Density; break;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "colour/CMProfile.h"
 #include "document/DM.h"
 #include "document/DibDiagramCanvas.h"
 #include "imaging/DibImage.h"
@@ -199,4 +202,66 @@ TEST(TechnicalDiagram, DrawsIntoADib) {
   canvas.Ellipse(0, 0, 10, 10);
   EXPECT_EQ(Pixel(image, 5, 5), 0xFFFF0000u);
   EXPECT_NE(Pixel(image, 0, 0), 0xFFFF0000u) << "corners stay outside the ellipse";
+}
+
+namespace {
+
+// A profile that prints every Lab colour as the one RGB triple.
+std::shared_ptr<TCMProfile> FlatProfile(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  auto p = std::make_shared<TCMProfile>();
+  p->LabToRGBTable = std::make_unique<std::uint8_t[]>(TCMProfile::TableBytes);
+  for (std::size_t i = 0; i < TCMProfile::TableBytes; i += 3) {
+    p->LabToRGBTable[i] = r;
+    p->LabToRGBTable[i + 1] = g;
+    p->LabToRGBTable[i + 2] = b;
+  }
+  p->LabToRGBIsTable = true;
+  p->SelectConverters();
+  return p;
+}
+
+struct TProfileSwap {
+  std::shared_ptr<TCMProfile> Printer = PrinterProfile, Display = DisplayProfile;
+  ~TProfileSwap() {
+    PrinterProfile = Printer;
+    DisplayProfile = Display;
+  }
+};
+
+}  // namespace
+
+TEST(YarnColour, GoesThroughThePrinterProfileUnlessTheDisplayFlagIsSet) {
+  TProfileSwap swap;
+  auto dm = MakeDM();
+  dm->Doc().WarpYarnParams[3][40].DisplayLab = {255, 128, 128};
+  dm->Doc().WeftYarnParams[3][2].DisplayLab = {255, 128, 128};
+  PrinterProfile = FlatProfile(0x11, 0x22, 0x33);
+  DisplayProfile = FlatProfile(0x44, 0x55, 0x66);
+  // R + 256 G + 65536 B, slots past the 32 colours included.
+  EXPECT_EQ(dm->GetWarpYarnColor(3, 40), 0x332211u);
+  EXPECT_EQ(dm->GetWeftYarnColor(3, 2), 0x332211u);
+  dm->Settings.ReportUsesDisplayProfile = true;
+  EXPECT_EQ(dm->GetWarpYarnColor(3, 40), 0x665544u);
+  EXPECT_EQ(dm->GetWeftYarnColor(3, 2), 0x665544u);
+  // Without a profile the standard conversion: Lab white is RGB white.
+  PrinterProfile.reset();
+  DisplayProfile.reset();
+  EXPECT_EQ(dm->GetWarpYarnColor(3, 40), 0xFFFFFFu);
+  EXPECT_EQ(dm->GetWarpYarnColor(-1, 0), 0xFFFFFFu);
+  EXPECT_EQ(dm->GetWeftYarnColor(0, 256), 0xFFFFFFu);
+}
+
+TEST(YarnComposition, PercentAndMaterialJoinedBySlashes) {
+  TParamYarnImage y;
+  EXPECT_EQ(TDM::FormatYarnComposition(y), "");
+  y.MaterialCount = 2;
+  y.Materials[0] = {"Coton", 60};
+  y.Materials[1] = {"Laine", 40};
+  EXPECT_EQ(TDM::FormatYarnComposition(y), "60% Coton / 40% Laine");
+  y.MaterialCount = 1;
+  EXPECT_EQ(TDM::FormatYarnComposition(y), "60% Coton");
+  // A count past the ten entries of the record reads only those ten.
+  y.MaterialCount = 1000;
+  const std::string all = TDM::FormatYarnComposition(y);
+  EXPECT_EQ(std::count(all.begin(), all.end(), '/'), 9);
 }

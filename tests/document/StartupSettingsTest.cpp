@@ -172,14 +172,14 @@ TEST(StartupSettings, UnitFactorsChangeOnlyForAListedUnit) {
     long double TDMSettings::*Factor;
     long double Expected;
   } cases[] = {
-      {"Width", "4", &TDMSettings::WidthUnitFactor, 91.4L},
+      {"Width", "4", &TDMSettings::WidthUnitFactor, 91.44L},
       {"Width", "9", &TDMSettings::WidthUnitFactor, 7},
       {"Width", "5", &TDMSettings::WidthUnitFactor, 30.48L},
       {"Density", "2", &TDMSettings::DensityUnitFactor, 2.54L},
       {"Density", "3", &TDMSettings::DensityUnitFactor, 7},
       {"Density", "x", &TDMSettings::DensityUnitFactor, 1.0L},  // not a number: the default 0
-      {"Lenght", "1", &TDMSettings::LengthUnitFactor, 91.4L},
-      {"MetricWeight", "2", &TDMSettings::WeightUnitFactor, 0.4535L},
+      {"Lenght", "1", &TDMSettings::LengthUnitFactor, 91.44L},
+      {"MetricWeight", "2", &TDMSettings::WeightUnitFactor, 0.45359237L},
       {"Consumption", "3", &TDMSettings::ConsumptionUnitFactor, 0.02835L},
       {"Consumption", "-1", &TDMSettings::ConsumptionUnitFactor, 0},
   };

@@ -150,10 +150,12 @@ TEST(SettingsFile, ThreadCountFollowsTheCoreSettings) {
 }
 
 TEST(SettingsFile, UnitFactorsByIndex) {
-  EXPECT_EQ(UnitFactor(TUnitKind::Width, 4), 91.4L);
+  EXPECT_EQ(UnitFactor(TUnitKind::Width, 4), 91.44L);
+  EXPECT_EQ(UnitFactor(TUnitKind::Length, 1), 91.44L);
   EXPECT_EQ(UnitFactor(TUnitKind::Width, 5), 30.48L);
   EXPECT_EQ(UnitFactor(TUnitKind::Density, 2), 2.54L);
-  EXPECT_EQ(UnitFactor(TUnitKind::MetricWeight, 2), 0.4535L);
+  EXPECT_EQ(UnitFactor(TUnitKind::MetricWeight, 2), 0.45359237L);
+  EXPECT_EQ(UnitFactor(TUnitKind::Consumption, 2), 0.45359237L);
   EXPECT_EQ(UnitFactor(TUnitKind::Consumption, 3), 0.02835L);
   EXPECT_FALSE(UnitFactor(TUnitKind::Length, 3));
   EXPECT_FALSE(UnitFactor(TUnitKind::Width, -1));

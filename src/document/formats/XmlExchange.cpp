@@ -612,6 +612,10 @@ bool TDM::ExportXml(const std::string& fileName) {
 }
 
 void TDM::FillXmlTablesFromFabric() {
+  if (FillReportTables) {
+    FillReportTables();
+    return;
+  }
   auto& t = Tables();
   auto& d = Doc();
   t.ArticleTable.EmptyTable();

@@ -1,0 +1,47 @@
+// The rows of the technical sheet: one Article record per colourway and
+// one Warp and Weft record per yarn slot, with the weights, consumptions,
+// prices and the composition, written into the data module's scratch
+// tables. Undefined values (a divisor of 0) stay empty, never inf or NaN.
+#pragma once
+
+#include <cstdint>
+#include <locale>
+#include <string>
+#include <vector>
+
+class TDM;
+
+// The finished width 0 message; the run computes with the raw width.
+inline constexpr const char* FinishedWidthMessage =
+    "Laize finie incorrecte, valeur ramenée à la laize écrue, les calculs peuvent ne pas être conformes !";
+
+struct TSheetOptions {
+  // 4: the standard data export (memos joined on one line); 10: a blanket run.
+  int Mode = 0;
+  std::locale Locale = std::locale();
+};
+
+// "  " + line for every line, one after the other.
+std::string JoinMemoLines(const std::vector<std::string>& lines);
+// The composition text of the materials and their weights: heaviest first,
+// "60 % Coton 40 % Laine " (a blank after each item).
+struct TMaterialWeight {
+  std::string Name;
+  long double Weight = 0;
+};
+std::string BuildCompositionText(std::vector<TMaterialWeight> materials, long double weightPerMetre, bool roundPercent,
+                                 const std::locale& locale = std::locale());
+// The material name as the sheet counts it: trimmed; "cotton" is "Coton" in
+// French (language 1), "coton" is "Cotton" in English (language 2).
+std::string NormaliseMaterialName(const std::string& name, int language);
+
+// Empties Article, Warp and Weft and writes the rows of each colourway
+// (0-based); the colourway state of the document is restored afterwards.
+// Preparation first: the warp densities, the mean finished weft density and
+// the beam warp lengths are written back into the document.
+void FillTechnicalSheetTables(TDM& dm, const std::vector<int>& colourways, const TSheetOptions& options = {});
+// Every colourway of the fabric.
+std::vector<int> AllColourways(const TDM& dm);
+void FillTechnicalSheetTables(TDM& dm);
+// The XML export (and any other filler of the data module) takes these rows.
+void InstallReportTables(TDM& dm);

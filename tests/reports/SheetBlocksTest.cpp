@@ -1,0 +1,105 @@
+#include "reports/SheetBlocks.h"
+
+#include <gtest/gtest.h>
+
+#include "ReportsFixture.h"
+#include "document/DMServices.h"
+
+namespace {
+
+struct TCommaDecimal : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+};
+
+// Two shafts, 10 ends alternating on them and on two warp slots.
+void TwoShafts(TReportsFixture& f) {
+  auto& d = f.D();
+  d.ShaftCount = 2;
+  d.TotalEnds = 10;
+  d.LeftSelvedgeEnds = d.RightSelvedgeEnds = 0;
+  SetEntries(d.Drafting, d.DraftingRepeat, {0, 1});
+  SetEntries(d.WarpSequence, d.WarpRepeat, {0, 1});
+  d.WarpBeams = {};
+  f.Dm.RepeatAllSequences();
+}
+
+const char* const Header = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1036{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\r\n";
+const char* const ThreeColours = "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue0;\\red0\\green0\\blue255;}\r\n";
+
+}  // namespace
+
+TEST(RtfBlocks, HeddlesPerShaftByteForByte) {
+  TReportsFixture f;
+  TwoShafts(f);
+  const std::string expected = std::string(Header) + ThreeColours +
+      "{\\*\\generator Msftedit 5.41.15.1507;}\\viewkind4\\uc1\\pard\\qc\\cf1\\ul\\b\\f0\\fs20 Number of heddles per shaft\\par\r\n"
+      "\\pard\\cf2\\ulnone\\b0\\par\r\n"
+      "\\cf3\\ul\\b Shaft 1 :\\cf2\\ulnone\\b0  5 heddles\\par\r\n"
+      "\\cf3\\ul\\b Shaft 2 :\\cf2\\ulnone\\b0  5 heddles\\par\r\n"
+      "}\r\n";
+  EXPECT_EQ(LinesText(BuildHeddleCountRtf(f.Dm)), expected);
+  f.D().JacquardMode = true;
+  EXPECT_TRUE(BuildHeddleCountRtf(f.Dm).empty());
+}
+
+TEST(RtfBlocks, WeftDensityByteForByte) {
+  TReportsFixture f;
+  f.D().DensityRepeat = 1;
+  f.D().WeftDensities[0] = 24.5L;
+  const std::string expected = std::string(Header) + ThreeColours +
+      "{\\*\\generator Msftedit 5.41.15.1507;}\\viewkind4\\uc1\\pard\\qc\\cf1\\ul\\b\\f0\\fs20 Weft density\\par\r\n"
+      "\\pard\\cf2\\ulnone\\b0\\par\r\n"
+      "\\cf3\\ul\\b Sequence  :\\cf2\\ulnone\\b0  24.5Pcs/Cm - \\par\r\n"
+      "}\r\n";
+  EXPECT_EQ(LinesText(BuildWeftDensityRtf(f.Dm, std::locale::classic())), expected);
+}
+
+TEST(RtfBlocks, EndsPerBeamByteForByteWithTheDoubledS) {
+  TReportsFixture f;
+  TwoShafts(f);
+  const std::string head = std::string(Header) + "{\\colortbl ;\\red0\\green0\\blue255;\\red255\\green0\\blue0;}\r\n" +
+      "{\\*\\generator Msftedit 5.41.15.1507;}\\viewkind4\\uc1\\pard\\cf1\\ul\\b\\f0\\fs20 Number of yarns per Beam.\\par\r\n"
+      "\\cf2\\b0\\par\r\n";
+  EXPECT_EQ(GetBeamCount(f.Dm), 1);
+  EXPECT_EQ(LinesText(BuildBeamEndsRtf(f.Dm)), head + "Beam 1: \\cf0\\ulnone 10 threadss\\par\r\n}\r\n");
+  f.D().WarpBeams[1] = 1;
+  EXPECT_EQ(GetBeamCount(f.Dm), 2);
+  EXPECT_EQ(LinesText(BuildBeamEndsRtf(f.Dm)),
+            head + "Beam 1: \\cf0\\ulnone 5 threads | \\cf2\\ul Beam 2: \\cf0\\ulnone 5 threadss\\par\r\n}\r\n");
+  // A beam of a slot the repeat does not use does not count.
+  f.D().WarpBeams[5] = 7;
+  EXPECT_EQ(GetBeamCount(f.Dm), 2);
+}
+
+TEST(WeftDensityText, RunsFoldedWithTheLocaleSeparator) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.WeftDensities[0] = 25.5L;
+  d.WeftDensities[1] = 30;
+  d.DensityRepeat = 32;
+  for (int p = 0; p < 32; ++p) d.DensitySequence[std::size_t(p)] = (p % 16) < 12 ? 0 : 1;
+  const std::locale french(std::locale::classic(), new TCommaDecimal);
+  f.Dm.ActiveLanguageNumber = 1;
+  EXPECT_EQ(BuildWeftDensityText(f.Dm, french), "2(12 x 25,5Dts/Cm - 4 x 30Dts/Cm - )");
+  f.Dm.ActiveLanguageNumber = 2;
+  EXPECT_EQ(BuildWeftDensityText(f.Dm, std::locale::classic()), "2(12 x 25.5Pcs/Cm - 4 x 30Pcs/Cm - )");
+  d.DensityRepeat = 1;
+  EXPECT_EQ(BuildWeftDensityText(f.Dm, french), "25,5Pcs/Cm - ");
+}
+
+TEST(Heddles, OneCounterPerShaftEvenPastTwoHundredAndFiftySix) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.ShaftCount = 300;
+  d.DraftingRepeat = 300;
+  for (int e = 0; e < 300; ++e) d.Drafting[std::size_t(e)] = e;
+  d.TotalEnds = 3000 + 1;
+  d.LeftSelvedgeEnds = 1;
+  d.RightSelvedgeEnds = 0;
+  d.LeftSelvedgeDrafting[0] = 299;
+  f.Dm.RepeatDrafting();
+  const auto lines = BuildHeddleCountRtf(f.Dm);
+  ASSERT_EQ(lines.size(), 4u + 300 + 1);
+  EXPECT_EQ(lines[4], "\\cf3\\ul\\b Shaft 1 :\\cf2\\ulnone\\b0  10 heddles\\par");
+  EXPECT_EQ(lines[4 + 299], "\\cf3\\ul\\b Shaft 300 :\\cf2\\ulnone\\b0  11 heddles\\par");
+}
