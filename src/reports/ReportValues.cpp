@@ -11,7 +11,7 @@
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/TextParse.h"
-#include "shell/settings/SettingsFile.h"
+#include "settings/SettingsFile.h"
 #include "simulation/SimulateFabric.h"
 #include "simulation/SimulationSupport.h"
 
