@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "SimulationTestSupport.h"
 #include "document/DM.h"
+#include "document/DMServices.h"
+#include "document/SharedPictures.h"
 #include "platform/UserInterface.h"
 
 namespace fs = std::filesystem;
@@ -92,6 +95,37 @@ TEST_F(SimulationOutputs, ScreenSimulationDeliversThePictureOfTheShownArea) {
   // No display profile here: the failed conversion is said once, the picture still shown.
   ASSERT_EQ(ui_.Messages.size(), 1u);
   EXPECT_EQ(ui_.Messages[0], "Profile to Profile conversion Failed");
+}
+
+TEST_F(SimulationOutputs, CutEdgesChangeOnlyTheBorderColumnsAndRows) {
+  GiveYarnsPictures();
+  TSharedPictures& p = dm_->Pictures();
+  LoadDibResource("CR_LEFT", p.ArrowLeft);
+  LoadDibResource("CR_RIGHT", p.ArrowRight);
+  LoadDibResource("CR_UP", p.ArrowUp);
+  LoadDibResource("CR_DOWN", p.ArrowDown);
+  ASSERT_TRUE(p.ArrowLeft.IsValid());
+  auto simulate = [&](bool cut) {
+    dm_->Settings.ScissorCut = cut;
+    TDibImage out;
+    EXPECT_TRUE(SimulateForWindow(*dm_, 400, 300, 0, 0, [&](TDibImage& picture) { out = picture; }).Completed);
+    return out;
+  };
+  const TDibImage plain = simulate(false), cut = simulate(true);
+  ASSERT_EQ(plain.GetWidth(), 400);
+  ASSERT_EQ(cut.GetWidth(), 400);
+  // The border is 3.9 mm of fabric: at 150 / 50 pixels a millimetre, 12 screen pixels.
+  const double perMm = 150.0 / dm_->Settings.DisplayWidthValue;
+  const int depth = int(std::ceil(3.9 * perMm)) + 1;
+  int changed = 0, inside = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x) {
+      if ((PixelAt(plain, x, y) & 0xFFFFFF) == (PixelAt(cut, x, y) & 0xFFFFFF)) continue;
+      ++changed;
+      if (x >= depth && x < 400 - depth && y >= depth && y < 300 - depth) ++inside;
+    }
+  EXPECT_GT(changed, 0) << "the borders are drawn";
+  EXPECT_EQ(inside, 0) << "nothing changes away from the borders";
 }
 
 }  // namespace

@@ -11,9 +11,6 @@
 
 bool RunScreenSimulation(TMainForm& form, TDM& dm) {
   QMdiArea* area = form.DocumentArea();
-  // Maximised tool windows would hide the simulation.
-  for (QMdiSubWindow* w : area->subWindowList())
-    if (w->isMaximized() && w->widget() != SimulForm) w->showNormal();
   if (!SimulationFormOpen || !SimulForm) {
     const auto& s = dm.Settings;
     TSimulForm::TSettings settings{double(s.DensityUnitFactor), s.FirstEndAtRight, s.DisplayWidthValue,
@@ -42,6 +39,7 @@ bool RunScreenSimulation(TMainForm& form, TDM& dm) {
 
 void AttachSimulationCommands(TMainForm& form, TDM& dm) {
   InstallSimulationPreview(dm);
+  form.SimulationWindowOpen = [] { return SimulationFormOpen && SimulForm; };
   TMainActions& actions = form.Actions();
   actions.Attach("ActSimuler", [&form, &dm](QAction*) { RunScreenSimulation(form, dm); });
   // There is always an open fabric; only a run in progress holds the command.
