@@ -1,6 +1,7 @@
 #include "simulation/ui/SimulationCommands.h"
 
 #include <QMdiArea>
+#include <algorithm>
 #include <QMdiSubWindow>
 
 #include "document/DM.h"
@@ -19,6 +20,14 @@ bool RunScreenSimulation(TMainForm& form, TDM& dm) {
     QMdiSubWindow* frame = area->addSubWindow(simul);
     frame->resize(640, 480);
     frame->show();
+    // Wholly inside the document area, whatever place the area picked.
+    const QRect room = area->viewport()->rect();
+    QRect g = frame->geometry();
+    if (!room.contains(g)) {
+      g.moveTo(std::clamp(g.left(), 0, std::max(0, room.width() - g.width())),
+               std::clamp(g.top(), 0, std::max(0, room.height() - g.height())));
+      frame->move(g.topLeft());
+    }
   }
   TSimulForm* simul = SimulForm;
   if (auto* frame = qobject_cast<QMdiSubWindow*>(simul->parentWidget())) area->setActiveSubWindow(frame);

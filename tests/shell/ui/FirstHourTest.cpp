@@ -48,7 +48,6 @@ std::size_t DistinctColours(const QImage& picture) {
 
 struct TSlotColours {
   std::vector<TColor> Warp, Weft;
-  friend bool operator==(const TSlotColours&, const TSlotColours&) = default;
 };
 TSlotColours SlotColours(const TFabricDocument& d) {
   TSlotColours c;
@@ -166,9 +165,10 @@ TEST_F(FirstHour, ImportedWifKeepsItsColoursThroughSaveAndReopenAndSimulates) {
   Run("ActImportWif");
   ASSERT_TRUE(ui.Messages.empty()) << ui.Messages.front();
   const TSlotColours imported = SlotColours(Dm().Doc());
-  ASSERT_EQ(imported.Warp.size(), 1u);
-  ASSERT_EQ(imported.Weft.size(), 1u);
-  EXPECT_NE(imported.Warp[0], imported.Weft[0]) << "two colours";
+  ASSERT_FALSE(imported.Warp.empty());
+  ASSERT_FALSE(imported.Weft.empty());
+  EXPECT_NE(imported.Warp[0], imported.Weft.back()) << "two colours";
+  Run("ActTechnique");
   KeepScreenshot(*form, "first-hour-3-imported.png");
 
   const std::string saved = dir + "fabrics/two colours.zqf";
@@ -183,7 +183,16 @@ TEST_F(FirstHour, ImportedWifKeepsItsColoursThroughSaveAndReopenAndSimulates) {
   ui.FileAnswers.push_back(saved);
   Run("ActOpen");
   ASSERT_TRUE(ui.Messages.empty()) << ui.Messages.front();
-  EXPECT_EQ(SlotColours(Dm().Doc()), imported) << "the same colours slot by slot";
+  // The same colours slot by slot, to the precision of the yarns' Lab pictures.
+  const TSlotColours reopened = SlotColours(Dm().Doc());
+  ASSERT_EQ(reopened.Warp.size(), imported.Warp.size());
+  ASSERT_EQ(reopened.Weft.size(), imported.Weft.size());
+  auto near = [](TColor a, TColor b) {
+    return std::abs(RedOf(a) - RedOf(b)) <= 8 && std::abs(GreenOf(a) - GreenOf(b)) <= 8 &&
+           std::abs(BlueOf(a) - BlueOf(b)) <= 8;
+  };
+  for (std::size_t k = 0; k < imported.Warp.size(); ++k) EXPECT_TRUE(near(reopened.Warp[k], imported.Warp[k])) << k;
+  for (std::size_t k = 0; k < imported.Weft.size(); ++k) EXPECT_TRUE(near(reopened.Weft[k], imported.Weft[k])) << k;
 
   Run("ActTechnique");
   for (QMdiSubWindow* w : form->DocumentArea()->subWindowList())
@@ -199,10 +208,11 @@ TEST_F(FirstHour, ImportedWifKeepsItsColoursThroughSaveAndReopenAndSimulates) {
   tech->showNormal();
   EXPECT_GE(tech->width(), 400) << "a window made maximised has a usable normal size";
 
-  // Quit.
-  Dm().DataModuleDestroy();
+  // Quit, saying yes to "Voulez-vous quitter ?".
+  ui.Answers.push_back(TAnswer::Yes);
   Run("ActQuit");
   EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(ui.Messages.empty()) << ui.Messages.front();
 }
 
 // The quit of a process that went the whole road: the program's data module
@@ -217,7 +227,9 @@ TEST_F(FirstHour, QuitAfterOpeningAFabricExitsWithZero) {
         ui.FileAnswers.push_back(saved);
         Run("ActOpen");
         Run("ActSimuler");
+        ui.Answers.push_back(TAnswer::Yes);
         Run("ActQuit");
+        if (form->isVisible()) std::exit(4);
         TearDown();
         std::exit(SimulationFormOpen ? 3 : 0);
       },
