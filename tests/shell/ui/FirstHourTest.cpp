@@ -168,6 +168,7 @@ TEST_F(FirstHour, ImportedWifKeepsItsColoursThroughSaveAndReopenAndSimulates) {
   ASSERT_FALSE(imported.Warp.empty());
   ASSERT_FALSE(imported.Weft.empty());
   EXPECT_NE(imported.Warp[0], imported.Weft.back()) << "two colours";
+  EXPECT_NE(form->windowTitle().toStdString().find(" *"), std::string::npos) << "imported, not saved: marked";
   Run("ActTechnique");
   KeepScreenshot(*form, "first-hour-3-imported.png");
 
