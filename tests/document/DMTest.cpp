@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "document/DMServices.h"
 #include "imaging/DibImage.h"
+#include "imaging/ZBitmap.h"
 #include "platform/Folders.h"
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
@@ -117,6 +119,8 @@ TEST(DataModuleDeathTest, AProcessThatOpenedAFabricExitsCleanly) {
   EXPECT_EXIT(
       {
         TScopedScriptedUI ui;
+        // Made first, before any picture registry exists, as the program's start made it.
+        TDM& unowned = DM();
         {
           TDMOwner owner;
           TDM& dm = DM();
@@ -125,8 +129,11 @@ TEST(DataModuleDeathTest, AProcessThatOpenedAFabricExitsCleanly) {
           if (!dm.SaveFabricFile(file) || !dm.LoadFabricFile(file)) std::_Exit(4);
           dm.DataModuleDestroy();
         }
-        // Without an owner, as in tools and tests: the data module made on first use.
-        if (!DM().LoadFabricFile(file)) std::_Exit(5);
+        // Without an owner, as in tools and tests: the data module made on first
+        // use, holding a picture in named memory when the process ends.
+        if (&DM() != &unowned || !unowned.LoadFabricFile(file)) std::_Exit(5);
+        unowned.Doc().MixerImage = std::make_shared<TZBitmap>();
+        ResetMixerImage(*unowned.Doc().MixerImage);
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
