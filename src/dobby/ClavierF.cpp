@@ -270,6 +270,7 @@ void TClavier::okbtnClick() {
   D failed = D::Warp;
   auto error = entry_.Commit(Std(memo1_->toPlainText()), symchaine_->isChecked(), Std(memo2_->toPlainText()),
                              symtrame_->isChecked(), &failed);
+  if (error == TSequenceTextError::Unbalanced) return ShowSyntaxError(failed);
   if (error != TSequenceTextError::None) {
     ShowKey(SequenceErrorKey(error, failed));
     return;
@@ -281,12 +282,25 @@ void TClavier::okbtnClick() {
 void TClavier::Inject(D d) {
   LivePreview(d)->setChecked(false);
   auto error = entry_.Inject(d, Std(Memo(d)->toPlainText()), Symmetry(d)->isChecked());
+  if (error == TSequenceTextError::Unbalanced) return ShowSyntaxError(d);
   if (error != TSequenceTextError::None) {
     ShowKey(SequenceErrorKey(error, d));
     return;
   }
   written_ = true;
   accept();
+}
+
+void TClavier::ShowSyntaxError(D d) {
+  // "Wrong value entered" with what the reading found, and where.
+  const std::string where = d == D::Warp ? "Ourdissage" : "Tramage";
+  UI().ShowMessage(TTranslationStore::Instance().Text("Clavier", "IDS_7") + " (" + where + "): " + entry_.SyntaxMessage(),
+                   TMsgKind::Warning);
+  QPlainTextEdit* memo = Memo(d);
+  QTextCursor cursor = memo->textCursor();
+  cursor.setPosition(std::min(int(entry_.SyntaxPosition()) - 1, int(memo->toPlainText().size())));
+  memo->setTextCursor(cursor);
+  memo->setFocus();
 }
 
 void TClavier::TBItem1Click() { memo2_->setPlainText(memo1_->toPlainText()); }

@@ -50,6 +50,8 @@ public:
   void CaptureBtnClick();
   void okbtnClick();
   void Inject(TSequenceDirection d);
+  // A text whose groups do not pair: the message with the position, the cursor there.
+  void ShowSyntaxError(TSequenceDirection d);
   void TBItem1Click();
   void TBItem2Click();
   void warp2weftClick();

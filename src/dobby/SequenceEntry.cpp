@@ -62,6 +62,7 @@ std::string SequenceErrorKey(TSequenceTextError error, TSequenceDirection direct
     case TSequenceTextError::None: return {};
     case TSequenceTextError::TooLong: return "IDS_20";
     case TSequenceTextError::NoDensity: return direction == D::Warp ? "IDS_0" : "IDS_1";
+    case TSequenceTextError::Unbalanced: return "IDS_7";
   }
   return {};
 }
@@ -85,6 +86,16 @@ void TSequenceEntry::Open() {
   weftBackup_.assign(doc.WeftSequence.begin(), doc.WeftSequence.end());
   warpRepeatBackup_ = doc.WarpRepeat;
   weftRepeatBackup_ = doc.WeftRepeat;
+  // The texts the memos open with: OK on them leaves the fabric as it is.
+  warpOpeningText_ = WriteText(D::Warp, false).Text;
+  weftOpeningText_ = WriteText(D::Weft, false).Text;
+}
+
+bool TSequenceEntry::Balanced(const std::string& text) {
+  const TSequenceSyntax syntax = CheckSequenceSyntax(text);
+  syntaxMessage_ = syntax.Message;
+  syntaxPosition_ = syntax.Position;
+  return syntax.Ok();
 }
 
 void TSequenceEntry::RestoreOpeningBackup(D d) {
@@ -156,9 +167,16 @@ TSequenceTextError TSequenceEntry::Preview(D d, const std::string& text, bool sy
 
 TSequenceTextError TSequenceEntry::Commit(const std::string& warpText, bool warpSymmetry, const std::string& weftText,
                                           bool weftSymmetry, D* failed) {
+  const bool warpAsOpened = !warpSymmetry && warpText == warpOpeningText_;
+  const bool weftAsOpened = !weftSymmetry && weftText == weftOpeningText_;
   // Both texts are checked before anything is written.
-  for (auto [d, text, sym] : {std::tuple{D::Warp, &warpText, warpSymmetry}, std::tuple{D::Weft, &weftText, weftSymmetry}}) {
-    if (text->empty()) continue;
+  for (auto [d, text, sym, asOpened] : {std::tuple{D::Warp, &warpText, warpSymmetry, warpAsOpened},
+                                        std::tuple{D::Weft, &weftText, weftSymmetry, weftAsOpened}}) {
+    if (text->empty() || asOpened) continue;
+    if (!Balanced(*text)) {
+      if (failed) *failed = d;
+      return TSequenceTextError::Unbalanced;
+    }
     auto r = ReadSequenceText(*text, d, Units, Density(d), sym, std::size_t(MaxSequenceEntries));
     if (!r.Ok()) {
       if (failed) *failed = d;
@@ -168,19 +186,25 @@ TSequenceTextError TSequenceEntry::Commit(const std::string& warpText, bool warp
   // The undo snapshot holds the fabric as it was before the form, not a preview.
   RestoreOpeningBackup(D::Warp);
   RestoreOpeningBackup(D::Weft);
+  if (warpAsOpened && weftAsOpened) return TSequenceTextError::None;
   dm_.TakeUndoSnapshot();
-  ReadText(D::Warp, warpText, warpSymmetry, false);
-  dm_.RepeatWarpSequence();
-  ReadText(D::Weft, weftText, weftSymmetry, false);
-  dm_.RepeatWeftSequence();
-  dm_.SetWeftColourCount(dm_.CountWeftColoursUsed());
-  dm_.SetWarpColourCount(dm_.CountWarpColoursUsed());
+  if (!warpAsOpened) {
+    ReadText(D::Warp, warpText, warpSymmetry, false);
+    dm_.RepeatWarpSequence();
+  }
+  if (!weftAsOpened) {
+    ReadText(D::Weft, weftText, weftSymmetry, false);
+    dm_.RepeatWeftSequence();
+    dm_.SetWeftColourCount(dm_.CountWeftColoursUsed());
+  }
+  if (!warpAsOpened) dm_.SetWarpColourCount(dm_.CountWarpColoursUsed());
   RedrawWindows();
   return TSequenceTextError::None;
 }
 
 TSequenceTextError TSequenceEntry::Inject(D d, const std::string& text, bool symmetry) {
   if (!text.empty()) {
+    if (!Balanced(text)) return TSequenceTextError::Unbalanced;
     auto r = ReadSequenceText(text, d, Units, Density(d), symmetry, std::size_t(MaxSequenceEntries));
     if (!r.Ok()) return r.Error;
   }

@@ -73,11 +73,15 @@ public:
                               bool livePreview, std::string* rewrite = nullptr);
   // Live preview: the array cleared and read, the windows redrawn.
   TSequenceTextError Preview(TSequenceDirection direction, const std::string& text, bool symmetry);
-  // OK: both texts read (an empty text leaves its direction as it opened),
+  // OK: both texts read (an empty text, or the text as the form opened with
+  // it and no symmetry, leaves its direction as it opened),
   // repeated to the array's end, colour counts set, windows told. Refused
   // texts change nothing; error tells which direction failed.
   TSequenceTextError Commit(const std::string& warpText, bool warpSymmetry, const std::string& weftText,
                             bool weftSymmetry, TSequenceDirection* failed = nullptr);
+  // The message of the last refusal for unbalanced groups, with its position.
+  const std::string& SyntaxMessage() const { return syntaxMessage_; }
+  std::size_t SyntaxPosition() const { return syntaxPosition_; }
   // One direction written, the other put back from its backup.
   TSequenceTextError Inject(TSequenceDirection direction, const std::string& text, bool symmetry);
   // Colour counts from the repeats: largest index + 1 (255 does not count in the weft).
@@ -122,4 +126,9 @@ private:
   TSequenceEntryState& state_;
   std::vector<std::uint8_t> warpBackup_, weftBackup_;
   std::int32_t warpRepeatBackup_ = 1, weftRepeatBackup_ = 1;
+  std::string warpOpeningText_, weftOpeningText_;
+  std::string syntaxMessage_;
+  std::size_t syntaxPosition_ = 0;
+  // Checks the groups of text; on a refusal the message is kept.
+  bool Balanced(const std::string& text);
 };

@@ -56,7 +56,7 @@ TTechDobbyForm* ShowTechDobbyForm(TMainForm& form, TDM& dm) {
   QMdiSubWindow* sub = form.DocumentArea()->addSubWindow(tech);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   sub->setWindowTitle(tech->windowTitle());
-  sub->showMaximized();
+  form.ShowMaximizedDocumentWindow(sub);
   return tech;
 }
 

@@ -115,6 +115,7 @@ void TDM::NewDobbyFabric() {
   d.YarnSubFolder = Settings.DefaultYarnSubFolder;
   d.FabricFileName = LangText("IDS_38");
   d.FabricFilePath.clear();
+  BuildMissingYarnPictures(true);
   SelectColourway();
   TakeUndoSnapshot();
   SetModified(false);
@@ -138,12 +139,25 @@ void TDM::NewJacquardFabric() {
   ResetColourways(d);
   UpdateWarpDensity();
   UpdateWeftDensities();
+  BuildMissingYarnPictures(true);
   SelectColourway();
   TakeUndoSnapshot();
   SetModified(false);
 }
 
+namespace {
+TDM* ownedDataModule = nullptr;
+}  // namespace
+
 TDM& DM() {
-  static TDM instance;
-  return instance;
+  if (ownedDataModule) return *ownedDataModule;
+  static TDM* const unowned = new TDM;  // deliberately never destroyed
+  return *unowned;
+}
+
+TDMOwner::TDMOwner() : dm_(std::make_unique<TDM>()), previous_(ownedDataModule) { ownedDataModule = dm_.get(); }
+
+TDMOwner::~TDMOwner() {
+  ownedDataModule = previous_;
+  dm_.reset();
 }

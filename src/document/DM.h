@@ -275,6 +275,16 @@ public:
   // the first slot that failed.
   bool LoadYarnImages(int& index, bool& isWeft);
   TYarnContext YarnContext() const;
+  // Builds the pictures of the virtual yarns in use that have none (the
+  // start yarns of a new fabric), as the fabric reader does: the slot's
+  // colour becomes the yarn's display colour unless keepColours.
+  // allStartSlots: the 16 slots of the start yarns too, beyond the colours
+  // in use (a new fabric).
+  void BuildMissingYarnPictures(bool allStartSlots = false, bool keepColours = false);
+  // The used slots of the colourway get plain one-colour virtual yarns of
+  // the colourway's colours, which stay as they are (an imported fabric
+  // that brings colours only).
+  void SetPlainVirtualYarns(int colourway);
   // --- Life of the data module -------------------------------------------
   // Reads the settings, builds the folders, loads the colour profiles, sets
   // the empty fabric and opens the database. False when start-up must end
@@ -384,7 +394,8 @@ public:
   // WIF 1.1 (formats/WifFile.cpp); the export writes a fresh file.
   bool ExportWif(const std::string& fileName) const;
   bool ImportWif(const std::string& fileName);
-  bool ImportWifText(std::string_view text);
+  // fileName, when given, is named in a refusal.
+  bool ImportWifText(std::string_view text, const std::string& fileName = {});
   // XML fabric exchange (formats/XmlExchange.cpp) through the Article, Warp
   // and Weft tables. ExportXml writes the tables as they are with the
   // fabric's patterns; ExportXmlOfFabric fills them from the fabric first
@@ -442,5 +453,21 @@ private:
   bool created_ = false;
 };
 
-// The program's data module, created on first use.
+// The program's data module. The start-up owns it (TDMOwner) and ends it
+// before main returns, while every static it uses (the mapping registry,
+// the translation store) still exists. Without an owner (tests, tools) the
+// first call makes one that is never destroyed, for the same reason.
 TDM& DM();
+
+class TDMOwner {
+public:
+  TDMOwner();
+  ~TDMOwner();
+  TDMOwner(const TDMOwner&) = delete;
+  TDMOwner& operator=(const TDMOwner&) = delete;
+  TDM& Get() const { return *dm_; }
+
+private:
+  std::unique_ptr<TDM> dm_;
+  TDM* previous_ = nullptr;
+};

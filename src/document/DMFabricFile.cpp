@@ -138,13 +138,9 @@ TFabricFileEnvironment TDM::FabricFileEnvironment() const {
 
 bool TDM::LoadFabricFile(const std::string& fileName) {
   ClearLoadWarnings();
-  if (!FileExists(fileName)) {
-    ShowFileMessage({"IDS_1133", fileName, "IDS_1134"});
-    return false;
-  }
   auto bytes = ReadFileBytes(fileName, MaxFabricFileBytes);
   if (!bytes) {
-    ShowFileMessage({"IDS_1135"});
+    ShowFileMessage(UnreadableFileParts(fileName, MaxFabricFileBytes));
     return false;
   }
   TBusyCursor busy;
@@ -159,13 +155,13 @@ bool TDM::LoadFabricFile(const std::string& fileName) {
   } catch (const EFabricFileRefused& e) {
     spareDocument_ = std::move(content->Doc);
     ResetProgress();
-    for (const auto& m : e.Messages) ShowFileMessage(m);
+    for (const auto& m : e.Messages) ShowFileMessage(NamingFile(m, fileName));
     return false;
   } catch (const std::exception&) {
     // A picture or raster that could not be made: the file is refused like a damaged one.
     spareDocument_ = std::move(content->Doc);
     ResetProgress();
-    ShowFileMessage({"IDS_1137"});
+    ShowFileMessage(NamingFile({"IDS_1137"}, fileName));
     return false;
   }
   TakeFabric(*content, fileName);
@@ -178,6 +174,7 @@ void TDM::TakeFabric(TFabricFileContent& c, const std::string& fileName) {
   c.Doc->FabricFilePath = fileName;
   std::unique_ptr<TFabricDocument> old = ReplaceDocument(std::move(c.Doc));
   FinishLoadedFabric(c);
+  BuildMissingYarnPictures();
   // The old fabric's swapped-out yarn pictures go with it.
   ForEachYarn(*old, [](int, TParamYarnImage& y) { DeleteYarnPictureFiles(y); });
   spareDocument_ = std::move(old);
@@ -220,7 +217,7 @@ void TDM::FinishLoadedFabric(const TFabricFileContent& c) {
 bool TDM::ReadFabricFileColourwayCount(std::int32_t& count, const std::string& fileName) {
   auto bytes = ReadFileBytes(fileName, MaxFabricFileBytes);
   if (!bytes) {
-    ShowFileMessage({"IDS_1133", fileName, "IDS_1134"});
+    ShowFileMessage(UnreadableFileParts(fileName, MaxFabricFileBytes));
     return false;
   }
   try {
@@ -229,7 +226,7 @@ bool TDM::ReadFabricFileColourwayCount(std::int32_t& count, const std::string& f
     count = reader.ReadColourwayCount();
     return true;
   } catch (const EFabricFileRefused& e) {
-    for (const auto& m : e.Messages) ShowFileMessage(m);
+    for (const auto& m : e.Messages) ShowFileMessage(NamingFile(m, fileName));
     return false;
   }
 }

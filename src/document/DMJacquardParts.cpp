@@ -30,7 +30,7 @@ template <class R>
 bool OpenPartFile(const std::string& fileName, R readPart) {
   auto bytes = ReadFileBytes(fileName, MaxPartFileBytes);
   if (!bytes) {
-    ShowFileMessage({"IDS_1133", fileName, "IDS_1134"});
+    ShowFileMessage(UnreadableFileParts(fileName, MaxPartFileBytes));
     return false;
   }
   try {

@@ -1,7 +1,10 @@
 // The yarns of the document: clearing them before a new fabric, and
 // reloading the pictures that were swapped out to ".fmp" files.
 #include "document/DM.h"
+#include <algorithm>
+
 #include "document/formats/FileTexts.h"
+#include "document/formats/VirtualYarnPicture.h"
 #include "document/formats/YarnPictures.h"
 #include "imaging/DibImage.h"
 #include "platform/UserInterface.h"
@@ -61,4 +64,47 @@ bool TDM::LoadYarnImages(int& index, bool& isWeft) {
   for (int k = 0; k < std::clamp(d.WarpColourCount, 0, MaxColourSlots); ++k)
     if (!reload(d.WarpYarnParams[std::size_t(warpWay)][std::size_t(k)])) return fail(k, false);
   return true;
+}
+
+void TDM::BuildMissingYarnPictures(bool allStartSlots, bool keepColours) {
+  auto& d = Doc();
+  const TYarnContext context = YarnContext();
+  const int ways = std::clamp(d.ColourwayCount, 1, MaxColourways);
+  const int least = allStartSlots ? 16 : 0;
+  const int warpSlots = std::clamp(std::max(d.WarpColourCount, least), 0, MaxColourSlots);
+  const int weftSlots = std::clamp(std::max(d.WeftColourCount, least), 0, MaxColourSlots);
+  bool built = false;
+  auto build = [&](TParamYarnImage& y, TColor& colour) {
+    // A swapped-out picture is reloaded before a run, not built again.
+    if (!y.IsVirtual || y.Picture || !y.PictureFiles[0].empty()) return;
+    TColor shown = colour;
+    built = BuildVirtualYarnImages(y, shown, context) || built;
+    if (!keepColours) colour = shown;
+  };
+  for (int c = 0; c < ways; ++c) {
+    const auto w = std::size_t(c);
+    for (int k = 0; k < warpSlots; ++k) build(d.WarpYarnParams[w][std::size_t(k)], d.ColourwayWarpColours[w][std::size_t(k)]);
+    for (int k = 0; k < weftSlots; ++k) build(d.WeftYarnParams[w][std::size_t(k)], d.ColourwayWeftColours[w][std::size_t(k)]);
+  }
+  if (!built) return;
+  const auto warpWay = std::size_t(std::clamp(d.WarpColourway, 0, MaxColourways - 1));
+  const auto weftWay = std::size_t(std::clamp(d.WeftColourway, 0, MaxColourways - 1));
+  for (int k = 0; k < warpSlots; ++k) d.WarpColours[std::size_t(k)] = d.ColourwayWarpColours[warpWay][std::size_t(k)];
+  for (int k = 0; k < weftSlots; ++k) d.WeftColours[std::size_t(k)] = d.ColourwayWeftColours[weftWay][std::size_t(k)];
+}
+
+void TDM::SetPlainVirtualYarns(int colourway) {
+  auto& d = Doc();
+  const auto c = std::size_t(std::clamp(colourway, 0, MaxColourways - 1));
+  auto plain = [&](TParamYarnImage& y, std::string& file, TColor colour) {
+    DeleteYarnPictureFiles(y);
+    y = TParamYarnImage();
+    InitVirtualYarn(y, cuNm, 1, colour, "Coton", 40.0f, ColourToLab);
+    file.clear();
+  };
+  for (int k = 0; k < std::clamp(d.WarpColourCount, 0, MaxColourSlots); ++k)
+    plain(d.WarpYarnParams[c][std::size_t(k)], d.WarpYarnFiles[c][std::size_t(k)], d.ColourwayWarpColours[c][std::size_t(k)]);
+  for (int k = 0; k < std::clamp(d.WeftColourCount, 0, MaxColourSlots); ++k)
+    plain(d.WeftYarnParams[c][std::size_t(k)], d.WeftYarnFiles[c][std::size_t(k)], d.ColourwayWeftColours[c][std::size_t(k)]);
+  BuildMissingYarnPictures(false, true);
 }

@@ -55,6 +55,8 @@ void TFabricDocument::SetStartColours(std::uint32_t seed, const TColourToLab& to
   for (int i = 0; i < 16; ++i) {
     auto r = std::uint8_t(channel(rng)), g = std::uint8_t(channel(rng)), b = std::uint8_t(channel(rng));
     WarpColours[i] = WeftColours[i] = RGBColor(r, g, b);
+    // The colourways hold the same colours: selecting one copies them back.
+    for (int c = 0; c < MaxColourways; ++c) ColourwayWarpColours[c][i] = ColourwayWeftColours[c][i] = WarpColours[i];
   }
   // Every colourway gets the same first 16 yarns: one-ply Nm 40 cotton.
   std::array<TParamYarnImage, 16> yarns;

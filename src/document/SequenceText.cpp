@@ -312,7 +312,8 @@ std::int64_t CountSequenceThreads(std::string_view text, TSequenceDirection dire
 TSequenceWriting WriteSequenceText(std::span<const std::uint8_t> repeat, TSequenceUnits units, long double density,
                                    const TColourLetters& letters) {
   TSequenceWriting result;
-  if (repeat.size() < 2) {
+  // One entry is one thread of its own colour, not always colour A.
+  if (repeat.empty()) {
     result.Text = "1A";
     return result;
   }
@@ -330,4 +331,19 @@ TSequenceWriting WriteSequenceText(std::span<const std::uint8_t> repeat, TSequen
   }
   result.Text = CompressTokens(std::move(tokens));
   return result;
+}
+
+TSequenceSyntax CheckSequenceSyntax(std::string_view text) {
+  std::vector<std::size_t> open;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '(') {
+      open.push_back(i + 1);
+    } else if (text[i] == ')') {
+      if (open.empty()) return {i + 1, "')' at position " + std::to_string(i + 1) + " closes no group"};
+      open.pop_back();
+    }
+  }
+  if (!open.empty())
+    return {open.back(), "the group opened at position " + std::to_string(open.back()) + " is never closed"};
+  return {};
 }

@@ -39,7 +39,16 @@ enum class TSequenceDirection { Warp, Weft };
 // Counts of a text: threads, or lengths in tenths of a millimetre converted
 // through the direction's finished density.
 enum class TSequenceUnits { Threads = 0, Tenths = 1 };
-enum class TSequenceTextError { None, TooLong, NoDensity };
+enum class TSequenceTextError { None, TooLong, NoDensity, Unbalanced };
+
+// Where a sequence text's groups do not pair: a "(" never closed or a ")"
+// that closes none. Position is 1-based, 0 for a sound text.
+struct TSequenceSyntax {
+  std::size_t Position = 0;
+  std::string Message;
+  bool Ok() const { return Position == 0; }
+};
+TSequenceSyntax CheckSequenceSyntax(std::string_view text);
 
 // Expanded texts stop growing here: far beyond any text of 50000 entries,
 // and it keeps '9999(9999(1A))' from eating the memory.
@@ -92,7 +101,7 @@ struct TSequenceWriting {
   std::string Text;
   TSequenceTextError Error = TSequenceTextError::None;
 };
-// The repeat as text with the repeated passages folded; a repeat below 2
-// entries is "1A". Tenths with no density are refused with an empty text.
+// The repeat as text with the repeated passages folded; an empty repeat is
+// "1A". Tenths with no density are refused with an empty text.
 TSequenceWriting WriteSequenceText(std::span<const std::uint8_t> repeat, TSequenceUnits units, long double density,
                                    const TColourLetters& letters);

@@ -15,14 +15,16 @@
 
 namespace {
 
+// The registries are never destroyed: a block held by any static, whenever
+// it was made, still finds them when it goes at exit.
 std::mutex registryMutex;
 std::map<std::string, std::weak_ptr<TZMapping>>& NamedBlocks() {
-  static std::map<std::string, std::weak_ptr<TZMapping>> blocks;
-  return blocks;
+  static auto* const blocks = new std::map<std::string, std::weak_ptr<TZMapping>>;
+  return *blocks;
 }
 std::set<std::string>& OwnFiles() {
-  static std::set<std::string> files;
-  return files;
+  static auto* const files = new std::set<std::string>;
+  return *files;
 }
 
 std::string NormalPath(const std::string& path) {

@@ -138,6 +138,7 @@ constexpr TSettingKeyInfo Keys[] = {
     {"Internet", "Ident", T::Text, ""},
     {"Internet", "Password", T::Text, "", D::Literal, true},
     {"Internet", "E-Mail", T::Text, ""},
+    {"Internet", "Support Address", T::Text, "support@vexa-weave.invalid"},
 
     // Read only at start-up; no page of the preferences shows them.
     {"Thumbs", "Use Local Cache", T::TrueFalse, "False"},

@@ -161,7 +161,7 @@ bool TFileCommands::NewDobby() {
   dm_.NewDobbyFabric();
   EnableFabricActions(false);
   hooks.RepaintColourBox();
-  hooks.SetWindowCaption(NewFabricCaption(dm_.Doc().FabricFileName));
+  hooks.SetWindowCaption(FabricCaption(dm_.Doc().FabricFileName, dm_.Modified()));
   hooks.SetStatusText(3, dm_.Doc().FabricFileName);
   saveDialogFileName_.clear();
   dm_.NotifyObservers([](IFabricObserver& o) {
@@ -187,6 +187,7 @@ bool TFileCommands::NewJacquard() {
   hooks.SetStatusText(3, dm_.Doc().FabricFileName);
   saveDialogFileName_.clear();
   dm_.NewJacquardFabric();
+  hooks.SetWindowCaption(FabricCaption(dm_.Doc().FabricFileName, dm_.Modified()));
   return true;
 }
 
@@ -232,6 +233,7 @@ bool TFileCommands::Import(const std::function<bool()>& import) {
   EnableFabricActions(d.JacquardMode);
   hooks.SetRibbonPartVisible("JacquardToolbar", d.JacquardMode);
   hooks.SetStatusText(3, d.FabricFileName);
+  hooks.SetWindowCaption(FabricCaption(d.FabricFileName, dm_.Modified()));
   hooks.RepaintColourBox();
   return true;
 }
@@ -359,6 +361,7 @@ void TFileCommands::FabricFileOpened(const std::string& path, bool jacquard) {
   hooks.SetStatusText(3, dm_.Doc().FabricFileName);
   hooks.SetRibbonPartVisible("JacquardToolbar", jacquard);
   EnableFabricActions(jacquard);
+  hooks.SetWindowCaption(FabricCaption(dm_.Doc().FabricFileName, false));
 }
 
 void TFileCommands::FabricFileSaved(const std::string& path) {
@@ -368,4 +371,9 @@ void TFileCommands::FabricFileSaved(const std::string& path) {
   hooks.SetStatusText(3, dm_.Doc().FabricFileName);
   hooks.SetActionEnabled("ActSave", true);
   hooks.SetActionEnabled("ActSaveAs", true);
+  hooks.SetWindowCaption(FabricCaption(dm_.Doc().FabricFileName, dm_.Modified()));
+}
+
+void TFileCommands::ModifiedChanged(bool modified) {
+  MainWindowHooks().SetWindowCaption(FabricCaption(dm_.Doc().FabricFileName, modified));
 }

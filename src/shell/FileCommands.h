@@ -92,6 +92,11 @@ public:
   const std::string& SaveDialogFileName() const { return saveDialogFileName_; }
   // The window caption the new-fabric commands set.
   static std::string NewFabricCaption(const std::string& fileName) { return "Vexa-Weave - " + fileName; }
+  // The title bar: the program, the open fabric's file name and, while it
+  // has unsaved changes, a star.
+  static std::string FabricCaption(const std::string& fileName, bool modified) {
+    return NewFabricCaption(fileName) + (modified ? " *" : "");
+  }
 
   // An import replaces the fabric: it runs after the question about unsaved
   // edits; once it succeeded the fabric counts as never saved, so Save asks
@@ -121,6 +126,7 @@ public:
   // IFabricObserver
   void FabricFileOpened(const std::string& path, bool jacquard) override;
   void FabricFileSaved(const std::string& path) override;
+  void ModifiedChanged(bool modified) override;
 
 private:
   bool StartNewFabric(const std::function<bool()>& wizard);

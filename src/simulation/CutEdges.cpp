@@ -74,9 +74,14 @@ void TCutEdges::PrepareForScreen(const TCutEdgePictures& borders, int shownWidth
     return;
   const float w = float(borders.Left->GetWidth()), h = float(borders.Left->GetHeight());
   if (h <= 0) return;
-  const float k = float(3810.0 / displayWidthValue);
-  const int q = delphi::RoundInt(w * 3.9f / h * (k * float(bandWidth) / float(shownWidth)));
+  // Screen pixels per millimetre (3810 / value per inch): the border is 3.9 mm
+  // of fabric deep and repeats every 3.9 mm, a few yarns, at any zoom.
+  const float k = float(3810.0 / displayWidthValue) / 25.4f;
+  int q = delphi::RoundInt(w * 3.9f / h * (k * float(bandWidth) / float(shownWidth)));
   const int r = delphi::RoundInt((k * float(pictureHeight) / float(shownHeight)) * 3.9f);
+  // However small the shown fabric, the borders leave most of it to see.
+  q = std::min({q, bandWidth / 8, int(std::min<std::int64_t>(pictureHeight / 8, 1 << 20))});
+  if (q < 1 || r < 1) return;
   Scale(borders, q, r, background);
 }
 

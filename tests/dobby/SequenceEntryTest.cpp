@@ -201,3 +201,39 @@ TEST_F(SequenceEntryTest, TextFilesAreAnsiWithCrLfLines) {
   EXPECT_EQ(TSequenceEntry::ReadCoeffText(folder.string() + "/none/"), "1");
   std::filesystem::remove_all(folder);
 }
+
+TEST_F(SequenceEntryTest, OkOnTheTextsAsOpenedChangesNothing) {
+  // One colour, B, and colour counts wider than the sequences need.
+  std::fill(doc.WarpSequence.begin(), doc.WarpSequence.end(), std::uint8_t(1));
+  doc.WarpRepeat = 1;
+  doc.WarpColourCount = doc.WeftColourCount = 4;
+  TSequenceEntry fresh(*dm, state);
+  fresh.Open();
+  const std::string warpText = fresh.WriteText(D::Warp, false).Text;
+  const std::string weftText = fresh.WriteText(D::Weft, false).Text;
+  EXPECT_EQ(warpText, "1B");
+  const auto warp = doc.WarpSequence;
+  const auto weft = doc.WeftSequence;
+  fresh.Preview(D::Warp, "3A", false);  // typed and typed back
+  EXPECT_EQ(fresh.Commit(warpText, false, weftText, false), TSequenceTextError::None);
+  EXPECT_TRUE(doc.WarpSequence == warp);
+  EXPECT_TRUE(doc.WeftSequence == weft);
+  EXPECT_EQ(doc.WarpRepeat, 1);
+  EXPECT_EQ(doc.WeftRepeat, 5);
+  EXPECT_EQ(doc.WarpColourCount, 4);
+  EXPECT_EQ(doc.WeftColourCount, 4);
+}
+
+TEST_F(SequenceEntryTest, UnbalancedGroupsAreRefusedWithThePosition) {
+  const auto warp = doc.WarpSequence;
+  D failed = D::Weft;
+  EXPECT_EQ(entry.Commit("3Z (2A", false, "", false, &failed), TSequenceTextError::Unbalanced);
+  EXPECT_EQ(failed, D::Warp);
+  EXPECT_EQ(entry.SyntaxPosition(), 4u);
+  EXPECT_NE(entry.SyntaxMessage().find("position 4"), std::string::npos) << entry.SyntaxMessage();
+  EXPECT_EQ(entry.Inject(D::Weft, "1A)", false), TSequenceTextError::Unbalanced);
+  EXPECT_EQ(entry.SyntaxPosition(), 3u);
+  EXPECT_TRUE(doc.WarpSequence == warp);
+  EXPECT_EQ(doc.WarpRepeat, 3);
+  EXPECT_EQ(doc.WeftRepeat, 5);
+}

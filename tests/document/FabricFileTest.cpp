@@ -395,13 +395,44 @@ TEST_F(FabricFile, RefusedFilesLeaveTheOpenFabricAsItWas) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ui_.Messages.clear();
-    EXPECT_FALSE(dm_->LoadFabricFile(Put("bad.zqf", c.file)));
-    EXPECT_EQ(ui_.Messages, c.messages);
+    const std::string path = Put("bad.zqf", c.file);
+    EXPECT_FALSE(dm_->LoadFabricFile(path));
+    // Every refusal names the file it refuses.
+    std::vector<std::string> named;
+    for (const auto& m : c.messages) named.push_back(m + " (" + path + ")");
+    EXPECT_EQ(ui_.Messages, named);
     EXPECT_EQ(dm_->Doc().FabricFilePath, probe);
     EXPECT_EQ(dm_->Doc().TotalEnds, 1200);
   }
   EXPECT_EQ(SavedBody(), before);
   (void)openPath;
+}
+
+TEST_F(FabricFile, AFileThatCannotBeReadIsNamedWithTheReason) {
+  ASSERT_TRUE(dm_->LoadFabricFile(Put("good.zqf", fixture::Build(fixture::TFabric{}, 32))));
+  const std::string open = dm_->Doc().FabricFilePath;
+  const std::string missing = (folder_ / "missing.zqf").string();
+  const std::string folder = (folder_ / "yarns").string();
+  const std::string locked = Put("locked.zqf", fixture::Build(fixture::TFabric{}, 32));
+  fs::permissions(locked, fs::perms::none);
+  // Whoever may read anything (root) cannot see the lock: the case is then not made.
+  const bool lockHolds = !ReadFileBytes(locked).has_value();
+  struct {
+    std::string path;
+    std::vector<std::string> message;
+  } cases[] = {
+      {missing, {"IDS_1133", missing, "IDS_1134"}},
+      {folder, {"IDS_1133", folder, " is a folder, not a file."}},
+      {locked, {"IDS_1133", locked, " cannot be read: permission denied."}},
+  };
+  for (const auto& c : cases) {
+    if (c.path == locked && !lockHolds) continue;
+    ui_.Messages.clear();
+    EXPECT_FALSE(dm_->LoadFabricFile(c.path));
+    EXPECT_EQ(ui_.Messages, std::vector<std::string>{Text(c.message)}) << c.path;
+    EXPECT_EQ(dm_->Doc().FabricFilePath, open);
+  }
+  fs::permissions(locked, fs::perms::owner_all);
 }
 
 TEST_F(FabricFile, RefusesAFileCutAtAnyItem) {
@@ -441,8 +472,9 @@ TEST_F(FabricFile, RefusesADamagedCardPart) {
     TBytes broken = file;
     broken[at] ^= 0x5A;
     ui_.Messages.clear();
-    EXPECT_FALSE(dm_->LoadFabricFile(Put("z.zqf", broken))) << "byte " << at;
-    EXPECT_EQ(ui_.Messages, std::vector<std::string>{Text({"IDS_1137"})});
+    const std::string path = Put("z.zqf", broken);
+    EXPECT_FALSE(dm_->LoadFabricFile(path)) << "byte " << at;
+    EXPECT_EQ(ui_.Messages, std::vector<std::string>{Text({"IDS_1137", " (", path, ")"})});
   }
 }
 
@@ -582,10 +614,10 @@ TEST_F(FabricFile, ColourwayCountIsReadFromTheHeadOfTheBody) {
   TBytes newer = fixture::Build(f, 32);
   newer[fixture::BodyOffset(newer) - 1] = 40;
   EXPECT_FALSE(dm_->ReadFabricFileColourwayCount(count, Put("n.zqf", newer)));
-  EXPECT_EQ(ui_.Messages.back(), Text({"IDS_1141"}));
+  EXPECT_EQ(ui_.Messages.back(), Text({"IDS_1141", " (", (folder_ / "n.zqf").string(), ")"}));
   f.Colourways = 0;
   EXPECT_FALSE(dm_->ReadFabricFileColourwayCount(count, Put("z.zqf", fixture::Build(f, 32))));
-  EXPECT_EQ(ui_.Messages.back(), Text({"IDS_1137"}));
+  EXPECT_EQ(ui_.Messages.back(), Text({"IDS_1137", " (", (folder_ / "z.zqf").string(), ")"}));
   f.Colourways = 120;
   ASSERT_TRUE(dm_->ReadFabricFileColourwayCount(count, Put("m.zqf", fixture::Build(f, 32))));
   EXPECT_EQ(count, 100);

@@ -128,7 +128,7 @@ TEST(SequenceNotation, RefusesTextsPastTheArraysAndSaturatesCounts) {
 TEST(SequenceNotation, WritesRunsFoldedIntoGroups) {
   auto write = [](std::vector<std::uint8_t> e) { return WriteSequenceText(e, U::Threads, 0, Letters()).Text; };
   EXPECT_EQ(write({}), "1A");
-  EXPECT_EQ(write({3}), "1A");
+  EXPECT_EQ(write({3}), "1D") << "a one-thread repeat keeps its colour";
   EXPECT_EQ(write({0, 0, 0, 1, 0, 0, 0, 1, 2}), "2(3A1B)1C");
   EXPECT_EQ(write({0, 0, 1, 1, 1}), "2A3B");
   EXPECT_EQ(write({1, 255, 255}), "1B2@");
@@ -155,5 +155,20 @@ TEST(SequenceNotation, WritingThenReadingGivesTheRepeatBack) {
     e.resize(std::size_t(length));
     auto text = WriteSequenceText(e, U::Threads, 0, Letters()).Text;
     EXPECT_EQ(ReadSequenceText(text, D::Weft, U::Threads, 0, false).Entries, e) << text;
+  }
+}
+
+TEST(SequenceNotation, GroupsThatDoNotPairAreFoundWithTheirPosition) {
+  const struct {
+    const char* text;
+    std::size_t position;
+  } cases[] = {
+      {"3Z (2A", 4},  {"2(1A3(1B)", 2}, {"1A)", 3}, {"2(1A))(", 6},
+      {"2(1A3(1B))", 0}, {"", 0}, {"10A4B", 0},
+  };
+  for (const auto& c : cases) {
+    const TSequenceSyntax s = CheckSequenceSyntax(c.text);
+    EXPECT_EQ(s.Position, c.position) << c.text;
+    if (c.position) EXPECT_NE(s.Message.find("position " + std::to_string(c.position)), std::string::npos) << s.Message;
   }
 }

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "document/DM.h"
+#include "imaging/DibImage.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
 
@@ -612,5 +613,52 @@ TEST(WifFile, TitleDateAndWeftlessPicksOfTheExport) {
   ASSERT_EQ(ui.Messages.size(), 1u);
   EXPECT_NE(ui.Messages[0].find("without weft"), std::string::npos) << ui.Messages[0];
   EXPECT_TRUE(FileExists(path));
+TEST(WifFile, ImportedColoursBecomeYarnsThatSurviveSaveAndReopen) {
+  const std::string path = (fs::path(WEAVE_SHARED_DATA_DIR) / "wif/desired_basic_wif/two color liftplan.wif").string();
+  if (!fs::exists(path)) {
+    if (std::getenv("CI")) FAIL() << "shared WIF data missing: " << path;
+    GTEST_SKIP() << "no shared WIF data";
+  }
+  auto dm = MakeDM();
+  TScopedScriptedUI ui;
+  ASSERT_TRUE(dm->ImportWif(path)) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+  const auto& d = dm->Doc();
+  const int way = d.CurrentColourway;
+  struct TSlot {
+    bool weft;
+    int slot;
+    TColor colour;
+  };
+  std::vector<TSlot> slots;
+  for (int k = 0; k < d.WarpColourCount; ++k) slots.push_back({false, k, d.WarpColours[std::size_t(k)]});
+  for (int k = 0; k < d.WeftColourCount; ++k) slots.push_back({true, k, d.WeftColours[std::size_t(k)]});
+  for (const auto& s : slots) {
+    const auto& y = (s.weft ? d.WeftYarnParams : d.WarpYarnParams)[std::size_t(way)][std::size_t(s.slot)];
+    const auto& ways = s.weft ? d.ColourwayWeftColours : d.ColourwayWarpColours;
+    EXPECT_EQ(ways[std::size_t(way)][std::size_t(s.slot)], s.colour) << "the colourway holds the imported colour";
+    EXPECT_TRUE(y.IsVirtual);
+    EXPECT_TRUE(y.Picture && y.Picture->IsValid()) << "a picture to simulate with";
+    EXPECT_TRUE((s.weft ? d.WeftYarnFiles : d.WarpYarnFiles)[std::size_t(way)][std::size_t(s.slot)].empty());
+  }
+  const fs::path dir = fs::temp_directory_path() / ("wifyarns-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string saved = (dir / "two colours.zqf").string();
+  ASSERT_TRUE(dm->SaveFabricFile(saved));
+  auto again = MakeDM();
+  ASSERT_TRUE(again->LoadFabricFile(saved)) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+  // A fabric file carries colours as yarn pictures in Lab: each comes back
+  // within a few units of its channel, never as another colour.
+  auto near = [](TColor a, TColor b) {
+    return std::abs(RedOf(a) - RedOf(b)) <= 8 && std::abs(GreenOf(a) - GreenOf(b)) <= 8 &&
+           std::abs(BlueOf(a) - BlueOf(b)) <= 8;
+  };
+  const auto& r = again->Doc();
+  ASSERT_EQ(r.WarpColourCount, d.WarpColourCount);
+  ASSERT_EQ(r.WeftColourCount, d.WeftColourCount);
+  for (const auto& s : slots) {
+    const TColor back = (s.weft ? r.WeftColours : r.WarpColours)[std::size_t(s.slot)];
+    EXPECT_TRUE(near(back, s.colour)) << (s.weft ? "weft " : "warp ") << s.slot << ": " << std::hex << s.colour
+                                      << " came back as " << back;
+  }
   fs::remove_all(dir);
 }

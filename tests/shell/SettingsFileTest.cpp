@@ -51,6 +51,7 @@ TEST(SettingKeys, TableHoldsEachKeyOnceWithItsTypeAndDefault) {
       {"Langue", "Langage", TSettingType::IntText, "1"},
       {"StartWizard", "DontShowAgain", TSettingType::TrueFalse, "False"},
       {"Verifications", "Show number of windows", TSettingType::TrueFalse, "False"},
+      {"Internet", "Support Address", TSettingType::Text, "support@vexa-weave.invalid"},
   };
   for (const auto& r : rows) {
     const auto* k = FindSettingKey(r.section, r.key);
@@ -65,6 +66,7 @@ TEST(SettingKeys, TableHoldsEachKeyOnceWithItsTypeAndDefault) {
 TEST(SettingsFile, MissingKeysTakeTheirDefaultsAndFolderRules) {
   auto s = FromText("[Printer]\nFolder=\n");
   EXPECT_EQ(s.Text("Fields", "Text7"), "Text7");
+  EXPECT_EQ(s.Text("Internet", "Support Address"), "support@vexa-weave.invalid");
   EXPECT_EQ(s.Text("Datas", "Folder"), "/docs/Vexa-Weave/");
   EXPECT_EQ(s.Text("Harness", "Folder"), "/data/Vexa-Weave/Harness");
   EXPECT_EQ(s.Text("Temp", "Weave Folder"), "/docs/Vexa-Weave/Temp/");

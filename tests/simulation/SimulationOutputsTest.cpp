@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "SimulationTestSupport.h"
 #include "document/DM.h"
+#include "document/DMServices.h"
+#include "document/SharedPictures.h"
 #include "platform/UserInterface.h"
 
 namespace fs = std::filesystem;
@@ -69,6 +72,10 @@ TEST_F(SimulationOutputs, SaveStoresTheSimulationAsPreview) {
 }
 
 TEST_F(SimulationOutputs, SaveWithoutYarnPicturesKeepsTheDrawdownPreview) {
+  // A new fabric's yarns have pictures: take the used ones away.
+  auto& d = dm_->Doc();
+  d.WarpYarnParams[std::size_t(d.WarpColourway)][0].Picture.reset();
+  d.WeftYarnParams[std::size_t(d.WeftColourway)][0].Picture.reset();
   // A stale picture from before must not survive either.
   dm_->FabricPreviewPicture = std::make_shared<TDibImage>();
   FillSolid(*dm_->FabricPreviewPicture, 123, 123, LabPixel(1, 2, 3));
@@ -92,6 +99,42 @@ TEST_F(SimulationOutputs, ScreenSimulationDeliversThePictureOfTheShownArea) {
   // No display profile here: the failed conversion is said once, the picture still shown.
   ASSERT_EQ(ui_.Messages.size(), 1u);
   EXPECT_EQ(ui_.Messages[0], "Profile to Profile conversion Failed");
+}
+
+TEST_F(SimulationOutputs, CutEdgesChangeOnlyTheBorderColumnsAndRows) {
+  GiveYarnsPictures();
+  TSharedPictures& p = dm_->Pictures();
+  LoadDibResource("CR_LEFT", p.ArrowLeft);
+  LoadDibResource("CR_RIGHT", p.ArrowRight);
+  LoadDibResource("CR_UP", p.ArrowUp);
+  LoadDibResource("CR_DOWN", p.ArrowDown);
+  ASSERT_TRUE(p.ArrowLeft.IsValid());
+  // The picture's pixels, row by row.
+  auto simulate = [&](bool cut) {
+    dm_->Settings.ScissorCut = cut;
+    std::vector<std::uint32_t> out;
+    EXPECT_TRUE(SimulateForWindow(*dm_, 400, 300, 0, 0, [&](TDibImage& picture) {
+                  for (int y = 0; y < picture.GetHeight(); ++y)
+                    for (int x = 0; x < picture.GetWidth(); ++x) out.push_back(PixelAt(picture, x, y) & 0xFFFFFF);
+                }).Completed);
+    return out;
+  };
+  const std::vector<std::uint32_t> plain = simulate(false), cut = simulate(true);
+  ASSERT_EQ(plain.size(), 400u * 300u);
+  ASSERT_EQ(cut.size(), 400u * 300u);
+  // The border is 3.9 mm of fabric: at 150 / 50 pixels a millimetre, 12
+  // screen pixels, and one more where the resampling spreads its edge.
+  const double perMm = 150.0 / dm_->Settings.DisplayWidthValue;
+  const int depth = int(std::ceil(3.9 * perMm)) + 2;
+  int changed = 0, inside = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x) {
+      if (plain[std::size_t(y) * 400 + std::size_t(x)] == cut[std::size_t(y) * 400 + std::size_t(x)]) continue;
+      ++changed;
+      if (x >= depth && x < 400 - depth && y >= depth && y < 300 - depth) ++inside;
+    }
+  EXPECT_GT(changed, 0) << "the borders are drawn";
+  EXPECT_EQ(inside, 0) << "nothing changes away from the borders";
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ bool TDM::ReadDobbyFile(std::span<const std::uint8_t> bytes) {
 bool TDM::OpenDobbyFile(const std::string& fileName) {
   auto bytes = ReadFileBytes(fileName, MaxDobbyFileBytes);
   if (!bytes) {
-    ShowFileMessage({"IDS_1133", fileName, "IDS_1134"});
+    ShowFileMessage(UnreadableFileParts(fileName, MaxDobbyFileBytes));
     return false;
   }
   return ReadDobbyFile(*bytes);

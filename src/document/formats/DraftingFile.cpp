@@ -114,7 +114,7 @@ bool TDM::ReadDraftingFile(std::span<const std::uint8_t> bytes) {
 bool TDM::OpenDraftingFile(const std::string& fileName) {
   auto bytes = ReadFileBytes(fileName, MaxDraftingFileBytes);
   if (!bytes) {
-    ShowFileMessage({"IDS_1133", fileName, "IDS_1134"});
+    ShowFileMessage(UnreadableFileParts(fileName, MaxDraftingFileBytes));
     return false;
   }
   return ReadDraftingFile(*bytes);

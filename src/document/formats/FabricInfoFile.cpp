@@ -245,7 +245,7 @@ bool TDM::ReadFifFile(TBinaryReader& stream) {
 bool TDM::OpenFifFile(const std::string& fileName) {
   auto bytes = ReadFileBytes(fileName, MaxFabricInfoFileBytes);
   if (!bytes) {
-    ShowFileMessage({"IDS_1133", fileName, "IDS_1134"});
+    ShowFileMessage(UnreadableFileParts(fileName, MaxFabricInfoFileBytes));
     return false;
   }
   TBinaryReader r(*bytes);

@@ -500,19 +500,19 @@ bool TDM::ExportWif(const std::string& fileName) const {
 bool TDM::ImportWif(const std::string& fileName) {
   auto text = ReadFileText(fileName);
   if (!text) {
-    ShowFileMessage({"IDS_1133", fileName, "IDS_1134"});
+    ShowFileMessage(UnreadableFileParts(fileName));
     return false;
   }
-  return ImportWifText(*text);
+  return ImportWifText(*text, fileName);
 }
 
-bool TDM::ImportWifText(std::string_view text) {
+bool TDM::ImportWifText(std::string_view text, const std::string& fileName) {
   ClearLoadWarnings();
   TWifFile f;
   try {
     f = TWifFile::Parse(text);
   } catch (const EWifRefused& e) {
-    ShowFileMessage({e.what()});
+    ShowFileMessage(fileName.empty() ? std::vector<std::string>{e.what()} : NamingFile({e.what()}, fileName));
     return false;
   }
   Notify([](IFabricObserver& o) { o.CloseFabricWindows(); });
@@ -554,6 +554,10 @@ bool TDM::ImportWifText(std::string_view text) {
   }
   SetWarpColourCount(CountWarpColoursUsed());
   SetWeftColourCount(CountWeftColoursUsed());
+  d.ColourwayCount = std::max(d.ColourwayCount, 1);
+  // The colours travel with the fabric as yarns: the writer and the simulation read those.
+  if (f.HasColours) SetPlainVirtualYarns(d.CurrentColourway);
+  else BuildMissingYarnPictures();
   TakeUndoSnapshot();
   for (const auto& w : f.Warnings) AddLoadWarning(w);
   Notify([](IFabricObserver& o) { o.RepaintColourBox(); });

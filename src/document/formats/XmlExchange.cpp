@@ -803,7 +803,7 @@ bool TDM::ImportXml(const std::string& fileName) {
   ClearLoadWarnings();
   auto text = ReadFileBytes(fileName, MaxXmlFileBytes);
   if (!text) {
-    ShowFileMessage({"IDS_1133", fileName, "IDS_1134"});
+    ShowFileMessage(UnreadableFileParts(fileName, MaxXmlFileBytes));
     return false;
   }
   TBusyCursor busy;

@@ -78,7 +78,8 @@ TApplicationMenu::TApplicationMenu(TMainActions& actions, TRibbon* ribbon) : QFr
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     b->setAutoRaise(true);
-    if (QMenu* history = ribbon->Menu(e.SubTitle)) {
+    // The same menu as the quick-access open button's, made here when this comes first.
+    if (QMenu* history = ribbon->AddMenu(Q(e.SubTitle), Q(e.Caption))) {
       b->setMenu(history);
       connect(history, &QMenu::triggered, this, &QWidget::hide);
     }

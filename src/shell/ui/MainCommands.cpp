@@ -15,11 +15,6 @@
 #include "shell/ui/MainForm.h"
 #include "shell/ui/Ribbon.h"
 
-namespace {
-// Where "send the fabric by e-mail" writes to unless the settings name another address.
-constexpr const char* DefaultSupportAddress = "support@vexa-weave.invalid";
-}  // namespace
-
 std::optional<TGreyPicture> LoadGreyPicture(const std::string& path) {
   QImage image(QString::fromStdString(path));
   if (image.isNull()) {
@@ -77,8 +72,7 @@ void TMainCommands::AttachFileCommands() {
   A.Attach("ActExportXML", [this](QAction*) { files_.ExportXml(); });
   A.Attach("ActSendFabric", [this](QAction*) {
     TSettingsFile settings(form_.Folders().SettingsFileName(), form_.Folders());
-    std::string to = settings.Text("Internet", "Support Address");
-    if (to.empty()) to = DefaultSupportAddress;
+    const std::string to = settings.Text("Internet", "Support Address");
     const std::string name = QFileInfo(QString::fromStdString(files_.SaveDialogFileName())).fileName().toStdString();
     dm_.SendFabricByEmail(to, "Fabric " + name, {});
   });

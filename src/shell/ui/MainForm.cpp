@@ -1,6 +1,7 @@
 #include "shell/ui/MainForm.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -111,6 +112,8 @@ TMainForm::TMainForm(TSettingsFolders folders, QWidget* parent)
 
   mdi_ = new QMdiArea(this);
   mdi_->setObjectName("DocumentArea");
+  // Each window keeps its own state: activating one never maximises it.
+  mdi_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
   mdi_->setBackground(Wallpaper());
   setCentralWidget(mdi_);
 
@@ -663,7 +666,16 @@ void TMainForm::ProcessEvents() { QApplication::processEvents(); }
 
 void TMainForm::ColourwayCaptionChanged(const std::string& caption) { SetRibbonPartCaption("VarianteToolbar", caption); }
 
-void TMainForm::RerunSimulation() { ExecuteAction("ActSimuler"); }
+void TMainForm::RerunSimulation() {
+  if (SimulationWindowOpen && SimulationWindowOpen()) ExecuteAction("ActSimuler");
+}
+
+void TMainForm::ShowMaximizedDocumentWindow(QWidget* frame) {
+  if (!frame) return;
+  const QSize area = mdi_->viewport()->size();
+  frame->resize(std::max(area.width() * 2 / 3, 480), std::max(area.height() * 2 / 3, 360));
+  frame->showMaximized();
+}
 
 void TMainForm::ShowLoadWarnings(const std::vector<std::string>& messages) {
   std::string text;

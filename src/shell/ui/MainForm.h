@@ -70,6 +70,12 @@ public:
   // Asked before the open fabric goes (another one opened, the program
   // closed); false keeps it. Empty: nothing to ask.
   std::function<bool()> QueryUnsavedChanges;
+  // Whether the simulation window is open; a change of colourway re-runs the
+  // simulation only then. Empty: no simulation window can exist.
+  std::function<bool()> SimulationWindowOpen;
+  // Shows a document window maximised; its normal size, for when it is
+  // restored, is a good part of the document area rather than Qt's stub.
+  void ShowMaximizedDocumentWindow(QWidget* frame);
 
   // IMainWindowHooks
   void SetStatusProgress(int position, int max) override;

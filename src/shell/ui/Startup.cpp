@@ -82,13 +82,18 @@ int RunProgram(int argc, char** argv) {
   std::unique_ptr<TTrackBarForm> trackBarForm;
   std::unique_ptr<TDataModuleLink> dataModule;
   std::unique_ptr<TMainCommands> commands;
+  // The one owner of the data module: it goes in the shutdown, before any static it uses.
+  std::unique_ptr<TDMOwner> dataModuleOwner;
   // The data module goes first, while the window still exists for what its shutdown reports.
   auto shutdown = [&] {
     commands.reset();
     if (mainForm) mainForm->SetDocument(nullptr);
     dataModule.reset();
-    DM().DataModuleDestroy();
-    DM().DetachObserver(mainForm.get());
+    if (dataModuleOwner) {
+      dataModuleOwner->Get().DataModuleDestroy();
+      dataModuleOwner->Get().DetachObserver(mainForm.get());
+      dataModuleOwner.reset();
+    }
     SetMainWindowHooks(nullptr);
     ui.SetWindow(nullptr, nullptr);
     trackBarForm.reset();
@@ -112,7 +117,8 @@ int RunProgram(int argc, char** argv) {
     TrackBarForm = trackBarForm.get();
     ApplyStoredLanguage(*mainForm);
     // The data module, last: it reports to the main window from here on.
-    TDM& dm = DM();
+    dataModuleOwner = std::make_unique<TDMOwner>();
+    TDM& dm = dataModuleOwner->Get();
     dm.AttachObserver(mainForm.get());
     if (!dm.DataModuleCreate()) {
       // The reason was shown (a missing profile or chart): end before the window is shown.

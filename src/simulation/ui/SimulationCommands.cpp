@@ -1,6 +1,7 @@
 #include "simulation/ui/SimulationCommands.h"
 
 #include <QMdiArea>
+#include <algorithm>
 #include <QMdiSubWindow>
 
 #include "document/DM.h"
@@ -11,9 +12,6 @@
 
 bool RunScreenSimulation(TMainForm& form, TDM& dm) {
   QMdiArea* area = form.DocumentArea();
-  // Maximised tool windows would hide the simulation.
-  for (QMdiSubWindow* w : area->subWindowList())
-    if (w->isMaximized() && w->widget() != SimulForm) w->showNormal();
   if (!SimulationFormOpen || !SimulForm) {
     const auto& s = dm.Settings;
     TSimulForm::TSettings settings{double(s.DensityUnitFactor), s.FirstEndAtRight, s.DisplayWidthValue,
@@ -22,6 +20,14 @@ bool RunScreenSimulation(TMainForm& form, TDM& dm) {
     QMdiSubWindow* frame = area->addSubWindow(simul);
     frame->resize(640, 480);
     frame->show();
+    // Wholly inside the document area, whatever place the area picked.
+    const QRect room = area->viewport()->rect();
+    QRect g = frame->geometry();
+    if (!room.contains(g)) {
+      g.moveTo(std::clamp(g.left(), 0, std::max(0, room.width() - g.width())),
+               std::clamp(g.top(), 0, std::max(0, room.height() - g.height())));
+      frame->move(g.topLeft());
+    }
   }
   TSimulForm* simul = SimulForm;
   if (auto* frame = qobject_cast<QMdiSubWindow*>(simul->parentWidget())) area->setActiveSubWindow(frame);
@@ -42,6 +48,7 @@ bool RunScreenSimulation(TMainForm& form, TDM& dm) {
 
 void AttachSimulationCommands(TMainForm& form, TDM& dm) {
   InstallSimulationPreview(dm);
+  form.SimulationWindowOpen = [] { return SimulationFormOpen && SimulForm; };
   TMainActions& actions = form.Actions();
   actions.Attach("ActSimuler", [&form, &dm](QAction*) { RunScreenSimulation(form, dm); });
   // There is always an open fabric; only a run in progress holds the command.

@@ -119,3 +119,18 @@ TEST_F(ClavierFTest, SelectedTextMarksItsEnds) {
   form.reject();
   EXPECT_EQ(SequenceEntryState().KeyboardSelWarpFirst, -1);
 }
+
+TEST_F(ClavierFTest, OkOnATextWhoseGroupsDoNotPairSaysWhereAndKeepsTheForm) {
+  const auto warp = doc.WarpSequence;
+  TClavier form(*dm);
+  form.Memo(D::Warp)->setPlainText("3Z (2A");
+  ui.Messages.clear();
+  form.okbtnClick();
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_NE(ui.Messages[0].find("position 4"), std::string::npos) << ui.Messages[0];
+  EXPECT_EQ(form.Memo(D::Warp)->textCursor().position(), 3) << "the cursor at the open group";
+  EXPECT_NE(form.result(), QDialog::Accepted);
+  form.reject();
+  EXPECT_TRUE(doc.WarpSequence == warp);
+  EXPECT_EQ(doc.WarpRepeat, 2);
+}

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTabBar>
+#include <QToolButton>
 #include <QWindow>
 
 #include "platform/Files.h"
@@ -16,6 +17,7 @@
 #include "platform/IniFile.h"
 #include "platform/UserInterface.h"
 #include "shell/DocumentServices.h"
+#include "shell/ui/ApplicationMenu.h"
 #include "shell/ui/FineTrackBar.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
@@ -161,6 +163,69 @@ TEST(MainForm, HooksReachActionsRibbonAndStatusBar) {
   // Two commands share F10: in the yarn panel it re-roots the panel, elsewhere it reloads the yarns.
   EXPECT_EQ(form.Actions().Find("ActResetYarnFolder")->shortcutContext(), Qt::WidgetWithChildrenShortcut);
   EXPECT_EQ(form.Actions().Find("ActUpdateYarns")->shortcutContext(), Qt::WindowShortcut);
+  form.SkipCloseConfirmation = true;
+  form.close();
+}
+
+TEST(MainForm, ReopenInTheApplicationMenuListsTheRecentFiles) {
+  TScopedScriptedUI ui;
+  TMainForm form(TempFolders());
+  TOneColourway document;
+  form.SetDocument(&document);
+  IMainWindowHooks& hooks = form;
+  hooks.AddRecentFile("/f/first.zqf");
+  hooks.AddRecentFile("/f/second.zqf");
+  QToolButton* reopen = nullptr;
+  for (QToolButton* b : form.Ribbon()->ApplicationMenu()->Buttons())
+    if (b->objectName() == "ReopenBtn") reopen = b;
+  ASSERT_TRUE(reopen);
+  ASSERT_TRUE(reopen->menu()) << "the button opens the recent files";
+  EXPECT_EQ(reopen->menu(), form.Ribbon()->Menu("HistoryMenu")) << "the same list as the quick-access bar";
+  ASSERT_EQ(reopen->menu()->actions().size(), 2);
+  reopen->menu()->actions().back()->trigger();
+  EXPECT_EQ(document.Opened, std::vector<std::string>{"/f/first.zqf"});
+  form.SetDocument(nullptr);
+  form.SkipCloseConfirmation = true;
+  form.close();
+}
+
+TEST(MainForm, AColourwayChangeRerunsTheSimulationOnlyWhileItsWindowIsOpen) {
+  TScopedScriptedUI ui;
+  TMainForm form(TempFolders());
+  int runs = 0;
+  form.Actions().Attach("ActSimuler", [&runs](QAction*) { ++runs; });
+  form.Actions().Find("ActSimuler")->setEnabled(true);
+  form.RerunSimulation();
+  EXPECT_EQ(runs, 0) << "no simulation window can exist";
+  bool open = false;
+  form.SimulationWindowOpen = [&open] { return open; };
+  form.RerunSimulation();
+  EXPECT_EQ(runs, 0);
+  open = true;
+  form.RerunSimulation();
+  EXPECT_EQ(runs, 1);
+  form.SkipCloseConfirmation = true;
+  form.close();
+}
+
+TEST(MainForm, AWindowShownMaximisedKeepsAUsableNormalSize) {
+  TScopedScriptedUI ui;
+  TMainForm form(TempFolders());
+  form.resize(1000, 700);
+  form.show();
+  auto* sub = form.DocumentArea()->addSubWindow(new QWidget);
+  form.ShowMaximizedDocumentWindow(sub);
+  EXPECT_TRUE(sub->isMaximized());
+  // Another window shown beside it leaves it maximised.
+  auto* other = form.DocumentArea()->addSubWindow(new QWidget);
+  other->resize(300, 200);
+  other->show();
+  form.DocumentArea()->setActiveSubWindow(other);
+  EXPECT_TRUE(sub->isMaximized());
+  EXPECT_FALSE(other->isMaximized());
+  sub->showNormal();
+  EXPECT_GE(sub->width(), 400);
+  EXPECT_GE(sub->height(), 300);
   form.SkipCloseConfirmation = true;
   form.close();
 }
