@@ -613,6 +613,9 @@ TEST(WifFile, TitleDateAndWeftlessPicksOfTheExport) {
   ASSERT_EQ(ui.Messages.size(), 1u);
   EXPECT_NE(ui.Messages[0].find("without weft"), std::string::npos) << ui.Messages[0];
   EXPECT_TRUE(FileExists(path));
+  fs::remove_all(dir);
+}
+
 TEST(WifFile, ImportedColoursBecomeYarnsThatSurviveSaveAndReopen) {
   const std::string path = (fs::path(WEAVE_SHARED_DATA_DIR) / "wif/desired_basic_wif/two color liftplan.wif").string();
   if (!fs::exists(path)) {
