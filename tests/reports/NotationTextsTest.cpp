@@ -11,7 +11,8 @@ TEST(RepeatText, RunsAndFoldedGroups) {
   } cases[] = {
       {{0, 0, 0, 1, 1, 0, 0, 0, 1, 1, 2}, "2(3A2B)1C"},
       {{0, 0, 0, 1, 1, 0, 0, 0, 1, 1, 2, 0, 0, 0, 1, 1, 0, 0, 0, 1, 1, 2}, "2(2(3A2B)1C)"},
-      {{2}, "1A"},
+      // One end is one thread of its own colour.
+      {{2}, "1C"},
       {{0, 1, 0, 1, 0, 1}, "3(1A1B)"},
   };
   for (const auto& c : cases) {
