@@ -1,12 +1,17 @@
 #include "platform/IniFile.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <set>
 #include <charconv>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/Files.h"
+#include "platform/UserInterface.h"
 
 namespace {
 
@@ -36,8 +41,14 @@ TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) { Relo
 
 bool TIniFile::Reload() {
   sections_.clear();
+  unreadable_ = false;
   auto text = ReadFileText(fileName_);
-  if (!text) return false;
+  if (!text) {
+    const int err = errno;
+    unreadable_ = !fileName_.empty() && err != ENOENT && err != ENOTDIR;
+    readError_ = err;
+    return false;
+  }
   LoadFromString(*text);
   return true;
 }
@@ -91,6 +102,20 @@ std::string TIniFile::SaveToString() const {
 
 bool TIniFile::UpdateFile() const {
   if (fileName_.empty()) return false;
+  if (unreadable_) {
+    static std::mutex mutex;
+    static std::set<std::string> told;
+    bool first;
+    {
+      std::lock_guard lock(mutex);
+      first = told.insert(fileName_).second;
+    }
+    if (first)
+      UI().ShowMessage("The settings file " + fileName_ + " could not be read (" + std::strerror(readError_) +
+                           "). It is kept as it is: changes of this session are not saved to it.",
+                       TMsgKind::Warning);
+    return false;
+  }
   std::string dir = ExtractFileDir(fileName_);
   if (!dir.empty() && !DirectoryExists(dir)) ForceDirectories(dir);
   return WriteFileAtomic(fileName_, SaveToString());
