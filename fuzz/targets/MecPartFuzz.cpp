@@ -4,7 +4,7 @@
 #include "platform/BinaryStream.h"
 
 WEAVE_FUZZ_TARGET(mec) {
-  static const TFabricDocument doc(1);
+  static const TFabricDocument& doc = *new TFabricDocument(1);  // never destroyed, as the rasters' registries
   TBinaryReader r(std::span<const std::uint8_t>(data, size));
   TPointPaperPart part;
   try {

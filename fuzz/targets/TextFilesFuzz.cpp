@@ -55,7 +55,8 @@ WEAVE_FUZZ_TARGET(pegplan) {
   // A card that is read writes and reads back the same peg plan.
   try {
     TPegPlanCard card = ReadPegPlanCard(TBytes(data, data + size));
-    TFabricDocument doc;
+    // One document for every run: a new one clears hundreds of megabytes of yarn tables.
+    static TFabricDocument& doc = *new TFabricDocument;
     ApplyPegPlanCard(card, doc);
     if (ReadPegPlanCard(WritePegPlanCard(doc)).PegPlan != doc.PegPlan) FuzzFind("peg-plan card round trip");
   } catch (const EWeaveError&) {
