@@ -57,8 +57,9 @@ void TIniFile::LoadFromString(std::string_view text) {
   sections_.clear();
   sections_.push_back(TSection{});
   std::size_t pos = 0;
-  // A UTF-8 byte-order mark is not part of the first line.
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
+  // A UTF-8 byte-order mark is not part of the first line, nor is a second
+  // one that an editor put in front of it (a write would drop it anyway).
+  while (text.substr(pos, 3) == "\xEF\xBB\xBF") pos += 3;
   while (pos <= text.size()) {
     std::size_t nl = text.find('\n', pos);
     std::string_view raw = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
