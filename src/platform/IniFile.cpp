@@ -22,6 +22,16 @@ std::string Trim(std::string_view s) {
   return std::string(s.substr(a, b - a));
 }
 
+// A changed key as written: a value that would not read back as it stands
+// (blanks around it, or quotes of its own around it) is put in quotes.
+std::string IniKeyLine(const std::string& key, const std::string& value) {
+  const bool blanks = !value.empty() && (value.front() == ' ' || value.front() == '\t' || value.back() == ' ' ||
+                                         value.back() == '\t' || value.back() == '\r');
+  const bool quoted = value.size() >= 2 && ((value.front() == '"' && value.back() == '"') ||
+                                            (value.front() == '\'' && value.back() == '\''));
+  return key + "=" + (blanks || quoted ? "\"" + value + "\"" : value);
+}
+
 }  // namespace
 
 bool SameText(std::string_view a, std::string_view b) {
@@ -96,7 +106,7 @@ std::string TIniFile::SaveToString() const {
   std::string out;
   for (const auto& s : sections_) {
     if (!s.name.empty() || !s.header.empty()) out += (s.header.empty() ? "[" + s.name + "]" : s.header) + "\r\n";
-    for (const auto& l : s.lines) out += (l.isKey ? l.key + "=" + l.value : l.text) + "\r\n";
+    for (const auto& l : s.lines) out += (l.isKey && l.text.empty() ? IniKeyLine(l.key, l.value) : l.text) + "\r\n";
   }
   return out;
 }
@@ -208,7 +218,10 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
   }
   for (auto& l : s->lines)
     if (l.isKey && SameText(l.key, key)) {
-      l.value = std::string(value);
+      if (l.value != value) {
+        l.value = std::string(value);
+        l.text.clear();  // written anew; an unchanged line keeps its text as read
+      }
       return;
     }
   TLine l;

@@ -124,4 +124,21 @@ TEST(IniFile, FileThatCannotBeReadIsNeverRewrittenAndSaidOnce) {
   EXPECT_TRUE(fresh.UpdateFile());
 }
 
+TEST(IniFile, SavingChangesOnlyTheLinesThatChangedAndValuesReadBack) {
+  // Lines as users write them stay as they are when another key changes.
+  TIniFile ini;
+  ini.LoadFromString("[A]\r\nQuoted = \"  two blanks \"\r\n Spaced  =  x \r\nOther=1\r\n");
+  ini.WriteString("A", "Other", "2");
+  EXPECT_EQ(ini.SaveToString(), "[A]\r\nQuoted = \"  two blanks \"\r\n Spaced  =  x \r\nOther=2\r\n");
+  // Values that would not read back as written are quoted.
+  const std::string values[] = {"  two blanks ", "\"quoted\"", "'single'", "plain", "", "tab\t"};
+  for (const auto& v : values) {
+    TIniFile w;
+    w.WriteString("S", "K", v);
+    TIniFile r;
+    r.LoadFromString(w.SaveToString());
+    EXPECT_EQ(r.ReadString("S", "K"), v) << w.SaveToString();
+  }
+}
+
 }  // namespace
