@@ -171,7 +171,11 @@ bool LoadColorLibFile(TColorLibList& list, const std::string& fileName) {
   if (!FileExists(fileName)) return false;
   const auto bytes = ReadFileBytes(fileName);
   if (!bytes) throw EFileError("Cannot read the colour list " + fileName);
-  TBinaryReader stream(*bytes);
+  return LoadColorLibBytes(list, *bytes);
+}
+
+bool LoadColorLibBytes(TColorLibList& list, std::span<const std::uint8_t> bytes) {
+  TBinaryReader stream(bytes);
   const std::uint8_t version = stream.ReadU8();
   if (version >= 5) return false;
   if (stream.ReadU8() != 0) return false;

@@ -2,6 +2,8 @@
 // measured from when that still matches it; and the ".clr" file of a list.
 #pragma once
 
+#include <span>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,6 +60,8 @@ inline constexpr std::int32_t MaxColorLibEntries = 1000000;
 // one cut short or holding impossible counts throws EStreamError, and the
 // list is untouched then too.
 bool LoadColorLibFile(TColorLibList& list, const std::string& fileName);
+// The same from the bytes of a file: false for a refused head, EStreamError for damage.
+bool LoadColorLibBytes(TColorLibList& list, std::span<const std::uint8_t> bytes);
 // Writes version 4 through a temporary file; false (old file whole) on failure.
 bool SaveColorLibFile(const TColorLibList& list, const std::string& fileName);
 // The file's bytes, as SaveColorLibFile writes them.

@@ -3,6 +3,7 @@
 // Single, and results are stored as Single, as the stored Lab values were.
 #include "colour/Colorimetry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -49,7 +50,8 @@ bool SpectrumToXYZ(const TSpectralCurve& curve, float& X, float& Y, float& Z) {
   if (sel.TristimulusMethod == 0) {
     const auto& cmf = sel.CurrentColourMatching();
     const TSpectralCurveSingle& s = sel.CurrentIlluminantSpectrum();
-    for (int wl = curve.Start(); wl <= curve.End(); wl += curve.Step()) {
+    for (int k = 0, points = curve.GridPoints(); k < points; ++k) {
+      const int wl = curve.GridWavelength(k);
       const long double r = curve.ValueAt(wl);
       const long double p = s.ValueAt(wl);
       const long double ybar = cmf[1].ValueAt(wl);
@@ -60,7 +62,8 @@ bool SpectrumToXYZ(const TSpectralCurve& curve, float& X, float& Y, float& Z) {
     }
   } else {
     const TWeightingTriple& w = sel.CurrentWeighting();
-    for (int wl = curve.Start(); wl <= curve.End(); wl += curve.Step()) {
+    for (int k = 0, points = curve.GridPoints(); k < points; ++k) {
+      const int wl = curve.GridWavelength(k);
       const long double r = curve.ValueAt(wl);
       const long double wy = w.Wy.ValueAt(wl);
       sx += w.Wx.ValueAt(wl) * r;
@@ -113,9 +116,8 @@ void AverageSpectra(const TTabSpectralCurve& curves, int count, TSpectralCurveSi
   std::vector<long double> sums(static_cast<std::size_t>(first.Count()), 0.0L);
   for (int c = 0; c < count; ++c) {
     if (curves[c] == nullptr) continue;
-    std::size_t k = 0;
-    for (int wl = first.Start(); wl <= first.End() && k < sums.size(); wl += first.Step(), ++k)
-      sums[k] += curves[c]->ValueAt(wl);
+    const std::size_t points = std::min(sums.size(), static_cast<std::size_t>(first.GridPoints()));
+    for (std::size_t k = 0; k < points; ++k) sums[k] += curves[c]->ValueAt(first.GridWavelength(static_cast<int>(k)));
   }
   target.SetGrid(first.Start(), first.End(), first.Step());
   target.SetCount(first.Count());

@@ -7,9 +7,19 @@
 
 #include "platform/BinaryStream.h"
 
+bool TSpectralCurve::IsSaneGrid(std::int64_t start, std::int64_t end, std::int64_t step) {
+  return start >= MinGridWavelength && end <= MaxGridWavelength && start <= end && step >= MinGridStep &&
+         step <= MaxGridStep;
+}
+
 bool TSpectralCurve::IsWellFormed() const {
-  if (count_ < 1 || step_ <= 0 || end_ < start_) return false;
+  if (count_ < 1 || !IsSaneGrid(start_, end_, step_)) return false;
   return (static_cast<std::int64_t>(end_) - start_) / step_ + 1 <= count_;
+}
+
+int TSpectralCurve::GridPoints() const {
+  if (!IsSaneGrid(start_, end_, step_)) return 0;
+  return (end_ - start_) / step_ + 1;
 }
 
 void TSpectralCurve::ReadGrid(TBinaryReader& stream) {
@@ -18,6 +28,8 @@ void TSpectralCurve::ReadGrid(TBinaryReader& stream) {
   const std::int32_t step = stream.ReadI32();
   const std::int32_t count = stream.ReadI32();
   if (count < 0) stream.Fail("negative sample count of a spectral curve");
+  // A grid near the integer limit would make every summing loop run for ever.
+  if (!IsSaneGrid(start, end, step)) stream.Fail("spectral grid outside 300 to 1000 nm or step 1 to 50");
   SetGrid(start, end, step);
   count_ = count;
 }

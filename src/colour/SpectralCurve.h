@@ -40,9 +40,17 @@ public:
   virtual bool IsByteCurve() const = 0;
   virtual std::unique_ptr<TSpectralCurve> Clone() const = 0;
 
-  // Grid usable by the summing loops: positive step, Start <= End and enough
-  // samples for every grid point. Curves from files may break this.
+  // Grid usable by the summing loops: Start <= End inside the sane range,
+  // a sane step and enough samples for every grid point. Curves from files
+  // may break this.
   bool IsWellFormed() const;
+  // The range a grid read from a file must keep (nm).
+  static constexpr int MinGridWavelength = 300, MaxGridWavelength = 1000, MinGridStep = 1, MaxGridStep = 50;
+  static bool IsSaneGrid(std::int64_t start, std::int64_t end, std::int64_t step);
+  // Grid points from Start to End: the summing loops run over these indexes
+  // so that no wavelength counter can pass the integer limit.
+  int GridPoints() const;
+  int GridWavelength(int index) const { return start_ + index * step_; }
 
 protected:
   void ReadGrid(TBinaryReader& stream);

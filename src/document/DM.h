@@ -361,6 +361,8 @@ public:
   // Mails the open fabric with its yarn files through the desktop's mail
   // client; yarn files that are not found are reported and left out.
   void SendFabricByEmail(const std::string& recipient, const std::string& subject, const std::string& body);
+  // True when the yarn reader takes the file: only such files go with the fabric.
+  bool IsMailableYarnFile(const std::string& path) const;
   // Starts the mail client with an argument vector; false when it could not start.
   std::function<bool(const std::vector<std::string>&)> RunMailClient;
 

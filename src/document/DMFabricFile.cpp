@@ -455,7 +455,9 @@ bool TDM::SaveFabricFile(const std::string& fileName) {
   }
   if (!WriteFileAtomic(fileName, file)) {
     ResetProgress();
-    ShowFileMessage({"IDS_1125", fileName, "IDS_1126"});
+    // An existing file that was not replaced says why: a read-only one is refused on purpose.
+    if (FileExists(fileName)) ShowFileMessage({"IDS_1125", fileName, "IDS_1126", "\n" + LastWriteError()});
+    else ShowFileMessage({"IDS_1125", fileName, "IDS_1126"});
     return false;
   }
   d.FabricFileName = shortName;

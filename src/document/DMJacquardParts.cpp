@@ -69,7 +69,16 @@ bool TDM::SaveMecFile(const std::string& fileName) {
 }
 
 bool TDM::OpenMecFile(const std::string& fileName) {
-  return OpenPartFile(fileName, [this](TBinaryReader& r) { return ReadMecPart(r); });
+  return OpenPartFile(fileName, [this](TBinaryReader& r) {
+    // Inside a fabric file a missing head only means no design; a file
+    // chosen to be opened must be one.
+    TBinaryReader probe(r.Data());
+    if (!probe.ReadSignatureHead("MECFILEFORMAT")) {
+      ShowFileMessage({"IDS_1137"});
+      return false;
+    }
+    return ReadMecPart(r);
+  });
 }
 
 void TDM::WriteLisagePart(TBinaryWriter& w) const { ::WriteLisagePart(w, Doc()); }

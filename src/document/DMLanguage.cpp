@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "document/DM.h"
+#include "document/formats/YarnFile.h"
 #include "platform/BinaryStream.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
@@ -22,15 +23,30 @@ bool HasParentStep(const std::string& path) {
 
 }  // namespace
 
+bool TDM::IsMailableYarnFile(const std::string& path) const {
+  auto bytes = ReadFileBytes(path, MaxYarnFileBytes);
+  if (!bytes) return false;
+  TParamYarnImage record;
+  TColor colour = 0;
+  TYarnContext context = YarnContext();
+  context.Report = [](const std::string&) {};
+  context.UseFileMappingForYarns = false;  // no swap files for a look
+  return ParseYarnFile(*bytes, path, record, colour, context) == TYarnFileResult::Ok;
+}
+
 void TDM::OpenColourLibrary(const std::string& fileName) {
   if (!FileExists(fileName)) return;
   try {
     TColorLibList fresh;
-    if (!LoadColorLibFile(fresh, fileName)) return;
+    if (!LoadColorLibFile(fresh, fileName)) {
+      // The file is there, so its head was refused: a newer version or not a colour list.
+      UI().ShowMessage("The colour list " + fileName + " is of a newer version or not a colour list.", TMsgKind::Error);
+      return;
+    }
     ColourLibraries = std::move(fresh);
     Settings.ColourLibraryFile = fileName;
   } catch (const EWeaveError& e) {
-    UI().ShowMessage(e.what(), TMsgKind::Error);
+    UI().ShowMessage("The colour list " + fileName + " cannot be read: " + e.what(), TMsgKind::Error);
   }
 }
 
@@ -104,11 +120,22 @@ void TDM::SendFabricByEmail(const std::string& recipient, const std::string& sub
         UI().ShowMessage(ComposeLangText({"IDS_317", base, "IDS_1731"}));
         continue;
       }
-      if (std::find(attachments.begin(), attachments.end(), path) == attachments.end()) attachments.push_back(path);
+      if (std::find(attachments.begin(), attachments.end(), path) != attachments.end()) continue;
+      // The folder comes from the fabric file: whatever else lies there under a yarn's name stays home.
+      if (!IsMailableYarnFile(path)) {
+        UI().ShowMessage(ComposeLangText({"IDS_317", base}) + " is not a yarn file: it is not attached.");
+        continue;
+      }
+      attachments.push_back(path);
     }
   };
   collect(d.WarpColourway, d.WarpColourCount, d.WarpYarnFiles, d.WarpYarnParams);
   collect(d.WeftColourway, d.WeftColourCount, d.WeftYarnFiles, d.WeftYarnParams);
+
+  // The user sees what leaves the machine before the compose window opens.
+  std::string list = "Attached to the e-mail:";
+  for (const auto& a : attachments) list += "\n" + a;
+  UI().ShowMessage(list);
 
   std::vector<std::string> argv = {"xdg-email", "--utf8", "--subject", subject};
   if (!body.empty()) {

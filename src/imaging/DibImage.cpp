@@ -925,3 +925,8 @@ bool TDibImage::DecodeRle(bool silently) {
   if (!silently) DoChange();
   return true;
 }
+
+bool WithinFilePictureCap(const TDibImage& picture) {
+  return std::uint64_t(std::max(picture.GetWidth(), 0)) * std::uint64_t(std::max(picture.GetHeight(), 0)) <=
+         MaxFilePicturePixels;
+}

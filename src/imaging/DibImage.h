@@ -28,6 +28,11 @@ inline constexpr std::uint32_t BI_RLE8 = 1;
 inline constexpr std::uint32_t BI_RLE4 = 2;
 inline constexpr std::uint32_t BI_BITFIELDS = 3;
 
+// Every picture read from inside a file (previews, yarn pictures, the weaves
+// of the lisage cells) is held to this many pixels: a run-length picture of
+// a few bytes may claim gigabytes.
+inline constexpr std::uint64_t MaxFilePicturePixels = std::uint64_t(1) << 24;
+
 // BITMAPFILEHEADER; 14 bytes on disk.
 struct TBitmapFileHeader {
   std::uint16_t bfType = 0;
@@ -279,3 +284,6 @@ void LineDib32(TDibImage& image, int x1, int y1, int x2, int y2, std::uint32_t c
 bool CreateDib32(TDibImage& image, int width, int height);
 bool CreateDib24(TDibImage& image, int width, int height);
 bool CreateDib16(TDibImage& image, int width, int height);
+
+// True when the picture keeps to MaxFilePicturePixels.
+bool WithinFilePictureCap(const TDibImage& picture);

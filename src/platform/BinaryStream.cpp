@@ -133,6 +133,7 @@ bool TBinaryReader::ReadSignatureHead(std::string_view code, std::int32_t* value
 
 TBytes TBinaryReader::ReadCompressedPart(std::size_t maxInflated) {
   std::uint64_t start = pos_;
+  if (maxInflated > MaxInflatedPartBytes) throw EStreamError("compressed part larger than the program can hold", start);
   std::int64_t count = ReadI64();
   if (count < 0 || static_cast<std::uint64_t>(count) > Remaining()) {
     pos_ = start;
@@ -234,24 +235,53 @@ TBytes ZlibInflate(std::span<const std::uint8_t> bytes, std::size_t maxOut) {
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) throw EStreamError("inflate failed", 0);
   TBytes out;
+  // Grown by doubling, never past maxOut: a bomb is refused at its bound.
   out.resize(bytes.size() * 4 + 1024 < maxOut ? bytes.size() * 4 + 1024 : maxOut);
   zs.next_in = const_cast<Bytef*>(bytes.data());
   zs.avail_in = static_cast<uInt>(bytes.size());
-  int rc = Z_OK;
+  std::uint8_t probe = 0;
   while (true) {
-    if (zs.total_out >= out.size()) {
-      if (out.size() >= maxOut) {
-        inflateEnd(&zs);
-        throw EStreamError("inflated data too large", 0);
-      }
+    const bool full = zs.total_out >= out.size();
+    if (full && out.size() < maxOut) {
       std::size_t grow = out.size() * 2;
       out.resize(grow < maxOut ? grow : maxOut);
     }
-    zs.next_out = out.data() + zs.total_out;
-    zs.avail_out = static_cast<uInt>(out.size() - zs.total_out);
-    rc = inflate(&zs, Z_NO_FLUSH);
+    if (zs.total_out < out.size()) {
+      zs.next_out = out.data() + zs.total_out;
+      zs.avail_out = static_cast<uInt>(out.size() - zs.total_out);
+    } else {
+      // At the bound: a stream that ends here is whole, one more byte is too many.
+      zs.next_out = &probe;
+      zs.avail_out = 1;
+    }
+    const int rc = inflate(&zs, Z_NO_FLUSH);
+    if (zs.total_out > maxOut) {
+      inflateEnd(&zs);
+      throw EStreamError("inflated data too large", 0);
+    }
     if (rc == Z_STREAM_END) break;
     if (rc != Z_OK && !(rc == Z_BUF_ERROR && zs.avail_out == 0)) {
+      inflateEnd(&zs);
+      throw EStreamError("broken compressed data", zs.total_in);
+    }
+  }
+  out.resize(zs.total_out);
+  inflateEnd(&zs);
+  return out;
+}
+
+TBytes ZlibInflatePrefix(std::span<const std::uint8_t> bytes, std::size_t count) {
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) throw EStreamError("inflate failed", 0);
+  TBytes out(count);
+  zs.next_in = const_cast<Bytef*>(bytes.data());
+  zs.avail_in = static_cast<uInt>(bytes.size());
+  zs.next_out = out.data();
+  zs.avail_out = static_cast<uInt>(count);
+  while (zs.avail_out > 0) {
+    const int rc = inflate(&zs, Z_NO_FLUSH);
+    if (rc == Z_STREAM_END) break;
+    if (rc != Z_OK) {
       inflateEnd(&zs);
       throw EStreamError("broken compressed data", zs.total_in);
     }

@@ -17,6 +17,11 @@ using TBytes = std::vector<std::uint8_t>;
 // Days since 30 December 1899; the fraction is the time of day.
 using TDateTime = double;
 
+// The most one compressed part of a file may inflate to: what the program
+// can hold beside the open fabric. Each format bounds its parts tighter by
+// what their heads say they hold.
+inline constexpr std::size_t MaxInflatedPartBytes = std::size_t(1) << 30;
+
 class TBinaryReader {
 public:
   // The reader keeps a view: the bytes must outlive it.
@@ -63,8 +68,10 @@ public:
   // compared; on a mismatch the stream stays where it was and false is returned.
   bool ReadSignatureHead(std::string_view code, std::int32_t* value1 = nullptr, std::int32_t* value2 = nullptr);
   // int64 count, then that many bytes of one zlib stream; returns the inflated
-  // bytes. A count past the end or a broken stream is refused.
-  TBytes ReadCompressedPart(std::size_t maxInflated = std::size_t(1) << 31);
+  // bytes. A count past the end, a broken stream or one that inflates past
+  // maxInflated is refused; so is a bound above MaxInflatedPartBytes, before
+  // anything is inflated.
+  TBytes ReadCompressedPart(std::size_t maxInflated = MaxInflatedPartBytes);
 
   [[noreturn]] void Fail(const std::string& what) const;
 
@@ -120,4 +127,7 @@ private:
 TBytes ZlibCompress(std::span<const std::uint8_t> bytes, int level);
 // Throws EStreamError (position 0) on a broken stream or when the output
 // would pass maxOut bytes.
-TBytes ZlibInflate(std::span<const std::uint8_t> bytes, std::size_t maxOut = std::size_t(1) << 31);
+TBytes ZlibInflate(std::span<const std::uint8_t> bytes, std::size_t maxOut = MaxInflatedPartBytes);
+// The first count bytes of a stream (fewer when it is shorter), without
+// inflating the rest: a head that says how large the whole may be.
+TBytes ZlibInflatePrefix(std::span<const std::uint8_t> bytes, std::size_t count);

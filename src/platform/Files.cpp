@@ -1,10 +1,16 @@
 #include "platform/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <set>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,17 +22,24 @@ namespace fs = std::filesystem;
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path, std::uint64_t maxSize) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > maxSize) {
+  // errno tells callers why: a missing file is not a file that cannot be read.
+  auto fail = [fd](int err) -> std::optional<std::vector<std::uint8_t>> {
     ::close(fd);
+    errno = err;
     return std::nullopt;
-  }
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fail(errno);
+  if (!S_ISREG(st.st_mode)) return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  if (static_cast<std::uint64_t>(st.st_size) > maxSize) return fail(EFBIG);
   std::vector<std::uint8_t> out(static_cast<std::size_t>(st.st_size));
   std::size_t done = 0;
   while (done < out.size()) {
     ssize_t n = ::read(fd, out.data() + done, out.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    // A read error is no short file: half a settings file read as whole would be written back half.
+    if (n < 0) return fail(errno);
+    if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
   ::close(fd);
@@ -40,39 +53,124 @@ std::optional<std::string> ReadFileText(const std::string& path) {
   return std::string(b->begin(), b->end());
 }
 
-bool WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes) {
-  if (path.empty()) return false;
+namespace {
+
+thread_local std::string lastWriteError;
+// Temporaries of a save are named ".<file>.vwsave-XXXXXX"; one left by a
+// crashed run is older than this program.
+constexpr std::string_view SaveTempTag = ".vwsave-";
+const std::time_t filesProgramStart = std::time(nullptr);
+
+bool FailWrite(std::string text) {
+  lastWriteError = std::move(text);
+  return false;
+}
+
+// A save through a symbolic link lands on the file it points to, so the link stays.
+std::optional<std::string> ResolveSaveTarget(const std::string& path) {
+  std::string p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::vector<char> buf(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
+    ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size() - 1);
+    if (n <= 0) return std::nullopt;
+    std::string target(buf.data(), static_cast<std::size_t>(n));
+    if (target[0] != '/') {
+      std::string dir = ExtractFileDir(p);
+      target = IncludeTrailingSlash(dir.empty() ? "." : dir) + target;
+    }
+    p = target;
+  }
+  return std::nullopt;
+}
+
+bool IsSaveTempName(std::string_view name) {
+  std::size_t tag = name.rfind(SaveTempTag);
+  if (name.size() < 2 || name[0] != '.' || tag == std::string_view::npos || tag < 2) return false;
+  std::string_view rest = name.substr(tag + SaveTempTag.size());
+  if (rest.size() != 6) return false;
+  for (char c : rest)
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// Once a run and folder: the temporaries that crashed saves left behind.
+void RemoveStaleSaveTemps(const std::string& dir) {
+  static std::mutex mutex;
+  static std::set<std::string> cleaned;
+  {
+    std::lock_guard lock(mutex);
+    if (!cleaned.insert(dir).second) return;
+  }
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  const uid_t me = ::geteuid();
+  while (dirent* e = ::readdir(d)) {
+    if (!IsSaveTempName(e->d_name)) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != me || st.st_mtime >= filesProgramStart) continue;
+    ::unlinkat(::dirfd(d), e->d_name, 0);
+  }
+  ::closedir(d);
+}
+
+}  // namespace
+
+std::string LastWriteError() { return lastWriteError; }
+
+bool WriteFileAtomic(const std::string& requested, std::span<const std::uint8_t> bytes) {
+  lastWriteError.clear();
+  if (requested.empty()) return FailWrite("no file name");
+  auto resolved = ResolveSaveTarget(requested);
+  if (!resolved) return FailWrite(requested + ": the symbolic link cannot be followed");
+  const std::string& path = *resolved;
+  struct stat old {};
+  const bool replacing = ::stat(path.c_str(), &old) == 0;
+  if (replacing && !S_ISREG(old.st_mode)) return FailWrite(path + " is not a file");
+  // Whoever made a file read-only did not want it replaced, even by a rename the folder allows.
+  if (replacing && (old.st_mode & 0222) == 0) return FailWrite(path + " is read-only");
   std::string dir = ExtractFileDir(path);
   if (dir.empty()) dir = ".";
-  std::string tmpl = IncludeTrailingSlash(dir) + "." + ExtractFileName(path) + ".XXXXXX";
+  RemoveStaleSaveTemps(dir);
+  std::string tmpl = IncludeTrailingSlash(dir) + "." + ExtractFileName(path) + std::string(SaveTempTag) + "XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   int fd = ::mkstemp(name.data());
-  if (fd < 0) return false;
+  if (fd < 0) return FailWrite(dir + ": " + std::strerror(errno));
   std::string tmp(name.data());
-  bool ok = true;
+  int err = 0;
   std::size_t done = 0;
-  while (ok && done < bytes.size()) {
+  while (!err && done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
+    if (n < 0) err = errno;
+    else if (n == 0) err = EIO;
     else done += static_cast<std::size_t>(n);
   }
-  // Keep the permissions of the file being replaced; new files get the usual 0644 less umask.
-  struct stat st {};
-  if (ok) {
-    if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-    else {
-      mode_t mask = ::umask(0);
-      ::umask(mask);
-      ::fchmod(fd, 0666 & ~mask);
-    }
+  // The file being replaced keeps its mode; new files get the usual 0666 less umask.
+  mode_t mode = old.st_mode & 07777;
+  if (!replacing) {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
   }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
+  if (!err && ::fchmod(fd, mode) != 0) err = errno;
+  if (!err && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && !err) err = errno;
+  if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+  if (err) {
+    ::unlink(tmp.c_str());
+    return FailWrite(path + ": " + std::strerror(err));
+  }
+  // The rename itself is only durable once the folder is.
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view text) {

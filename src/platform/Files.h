@@ -9,13 +9,19 @@
 #include <string_view>
 #include <vector>
 
+// The whole file; nothing on any failure, errno saying why (ENOENT: missing).
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path, std::uint64_t maxSize = std::uint64_t(1) << 32);
 std::optional<std::string> ReadFileText(const std::string& path);
 
 // Writes into a temporary file in the target's folder, syncs it and renames it
-// over the target. False on any failure, the old file untouched.
+// over the target, keeping its mode; a symbolic link is saved through to its
+// file and a read-only file is refused. False on any failure, the old file
+// untouched, LastWriteError() saying why. Temporaries that crashed saves left
+// in the folder are removed.
 bool WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes);
 bool WriteFileAtomic(const std::string& path, std::string_view text);
+// Why the last WriteFileAtomic of this thread failed ("<file> is read-only").
+std::string LastWriteError();
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);

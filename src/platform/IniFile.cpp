@@ -1,12 +1,17 @@
 #include "platform/IniFile.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <set>
 #include <charconv>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/Files.h"
+#include "platform/UserInterface.h"
 
 namespace {
 
@@ -15,6 +20,16 @@ std::string Trim(std::string_view s) {
   while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r')) ++a;
   while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
   return std::string(s.substr(a, b - a));
+}
+
+// A changed key as written: a value that would not read back as it stands
+// (blanks around it, or quotes of its own around it) is put in quotes.
+std::string IniKeyLine(const std::string& key, const std::string& value) {
+  const bool blanks = !value.empty() && (value.front() == ' ' || value.front() == '\t' || value.back() == ' ' ||
+                                         value.back() == '\t' || value.back() == '\r');
+  const bool quoted = value.size() >= 2 && ((value.front() == '"' && value.back() == '"') ||
+                                            (value.front() == '\'' && value.back() == '\''));
+  return key + "=" + (blanks || quoted ? "\"" + value + "\"" : value);
 }
 
 }  // namespace
@@ -36,8 +51,14 @@ TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) { Relo
 
 bool TIniFile::Reload() {
   sections_.clear();
+  unreadable_ = false;
   auto text = ReadFileText(fileName_);
-  if (!text) return false;
+  if (!text) {
+    const int err = errno;
+    unreadable_ = !fileName_.empty() && err != ENOENT && err != ENOTDIR;
+    readError_ = err;
+    return false;
+  }
   LoadFromString(*text);
   return true;
 }
@@ -46,8 +67,9 @@ void TIniFile::LoadFromString(std::string_view text) {
   sections_.clear();
   sections_.push_back(TSection{});
   std::size_t pos = 0;
-  // A UTF-8 byte-order mark is not part of the first line.
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
+  // A UTF-8 byte-order mark is not part of the first line, nor is a second
+  // one that an editor put in front of it (a write would drop it anyway).
+  while (text.substr(pos, 3) == "\xEF\xBB\xBF") pos += 3;
   while (pos <= text.size()) {
     std::size_t nl = text.find('\n', pos);
     std::string_view raw = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
@@ -84,13 +106,27 @@ std::string TIniFile::SaveToString() const {
   std::string out;
   for (const auto& s : sections_) {
     if (!s.name.empty() || !s.header.empty()) out += (s.header.empty() ? "[" + s.name + "]" : s.header) + "\r\n";
-    for (const auto& l : s.lines) out += (l.isKey ? l.key + "=" + l.value : l.text) + "\r\n";
+    for (const auto& l : s.lines) out += (l.isKey && l.text.empty() ? IniKeyLine(l.key, l.value) : l.text) + "\r\n";
   }
   return out;
 }
 
 bool TIniFile::UpdateFile() const {
   if (fileName_.empty()) return false;
+  if (unreadable_) {
+    static std::mutex mutex;
+    static std::set<std::string> told;
+    bool first;
+    {
+      std::lock_guard lock(mutex);
+      first = told.insert(fileName_).second;
+    }
+    if (first)
+      UI().ShowMessage("The settings file " + fileName_ + " could not be read (" + std::strerror(readError_) +
+                           "). It is kept as it is: changes of this session are not saved to it.",
+                       TMsgKind::Warning);
+    return false;
+  }
   std::string dir = ExtractFileDir(fileName_);
   if (!dir.empty() && !DirectoryExists(dir)) ForceDirectories(dir);
   return WriteFileAtomic(fileName_, SaveToString());
@@ -182,7 +218,10 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
   }
   for (auto& l : s->lines)
     if (l.isKey && SameText(l.key, key)) {
-      l.value = std::string(value);
+      if (l.value != value) {
+        l.value = std::string(value);
+        l.text.clear();  // written anew; an unchanged line keeps its text as read
+      }
       return;
     }
   TLine l;

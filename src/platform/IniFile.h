@@ -12,7 +12,8 @@
 class TIniFile {
 public:
   TIniFile() = default;
-  // Reads the file when it exists; a missing file gives an empty profile.
+  // Reads the file when it exists; a missing file gives an empty profile. A
+  // file that exists but cannot be read gives one too, and is never written.
   explicit TIniFile(std::string fileName);
 
   const std::string& FileName() const { return fileName_; }
@@ -23,7 +24,11 @@ public:
   std::string SaveToString() const;
   // Re-reads the file from disk; false when it cannot be read.
   bool Reload();
-  // Writes the file atomically; false (old file untouched) on failure.
+  // The file exists but could not be read (EMFILE, EIO, EACCES, ...).
+  bool Unreadable() const { return unreadable_; }
+  // Writes the file atomically; false (old file untouched) on failure. A file
+  // that could not be read is left as it is: writing it would replace every
+  // setting in it with defaults. The user is told so once a run and file.
   bool UpdateFile() const;
 
   bool SectionExists(std::string_view section) const;
@@ -70,6 +75,8 @@ private:
 
   std::string fileName_;
   std::vector<TSection> sections_;
+  bool unreadable_ = false;
+  int readError_ = 0;
 };
 
 bool SameText(std::string_view a, std::string_view b);

@@ -268,6 +268,7 @@ void TSettingsFile::WriteColour(std::string_view section, std::string_view key, 
 
 void TSettingsFile::Commit() {
   if (!modified_) return;
-  if (!ini_.UpdateFile()) throw EFileError("Unable to write to " + ini_.FileName());
+  // An unreadable file was kept and the user told so by the INI layer.
+  if (!ini_.UpdateFile() && !ini_.Unreadable()) throw EFileError("Unable to write to " + ini_.FileName());
   modified_ = false;
 }

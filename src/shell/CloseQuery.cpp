@@ -39,7 +39,7 @@ bool TCloseQuery::Run() const {
     TIniFile lists(Folders.RecentListsFileName());
     if (RecentFiles) RecentFiles->Save(lists);
     if (RecentHarnessTies) RecentHarnessTies->Save(lists);
-    if (!lists.UpdateFile()) throw EFileError("Unable to write to " + lists.FileName());
+    if (!lists.UpdateFile() && !lists.Unreadable()) throw EFileError("Unable to write to " + lists.FileName());
   });
   SetProgramClosing();
   return true;

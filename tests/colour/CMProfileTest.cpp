@@ -248,6 +248,17 @@ TEST_F(CMProfileTest, RefusesImpossibleSizes) {
       patched(v7, lastGridSize, {255, 255, 255}),          // nodes past the end
   };
   for (const auto& bytes : cases) EXPECT_THROW(FromBytes(bytes), EStreamError);
+  // A reference colour whose byte spectrum runs from 2147483000 to 2147483640
+  // nm: its Lab would be summed for ever.
+  TProfileSpec hang = Identity(7);
+  TBytes entry = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  entry.resize(entry.size() + 30, 0);
+  const TBytes curve = {1, 1, 0x78, 0xFD, 0xFF, 0x7F, 0xF8, 0xFF, 0xFF, 0x7F, 0x32, 0, 0, 0, 0x0F, 0, 0, 0};
+  entry.insert(entry.end(), curve.begin(), curve.end());
+  entry.resize(entry.size() + 15, 0x80);
+  entry.insert(entry.end(), {2, 2, 0, 0, 0});
+  hang.Entries[0] = entry;
+  EXPECT_THROW(FromBytes(ProfileBytes(hang)), EStreamError);
   TProfileSpec table = Identity(7);
   TBytes t = ProfileBytes(table);
   t[t.size() - 2 * (3 + 8 * 12) - 1] = 1;  // claims a Lab-to-RGB table it does not hold

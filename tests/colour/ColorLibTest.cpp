@@ -251,6 +251,22 @@ TEST_F(ColorLibTest, RefusesEveryTruncationAndImpossibleContentAndKeepsTheList) 
   }
 }
 
+TEST_F(ColorLibTest, SpectralGridNearTheIntegerLimitIsRefusedInsteadOfLoopingForEver) {
+  // 90 bytes: version 4, one entry of empty texts whose byte spectrum runs
+  // from 2147483000 to 2147483640 nm at 50 nm, 15 samples.
+  const TBytes file = Cat({{4, 0, 1, 0, 0, 0},
+                           {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                           Ext50, Ext10, ExtMinus5,
+                           {1, 1},
+                           {0x78, 0xFD, 0xFF, 0x7F, 0xF8, 0xFF, 0xFF, 0x7F, 0x32, 0, 0, 0, 0x0F, 0, 0, 0},
+                           TBytes(15, 0x80),
+                           {2, 2, 0, 0, 0}});
+  ASSERT_EQ(file.size(), 90u);
+  TColorLibList list = Sentinel();
+  EXPECT_THROW(LoadColorLibFile(list, Write("hang.clr", file)), EStreamError);
+  EXPECT_EQ(list[0]->Name, "keep");
+}
+
 TEST_F(ColorLibTest, ChangingLightnessDropsTheSpectrumAndStampsTheSelection) {
   const TSpectralCurveSingle r = Reflectance();
   TColorLib e;

@@ -148,3 +148,37 @@ TEST(SpectralCurve, WellFormedNeedsPositiveStepAndSamplesForTheWholeGrid) {
     (void)s.ValueAt(555);
   }
 }
+
+TEST(SpectralCurve, GridsOutsideTheSaneRangeAreRefusedWhenRead) {
+  struct {
+    std::int32_t start, end, step;
+    bool ok;
+  } cases[] = {
+      {300, 1000, 50, true}, {380, 730, 10, true}, {400, 400, 1, true},
+      {299, 730, 10, false}, {380, 1001, 10, false}, {380, 730, 0, false}, {380, 730, 51, false},
+      {730, 380, 10, false}, {-10, 730, 10, false},
+      // The grids that made the summing loops wrap round for ever.
+      {2147483000, 2147483640, 50, false}, {380, 2147483647, 10, false},
+  };
+  for (const auto& c : cases) {
+    TBinaryWriter w;
+    w.WriteI32(c.start);
+    w.WriteI32(c.end);
+    w.WriteI32(c.step);
+    w.WriteI32(2);
+    w.WriteU8(10);
+    w.WriteU8(20);
+    TSpectralCurveByte b;
+    TBinaryReader r(w.Bytes());
+    if (c.ok) {
+      EXPECT_NO_THROW(b.LoadFromStream(r)) << c.start << " " << c.end << " " << c.step;
+    } else {
+      EXPECT_THROW(b.LoadFromStream(r), EStreamError) << c.start << " " << c.end << " " << c.step;
+      // Set by hand, such a grid is no well-formed curve and has no grid points.
+      b.SetGrid(c.start, c.end, c.step);
+      b.SetCount(100000);
+      EXPECT_FALSE(b.IsWellFormed());
+      EXPECT_EQ(b.GridPoints(), 0);
+    }
+  }
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DataModuleFixture.h"
+#include "YarnFileBytes.h"
 #include "document/DM.h"
 #include "document/ReportFunctions.h"
 #include "platform/Translation.h"
@@ -40,9 +41,14 @@ TEST(DMLanguage, TheFabricIsMailedWithEachFoundYarnFileOnce) {
   std::string root = FreshFolder("mail");
   ForceDirectories(root + "yarns");
   ForceDirectories(root + "data/Yarns");
-  ASSERT_TRUE(WriteFileAtomic(root + "yarns/a.fil", std::string("a")));
-  ASSERT_TRUE(WriteFileAtomic(root + "data/Yarns/b.fil", std::string("b")));
+  fixture::TYarn yarn;
+  fixture::TOut yarnFile = yarn.Head();
+  fixture::PutCompressedPicture(yarnFile, 5, 20, 3);
+  ASSERT_TRUE(WriteFileAtomic(root + "yarns/a.fil", yarnFile.b));
+  ASSERT_TRUE(WriteFileAtomic(root + "data/Yarns/b.fil", yarnFile.b));
   ASSERT_TRUE(WriteFileAtomic(root + "secret", std::string("s")));
+  // What the fabric's yarn folder holds under a yarn's name need not be one.
+  ASSERT_TRUE(WriteFileAtomic(root + "yarns/c.fil", std::string("private notes")));
   TScopedScriptedUI ui;
   TDM dm(std::make_unique<TFabricDocument>(3));
   auto& d = dm.Doc();
@@ -55,10 +61,11 @@ TEST(DMLanguage, TheFabricIsMailedWithEachFoundYarnFileOnce) {
   UseYarn(d, true, 1, "a.fil");
   UseYarn(d, true, 2, "C:\\Old\\b.fil");
   d.WarpYarnFiles[0][3] = "virtual.fil";  // stays virtual
-  d.WeftColourCount = 3;
+  d.WeftColourCount = 4;
   UseYarn(d, false, 0, "missing.fil");
   UseYarn(d, false, 1, "../secret");
   UseYarn(d, false, 2, "b.fil");
+  UseYarn(d, false, 3, "c.fil");
   std::vector<std::string> argv;
   dm.RunMailClient = [&](const std::vector<std::string>& a) {
     argv = a;
@@ -68,11 +75,15 @@ TEST(DMLanguage, TheFabricIsMailedWithEachFoundYarnFileOnce) {
   EXPECT_EQ(argv, (std::vector<std::string>{"xdg-email", "--utf8", "--subject", "Fabric fabric.zqf", "--attach",
                                             root + "fabric.zqf", "--attach", root + "yarns/a.fil", "--attach",
                                             root + "data/Yarns/b.fil", "support@example.org"}));
-  EXPECT_EQ(ui.Messages, (std::vector<std::string>{"Thread missing.fil not found !", "Thread secret not found !"}));
+  EXPECT_EQ(ui.Messages, (std::vector<std::string>{
+                             "Thread missing.fil not found !", "Thread secret not found !",
+                             "Thread c.fil is not a yarn file: it is not attached.",
+                             "Attached to the e-mail:\n" + root + "fabric.zqf\n" + root + "yarns/a.fil\n" + root +
+                                 "data/Yarns/b.fil"}));
 
   dm.RunMailClient = [](const std::vector<std::string>&) { return false; };
   dm.SendFabricByEmail("-x", "s", "b");
-  EXPECT_EQ(ui.Messages.size(), 5u) << "the two yarns again and the mail client that did not start";
+  EXPECT_EQ(ui.Messages.size(), 9u) << "the three yarns and the list again, and the mail client that did not start";
 }
 
 TEST(DMLanguage, TheColourLibraryListShowsNamesCountAndFile) {
@@ -103,6 +114,26 @@ TEST(DMLanguage, TheColourLibraryListShowsNamesCountAndFile) {
   EXPECT_EQ(window.Count, "12 colors");
   EXPECT_EQ(window.File, "twelve.clr");
   dm.DetachObserver(&window);
+}
+
+TEST(DMLanguage, RefusedColourListsSaySoAndKeepTheLibrary) {
+  TScopedScriptedUI ui;
+  std::string dir = FreshFolder("colours-refused");
+  TDM dm;
+  dm.Settings.ColourLibraryFile = "/libs/kept.clr";
+  // Version, reserved byte, count: a newer version, a reserved byte set, a
+  // count past the end.
+  const std::vector<std::vector<std::uint8_t>> files = {
+      {5, 0, 0, 0, 0, 0}, {4, 1, 0, 0, 0, 0}, {4, 0, 1, 0, 0, 0}};
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string file = dir + "refused" + std::to_string(i) + ".clr";
+    ASSERT_TRUE(WriteFileAtomic(file, files[i]));
+    ui.Messages.clear();
+    dm.OpenColourLibrary(file);
+    ASSERT_EQ(ui.Messages.size(), 1u) << i;
+    EXPECT_NE(ui.Messages[0].find(file), std::string::npos) << ui.Messages[0];
+    EXPECT_EQ(dm.Settings.ColourLibraryFile, "/libs/kept.clr");
+  }
 }
 
 TEST(DMLanguage, TheColourChartIsReadWhole) {

@@ -5,6 +5,7 @@
 #include "document/DM.h"
 #include "platform/BinaryStream.h"
 #include "platform/UserInterface.h"
+#include "../support/ZlibBomb.h"
 
 namespace {
 
@@ -170,4 +171,17 @@ TEST(FabricInfoFile, AlignedRepeatsTakeTheCommonRepeatUpToTheBodyEnds) {
     EXPECT_EQ(d.Drafting[5], 1);
     EXPECT_EQ(d.Denting[7], 0) << "the denting repeat continued into the common repeat";
   }
+}
+
+TEST(FabricInfoFile, BodyInflatingPastTheLargestFabricIsRefused) {
+  auto dm = MakeDM();
+  dm->Doc().WeaveName = "open";
+  TScopedScriptedUI ui;
+  // 100 MiB of zeros in about 100 KB; the largest body is far smaller.
+  const TBytes bomb = fixture::CompressedPart(fixture::ZlibBomb(std::uint64_t(100) << 20));
+  TBinaryReader r(bomb);
+  EXPECT_FALSE(dm->ReadFifFile(r));
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_EQ(ui.Messages[0], "Error in File.");
+  EXPECT_EQ(dm->Doc().WeaveName, "open");
 }

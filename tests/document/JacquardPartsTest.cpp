@@ -12,6 +12,7 @@
 #include "platform/BinaryStream.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
+#include "../support/ZlibBomb.h"
 
 namespace fs = std::filesystem;
 using fixture::TBytes;
@@ -283,4 +284,75 @@ TEST_F(JacquardParts, TwoByTwoCardIsAFourByteBody) {
   d.PegPlanPicks = 1;
   TBinaryReader r2(part);
   EXPECT_THROW(dm_->ReadCompressedWeaveMatrix(r2), EStreamError);
+}
+
+namespace {
+
+TBytes Cat(std::initializer_list<TBytes> parts) {
+  TBytes out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// The 24-byte point-paper head: length 13, the code, two filler bytes, width, height.
+TBytes MecHead(std::uint32_t width, std::uint32_t height) {
+  TBytes h = {13, 'M', 'E', 'C', 'F', 'I', 'L', 'E', 'F', 'O', 'R', 'M', 'A', 'T', 0, 0};
+  for (std::uint32_t v : {width, height})
+    for (int i = 0; i < 4; ++i) h.push_back(std::uint8_t(v >> (8 * i)));
+  return h;
+}
+
+// An RLE8 .bmp of 65536 x 65536 pixels in 1080 bytes: file header, info
+// header, 256 palette entries and one end-of-bitmap code.
+TBytes RleClaimingFourGigapixels() {
+  TBytes b = {'B', 'M', 0x38, 0x04, 0, 0, 0, 0, 0, 0, 0x36, 0x04, 0, 0,
+              40, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 8, 0, 1, 0, 0, 0, 2, 0, 0, 0,
+              0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  b.resize(b.size() + 1024, 0);
+  b.push_back(0);
+  b.push_back(1);
+  return b;
+}
+
+}  // namespace
+
+TEST_F(JacquardParts, BombsAndStrangersAreRefusedWithTheMessageAndKeepTheParts) {
+  ASSERT_TRUE(ReadMec(fixture::TMecPart{}.Part()));
+  ASSERT_TRUE(ReadLisage(fixture::TLisagePart{}.Part()));
+  const auto design = dm_->Doc().DesignImage;
+  const int kind = dm_->Doc().JacquardFabricKind;
+  // A version-2 lisage (plain body) whose first cell holds the RLE picture.
+  TBytes lisage = {2, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  lisage.resize(lisage.size() + 32 * 16 * 2 + 32 * 16 * 4 * 2, 0);
+  lisage.push_back(1);
+  lisage = Cat({lisage, RleClaimingFourGigapixels(), TBytes(32 * 16 * 16 - 1, 0)});
+  struct {
+    const char* name;
+    bool mec;
+    TBytes file;
+  } cases[] = {
+      {"empty point paper", true, {}},
+      {"no point paper", true, Cat({{13}, TBytes(23, 'x')})},
+      // Version 11 of 1 x 1 pixels whose body inflates to 8 MiB.
+      {"point-paper bomb", true, Cat({MecHead(1, 1), {11, 0, 0, 0}, fixture::CompressedPart(fixture::ZlibBomb(8 << 20))})},
+      // A head of 65536 x 65536 pixels: refused before anything is inflated.
+      {"point paper too large", true, Cat({MecHead(65536, 65536), {11, 0, 0, 0}, fixture::CompressedPart(fixture::ZlibBomb(100))})},
+      // Version 8 whose body inflates to 200 MiB.
+      {"lisage bomb", false, Cat({{8, 0, 0, 0}, fixture::CompressedPart(fixture::ZlibBomb(std::uint64_t(200) << 20))})},
+      {"lisage cell of four gigapixels", false, lisage},
+  };
+  const auto folder = fs::temp_directory_path() / ("bombs-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (folder / "part").string();
+    ASSERT_TRUE(WriteFileAtomic(path, c.file));
+    ui_.Messages.clear();
+    EXPECT_FALSE(c.mec ? dm_->OpenMecFile(path) : dm_->OpenLisageFile(path));
+    ASSERT_EQ(ui_.Messages.size(), 1u);
+    EXPECT_EQ(ui_.Messages[0], "Error in File.");
+    EXPECT_EQ(dm_->Doc().DesignImage, design);
+    EXPECT_EQ(dm_->Doc().JacquardFabricKind, kind);
+  }
+  fs::remove_all(folder);
 }

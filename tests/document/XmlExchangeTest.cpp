@@ -9,6 +9,7 @@
 #include "document/DM.h"
 #include "document/DatabaseTables.h"
 #include "platform/Files.h"
+#include "platform/Folders.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -241,6 +242,59 @@ TEST(XmlExchange, BadFilesAreRefusedAndTheFabricStaysAsItWas) {
     EXPECT_EQ(f.Dm.Doc().PegPlan, (TMatrix{{0, 1}, {1, 0}}));
     EXPECT_TRUE(f.Dm.Tables().ArticleTable.IsEmpty());
   }
+}
+
+TEST(XmlExchange, DeeplyNestedFileIsRefusedWithoutExhaustingTheStack) {
+  TXmlFixture f;
+  SmallFabric(f.Dm.Doc());
+  // 60000 levels, 420 KB: a recursive walk of it overflows the stack.
+  std::string text;
+  for (int i = 0; i < 60000; ++i) text += "<a>";
+  for (int i = 0; i < 60000; ++i) text += "</a>";
+  ASSERT_TRUE(WriteFileAtomic(f.Path("deep.xml"), text));
+  EXPECT_FALSE(f.Dm.ImportXml(f.Path("deep.xml")));
+  ASSERT_EQ(f.Ui.Messages.size(), 1u);
+  EXPECT_NE(f.Ui.Messages[0].find("nested"), std::string::npos) << f.Ui.Messages[0];
+  EXPECT_EQ(f.Dm.Doc().WarpRepeat, 2);
+}
+
+TEST(XmlExchange, ImportDeletesOnlyItsOwnSwapFiles) {
+  TXmlFixture f;
+  // Another program's ".fmp" in the user's temporary folder, and one of ours
+  // in the private folder.
+  ASSERT_TRUE(WriteFileAtomic(f.Path("other.fmp"), std::string_view("theirs")));
+  const std::string ours = CreatePrivateTempFile("ZQF", ".fmp");
+  ASSERT_FALSE(ours.empty());
+  const std::string text = "<FABRIC><COLORWAY><Datas><Name>n</Name><VarNumber>1</VarNumber></Datas></COLORWAY></FABRIC>";
+  ASSERT_TRUE(WriteFileAtomic(f.Path("in.xml"), text));
+  ASSERT_TRUE(f.Dm.ImportXml(f.Path("in.xml")));
+  EXPECT_TRUE(FileExists(f.Path("other.fmp")));
+  EXPECT_FALSE(FileExists(ours));
+}
+
+TEST(XmlExchange, ManyColourwaysShowProgressAndKeepTheLimitsOfTheFabric) {
+  TXmlFixture f;
+  std::int64_t now = 0;
+  f.Dm.TickCount = [&] { return now += 400; };
+  // 20000 colourways of one warp record each; only the first hundred fit a fabric.
+  std::string text = "<FABRIC>";
+  for (int i = 1; i <= 20000; ++i) {
+    const std::string var = std::to_string(i);
+    text += "<COLORWAY><Datas><Name>n</Name><VarNumber>" + var + "</VarNumber></Datas><Warp_details><Warp><VarNumber>" +
+            var + "</VarNumber><YarnNumber>1</YarnNumber><c>w" + var + "</c></Warp></Warp_details></COLORWAY>";
+  }
+  text += "</FABRIC>";
+  ASSERT_TRUE(WriteFileAtomic(f.Path("many.xml"), text));
+  ASSERT_TRUE(f.Dm.ImportXml(f.Path("many.xml")));
+  EXPECT_EQ(f.Dm.Doc().ColourwayCount, MaxColourways);
+  EXPECT_EQ(f.Dm.Tables().ArticleTable.RecordCount(), MaxColourways);
+  // Each kept colourway found its own warp record.
+  EXPECT_EQ(f.Dm.Doc().ColourwayWarpNames[0], "w1");
+  EXPECT_EQ(f.Dm.Doc().ColourwayWarpNames[MaxColourways - 1], "w100");
+  // The bar moved on the way and was reset at the end.
+  ASSERT_GE(f.Ui.ProgressSteps.size(), 3u);
+  EXPECT_GT(*std::max_element(f.Ui.ProgressSteps.begin(), f.Ui.ProgressSteps.end()), 50);
+  EXPECT_EQ(f.Ui.ProgressSteps.back(), 0);
 }
 
 TEST(XmlExchange, ValuesThePatternsCannotHoldAreReported) {

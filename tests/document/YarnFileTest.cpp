@@ -7,6 +7,7 @@
 
 #include "FabricFileBytes.h"
 #include "YarnFileBytes.h"
+#include "../support/ZlibBomb.h"
 #include "document/DM.h"
 #include "document/formats/FileTexts.h"
 #include "document/formats/VirtualYarnPicture.h"
@@ -161,12 +162,20 @@ TEST_F(YarnFile, RefusesWhatIsNoYarnOfThisProgram) {
     inflating.I32(std::int32_t(packed.size()));
     inflating.Raw(packed);
   }
+  TOut bomb = y.Head();
+  {
+    // A 2 x 2 head, then 80 MiB of zeros: refused after its 16 bytes of pixels.
+    TBytes packed = fixture::ZlibBomb(std::uint64_t(80) << 20, {1, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0});
+    bomb.I32(std::int32_t(packed.size()));
+    bomb.Raw(packed);
+  }
   struct TCase {
     const char* what;
     TBytes bytes;
     std::string message;
   } cases[] = {
       {"signature", TBytes(40, 'x'), ComposeFileText({"IDS_1096"})},
+      {"bomb behind a small head", bomb.b, ComposeFileText({"IDS_1089"})},
       {"version 22", newer.b, ComposeFileText({"IDS_1470"})},
       {"cut short", cut.b, ComposeFileText({"IDS_1089"})},
       {"inflates past its size", inflating.b, ComposeFileText({"IDS_1089"})},

@@ -4,6 +4,7 @@
 
 #include "platform/BinaryStream.h"
 #include "platform/Extended.h"
+#include "../support/ZlibBomb.h"
 
 namespace {
 
@@ -140,6 +141,39 @@ TEST(BinaryStream, CompressedPartRoundTripsAndRefusesDamage) {
   damaged[11] ^= 0xFF;
   TBinaryReader rd(damaged);
   EXPECT_THROW(rd.ReadCompressedPart(), EStreamError);
+}
+
+TEST(BinaryStream, InflatingStopsAtItsBoundAndRefusesBoundsPastTheCeiling) {
+  // Sizes around the bound, and around the buffer's growth steps.
+  struct {
+    std::uint64_t inflated, bound;
+    bool ok;
+  } cases[] = {
+      {0, 16, true}, {1000, 1000, true}, {1001, 1000, false}, {5000, 4096, false},
+      {(1 << 20) + 1, 1 << 20, false}, {1 << 20, 1 << 20, true}, {64u << 20, 3u << 20, false},
+  };
+  for (const auto& c : cases) {
+    const TBytes part = fixture::CompressedPart(fixture::ZlibBomb(c.inflated));
+    TBinaryReader r(part);
+    if (c.ok) {
+      EXPECT_EQ(r.ReadCompressedPart(std::size_t(c.bound)).size(), c.inflated);
+    } else {
+      EXPECT_THROW(r.ReadCompressedPart(std::size_t(c.bound)), EStreamError) << c.inflated << " " << c.bound;
+    }
+  }
+  // A bound above what the program can hold is refused before any inflating.
+  const TBytes small = fixture::CompressedPart(fixture::ZlibBomb(10));
+  TBinaryReader r(small);
+  EXPECT_THROW(r.ReadCompressedPart(MaxInflatedPartBytes + 1), EStreamError);
+  EXPECT_EQ(r.Position(), 0u);
+}
+
+TEST(BinaryStream, InflatedPrefixIsTheHeadOnly) {
+  const TBytes stream = fixture::ZlibBomb(std::uint64_t(256) << 20, {1, 2, 3, 4, 5});
+  EXPECT_LT(stream.size(), 400000u);
+  EXPECT_EQ(ZlibInflatePrefix(stream, 5), (TBytes{1, 2, 3, 4, 5}));
+  EXPECT_EQ(ZlibInflatePrefix(fixture::ZlibBomb(3, {9, 8, 7}), 12), (TBytes{9, 8, 7}));
+  EXPECT_THROW(ZlibInflatePrefix(TBytes{1, 2, 3, 4}, 4), EStreamError);
 }
 
 }  // namespace

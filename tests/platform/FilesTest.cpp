@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <filesystem>
 
 #include "platform/Files.h"
 #include "platform/Folders.h"
@@ -65,6 +71,112 @@ TEST(Files, PrivateTempFilesAreExclusiveAndMappedBlocksRemoveTheirFile) {
     static_cast<unsigned char*>(m.Data())[4095] = 1;
   }
   EXPECT_FALSE(FileExists(name));
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST(Files, SavesKeepTheModeOfTheFileTheyReplace) {
+  std::string dir = PrivateTempFolder() + "modes/";
+  ForceDirectories(dir);
+  // A tight umask shows that the mode comes from the old file, not from the mask.
+  mode_t mask = ::umask(077);
+  for (mode_t mode : {0644u, 0640u, 0600u, 0755u}) {
+    std::string path = dir + "f" + std::to_string(mode) + ".zqf";
+    ASSERT_TRUE(WriteFileAtomic(path, std::string_view("old")));
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    ASSERT_TRUE(WriteFileAtomic(path, std::string_view("new")));
+    EXPECT_EQ(ModeOf(path), mode);
+    EXPECT_EQ(*ReadFileText(path), "new");
+  }
+  ::umask(mask);
+}
+
+TEST(Files, ReadOnlyFileIsRefusedAndKept) {
+  std::string dir = PrivateTempFolder() + "readonly/";
+  ForceDirectories(dir);
+  std::string path = dir + "fabric.zqf";
+  ASSERT_TRUE(WriteFileAtomic(path, std::string_view("kept")));
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  EXPECT_FALSE(WriteFileAtomic(path, std::string_view("lost")));
+  EXPECT_NE(LastWriteError().find("read-only"), std::string::npos);
+  EXPECT_EQ(*ReadFileText(path), "kept");
+  EXPECT_EQ(ModeOf(path), 0444u);
+}
+
+TEST(Files, SaveThroughSymbolicLinkReplacesTheFileAndKeepsTheLink) {
+  std::string dir = PrivateTempFolder() + "links/";
+  ForceDirectories(dir + "real");
+  std::string real = dir + "real/fabric.zqf";
+  ASSERT_TRUE(WriteFileAtomic(real, std::string_view("old")));
+  ::chmod(real.c_str(), 0640);
+  // A relative link and a link to that link.
+  ASSERT_EQ(::symlink("real/fabric.zqf", (dir + "link.zqf").c_str()), 0);
+  ASSERT_EQ(::symlink((dir + "link.zqf").c_str(), (dir + "link2.zqf").c_str()), 0);
+  ASSERT_TRUE(WriteFileAtomic(dir + "link2.zqf", std::string_view("new")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "link.zqf"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "link2.zqf"));
+  EXPECT_EQ(*ReadFileText(real), "new");
+  EXPECT_EQ(ModeOf(real), 0640u);
+  // A loop of links is refused, not followed for ever.
+  ASSERT_EQ(::symlink((dir + "loopb").c_str(), (dir + "loopa").c_str()), 0);
+  ASSERT_EQ(::symlink((dir + "loopa").c_str(), (dir + "loopb").c_str()), 0);
+  EXPECT_FALSE(WriteFileAtomic(dir + "loopa", std::string_view("x")));
+}
+
+TEST(Files, StaleSaveTemporariesAreRemovedAndOthersKept) {
+  std::string dir = PrivateTempFolder() + "stale/";
+  ForceDirectories(dir);
+  struct {
+    const char* name;
+    bool old;
+    bool removed;
+  } cases[] = {
+      {".fabric.zqf.vwsave-a1B2c3", true, true},    // a crashed save of ours
+      {".other.fil.vwsave-Zz9yY8", true, true},
+      {".fabric.zqf.vwsave-a1B2c4", false, false},  // a save running now
+      {".fabric.zqf.a1B2c3", true, false},          // not our naming
+      {".fabric.zqf.vwsave-abc", true, false},
+      {"fabric.zqf.vwsave-a1B2c3x", true, false},
+  };
+  for (const auto& c : cases) {
+    std::string p = dir + c.name;
+    ASSERT_TRUE(WriteFileAtomic(p, std::string_view("temporary")));
+    if (c.old) {
+      timeval times[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+      ASSERT_EQ(::utimes(p.c_str(), times), 0);
+    } else {
+      timeval times[2] = {{std::time(nullptr) + 3600, 0}, {std::time(nullptr) + 3600, 0}};
+      ASSERT_EQ(::utimes(p.c_str(), times), 0);
+    }
+  }
+  // Writing the cases above cleaned the folder already; a new folder is
+  // cleaned on its first save, so move them into one.
+  std::string fresh = PrivateTempFolder() + "stale2/";
+  std::filesystem::rename(dir, fresh);
+  ASSERT_TRUE(WriteFileAtomic(fresh + "fabric.zqf", std::string_view("saved")));
+  for (const auto& c : cases) EXPECT_EQ(FileExists(fresh + c.name), !c.removed) << c.name;
+  // The save left no temporary of its own.
+  std::size_t entries = 0;
+  for (auto& e : std::filesystem::directory_iterator(fresh)) (void)e, ++entries;
+  std::size_t kept = 1;
+  for (const auto& c : cases) kept += c.removed ? 0 : 1;
+  EXPECT_EQ(entries, kept);
+}
+
+TEST(Files, ReadErrorsSayWhyAndAMissingFileIsENOENT) {
+  std::string dir = PrivateTempFolder() + "reads/";
+  ForceDirectories(dir);
+  errno = 0;
+  EXPECT_FALSE(ReadFileBytes(dir + "missing.ini"));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_FALSE(ReadFileBytes(dir));
+  EXPECT_EQ(errno, EISDIR);
+  ASSERT_TRUE(WriteFileAtomic(dir + "big", std::string_view("12345")));
+  EXPECT_FALSE(ReadFileBytes(dir + "big", 4));
+  EXPECT_EQ(errno, EFBIG);
 }
 
 }  // namespace

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <vector>
 
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
+#include "platform/UserInterface.h"
 
 namespace {
 
@@ -66,6 +72,73 @@ TEST(IniFile, UpdateFileIsAtomicAndRereadable) {
   int count = 0;
   for (auto& e : std::filesystem::directory_iterator(dir)) (void)e, ++count;
   EXPECT_EQ(count, 1);
+}
+
+// Every descriptor taken, so that the next open fails with EMFILE as it
+// does in a program that leaks them.
+class TNoFreeDescriptors {
+public:
+  TNoFreeDescriptors() {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit low = saved_;
+    low.rlim_cur = 64;
+    ::setrlimit(RLIMIT_NOFILE, &low);
+    const int base = ::open("/dev/null", O_RDONLY);
+    if (base >= 0) taken_.push_back(base);
+    for (int fd; base >= 0 && (fd = ::dup(base)) >= 0;) taken_.push_back(fd);
+  }
+  ~TNoFreeDescriptors() {
+    for (int fd : taken_) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved_);
+  }
+
+private:
+  rlimit saved_{};
+  std::vector<int> taken_;
+};
+
+TEST(IniFile, FileThatCannotBeReadIsNeverRewrittenAndSaidOnce) {
+  TScopedScriptedUI ui;
+  std::string dir = PrivateTempFolder() + "ini-unreadable/";
+  ForceDirectories(dir);
+  std::string path = dir + "Vexa.ini";
+  ASSERT_TRUE(WriteFileAtomic(path, std::string_view(kSample)));
+  std::unique_ptr<TIniFile> ini;
+  {
+    TNoFreeDescriptors none;
+    ini = std::make_unique<TIniFile>(path);
+  }
+  EXPECT_TRUE(ini->Unreadable());
+  ini->WriteString("StartWizard", "DontShowAgain", "True");
+  EXPECT_FALSE(ini->UpdateFile());
+  EXPECT_FALSE(ini->UpdateFile());
+  TIniFile second(path + "");
+  EXPECT_FALSE(second.Unreadable());
+  EXPECT_EQ(*ReadFileText(path), kSample);
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_NE(ui.Messages[0].find(path), std::string::npos);
+  // A missing file is no unreadable one: it is written.
+  TIniFile fresh(dir + "new.ini");
+  EXPECT_FALSE(fresh.Unreadable());
+  fresh.WriteString("A", "B", "C");
+  EXPECT_TRUE(fresh.UpdateFile());
+}
+
+TEST(IniFile, SavingChangesOnlyTheLinesThatChangedAndValuesReadBack) {
+  // Lines as users write them stay as they are when another key changes.
+  TIniFile ini;
+  ini.LoadFromString("[A]\r\nQuoted = \"  two blanks \"\r\n Spaced  =  x \r\nOther=1\r\n");
+  ini.WriteString("A", "Other", "2");
+  EXPECT_EQ(ini.SaveToString(), "[A]\r\nQuoted = \"  two blanks \"\r\n Spaced  =  x \r\nOther=2\r\n");
+  // Values that would not read back as written are quoted.
+  const std::string values[] = {"  two blanks ", "\"quoted\"", "'single'", "plain", "", "tab\t"};
+  for (const auto& v : values) {
+    TIniFile w;
+    w.WriteString("S", "K", v);
+    TIniFile r;
+    r.LoadFromString(w.SaveToString());
+    EXPECT_EQ(r.ReadString("S", "K"), v) << w.SaveToString();
+  }
 }
 
 }  // namespace

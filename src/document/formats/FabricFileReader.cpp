@@ -29,7 +29,6 @@ namespace {
 [[noreturn]] void RefuseBadFile() { Refuse({{"IDS_1137"}}); }
 
 constexpr int NoWeft = 255;
-constexpr std::uint64_t MaxPreviewPixels = std::uint64_t(1) << 22;
 
 std::string TrimRight(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
@@ -56,8 +55,7 @@ std::shared_ptr<TDibImage> ReadPicture(TBinaryReader& r) {
   if (!picture->LoadFromMemory(bytes)) return nullptr;
   // The pictures are 32 and 123 pixels square; a run-length one of a few
   // bytes claiming millions of pixels is dropped like a damaged one.
-  if (std::uint64_t(std::max(picture->GetWidth(), 0)) * std::uint64_t(std::max(picture->GetHeight(), 0)) > MaxPreviewPixels)
-    return nullptr;
+  if (!WithinFilePictureCap(*picture)) return nullptr;
   return picture;
 }
 

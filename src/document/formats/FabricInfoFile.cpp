@@ -11,6 +11,9 @@
 namespace {
 
 constexpr std::uint64_t MaxFabricInfoFileBytes = std::uint64_t(1) << 30;
+// The largest body: a peg plan of 50000 picks on 256 shafts, the drafting and
+// dent lists, and room for the texts.
+constexpr std::size_t MaxFabricInfoBodyBytes = std::size_t(64) << 20;
 constexpr std::int32_t MaxInfoShafts = 256;
 
 std::int32_t ReadCount(TBinaryReader& r, std::int32_t low, std::int32_t high, const char* what) {
@@ -200,7 +203,7 @@ bool TDM::SaveFifFile(const std::string& fileName) {
 bool TDM::ReadFifFile(TBinaryReader& stream) {
   TBytes body;
   try {
-    body = stream.ReadCompressedPart();
+    body = stream.ReadCompressedPart(MaxFabricInfoBodyBytes);
   } catch (const EStreamError&) {
     ShowFileMessage({"IDS_1137"});
     return false;

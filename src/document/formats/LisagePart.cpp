@@ -7,6 +7,7 @@
 namespace {
 
 constexpr int KindColourShade = 4;
+constexpr std::size_t MaxLisageBodyBytes = std::size_t(128) << 20;
 
 std::string TrimRight(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -126,7 +127,9 @@ void ReadLisagePart(TBinaryReader& r, TLisagePart& part) {
   part.Version = v;
   part.ColoursRead = v < 5 ? 32 : MaxDesignColours;
   if (v > 2) {
-    TBytes body = r.ReadCompressedPart(std::size_t(1) << 30);
+    // The head says nothing of the size: the tables and cells of small weaves
+    // that a lisage holds stay far below this.
+    TBytes body = r.ReadCompressedPart(MaxLisageBodyBytes);
     TBinaryReader br(body);
     ReadLisageBody(br, part);
   } else {

@@ -354,8 +354,11 @@ bool ReadMecPart(TBinaryReader& r, TPointPaperPart& part, const TFabricDocument&
   if (v > 4) {
     // The head's size bounds what the body may inflate to: the design, its
     // separated layer and the strips, maps and tables beside it.
-    std::uint64_t pixels = std::uint64_t(std::max(width, 0)) * std::uint64_t(std::max(height, 0));
-    std::uint64_t bound = std::min<std::uint64_t>(pixels * 8 + (std::uint64_t(64) << 20), std::uint64_t(1) << 31);
+    // A head claiming more than the program can hold is refused before anything is inflated.
+    if (width <= 0 || height <= 0) r.Fail("point paper of no size");
+    const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
+    const std::uint64_t bound = pixels * 8 + (std::uint64_t(width) + std::uint64_t(height)) * 1024 + (std::uint64_t(1) << 20);
+    if (bound > MaxInflatedPartBytes) r.Fail("point paper larger than the program can hold");
     TBytes body = r.ReadCompressedPart(std::size_t(bound));
     TBinaryReader br(body);
     ReadMecBody(br, v, p, doc);

@@ -102,5 +102,7 @@ void WriteWeavePicture(TBinaryWriter& w, const TDibImage& picture) { picture.Sav
 std::shared_ptr<TDibImage> ReadWeavePicture(TBinaryReader& r) {
   auto picture = std::make_shared<TDibImage>();
   if (!picture->LoadFromStream(r)) r.Fail("bad weave picture");
+  // A run-length weave of a few bytes may claim gigabytes once decompressed.
+  if (!WithinFilePictureCap(*picture)) r.Fail("weave picture larger than a picture in a file may be");
   return picture;
 }

@@ -17,6 +17,8 @@
 #include "document/formats/FileTexts.h"
 #include "document/formats/YarnFile.h"
 #include "platform/Files.h"
+#include "platform/Folders.h"
+#include "platform/ScopeGuard.h"
 #include "platform/TextParse.h"
 #include "platform/UserInterface.h"
 
@@ -228,14 +230,19 @@ void ReadRecord(pugi::xml_node element, TDataSet& table) {
   table.Post();
 }
 
+// The exchange needs a handful of levels (root, record, field, pattern,
+// entry); a file nested far deeper would only exhaust the stack.
+constexpr int MaxXmlDepth = 64;
+
 void Collect(pugi::xml_node node, std::vector<pugi::xml_node>& datas, std::vector<pugi::xml_node>& warps,
-             std::vector<pugi::xml_node>& wefts) {
+             std::vector<pugi::xml_node>& wefts, int depth = 0) {
+  if (depth > MaxXmlDepth) throw EXmlRefused("XML: elements nested deeper than " + std::to_string(MaxXmlDepth) + " levels");
   for (auto c : node.children()) {
     if (c.type() != pugi::node_element) continue;
     if (SameName(c.name(), "DATAS")) datas.push_back(c);
     else if (SameName(c.name(), "WARP")) warps.push_back(c);
     else if (SameName(c.name(), "WEFT")) wefts.push_back(c);
-    Collect(c, datas, warps, wefts);
+    Collect(c, datas, warps, wefts, depth + 1);
   }
 }
 
@@ -435,7 +442,22 @@ std::string TXmlExchange::Write(TDatabaseTables& tables, const TFabricDocument& 
   return text;
 }
 
-std::optional<TXmlPatterns> TXmlExchange::Read(std::string_view text, TDatabaseTables& tables, std::vector<std::string>& warnings) {
+namespace {
+
+// The text of the field at position field of a record element, as ReadRecord counts them.
+std::string XmlFieldText(pugi::xml_node element, int field) {
+  int i = 0;
+  for (auto c : element.children()) {
+    if (c.type() != pugi::node_element || IsPatternName(c.name())) continue;
+    if (i++ == field) return TrimSpace(TextOf(c));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<TXmlPatterns> TXmlExchange::Read(std::string_view text, TDatabaseTables& tables, std::vector<std::string>& warnings,
+                                               const std::function<void(std::int64_t, std::int64_t)>& progress) {
   pugi::xml_document doc;
   auto result = doc.load_buffer(text.data(), text.size());
   if (!result) throw EXmlRefused(std::string("XML: ") + result.description() + " at byte " + std::to_string(result.offset));
@@ -444,6 +466,33 @@ std::optional<TXmlPatterns> TXmlExchange::Read(std::string_view text, TDatabaseT
   tables.WarpTable.EmptyTable();
   std::vector<pugi::xml_node> datas, warps, wefts;
   Collect(doc, datas, warps, wefts);
+  // A fabric holds MaxColourways colourways: more would only fill the tables
+  // for minutes. The yarn records follow the numbers of the kept colourways.
+  if (datas.size() > std::size_t(MaxColourways)) {
+    warnings.push_back("XML: " + std::to_string(datas.size()) + " colourways, the first " + std::to_string(MaxColourways) +
+                       " are read");
+    datas.resize(std::size_t(MaxColourways));
+  }
+  const int articleVar = tables.ArticleTable.FieldIndex("VarNumber");
+  std::vector<std::string> vars;
+  if (articleVar >= 0)
+    for (auto e : datas) vars.push_back(XmlFieldText(e, articleVar));
+  auto keepOwn = [&](std::vector<pugi::xml_node>& records, TDataSet& table) {
+    const int var = table.FieldIndex("VarNumber");
+    if (var >= 0 && articleVar >= 0)
+      std::erase_if(records, [&](pugi::xml_node e) {
+        return std::find(vars.begin(), vars.end(), XmlFieldText(e, var)) == vars.end();
+      });
+    const std::size_t most = std::size_t(MaxColourways) * MaxColourSlots;
+    if (records.size() > most) records.resize(most);
+  };
+  keepOwn(warps, tables.WarpTable);
+  keepOwn(wefts, tables.WeftTable);
+  const std::int64_t total = std::int64_t(datas.size() + warps.size() + wefts.size());
+  std::int64_t done = 0;
+  auto step = [&] {
+    if (progress) progress(++done, total);
+  };
   std::optional<TXmlPatterns> patterns;
   const int shaftField = tables.ArticleTable.FieldIndex("NBShafts");
   for (auto e : datas) {
@@ -455,9 +504,16 @@ std::optional<TXmlPatterns> TXmlExchange::Read(std::string_view text, TDatabaseT
       if (i++ == shaftField) shafts = std::int32_t(std::clamp<long long>(ParseInteger(TextOf(c)).value_or(0), 0, MaxXmlShafts + 1));
     }
     patterns = ReadPatterns(e, shafts, warnings);
+    step();
   }
-  for (auto e : warps) ReadRecord(e, tables.WarpTable);
-  for (auto e : wefts) ReadRecord(e, tables.WeftTable);
+  for (auto e : warps) {
+    ReadRecord(e, tables.WarpTable);
+    step();
+  }
+  for (auto e : wefts) {
+    ReadRecord(e, tables.WeftTable);
+    step();
+  }
   return patterns;
 }
 
@@ -693,7 +749,8 @@ bool TDM::ReadXmlDocument(std::string_view text) {
   std::vector<std::string> warnings;
   std::optional<TXmlPatterns> patterns;
   try {
-    patterns = TXmlExchange::Read(text, Tables(), warnings);
+    TScopeGuard done([this] { ResetProgress(); });
+    patterns = TXmlExchange::Read(text, Tables(), warnings, [this](std::int64_t i, std::int64_t n) { StepProgress(i, n); });
   } catch (const EWeaveError& e) {
     // A half-read exchange is of no use to a report: the tables are emptied.
     try {
@@ -758,10 +815,15 @@ void TDM::LoadFabricFromTables() {
   d.WarpColourCount = std::max(countOf(t.WarpTable, firstVar), 1);
   d.WeftColourCount = std::max(countOf(t.WeftTable, firstVar), 1);
   ClearYarns(true, true);
+  // Only the swap files this program made ("ZQF<guid>.fmp" in its private
+  // folder): the user's temporary folder holds other programs' files.
   std::error_code ec;
-  if (!Settings.TempFolder.empty())
-    for (const auto& e : std::filesystem::directory_iterator(Settings.TempFolder, ec))
-      if (e.is_regular_file(ec) && e.path().extension() == ".fmp") std::filesystem::remove(e.path(), ec);
+  if (const std::string own = PrivateTempFolder(); !own.empty())
+    for (const auto& e : std::filesystem::directory_iterator(own, ec)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("ZQF", 0) == 0 && e.path().extension() == ".fmp" && e.is_regular_file(ec))
+        std::filesystem::remove(e.path(), ec);
+    }
 
   const std::string folder = IncludeTrailingSlash(d.YarnFolder) + (d.YarnSubFolder.empty() ? "" : IncludeTrailingSlash(d.YarnSubFolder));
   int c = 0;

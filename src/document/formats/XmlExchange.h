@@ -6,6 +6,8 @@
 // the patterns cannot hold is reported, never written corrupted.
 #pragma once
 
+#include <functional>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,8 +41,12 @@ public:
   // The whole file: declaration, CR LF line ends, two blanks per level.
   static std::string Write(TDatabaseTables& tables, const TFabricDocument& d, std::vector<std::string>& warnings);
   // Empties and fills the three tables from the text; the patterns of the
-  // last Datas element are returned. Throws EXmlRefused or EDatabaseError.
-  static std::optional<TXmlPatterns> Read(std::string_view text, TDatabaseTables& tables, std::vector<std::string>& warnings);
+  // last Datas element read are returned. Only the colourways a fabric can
+  // hold are read (the first MaxColourways, and the warp and weft records of
+  // their numbers); progress gets (record, records). Throws EXmlRefused or
+  // EDatabaseError.
+  static std::optional<TXmlPatterns> Read(std::string_view text, TDatabaseTables& tables, std::vector<std::string>& warnings,
+                                          const std::function<void(std::int64_t, std::int64_t)>& progress = {});
   // Puts the patterns into d (repeats and the entries of the repeats).
   static void Apply(const TXmlPatterns& p, TFabricDocument& d);
 };

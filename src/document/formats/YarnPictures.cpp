@@ -49,16 +49,27 @@ std::shared_ptr<TDibImage> ReadCompressedYarnPicture(TBinaryReader& r, bool useD
   const std::uint64_t start = r.Position();
   const std::int32_t n = r.ReadI32();
   if (n < 0 || std::uint64_t(n) > r.Remaining()) throw EStreamError("yarn picture runs past the end", start);
+  const auto packed = r.ReadSpan(std::size_t(n));
+  // The head inside the stream bounds the rest: nothing is inflated past its rows.
+  TBytes head;
+  try {
+    head = ZlibInflatePrefix(packed, 12);
+  } catch (const EStreamError&) {
+    throw EStreamError("broken yarn picture", start);
+  }
+  if (head.size() < 12) throw EStreamError("broken yarn picture", start);
+  TBinaryReader hr(head);
+  const std::int32_t kind = hr.ReadI32(), width = hr.ReadI32(), height = hr.ReadI32();
+  if (kind != 1 || width <= 0 || height <= 0 || std::uint64_t(width) * std::uint64_t(height) > MaxYarnPicturePixels)
+    throw EStreamError("yarn picture of a bad size", start);
   TBytes body;
   try {
-    body = ZlibInflate(r.ReadSpan(std::size_t(n)), std::size_t(12 + MaxPictureBytes + 1));
+    body = ZlibInflate(packed, 12 + std::size_t(width) * std::size_t(height) * 4 + 1);
   } catch (const EStreamError&) {
     throw EStreamError("broken yarn picture", start);
   }
   TBinaryReader br(body);
-  const std::int32_t kind = br.ReadI32(), width = br.ReadI32(), height = br.ReadI32();
-  if (kind != 1 || width <= 0 || height <= 0 || std::uint64_t(width) * std::uint64_t(height) > MaxYarnPicturePixels)
-    throw EStreamError("yarn picture of a bad size", start);
+  br.Seek(12);
   const std::size_t rowBytes = std::size_t(width) * 4;
   // Exactly the declared rows: a stream that inflates past them is refused.
   if (br.Remaining() != rowBytes * std::size_t(height)) throw EStreamError("yarn picture of the wrong length", start);

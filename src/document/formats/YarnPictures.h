@@ -5,6 +5,8 @@
 // the yarn's band and the rows above and below it.
 #pragma once
 
+#include "imaging/DibImage.h"
+
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -15,8 +17,8 @@
 class TBinaryReader;
 class TBinaryWriter;
 
-// Largest yarn picture taken from a file.
-inline constexpr std::uint64_t MaxYarnPicturePixels = std::uint64_t(1) << 24;
+// Largest yarn picture taken from a file: the cap of every picture in a file.
+inline constexpr std::uint64_t MaxYarnPicturePixels = MaxFilePicturePixels;
 
 // A PNG's pixels in a 32-bit picture: the three colour bytes as stored, then
 // the alpha (255 without one), PNG row i in memory row i. False for data
