@@ -203,6 +203,19 @@ void WriteColourwayRows(TDM& dm, TSheetRun& run, const TSheetOptions& options, T
   std::int64_t totalEnds = 0;
   for (int i = 0; i < warpSlots; ++i) totalEnds += run.Slots.BodyEnds[std::size_t(i)] + run.Slots.SelvedgeEnds[std::size_t(i)];
   long double warpConsumption = 0, warpM = 0, yarnPrice = 0;
+  // The fields both directions end with, and what each yarn adds to the totals.
+  auto FinishYarnRow = [&](TSheetYarnRow& row, const TParamYarnImage& yarn, auto colour, long double& consumption,
+                           long double& weightPerMetre) {
+    const long double nm = yarn.Nm;
+    row.Fields.insert(row.Fields.end(), {TFieldValue(yarn.CountText), TFieldValue(std::int64_t(yarn.ColourCount)),
+                                         TFieldValue(yarn.Description), TFieldValue(double(yarn.Price) / 10000.0),
+                                         TFieldValue(RealValue(nm)), TFieldValue(std::int64_t(colour)),
+                                         TFieldValue(TDM::FormatYarnComposition(yarn))});
+    if (row.Consumption) consumption += *row.Consumption;
+    if (row.WeightPerMetre) weightPerMetre += *row.WeightPerMetre;
+    if (row.Price) yarnPrice += delphi::Round(double(*row.Price * 10000)) / 10000.0L;
+    AddWeights(materials, yarn, row.WeightPerMetre, language);
+  };
   std::vector<TSheetYarnRow> warpRows(static_cast<std::size_t>(warpSlots));
   for (int i = 0; i < warpSlots; ++i) {
     const auto& yarn = d.WarpYarnParams[warpWay][std::size_t(i)];
@@ -226,18 +239,8 @@ void WriteColourwayRows(TDM& dm, TSheetRun& run, const TSheetOptions& options, T
                   total,
                   RealValue(SheetDivide(total * 100.0L, totalEnds)),
                   RealValue(row.Consumption),
-                  CurrencyValue(row.Price),
-                  yarn.CountText,
-                  std::int64_t(yarn.ColourCount),
-                  yarn.Description,
-                  double(yarn.Price) / 10000.0,
-                  RealValue(nm),
-                  std::int64_t(dm.GetWarpYarnColor(int(warpWay), i)),
-                  TDM::FormatYarnComposition(yarn)};
-    if (row.Consumption) warpConsumption += *row.Consumption;
-    if (row.WeightPerMetre) warpM += *row.WeightPerMetre;
-    if (row.Price) yarnPrice += delphi::Round(double(*row.Price * 10000)) / 10000.0L;
-    AddWeights(materials, yarn, row.WeightPerMetre, language);
+                  CurrencyValue(row.Price)};
+    FinishYarnRow(row, yarn, dm.GetWarpYarnColor(int(warpWay), i), warpConsumption, warpM);
   }
 
   // 5, 6. Weft records.
@@ -266,18 +269,8 @@ void WriteColourwayRows(TDM& dm, TSheetRun& run, const TSheetOptions& options, T
                   repeatPicks,
                   RealValue(SheetDivide(repeatPicks * 100.0L, totalPicks)),
                   RealValue(row.Consumption),
-                  CurrencyValue(row.Price),
-                  yarn.CountText,
-                  std::int64_t(yarn.ColourCount),
-                  yarn.Description,
-                  double(yarn.Price) / 10000.0,
-                  RealValue(nm),
-                  std::int64_t(dm.GetWeftYarnColor(int(weftWay), j)),
-                  TDM::FormatYarnComposition(yarn)};
-    if (row.Consumption) weftConsumption += *row.Consumption;
-    if (row.WeightPerMetre) weftM += *row.WeightPerMetre;
-    if (row.Price) yarnPrice += delphi::Round(double(*row.Price * 10000)) / 10000.0L;
-    AddWeights(materials, yarn, row.WeightPerMetre, language);
+                  CurrencyValue(row.Price)};
+    FinishYarnRow(row, yarn, dm.GetWeftYarnColor(int(weftWay), j), weftConsumption, weftM);
   }
 
   // 7, 8. Totals, price with the six costs, composition.
