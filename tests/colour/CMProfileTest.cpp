@@ -215,7 +215,7 @@ TEST_F(CMProfileTest, RefusesEveryTruncationAndKeepsTheLoadedProfile) {
   TProfileSpec s = Identity(7);
   s.Measurement = "m\r\n";
   s.Entries[0] = ColourEntryBytes("ref", 50, 1, 2);
-  s.CtrlPoints[0] = CtrlPointBytes(2);
+  s.CtrlPoints[0] = CtrlPointBytes(8);
   s.LabToRGB = {3, 2, 2, {}};
   const TBytes whole = ProfileBytes(s);
   TCMProfile p = FromBytes(ProfileBytes(Identity(6)), "Kept.cmp");
