@@ -59,6 +59,9 @@ TEST(InterpTriplNonLinearCtrlPts, MapsByTheEnclosingTetrahedron) {
   // midpoint of its edge from the first to the third vertex.
   const TCpTriplet s{50, 0, 0};
   const TCpTriplet v0{40, 10, -10}, v1{40, -10, 10}, v2{60, -10, 10}, v3{60, 10, 10};
+  // A far point of octant 0: its tetrahedra with the edge v0 v2 come first
+  // and enclose S too, but rank worse than the compact one.
+  const TCpTriplet far{20, -40, -40};
   // As far from S as v0 and in its octant.
   const TCpTriplet tie{36, 2, -10};
   // Four points in the plane a* = 0 around S: a flat tetrahedron.
@@ -82,6 +85,10 @@ TEST(InterpTriplNonLinearCtrlPts, MapsByTheEnclosingTetrahedron) {
       {"S on the section point M2 takes E2",
        CpSet(still, {CpMoved(v0, {}), CpMoved(v1, {0, 4, 0}), CpMoved(v2, {0, 0, 6}), CpMoved(v3, {8, 0, 0})}), s,
        {50, 0, 3}, 1e-5f},
+      {"the best-ranked enclosing tetrahedron wins",
+       CpSet(still, {CpMoved(far, {5, 5, 5}), CpMoved(v0, {}), CpMoved(v1, {0, 7, 0}), CpMoved(v2, {}),
+                     CpMoved(v3, {0, 0, 9})}),
+       s, s, 1e-5f},
       {"of two points at one distance the lower index stays",
        CpSet(still, {CpMoved(v0, {2, 0, 0}), CpMoved(tie, {}), CpMoved(v1, {}), CpMoved(v2, {}), CpMoved(v3, {})}), s,
        {51, 0, 0}, 1e-5f},
