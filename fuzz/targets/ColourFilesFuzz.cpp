@@ -1,9 +1,11 @@
-// The colour list (".clr") and the colour profile (".cmp"); a list that is
-// read must write and read back the same names.
+// The colour list (".clr"), the colour profile (".cmp") and the QTX
+// named-colour library; a list that is read must write and read back the
+// same names, and every QTX colour that is read must hold a usable curve.
 #include "../FuzzTarget.h"
 #include "colour/CMProfile.h"
 #include "colour/ColorLib.h"
 #include "colour/Colorimetry.h"
+#include "colour/QTXColorLib.h"
 
 namespace {
 
@@ -39,5 +41,18 @@ WEAVE_FUZZ_TARGET(cmp) {
     profile.LoadFromBytes(std::span<const std::uint8_t>(data, size), "fuzz.cmp", 0.0);
   } catch (const EWeaveError&) {
   }
+  return 0;
+}
+
+WEAVE_FUZZ_TARGET(qtx) {
+  ColourFuzzStart();
+  TQTXColorLib lib;
+  try {
+    lib.LoadFromText(FuzzText(data, size), "fuzz.qtx");
+  } catch (const EWeaveError&) {
+    return 0;
+  }
+  for (const TQTXColor& c : lib.Colors)
+    if (!c.Spectrum.IsWellFormed()) FuzzFind("QTX colour without a usable curve");
   return 0;
 }

@@ -5,8 +5,10 @@
 // Single, as the stored mappings were computed.
 #include "colour/InterpTriplNonLinearCtrlPts.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "colour/ColourDifference.h"
 #include "platform/BinaryStream.h"
