@@ -252,6 +252,19 @@ void TVisuGamutForm::Tick() {
   Redraw();
 }
 
+TVisuGamutForm& TVisuGamutForm::OpenForColour(TCMProfile* profile, float L, float a, float b, QWidget* parent) {
+  TVisuGamutForm* form = VisuGamutForm ? VisuGamutForm : new TVisuGamutForm(parent);
+  form->SetProfile(profile);
+  form->ShowMarker1(L, a, b);
+  // Without a Lab-to-RGB direction there is no reproduction to mark.
+  if (profile && profile->HasLabToRGB()) {
+    float L2 = 0, a2 = 0, b2 = 0;
+    profile->RoundTripLab(L, a, b, L2, a2, b2);
+    form->ShowMarker2(L2, a2, b2);
+  }
+  return *form;
+}
+
 void TVisuGamutForm::SetProfile(TCMProfile* profile) {
   currentProfile_ = profile;
   if (profile) profile->SelectConverters();

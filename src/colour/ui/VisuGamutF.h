@@ -25,6 +25,11 @@ public:
   explicit TVisuGamutForm(QWidget* parent = nullptr);
   ~TVisuGamutForm() override;
 
+  // What the colour picker's profile button does: the open view or a new
+  // one, the profile, the colour as the green marker and the colour as the
+  // profile reproduces it as the red one. The caller shows it modally.
+  static TVisuGamutForm& OpenForColour(TCMProfile* profile, float L, float a, float b, QWidget* parent = nullptr);
+
   // The profile is its owner's; its converters are selected again.
   void SetProfile(TCMProfile* profile);
   void ShowMarker1(float L, float a, float b);

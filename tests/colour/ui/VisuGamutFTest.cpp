@@ -128,6 +128,25 @@ TEST(VisuGamutF, OpensWithAProfileInItsLanguageAndFreesItselfOnClose) {
   EXPECT_EQ(profile->GetName(), "CMProfileStandard");
 }
 
+TEST(VisuGamutF, OpensForAColourWithItsReproductionAndReusesTheOpenView) {
+  TScopedScriptedUI ui;
+  auto profile = GamutTestProfile();
+  TVisuGamutForm& form = TVisuGamutForm::OpenForColour(profile.get(), 50, 90, -10);
+  EXPECT_EQ(VisuGamutForm, &form);
+  EXPECT_EQ(form.CurrentProfile(), profile.get());
+  EXPECT_EQ(form.Scene().Marker1.Position, LabToScenePosition(50, 90, -10));
+  float L2, a2, b2;
+  profile->RoundTripLab(50, 90, -10, L2, a2, b2);
+  EXPECT_TRUE(form.Scene().Marker2.Visible);
+  EXPECT_EQ(form.Scene().Marker2.Position, LabToScenePosition(L2, a2, b2));
+  // a* 90 lies outside sRGB: the reproduction sits elsewhere.
+  EXPECT_GT(std::abs(a2 - 90), 5.0f);
+  EXPECT_EQ(&TVisuGamutForm::OpenForColour(profile.get(), 20, 0, 0), &form);
+  EXPECT_EQ(form.Scene().Marker1.Position, LabToScenePosition(20, 0, 0));
+  delete &form;
+  EXPECT_EQ(VisuGamutForm, nullptr);
+}
+
 TEST(VisuGamutF, ProfilesWithoutASolidShowTheirNameOnly) {
   TScopedScriptedUI ui;
   auto good = GamutTestProfile();
