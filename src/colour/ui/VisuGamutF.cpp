@@ -202,7 +202,7 @@ TVisuGamutForm::TVisuGamutForm(QWidget* parent) : QDialog(parent) {
   clock_.start();
   cadencer_.start();
 
-  resize(842, 606);
+  setFixedSize(842, 606);
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 }

@@ -341,11 +341,16 @@ TEST(VisuGamutFRender, DrawsTheSolidsMarkersAndPointsAndKeepsAScreenshot) {
   form->ShowMarker1(50, 20, -30);
   form->ShowMarker2(55, 10, -20);
   Child<QAction>(*form, "ActRotate")->setChecked(false);
+  form->show();
+  for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  QDir().mkpath(WEAVE_SCREENSHOT_DIR);
+  if (form->GLViewer() && form->GLViewer()->CanDraw()) {
+    EXPECT_TRUE(form->grab().save(WEAVE_SCREENSHOT_DIR "/gamut-view-profile.png"));
+  }
   ASSERT_TRUE(form->LoadCompareProfile(files.Write("grey.cmp", GamutComparisonBytes("Grid", IlluminantD65))));
   Child<QSlider>(*form, "Opacite2TB")->setValue(8);
   Child<QAction>(*form, "ActModeFilaire2")->trigger();
   ASSERT_TRUE(form->LoadColourList(GamutColourList(files, "points.clr", 5)));
-  form->show();
   for (int i = 0; i < 20; ++i) QApplication::processEvents();
 
   TGamutSceneView* viewer = form->GLViewer();
@@ -370,7 +375,6 @@ TEST(VisuGamutFRender, DrawsTheSolidsMarkersAndPointsAndKeepsAScreenshot) {
   EXPECT_GT(reddish, 50);
   EXPECT_GT(bluish, 50);
 
-  QDir().mkpath(WEAVE_SCREENSHOT_DIR);
   EXPECT_TRUE(form->grab().save(WEAVE_SCREENSHOT_DIR "/gamut-view.png"));
   EXPECT_TRUE(frame.save(WEAVE_SCREENSHOT_DIR "/gamut-view-scene.png"));
   form->close();
