@@ -81,7 +81,7 @@ std::string GamutColourList(const TGamutFiles& files, const std::string& name, i
 }
 
 template <class T>
-T* Child(QWidget& form, const char* name) {
+T* GamutChild(QWidget& form, const char* name) {
   T* c = form.findChild<T*>(name);
   EXPECT_NE(c, nullptr) << name;
   return c;
@@ -98,19 +98,19 @@ TEST(VisuGamutF, OpensWithAProfileInItsLanguageAndFreesItselfOnClose) {
   EXPECT_EQ(VisuGamutForm, form.data());
   EXPECT_EQ(form->Language(), 2);
   EXPECT_EQ(form->windowTitle(), "Gamut view");
-  EXPECT_EQ(Child<QAction>(*form, "ActModeFilaire1")->text(), "Wireframe");
+  EXPECT_EQ(GamutChild<QAction>(*form, "ActModeFilaire1")->text(), "Wireframe");
 
   form->SetProfile(profile.get());
   EXPECT_EQ(form->CurrentProfile(), profile.get());
-  EXPECT_EQ(Child<QLabel>(*form, "LabeProfCourant")->text(), QString::fromStdString(profile->GetName()));
+  EXPECT_EQ(GamutChild<QLabel>(*form, "LabeProfCourant")->text(), QString::fromStdString(profile->GetName()));
   EXPECT_EQ(form->Scene().Solid1.Vertices.size(), 5832u);
   EXPECT_EQ(form->Scene().Solid1.Triangles.size(), 3468u);
   EXPECT_EQ(form->Scene().Axes.size(), 3u);
   EXPECT_TRUE(form->Scene().Solid2.Empty());
-  EXPECT_TRUE(Child<QAction>(*form, "ActRotate")->isChecked());
-  EXPECT_FALSE(Child<QAction>(*form, "ActModeFilaire1")->isChecked());
-  EXPECT_TRUE(Child<QAction>(*form, "ActOpen")->isEnabled());
-  EXPECT_TRUE(Child<QAction>(*form, "ActOpenCLR")->isEnabled());
+  EXPECT_TRUE(GamutChild<QAction>(*form, "ActRotate")->isChecked());
+  EXPECT_FALSE(GamutChild<QAction>(*form, "ActModeFilaire1")->isChecked());
+  EXPECT_TRUE(GamutChild<QAction>(*form, "ActOpen")->isEnabled());
+  EXPECT_TRUE(GamutChild<QAction>(*form, "ActOpenCLR")->isEnabled());
   EXPECT_EQ(form->size(), QSize(842, 606));
   EXPECT_TRUE(ui.Messages.empty());
 
@@ -161,18 +161,18 @@ TEST(VisuGamutF, ProfilesWithoutASolidShowTheirNameOnly) {
   form.SetProfile(good.get());
   ASSERT_FALSE(form.Scene().Solid1.Empty());
   form.SetProfile(mode2.get());
-  EXPECT_EQ(Child<QLabel>(form, "LabeProfCourant")->text(), "Reduced");
+  EXPECT_EQ(GamutChild<QLabel>(form, "LabeProfCourant")->text(), "Reduced");
   EXPECT_TRUE(form.Scene().Solid1.Empty());
   EXPECT_TRUE(ui.Messages.empty());
 
   form.SetProfile(labOnly.get());
-  EXPECT_EQ(Child<QLabel>(form, "LabeProfCourant")->text(), "Lab only");
+  EXPECT_EQ(GamutChild<QLabel>(form, "LabeProfCourant")->text(), "Lab only");
   EXPECT_TRUE(form.Scene().Solid1.Vertices.empty());
   ASSERT_EQ(ui.Messages.size(), 1u);
   EXPECT_NE(ui.Messages[0].find("Lab only"), std::string::npos);
   EXPECT_NE(ui.Messages[0].find("RVB vers Lab"), std::string::npos);
   // An opacity change then builds nothing from the untouched buffers either.
-  Child<QSlider>(form, "Opacite1TB")->setValue(10);
+  GamutChild<QSlider>(form, "Opacite1TB")->setValue(10);
   EXPECT_TRUE(form.Scene().Solid1.Vertices.empty());
 }
 
@@ -183,7 +183,7 @@ TEST(VisuGamutF, OpacityBarRefillsColoursAndKeepsTheTriangles) {
   form.SetProfile(profile.get());
   const auto* triangles = form.Scene().Solid1.Triangles.data();
   const auto before = form.Scene().Solid1.Triangles;
-  auto* bar = Child<QSlider>(form, "Opacite1TB");
+  auto* bar = GamutChild<QSlider>(form, "Opacite1TB");
   EXPECT_EQ(bar->minimum(), 0);
   EXPECT_EQ(bar->maximum(), 25);
   EXPECT_EQ(bar->value(), 25);
@@ -193,9 +193,9 @@ TEST(VisuGamutF, OpacityBarRefillsColoursAndKeepsTheTriangles) {
   EXPECT_EQ(form.Scene().Solid1.Triangles, before);
   for (const auto& c : form.Scene().Solid1.Colours) ASSERT_FLOAT_EQ(c[3], 0.4f);
 
-  Child<QAction>(form, "ActModeFilaire1")->trigger();
+  GamutChild<QAction>(form, "ActModeFilaire1")->trigger();
   EXPECT_TRUE(form.Scene().Wireframe1);
-  auto* colours = Child<QComboBox>(form, "BackColorBox");
+  auto* colours = GamutChild<QComboBox>(form, "BackColorBox");
   EXPECT_EQ(form.Scene().Background, 0x000000u);
   colours->setCurrentIndex(colours->findText("White"));
   EXPECT_EQ(form.Scene().Background, 0xFFFFFFu);
@@ -216,7 +216,7 @@ TEST(VisuGamutF, ColourListsReplaceThePointsAndAFileThatIsNoListLeavesNone) {
   }());
 
   TVisuGamutForm form;
-  auto* open = Child<QAction>(form, "ActOpenCLR");
+  auto* open = GamutChild<QAction>(form, "ActOpenCLR");
   ui.FileAnswers = {three, five};
   open->trigger();
   EXPECT_EQ(form.LibraryCount(), 3);
@@ -257,10 +257,10 @@ TEST(VisuGamutF, ComparisonControlsWaitForAProfileThatLoadsAndAFailedLoadKeepsTh
   auto profile = GamutTestProfile();
   TVisuGamutForm form;
   form.SetProfile(profile.get());
-  auto* open = Child<QAction>(form, "ActOpen");
-  auto* wire2 = Child<QAction>(form, "ActModeFilaire2");
-  auto* bar2 = Child<QSlider>(form, "Opacite2TB");
-  auto* name = Child<QLabel>(form, "LabeProfCompar");
+  auto* open = GamutChild<QAction>(form, "ActOpen");
+  auto* wire2 = GamutChild<QAction>(form, "ActModeFilaire2");
+  auto* bar2 = GamutChild<QSlider>(form, "Opacite2TB");
+  auto* name = GamutChild<QLabel>(form, "LabeProfCompar");
   EXPECT_FALSE(wire2->isEnabled());
   EXPECT_FALSE(bar2->isEnabled());
   EXPECT_EQ(open->toolTip(), "Charger profil de comparaison");
@@ -310,7 +310,7 @@ TEST(VisuGamutF, ComparisonControlsWaitForAProfileThatLoadsAndAFailedLoadKeepsTh
 TEST(VisuGamutF, LeftDragOverTheViewerTurnsTheCamera) {
   TScopedScriptedUI ui;
   TVisuGamutForm form;
-  Child<QAction>(form, "ActRotate")->setChecked(false);
+  GamutChild<QAction>(form, "ActRotate")->setChecked(false);
   QWidget& viewer = form.Viewer();
   form.Mouse().LastMouseX = 100;
   form.Mouse().LastMouseY = 100;
@@ -340,7 +340,7 @@ TEST(VisuGamutFRender, DrawsTheSolidsMarkersAndPointsAndKeepsAScreenshot) {
   form->SetProfile(display.get());
   form->ShowMarker1(50, 20, -30);
   form->ShowMarker2(55, 10, -20);
-  Child<QAction>(*form, "ActRotate")->setChecked(false);
+  GamutChild<QAction>(*form, "ActRotate")->setChecked(false);
   form->show();
   for (int i = 0; i < 20; ++i) QApplication::processEvents();
   QDir().mkpath(WEAVE_SCREENSHOT_DIR);
@@ -348,8 +348,8 @@ TEST(VisuGamutFRender, DrawsTheSolidsMarkersAndPointsAndKeepsAScreenshot) {
     EXPECT_TRUE(form->grab().save(WEAVE_SCREENSHOT_DIR "/gamut-view-profile.png"));
   }
   ASSERT_TRUE(form->LoadCompareProfile(files.Write("grey.cmp", GamutComparisonBytes("Grid", IlluminantD65))));
-  Child<QSlider>(*form, "Opacite2TB")->setValue(8);
-  Child<QAction>(*form, "ActModeFilaire2")->trigger();
+  GamutChild<QSlider>(*form, "Opacite2TB")->setValue(8);
+  GamutChild<QAction>(*form, "ActModeFilaire2")->trigger();
   ASSERT_TRUE(form->LoadColourList(GamutColourList(files, "points.clr", 5)));
   for (int i = 0; i < 20; ++i) QApplication::processEvents();
 
