@@ -93,3 +93,24 @@ TEST(GamutCamera, RotationTurnsTwentyDegreesASecond) {
   EXPECT_NEAR(GamutTurnDifference(camera.Turn(), turn), -10.0f, 1e-3);
   EXPECT_NEAR(camera.Pitch(), pitch, 1e-3);
 }
+
+TEST(GamutCamera, SceneScaleMagnifiesAndTheTargetStaysCentred) {
+  // Normalised device x of a scene point.
+  auto ndcX = [](const TGamutCamera& c, TScenePoint p, int w, int h) {
+    const auto v = c.ViewMatrix();
+    const auto m = c.ProjectionMatrix(w, h);
+    float eye[4];
+    for (int r = 0; r < 4; ++r) eye[r] = v[r] * p.X + v[4 + r] * p.Y + v[8 + r] * p.Z + v[12 + r];
+    float clip[4];
+    for (int r = 0; r < 4; ++r) clip[r] = m[r] * eye[0] + m[4 + r] * eye[1] + m[8 + r] * eye[2] + m[12 + r] * eye[3];
+    return clip[0] / clip[3];
+  };
+  TGamutCamera camera;
+  EXPECT_NEAR(ndcX(camera, camera.Target, 842, 540), 0.0f, 1e-5);
+  const float x = ndcX(camera, {12.8f, 0, 0}, 842, 540);
+  // The whole a* axis lies inside the view at the start.
+  EXPECT_GT(std::abs(x), 0.2f);
+  EXPECT_LT(std::abs(x), 1.0f);
+  camera.SceneScale = 5.6f;
+  EXPECT_NEAR(ndcX(camera, {12.8f, 0, 0}, 842, 540), 2 * x, 1e-4);
+}
