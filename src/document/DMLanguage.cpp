@@ -4,6 +4,7 @@
 // sending the open fabric by e-mail with its yarn files.
 #include <filesystem>
 
+#include "colour/GamutScene.h"
 #include "document/DM.h"
 #include "document/formats/YarnFile.h"
 #include "platform/BinaryStream.h"
@@ -87,6 +88,8 @@ void TDM::ChangeLanguage(int language) {
 
 void TDM::siLangDatasChangeLanguage() {
   ActiveLanguageNumber = TTranslationStore::Instance().Language();
+  // The gamut view takes its language from here when it is opened.
+  GamutViewLanguage = ActiveLanguageNumber;
   // Simplified Chinese needs a font that has its characters.
   bool chinese = ActiveLanguageNumber == 8;
   InterfaceFontName = chinese ? "Simsun" : "Tahoma";

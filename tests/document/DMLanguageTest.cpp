@@ -2,6 +2,7 @@
 
 #include "DataModuleFixture.h"
 #include "YarnFileBytes.h"
+#include "colour/GamutScene.h"
 #include "document/DM.h"
 #include "document/ReportFunctions.h"
 #include "platform/Translation.h"
@@ -159,6 +160,7 @@ TEST(DMLanguage, ChineseTakesItsOwnInterfaceFont) {
   dm.AttachObserver(&window);
   dm.ChangeLanguage(8);
   EXPECT_EQ(dm.ActiveLanguageNumber, 8);
+  EXPECT_EQ(GamutViewLanguage, 8);
   EXPECT_EQ(window.Font, "Simsun");
   EXPECT_EQ(window.Charset, 134);
   dm.ChangeLanguage(2);
@@ -166,7 +168,9 @@ TEST(DMLanguage, ChineseTakesItsOwnInterfaceFont) {
   EXPECT_EQ(window.Charset, 0);
   dm.ChangeLanguage(9);
   EXPECT_EQ(dm.ActiveLanguageNumber, 2) << "no language 9";
+  EXPECT_EQ(GamutViewLanguage, 2);
   dm.ChangeLanguage(1);
+  EXPECT_EQ(GamutViewLanguage, 1);
   dm.DetachObserver(&window);
 }
 
