@@ -4,6 +4,7 @@
 #include "shell/ui/WhisperSplitter.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -44,6 +45,14 @@ int TWhisperSplitter::PanelSize() const {
 }
 
 void TWhisperSplitter::SetPanelSize(int size) {
+  // The splitter's minimum governs, not the panel's own size hint: a panel of
+  // wide contents would otherwise stop short of folding.
+  const int floor = std::max(1, MinSize);
+  if (align_ == TAlign::Left || align_ == TAlign::Right) {
+    if (panel_->minimumWidth() != floor) panel_->setMinimumWidth(floor);
+  } else if (panel_->minimumHeight() != floor) {
+    panel_->setMinimumHeight(floor);
+  }
   const int index = splitter_->indexOf(panel_);
   QList<int> sizes = splitter_->sizes();
   if (index < 0 || index >= sizes.size() || sizes.size() < 2) return;

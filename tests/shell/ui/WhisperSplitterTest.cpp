@@ -111,6 +111,17 @@ TEST(WhisperSplitter, RestoreOnAnOpenPanelAndCollapseOnAFoldedOneDoNothing) {
   EXPECT_EQ(f.splitter.sizes(), before);
 }
 
+TEST(WhisperSplitter, PanelWithWideContentsStillFoldsToTheMinimum) {
+  SplitterFixture f;
+  f.right->setMinimumWidth(100);  // as a label's text would ask
+  TWhisperSplitter ws(&f.splitter, f.right);
+  SplitterClick(ws.Handle());
+  EXPECT_EQ(ws.PanelSize(), 30);
+  EXPECT_TRUE(ws.Folded());
+  SplitterClick(ws.Handle());
+  EXPECT_EQ(ws.PanelSize(), f.open);
+}
+
 TEST(WhisperSplitter, PanelWithoutAnEdgeIgnoresEverything) {
   SplitterFixture f;
   TWhisperSplitter ws(&f.splitter, f.middle);
