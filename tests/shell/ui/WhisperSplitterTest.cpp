@@ -122,6 +122,24 @@ TEST(WhisperSplitter, PanelWithWideContentsStillFoldsToTheMinimum) {
   EXPECT_EQ(ws.PanelSize(), f.open);
 }
 
+TEST(WhisperSplitter, GripsAreStackedAtTheCentreOfASideHandle) {
+  SplitterFixture f;
+  TWhisperSplitter ws(&f.splitter, f.left);
+  QPixmap grip(2, 2);
+  grip.fill(Qt::red);
+  ws.Grip = grip;
+  ws.GripCount = 3;
+  f.splitter.setHandleWidth(6);
+  QApplication::processEvents();
+  const QImage img = ws.Handle()->grab().toImage();
+  const int cx = img.width() / 2, cy = img.height() / 2;
+  // Three pictures of 2 pixels stacked: rows cy - 3 .. cy + 2.
+  EXPECT_EQ(img.pixelColor(cx, cy), QColor(Qt::red));
+  EXPECT_EQ(img.pixelColor(cx, cy - 3), QColor(Qt::red));
+  EXPECT_NE(img.pixelColor(cx, cy - 5), QColor(Qt::red));
+  EXPECT_NE(img.pixelColor(cx, cy + 4), QColor(Qt::red));
+}
+
 TEST(WhisperSplitter, PanelWithoutAnEdgeIgnoresEverything) {
   SplitterFixture f;
   TWhisperSplitter ws(&f.splitter, f.middle);
