@@ -147,7 +147,10 @@ TDesignForm::TDesignForm(TDM& dm, TMainForm* mainForm, QWidget* parent)
   // Units from the density unit; mirrored warp rulers with the first end at the right.
   TRulerUnit units = RulerUnitsOfDensityFactor(dm_.Settings.DensityUnitFactor);
   for (auto* r : rulers_) r->SetUnits(units);
-  if (dm_.Settings.FirstEndAtRight) rulers_[0]->SetInverted(true), rulers_[1]->SetInverted(true);
+  if (dm_.Settings.FirstEndAtRight) {
+    rulers_[0]->SetInverted(true);
+    rulers_[1]->SetInverted(true);
+  }
 
   SequenceEntryState().ClearKeyboardSelections();
   connect(horz_, &QScrollBar::valueChanged, this, [this] { ScrollChanged(); });

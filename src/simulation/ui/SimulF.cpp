@@ -107,7 +107,10 @@ TSimulForm::TSimulForm(const TSettings& settings, QWidget* parent) : QWidget(par
     r->SetUnits(units);
     r->SetHairLine(true);
   }
-  if (settings_.FirstEndAtRight) rulers_[0]->SetInverted(true), rulers_[1]->SetInverted(true);
+  if (settings_.FirstEndAtRight) {
+    rulers_[0]->SetInverted(true);
+    rulers_[1]->SetInverted(true);
+  }
   ApplyRulerScale();
   popup_ = new QMenu(this);
   QAction* save = popup_->addAction("&Sauver L'image");
