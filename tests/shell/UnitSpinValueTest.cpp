@@ -31,6 +31,27 @@ TEST(UnitSpinValue, ShowsTheValueInTheUsersUnitAndTakesTypedNumbersBack) {
   EXPECT_EQ(v.Text, "10.00");
 }
 
+TEST(UnitSpinValue, NumberIsTypedThroughItsSeparator) {
+  TUnitSpinValue v;
+  v.SetValue(7);
+  v.Text = "1";
+  v.Typing = true;
+  EXPECT_TRUE(v.KeyUp(false));
+  EXPECT_EQ(v.Value(), 1);
+  // The separator's key release changes nothing yet, nor clears the typing.
+  v.Text = "1.";
+  v.Typing = true;
+  EXPECT_FALSE(v.KeyUp(true));
+  EXPECT_EQ(v.Value(), 1);
+  EXPECT_TRUE(v.Typing);
+  v.Text = "1.5";
+  EXPECT_TRUE(v.KeyUp(false));
+  EXPECT_EQ(v.Value(), 1.5L);
+  EXPECT_FALSE(v.Typing);
+  // A key released without typing (a shift key) runs nothing.
+  EXPECT_FALSE(v.KeyUp(false));
+}
+
 TEST(UnitSpinValue, EqualBoundsClampNothing) {
   TUnitSpinValue v;
   for (long double x : {-1e6L, -3.5L, 0.0L, 12345.678L}) {

@@ -100,7 +100,7 @@ TEST(UnitSpinEdit, ArrowKeysAndTheButtonStepAndReportTheirClick) {
   EXPECT_EQ(edit.text(), "0.50");
 }
 
-TEST(UnitSpinEdit, EnterReachesTheDialogsDefaultButton) {
+TEST(UnitSpinEdit, EnterAndEscapeReachTheDialogsButtons) {
   QDialog dialog;
   auto* layout = new QVBoxLayout(&dialog);
   auto* edit = new TUnitSpinEdit(&dialog);
@@ -113,6 +113,12 @@ TEST(UnitSpinEdit, EnterReachesTheDialogsDefaultButton) {
   dialog.show();  // a default button works only when shown
   SpinKey(edit, Qt::Key_Return, "\r");
   EXPECT_TRUE(accepted);
+  // Escape reaches it too: the dialog is cancelled.
+  dialog.show();
+  bool rejected = false;
+  QObject::connect(&dialog, &QDialog::rejected, [&] { rejected = true; });
+  SpinKey(edit, Qt::Key_Escape, "\x1b");
+  EXPECT_TRUE(rejected);
 }
 
 TEST(UnitSpinEdit, ButtonLeavesRoomAndCanBeHidden) {
