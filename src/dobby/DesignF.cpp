@@ -11,7 +11,7 @@
 #include <QScrollBar>
 #include <cstring>
 
-#include "shell/ui/Ruler.h"
+#include "shell/ui/RSRulerBox.h"
 #include "imaging/ZDataBitMap.h"
 #include "imaging/zview/ui/ZImageBox.h"
 #include "dobby/SequenceEntry.h"
@@ -111,15 +111,15 @@ TDesignForm::TDesignForm(TDM& dm, TMainForm* mainForm, QWidget* parent)
   weftZone_ = new TDesignPicture(this);
   weftZone_->setObjectName("WeftZone");
   weftZone_->setFixedWidth(design::StripThickness);
-  rulers_[0] = new TRuler(Qt::Horizontal, this);  // top
-  rulers_[1] = new TRuler(Qt::Horizontal, this);  // bottom
-  rulers_[2] = new TRuler(Qt::Vertical, this);    // left
-  rulers_[3] = new TRuler(Qt::Vertical, this);    // right
+  rulers_[0] = new TRSRulerBox(TRulerDir::rdTop, this);
+  rulers_[1] = new TRSRulerBox(TRulerDir::rdBottom, this);
+  rulers_[2] = new TRSRulerBox(TRulerDir::rdLeft, this);
+  rulers_[3] = new TRSRulerBox(TRulerDir::rdRight, this);
   const char* names[4] = {"RSRuler1", "RSRuler2", "RSRuler3", "RsRuler4"};
   for (int i = 0; i < 4; ++i) rulers_[i]->setObjectName(names[i]);
-  rulers_[2]->Inverted = rulers_[3]->Inverted = true;
-  rulers_[3]->HairLine = true;
-  for (auto* r : rulers_) r->HairLine = true;
+  rulers_[2]->SetInverted(true);
+  rulers_[3]->SetInverted(true);
+  for (auto* r : rulers_) r->SetHairLine(true);
   horz_ = new QScrollBar(Qt::Horizontal, this);
   horz_->setObjectName("zonehorzScrollBar");
   vert_ = new QScrollBar(Qt::Vertical, this);
@@ -145,9 +145,12 @@ TDesignForm::TDesignForm(TDM& dm, TMainForm* mainForm, QWidget* parent)
   grid->setColumnStretch(2, 1);
 
   // Units from the density unit; mirrored warp rulers with the first end at the right.
-  TRulerUnits units = RulerUnitsOfDensityFactor(dm_.Settings.DensityUnitFactor);
-  for (auto* r : rulers_) r->Units = units;
-  if (dm_.Settings.FirstEndAtRight) rulers_[0]->Inverted = rulers_[1]->Inverted = true;
+  TRulerUnit units = RulerUnitsOfDensityFactor(dm_.Settings.DensityUnitFactor);
+  for (auto* r : rulers_) r->SetUnits(units);
+  if (dm_.Settings.FirstEndAtRight) {
+    rulers_[0]->SetInverted(true);
+    rulers_[1]->SetInverted(true);
+  }
 
   SequenceEntryState().ClearKeyboardSelections();
   connect(horz_, &QScrollBar::valueChanged, this, [this] { ScrollChanged(); });
@@ -194,7 +197,8 @@ void TDesignForm::FormActivate() {
   const float zoom = float(Zoom()) / 100.0f;
   for (int i = 0; i < 4; ++i) {
     long double density = i < 2 ? d.WarpFinishedDensity : d.WeftFinishedDensity;
-    rulers_[i]->SetDotPerUnit(double(density * zoom * RulerUnitFactor(rulers_[i]->Units)));
+    rulers_[i]->SetDotPerUnit(double(density * zoom * RulerUnitFactor(rulers_[i]->Units())));
+    rulers_[i]->AdjustTicks();
   }
   lastZoom_ = Zoom();
   FormResize();
@@ -217,7 +221,7 @@ void TDesignForm::ScrollChanged() {
   // The rulers start at the end and pick at their start edge.
   const int startX = dm_.Settings.FirstEndAtRight ? view_.BoxWidth - 1 : 0;
   for (int i = 0; i < 4; ++i) {
-    long double density = (i < 2 ? d.WarpFinishedDensity : d.WeftFinishedDensity) * RulerUnitFactor(rulers_[i]->Units);
+    long double density = (i < 2 ? d.WarpFinishedDensity : d.WeftFinishedDensity) * RulerUnitFactor(rulers_[i]->Units());
     if (!(density > 0)) continue;
     double thread = i < 2 ? view_.EndAtX(startX) : view_.PickAtY(view_.BoxHeight - 1);
     rulers_[i]->SetViewPos(double(thread / density));

@@ -15,7 +15,7 @@
 class QScrollBar;
 class TDM;
 class TMainForm;
-class TRuler;
+class TRSRulerBox;
 
 class TZDataBitMap;
 class TZImageBox;
@@ -66,7 +66,7 @@ public:
   TDesignPicture* PaintBox() const { return paintBox_; }
   TDesignPicture* WarpZone() const { return warpZone_; }
   TDesignPicture* WeftZone() const { return weftZone_; }
-  TRuler* Ruler(int index) const { return rulers_[index]; }
+  TRSRulerBox* Ruler(int index) const { return rulers_[index]; }
   QScrollBar* HorzScrollBar() const { return horz_; }
   QScrollBar* VertScrollBar() const { return vert_; }
   // The overlays of the pending sequence, hidden until dragged in.
@@ -87,7 +87,7 @@ private:
   QPointer<TMainForm> main_;
   TDesignView view_;
   TDesignPicture *paintBox_, *warpZone_, *weftZone_;
-  TRuler* rulers_[4];
+  TRSRulerBox* rulers_[4];
   QScrollBar *horz_, *vert_;
   TDesignPixels warpOverlay_, weftOverlay_;
   int lastZoom_ = -1;

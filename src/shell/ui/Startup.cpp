@@ -16,6 +16,7 @@
 #include "shell/ActionGuard.h"
 #include "shell/CommandLine.h"
 #include "shell/DesktopIntegration.h"
+#include "shell/ui/ProgramCursors.h"
 #include "document/DM.h"
 #include "shell/DataModuleLink.h"
 #include "settings/SettingsFile.h"
@@ -63,6 +64,9 @@ int RunProgram(int argc, char** argv) {
   QApplication::setApplicationName("Vexa-Weave");
   QApplication::setApplicationDisplayName("Vexa-Weave");
   QApplication::setWindowIcon(GlyphIcon("vexa-weave"));
+
+  // The editing views take the program's cursors by number.
+  RegisterProgramCursors();
 
   // The file type for the desktop, per user; "noReg.txt" beside the program keeps it off.
   const std::string programFolder = QApplication::applicationDirPath().toStdString() + "/";

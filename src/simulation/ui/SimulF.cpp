@@ -91,23 +91,26 @@ TSimulForm::TSimulForm(const TSettings& settings, QWidget* parent) : QWidget(par
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setSpacing(0);
   view_ = new TSimulationPictureView(this);
-  rulers_[0] = new TRuler(Qt::Horizontal, this);  // top
-  rulers_[1] = new TRuler(Qt::Horizontal, this);  // bottom
-  rulers_[2] = new TRuler(Qt::Vertical, this);    // left
-  rulers_[3] = new TRuler(Qt::Vertical, this);    // right
+  rulers_[0] = new TRSRulerBox(TRulerDir::rdTop, this);
+  rulers_[1] = new TRSRulerBox(TRulerDir::rdBottom, this);
+  rulers_[2] = new TRSRulerBox(TRulerDir::rdLeft, this);
+  rulers_[3] = new TRSRulerBox(TRulerDir::rdRight, this);
   grid->addWidget(rulers_[0], 0, 1);
   grid->addWidget(rulers_[2], 1, 0);
   grid->addWidget(view_, 1, 1);
   grid->addWidget(rulers_[3], 1, 2);
   grid->addWidget(rulers_[1], 2, 1);
   // Millimetres unless the density unit names one; the hair lines always show.
-  const TRulerUnits units =
-      RulerUnitsOfKnownDensityFactor(settings_.DensityUnitFactor).value_or(TRulerUnits::Millimetres);
-  for (TRuler* r : rulers_) {
-    r->Units = units;
-    r->HairLine = true;
+  const TRulerUnit units =
+      RulerUnitsOfKnownDensityFactor(settings_.DensityUnitFactor).value_or(TRulerUnit::ruMilli);
+  for (TRSRulerBox* r : rulers_) {
+    r->SetUnits(units);
+    r->SetHairLine(true);
   }
-  if (settings_.FirstEndAtRight) rulers_[0]->Inverted = rulers_[1]->Inverted = true;
+  if (settings_.FirstEndAtRight) {
+    rulers_[0]->SetInverted(true);
+    rulers_[1]->SetInverted(true);
+  }
   ApplyRulerScale();
   popup_ = new QMenu(this);
   QAction* save = popup_->addAction("&Sauver L'image");
@@ -155,7 +158,7 @@ void TSimulForm::SetRulerScale(double pixelsPerMm) {
 
 // The rulers measure the fabric: the box's zoom stretches them too.
 void TSimulForm::ApplyRulerScale() {
-  for (TRuler* r : rulers_) r->SetPixelsPerMillimetre(pixelsPerMm_ * zoom_);
+  for (TRSRulerBox* r : rulers_) r->SetPixelsPerMillimetre(pixelsPerMm_ * zoom_);
 }
 
 void TSimulForm::SetPicture(const TDibImage& picture) {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "imaging/DibImage.h"
-#include "shell/ui/Ruler.h"
+#include "shell/ui/RSRulerBox.h"
 
 class QMenu;
 class TZDataBitMap;
@@ -70,7 +70,7 @@ public:
   // Pixels per millimetre on screen, for all four rulers.
   void SetRulerScale(double pixelsPerMm);
 
-  TRuler* Ruler(int i) const { return rulers_[std::size_t(i)]; }
+  TRSRulerBox* Ruler(int i) const { return rulers_[std::size_t(i)]; }
   TSimulationPictureView* View() const { return view_; }
   QMenu* PopupMenu() const { return popup_; }
   const TDibImage& PictureDib() const { return dib_; }
@@ -90,7 +90,7 @@ private:
   double pixelsPerMm_ = 3.0;
   double zoom_ = 1.0;
   TSimulationPictureView* view_ = nullptr;
-  std::array<TRuler*, 4> rulers_{};
+  std::array<TRSRulerBox*, 4> rulers_{};
   QMenu* popup_ = nullptr;
   TDibImage dib_;
 };

@@ -9,7 +9,7 @@
 #include <QScrollBar>
 
 #include "dobby/DesignCommands.h"
-#include "shell/ui/Ruler.h"
+#include "shell/ui/RSRulerBox.h"
 #include "imaging/zview/ui/ZImageBox.h"
 #include "document/DM.h"
 #include "platform/Files.h"

@@ -17,16 +17,16 @@ TEST(SimulF, RulerUnitsFollowTheDensityUnit) {
   // Any other factor keeps the form's own millimetres.
   struct {
     double factor;
-    TRulerUnits units;
-  } cases[] = {{1, TRulerUnits::Centimetres},
-               {0.1, TRulerUnits::Millimetres},
-               {2.54, TRulerUnits::Inches},
-               {7, TRulerUnits::Millimetres}};
+    TRulerUnit units;
+  } cases[] = {{1, TRulerUnit::ruCenti},
+               {0.1, TRulerUnit::ruMilli},
+               {2.54, TRulerUnit::ruInch},
+               {7, TRulerUnit::ruMilli}};
   for (const auto& c : cases) {
     TSimulForm form({c.factor, false, 50, 50});
     for (int i = 0; i < 4; ++i) {
-      EXPECT_EQ(form.Ruler(i)->Units, c.units) << c.factor;
-      EXPECT_TRUE(form.Ruler(i)->HairLine) << i;
+      EXPECT_EQ(form.Ruler(i)->Units(), c.units) << c.factor;
+      EXPECT_TRUE(form.Ruler(i)->HairLine()) << i;
       // 3 pixels a millimetre until the renderer says otherwise.
       EXPECT_NEAR(form.Ruler(i)->DotPerUnit(), 30 * RulerUnitFactor(c.units), 1e-9) << c.factor;
     }
@@ -35,9 +35,9 @@ TEST(SimulF, RulerUnitsFollowTheDensityUnit) {
 
 TEST(SimulF, FirstEndAtRightReversesTheWidthRulers) {
   TSimulForm form({1, true, 50, 50});
-  EXPECT_TRUE(form.Ruler(0)->Inverted);
-  EXPECT_TRUE(form.Ruler(1)->Inverted);
-  EXPECT_FALSE(form.Ruler(2)->Inverted);
+  EXPECT_TRUE(form.Ruler(0)->Inverted());
+  EXPECT_TRUE(form.Ruler(1)->Inverted());
+  EXPECT_FALSE(form.Ruler(2)->Inverted());
 }
 
 TEST(SimulF, OpenWhileItExistsAndClosedAfter) {
