@@ -1131,8 +1131,14 @@ void TTechEditor::InsertPickRows(int y1, int n, bool sequences) {
   TMatrix& m = d.JacquardMode ? d.WeaveMatrix : d.PegPlan;
   const int columns = d.JacquardMode ? std::min(d.DraftingRepeat, MaxSequenceEntries) : d.ShaftCount;
   const int old = d.PegPlanPicks;
-  TechEditResizeRows(m, old, columns, 1);
-  m.insert(m.begin() + y1, std::size_t(n), std::vector<std::uint8_t>(std::size_t(std::max(columns, 0)), 1));
+  // Only a plan short of rows needs mending; a pass over every row would
+  // cost more than the insertion.
+  if (int(m.size()) != old) TechEditResizeRows(m, old, columns, 1);
+  // Swapping rows down from the top moves three pointers a row, the least a
+  // row of its own can cost; the rows freed at y1 become the new picks.
+  m.resize(std::size_t(old + n));
+  for (int i = old - 1; i >= y1; --i) m[std::size_t(i)].swap(m[std::size_t(i + n)]);
+  for (int i = y1; i < y1 + n; ++i) m[std::size_t(i)].assign(std::size_t(std::max(columns, 0)), 1);
   d.PegPlanPicks = old + n;
   if (sequences) {
     d.RegulatorRepeat = std::min(d.RegulatorRepeat + n, MaxSequenceEntries);

@@ -134,6 +134,10 @@ public:
   void InsertColumnsAfter(std::int64_t position, std::int64_t count, bool pegPlan);
   void InsertRowsAfter(std::int64_t position, std::int64_t count, bool pegPlan);
 
+  // The pick insertion itself, without question or snapshot: n blank picks
+  // before pick y1, the weft and regulator sequences moved along when asked.
+  void InsertPicksAt(int y1, int n, bool sequences) { InsertPickRows(y1, n, sequences); }
+
   // Texts of the window's table, French when no table has them.
   static std::string Text(const char* key, const char* french);
 

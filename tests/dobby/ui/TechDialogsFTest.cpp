@@ -84,6 +84,10 @@ TEST_F(TechDialogsF, NumericPegPlanFormShowsAndExportsTheGrid) {
   EXPECT_EQ(grid->item(1, 1)->text(), "2");
   EXPECT_EQ(grid->item(2, 6)->text(), "9");
   EXPECT_EQ(grid->rowSpan(0, 0), 2);
+  std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
+  form.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(form.grab().save(WEAVE_SCREENSHOT_DIR "/numeric-pegplan.png"));
   const std::string dir = PrivateTempFolder() + "pegplanform-" + NewGuidText() + "/";
   ForceDirectories(dir);
   EXPECT_TRUE(form.ExportTo(QString::fromStdString(dir + "plan.xlsx")));

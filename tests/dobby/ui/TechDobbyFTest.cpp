@@ -381,6 +381,8 @@ TEST_F(TechDobbyF, MouseAndKeyboardEditsAreUndoneOneAtATime) {
   for (int p = 1; p <= 2; ++p)
     for (int s = 0; s < 2; ++s) EXPECT_EQ(d.PegPlan[p][s], before[p][s] ^ 1) << p << " " << s;
   EXPECT_EQ(d.PegPlan[0], before[0]);
+  std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
+  EXPECT_TRUE(tech->grab().save(WEAVE_SCREENSHOT_DIR "/techsection-edited.png"));
   undo->trigger();
   EXPECT_EQ(d.PegPlan, before);
   select->trigger();
