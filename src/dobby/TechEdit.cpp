@@ -1187,12 +1187,13 @@ void TTechEditor::InsertShafts(int x1, int n) {
 void TTechEditor::InsertDraftingEnds(int x1, int x2, bool sequences) {
   auto& d = dm_.Doc();
   const int n = x2 - x1 + 1;
-  if (x2 < d.DraftingRepeat) {
-    d.DraftingRepeat += n;
-    if (sequences) {
-      d.DentingRepeat = std::min(d.DentingRepeat + n, MaxSequenceEntries);
-      d.WarpRepeat = std::min(d.WarpRepeat + n, MaxSequenceEntries);
-    }
+  // A repeat the new ends fall into grows by them; one they follow takes
+  // them in, so that its refill doesn't wipe them out.
+  auto grow = [&](std::int32_t& r) { r = std::min(x1 < r ? r + n : x2 + 1, MaxSequenceEntries); };
+  grow(d.DraftingRepeat);
+  if (sequences) {
+    grow(d.DentingRepeat);
+    grow(d.WarpRepeat);
   }
   auto shift = [&](auto& s) {
     // Entries move n up; the last entry keeps its value, as before.
@@ -1260,7 +1261,7 @@ void TTechEditor::InsertColumns() {
     }
     Redraw(RedrawResize);
   } else if (SelectionShown(TTechView::Rentrage)) {
-    if (!Refuse64(std::int64_t(q.LastColumn) + 1) && !(q.LastColumn < d.DraftingRepeat && Refuse64(d.DraftingRepeat + n)))
+    if (!Refuse64(std::int64_t(q.LastColumn) + 1) && !(q.FirstColumn < d.DraftingRepeat && Refuse64(d.DraftingRepeat + n)))
       InsertDraftingEnds(q.FirstColumn, q.LastColumn, sequences);
     Redraw(RedrawEverything);
   } else {
@@ -1287,7 +1288,7 @@ void TTechEditor::InsertColumnsAfter(std::int64_t a, std::int64_t c, bool pegPla
     Redraw(RedrawResize);
   } else {
     const std::int64_t x2 = a + c - 1;
-    if (!Refuse64(x2 + 1) && !(x2 < d.DraftingRepeat && Refuse64(d.DraftingRepeat + c)))
+    if (!Refuse64(x2 + 1) && !(a < d.DraftingRepeat && Refuse64(d.DraftingRepeat + c)))
       InsertDraftingEnds(int(a), int(x2), sequences);
     Redraw(RedrawEverything);
   }

@@ -313,6 +313,53 @@ TEST_F(TechEdit, RepeatCountsPastTheSequencesAreRefusedWithoutOverflow) {
   EXPECT_EQ(Doc().PegPlan[2], Doc().PegPlan[0]);
 }
 
+TEST_F(TechEdit, MirrorClearAndNoWeftClearingWorkOnTheirRectangles) {
+  Build(4, 4, 6);
+  const int before[6] = {0, 1, 2, 3, 0, 1};
+  Select(TTechView::Rentrage, 1, 0, 4, 3);
+  edit_->Mirror();
+  const int mirrored[6] = {0, 0, 3, 2, 1, 1};
+  for (int e = 0; e < 6; ++e) EXPECT_EQ(Doc().Drafting[e], mirrored[e]) << before[e];
+
+  Doc().WeftSequence[2] = 255;
+  Doc().WeftRepeat = 3;  // differs from the plan's 4 picks
+  const TMatrix plan = Doc().PegPlan;
+  edit_->ClearWeaveOnNoWeft();
+  EXPECT_EQ(Doc().PegPlan, plan);
+  EXPECT_EQ(ui_.Messages.size(), 1u);
+  Doc().WeftRepeat = 4;
+  edit_->ClearWeaveOnNoWeft();
+  EXPECT_EQ(Doc().PegPlan[2], std::vector<std::uint8_t>(4, 1));
+  EXPECT_EQ(Doc().PegPlan[1], plan[1]);
+
+  ui_.Answers = {TAnswer::No, TAnswer::Yes};
+  Select(TTechView::Carton, 0, 0, 1, 9);
+  edit_->ClearPegPlan();  // answered no
+  EXPECT_EQ(Doc().PegPlanPicks, 4);
+  edit_->ClearPegPlan();  // the selection, grown to pick 10
+  EXPECT_EQ(Doc().PegPlanPicks, 10);
+  for (int p = 0; p < 10; ++p) EXPECT_EQ(Doc().PegPlan[p][0], 1) << p;
+  EXPECT_EQ(Doc().PegPlan[0][2], plan[0][2]);
+}
+
+TEST_F(TechEdit, SelvedgeDraftingClicksThreadAndColourTheSelvedge) {
+  Build(4, 4, 4);
+  Doc().LeftSelvedgeEnds = 3;
+  dm_->Settings.IndependentSelvedges = true;
+  dm_->CurrentWarpColour = 4;
+  edit_->SelvedgeDraftingDown(false, Click(2, 0));  // top row: shaft 4
+  EXPECT_EQ(Doc().LeftSelvedgeDrafting[2], 3);
+  edit_->SelvedgeDraftingDown(false, Click(1, 4 + 1));
+  EXPECT_EQ(Doc().LeftSelvedgeColours[1], 4);
+  EXPECT_EQ(Doc().WarpColourCount, 5);
+  edit_->SelvedgeDraftingMove(false, Hover(1, 4 + 2));
+  EXPECT_EQ(status_[2], "Fil : 2 |  Couleur : 5");
+  auto ctrl = Click(0, 1);
+  ctrl.Ctrl = true;
+  edit_->SelvedgeDraftingDown(false, ctrl);  // the first end repeats over the table
+  EXPECT_EQ(Doc().LeftSelvedgeDrafting[2], Doc().LeftSelvedgeDrafting[0]);
+}
+
 // --- Deleting and inserting -------------------------------------------------------------
 
 TEST_F(TechEdit, DeletingPicksMovesTheSequencesWhenTheirRepeatsAgree) {
@@ -430,6 +477,22 @@ TEST_F(TechEdit, InsertionDialogCountsPastTheSequencesAreRefused) {
   EXPECT_EQ(Doc().Drafting[1], 0);
   EXPECT_EQ(Doc().Drafting[2], 0);
   EXPECT_EQ(Doc().Drafting[3], 1);
+}
+
+TEST_F(TechEdit, EndsInsertedAcrossOrPastTheDraftingRepeatStayInIt) {
+  struct Case {
+    int after, count, repeat;
+    std::vector<int> drafting;
+  } cases[] = {
+      {2, 4, 8, {0, 1, 0, 0, 0, 0, 2, 3, 0}},  // straddles the last end: ends 2 and 3 move up
+      {6, 2, 8, {0, 1, 2, 3, 0, 1, 0, 0, 0}},  // past it: the shown ends before them join the repeat
+  };
+  for (const auto& c : cases) {
+    Build(4, 4, 4);
+    edit_->InsertColumnsAfter(c.after, c.count, false);
+    EXPECT_EQ(Doc().DraftingRepeat, c.repeat) << c.after;
+    for (std::size_t e = 0; e < c.drafting.size(); ++e) EXPECT_EQ(Doc().Drafting[e], c.drafting[e]) << c.after << " " << e;
+  }
 }
 
 TEST_F(TechEdit, UndoAfterAnEditRestoresTheFabric) {
