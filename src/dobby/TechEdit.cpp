@@ -455,6 +455,16 @@ void TTechEditor::PegPlanMove(const TCellEvent& e) {
                                                                    : Text("IDS_23", "Regulator Inactif"));
   } else if (c == s + 6) {
     text = pick + " | " + Text("IDS_26", "Densité") + Num(int(SequenceAt(d.DensitySequence, p, d.DensityRepeat)) + 1);
+  } else if (d.JacquardMode && c == s + 8) {
+    text = pick + " | Lisiere " + Num(int(SequenceAt(d.SelvedgeWeaveSequence, p, d.SelvedgeWeaveRepeat)) + 1);
+  } else if (d.JacquardMode && d.TowelMode && c == s + 10) {
+    const bool loop = d.TowelPickFlagsRepeat > 0 && SequenceAt(d.TowelPickFlags, p, d.TowelPickFlagsRepeat);
+    text = pick + (loop ? " zone boucle" : " zone galon");
+  } else if (d.JacquardMode && d.TowelMode && c == s + 12) {
+    text = pick + " | Hauteur boucle " + Num(int(SequenceAt(d.PileHeightSequence, p, d.PileHeightRepeat)) + 1);
+  } else if (d.JacquardMode && d.TowelMode && c == s + 14) {
+    const bool longBeat = d.TowelPickEndsRepeat > 0 && SequenceAt(d.TowelPickEnds, p, d.TowelPickEndsRepeat);
+    text = pick + (longBeat ? " Frappe longue" : "");
   }
   Status(2, text);
   const bool moved = c != LastColumn || p != LastRow;
