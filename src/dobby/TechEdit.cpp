@@ -228,6 +228,8 @@ void TTechEditor::DentingPress(const TCellEvent& e, int f, bool gap) {
     int owner = gap ? f : f - 1;
     if (!gap && owner >= d.DraftingRepeat) SetDraftingRepeat(f);
     if (owner < 0) owner = d.DraftingRepeat - 1;
+    // Past the repeat the dents shown are its copies: the repeat changes.
+    if (d.DentingRepeat >= 1) owner %= d.DentingRepeat;
     if (owner < 0 || owner >= MaxSequenceEntries) return;
     d.MissDents[std::size_t(owner)] += 1;
     dm_.RepeatMissDents();
@@ -271,9 +273,10 @@ void TTechEditor::DraftingDown(const TCellEvent& e) {
   if (gap) {
     if (r != s + 4 || !e.Alt) return;
     if (e.Right) {
-      if (d.MissDents[std::size_t(f)] <= 0) return;
+      const int owner = d.DentingRepeat >= 1 ? f % d.DentingRepeat : f;
+      if (d.MissDents[std::size_t(owner)] <= 0) return;
       dm_.TakeUndoSnapshot();
-      d.MissDents[std::size_t(f)] -= 1;
+      d.MissDents[std::size_t(owner)] -= 1;
       dm_.RepeatMissDents();
       dm_.NormaliseDentingAtMissDents();
       dm_.RepeatDenting();

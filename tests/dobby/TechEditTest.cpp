@@ -113,6 +113,16 @@ TEST_F(TechEdit, AltOnDentingAddsAnEmptyDentAfterTheLastEndAndRemovesOneAtAGap) 
   EXPECT_EQ(Doc().MissDents[7], 0);
   edit_->DraftingDown(remove);  // now an end column: nothing, never below zero
   EXPECT_EQ(Doc().MissDents[7], 0);
+
+  // A gap shown in a copy of the repeat changes the repeat.
+  Doc().MissDents[2] = 1;
+  dm_->RepeatMissDents();
+  section_->BuildColumnMap();
+  remove.X = section_->ColumnMapEntry(11) < 0 ? 11 : 12;  // the gap after end 10
+  ASSERT_EQ(section_->ColumnMapEntry(remove.X), -1);
+  edit_->DraftingDown(remove);
+  EXPECT_EQ(Doc().MissDents[2], 0);
+  EXPECT_EQ(Doc().MissDents[10], 0);
 }
 
 TEST_F(TechEdit, WeftPaintingKeepsLockedPicksAndWritesNoWeftInNoWeftMode) {
