@@ -113,7 +113,7 @@ public:
   void FillTwill();
   void FillSatin();
   void ClearWeaveOnNoWeft();
-  // count: the typed answer; empty or no number counts 1.
+  // The input box asks how many times; an answer that is no number counts 1.
   void RepeatPegPlan();
   void RepeatPegPlanBlock(std::int64_t times);
   void RepeatDrafting();

@@ -15,6 +15,13 @@
 
 namespace {
 
+void TechDialogShot(QWidget& w, const char* name) {
+  std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
+  w.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(w.grab().save(QString(WEAVE_SCREENSHOT_DIR "/") + name)) << name;
+}
+
 class TechDialogsF : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -39,6 +46,7 @@ TEST_F(TechDialogsF, RedistributionFormAppliesTheTypedDestinations) {
   QTableWidget* grid = form.EditGrid();
   ASSERT_EQ(grid->rowCount(), 4);
   EXPECT_EQ(grid->item(2, 1)->text(), "3");
+  TechDialogShot(form, "exchange-shafts.png");
   const char* bad[4] = {"2", "2", "3", "4"};
   for (int r = 0; r < 4; ++r) grid->item(r, 1)->setText(bad[r]);
   form.OkClick();
@@ -54,6 +62,7 @@ TEST_F(TechDialogsF, RedistributionFormAppliesTheTypedDestinations) {
 TEST_F(TechDialogsF, PickListFormRebuildsThePlanOrKeepsTheText) {
   TCartonClavierForm form(*dm_);
   form.Memo()->setPlainText("9999999(1-)");
+  TechDialogShot(form, "carton-clavier.png");
   form.OkClick();
   EXPECT_EQ(form.result(), QDialog::Rejected);
   EXPECT_EQ(dm_->Doc().PegPlanPicks, 12);
@@ -69,6 +78,7 @@ TEST_F(TechDialogsF, InsertionFormCaptionsFollowTheItem) {
   auto* group = form.findChild<QWidget*>("rangeeGB");
   ASSERT_NE(group, nullptr);
   EXPECT_TRUE(group->isEnabled());
+  TechDialogShot(form, "insert-dobby.png");
   form.SetItem(1);
   EXPECT_FALSE(group->isEnabled());
   EXPECT_EQ(form.NBRangee->maximum(), 100000000);
@@ -84,10 +94,7 @@ TEST_F(TechDialogsF, NumericPegPlanFormShowsAndExportsTheGrid) {
   EXPECT_EQ(grid->item(1, 1)->text(), "2");
   EXPECT_EQ(grid->item(2, 6)->text(), "9");
   EXPECT_EQ(grid->rowSpan(0, 0), 2);
-  std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
-  form.show();
-  QApplication::processEvents();
-  EXPECT_TRUE(form.grab().save(WEAVE_SCREENSHOT_DIR "/numeric-pegplan.png"));
+  TechDialogShot(form, "numeric-pegplan.png");
   const std::string dir = PrivateTempFolder() + "pegplanform-" + NewGuidText() + "/";
   ForceDirectories(dir);
   EXPECT_TRUE(form.ExportTo(QString::fromStdString(dir + "plan.xlsx")));
