@@ -67,6 +67,11 @@ bool TTechEditor::Refuse64(std::int64_t total) {
   return true;
 }
 
+void TTechEditor::RefuseShafts() {
+  UI().ShowMessage(Text("TooManyShafts", "Le dessin ne peut pas avoir plus de 256 cadres : rien n'a été changé."),
+                   TMsgKind::Warning);
+}
+
 // The peg plan grows to picks rows; with repeat the new rows repeat the old
 // plan, else they get fill.
 void TTechEditor::GrowPegPlan(std::int32_t picks, std::uint8_t fill, bool repeat) {
@@ -1266,10 +1271,7 @@ void TTechEditor::InsertColumns() {
     Redraw(RedrawEverything);
   } else if (SelectionShown(TTechView::Carton)) {
     if (q.FirstColumn <= d.ShaftCount - 1 && q.FirstRow <= d.PegPlanPicks - 1) {
-      if (std::int64_t(d.ShaftCount) + n > 256) {
-        Refuse64(MaxTechThreads + 1);
-        return;
-      }
+      if (std::int64_t(d.ShaftCount) + n > MaxTechShafts) return RefuseShafts();
       InsertShafts(q.FirstColumn, int(n));
     }
     Redraw(RedrawResize);
@@ -1292,10 +1294,7 @@ void TTechEditor::InsertColumnsAfter(std::int64_t a, std::int64_t c, bool pegPla
     Redraw(RedrawEverything);
   } else if (pegPlan) {
     if (a <= d.ShaftCount - 1) {
-      if (d.ShaftCount + c > 256) {
-        Refuse64(MaxTechThreads + 1);
-        return;
-      }
+      if (d.ShaftCount + c > MaxTechShafts) return RefuseShafts();
       InsertShafts(int(a), int(c));
     }
     Redraw(RedrawResize);

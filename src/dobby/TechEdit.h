@@ -51,6 +51,8 @@ struct TTechSelection {
 
 // Largest count of picks or ends a command may leave: the sequences' size.
 inline constexpr std::int64_t MaxTechThreads = 50000;
+// Most shafts the section shows.
+inline constexpr std::int64_t MaxTechShafts = 256;
 
 class TTechEditor {
 public:
@@ -145,6 +147,7 @@ private:
   enum class TKind { Picks, Ends };
   bool MoveSequences(TKind kind, bool deleting);
   bool Refuse64(std::int64_t total);
+  void RefuseShafts();
   void OrderSelection();
   bool FitToPegPlan(bool grow);
   bool FitToCard();
