@@ -63,6 +63,7 @@ std::string SequenceErrorKey(TSequenceTextError error, TSequenceDirection direct
     case TSequenceTextError::TooLong: return "IDS_20";
     case TSequenceTextError::NoDensity: return direction == D::Warp ? "IDS_0" : "IDS_1";
     case TSequenceTextError::Unbalanced: return "IDS_7";
+    case TSequenceTextError::UnknownColour: return "ColourLetter";
   }
   return {};
 }
@@ -245,7 +246,7 @@ std::optional<std::int64_t> TSequenceEntry::RawTotal(const std::string& text) co
 }
 
 std::string TSequenceEntry::ColourTotals(D d, const std::string& text, bool symmetry) const {
-  std::vector<std::int64_t> counters(d == D::Warp ? 16 : 256, 0);
+  std::vector<std::int64_t> counters(256, 0);
   auto expanded = ExpandAllSequenceGroups(text);
   std::string out = "Total  ";
   if (!expanded) return out;

@@ -83,6 +83,24 @@ void AttachTechDobbyCommands(TMainForm& form, TDM& dm) {
   });
   for (auto name : {"ActRefreshDrawDown", "ActSaveImage"})
     A.AttachUpdate(name, [](QAction* a) { a->setEnabled(!TechDobbyForm.isNull()); });
+  // The editing tools of the section: bands, the drafting line, no-weft
+  // painting, and the one-level undo of every edit.
+  A.Attach("ActSelect", [](QAction* a) {
+    if (TechDobbyForm) TechDobbyForm->SetSelectTool(a->isChecked());
+  });
+  A.AttachUpdate("ActSelect", [](QAction* a) { a->setEnabled(!TechDobbyForm.isNull()); });
+  A.Attach("ActLineRentrage", [](QAction*) {
+    if (!TechDobbyForm) return;
+    TLineState& line = TechDobbyForm->LineState;
+    line.LineStartColumn = line.LineStartRow = line.LineColumn = line.LineRow = -1;
+    TechDobbyForm->DrawDrafting();
+  });
+  A.AttachUpdate("ActLineRentrage",
+                 [&dm](QAction* a) { a->setEnabled(!TechDobbyForm.isNull() && !dm.Doc().JacquardMode); });
+  A.Attach("ActCasseTrame", [&dm](QAction* a) { dm.NoWeftMode = a->isChecked(); });
+  A.AttachUpdate("ActCasseTrame", [](QAction* a) { a->setEnabled(true); });
+  A.Attach("ActUndo", [&dm](QAction*) { dm.UndoEdit(); });
+  A.AttachUpdate("ActUndo", [&dm](QAction* a) { a->setEnabled(!dm.Doc().JacquardMode); });
   if (auto* bar = qobject_cast<TFineTrackBar*>(form.Ribbon()->Control("ZoomDrawDown")))
     QObject::connect(bar, &TFineTrackBar::PositionChanged, &form, [](int cell) {
       if (!TechDobbyForm) return;

@@ -4,6 +4,9 @@
 #include "dobby/TechDobbyF.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMimeData>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
@@ -42,7 +45,8 @@ TTechView SelvedgeWeave(bool right) { return right ? TTechView::ArmureDroite : T
 }  // namespace
 
 TTechDobbyForm::TTechDobbyForm(TDM& dm, int cellSize, bool colourMode, QWidget* parent)
-    : QWidget(parent), dm_(dm), section_(dm) {
+    : QWidget(parent), Selection(editor_.Selection), LineState(editor_.Line), dm_(dm), section_(dm),
+      editor_(dm, section_) {
   setObjectName("TechDobbyForm");
   setWindowTitle(TechText("Caption", "Section technique"));
   setAttribute(Qt::WA_DeleteOnClose, false);
@@ -85,16 +89,10 @@ TTechDobbyForm::TTechDobbyForm(TDM& dm, int cellSize, bool colourMode, QWidget* 
     if (MainForm) MainForm->Ribbon()->SetActivePage("TechnicalPage");
   });
   addAction(pager);
-  // The weave reports the cell under the pointer; leaving any view clears it.
-  View(TTechView::Armure)->OnImageMouseMove = [this](TDrawDown*, Qt::KeyboardModifiers, int x, int y, bool, bool) {
-    MainWindowHooks().SetStatusText(2, "");
-    int e = section_.ColumnMapEntry(x);
-    if (e < 0) return;
-    MainWindowHooks().SetStatusText(2, FormText("TechDobbyForm", "IDS_4", "Fil : ") + std::to_string(e + 1) + " | " +
-                                           FormText("TechDobbyForm", "IDS_6", "Duite : ") + std::to_string(y + 1));
-  };
   for (TDrawDown* v : views_) v->OnImageMouseLeave = [](TDrawDown*) { MainWindowHooks().SetStatusText(2, ""); };
   ConnectScrolling();
+  ConnectEditing();
+  CreateCommands();
   FormCreate();
   dm_.AttachObserver(this);
 }
@@ -119,6 +117,7 @@ void TTechDobbyForm::FormCreate() {
   for (TTechView v : {TTechView::Rentrage, TTechView::RentrageGauche, TTechView::RentrageDroite, TTechView::Armure})
     View(v)->Model().InvertedX = atRight;
   View(TTechView::Rentrage)->SetPosition(0);
+  SetSelectTool(MainWindowHooks().ActionChecked("ActSelect"));
 }
 
 void TTechDobbyForm::ConnectScrolling() {
@@ -451,4 +450,230 @@ void TTechDobbyForm::closeEvent(QCloseEvent* e) {
   if (MainForm) MainForm->Ribbon()->SetActivePage("MainPage");
   MainWindowHooks().SetRibbonPartVisible("TechnicalPage", false);
   e->accept();
+}
+
+// --- Editing ------------------------------------------------------------------------
+
+namespace {
+
+// A weave picture dragged from the weave library.
+constexpr const char* WeaveMimeType = "application/x-vexa-weave";
+
+TCellEvent TechCellEvent(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, int x, int y, bool selectionMode) {
+  TCellEvent e;
+  e.X = x;
+  e.Y = y;
+  e.Left = buttons & Qt::LeftButton;
+  e.Right = buttons & Qt::RightButton;
+  e.Shift = mods & Qt::ShiftModifier;
+  e.Ctrl = mods & Qt::ControlModifier;
+  e.Alt = mods & Qt::AltModifier;
+  e.SelectionMode = selectionMode;
+  return e;
+}
+
+}  // namespace
+
+void TTechDobbyForm::RefreshTools() {
+  auto& hooks = MainWindowHooks();
+  TTechTools& t = editor_.Tools;
+  t.SelectTool = hooks.ActionChecked("ActSelect");
+  t.LineTool = hooks.ActionChecked("ActLineRentrage");
+  t.ShowSelvedges = SelvedgesShown();
+  t.ColourMode = colourMode_;
+  t.DensityIndex = 0;
+  if (MainForm)
+    if (auto* box = qobject_cast<QComboBox*>(MainForm->Ribbon()->Control("DensiteCB")))
+      t.DensityIndex = std::max(box->currentIndex(), 0);
+}
+
+void TTechDobbyForm::ApplyRedraw(unsigned what) {
+  if (closing_) return;
+  if (what & RedrawResize) {
+    FormResize();
+  } else if (what & RedrawEverything) {
+    RedrawAll();
+  } else {
+    if (what & RedrawDrafting) DrawDrafting();
+    if (what & RedrawPegPlan) DrawPegPlan();
+    if (what & RedrawWeave) DrawWeave();
+    const auto& d = dm_.Doc();
+    const bool selvedges = !d.JacquardMode && SelvedgesShown();
+    if (selvedges && (what & RedrawSelvedgeDrafting)) {
+      if (d.LeftSelvedgeEnds > 0) DrawLeftSelvedgeDrafting();
+      if (d.RightSelvedgeEnds > 0) DrawRightSelvedgeDrafting();
+    }
+    if (selvedges && (what & RedrawSelvedgeWeave)) {
+      if (d.LeftSelvedgeEnds > 0) DrawLeftSelvedgeWeave();
+      if (d.RightSelvedgeEnds > 0) DrawRightSelvedgeWeave();
+    }
+  }
+  if (what & (RedrawDesign | RedrawEverything | RedrawResize)) dm_.NotifyObservers([](IFabricObserver& o) { o.DrawTissu(); });
+}
+
+void TTechDobbyForm::ConnectEditing() {
+  editor_.SelectionShown = [this](TTechView v) { return View(v)->SelectionVisible(); };
+  editor_.ClearBand = [this](TTechView v) { View(v)->ClearSelection(); };
+  editor_.Redraw = [this](unsigned what) { ApplyRedraw(what); };
+  editor_.Status = [](int panel, const std::string& text) { MainWindowHooks().SetStatusText(panel, text); };
+
+  // Every handler runs guarded: an exception ends the edit with its message.
+  auto down = [this](auto handler) {
+    return [this, handler](TDrawDown*, Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y, bool,
+                           bool selectionMode) {
+      RunGuarded([&] {
+        RefreshTools();
+        handler(TechCellEvent(Qt::MouseButtons(button), mods, x, y, selectionMode));
+      });
+    };
+  };
+  auto move = [this](auto handler) {
+    return [this, handler](TDrawDown*, Qt::KeyboardModifiers mods, int x, int y, bool, bool selectionMode) {
+      RunGuarded([&] {
+        RefreshTools();
+        handler(TechCellEvent(QApplication::mouseButtons(), mods, x, y, selectionMode));
+      });
+    };
+  };
+  TDrawDown* rentrage = View(TTechView::Rentrage);
+  rentrage->OnImageMouseDown = down([this](const TCellEvent& e) { editor_.DraftingDown(e); });
+  rentrage->OnImageMouseMove = move([this](const TCellEvent& e) { editor_.DraftingMove(e); });
+  rentrage->OnImageMouseUp = down([this](const TCellEvent& e) {
+    editor_.DraftingUp(e);
+    View(TTechView::Rentrage)->Changed();
+  });
+  TDrawDown* carton = View(TTechView::Carton);
+  carton->OnImageMouseDown = down([this](const TCellEvent& e) { editor_.PegPlanDown(e); });
+  carton->OnImageMouseMove = move([this](const TCellEvent& e) { editor_.PegPlanMove(e); });
+  TDrawDown* armure = View(TTechView::Armure);
+  armure->OnImageMouseDown = down([this](const TCellEvent& e) { editor_.WeaveDown(e); });
+  armure->OnImageMouseMove = move([this](const TCellEvent& e) { editor_.WeaveMove(e); });
+  for (bool right : {false, true}) {
+    TDrawDown* v = View(SelvedgeDrafting(right));
+    v->OnImageMouseDown = down([this, right](const TCellEvent& e) { editor_.SelvedgeDraftingDown(right, e); });
+    v->OnImageMouseMove = move([this, right](const TCellEvent& e) { editor_.SelvedgeDraftingMove(right, e); });
+  }
+  rentrage->OnSelectionChange = [this](TDrawDown*, int x1, int y1, int x2, int y2) {
+    RunGuarded([&] {
+      editor_.DraftingSelectionChange(x1, y1, x2, y2);
+      UpdateCommands();
+    });
+  };
+  carton->OnSelectionChange = [this](TDrawDown*, int x1, int y1, int x2, int y2) {
+    RunGuarded([&] {
+      editor_.PegPlanSelectionChange(x1, y1, x2, y2);
+      UpdateCommands();
+    });
+  };
+  armure->OnSelectionChange = [this](TDrawDown*, int x1, int y1, int x2, int y2) {
+    RunGuarded([&] {
+      editor_.WeaveSelectionChange(x1, y1, x2, y2);
+      UpdateCommands();
+    });
+  };
+  carton->OnImageDragOver = [this](TDrawDown*, const QMimeData* data, int x, int y, bool& accept) {
+    RefreshTools();
+    accept = data && data->hasFormat(WeaveMimeType) && editor_.AcceptsWeaveDrop(x, y);
+  };
+  carton->OnImageDragDrop = [this](TDrawDown*, const QMimeData* data, int x, int y) {
+    if (!data || !data->hasFormat(WeaveMimeType)) return;
+    RunGuarded([&] {
+      RefreshTools();
+      const QByteArray bytes = data->data(WeaveMimeType);
+      editor_.DropWeave(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                                      std::size_t(bytes.size())),
+                        x, y);
+    });
+  };
+}
+
+void TTechDobbyForm::SetSelectTool(bool on) {
+  for (TTechView v : {TTechView::Rentrage, TTechView::Carton, TTechView::Armure}) {
+    View(v)->Model().WaitForSelection = on;
+    if (!on) View(v)->ClearSelection();
+  }
+  UpdateCommands();
+}
+
+// --- The window's commands ---------------------------------------------------------
+
+void TTechDobbyForm::CreateCommands() {
+  struct TCommandDef {
+    const char* name;
+    const char* caption;
+    void (TTechEditor::*run)();
+  };
+  static const TCommandDef defs[] = {
+      {"ActClearCarton", "Effacer le carton", &TTechEditor::ClearPegPlan},
+      {"ActInvert", "Inverser", &TTechEditor::Invert},
+      {"ActFillToile", "Remplir en toile", &TTechEditor::FillPlainWeave},
+      {"ActFillTwill", "Remplissage intelligent de Sergé", &TTechEditor::FillTwill},
+      {"ActFillSatin", "Remplissage intelligent de Satin", &TTechEditor::FillSatin},
+      {"ActClearWeaveOnCasseTrame", "Effacer l'armure sur les zones sans casse-trame",
+       &TTechEditor::ClearWeaveOnNoWeft},
+      {"ActRepeatCarton", "Répéter le carton", &TTechEditor::RepeatPegPlan},
+      {"ActRepeatRentrage", "Répéter le rentrage", &TTechEditor::RepeatDrafting},
+      {"ActMirror", "Miroir", &TTechEditor::Mirror},
+      {"ActFlip", "Flip", &TTechEditor::Flip},
+      {"SupVBtn", "Suppression Verticale", &TTechEditor::DeletePicks},
+      {"SupHBtn", "Suppression Horizontale", &TTechEditor::DeleteColumns},
+      {"InsVBtn", "Insertion Verticale", &TTechEditor::InsertPicks},
+      {"InsHBtn", "Insertion Horizontale", &TTechEditor::InsertColumns},
+  };
+  for (const auto& def : defs) {
+    auto* a = new QAction(TechText(def.name, def.caption), this);
+    a->setObjectName(def.name);
+    auto run = def.run;
+    connect(a, &QAction::triggered, this, [this, run] {
+      RunGuarded([&] {
+        RefreshTools();
+        (editor_.*run)();
+      });
+    });
+    commands_.push_back(a);
+  }
+  // The context-menu key opens the commands: the right button paints.
+  auto* menuKey = new QAction(this);
+  menuKey->setObjectName("ActCommandMenu");
+  menuKey->setShortcuts({QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)});
+  menuKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(menuKey, &QAction::triggered, this, [this] { ShowCommandMenu(); });
+  addAction(menuKey);
+  UpdateCommands();
+}
+
+QAction* TTechDobbyForm::Command(const char* name) const {
+  for (QAction* a : commands_)
+    if (a->objectName() == name) return a;
+  return nullptr;
+}
+
+void TTechDobbyForm::UpdateCommands() {
+  const bool select = MainWindowHooks().ActionChecked("ActSelect");
+  const bool dobby = !dm_.Doc().JacquardMode;
+  const bool weave = View(TTechView::Armure)->SelectionVisible();
+  const bool peg = View(TTechView::Carton)->SelectionVisible();
+  const bool draft = View(TTechView::Rentrage)->SelectionVisible();
+  auto set = [this](const char* name, bool on) {
+    if (QAction* a = Command(name)) a->setEnabled(on);
+  };
+  set("ActClearCarton", true);
+  set("ActInvert", select && (weave || peg));
+  for (auto name : {"ActFillToile", "ActFillTwill", "ActFillSatin", "ActRepeatCarton"}) set(name, select && peg && dobby);
+  set("ActClearWeaveOnCasseTrame", true);
+  set("ActRepeatRentrage", true);
+  set("ActMirror", select && (weave || peg || draft));
+  set("ActFlip", select && (weave || peg || draft));
+  set("SupVBtn", select && (weave || peg));
+  set("InsVBtn", select && (weave || peg));
+  set("SupHBtn", select && (weave || peg || draft));
+  set("InsHBtn", select && (weave || peg || draft));
+}
+
+void TTechDobbyForm::ShowCommandMenu() {
+  UpdateCommands();
+  QMenu menu(this);
+  menu.setObjectName("TechCommandMenu");
+  for (QAction* a : commands_) menu.addAction(a);
+  menu.exec(QCursor::pos());
 }

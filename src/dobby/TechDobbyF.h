@@ -8,7 +8,9 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <vector>
 
+#include "dobby/TechEdit.h"
 #include "dobby/TechSection.h"
 #include "document/FabricObserver.h"
 
@@ -53,11 +55,19 @@ public:
   // The weave picture written straight to fileName (after the dialog).
   bool SaveWeaveImageTo(const QString& fileName);
 
+  // The editing of the views' cells and the block commands.
+  TTechEditor& Editor() { return editor_; }
   // Selection rectangle (inclusive) and the drafting line tool, set by the editing.
-  struct TSelection {
-    int FirstColumn = 0, FirstRow = 0, LastColumn = 0, LastRow = 0;
-  } Selection;
-  TLineState LineState;
+  TTechSelection& Selection;
+  TLineState& LineState;
+  // The selection tool of the main window: the views take bands.
+  void SetSelectTool(bool on);
+  // The window's own commands (invert, fills, repeats, mirror, flip,
+  // insertion and deletion), by name; each enabled as its state routine says.
+  QAction* Command(const char* name) const;
+  void UpdateCommands();
+  // Applies what an edit asks to be redrawn.
+  void ApplyRedraw(unsigned what);
 
   void FormResize();
 
@@ -81,9 +91,15 @@ private:
   bool SelvedgesShown() const;
   void PaintLines(TTechView v, QPainter& p);
   void ConnectScrolling();
+  void ConnectEditing();
+  void CreateCommands();
+  void RefreshTools();
+  void ShowCommandMenu();
 
   TDM& dm_;
   TTechSection section_;
+  TTechEditor editor_;
+  std::vector<QAction*> commands_;
   std::array<TDrawDown*, 7> views_{};
   std::array<TCellGrid, 7> grids_;
   QWidget* corner_ = nullptr;

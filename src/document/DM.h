@@ -78,6 +78,13 @@ public:
   void SetModified(bool modified);
 
   TDMSettings Settings;
+  // What the editors paint with: the colour box's current warp and weft
+  // slots, its locks (colours 0..15 only) and the no-weft switch.
+  std::int32_t CurrentWarpColour = 0;
+  std::int32_t CurrentWeftColour = 0;
+  std::array<bool, 16> WarpColourLocks{};
+  std::array<bool, 16> WeftColourLocks{};
+  bool NoWeftMode = false;
   // Converts colours for new virtual yarns; the display profile replaces it.
   TColourToLab ColourToLab = SrgbToLabBytes;
   std::vector<TRGBQuad> BasePalette16;

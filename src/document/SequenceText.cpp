@@ -26,13 +26,14 @@ std::int64_t RoundCount(long double x) {
 // token with a count; false when a run cannot be counted.
 template <class F>
 TSequenceTextError ForEachRun(std::string_view text, TSequenceDirection direction, TSequenceUnits units,
-                              long double density, F&& run) {
+                              long double density, int colourCount, F&& run) {
   if (units == TSequenceUnits::Tenths && !DensityUsable(density)) return TSequenceTextError::NoDensity;
   auto expanded = ExpandAllSequenceGroups(text);
   if (!expanded) return TSequenceTextError::TooLong;
   int colour = 0;
   for (const auto& t : SplitSequenceTokens(*expanded)) {
-    int c = SequenceLetterColour(t.End, direction);
+    int c = SequenceLetterColour(t.End, direction, colourCount);
+    if (c == -2) return TSequenceTextError::UnknownColour;
     if (c >= 0) colour = c;
     std::int64_t threads = SequenceCountToThreads(t.Count, units, density);
     if (threads > 0 && !run(std::uint8_t(colour), threads)) return TSequenceTextError::TooLong;
@@ -262,9 +263,11 @@ std::vector<TSequenceToken> SplitSequenceTokens(std::string_view expanded) {
   return tokens;
 }
 
-int SequenceLetterColour(char c, TSequenceDirection direction) {
-  if (c >= 'A' && c <= 'P') return c - 'A';
-  if (c >= 'a' && c <= 'p') return c - 'a';
+int SequenceLetterColour(char c, TSequenceDirection direction, int colourCount) {
+  int index = -1;
+  if (c >= 'A' && c <= 'Z') index = c - 'A';
+  if (c >= 'a' && c <= 'z') index = c - 'a';
+  if (index >= 0) return index < colourCount ? index : -2;
   if (c == '@' && direction == TSequenceDirection::Weft) return 255;
   return -1;
 }
@@ -281,11 +284,11 @@ std::int64_t ThreadsToTenths(std::int64_t threads, long double density) {
 }
 
 TSequenceReading ReadSequenceText(std::string_view text, TSequenceDirection direction, TSequenceUnits units,
-                                  long double density, bool mirror, std::size_t maxEntries) {
+                                  long double density, bool mirror, std::size_t maxEntries, int colourCount) {
   TSequenceReading result;
   const std::size_t room = mirror ? maxEntries / 2 : maxEntries;
   auto& e = result.Entries;
-  result.Error = ForEachRun(text, direction, units, density, [&](std::uint8_t colour, std::int64_t threads) {
+  result.Error = ForEachRun(text, direction, units, density, colourCount, [&](std::uint8_t colour, std::int64_t threads) {
     if (std::uint64_t(threads) > room - e.size()) return false;
     e.insert(e.end(), std::size_t(threads), colour);
     return true;
@@ -299,9 +302,9 @@ TSequenceReading ReadSequenceText(std::string_view text, TSequenceDirection dire
 }
 
 std::int64_t CountSequenceThreads(std::string_view text, TSequenceDirection direction, TSequenceUnits units,
-                                  long double density, TSequenceTextError* error) {
+                                  long double density, TSequenceTextError* error, int colourCount) {
   std::int64_t total = 0;
-  auto failure = ForEachRun(text, direction, units, density, [&](std::uint8_t, std::int64_t threads) {
+  auto failure = ForEachRun(text, direction, units, density, colourCount, [&](std::uint8_t, std::int64_t threads) {
     total = std::min(total + threads, MaxSequenceCount);
     return true;
   });

@@ -31,15 +31,18 @@ std::string NumberListToLetterText(const std::string& text, const TColourLetters
 std::string ReverseSequenceText(const std::string& text, const TColourLetters& letters);
 
 // ---- The colour-sequence notation: "10A4B", "3(2A1B)" ----------------------
-// Letters A..P (either case) name colours 0..15 of either direction; "@" is
-// a pick without weft (255) in weft texts and only ends a run in warp texts.
-// Any other character ends a run with the colour in use.
+// Letters A..Z (either case) name colours 0..25 of either direction, as far
+// as the colour count a reader is given; a letter past it refuses the text.
+// "@" is a pick without weft (255) in weft texts and only ends a run in warp
+// texts. Any other character ends a run with the colour in use.
 
 enum class TSequenceDirection { Warp, Weft };
 // Counts of a text: threads, or lengths in tenths of a millimetre converted
 // through the direction's finished density.
 enum class TSequenceUnits { Threads = 0, Tenths = 1 };
-enum class TSequenceTextError { None, TooLong, NoDensity, Unbalanced };
+enum class TSequenceTextError { None, TooLong, NoDensity, Unbalanced, UnknownColour };
+// Colours that have a letter: A..Z.
+inline constexpr int SequenceLetterCount = 26;
 
 // Where a sequence text's groups do not pair: a "(" never closed or a ")"
 // that closes none. Position is 1-based, 0 for a sound text.
@@ -74,8 +77,9 @@ struct TSequenceToken {
   char End = 0;
 };
 std::vector<TSequenceToken> SplitSequenceTokens(std::string_view expanded);
-// Colour of a letter: 0..15 for A..P, 255 for "@" in weft texts, -1 otherwise.
-int SequenceLetterColour(char c, TSequenceDirection direction);
+// Colour of a letter: 0..25 for A..Z below colourCount, 255 for "@" in weft
+// texts, -2 for a letter at or past colourCount, -1 for any other character.
+int SequenceLetterColour(char c, TSequenceDirection direction, int colourCount = SequenceLetterCount);
 
 // Threads of a count in the text's units; density <= 0 gives 0.
 std::int64_t SequenceCountToThreads(std::int64_t count, TSequenceUnits units, long double density);
@@ -91,11 +95,13 @@ struct TSequenceReading {
 // reversed. Refused, with no entry, when the result passes maxEntries or
 // when tenths are asked for with no density.
 TSequenceReading ReadSequenceText(std::string_view text, TSequenceDirection direction, TSequenceUnits units,
-                                  long double density, bool mirror, std::size_t maxEntries = 50000);
+                                  long double density, bool mirror, std::size_t maxEntries = 50000,
+                                  int colourCount = SequenceLetterCount);
 // Total threads of a text as the reading counts them (saturated); the same
 // refusals as the reading, with total 0.
 std::int64_t CountSequenceThreads(std::string_view text, TSequenceDirection direction, TSequenceUnits units,
-                                  long double density, TSequenceTextError* error = nullptr);
+                                  long double density, TSequenceTextError* error = nullptr,
+                                  int colourCount = SequenceLetterCount);
 
 struct TSequenceWriting {
   std::string Text;

@@ -51,7 +51,7 @@ TEST(SequenceNotation, ReadsTheTableOfTexts) {
       {"2(1A1B", ""},
       {"2()", ""},
       {"3A(1B)", "AAA"},
-      {"2A3Q", "AAAAA"},
+      {"2A3Q", "AAQQQ"},
       {"3a2B", "AAABB"},
       {"3A 2", "AAA"},
       {"3 2B", "AAABB"},
@@ -172,3 +172,29 @@ TEST(SequenceNotation, GroupsThatDoNotPairAreFoundWithTheirPosition) {
     if (c.position) EXPECT_NE(s.Message.find("position " + std::to_string(c.position)), std::string::npos) << s.Message;
   }
 }
+
+namespace {
+
+TEST(SequenceNotation, TwentyColourTextsRoundTrip) {
+  // Colours 16..19 are Q..T: neither separators nor colour A.
+  std::vector<std::uint8_t> e;
+  for (int c = 0; c < 20; ++c)
+    for (int k = 0; k <= c % 3; ++k) e.push_back(std::uint8_t(c));
+  e.push_back(255);
+  auto text = WriteSequenceText(e, U::Threads, 0, Letters()).Text;
+  EXPECT_NE(text.find('T'), std::string::npos) << text;
+  EXPECT_EQ(ReadSequenceText(text, D::Weft, U::Threads, 0, false).Entries, e) << text;
+  EXPECT_EQ(Read("2Q1t3Z"), "QQTZZZ");
+}
+
+TEST(SequenceNotation, ALetterPastTheColourCountIsRefused) {
+  auto r = ReadSequenceText("2A1U", D::Warp, U::Threads, 0, false, 50000, 20);
+  EXPECT_EQ(r.Error, TSequenceTextError::UnknownColour);
+  EXPECT_TRUE(r.Entries.empty());
+  EXPECT_TRUE(ReadSequenceText("2A1T", D::Warp, U::Threads, 0, false, 50000, 20).Ok());
+  TSequenceTextError error = TSequenceTextError::None;
+  EXPECT_EQ(CountSequenceThreads("3u", D::Warp, U::Threads, 0, &error, 20), 0);
+  EXPECT_EQ(error, TSequenceTextError::UnknownColour);
+}
+
+}  // namespace

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <filesystem>
@@ -312,6 +314,94 @@ TEST_F(TechDobbyF, ClosingClearsTheInstanceAndTheRibbonPage) {
   EXPECT_NE(OpenFixture(), nullptr);
   EXPECT_TRUE(second.isNull());
   EXPECT_EQ(form_->DocumentArea()->subWindowList().size(), 1);
+}
+
+
+// A press, moves and a release over design cell (x, y) of a view.
+void TechMouse(TDrawDown* v, QEvent::Type type, int x, int y, Qt::MouseButton button, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  const TCellPoint c = v->Model().CellToPixel({x, y});
+  const int s = v->Scale();
+  const QPointF pos(c.X * s + s / 2.0, c.Y * s + s / 2.0);
+  QMouseEvent e(type, pos, v->Image()->mapToGlobal(pos), button, buttons, mods);
+  QApplication::sendEvent(v->Image(), &e);
+}
+void TechClick(TDrawDown* v, int x, int y, Qt::MouseButton button = Qt::LeftButton,
+               Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  TechMouse(v, QEvent::MouseButtonPress, x, y, button, button, mods);
+  TechMouse(v, QEvent::MouseButtonRelease, x, y, button, Qt::NoButton, mods);
+}
+
+TEST_F(TechDobbyF, MouseAndKeyboardEditsAreUndoneOneAtATime) {
+  TTechDobbyForm* tech = OpenFixture();
+  ASSERT_NE(tech, nullptr);
+  Settle();
+  auto& d = dm_->Doc();
+  TDrawDown* carton = tech->View(TTechView::Carton);
+  ASSERT_EQ(d.PegPlan[2][0], 1);
+  TechClick(carton, 0, 2);  // raise shaft 1 on pick 3
+  EXPECT_EQ(d.PegPlan[2][0], 0);
+  const TCellGrid& peg = tech->Grid(TTechView::Carton);
+  EXPECT_EQ(peg.At(0, peg.Height - 1 - 2), 254);  // redrawn raised
+  // Ctrl on pick 6 ends the repeat there.
+  TechClick(carton, 1, 5, Qt::LeftButton, Qt::ControlModifier);
+  EXPECT_EQ(d.PegPlanPicks, 6);
+  form_->Actions().RunUpdates();
+  QAction* undo = form_->Actions().Find("ActUndo");
+  ASSERT_TRUE(undo->isEnabled());
+  undo->trigger();
+  EXPECT_EQ(d.PegPlanPicks, 8);
+  EXPECT_EQ(d.PegPlan[2][0], 0);  // the edit before stays
+
+  // Drafting: end 3 onto shaft 1 (the bottom row), then Undo.
+  TDrawDown* rentrage = tech->View(TTechView::Rentrage);
+  TechClick(rentrage, 2, 3);
+  EXPECT_EQ(d.Drafting[2], 0);
+  EXPECT_EQ(d.Drafting[6], 0);  // the repeat of 4 follows
+  undo->trigger();
+  EXPECT_EQ(d.Drafting[2], 2);
+
+  // A band over the peg plan with the selection tool, then "Inverser" from the keyboard's menu.
+  QAction* select = form_->Actions().Find("ActSelect");
+  form_->Actions().RunUpdates();
+  ASSERT_TRUE(select->isEnabled());
+  select->trigger();
+  ASSERT_TRUE(select->isChecked());
+  const TMatrix before = d.PegPlan;
+  // The band runs from the pressed cell's corner to the pointer's: shafts 1-2, picks 2-3.
+  TechMouse(carton, QEvent::MouseButtonPress, 0, 2, Qt::LeftButton, Qt::LeftButton);
+  TechMouse(carton, QEvent::MouseMove, 2, 0, Qt::NoButton, Qt::LeftButton);
+  TechMouse(carton, QEvent::MouseButtonRelease, 2, 0, Qt::LeftButton, Qt::NoButton);
+  ASSERT_TRUE(carton->SelectionVisible());
+  EXPECT_EQ(form_->StatusPanel(1)->text().toStdString(), "Selection : Cadre 1-2 | Duite 2-3");
+  QAction* invert = tech->Command("ActInvert");
+  ASSERT_NE(invert, nullptr);
+  ASSERT_TRUE(invert->isEnabled());
+  invert->trigger();
+  for (int p = 1; p <= 2; ++p)
+    for (int s = 0; s < 2; ++s) EXPECT_EQ(d.PegPlan[p][s], before[p][s] ^ 1) << p << " " << s;
+  EXPECT_EQ(d.PegPlan[0], before[0]);
+  std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
+  EXPECT_TRUE(tech->grab().save(WEAVE_SCREENSHOT_DIR "/techsection-edited.png"));
+  undo->trigger();
+  EXPECT_EQ(d.PegPlan, before);
+  select->trigger();
+  EXPECT_FALSE(carton->SelectionVisible());
+}
+
+TEST_F(TechDobbyF, StatusBarShowsTheEndAndPickUnderThePointer) {
+  TTechDobbyForm* tech = OpenFixture();
+  ASSERT_NE(tech, nullptr);
+  Settle();
+  TechMouse(tech->View(TTechView::Armure), QEvent::MouseMove, 2, 1, Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(form_->StatusPanel(2)->text().toStdString(), "Fil : 3 | Duite : 2");
+  TechMouse(tech->View(TTechView::Carton), QEvent::MouseMove, 3, 4, Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(form_->StatusPanel(2)->text().toStdString(), "Cadre : 4 | Duite : 5");
+  TechMouse(tech->View(TTechView::Rentrage), QEvent::MouseMove, 5, 4 + 4, Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(form_->StatusPanel(2)->text().toStdString(), "Fil : 6");
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(tech->View(TTechView::Rentrage)->Image(), &leave);
+  EXPECT_EQ(form_->StatusPanel(2)->text().toStdString(), "");
 }
 
 }  // namespace
