@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/DibImage.h"
 #include "imaging/ZDataBitMap.h"
 #include "jacquard/Fabric3DPanel.h"
 #include "jacquard/LayerComposition.h"
@@ -292,4 +293,22 @@ TEST(LayerComposition, ThreeDViewsGetTheMatricesWithRowZeroPickOne) {
     EXPECT_EQ(plain.WarpSlots[std::size_t(i)], RGBColor(1, 2, 3));
     EXPECT_EQ(plain.WeftSlots[std::size_t(i)], RGBColor(4, 5, 6));
   }
+}
+
+TEST(LayerComposition, BaseWeaveFromAPictureKeepsItsCellsAndRefusesOtherDepths) {
+  TLayerComposition c;
+  TDibImage picture;
+  ASSERT_TRUE(picture.CreateDib(3, 2, 8, BI_RGB, 256));
+  picture.SetGreyPalette();
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) picture.SetByte(x, y, (x + y) % 2 ? 255 : 0);
+  ASSERT_TRUE(c.SetLayerWeaveFromDib(1, 2, picture));
+  TZDataBitMap expected;
+  LayerBase(expected, {"010", "101"});
+  EXPECT_TRUE(WeavesEqual(c.LayerWeave(1, 2), expected));
+  TDibImage rgb;
+  ASSERT_TRUE(rgb.CreateDib(3, 2, 24));
+  EXPECT_FALSE(c.SetLayerWeaveFromDib(0, 0, rgb));
+  EXPECT_FALSE(c.LayerWeave(0, 0).Allocated());
+  EXPECT_FALSE(c.SetLayerWeaveFromDib(16, 0, picture));
 }
