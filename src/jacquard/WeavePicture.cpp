@@ -61,6 +61,8 @@ TBytes WeavePictureBytes(const TZDataBitMap& weave) {
 }
 
 bool LoadWeavePicture(const TBytes& blob, int width, int height, TZDataBitMap& weave) {
+  // Shorter than the two headers: nothing for the reader to look at.
+  if (blob.size() < 14 + 40) return false;
   TZDataBitMap read;
   try {
     TBinaryReader reader(blob);

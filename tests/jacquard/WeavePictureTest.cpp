@@ -8,6 +8,8 @@
 #include "imaging/DibImage.h"
 #include "imaging/ZDataBitMap.h"
 #include "jacquard/WeavePicture.h"
+#include "platform/Folders.h"
+#include "platform/Translation.h"
 
 namespace {
 
@@ -105,4 +107,19 @@ TEST(WeavePicture, WrittenPictureReadsBackToTheSameCells) {
   ASSERT_TRUE(LoadWeavePicture(WeavePictureBytes(w), 7, 3, read));
   EXPECT_TRUE(WeavesEqual(read, w));
   EXPECT_EQ(read.Rows()[2][0], 0);  // pick 1, end 1
+}
+
+TEST(WeaveEditorTexts, MessagesComeFromTheEditorsTableWithTheirSpacing) {
+  SetResourcesFolder(WEAVE_RESOURCES_DIR "/");
+  auto& texts = TTranslationStore::Instance();
+  texts.Clear();
+  // The name follows these texts directly, then " ?".
+  EXPECT_EQ(texts.Text("FlipWeave", "IDS_7", 2), "Replace weave ");
+  EXPECT_EQ(texts.Text("FlipWeave", "IDS_7", 1), "Remplacer l' armure ");
+  EXPECT_EQ(texts.Text("FlipWeave", "IDS_18", 2), "Do you really want to clear ");
+  EXPECT_EQ(texts.Text("FlipWeave", "IDS_23", 1), "Voulez-vous vraiment remplacer ");
+  EXPECT_EQ(texts.Text("FlipWeave", "IDS_19", 2), "Step not set !!");
+  EXPECT_EQ(texts.Text("FlipWeave", "IDS_17", 2), "Yarn used in weft  pattern out of range !");
+  for (const char* key : {"IDS_6", "IDS_16", "IDS_22", "WeaveRecordRefused", "WeaveNameTooLong", "WeaveTooLarge"})
+    EXPECT_TRUE(texts.HasKey("FlipWeave", key)) << key;
 }
