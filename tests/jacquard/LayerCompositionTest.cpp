@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "document/DM.h"
+#include "document/FabricDocument.h"
 #include "imaging/DibImage.h"
 #include "imaging/ZDataBitMap.h"
 #include "jacquard/Fabric3DPanel.h"
+#include "jacquard/JacquardDesign.h"
 #include "jacquard/LayerComposition.h"
 #include "jacquard/WeavePicture.h"
 #include "platform/UserInterface.h"
@@ -311,4 +314,26 @@ TEST(LayerComposition, BaseWeaveFromAPictureKeepsItsCellsAndRefusesOtherDepths) 
   EXPECT_FALSE(c.SetLayerWeaveFromDib(0, 0, rgb));
   EXPECT_FALSE(c.LayerWeave(0, 0).Allocated());
   EXPECT_FALSE(c.SetLayerWeaveFromDib(16, 0, picture));
+}
+
+TEST(LayerComposition, YarnMapsOfADesignColourChooseTheBaseWeavesOfEachLetter) {
+  TDM dm{std::make_unique<TFabricDocument>(7)};
+  TJacquardDesign design{dm};
+  // Colour 3 weaves both warp letters with warp yarn 1; entries out of range keep the identity.
+  design.WarpCellIndex[3][0] = 1;
+  design.WarpCellIndex[3][1] = 1;
+  design.LatCellIndex[3][0] = 99;
+  TLayerComposition c;
+  c.SetYarnMaps(design, 3);
+  EXPECT_EQ(c.WarpMap[0], 1);
+  EXPECT_EQ(c.WeftMap[0], 0);
+  AllocateWeave(c.LayerWeave(0, 0), 1, 1, 255);
+  AllocateWeave(c.LayerWeave(0, 1), 1, 1, 255);
+  LayerBase(c.LayerWeave(1, 0), {"01"});
+  AllocateWeave(c.LayerWeave(1, 1), 1, 1, 0);
+  c.WeftText = "A";
+  ASSERT_TRUE(c.Compose());
+  // Both ends come from yarn 1's plain row over weft A, and keep their own letters.
+  EXPECT_EQ(LayerCells(c.ResultWeave()), (LayerGrid{{0, 16}}));
+  EXPECT_EQ(c.CellYarns(1, 0), (TYarnPair{1, 0}));
 }
