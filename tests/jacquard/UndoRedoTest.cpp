@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "jacquard/UndoRedo.h"
+#include "settings/SettingsFile.h"
 
 namespace {
 
@@ -165,4 +166,16 @@ TEST(UndoRedo, ByteBudgetDropsTheOldestAndKeepsTheStepRulesWithinIt) {
   EXPECT_EQ(ring.StoredBytes(), 5000u);
   ring.Clear();
   EXPECT_EQ(ring.StoredBytes(), 0u);
+}
+
+TEST(UndoRedo, BudgetComesFromTheWeaveEditorsUndoMemorySetting) {
+  const TSettingsFolders folders{"/cfg/", "/data/Vexa-Weave/", "/docs/Vexa-Weave/"};
+  TSettingsFile missing("", folders);
+  missing.LoadFromString("");
+  EXPECT_EQ(UndoMemoryBudget(missing), 512ull << 20);
+  TSettingsFile set("", folders);
+  set.LoadFromString("[Weave Editor]\r\nUndo Memory=3\r\n");
+  EXPECT_EQ(UndoMemoryBudget(set), 3ull << 20);
+  set.LoadFromString("[Weave Editor]\r\nUndo Memory=0\r\n");
+  EXPECT_EQ(UndoMemoryBudget(set), 0u);  // no budget: the slots alone bound the ring
 }
