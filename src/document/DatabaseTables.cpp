@@ -121,6 +121,8 @@ TTableDef WeaveTableDef() {
   t.Name = "WEAVE";
   t.Fields = {Str("Name", 20, "Nom"), Str("Category", 20, "Categorie"), Fld("NBCADRES", F::Integer, "Nombre de Cadres"),
               Fld("NBPEDALES", F::Integer, "Nombre de Duites"), Fld("Data", F::Graphic, "Données")};
+  // Records are found by name; Save replaces rather than adds a second one.
+  t.Indexes = {{"WeaveTableIndex1", {"Name"}, true, true}};
   return t;
 }
 

@@ -149,6 +149,8 @@ constexpr TSettingKeyInfo Keys[] = {
     {"Simulation", "Mapping Memory", T::TrueFalse, "False"},
     {"Simulation", "QRT9 Compatibility", T::TrueFalse, "False"},
     {"Yarns", "No Multi threading List box", T::TrueFalse, "False"},
+    // Megabytes of the weave editor's undo history.
+    {"Weave Editor", "Undo Memory", T::Int, "512"},
 };
 
 }  // namespace
