@@ -277,7 +277,7 @@ void TCardBuilder::Build(TDibImage& picture, TMember member, bool invert, bool f
   selvedgeRow.fill(-1);
   const bool hasFringe = !fringeColumns.empty();
   const bool packed = member != TMember::JC3JC4;
-  picture.CreateDib(width, P, packed ? 1 : 8);
+  picture.CreateDib(width, P, packed ? 1 : 8, BI_RGB, packed ? 2 : 256);
   if (!picture.IsValid()) throw EWeaveError("Not enough memory for a card of " + std::to_string(width) + " x " + std::to_string(P));
   if (packed) {
     picture.SetPaletteColor(0, generic ? 0xFF0000 : 0x000000);
@@ -398,7 +398,7 @@ void TCardBuilder::BuildGrosseCardBitmap(TDibImage& picture) {
   const int P = picks_, E = ends_;
   const int hooks = std::max(m_.HooksInUse, 0);
   const int width = hooks + 64;
-  picture.CreateDib(width, P, 1);
+  picture.CreateDib(width, P, 1, BI_RGB, 2);
   if (!picture.IsValid()) throw EWeaveError("Not enough memory for a card of " + std::to_string(width) + " x " + std::to_string(P));
   picture.SetPaletteColor(0, 0x000000);
   picture.SetPaletteColor(1, 0xFFFFFF);

@@ -82,3 +82,13 @@ void TJacquardMachine::DragHook(int hook) {
       c = PaintCode();
   }
 }
+
+bool ApplyMachinePreset(TJacquardMachine& m, bool jc4b, int tag) {
+  if (jc4b ? tag < 0 || tag > 2 : tag < 1 || tag > 6) return false;
+  m.MachineType = jc4b ? mtJC4 : mtJC3;
+  m.HookCount = jc4b ? 3072 : 1344;
+  m.HeadCount = jc4b ? tag + 2 : tag;
+  m.HookGridDepth = jc4b ? 32 : 14;
+  m.ResizeHookTable(0);
+  return true;
+}

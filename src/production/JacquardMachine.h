@@ -108,3 +108,8 @@ struct TJacquardMachine {
   // Dragging with the left button over a hook.
   void DragHook(int hook);
 };
+
+// The machine presets: JC4B items (Tags 0..2) give 2..4 heads of 3072 hooks,
+// depth 32; JC3 items (Tags 1..6) 1..6 heads of 1344 hooks, depth 14. False
+// (nothing changed) for another Tag.
+bool ApplyMachinePreset(TJacquardMachine& m, bool jc4b, int tag);
