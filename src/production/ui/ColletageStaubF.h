@@ -23,6 +23,7 @@ public:
   TZImageBox* View() const { return box_; }
 
 private:
+  void PaintHooks();
 
   TJacquardExport& owner_;
   TZImageBox* box_ = nullptr;

@@ -88,6 +88,7 @@ TMecanicForm::TMecanicForm(TJacquardExport& owner, QWidget* parent) : QDialog(pa
   image.SetZoomActive(false);
   image.SetDisableShiftZoom(true);
   image.SetDrawBorder(false);
+  image.SetZoomFilter(sfBox);
   image.OnDMouseDown = [this](TZComponent*, TMouseButton button, TShiftState shift, double x, double y) {
     if (button == mbLeft) RunGuarded([&] { PaintCell(int(std::floor(x)), int(std::floor(y)), shift & ssShift, false); });
   };
