@@ -194,3 +194,18 @@ TEST(FunctionTableFile, NewerVersionGivesNothingAndCutFilesThrow) {
   for (std::size_t cut = 0; cut < whole.size(); ++cut)
     EXPECT_THROW(ParseFunctionTableFile(std::span<const std::uint8_t>(whole.data(), cut)), EStreamError) << cut;
 }
+
+TEST(MachineConfigFile, FuzzSeedsAreWholeFiles) {
+  const std::string seeds = std::string(WEAVE_TEST_DATA_DIR) + "/production/fuzz/";
+  for (const char* name : {"machine-v11.mcn", "machine-v1.mcn", "machine-weave-v10.mcn"}) {
+    const auto bytes = ReadFileBytes(seeds + name);
+    ASSERT_TRUE(bytes) << name;
+    EXPECT_NO_THROW(ParseMachineConfig(*bytes, TJacquardMachine{})) << name;
+  }
+  const TJacquardMachine weave = ParseMachineConfig(*ReadFileBytes(seeds + "machine-weave-v10.mcn"), TJacquardMachine{});
+  EXPECT_TRUE(weave.SelvedgeWeaveLoaded(1));
+  EXPECT_EQ(weave.SelvedgeWeaves[0]->GetByte(0, 1), 0);
+  const auto fct = ReadFileBytes(seeds + "functions.fct");
+  ASSERT_TRUE(fct);
+  EXPECT_EQ(ParseFunctionTableFile(*fct).value()[std::size_t(FunctionTableIndex(4, 17))], 1);
+}
