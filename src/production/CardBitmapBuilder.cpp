@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "document/FabricDocument.h"
 #include "imaging/DibImage.h"
@@ -41,18 +44,36 @@ struct TCardDesignRun {
   std::int32_t Column = 0, FirstEnd = 0, Length = 0;
 };
 
+// Reverses the bits within each byte of x.
+inline std::uint64_t ReverseBitsInBytes(std::uint64_t x) {
+  x = (x & 0xF0F0F0F0F0F0F0F0ull) >> 4 | (x & 0x0F0F0F0F0F0F0F0Full) << 4;
+  x = (x & 0xCCCCCCCCCCCCCCCCull) >> 2 | (x & 0x3333333333333333ull) << 2;
+  return (x & 0xAAAAAAAAAAAAAAAAull) >> 1 | (x & 0x5555555555555555ull) << 1;
+}
+
 // 0/255 bytes packed eight to a byte, first pixel in the high bit.
 void PackRow(const std::uint8_t* src, int width, std::uint8_t* dst) {
-  const int whole = width / 8;
-  for (int k = 0; k < whole; ++k) {
-    const std::uint8_t* s = src + 8 * k;
-    dst[k] = std::uint8_t((s[0] & 0x80) | (s[1] & 0x80) >> 1 | (s[2] & 0x80) >> 2 | (s[3] & 0x80) >> 3 |
-                          (s[4] & 0x80) >> 4 | (s[5] & 0x80) >> 5 | (s[6] & 0x80) >> 6 | (s[7] & 0x80) >> 7);
+  int k = 0;
+#if defined(__SSE2__)
+  // The SSE mask gathers byte i into bit i; the card wants the first pixel in the high bit.
+  for (; k + 64 <= width; k += 64) {
+    std::uint64_t m = 0;
+    for (int q = 0; q < 4; ++q)
+      m |= std::uint64_t(std::uint16_t(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k + 16 * q)))))
+           << (16 * q);
+    m = ReverseBitsInBytes(m);
+    std::memcpy(dst + k / 8, &m, 8);
   }
-  if (width % 8) {
+#endif
+  for (; k + 8 <= width; k += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, src + k, 8);
+    dst[k / 8] = std::uint8_t(((x & 0x0101010101010101ull) * 0x8040201008040201ull) >> 56);
+  }
+  if (k < width) {
     std::uint8_t b = 0;
-    for (int i = 0; i < width % 8; ++i) b |= std::uint8_t((src[8 * whole + i] & 0x80) >> i);
-    dst[whole] = b;
+    for (int i = 0; k + i < width; ++i) b |= std::uint8_t((src[k + i] & 0x80) >> i);
+    dst[k / 8] = b;
   }
 }
 
@@ -195,9 +216,7 @@ std::uint8_t TCardBuilder::CardPoint(std::int64_t pick, std::int64_t end) const 
   return d_.WeaveMatrix[p][e];
 }
 
-int TCardBuilder::Selvedge(std::int64_t pick) const {
-  bool fabricWeaves = false;
-  for (const auto& w : d_.SelvedgeWeaves) fabricWeaves = fabricWeaves || WeaveLoaded(w);
+int TCardBuilder::Selvedge(std::int64_t pick, bool fabricWeaves) const {
   if (!fabricWeaves) return 0;
   const std::int64_t r = std::clamp(d_.SelvedgeWeaveRepeat, 1, MaxSequenceEntries);
   return std::min<int>(d_.SelvedgeWeaveSequence[std::size_t(pick % r)], 15);
@@ -277,7 +296,10 @@ void TCardBuilder::Build(TDibImage& picture, TMember member, bool invert, bool f
   selvedgeRow.fill(-1);
   const bool hasFringe = !fringeColumns.empty();
   const bool packed = member != TMember::JC3JC4;
-  picture.CreateDib(width, P, packed ? 1 : 8, BI_RGB, packed ? 2 : 256);
+  // A picture of the card's size and kind is built over again in place.
+  if (picture.GetWidth() != width || picture.GetHeight() != P || picture.GetBitCount() != (packed ? 1 : 8) ||
+      picture.IsCompressed() || picture.ColorCount() != (packed ? 2u : 256u))
+    picture.CreateDib(width, P, packed ? 1 : 8, BI_RGB, packed ? 2 : 256);
   if (!picture.IsValid()) throw EWeaveError("Not enough memory for a card of " + std::to_string(width) + " x " + std::to_string(P));
   if (packed) {
     picture.SetPaletteColor(0, generic ? 0xFF0000 : 0x000000);
@@ -289,7 +311,7 @@ void TCardBuilder::Build(TDibImage& picture, TMember member, bool invert, bool f
   const std::int32_t weftRepeat = std::clamp(d_.WeftRepeat, 1, MaxSequenceEntries);
 
   for (int p = 0; p < P; ++p) {
-    const int s = Selvedge(p);
+    const int s = Selvedge(p, fabricWeaves);
     const bool regPick = d_.RegulatorSequence[std::size_t(p % regRepeat)] != 0;
     auto& sr = selvedgeRow[std::size_t(s)];
     if (m_.SelvedgesFromRegulator) sr = regPick ? (sr < 0 ? 0 : sr) : sr + 1;
@@ -303,14 +325,19 @@ void TCardBuilder::Build(TDibImage& picture, TMember member, bool invert, bool f
 
     // The design row of the pick, mirrored when asked, as output values.
     const int r = flipDesign ? P - 1 - p : p;
-    const bool haveRow = std::size_t(r) < d_.WeaveMatrix.size();
-    for (int e = 0; e < E; ++e) {
-      const int source = mirror ? E - 1 - e : e;
-      const bool up = haveRow && std::size_t(source) < d_.WeaveMatrix[std::size_t(r)].size() &&
-                      d_.WeaveMatrix[std::size_t(r)][std::size_t(source)] == 0;
-      ends[std::size_t(e)] = up && !fringePick ? lifted : notLifted;
+    const std::uint8_t* cardRow = nullptr;
+    if (std::size_t(r) < d_.WeaveMatrix.size() && d_.WeaveMatrix[std::size_t(r)].size() >= std::size_t(E))
+      cardRow = d_.WeaveMatrix[std::size_t(r)].data();
+    std::uint8_t* endRow = ends.data();
+    if (!cardRow || fringePick) {
+      std::fill(ends.begin(), ends.end(), notLifted);
+    } else if (mirror) {
+      for (int e = 0; e < E; ++e) endRow[e] = std::uint8_t(notLifted ^ -std::uint8_t(cardRow[E - 1 - e] == 0));
+    } else {
+      // Lifted and not lifted are complements: a branch-free form the compiler vectorises.
+      for (int e = 0; e < E; ++e) endRow[e] = std::uint8_t(notLifted ^ -std::uint8_t(cardRow[e] == 0));
     }
-    std::fill(work.begin(), work.end(), notLifted);
+    // Columns outside the plan (unused hooks, zone padding) keep the first fill.
     for (const auto& run : runs) {
       std::uint8_t* out = work.data() + run.Column;
       int e = run.FirstEnd, left = run.Length;

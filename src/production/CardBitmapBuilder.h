@@ -69,7 +69,8 @@ private:
   enum class TMember { Generic, JC5, Bonas, JC3JC4 };
   void Build(TDibImage& picture, TMember member, bool invert, bool flip);
   std::uint8_t CardPoint(std::int64_t pick, std::int64_t end) const;
-  int Selvedge(std::int64_t pick) const;
+  // The pick's entry of the fabric's selvedge weave sequence (0 without its own weaves).
+  int Selvedge(std::int64_t pick, bool fabricWeaves) const;
 
   const TJacquardMachine& m_;
   const TFabricDocument& d_;

@@ -27,18 +27,19 @@ std::int64_t TenthsOf(long double v) {
   return std::int64_t(std::nearbyint(t));
 }
 
-TFunctionPick ReadFunctionPick(const TFabricDocument& d, int selector, std::int64_t p) {
+TFunctionPick ReadFunctionPick(const TFabricDocument& d, int selector, std::int64_t p, bool tenths) {
   TFunctionPick f;
   f.s = selector;
   f.reg = SequenceEntry(d.RegulatorSequence, p, d.RegulatorRepeat) == 1;
   f.d = SequenceEntry(d.DensitySequence, p, d.DensityRepeat);
-  f.dv = TenthsOf(d.WeftDensities[std::size_t(std::min(f.d, DensityIndexCount - 1))]);
+  // The rounding of long doubles is slow: only the looms that take values pay it.
+  if (tenths) f.dv = TenthsOf(d.WeftDensities[std::size_t(std::min(f.d, DensityIndexCount - 1))]);
   f.towel = d.TowelMode;
   // A towel sequence without a repeat holds no flags.
   f.tf = d.TowelPickFlagsRepeat > 0 && SequenceEntry(d.TowelPickFlags, p, d.TowelPickFlagsRepeat) != 0;
   f.te = d.TowelPickEndsRepeat > 0 && SequenceEntry(d.TowelPickEnds, p, d.TowelPickEndsRepeat) != 0;
   f.h = d.PileHeightRepeat > 0 ? SequenceEntry(d.PileHeightSequence, p, d.PileHeightRepeat) : 0;
-  f.hv = TenthsOf(d.PileHeights[std::size_t(std::min(f.h, DensityIndexCount - 1))]);
+  if (tenths) f.hv = TenthsOf(d.PileHeights[std::size_t(std::min(f.h, DensityIndexCount - 1))]);
   return f;
 }
 
@@ -66,7 +67,9 @@ void SmitExtended(TMachineFunctionHooks& F, const TFunctionPick& f) {
 TMachineFunctionHooks ComputeMachineFunctionHooks(const TJacquardMachine& m, const TFabricDocument& d, int selector,
                                                   std::int64_t pick) {
   TMachineFunctionHooks F{};
-  const TFunctionPick f = ReadFunctionPick(d, selector, pick);
+  const int c = m.LoomConfiguration;
+  if (c == lcStandard || c == lcNavette || c == lcSulzerRueti || c == lcToyota) return F;
+  const TFunctionPick f = ReadFunctionPick(d, selector, pick, c == lcSulzerSmit || c == lcVamatex || c == lcSomet);
   const int s = f.s;
   switch (m.LoomConfiguration) {
     case lcDornier:

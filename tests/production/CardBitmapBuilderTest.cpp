@@ -254,3 +254,18 @@ TEST(CardBitmapBuilder, ExportedBmpReadsBackAsTheBuiltCard) {
       EXPECT_EQ(red, x != 11 && designCounter % 3 == (4 - y) % 3) << x << "," << y;
     }
 }
+
+TEST(CardBitmapBuilder, RebuildsInPlaceAPictureOfTheCardsSize) {
+  auto d = DiagonalCard(3, 3);
+  TJacquardMachine m = DesignMachine(16);
+  TDibImage pic;
+  TCardBuilder(m, *d).BuildJC5CardBitmap(pic);
+  const std::uint8_t* bits = pic.Bits();
+  TCardBuilder(m, *d).BuildJC5CardBitmap(pic);
+  EXPECT_EQ(pic.Bits(), bits);
+  EXPECT_EQ(PixelIndex(pic, 1, 1), 1);
+  // Another kind of picture is made anew with its own palette.
+  TCardBuilder(m, *d).BuildCardBitmap(pic, false, false);
+  EXPECT_EQ(pic.PaletteColor(0), 0xFF0000u);
+  EXPECT_EQ(PixelIndex(pic, 1, 1), 0);
+}
