@@ -63,6 +63,6 @@ void BM_CardBitmapAgainstMemcpy(benchmark::State& state) {
   state.counters["setup_ms"] = 1000 * ctor / double(state.iterations());
   state.counters["ratio"] = copy > 0 ? build / copy : 0;
 }
-BENCHMARK(BM_CardBitmapAgainstMemcpy)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CardBitmapAgainstMemcpy)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

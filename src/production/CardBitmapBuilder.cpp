@@ -5,6 +5,7 @@
 #include "production/CardBitmapBuilder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -75,6 +76,43 @@ void PackRow(const std::uint8_t* src, int width, std::uint8_t* dst) {
     for (int i = 0; k + i < width; ++i) b |= std::uint8_t((src[k + i] & 0x80) >> i);
     dst[k / 8] = b;
   }
+}
+
+std::uint64_t LoadBigEndian64(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
+}
+
+void StoreBigEndian64(std::uint8_t* p, std::uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  std::memcpy(p, &v, 8);
+}
+
+// Each byte of the card row that is 0 (lifted) becomes 0xFF, any other 0:
+// eight points at a time.
+void LiftedMaskRow(const std::uint8_t* card, int count, std::uint8_t notLifted, std::uint8_t* out) {
+  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full, high = 0x8080808080808080ull;
+  const std::uint64_t base = 0x0101010101010101ull * notLifted;
+  int e = 0;
+  for (; e + 8 <= count; e += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, card + e, 8);
+    const std::uint64_t nonZero = (((x & low7) + low7) | x) & high;
+    const std::uint64_t zero = ((nonZero >> 7) ^ 0x0101010101010101ull) * 0xFF;
+    const std::uint64_t v = base ^ zero;
+    std::memcpy(out + e, &v, 8);
+  }
+  for (; e < count; ++e) out[e] = std::uint8_t(notLifted ^ -std::uint8_t(card[e] == 0));
+}
+
+// 64 bits of an MSB-first bit row from bit position pos (the row has 8 bytes beyond).
+std::uint64_t ReadBits64(const std::uint8_t* row, std::size_t pos) {
+  const std::uint8_t* p = row + (pos >> 3);
+  const int shift = int(pos & 7);
+  const std::uint64_t v = LoadBigEndian64(p);
+  return shift ? v << shift | std::uint64_t(p[8] >> (8 - shift)) : v;
 }
 
 bool BitAt(const std::uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
@@ -296,6 +334,18 @@ void TCardBuilder::Build(TDibImage& picture, TMember member, bool invert, bool f
   selvedgeRow.fill(-1);
   const bool hasFringe = !fringeColumns.empty();
   const bool packed = member != TMember::JC3JC4;
+  // Output words of 64 hooks that lie inside one design run are read straight
+  // from the pick's ends as bits; only the other words are packed from bytes.
+  struct TCardWord {
+    std::int32_t Source = -1;  // first end of the word, or -1: packed from the byte row
+  };
+  std::vector<TCardWord> words(packed ? std::size_t(width / 64) : 0);
+  for (const auto& run : runs)
+    for (std::int64_t w = (run.Column + 63) / 64; (w + 1) * 64 <= run.Column + run.Length && w < std::int64_t(words.size()); ++w)
+      words[std::size_t(w)].Source = int((run.FirstEnd + (w * 64 - run.Column)) % E);
+  const bool anyWordFromEnds = std::any_of(words.begin(), words.end(), [](const TCardWord& w) { return w.Source >= 0; });
+  // The pick's ends repeated over E + 64 entries, as bytes and as bits.
+  std::vector<std::uint8_t> cyclicEnds(anyWordFromEnds ? std::size_t(E) + 64 : 0), endBits(cyclicEnds.size() / 8 + 16);
   // A picture of the card's size and kind is built over again in place.
   if (picture.GetWidth() != width || picture.GetHeight() != P || picture.GetBitCount() != (packed ? 1 : 8) ||
       picture.IsCompressed() || picture.ColorCount() != (packed ? 2u : 256u))
@@ -334,8 +384,8 @@ void TCardBuilder::Build(TDibImage& picture, TMember member, bool invert, bool f
     } else if (mirror) {
       for (int e = 0; e < E; ++e) endRow[e] = std::uint8_t(notLifted ^ -std::uint8_t(cardRow[E - 1 - e] == 0));
     } else {
-      // Lifted and not lifted are complements: a branch-free form the compiler vectorises.
-      for (int e = 0; e < E; ++e) endRow[e] = std::uint8_t(notLifted ^ -std::uint8_t(cardRow[e] == 0));
+      // Lifted and not lifted are complements.
+      LiftedMaskRow(cardRow, E, notLifted, endRow);
     }
     // Columns outside the plan (unused hooks, zone padding) keep the first fill.
     for (const auto& run : runs) {
@@ -377,8 +427,21 @@ void TCardBuilder::Build(TDibImage& picture, TMember member, bool invert, bool f
     }
     // The generic member has pick 1 in its last row.
     const int y = generic ? P - 1 - p : p;
-    if (packed) PackRow(work.data(), width, picture.GetScanLine(y));
-    else std::memcpy(picture.GetScanLine(y), work.data(), std::size_t(width));
+    if (!packed) {
+      std::memcpy(picture.GetScanLine(y), work.data(), std::size_t(width));
+    } else if (!anyWordFromEnds) {
+      PackRow(work.data(), width, picture.GetScanLine(y));
+    } else {
+      for (std::size_t i = 0; i < cyclicEnds.size(); i += std::size_t(E))
+        std::memcpy(cyclicEnds.data() + i, ends.data(), std::min<std::size_t>(std::size_t(E), cyclicEnds.size() - i));
+      PackRow(cyclicEnds.data(), int(cyclicEnds.size()), endBits.data());
+      std::uint8_t* out = picture.GetScanLine(y);
+      for (std::size_t w = 0; w < words.size(); ++w) {
+        if (words[w].Source >= 0) StoreBigEndian64(out + 8 * w, ReadBits64(endBits.data(), std::size_t(words[w].Source)));
+        else PackRow(work.data() + 64 * w, 64, out + 8 * w);
+      }
+      if (width % 64) PackRow(work.data() + 64 * words.size(), width % 64, out + 8 * words.size());
+    }
     if (StepProgress && member == TMember::Bonas) StepProgress(p, P);
   }
 

@@ -104,7 +104,9 @@ TEST(CardBitmapBuilder, FringeLiftsGrowByOnePickInBothRowOrders) {
     EXPECT_EQ(PixelIndex(bonas, 2, p), up ? 1 : 0) << p;
     EXPECT_EQ(PixelIndex(generic, 2, 7 - p), up ? 0 : 1) << p;
     // Design hooks rest on the picks without weft.
-    if (p == 3 || p == 4) EXPECT_EQ(PixelIndex(bonas, 0, p) + PixelIndex(bonas, 1, p), 0);
+    if (p == 3 || p == 4) {
+      EXPECT_EQ(PixelIndex(bonas, 0, p) + PixelIndex(bonas, 1, p), 0);
+    }
   }
 }
 
@@ -268,4 +270,35 @@ TEST(CardBitmapBuilder, RebuildsInPlaceAPictureOfTheCardsSize) {
   TCardBuilder(m, *d).BuildCardBitmap(pic, false, false);
   EXPECT_EQ(pic.PaletteColor(0), 0xFF0000u);
   EXPECT_EQ(PixelIndex(pic, 1, 1), 0);
+}
+
+TEST(CardBitmapBuilder, WideDesignRunsCopyTheirEndsHookByHook) {
+  // Words of 64 hooks inside one run are read from the ends as bits: check
+  // every hook against the design counter, runs broken by other hooks included.
+  auto d = DiagonalCard(9, 7);
+  TJacquardMachine m = DesignMachine(300);
+  m.HookTypes[0] = 200;
+  m.HookTypes[1] = 201;
+  m.HookTypes[150] = HookUnused;
+  m.HookTypes[230] = HookRegulator;
+  for (bool mirror : {false, true}) {
+    m.CardExportFlags[1] = mirror ? 1 : 0;
+    for (int member = 0; member < 2; ++member) {
+      TDibImage pic;
+      TCardBuilder b(m, *d);
+      if (member == 0) b.BuildBonasCardBitmap(pic);
+      else b.BuildCardBitmap(pic, false, false);
+      int counter = 0;
+      for (int h = 0; h < 300; ++h) {
+        if (m.HookTypes[std::size_t(h)] != HookDesign) continue;
+        const int end = member == 0 && mirror ? 6 - counter % 7 : counter % 7;
+        ++counter;
+        for (int p = 0; p < 9; ++p) {
+          const bool up = end == p % 7;
+          const int value = member == 0 ? PixelIndex(pic, h, p) : 1 - PixelIndex(pic, h, 8 - p);
+          ASSERT_EQ(value, up ? 1 : 0) << "hook " << h << " pick " << p << " mirror " << mirror << " member " << member;
+        }
+      }
+    }
+  }
 }

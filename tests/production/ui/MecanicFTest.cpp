@@ -105,8 +105,6 @@ struct TJacquardExportWindow : ::testing::Test {
   }
 };
 
-}  // namespace
-
 TEST_F(TJacquardExportWindow, RibbonOpensOneDialogAndShowsTheProductionPage) {
   ASSERT_TRUE(Act("ActExportMachineSmall")->isEnabled());
   EXPECT_FALSE(Act("ActExportCard")->isEnabled());
@@ -339,3 +337,5 @@ TEST(CardPreview, TurnsEveryKindButBmpAndComplementsTheFileKinds) {
   preview.ShowCard(narrow, "Bonas");
   EXPECT_EQ(preview.Preview()->GetByte(0, 0), 0);
 }
+
+}  // namespace
