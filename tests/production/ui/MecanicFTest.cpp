@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QMenu>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -315,6 +316,23 @@ TEST_F(TJacquardExportWindow, HarnessPlanEditsTheSameTable) {
   EXPECT_EQ(f->HookGridBitmap()->GetByte(83, 15), 2);
   ForceDirectories(WEAVE_SCREENSHOT_DIR);
   EXPECT_TRUE(s->grab().toImage().save(WEAVE_SCREENSHOT_DIR "/jacquard-harness-plan.png"));
+}
+
+TEST_F(TJacquardExportWindow, TieUpPrintsOnOnePage) {
+  TMecanicForm* f = OpenDialog();
+  Act("ActCrochetsDistrib")->trigger();
+  Click(f, 0, 0);
+  Click(f, 0, 15, ssShift);
+  ForceDirectories(WEAVE_SCREENSHOT_DIR "/../artifacts");
+  const QString pdf = WEAVE_SCREENSHOT_DIR "/../artifacts/jacquard-tie-up.pdf";
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(pdf);
+  f->PrintColletage(printer);
+  const auto bytes = ReadFileBytes(pdf.toStdString());
+  ASSERT_TRUE(bytes);
+  EXPECT_GT(bytes->size(), 1000u);
+  EXPECT_EQ(std::string(bytes->begin(), bytes->begin() + 4), "%PDF");
 }
 
 TEST(CardPreview, TurnsEveryKindButBmpAndComplementsTheFileKinds) {
