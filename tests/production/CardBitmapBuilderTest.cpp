@@ -140,6 +140,11 @@ TEST(CardBitmapBuilder, GenericPictureHasPick1InTheBottomRow) {
   EXPECT_EQ(pic.PaletteColor(1), 0xC0C0C0u);
   for (int p = 0; p < 3; ++p)
     for (int h = 0; h < 3; ++h) EXPECT_EQ(PixelIndex(pic, h, 2 - p), h == p ? 0 : 1);
+  // A code no machine knows (from a foreign configuration) lifts nothing.
+  m.HookTypes[1] = 99;
+  TCardBuilder(m, *d).BuildCardBitmap(pic, false, false);
+  for (int y = 0; y < 3; ++y) EXPECT_EQ(PixelIndex(pic, 1, y), 1);
+  m.HookTypes[1] = HookDesign;
   // Invert, then flip: lifted points become 1, pick 1 on top.
   TCardBuilder(m, *d).BuildCardBitmap(pic, true, true);
   EXPECT_EQ(PixelIndex(pic, 0, 0), 1);

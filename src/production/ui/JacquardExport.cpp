@@ -90,13 +90,25 @@ TJacquardExport::TJacquardExport(TMainForm& form, TDM& dm) : QObject(&form), For
 TJacquardExport::~TJacquardExport() = default;
 
 void TJacquardExport::InitHookTable() {
-  TJacquardMachine fresh;
-  // What the ribbon page holds stays: the table itself starts anew.
-  fresh.MachineType = Machine.MachineType;
-  fresh.LoomConfiguration = Machine.LoomConfiguration;
-  fresh.CardExportFlags = Machine.CardExportFlags;
+  // The table, its counts and the painting state start anew; the options
+  // that the ribbon page carries keep their marks. Machine type and loom
+  // configuration go back to their first items.
+  TJacquardMachine fresh = Machine;
+  const TJacquardMachine start;
+  fresh.HookCount = start.HookCount;
+  fresh.HeadCount = start.HeadCount;
+  fresh.HookGridDepth = start.HookGridDepth;
+  fresh.HooksInUse = start.HooksInUse;
+  fresh.HookTypes = start.HookTypes;
+  fresh.MachineType = mtJC6;
+  fresh.LoomConfiguration = lcStandard;
+  fresh.LoomModes[lmPicanol] = 0;
   fresh.CardExportFlags[0] = 1;
   fresh.HookPaintKind = 0;
+  fresh.SelectedSelvedgeCode = start.SelectedSelvedgeCode;
+  fresh.SelectedDistributorCode = start.SelectedDistributorCode;
+  fresh.LastPaintedHook = 0;
+  fresh.SelvedgeWeaves = {};
   try {
     TSettingsFile settings(Form.Folders().SettingsFileName(), Form.Folders());
     for (int k = 0; k < 9; ++k) HookTypeColours[std::size_t(k)] = DelphiToRgb(settings.Colour("Production", HookColourKeys[k].first));
@@ -107,6 +119,9 @@ void TJacquardExport::InitHookTable() {
   HookTypeColours[254] = 0x000000;
   HookTypeColours[255] = 0xFFFFFF;
   Machine = std::move(fresh);
+  // The painting menus show the codes painted from now on.
+  for (auto name : {"Lisierepopup", "Distribpopup"})
+    if (QMenu* menu = Form.Ribbon()->Menu(name); menu && !menu->actions().isEmpty()) menu->actions().front()->setChecked(true);
 }
 
 TMecanicForm* TJacquardExport::OpenMecanicForm() {
