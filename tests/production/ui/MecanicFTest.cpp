@@ -349,6 +349,11 @@ TEST(CardPreview, TurnsEveryKindButBmpAndComplementsTheFileKinds) {
     EXPECT_EQ(preview.Preview()->GetByte(0, 0), c.topFirst) << c.kind;
     EXPECT_EQ(preview.Preview()->GetByte(0, 1), c.bottomFirst) << c.kind;
   }
+  // The ninth pixel, in a partly used byte, is complemented too.
+  TCardPreviewForm bonas;
+  bonas.ShowCard(card, "Bonas");
+  EXPECT_EQ(bonas.Preview()->GetByte(8, 0), 1);
+  EXPECT_EQ(bonas.Preview()->GetByte(8, 1), 1);
   TDibImage narrow;
   narrow.CreateDib(7, 1, 1, BI_RGB, 2);
   TCardPreviewForm preview;
