@@ -34,6 +34,7 @@ TCardPreviewForm::TCardPreviewForm(QWidget* parent) : QDialog(parent) {
   image.SetAlign(alLeftTop);
   image.SetDrawBorder(false);
   image.SetGridScale(4);
+  image.SetZoomFilter(sfBox);
   image.OnDMouseMove = [this](TZComponent*, TShiftState, double x, double y) {
     if (!preview_ || x < 0 || y < 0 || x >= preview_->Width() || y >= preview_->Height()) return;
     const std::string text = FormText("CardPreviewForm", "IDS_3", "Hook :") + std::to_string(int(x) + 1) +

@@ -155,7 +155,14 @@ TEST_F(TJacquardExportWindow, PaintSaveReopenAndExportABitmapFromTheRibbon) {
   const std::string bmp = dir + "card.bmp";
   ui.FileAnswers = {bmp};
   QString seen;
-  AnswerPreview(true, &seen);
+  QTimer::singleShot(0, [&seen] {
+    if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      seen = w->objectName();
+      ForceDirectories(WEAVE_SCREENSHOT_DIR);
+      w->grab().toImage().save(WEAVE_SCREENSHOT_DIR "/jacquard-card-preview.png");
+      w->accept();
+    }
+  });
   Act("ActExportCard")->trigger();
   EXPECT_EQ(seen, "CardPreviewForm");
   ASSERT_TRUE(FileExists(bmp)) << (ui.Messages.empty() ? "" : ui.Messages.back());
