@@ -133,6 +133,18 @@ TEST(MachineConfigFile, OldVersionsTakeTheirDefaults) {
   EXPECT_EQ(m.LoomModes, ten.LoomModes);
   EXPECT_TRUE(m.SelvedgesFromRegulator);
 
+  // Version 8: no mode groups, no regulator byte; the four flags are read.
+  const TBytes eleven = WriteMachineConfig(FourHookMachine());
+  TBytes v8(eleven.begin(), eleven.begin() + 21);
+  v8[0] = 8;
+  v8.insert(v8.end(), eleven.begin() + 42, eleven.end() - FunctionTableSize);
+  m = ParseMachineConfig(v8, current);
+  EXPECT_EQ(m.LoomModes, (std::array<std::int32_t, 5>{}));
+  EXPECT_FALSE(m.SelvedgesFromRegulator);
+  EXPECT_EQ(m.HookTypes, FourHookMachine().HookTypes);
+  EXPECT_EQ(m.CardExportFlags, FourHookMachine().CardExportFlags);
+  EXPECT_EQ(m.MachineFunctionTable, current.MachineFunctionTable);
+
   // Version 4: no network export, the default address.
   TBytes v4 = OldHead(4, 1, 0, 16);
   for (std::uint8_t c : Hex("03 00000000 00000000 0000000000000000 01 01")) v4.push_back(c);
