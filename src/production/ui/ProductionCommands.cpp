@@ -5,22 +5,25 @@
 
 #include "document/DM.h"
 #include "production/ui/DB1ImportF.h"
+#include "production/ui/JacquardExport.h"
 #include "production/ui/MachineF.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 
 void AttachProductionCommands(TMainForm& form, TDM& dm) {
   TMainActions& a = form.Actions();
-  a.Attach("ActExportMachineSmall", [&form, &dm](QAction*) {
-    if (dm.Doc().JacquardMode) return;
+  auto* jacquard = new TJacquardExport(form, dm);
+  a.Attach("ActExportMachineSmall", [&form, &dm, jacquard](QAction*) {
+    // A jacquard fabric goes to the one jacquard export dialog.
+    if (dm.Doc().JacquardMode) {
+      jacquard->OpenMecanicForm();
+      return;
+    }
     // A new dialog each time, shown modally and freed when closed.
     auto* dialog = new TMachineForm(dm, &form);
     dialog->exec();
   });
-  // The jacquard card export is not there yet: the action serves dobby fabrics only.
-  a.AttachUpdate("ActExportMachineSmall", [&a, &dm](QAction* act) {
-    act->setEnabled(a.Find("ActSaveAs")->isEnabled() && !dm.Doc().JacquardMode);
-  });
+  a.AttachUpdate("ActExportMachineSmall", [&a](QAction* act) { act->setEnabled(a.Find("ActSaveAs")->isEnabled()); });
   auto converter = std::make_shared<QPointer<TDB1Importer>>();
   a.Attach("ActDB1Converter", [&form, &dm, converter](QAction*) {
     if (!*converter) *converter = new TDB1Importer(dm, &form);

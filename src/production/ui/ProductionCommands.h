@@ -1,5 +1,6 @@
-// The main window's production commands for dobby fabrics: "Production"
-// opens the loom export dialog, "Convertisseur Staübli" the card converter.
+// The main window's production commands: "Production" opens the jacquard
+// export dialog for a jacquard fabric and the loom export dialog otherwise,
+// "Convertisseur Staübli" the card converter.
 #pragma once
 
 class TDM;

@@ -1,7 +1,9 @@
 // The fuzz target of the loom file readers: a ".db1" card or a PAS-2000
 // ".pat" pattern is parsed and, when taken, applied to a fabric and written
-// back; what is written must read again. Any crash, sanitizer report or
-// failed round trip is a find.
+// back; what is written must read again. Every input is also read as a
+// machine configuration ".mcn" and a function table ".fct", and what these
+// readers take must write and read back the same. Any crash, sanitizer
+// report or failed round trip is a find.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +11,8 @@
 
 #include "document/DM.h"
 #include "platform/Errors.h"
+#include "production/MachineConfigFile.h"
+#include "production/MachineFunctions.h"
 #include "production/StaubliCard.h"
 #include "production/SulzerFiles.h"
 
@@ -27,6 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const EWeaveError&) {
     }
     return 0;
+  }
+  try {
+    const TJacquardMachine m = ParseMachineConfig(bytes, TJacquardMachine{});
+    const TBytes written = WriteMachineConfig(m);
+    if (WriteMachineConfig(ParseMachineConfig(written, TJacquardMachine{})) != written) std::abort();
+  } catch (const EWeaveError&) {
+  }
+  try {
+    if (const auto table = ParseFunctionTableFile(bytes))
+      if (ParseFunctionTableFile(WriteFunctionTableFile(*table)) != table) std::abort();
+  } catch (const EWeaveError&) {
   }
   for (int loomType = 0; loomType < 4; ++loomType) {
     try {

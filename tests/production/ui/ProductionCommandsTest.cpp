@@ -51,7 +51,7 @@ struct TProductionWindow : ::testing::Test {
   QAction* Act(const char* name) { return form->Actions().Find(name); }
 };
 
-TEST_F(TProductionWindow, ProductionOpensTheLoomDialogForADobbyFabricOnly) {
+TEST_F(TProductionWindow, ProductionOpensTheLoomDialogForADobbyFabric) {
   form->Actions().RunUpdates();
   EXPECT_FALSE(Act("ActExportMachineSmall")->isEnabled());
   commands->Files().NewDobby();
@@ -66,9 +66,10 @@ TEST_F(TProductionWindow, ProductionOpensTheLoomDialogForADobbyFabricOnly) {
   });
   Act("ActExportMachineSmall")->trigger();
   EXPECT_EQ(shown, "MachineForm");
+  // A jacquard fabric opens the jacquard export dialog instead.
   dm.Doc().JacquardMode = true;
   form->Actions().RunUpdates();
-  EXPECT_FALSE(Act("ActExportMachineSmall")->isEnabled());
+  EXPECT_TRUE(Act("ActExportMachineSmall")->isEnabled());
   EXPECT_FALSE(Act("ActDB1Converter")->isEnabled());
 }
 

@@ -1,0 +1,84 @@
+#include "production/ui/CardPrevF.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "imaging/DibImage.h"
+#include "imaging/ZDataBitMap.h"
+#include "imaging/zview/ui/ZImageBox.h"
+#include "shell/FormTranslator.h"
+#include "shell/ui/MainForm.h"
+
+TCardPreviewForm::TCardPreviewForm(QWidget* parent) : QDialog(parent) {
+  setObjectName("CardPreviewForm");
+  setWindowTitle(QString::fromUtf8("Aperçu du carton"));
+  auto* top = new QVBoxLayout(this);
+  box_ = new TZImageBox(this);
+  box_->setObjectName("ZImageBox1");
+  top->addWidget(box_, 1);
+  label_ = new QLabel(this);
+  label_->setObjectName("HookWeftLabel");
+  top->addWidget(label_);
+  auto* buttons = new QDialogButtonBox(this);
+  QPushButton* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
+  ok->setObjectName("OKBtn");
+  buttons->addButton("Annuler", QDialogButtonBox::RejectRole)->setObjectName("CancelBtn");
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  top->addWidget(buttons);
+  TZBitmapControl& image = box_->Image();
+  image.SetAlign(alLeftTop);
+  image.SetDrawBorder(false);
+  image.SetGridScale(4);
+  image.SetZoomFilter(sfBox);
+  image.OnDMouseMove = [this](TZComponent*, TShiftState, double x, double y) {
+    if (!preview_ || x < 0 || y < 0 || x >= preview_->Width() || y >= preview_->Height()) return;
+    const std::string text = FormText("CardPreviewForm", "IDS_3", "Hook :") + std::to_string(int(x) + 1) +
+                             FormText("CardPreviewForm", "IDS_4", "  Weft : ") +
+                             std::to_string(preview_->Height() - int(y));
+    label_->setText(QString::fromStdString(text));
+    if (MainForm) MainForm->SetStatusText(1, text);
+  };
+  resize(800, 600);
+}
+
+TCardPreviewForm::~TCardPreviewForm() { box_->SetBitmap(nullptr); }
+
+void TCardPreviewForm::ShowCard(const TDibImage& picture, const std::string& kind) {
+  box_->SetBitmap(nullptr);
+  preview_.reset();
+  const int w = picture.GetWidth(), h = picture.GetHeight();
+  if (w < 1 || h < 1) return;
+  const bool mirror = kind != "BMP";
+  // Complementing works on whole bytes, so a card narrower than 8 hooks stays.
+  const bool complement = (kind == "Bonas" || kind == "JC5" || kind == "ACTROM") && w >= 8;
+  const bool oneBit = picture.GetBitCount() == 1;
+  TPalArray palette(oneBit ? 2 : 256);
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    const std::uint32_t c = picture.PaletteColor(std::uint32_t(i));
+    palette[i] = {std::uint8_t(c), std::uint8_t(c >> 8), std::uint8_t(c >> 16), 0};
+  }
+  preview_ = std::make_unique<TZDataBitMap>();
+  preview_->AllocateInMemory(w, h, pf8bit, true, palette);
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t* row = picture.GetScanLine(mirror ? h - 1 - y : y);
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t v = oneBit ? std::uint8_t((row[x >> 3] >> (7 - (x & 7))) & 1) : row[x];
+      if (complement) v = oneBit ? std::uint8_t(1 - v) : std::uint8_t(255 - v);
+      preview_->SetByte(x, y, v);
+    }
+  }
+  box_->SetBitmap(preview_.get());
+  box_->Image().SetZoom(2);
+  box_->UpdateRect(true);
+}
+
+void TCardPreviewForm::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  // The first picks are at the bottom.
+  box_->verticalScrollBar()->setValue(box_->verticalScrollBar()->maximum());
+}

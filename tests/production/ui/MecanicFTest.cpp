@@ -1,0 +1,371 @@
+// The jacquard export from the ribbon: the dialog, hook painting, the
+// configuration file, the function table editor, the harness plan, the
+// presets and the BMP export with its preview.
+#include "production/ui/MecanicF.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QMenu>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include "../ProductionFixture.h"
+#include "imaging/DibImage.h"
+#include "imaging/ZDataBitMap.h"
+#include "imaging/zview/ui/ZImageBox.h"
+#include "platform/Folders.h"
+#include "platform/UserInterface.h"
+#include "production/CardBitmapBuilder.h"
+#include "production/MachineConfigFile.h"
+#include "production/MachineFunctions.h"
+#include "production/StaubliTieUp.h"
+#include "production/ui/CardPrevF.h"
+#include "production/ui/ColletageStaubF.h"
+#include "production/ui/FunctionsF.h"
+#include "production/ui/JacquardExport.h"
+#include "production/ui/ProductionCommands.h"
+#include "shell/DataModuleLink.h"
+#include "shell/ui/MainActions.h"
+#include "shell/ui/MainCommands.h"
+#include "shell/ui/MainForm.h"
+#include "shell/ui/Ribbon.h"
+
+namespace {
+
+struct TJacquardExportWindow : ::testing::Test {
+  TScopedScriptedUI ui;
+  std::string dir = TestFolder("mecanic");
+  TSettingsFolders folders{dir + "cfg/", dir + "data/", dir + "docs/"};
+  TDM dm{std::make_unique<TFabricDocument>(7)};
+  std::unique_ptr<TMainForm> form;
+  std::unique_ptr<TDataModuleLink> link;
+  std::unique_ptr<TMainCommands> commands;
+  TJacquardExport* ex = nullptr;
+
+  void SetUp() override {
+    ForceDirectories(folders.SettingsFolder);
+    ForceDirectories(folders.AppDataProductFolder);
+    dm.Settings.DefaultYarnFolder = dir;
+    dm.Settings.ProductionFolder = dir;
+    dm.Settings.ColletageFolder = dir;
+    form = std::make_unique<TMainForm>(folders);
+    SetMainWindowHooks(form.get());
+    dm.AttachObserver(form.get());
+    link = std::make_unique<TDataModuleLink>(dm, std::string());
+    form->SetDocument(link.get());
+    commands = std::make_unique<TMainCommands>(*form, dm);
+    AttachProductionCommands(*form, dm);
+    ex = JacquardExportOf(*form);
+    form->show();
+    commands->Files().NewDobby();
+    // A 4 x 4 jacquard card whose pick p lifts end p.
+    auto& d = dm.Doc();
+    d.JacquardMode = true;
+    d.PegPlanPicks = 4;
+    d.DraftingRepeat = 4;
+    ResizeMatrix(d.WeaveMatrix, 4, 4, 1);
+    for (int p = 0; p < 4; ++p) d.WeaveMatrix[std::size_t(p)][std::size_t(p)] = 0;
+    form->Actions().RunUpdates();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    if (TMecanicForm* f = ex ? ex->MecanicForm() : nullptr) f->close();
+    QApplication::processEvents();
+    commands.reset();
+    dm.DetachObserver(form.get());
+    form->SetDocument(nullptr);
+    form->SkipCloseConfirmation = true;
+    form->close();
+    SetMainWindowHooks(nullptr);
+    form.reset();
+  }
+  QAction* Act(const char* name) { return form->Actions().Find(name); }
+  TMecanicForm* OpenDialog() {
+    Act("ActExportMachineSmall")->trigger();
+    form->Actions().RunUpdates();
+    return ex->MecanicForm();
+  }
+  template <class T>
+  T* Control(const char* name) { return qobject_cast<T*>(form->Ribbon()->Control(name)); }
+  // The next modal window (the card preview) closed with OK or Annuler.
+  void AnswerPreview(bool ok, QString* seen = nullptr) {
+    QTimer::singleShot(0, [ok, seen] {
+      if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        if (seen) *seen = w->objectName();
+        ok ? w->accept() : w->reject();
+      }
+    });
+  }
+  void Click(TMecanicForm* f, int column, int row, TShiftState shift = 0) {
+    f->HookView()->Image().OnDMouseDown(nullptr, mbLeft, shift, column + 0.5, row + 0.5);
+  }
+};
+
+TEST_F(TJacquardExportWindow, RibbonOpensOneDialogAndShowsTheProductionPage) {
+  ASSERT_TRUE(Act("ActExportMachineSmall")->isEnabled());
+  EXPECT_FALSE(Act("ActExportCard")->isEnabled());
+  TMecanicForm* f = OpenDialog();
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(f->isVisible());
+  EXPECT_TRUE(form->Ribbon()->PageTabShown("JacProdPage"));
+  EXPECT_EQ(OpenDialog(), f);
+  EXPECT_TRUE(Act("ActExportCard")->isEnabled());
+  EXPECT_EQ(f->HookGridBitmap()->Width(), 84);
+  EXPECT_EQ(f->HookGridBitmap()->Height(), 16);
+  f->close();
+  QApplication::processEvents();
+  EXPECT_FALSE(form->Ribbon()->PageTabShown("JacProdPage"));
+}
+
+TEST_F(TJacquardExportWindow, PaintSaveReopenAndExportABitmapFromTheRibbon) {
+  TMecanicForm* f = OpenDialog();
+  Act("ActCrochetsDessin")->trigger();
+  Click(f, 0, 0);
+  Click(f, 0, 5, ssShift);  // hooks 2 to 6
+  Click(f, 1, 0);           // hook 17
+  EXPECT_EQ(f->HookGridBitmap()->GetByte(0, 3), 3);
+  std::vector<std::uint8_t> painted(ex->Machine.HookTypes.begin(), ex->Machine.HookTypes.begin() + 20);
+  EXPECT_EQ(std::count(painted.begin(), painted.end(), HookDesign), 7);
+
+  // Save, spoil, reopen.
+  const std::string mcn = dir + "machine.mcn";
+  ui.FileAnswers = {mcn};
+  Act("ActSaveColletage")->trigger();
+  ASSERT_TRUE(FileExists(mcn));
+  Act("ActCrochetsVides")->trigger();
+  Click(f, 0, 0);
+  Control<QSpinBox>("NBCrochet")->setValue(100);
+  EXPECT_EQ(ex->Machine.TotalHooks(), 100);
+  ui.FileAnswers = {mcn};
+  Act("ActopenConfig")->trigger();
+  EXPECT_EQ(ex->Machine.TotalHooks(), 1344);
+  EXPECT_EQ(Control<QSpinBox>("NBCrochet")->value(), 1344);
+  EXPECT_EQ(std::vector<std::uint8_t>(ex->Machine.HookTypes.begin(), ex->Machine.HookTypes.begin() + 20), painted);
+  ASSERT_FALSE(form->RecentHarnessTies().Items().empty());
+  EXPECT_EQ(form->RecentHarnessTies().Items().front(), mcn);
+
+  // Bitmap export: the preview, then the file.
+  Control<QComboBox>("mecaniqueCB")->setCurrentIndex(mtBitmap);
+  EXPECT_EQ(ex->Machine.MachineType, mtBitmap);
+  const std::string bmp = dir + "card.bmp";
+  ui.FileAnswers = {bmp};
+  QString seen;
+  QTimer::singleShot(0, [&seen] {
+    if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      seen = w->objectName();
+      ForceDirectories(WEAVE_SCREENSHOT_DIR);
+      w->grab().toImage().save(WEAVE_SCREENSHOT_DIR "/jacquard-card-preview.png");
+      w->accept();
+    }
+  });
+  Act("ActExportCard")->trigger();
+  EXPECT_EQ(seen, "CardPreviewForm");
+  ASSERT_TRUE(FileExists(bmp)) << (ui.Messages.empty() ? "" : ui.Messages.back());
+  TDibImage written, built;
+  ASSERT_TRUE(written.LoadFromFile(bmp));
+  TCardBuilder(ex->Machine, dm.Doc()).BuildCardBitmap(built, false, false);
+  ASSERT_EQ(written.GetWidth(), 1344);
+  ASSERT_EQ(written.GetHeight(), 4);
+  for (int y = 0; y < 4; ++y)
+    EXPECT_EQ(0, std::memcmp(written.GetScanLine(y), built.GetScanLine(y), 1344 / 8)) << y;
+
+  ForceDirectories(WEAVE_SCREENSHOT_DIR);
+  f->resize(900, 520);
+  QApplication::processEvents();
+  EXPECT_TRUE(f->grab().toImage().save(WEAVE_SCREENSHOT_DIR "/jacquard-export-dialog.png"));
+  EXPECT_TRUE(form->grab().toImage().save(WEAVE_SCREENSHOT_DIR "/jacquard-production-page.png"));
+}
+
+TEST_F(TJacquardExportWindow, CancelledPreviewAndMissingExportsWriteNothing) {
+  OpenDialog();
+  Control<QComboBox>("mecaniqueCB")->setCurrentIndex(mtBitmap);
+  const std::string bmp = dir + "cancelled.bmp";
+  ui.FileAnswers = {bmp};
+  AnswerPreview(false);
+  Act("ActExportCard")->trigger();
+  EXPECT_FALSE(FileExists(bmp));
+  // The floppy, puncher and card file types come later: refused aloud.
+  for (int type : {mtJC4, mtJC3, mtPuncher}) {
+    Control<QComboBox>("mecaniqueCB")->setCurrentIndex(type);
+    ui.Messages.clear();
+    ui.FileDialogs.clear();
+    Act("ActExportCard")->trigger();
+    ASSERT_EQ(ui.Messages.size(), 1u) << type;
+    EXPECT_NE(ui.Messages[0].find("not available"), std::string::npos);
+    EXPECT_TRUE(ui.FileDialogs.empty());
+  }
+  // A card longer than any machine takes is refused before the file question.
+  Control<QComboBox>("mecaniqueCB")->setCurrentIndex(mtBitmap);
+  dm.Doc().PegPlanPicks = MaxCardPicks + 1;
+  ui.Messages.clear();
+  Act("ActExportCard")->trigger();
+  EXPECT_EQ(ui.Messages.size(), 1u);
+  EXPECT_TRUE(ui.FileDialogs.empty());
+}
+
+TEST_F(TJacquardExportWindow, MissingSelvedgeWeavesStopTheExport) {
+  TMecanicForm* f = OpenDialog();
+  Control<QComboBox>("mecaniqueCB")->setCurrentIndex(mtBitmap);
+  Act("ActCrochetsLisieres")->trigger();
+  Click(f, 0, 0);
+  EXPECT_EQ(ex->Machine.HookTypes[0], 11);
+  Act("ActExportCard")->trigger();
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_NE(ui.Messages[0].find("selvedges weaves"), std::string::npos);
+  EXPECT_TRUE(ui.FileDialogs.empty());
+}
+
+TEST_F(TJacquardExportWindow, TruncatedConfigurationLeavesTheDialogAsItWas) {
+  TMecanicForm* f = OpenDialog();
+  Act("ActCrochetsDessin")->trigger();
+  Click(f, 2, 3);
+  TJacquardMachine other = ex->Machine;
+  other.HookCount = 200;
+  other.ResizeHookTable(0);
+  const TBytes whole = WriteMachineConfig(other);
+  const TBytes before = WriteMachineConfig(ex->Machine);
+  const std::string path = dir + "cut.mcn";
+  for (std::size_t cut : {std::size_t(0), std::size_t(9), std::size_t(40), whole.size() - 1}) {
+    ASSERT_TRUE(WriteFileAtomic(path, std::span<const std::uint8_t>(whole.data(), cut)));
+    ui.FileAnswers = {path};
+    ui.Messages.clear();
+    Act("ActopenConfig")->trigger();
+    EXPECT_EQ(ui.Messages.size(), 1u) << cut;
+    EXPECT_EQ(WriteMachineConfig(ex->Machine), before) << cut;
+    EXPECT_EQ(Control<QSpinBox>("NBCrochet")->value(), 1344);
+    EXPECT_EQ(f->HookGridBitmap()->GetByte(2, 3), 3);
+  }
+}
+
+TEST_F(TJacquardExportWindow, FunctionEditorReadsWholeFilesAndCopiesOnClose) {
+  TMecanicForm* f = OpenDialog();
+  f->findChild<QPushButton*>("ActCustomSettingsBtn")->click();
+  TFunctionsForm* fn = ex->FunctionsForm();
+  ASSERT_NE(fn, nullptr);
+  EXPECT_EQ(fn->Grid()->rowCount(), 52);
+  EXPECT_EQ(fn->Grid()->columnCount(), 32);
+  TMachineFunctionTable t{};
+  t[std::size_t(FunctionTableIndex(4, 17))] = 1;
+  t[std::size_t(FunctionTableIndex(31, 51))] = 1;
+  const TBytes whole = WriteFunctionTableFile(t);
+  const std::string path = dir + "f.fct";
+  // Cut files change no check box.
+  ASSERT_TRUE(WriteFileAtomic(path, std::span<const std::uint8_t>(whole.data(), whole.size() - 1)));
+  EXPECT_THROW(fn->OpenFile(path), EWeaveError);
+  EXPECT_FALSE(fn->Cell(4, 17));
+  TBytes v2 = whole;
+  v2[0] = 2;
+  ASSERT_TRUE(WriteFileAtomic(path, v2));
+  EXPECT_FALSE(fn->OpenFile(path));
+  EXPECT_FALSE(fn->Cell(4, 17));
+  ASSERT_TRUE(WriteFileAtomic(path, whole));
+  EXPECT_TRUE(fn->OpenFile(path));
+  EXPECT_TRUE(fn->Cell(4, 17) && fn->Cell(31, 51));
+  EXPECT_EQ(ex->Machine.MachineFunctionTable[std::size_t(FunctionTableIndex(4, 17))], 0);
+  fn->close();
+  QApplication::processEvents();
+  EXPECT_EQ(ex->Machine.MachineFunctionTable, t);
+}
+
+TEST_F(TJacquardExportWindow, PresetsAndMachineTypeSetTheRibbonAndTheGrid) {
+  TMecanicForm* f = OpenDialog();
+  QMenu* presets = form->Ribbon()->Menu("Mecaniquepopup");
+  ASSERT_EQ(presets->actions().size(), 9);
+  presets->actions()[1]->trigger();  // 9216 (JC4B)
+  EXPECT_EQ(Control<QSpinBox>("NBMecaniques")->value(), 3);
+  EXPECT_EQ(Control<QSpinBox>("NBCrochet")->value(), 3072);
+  EXPECT_EQ(Control<QSpinBox>("ProfEdit")->value(), 32);
+  EXPECT_EQ(Control<QComboBox>("mecaniqueCB")->currentIndex(), mtJC4);
+  EXPECT_EQ(ex->Machine.TotalHooks(), 9216);
+  EXPECT_EQ(f->HookGridBitmap()->Width(), 288);
+  presets->actions()[8]->trigger();  // 8064 (JC3)
+  EXPECT_EQ(ex->Machine.HeadCount, 6);
+  EXPECT_EQ(ex->Machine.HookCount, 1344);
+  EXPECT_EQ(ex->Machine.HookGridDepth, 14);
+  // JC5 forces a depth of 16.
+  Control<QComboBox>("mecaniqueCB")->setCurrentIndex(mtJC5);
+  EXPECT_EQ(Control<QSpinBox>("ProfEdit")->value(), 16);
+  EXPECT_EQ(f->HookGridBitmap()->Height(), 16);
+}
+
+TEST_F(TJacquardExportWindow, HarnessPlanEditsTheSameTable) {
+  TMecanicForm* f = OpenDialog();
+  form->Actions().RunUpdates();
+  ASSERT_TRUE(Act("ActshowColletagestaubli")->isEnabled());
+  Act("ActshowColletagestaubli")->trigger();
+  TColletageStaubliForm* s = ex->StaubliForm();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->Drawing()->Width(), 100);
+  EXPECT_EQ(s->Drawing()->Height(), 49);
+  Act("ActCrochetsDistrib")->trigger();
+  int x = 0, y = 0;
+  StaubliTieUpCellOf(4, x, y);
+  s->ClickCell(x, y, false);
+  EXPECT_EQ(ex->Machine.HookTypes[4], 200);
+  // Shift-click from hook 5 (selector 215) to hook 9: 200, 201, 202, 203.
+  ex->Machine.HookTypes[4] = 215;
+  StaubliTieUpCellOf(8, x, y);
+  s->ClickCell(x, y, true);
+  EXPECT_EQ((std::vector<int>{ex->Machine.HookTypes[5], ex->Machine.HookTypes[6], ex->Machine.HookTypes[7],
+                              ex->Machine.HookTypes[8]}),
+            (std::vector<int>{200, 201, 202, 203}));
+  // The last, partial block's hooks have cells too.
+  StaubliTieUpCellOf(1343, x, y);
+  EXPECT_EQ(x, 94);
+  s->ClickCell(x, y, false);
+  EXPECT_EQ(ex->Machine.HookTypes[1343], 200);
+  f->PaintHookTable();
+  EXPECT_EQ(f->HookGridBitmap()->GetByte(83, 15), 2);
+  ForceDirectories(WEAVE_SCREENSHOT_DIR);
+  EXPECT_TRUE(s->grab().toImage().save(WEAVE_SCREENSHOT_DIR "/jacquard-harness-plan.png"));
+}
+
+TEST_F(TJacquardExportWindow, TieUpPrintsOnOnePage) {
+  TMecanicForm* f = OpenDialog();
+  Act("ActCrochetsDistrib")->trigger();
+  Click(f, 0, 0);
+  Click(f, 0, 15, ssShift);
+  ForceDirectories(WEAVE_SCREENSHOT_DIR "/../artifacts");
+  const QString pdf = WEAVE_SCREENSHOT_DIR "/../artifacts/jacquard-tie-up.pdf";
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(pdf);
+  f->PrintColletage(printer);
+  const auto bytes = ReadFileBytes(pdf.toStdString());
+  ASSERT_TRUE(bytes);
+  EXPECT_GT(bytes->size(), 1000u);
+  EXPECT_EQ(std::string(bytes->begin(), bytes->begin() + 4), "%PDF");
+}
+
+TEST(CardPreview, TurnsEveryKindButBmpAndComplementsTheFileKinds) {
+  TDibImage card;
+  card.CreateDib(9, 2, 1, BI_RGB, 2);
+  card.GetScanLine(0)[0] = 0x80;  // top row, first pixel 1
+  struct {
+    const char* kind;
+    int topFirst, bottomFirst;
+  } cases[] = {{"BMP", 1, 0}, {"JC4", 0, 1}, {"JC3", 0, 1}, {"Bonas", 1, 0}, {"JC5", 1, 0}, {"ACTROM", 1, 0}};
+  for (const auto& c : cases) {
+    TCardPreviewForm preview;
+    preview.ShowCard(card, c.kind);
+    EXPECT_EQ(preview.Preview()->GetByte(0, 0), c.topFirst) << c.kind;
+    EXPECT_EQ(preview.Preview()->GetByte(0, 1), c.bottomFirst) << c.kind;
+  }
+  // The ninth pixel, in a partly used byte, is complemented too.
+  TCardPreviewForm bonas;
+  bonas.ShowCard(card, "Bonas");
+  EXPECT_EQ(bonas.Preview()->GetByte(8, 0), 1);
+  EXPECT_EQ(bonas.Preview()->GetByte(8, 1), 1);
+  TDibImage narrow;
+  narrow.CreateDib(7, 1, 1, BI_RGB, 2);
+  TCardPreviewForm preview;
+  preview.ShowCard(narrow, "Bonas");
+  EXPECT_EQ(preview.Preview()->GetByte(0, 0), 0);
+}
+
+}  // namespace
