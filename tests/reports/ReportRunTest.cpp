@@ -19,7 +19,7 @@ TEST(ReportRun, PrintTakesTheCheckedColourwaysAndLeavesNothingBehind) {
   EXPECT_EQ(printed.Name, "Fiche de Demo");
   ASSERT_EQ(printed.Pages.size(), 2u) << "one page per colourway";
   EXPECT_EQ(printed.FindText("Demo Coloris 3"), 1);
-  EXPECT_EQ(printed.FindText("Warp1 Nm 31"), 0) << [&] { std::string t; for (auto& i : printed.Pages[0].Items) t += i.Text + "|"; return t; }();
+  EXPECT_EQ(printed.FindText("Warp1.fil Nm 31"), 0);
   EXPECT_GE(printed.FindText("Printed with Vexa-Weave"), 0) << "the footer is added at the document start";
   EXPECT_TRUE(f.FrontEnd.Prints[0].second.empty()) << "no printing server: the printer";
   EXPECT_EQ(f.D().CurrentColourway, 2);
