@@ -12,6 +12,7 @@ packages=(
   libgl-dev libglu1-mesa-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps imagemagick fonts-liberation fonts-noto-cjk libxml2-utils
+  poppler-utils
 )
 
 missing=()

@@ -13,6 +13,46 @@
 #include "platform/Files.h"
 #include "reports/ReportRun.h"
 
+// Demo.zqf: 400 ends on 20 cm (20 ends per cm), 18 picks per cm, four
+// colourways of two warp yarns (Nm 30, Nm 31) and one weft yarn (Nm 24);
+// colourway 2 is the current one.
+inline void MakeReportFabric(TReportsFixture& f) {
+  EXPECT_TRUE(f.OpenDatabase());
+  f.Dm.Settings.SettingsFolder = f.Folder;
+  auto& d = f.D();
+  d.FabricFileName = "/fabrics/Demo.zqf";
+  d.TotalEnds = 400;
+  d.RawWidth = d.FinishedWidth = d.ReedSpace = 20;
+  d.WarpRepeat = 2;
+  d.WarpSequence[0] = 0, d.WarpSequence[1] = 1;
+  d.WeftRepeat = 1;
+  d.WeftSequence[0] = 0;
+  d.DensityRepeat = 1;
+  d.WeftDensities[0] = 18;
+  d.FinishedLength = 100;
+  d.WarpColourCount = 2;
+  d.WeftColourCount = 1;
+  d.ColourwayCount = 4;
+  for (int c = 0; c < 4; ++c) {
+    d.ColourwayWarpNames[c] = d.ColourwayWeftNames[c] = "Coloris " + std::to_string(c);
+    for (int s = 0; s < 2; ++s) {
+      d.WarpYarnFiles[c][s] = "/yarns/Warp" + std::to_string(s) + ".fil";
+      d.WarpYarnParams[c][s].Nm = 30 + s;
+      d.WarpYarnParams[c][s].Count = float(30 + s);
+      d.WarpYarnParams[c][s].Plies = 1;
+      d.WarpYarnParams[c][s].CountText = "Nm " + std::to_string(30 + s);
+      d.ColourwayWarpColours[c][s] = TColor(0x10 * (c + 1) + s);
+    }
+    d.WeftYarnFiles[c][0] = "/yarns/Weft.fil";
+    d.WeftYarnParams[c][0].Nm = 24;
+    d.WeftYarnParams[c][0].Count = 24;
+    d.WeftYarnParams[c][0].Plies = 1;
+    d.WeftYarnParams[c][0].CountText = "Nm 24";
+  }
+  f.Dm.RepeatAllSequences();
+  d.CurrentColourway = d.WarpColourway = d.WeftColourway = 2;
+}
+
 struct TScriptedReportFrontEnd : IReportFrontEnd {
   bool Open = false;
   std::optional<TSheetChoice> Choice;
@@ -50,41 +90,8 @@ struct TReportRunCase : TReportsFixture {
   TScriptedReportFrontEnd FrontEnd;
   TReportRun Run{Dm, FrontEnd};
   TReportRunCase() {
-    EXPECT_TRUE(OpenDatabase());
     FrontEnd.Dm = &Dm;
-    Dm.Settings.SettingsFolder = Folder;
-    auto& d = D();
-    d.FabricFileName = "/fabrics/Demo.zqf";
-    d.TotalEnds = 400;
-    d.RawWidth = d.FinishedWidth = d.ReedSpace = 20;
-    d.WarpRepeat = 2;
-    d.WarpSequence[0] = 0, d.WarpSequence[1] = 1;
-    d.WeftRepeat = 1;
-    d.WeftSequence[0] = 0;
-    d.DensityRepeat = 1;
-    d.WeftDensities[0] = 18;
-    d.FinishedLength = 100;
-    d.WarpColourCount = 2;
-    d.WeftColourCount = 1;
-    d.ColourwayCount = 4;
-    for (int c = 0; c < 4; ++c) {
-      d.ColourwayWarpNames[c] = d.ColourwayWeftNames[c] = "Coloris " + std::to_string(c);
-      for (int s = 0; s < 2; ++s) {
-        d.WarpYarnFiles[c][s] = "/yarns/Warp" + std::to_string(s) + ".fil";
-        d.WarpYarnParams[c][s].Nm = 30 + s;
-        d.WarpYarnParams[c][s].Count = float(30 + s);
-        d.WarpYarnParams[c][s].Plies = 1;
-        d.WarpYarnParams[c][s].CountText = "Nm " + std::to_string(30 + s);
-        d.ColourwayWarpColours[c][s] = TColor(0x10 * (c + 1) + s);
-      }
-      d.WeftYarnFiles[c][0] = "/yarns/Weft.fil";
-      d.WeftYarnParams[c][0].Nm = 24;
-      d.WeftYarnParams[c][0].Count = 24;
-      d.WeftYarnParams[c][0].Plies = 1;
-      d.WeftYarnParams[c][0].CountText = "Nm 24";
-    }
-    Dm.RepeatAllSequences();
-    d.CurrentColourway = d.WarpColourway = d.WeftColourway = 2;
+    MakeReportFabric(*this);
     WriteTemplate("Fiche.vrt",
                   "<band kind=\"MasterData\" dataset=\"Article\" height=\"20\" newpage=\"1\"><memo w=\"300\" h=\"18\">"
                   "[Article.\"Name\"] [Article.\"Colorway\"]</memo></band>"
