@@ -17,7 +17,7 @@ constexpr std::string_view PreparedSignature = "VRPFILEFORMAT";
 constexpr std::int32_t MaxPreparedSide = 100000;  // 10 m: far beyond any paper
 constexpr std::int32_t MaxPreparedPixels = 1 << 26;
 
-std::string LowerAscii(std::string s) {
+std::string PreparedLower(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
@@ -202,10 +202,10 @@ std::optional<TPreparedReport> TPreparedReport::Load(const std::string& fileName
 
 int TPreparedReport::FindText(const std::string& what, int from) const {
   if (what.empty()) return -1;
-  const std::string needle = LowerAscii(what);
+  const std::string needle = PreparedLower(what);
   for (int p = std::max(from, 0); p < int(Pages.size()); ++p)
     for (const auto& i : Pages[std::size_t(p)].Items)
-      if (i.Kind == TDisplayKind::Text && LowerAscii(i.Text).find(needle) != std::string::npos) return p;
+      if (i.Kind == TDisplayKind::Text && PreparedLower(i.Text).find(needle) != std::string::npos) return p;
   return -1;
 }
 

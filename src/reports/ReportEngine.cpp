@@ -66,7 +66,7 @@ bool SplitFunctionCall(const std::string& e, std::string& name, std::vector<std:
 }
 
 // "expr:2": the value rounded to 2 decimals. False when there is no suffix.
-bool SplitDecimals(const std::string& e, std::string& inner, int& decimals) {
+bool EngineSplitDecimals(const std::string& e, std::string& inner, int& decimals) {
   const std::size_t colon = e.rfind(':');
   if (colon == std::string::npos || colon == 0 || colon + 1 >= e.size() || e.size() - colon > 3) return false;
   for (std::size_t i = colon + 1; i < e.size(); ++i)
@@ -76,9 +76,9 @@ bool SplitDecimals(const std::string& e, std::string& inner, int& decimals) {
   return true;
 }
 
-bool IsBuiltIn(const std::string& e) { return e == "DATE" || e == "TIME" || e == "PAGE#" || e == "TOTALPAGES#"; }
+bool EngineIsBuiltIn(const std::string& e) { return e == "DATE" || e == "TIME" || e == "PAGE#" || e == "TOTALPAGES#"; }
 
-bool UsesTotalPages(TReportTemplate& report) {
+bool EngineUsesTotalPages(TReportTemplate& report) {
   for (auto* o : report.AllObjects()) {
     std::vector<std::string> expressions;
     o->CollectExpressions(expressions);
@@ -189,10 +189,10 @@ std::vector<std::string> ReportExpressions(const std::string& text) {
 
 void TReportContext::Check(const std::string& expression) const {
   const std::string e = EngineTrim(expression);
-  if (IsBuiltIn(e)) return;
+  if (EngineIsBuiltIn(e)) return;
   std::string dataSet, field, name, inner;
   int decimals = 0;
-  if (SplitDecimals(e, inner, decimals)) return Check(inner);
+  if (EngineSplitDecimals(e, inner, decimals)) return Check(inner);
   std::vector<std::string> arguments;
   if (SplitFieldReference(e, dataSet, field)) {
     auto it = DataSets.find(dataSet);
@@ -221,7 +221,7 @@ std::string TReportContext::Evaluate(const std::string& expression) {
   Check(e);
   std::string dataSet, field, name, inner;
   int decimals = 0;
-  if (SplitDecimals(e, inner, decimals)) {
+  if (EngineSplitDecimals(e, inner, decimals)) {
     const std::string text = Evaluate(inner);
     char* end = nullptr;
     const double v = std::strtod(text.c_str(), &end);
@@ -443,7 +443,7 @@ TPreparedReport TReportEngine::Prepare(TReportTemplate& report) {
   TPreparedReport prepared;
   {
     TProgressStop stop{OnProgressStop};
-    if (UsesTotalPages(report)) {
+    if (EngineUsesTotalPages(report)) {
       auto progress = std::move(OnProgress);
       OnProgress = nullptr;
       try {

@@ -21,7 +21,7 @@ TReportPictureDecoder& InstalledDecoder() {
   return decoder;
 }
 
-TDisplayFont FontOf(const TReportProps& props) {
+TDisplayFont MemoFontOf(const TReportProps& props) {
   TDisplayFont f;
   f.Name = props.Get("font", "Arial");
   f.Size = std::int32_t(std::nearbyint(props.Number("size", 10) * 10));
@@ -33,13 +33,13 @@ TDisplayFont FontOf(const TReportProps& props) {
   return f;
 }
 
-TTextAlign AlignOf(const std::string& a) {
+TTextAlign MemoAlignOf(const std::string& a) {
   if (a == "centre" || a == "center") return TTextAlign::Centre;
   if (a == "right") return TTextAlign::Right;
   return TTextAlign::Left;
 }
 
-std::int32_t Tenths(double units) { return ReportUnitsToTenths(units); }
+std::int32_t ObjectTenths(double units) { return ReportUnitsToTenths(units); }
 
 // Words with the blanks that follow them, so that a line keeps its spacing.
 std::vector<std::string> MemoWords(const std::string& line) {
@@ -55,12 +55,12 @@ std::vector<std::string> MemoWords(const std::string& line) {
   return words;
 }
 
-std::string TrimRight(std::string s) {
+std::string MemoTrimRight(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
   return s;
 }
 
-void SplitLines(const std::string& text, std::vector<std::string>& out) {
+void MemoSplitLines(const std::string& text, std::vector<std::string>& out) {
   std::size_t start = 0;
   for (std::size_t i = 0; i <= text.size(); ++i) {
     if (i == text.size() || text[i] == '\n') {
@@ -72,7 +72,7 @@ void SplitLines(const std::string& text, std::vector<std::string>& out) {
   }
 }
 
-void AddFieldOf(const std::string& reference, std::vector<std::string>& expressions) {
+void ObjectAddField(const std::string& reference, std::vector<std::string>& expressions) {
   if (!reference.empty()) expressions.push_back(reference);
 }
 
@@ -80,8 +80,8 @@ void AddFieldOf(const std::string& reference, std::vector<std::string>& expressi
 
 void TReportMemo::Load(const TReportProps& props) {
   Text = props.Text;
-  Font = FontOf(props);
-  Align = AlignOf(props.Get("align"));
+  Font = MemoFontOf(props);
+  Align = MemoAlignOf(props.Get("align"));
   const std::string v = props.Get("valign");
   VAlign = v == "centre" || v == "center" ? TVerticalAlign::Centre : v == "bottom" ? TVerticalAlign::Bottom : TVerticalAlign::Top;
   WordWrap = props.Flag("wordwrap", true);
@@ -94,22 +94,22 @@ void TReportMemo::CollectExpressions(std::vector<std::string>& expressions) cons
 
 std::vector<std::string> TReportMemo::Lines(TReportContext& context, double width) {
   std::vector<std::string> raw, lines;
-  SplitLines(context.Expand(Text), raw);
+  MemoSplitLines(context.Expand(Text), raw);
   const double room = std::max(width - 4, 1.0);
   for (const auto& r : raw) {
     if (!WordWrap || MeasureReportText(r, Font) <= room) {
-      lines.push_back(TrimRight(r));
+      lines.push_back(MemoTrimRight(r));
       continue;
     }
     std::string current;
     for (const auto& w : MemoWords(r)) {
-      if (!current.empty() && MeasureReportText(TrimRight(current + w), Font) > room) {
-        lines.push_back(TrimRight(current));
+      if (!current.empty() && MeasureReportText(MemoTrimRight(current + w), Font) > room) {
+        lines.push_back(MemoTrimRight(current));
         current.clear();
       }
       current += w;
     }
-    lines.push_back(TrimRight(current));
+    lines.push_back(MemoTrimRight(current));
   }
   return lines;
 }
@@ -130,7 +130,7 @@ void TReportMemo::Draw(TReportContext& context, const TReportRect& box, TDisplay
     // Lines that do not fit a fixed box are cut, as the box clips them.
     if (y + lh > box.Y + box.H + 0.5 && y > box.Y + 1) break;
     if (!l.empty()) {
-      auto item = DisplayText(Tenths(box.X + 2), Tenths(y), Tenths(box.W - 4), Tenths(lh), l, Font, Align);
+      auto item = DisplayText(ObjectTenths(box.X + 2), ObjectTenths(y), ObjectTenths(box.W - 4), ObjectTenths(lh), l, Font, Align);
       item.Link = Link;
       page.Items.push_back(std::move(item));
     }
@@ -144,8 +144,8 @@ void TReportLine::Load(const TReportProps& props) {
 }
 
 void TReportLine::Draw(TReportContext&, const TReportRect& box, TDisplayPage& page) {
-  page.Items.push_back(DisplayLine(Tenths(box.X), Tenths(box.Y), Tenths(box.X + box.W), Tenths(box.Y + box.H),
-                                   std::max(Tenths(Width), 1), Color));
+  page.Items.push_back(DisplayLine(ObjectTenths(box.X), ObjectTenths(box.Y), ObjectTenths(box.X + box.W), ObjectTenths(box.Y + box.H),
+                                   std::max(ObjectTenths(Width), 1), Color));
 }
 
 void TReportShape::Load(const TReportProps& props) {
@@ -157,7 +157,7 @@ void TReportShape::Load(const TReportProps& props) {
 }
 
 void TReportShape::Draw(TReportContext&, const TReportRect& box, TDisplayPage& page) {
-  auto item = DisplayRect(Tenths(box.X), Tenths(box.Y), Tenths(box.W), Tenths(box.H), Tenths(PenWidth), Fill, Pen);
+  auto item = DisplayRect(ObjectTenths(box.X), ObjectTenths(box.Y), ObjectTenths(box.W), ObjectTenths(box.H), ObjectTenths(PenWidth), Fill, Pen);
   if (Ellipse) item.Kind = TDisplayKind::Ellipse;
   page.Items.push_back(std::move(item));
 }
@@ -223,7 +223,7 @@ void TReportPictureObject::Load(const TReportProps& props) {
 
 void TReportPictureObject::CollectExpressions(std::vector<std::string>& expressions) const {
   for (auto& e : ReportExpressions(File)) expressions.push_back(e);
-  AddFieldOf(Field, expressions);
+  ObjectAddField(Field, expressions);
 }
 
 void TReportPictureObject::Draw(TReportContext& context, const TReportRect& box, TDisplayPage& page) {
@@ -238,7 +238,7 @@ void TReportPictureObject::Draw(TReportContext& context, const TReportRect& box,
   }
   if (!picture || picture->Width <= 0 || picture->Height <= 0) return;
   const TReportRect r = LayoutPicture(box, picture->Width, picture->Height, Layout);
-  page.Items.push_back(DisplayImage(Tenths(r.X), Tenths(r.Y), Tenths(r.W), Tenths(r.H), picture));
+  page.Items.push_back(DisplayImage(ObjectTenths(r.X), ObjectTenths(r.Y), ObjectTenths(r.W), ObjectTenths(r.H), picture));
 }
 
 std::vector<TRichParagraph> ParseRichText(std::string_view rtf) {
@@ -270,7 +270,7 @@ std::vector<TRichParagraph> ParseRichText(std::string_view rtf) {
   if (!isRtf) {
     // Plain text: one paragraph per line.
     std::vector<std::string> lines;
-    SplitLines(std::string(rtf), lines);
+    MemoSplitLines(std::string(rtf), lines);
     paragraphs.clear();
     for (auto& l : lines) paragraphs.push_back(l.empty() ? TRichParagraph{} : TRichParagraph{TRichRun{l}});
     return paragraphs;
@@ -385,7 +385,7 @@ void TReportRichText::Load(const TReportProps& props) {
 
 void TReportRichText::CollectExpressions(std::vector<std::string>& expressions) const {
   for (auto& e : ReportExpressions(Rtf)) expressions.push_back(e);
-  AddFieldOf(Field, expressions);
+  ObjectAddField(Field, expressions);
 }
 
 std::vector<TDisplayItem> TReportRichText::Layout(TReportContext& context, const TReportRect& box, double* height) {
@@ -416,7 +416,7 @@ std::vector<TDisplayItem> TReportRichText::Layout(TReportContext& context, const
       TDisplayFont font{FontName, run.Size, run.Bold, run.Italic, run.Underline, run.Color};
       for (const auto& word : MemoWords(run.Text)) {
         const double w = MeasureReportText(word, font);
-        if (x + MeasureReportText(TrimRight(word), font) > right && !line.empty()) flush();
+        if (x + MeasureReportText(MemoTrimRight(word), font) > right && !line.empty()) flush();
         lineHeight = std::max(lineHeight, ReportLineHeight(font));
         line.push_back(DisplayText(ReportUnitsToTenths(x), 0, std::max(ReportUnitsToTenths(w), 1), 0, word, font));
         x += w;

@@ -161,3 +161,20 @@ TEST(ReportRun, ShippedTechnicalSheetPreparesForEveryColourway) {
   ASSERT_EQ(f.FrontEnd.Prints.size(), 2u) << (f.Ui.Messages.empty() ? "" : f.Ui.Messages[0]);
   EXPECT_GE(f.FrontEnd.Prints[1].first.FindText("Coloris 3"), 0);
 }
+
+TEST(ReportRun, OnlyTheFilesTheRunMadeAreDeletedAfterThePrint) {
+  TReportRunCase f;
+  // Pictures of someone else in the temporary folder, one of them read-only.
+  for (const char* name : {"ZQW1.bmp", "other.bmp"}) ASSERT_TRUE(WriteFileAtomic(f.Folder + name, std::string("BM")));
+  std::filesystem::permissions(f.Folder + "ZQW1.bmp", std::filesystem::perms::owner_read);
+  const std::string ours = f.Folder + "ours.bmp";
+  ASSERT_TRUE(WriteFileAtomic(ours, std::string("BM")));
+  f.Run.TempFiles.push_back(ours);
+  f.Choose("Fiche.vrt", {true, false, false, false});
+  f.Run.RunFabricReport(ReportPrint);
+  ASSERT_EQ(f.FrontEnd.Prints.size(), 1u);
+  EXPECT_FALSE(FileExists(ours));
+  EXPECT_TRUE(FileExists(f.Folder + "ZQW1.bmp"));
+  EXPECT_TRUE(FileExists(f.Folder + "other.bmp"));
+  std::filesystem::permissions(f.Folder + "ZQW1.bmp", std::filesystem::perms::owner_all);
+}
