@@ -116,8 +116,11 @@ TCustPreviewForm::TCustPreviewForm(QWidget* parent) : QDialog(parent) {
   setAttribute(Qt::WA_DeleteOnClose);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  // Two rows: the view tools, then paging, files and printing.
   toolbar_ = new QToolBar(this);
   layout->addWidget(toolbar_);
+  auto* pagingBar = new QToolBar(this);
+  layout->addWidget(pagingBar);
   // Paging and file buttons show the style's icons, their captions as tips.
   const std::map<std::string, QStyle::StandardPixmap> icons = {
       {"FirstPageBtn", QStyle::SP_MediaSkipBackward}, {"PrevPageBtn", QStyle::SP_ArrowLeft},
@@ -125,13 +128,14 @@ TCustPreviewForm::TCustPreviewForm(QWidget* parent) : QDialog(parent) {
       {"FindBtn", QStyle::SP_FileDialogContentsView},  {"DeleteBtn", QStyle::SP_TrashIcon},
       {"OpenBtn", QStyle::SP_DialogOpenButton},        {"SaveBtn", QStyle::SP_DialogSaveButton},
       {"OutlineB", QStyle::SP_FileDialogListView},     {"ActPreview", QStyle::SP_FileDialogDetailedView}};
-  auto add = [this, &icons](const char* name, const char* caption, auto slot, bool checkable = false) {
-    QAction* a = toolbar_->addAction(PreviewText(name, caption));
+  QToolBar* bar = toolbar_;
+  auto add = [this, &icons, &bar](const char* name, const char* caption, auto slot, bool checkable = false) {
+    QAction* a = bar->addAction(PreviewText(name, caption));
     a->setObjectName(name);
     a->setCheckable(checkable);
     if (auto it = icons.find(name); it != icons.end()) {
       a->setIcon(style()->standardIcon(it->second));
-      if (auto* b = qobject_cast<QToolButton*>(toolbar_->widgetForAction(a))) b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+      if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a))) b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
     connect(a, &QAction::triggered, this, slot);
     return a;
@@ -162,20 +166,21 @@ TCustPreviewForm::TCustPreviewForm(QWidget* parent) : QDialog(parent) {
   toolbar_->addSeparator();
   add("OutlineB", "Navigateur", [this](bool on) { outline_->setVisible(on); }, true);
   add("ActPreview", "ActPreview", [this](bool on) { thumbnails_->setVisible(on); }, true);
+  bar = pagingBar;
   auto* tools = new QActionGroup(this);
   tools->addAction(add("HandToolB", "Mode déplacement", [this] { pages_->HandTool = true; }, true))->setChecked(true);
   tools->addAction(add("ZoomToolB", "Mode Zoom", [this] { pages_->HandTool = false; }, true));
-  toolbar_->addSeparator();
+  bar->addSeparator();
   add("FirstPageBtn", "Première Page", [this] { FirstPage(); });
   add("PrevPageBtn", "Page précédente", [this] { PrevPage(); });
   pageLabel_ = new QLabel("1", this);
   pageLabel_->setObjectName("PageE");
   pageLabel_->setMinimumWidth(60);
   pageLabel_->setAlignment(Qt::AlignCenter);
-  toolbar_->addWidget(pageLabel_);
+  bar->addWidget(pageLabel_);
   add("NextPageBtn", "Page Suivante", [this] { NextPage(); });
   add("LastPageBtn", "Dernière Page", [this] { LastPage(); });
-  toolbar_->addSeparator();
+  bar->addSeparator();
   add("FindBtn", "Chercher une expression", [this] { Find(); });
   add("DeleteBtn", "Supprimer la page en cours", [this] { DeleteCurrentPage(); });
   add("OpenBtn", "Ouvrir une impression", [this] { OpenReport(); });

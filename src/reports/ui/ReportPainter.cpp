@@ -55,17 +55,24 @@ void PaintDisplayPage(QPainter& painter, const TDisplayPage& page, double s, QPo
       }
       case TDisplayKind::Text: {
         // Tenths of a point to pixels: 254 / 72 tenths of a millimetre per point.
-        const QFont font = PainterFont(i.Font, i.Font.Size / 10.0 * 254.0 / 72.0 * s);
-        painter.setFont(font);
-        painter.setPen(PainterColor(i.Font.Color));
+        // The font is made larger and the painter scaled back, so that a
+        // size between whole pixels keeps its width at every zoom.
+        constexpr double k = 8;
+        const QFont font = PainterFont(i.Font, i.Font.Size / 10.0 * 254.0 / 72.0 * s * k);
         const QFontMetricsF m(font, painter.device());
         const QString text = QString::fromStdString(i.Text);
         const QRectF r = rect(i);
+        const double w = m.horizontalAdvance(text) / k;
         double x = r.left();
-        const double w = m.horizontalAdvance(text);
         if (i.Align == TTextAlign::Centre) x = r.left() + (r.width() - w) / 2;
         if (i.Align == TTextAlign::Right) x = r.right() - w;
-        painter.drawText(QPointF(x, r.top() + m.ascent()), text);
+        painter.save();
+        painter.setFont(font);
+        painter.setPen(PainterColor(i.Font.Color));
+        painter.translate(x, r.top() + m.ascent() / k);
+        painter.scale(1 / k, 1 / k);
+        painter.drawText(QPointF(0, 0), text);
+        painter.restore();
         break;
       }
       case TDisplayKind::Image: {
