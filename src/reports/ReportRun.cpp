@@ -205,8 +205,11 @@ void TReportRun::RunFabricReport(int mode) {
 
   if (d.WeftColourCount > dm_.Settings.MaxWeftColours) ShowLangMessage("IDS_1254", {}, TMsgKind::Warning);
   auto& printService = TPrintService::Instance();
+  // Only a run that prints names a spool file: the data exports never
+  // start a print document, and their name would take the next one.
   if (reportMode) {
     printService.PrintToFileName = dm_.Settings.UsePrintingServer ? MakeSpoolPrintFileName(dm_.Settings.SpoolFolder) : std::string();
+    spoolFile_ = printService.PrintToFileName;
     if (dm_.Settings.UsePrintingServer && printService.PrintToFileName.empty()) {
       UI().ShowMessage("Unable to create a print file in the spool folder " + dm_.Settings.SpoolFolder, TMsgKind::Error);
       return;
@@ -268,6 +271,10 @@ void TReportRun::RunFabricReport(int mode) {
 
 void TReportRun::PreviewClosed() {
   MultiFabricPrinting = false;
+  // A preview closed without printing leaves no empty job in the spool folder.
+  auto& printService = TPrintService::Instance();
+  if (!spoolFile_.empty() && printService.PrintToFileName == spoolFile_) ::unlink(printService.TakeOutputFile().c_str());
+  spoolFile_.clear();
   RemoveTempFiles();
   EmptyTables(true);
   auto& d = dm_.Doc();

@@ -94,6 +94,8 @@ private:
   void EmptyTables(bool withMultiFabric = false);
   void RemoveTempFiles();
   TSettingsFile OpenSettings() const;
+  // The spool file this run made for its print, while no print took it.
+  std::string spoolFile_;
   TDM& dm_;
   IReportFrontEnd& frontEnd_;
 };

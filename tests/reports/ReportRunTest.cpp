@@ -178,3 +178,21 @@ TEST(ReportRun, OnlyTheFilesTheRunMadeAreDeletedAfterThePrint) {
   EXPECT_TRUE(FileExists(f.Folder + "other.bmp"));
   std::filesystem::permissions(f.Folder + "ZQW1.bmp", std::filesystem::perms::owner_all);
 }
+
+TEST(ReportRun, OnlyARunThatPrintsNamesASpoolFile) {
+  TReportRunCase f;
+  const std::string spool = f.Folder + "spool/";
+  ASSERT_TRUE(ForceDirectories(spool));
+  f.Dm.Settings.UsePrintingServer = true;
+  f.Dm.Settings.SpoolFolder = spool;
+  f.FrontEnd.XmlFile = f.Folder + "Demo.xml";
+  f.Run.RunFabricReport(ReportExportXml);
+  EXPECT_TRUE(TPrintService::Instance().PrintToFileName.empty()) << "the next print is not taken by an export";
+  // A preview names one for its print; closed without printing, nothing is left.
+  f.Choose("Fiche.vrt", {true, false, false, false});
+  f.Run.RunFabricReport(ReportPreview);
+  EXPECT_FALSE(TPrintService::Instance().PrintToFileName.empty());
+  f.Run.PreviewClosed();
+  EXPECT_TRUE(TPrintService::Instance().PrintToFileName.empty());
+  EXPECT_TRUE(std::filesystem::is_empty(spool));
+}
