@@ -72,3 +72,25 @@ TEST(PreparedReport, SearchAndDeletePages) {
   EXPECT_EQ(r.FindText("laize"), 1);
   EXPECT_FALSE(r.DeletePage(5));
 }
+
+TEST(PreparedReport, ReadsAFileWrittenByHandFromTheLayout) {
+  const std::vector<std::uint8_t> bytes = {
+      0x0D, 'V', 'R', 'P', 'F', 'I', 'L', 'E', 'F', 'O', 'R', 'M', 'A', 'T', 0x00, 0x00,  // head
+      0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,                                  // version 1, 0
+      0x02, 0x00, 0x00, 0x00, 'F', 'D',                                                // name "FD"
+      0x01, 0x00, 0x00, 0x00,                                                          // one page
+      0x34, 0x08, 0x00, 0x00, 0x9A, 0x0B, 0x00, 0x00,                                  // 2100 x 2970
+      0x01, 0x00, 0x00, 0x00,                                                          // one item
+      0x02,                                                                            // a rectangle
+      0x64, 0x00, 0x00, 0x00, 0xC8, 0x00, 0x00, 0x00, 0x2C, 0x01, 0x00, 0x00,          // x 100, y 200, w 300
+      0x90, 0x01, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00,                                  // h 400, pen 5
+      0x33, 0x22, 0x11, 0x00, 0x01, 0xCC, 0xBB, 0xAA, 0x00};                           // pen, filled, fill
+  const auto r = TPreparedReport::FromBytes(bytes);
+  EXPECT_EQ(r.Name, "FD");
+  ASSERT_EQ(r.Pages.size(), 1u);
+  EXPECT_EQ(r.Pages[0].Width, 2100);
+  EXPECT_EQ(r.Pages[0].Height, 2970);
+  ASSERT_EQ(r.Pages[0].Items.size(), 1u);
+  EXPECT_EQ(r.Pages[0].Items[0], DisplayRect(100, 200, 300, 400, 5, 0xAABBCC, 0x112233));
+  EXPECT_EQ(r.Bytes(), bytes) << "and writes the same bytes";
+}
