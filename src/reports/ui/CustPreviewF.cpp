@@ -208,7 +208,7 @@ TCustPreviewForm::TCustPreviewForm(QWidget* parent) : QDialog(parent) {
     if (row >= 0 && row != page_) GoToPage(row);
   });
   scroll_ = new QScrollArea(splitter);
-  scroll_->setObjectName("frxPreview1");
+  scroll_->setObjectName("PreviewPages");
   scroll_->setAlignment(Qt::AlignCenter);
   scroll_->setBackgroundRole(QPalette::Dark);
   pages_ = new TPreviewPages(*this, *scroll_);
