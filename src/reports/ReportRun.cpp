@@ -140,6 +140,7 @@ TPreparedReport TReportRun::Prepare(TReportTemplate& report) {
     AddReportFooter(r, ProductCaption, site);
     NameUnnamedReportObjects(r);
   };
+  engine.OnBeforePrint = BeforePrint;
   engine.OnEndDoc = [this] {
     dm_.ResetProgress();
     ReportLoadedFabric.clear();

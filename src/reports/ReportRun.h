@@ -75,6 +75,8 @@ public:
   std::string ProductCaption = "Vexa-Weave";
   // What BeginDoc handed the printing kit last.
   TImagePrinterConfig ImagePrinter;
+  // The filling of each object before it is drawn (the report pictures).
+  std::function<void(TReportObject&, TReportContext&)> BeforePrint;
   // Files the run made in the private temporary folder; only these are deleted.
   std::vector<std::string> TempFiles;
 

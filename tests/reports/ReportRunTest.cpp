@@ -8,6 +8,7 @@
 #include "ReportRunFixture.h"
 #include "platform/Translation.h"
 #include "reports/PrintService.h"
+#include "reports/ReportObjects.h"
 
 TEST(ReportRun, PrintTakesTheCheckedColourwaysAndLeavesNothingBehind) {
   TReportRunCase f;
@@ -195,4 +196,18 @@ TEST(ReportRun, OnlyARunThatPrintsNamesASpoolFile) {
   f.Run.PreviewClosed();
   EXPECT_TRUE(TPrintService::Instance().PrintToFileName.empty());
   EXPECT_TRUE(std::filesystem::is_empty(spool));
+}
+
+TEST(ReportRun, EveryObjectIsFilledBeforeItIsDrawn) {
+  TReportRunCase f;
+  std::vector<std::string> filled;
+  f.Run.BeforePrint = [&](TReportObject& o, TReportContext& c) {
+    filled.push_back(o.Name);
+    if (auto* memo = dynamic_cast<TReportMemo*>(&o); memo && memo->Name == "obj0") memo->Text = "filled on page [PAGE#]";
+  };
+  f.Choose("Fiche.vrt", {true, true, false, false});
+  f.Run.RunFabricReport(ReportPrint);
+  ASSERT_EQ(f.FrontEnd.Prints.size(), 1u);
+  EXPECT_EQ(f.FrontEnd.Prints[0].first.FindText("filled on page 2"), 1);
+  EXPECT_NE(std::find(filled.begin(), filled.end(), "obj1"), filled.end()) << "the detail band's memo, named at the start";
 }
