@@ -4,6 +4,7 @@
 #include "jacquard/ui/JacquardCommands.h"
 #include "production/ui/ProductionCommands.h"
 #include "reports/TechnicalSheet.h"
+#include "reports/ui/ReportCommands.h"
 #include "shell/ui/Startup.h"
 #include "simulation/ui/SimulationCommands.h"
 
@@ -15,5 +16,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachProductionCommands);
   // The XML export writes the technical sheet's rows.
   AddMainFormSetup([](TMainForm&, TDM& dm) { InstallReportTables(dm); });
+  // Print, preview and XML export of the technical sheet.
+  AddMainFormSetup([](TMainForm& form, TDM& dm) { AttachReportCommands(form, dm); });
   return RunProgram(argc, argv);
 }

@@ -13,6 +13,7 @@ packages=(
   python3-openpyxl
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps imagemagick fonts-liberation fonts-noto-cjk libxml2-utils
+  poppler-utils
 )
 
 missing=()

@@ -100,6 +100,8 @@ constexpr TSettingKeyInfo Keys[] = {
     {"Printer Settings", "Very High Quality", T::TrueFalse, "False"},
     {"Printer Settings", "Chart", T::Text, "Optimized"},
     {"Printer Settings", "Spool Folder", T::Folder, ""},
+    // The site the page footer of every report names.
+    {"Printer Settings", "Footer Site", T::Text, "https://www.vexa-weave.org"},
 
     {"Production", "Max weft", T::IntText, "16"},
     {"Production", "Unused Hook", T::Colour, "ClSilver"},

@@ -1,0 +1,136 @@
+// 100 colourways of 8 warp and 4 weft yarns: preparing the technical sheet
+// (template, bands, fields, two passes) beside replaying the finished pages
+// into the PDF writer. Prints the ratio; the aim is at most 2.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <QGuiApplication>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "document/DM.h"
+#include "document/DatabaseTables.h"
+#include "platform/UserInterface.h"
+#include "reports/ReportRun.h"
+#include "reports/TechnicalSheet.h"
+#include "reports/ui/ReportPainter.h"
+
+namespace {
+
+struct TNoFrontEnd : IReportFrontEnd {
+  bool PreviewOpen() const override { return false; }
+  std::optional<TSheetChoice> ChooseSheet(TReportRun&) override { return std::nullopt; }
+  void ShowPreview(TReportRun&, TPreparedReport) override {}
+  bool Print(const TPreparedReport&, const std::string&) override { return false; }
+  std::optional<std::string> AskXmlFileName() override { return std::nullopt; }
+};
+
+struct TSheetBench {
+  TScopedScriptedUI Ui;
+  std::string Folder;
+  TDM Dm{std::make_unique<TFabricDocument>(3)};
+  TNoFrontEnd FrontEnd;
+  std::unique_ptr<TReportRun> Run;
+  std::string Template = std::string(WEAVE_RESOURCES_DIR) + "/reports/Fiche technique.vrt";
+  TPreparedReport Prepared;
+  TSheetBench() {
+    char tmpl[] = "/tmp/sheet-bench-XXXXXX";
+    Folder = ::mkdtemp(tmpl);
+    Dm.OpenDatabase(Folder);
+    Dm.Settings.SettingsFolder = Folder + "/";
+    auto& d = Dm.Doc();
+    d.FabricFileName = "/fabrics/Bench.zqf";
+    d.TotalEnds = 4800;
+    d.RawWidth = d.FinishedWidth = d.ReedSpace = 160;
+    d.WarpRepeat = 64;
+    for (int e = 0; e < 64; ++e) d.WarpSequence[std::size_t(e)] = std::uint8_t(e / 8);
+    d.WeftRepeat = 16;
+    for (int p = 0; p < 16; ++p) d.WeftSequence[std::size_t(p)] = std::uint8_t(p / 4);
+    d.DensityRepeat = 1;
+    d.WeftDensities[0] = 30;
+    d.FinishedLength = 100;
+    d.WarpColourCount = 8;
+    d.WeftColourCount = 4;
+    d.ColourwayCount = 100;
+    for (int c = 0; c < 100; ++c) {
+      d.ColourwayWarpNames[c] = d.ColourwayWeftNames[c] = "Colourway " + std::to_string(c);
+      for (int k = 0; k < 8; ++k) {
+        for (auto* y : {&d.WarpYarnParams[c][k], &d.WeftYarnParams[c][k]}) {
+          y->Nm = 20 + k;
+          y->Count = float(y->Nm);
+          y->Plies = 1;
+          y->CountText = "Nm " + std::to_string(20 + k);
+          y->MaterialCount = 1;
+          y->Materials[0] = {"Coton", 100};
+        }
+        d.WarpYarnFiles[c][k] = "/yarns/Warp " + std::to_string(k) + ".fil";
+        d.WeftYarnFiles[c][k] = "/yarns/Weft " + std::to_string(k) + ".fil";
+      }
+    }
+    Dm.RepeatAllSequences();
+    FillTechnicalSheetTables(Dm);
+    Run = std::make_unique<TReportRun>(Dm, FrontEnd);
+    Prepared = Prepare();
+  }
+  TPreparedReport Prepare() {
+    auto report = TReportTemplate::Load(Template);
+    return Run->Prepare(report);
+  }
+  ~TSheetBench() {
+    Run.reset();
+    Dm.CloseDatabase();
+    std::error_code ec;
+    std::filesystem::remove_all(Folder, ec);
+  }
+};
+
+TSheetBench& Bench() {
+  static TSheetBench b;
+  return b;
+}
+
+void BM_PrepareTechnicalSheet(benchmark::State& state) {
+  auto& b = Bench();
+  for (auto _ : state) benchmark::DoNotOptimize(b.Prepare());
+  state.counters["pages"] = double(b.Prepared.Pages.size());
+}
+BENCHMARK(BM_PrepareTechnicalSheet)->Unit(benchmark::kMillisecond);
+
+void BM_ReplayIntoPdfWriter(benchmark::State& state) {
+  auto& b = Bench();
+  const std::string file = b.Folder + "/sheet.pdf";
+  for (auto _ : state) benchmark::DoNotOptimize(WriteReportPdf(b.Prepared, file));
+}
+BENCHMARK(BM_ReplayIntoPdfWriter)->Unit(benchmark::kMillisecond);
+
+template <class F>
+double BestSeconds(F f) {
+  double best = 1e9;
+  for (int i = 0; i < 5; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  InstallQtReportServices();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  auto& b = Bench();
+  const double prepare = BestSeconds([&] { b.Prepare(); });
+  const double replay = BestSeconds([&] { WriteReportPdf(b.Prepared, b.Folder + "/sheet.pdf"); });
+  std::printf("prepare %.1f ms, replay into the PDF writer %.1f ms: ratio %.2f (target at most 2)\n", prepare * 1e3,
+              replay * 1e3, replay > 0 ? prepare / replay : 0.0);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,284 @@
+// The run loads and checks the template before it touches a table, so that
+// a missing, cut or unknown template, or one naming an unknown field,
+// changes nothing; after the rows are written any refusal still empties the
+// tables and gives the colourway back.
+#include "reports/ReportRun.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "document/DM.h"
+#include "document/DatabaseTables.h"
+#include "document/ReportFunctions.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/ScopeGuard.h"
+#include "platform/UserInterface.h"
+#include "reports/PrintService.h"
+#include "reports/ReportText.h"
+#include "reports/ReportUserFunctions.h"
+#include "reports/TechnicalSheet.h"
+
+namespace {
+
+// "function GetReedOccupation(AirGap:extended): extended" -> "GetReedOccupation".
+std::string RunFunctionName(std::string_view declaration) {
+  std::string_view d = declaration.substr(declaration.find(' ') + 1);
+  const std::size_t end = d.find_first_of("(:");
+  return std::string(d.substr(0, end));
+}
+
+std::string RunUpper(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+TPrintOptions ReadPrintOptions(const TSettingsFile& s) {
+  TPrintOptions o;
+  const char* section = "Printer Settings";
+  o.PrintNoOptimizations = s.Text(section, "Desactivate optimizations") == "True";
+  o.PrintWindowsReduction = s.Text(section, "Windows Reduction") == "True";
+  o.PrintCompression = s.Text(section, "Printer Compression") == "True";
+  o.PrintCompressionRate = int(s.Integer(section, "Compression Rate"));
+  o.PrintReduceMemory = s.Text(section, "Reduce memory needs") == "True";
+  o.PrintResampleOutputs = s.Text(section, "Resample Print outputs") == "True";
+  return o;
+}
+
+TReportRun::TReportRun(TDM& dm, IReportFrontEnd& frontEnd) : dm_(dm), frontEnd_(frontEnd) {}
+
+TReportRun::~TReportRun() { RemoveTempFiles(); }
+
+TSettingsFile TReportRun::OpenSettings() const {
+  const auto& s = dm_.Settings;
+  return TSettingsFile(s.SettingsFolder + "Vexa.ini", TSettingsFolders{s.SettingsFolder, s.AppDataProductFolder, s.DataRootFolder});
+}
+
+std::string TReportRun::ReportName(const std::string& templateFile, const std::string& articleName) {
+  std::string name = ExtractFileName(templateFile);
+  name.resize(name.size() >= 4 ? name.size() - 4 : 0);
+  return name + " de " + articleName;
+}
+
+bool TReportRun::IsColourwaySelectedForReport(int index, int mode, const std::vector<bool>& checked) const {
+  if (mode == ReportBatchPrint) {
+    if (MultiFabricListPos < 0 || MultiFabricListPos >= int(MultiFabricList.size())) return false;
+    const auto& c = MultiFabricList[std::size_t(MultiFabricListPos)].Colourways;
+    return std::find(c.begin(), c.end(), index) != c.end();
+  }
+  if (mode >= 4) return true;
+  return index >= 0 && std::size_t(index) < checked.size() && checked[std::size_t(index)];
+}
+
+void TReportRun::RestoreColourway(bool copyColours) {
+  auto& d = dm_.Doc();
+  d.CurrentColourway = d.WarpColourway = d.WeftColourway = SavedColourway;
+  if (!copyColours) return;
+  bool ignore = false;
+  try {
+    ignore = OpenSettings().TrueFalse("Yarns", "Ignore for 2D");
+  } catch (const std::exception&) {
+  }
+  if (ignore || SavedColourway < 0 || SavedColourway >= MaxColourways) return;
+  for (int k = 0; k < std::clamp(d.WarpColourCount, 0, MaxColourSlots); ++k)
+    d.WarpColours[std::size_t(k)] = d.ColourwayWarpColours[std::size_t(SavedColourway)][std::size_t(k)];
+  for (int k = 0; k < std::clamp(d.WeftColourCount, 0, MaxColourSlots); ++k)
+    d.WeftColours[std::size_t(k)] = d.ColourwayWeftColours[std::size_t(SavedColourway)][std::size_t(k)];
+}
+
+void TReportRun::EmptyTables(bool withMultiFabric) {
+  if (!dm_.DatabaseOpen()) return;
+  auto& t = dm_.Tables();
+  std::vector<TDataSet*> tables{&t.ArticleTable, &t.WeftTable, &t.WarpTable};
+  if (withMultiFabric) tables.push_back(&t.MultiFabricTable);
+  for (TDataSet* table : tables) {
+    try {
+      if (!table->Active()) table->Open();
+      table->ClearFilter();
+      table->EmptyTable();
+    } catch (const EWeaveError&) {
+      // A table that cannot be emptied holds nothing the next run keeps.
+    }
+  }
+}
+
+void TReportRun::RemoveTempFiles() {
+  for (const auto& f : TempFiles) ::unlink(f.c_str());
+  TempFiles.clear();
+}
+
+TPreparedReport TReportRun::Prepare(TReportTemplate& report) {
+  auto& t = dm_.Tables();
+  TTableReportDataSet article(t.ArticleTable), warp(t.WarpTable), weft(t.WeftTable);
+  TReportEngine engine;
+  engine.AddDataSet("Article", article);
+  engine.AddDataSet("Warp", warp);
+  engine.AddDataSet("Weft", weft);
+  for (const auto& f : ReportUserFunctions) {
+    const std::string name = RunFunctionName(f.Declaration);
+    engine.AddFunction(name, [this, upper = RunUpper(name)](std::span<const long double> args) -> std::string {
+      TReportValue v;
+      if (!CallReportUserFunction(dm_, upper, args, v) || !v) return {};
+      return FormatGeneralFloat(Round2(*v));
+    });
+  }
+  engine.OnBeginDoc = [this](TReportTemplate& r) {
+    ReportLoadedFabric.clear();
+    std::string site;
+    try {
+      const TSettingsFile settings = OpenSettings();
+      (void)ReadPrintOptions(settings);
+      ImagePrinter = ConfigureImagePrinter(settings, int(std::max(1u, std::thread::hardware_concurrency())));
+      site = settings.Text("Printer Settings", "Footer Site");
+    } catch (const std::exception&) {
+      // A missing settings file gives the defaults.
+    }
+    AddReportFooter(r, ProductCaption, site);
+    NameUnnamedReportObjects(r);
+  };
+  engine.OnBeforePrint = BeforePrint;
+  engine.OnEndDoc = [this] {
+    dm_.ResetProgress();
+    ReportLoadedFabric.clear();
+  };
+  engine.OnProgressStart = [this] { ReportPreparing = true; };
+  engine.OnProgressStop = [this] {
+    ReportPreparing = false;
+    dm_.ResetProgress();
+  };
+  const std::int64_t templatePages = std::max<std::int64_t>(1, std::int64_t(report.Pages.size()));
+  engine.OnProgress = [this, templatePages](int page) {
+    dm_.StepProgress(std::min<std::int64_t>(page, templatePages), templatePages);
+  };
+  return engine.Prepare(report);
+}
+
+void TReportRun::RunFabricReport(int mode) {
+  if (mode != ReportPrint && mode != ReportPreview && mode != ReportExportXml && mode != ReportBatchPrint) return;
+  auto& d = dm_.Doc();
+  if (!dm_.DatabaseOpen()) return;
+  if (mode == ReportBatchPrint) {
+    if (MultiFabricListPos < 0 || MultiFabricListPos >= int(MultiFabricList.size())) return;
+    ReportTemplateFile = MultiFabricList[std::size_t(MultiFabricListPos)].TemplateFile;
+  } else {
+    MultiFabricListPos = 0;
+  }
+  ReportScreenOutput = true;
+  if ((mode == ReportPrint || mode == ReportPreview) && frontEnd_.PreviewOpen()) {
+    ShowLangMessage("IDS_1253");
+    return;
+  }
+  std::vector<bool> checked;
+  if (mode == ReportPrint || mode == ReportPreview) {
+    auto choice = frontEnd_.ChooseSheet(*this);
+    if (!choice) return;
+    ReportTemplateFile = choice->TemplateFile;
+    checked = std::move(choice->Checked);
+  }
+  BlanketReportMode = false;
+
+  // The template is read and checked against the tables before any table
+  // is touched: a refused one changes nothing.
+  std::optional<TReportTemplate> report;
+  const bool reportMode = mode != ReportExportXml;
+  if (reportMode) {
+    try {
+      if (!FileExists(ReportTemplateFile))
+        throw ERefusedValue("the report template " + ReportTemplateFile + " does not exist");
+      report = TReportTemplate::Load(ReportTemplateFile);
+      auto& t = dm_.Tables();
+      TTableReportDataSet article(t.ArticleTable), warp(t.WarpTable), weft(t.WeftTable);
+      TReportEngine check;
+      check.AddDataSet("Article", article);
+      check.AddDataSet("Warp", warp);
+      check.AddDataSet("Weft", weft);
+      for (const auto& f : ReportUserFunctions) check.AddFunction(RunFunctionName(f.Declaration), nullptr);
+      check.Check(*report);
+    } catch (const EWeaveError& e) {
+      UI().ShowMessage(e.what(), TMsgKind::Error);
+      return;
+    }
+  }
+
+  if (d.WeftColourCount > dm_.Settings.MaxWeftColours) ShowLangMessage("IDS_1254", {}, TMsgKind::Warning);
+  auto& printService = TPrintService::Instance();
+  // Only a run that prints names a spool file: the data exports never
+  // start a print document, and their name would take the next one.
+  if (reportMode) {
+    printService.PrintToFileName = dm_.Settings.UsePrintingServer ? MakeSpoolPrintFileName(dm_.Settings.SpoolFolder) : std::string();
+    spoolFile_ = printService.PrintToFileName;
+    if (dm_.Settings.UsePrintingServer && printService.PrintToFileName.empty()) {
+      UI().ShowMessage("Unable to create a print file in the spool folder " + dm_.Settings.SpoolFolder, TMsgKind::Error);
+      return;
+    }
+  }
+  SavedColourway = d.CurrentColourway;
+  d.WarpColourway = d.WeftColourway = d.CurrentColourway;
+
+  bool keepTables = false;
+  TScopeGuard restore([&] {
+    RestoreColourway(mode != ReportExportXml);
+    if (!keepTables) EmptyTables();
+  });
+  try {
+    std::vector<int> colourways;
+    const int n = std::clamp(d.ColourwayCount, 1, MaxColourways);
+    for (int i = 0; i < n; ++i)
+      if (IsColourwaySelectedForReport(i, mode, checked)) colourways.push_back(i);
+    TSheetOptions options;
+    try {
+      options.Locale = std::locale("");
+    } catch (const std::runtime_error&) {
+    }
+    FillTechnicalSheetTables(dm_, colourways, options);
+    dm_.ResetProgress();
+    dm_.Tables().ArticleTable.First();
+
+    if (mode == ReportExportXml) {
+      d.CurrentColourway = d.WarpColourway = d.WeftColourway = SavedColourway;
+      if (auto file = frontEnd_.AskXmlFileName()) dm_.ExportXml(*file);
+      return;
+    }
+    auto& article = dm_.Tables().ArticleTable;
+    const std::string articleName = article.IsEmpty() ? std::string() : article.AsString("Name");
+    report->Name = ReportName(ReportTemplateFile, articleName);
+    if (mode == ReportPreview) {
+      TPreparedReport prepared = Prepare(*report);
+      // The preview keeps the tables until it closes.
+      keepTables = true;
+      frontEnd_.ShowPreview(*this, std::move(prepared));
+      return;
+    }
+    ReportPrinting = true;
+    ReportScreenOutput = false;
+    TScopeGuard printed([this] {
+      ReportPrinting = false;
+      RemoveTempFiles();
+    });
+    TPreparedReport prepared = Prepare(*report);
+    const std::string output = printService.TakeOutputFile();
+    if (!frontEnd_.Print(prepared, output) && !output.empty()) ::unlink(output.c_str());
+  } catch (const EWeaveError& e) {
+    keepTables = false;
+    // The spool file made for a print that never started is ours to remove.
+    if (mode != ReportPreview && !printService.PrintToFileName.empty()) ::unlink(printService.TakeOutputFile().c_str());
+    UI().ShowMessage(e.what(), TMsgKind::Error);
+  }
+}
+
+void TReportRun::PreviewClosed() {
+  MultiFabricPrinting = false;
+  // A preview closed without printing leaves no empty job in the spool folder.
+  auto& printService = TPrintService::Instance();
+  if (!spoolFile_.empty() && printService.PrintToFileName == spoolFile_) ::unlink(printService.TakeOutputFile().c_str());
+  spoolFile_.clear();
+  RemoveTempFiles();
+  EmptyTables(true);
+  auto& d = dm_.Doc();
+  d.CurrentColourway = d.WarpColourway = d.WeftColourway = SavedColourway;
+  ReportPrinting = false;
+}

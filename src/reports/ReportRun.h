@@ -1,0 +1,115 @@
+// The report run behind every print, preview and XML export of the
+// technical sheet: the choice of sheet and colourways, the rows of the
+// chosen colourways in Article, Warp and Weft, then by mode a print (0, and
+// 99 for an entry of the batch list), a preview (1) or the XML export (6);
+// the colourway of before is given back on every path. The dialogs, the
+// preview window and the printer are the front end's.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/ImagePrinterConfig.h"
+#include "settings/SettingsFile.h"
+#include "reports/ReportDisplayList.h"
+#include "reports/ReportEngine.h"
+#include "reports/ReportTemplate.h"
+
+class TDM;
+
+// One entry of the batch list.
+struct TMultiplePrint {
+  std::string FabricFile;
+  std::string TemplateFile;
+  std::int32_t ColourwayCount = 0;
+  std::vector<std::int32_t> Colourways;
+};
+
+struct TSheetChoice {
+  std::string TemplateFile;
+  std::vector<bool> Checked;  // per colourway
+};
+
+class TReportRun;
+
+class IReportFrontEnd {
+public:
+  virtual ~IReportFrontEnd() = default;
+  virtual bool PreviewOpen() const = 0;
+  // The print-sheet dialog; nothing when cancelled.
+  virtual std::optional<TSheetChoice> ChooseSheet(TReportRun& run) = 0;
+  // Takes the prepared report into a new preview window; when that closes it
+  // calls run.PreviewClosed().
+  virtual void ShowPreview(TReportRun& run, TPreparedReport report) = 0;
+  // outputFile empty: the printer. False when nothing was printed.
+  virtual bool Print(const TPreparedReport& report, const std::string& outputFile) = 0;
+  // The XML export's file; nothing when cancelled.
+  virtual std::optional<std::string> AskXmlFileName() = 0;
+};
+
+enum TReportMode : int { ReportPrint = 0, ReportPreview = 1, ReportExportXml = 6, ReportBatchPrint = 99 };
+
+class TReportRun {
+public:
+  TReportRun(TDM& dm, IReportFrontEnd& frontEnd);
+  ~TReportRun();
+  TReportRun(const TReportRun&) = delete;
+  TReportRun& operator=(const TReportRun&) = delete;
+
+  // State of the data module that the run, the dialogs and the preview share.
+  std::string ReportTemplateFile;
+  std::vector<TMultiplePrint> MultiFabricList;
+  int MultiFabricListPos = 0;
+  int SavedColourway = 0;
+  bool ReportScreenOutput = false;
+  bool ReportPrinting = false;
+  bool ReportPreparing = false;
+  bool BlanketReportMode = false;
+  bool MultiFabricPrinting = false;
+  int BatchCopies = 1;
+  bool BatchFirstItem = true;
+  std::string ReportLoadedFabric;
+  std::string ProductCaption = "Vexa-Weave";
+  // What BeginDoc handed the printing kit last.
+  TImagePrinterConfig ImagePrinter;
+  // The filling of each object before it is drawn (the report pictures).
+  std::function<void(TReportObject&, TReportContext&)> BeforePrint;
+  // Files the run made in the private temporary folder; only these are deleted.
+  std::vector<std::string> TempFiles;
+
+  void RunFabricReport(int mode);
+  bool IsColourwaySelectedForReport(int index, int mode, const std::vector<bool>& checked) const;
+  // The preview window's close: its files deleted, the tables emptied, the colourway back.
+  void PreviewClosed();
+
+  // Prepares a loaded template over the report tables (document start,
+  // footer, user functions); throws ERefusedValue for what it cannot print.
+  TPreparedReport Prepare(TReportTemplate& report);
+  // Layout file name without folder and its last 4 characters + " de " + Name.
+  static std::string ReportName(const std::string& templateFile, const std::string& articleName);
+
+private:
+  void RestoreColourway(bool copyColours);
+  void EmptyTables(bool withMultiFabric = false);
+  void RemoveTempFiles();
+  TSettingsFile OpenSettings() const;
+  // The spool file this run made for its print, while no print took it.
+  std::string spoolFile_;
+  TDM& dm_;
+  IReportFrontEnd& frontEnd_;
+};
+
+// The print options of [Printer Settings] that every document start re-reads.
+struct TPrintOptions {
+  bool PrintNoOptimizations = false;
+  bool PrintWindowsReduction = false;
+  bool PrintCompression = false;
+  int PrintCompressionRate = 1;
+  bool PrintReduceMemory = true;
+  bool PrintResampleOutputs = false;
+  friend bool operator==(const TPrintOptions&, const TPrintOptions&) = default;
+};
+TPrintOptions ReadPrintOptions(const TSettingsFile& settings);

@@ -1,0 +1,113 @@
+#include "reports/ui/ReportCommands.h"
+
+#include <QAction>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include "document/DM.h"
+#include "platform/Files.h"
+#include "platform/UserInterface.h"
+#include "reports/PrintService.h"
+#include "reports/ReportLanguage.h"
+#include "reports/ui/ChoixImpF.h"
+#include "reports/ui/ReportPainter.h"
+#include "shell/ui/MainActions.h"
+#include "shell/ui/MainForm.h"
+
+TQtReportFrontEnd::TQtReportFrontEnd(TDM& dm, QWidget* owner)
+    : dm_(dm), owner_(owner), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+  InstallQtReportServices();
+  PrinterSetup = [this](QPrinter& printer) {
+    QPrintDialog dialog(&printer, owner_);
+    return dialog.exec() == QDialog::Accepted;
+  };
+}
+
+TQtReportFrontEnd::~TQtReportFrontEnd() {
+  if (preview_) {
+    preview_->Closed = nullptr;
+    delete preview_.data();
+  }
+}
+
+std::optional<TSheetChoice> TQtReportFrontEnd::ChooseSheet(TReportRun& run) {
+  if (Chooser) return Chooser(run);
+  TChoixImpForm dialog(dm_, run, owner_);
+  if (dialog.exec() != QDialog::Accepted || run.ReportTemplateFile.empty()) return std::nullopt;
+  return TSheetChoice{run.ReportTemplateFile, dialog.CheckedColourways()};
+}
+
+void TQtReportFrontEnd::ShowPreview(TReportRun& run, TPreparedReport report) {
+  auto* form = new TCustPreviewForm(owner_);
+  preview_ = form;
+  form->Preparing = [&run] { return run.ReportPreparing; };
+  form->PrintReport = [this, &run](const TPreparedReport& r) {
+    run.ReportPrinting = true;
+    const bool ok = Print(r, TPrintService::Instance().TakeOutputFile());
+    run.ReportPrinting = false;
+    return ok;
+  };
+  form->PageSetup = [this, form] {
+    QPageSetupDialog dialog(printer_.get(), form);
+    dialog.exec();
+  };
+  form->Closed = [this, &run] {
+    run.PreviewClosed();
+    preview_.clear();
+  };
+  form->SetReport(std::move(report));
+  form->show();
+}
+
+bool TQtReportFrontEnd::Print(const TPreparedReport& report, const std::string& outputFile) {
+  QPrinter& printer = *printer_;
+  if (!outputFile.empty()) {
+    // The printing server's file: the job as a PDF document.
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(outputFile));
+  } else {
+    printer.setOutputFileName({});
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    if (!PrinterSetup || !PrinterSetup(printer)) return false;
+  }
+  TBusyCursor busy;
+  const bool ok = PaintReportOnPrinter(report, printer);
+  printer.setOutputFileName({});
+  if (!ok) UI().ShowMessage("Unable to print " + report.Name, TMsgKind::Error);
+  return ok;
+}
+
+std::optional<std::string> TQtReportFrontEnd::AskXmlFileName() {
+  TFileDialogRequest request;
+  request.Title = "XML";
+  request.Filter = "XML (*.xml)|*.xml";
+  request.DefaultExt = "xml";
+  request.FileName = ChangeFileExt(ExtractFileName(dm_.Doc().FabricFileName), ".xml");
+  request.Save = true;
+  request.ConfirmOverwrite = true;
+  return UI().AskFileName(request);
+}
+
+TReportCommands& AttachReportCommands(TMainForm& form, TDM& dm) {
+  auto* commands = new TReportCommands(dm, &form);
+  // Freed with the window, before the data module.
+  QObject::connect(&form, &QObject::destroyed, [commands] { delete commands; });
+  // The report engine speaks the program's language.
+  const std::string& system = dm.Settings.SystemFolder;
+  switch (dm.ActiveLanguageNumber) {
+    case 1: LoadReportLanguageFrench(system); break;
+    case 3: LoadReportLanguageGerman(system); break;
+    case 5: LoadReportLanguageSpanish(system); break;
+    case 7: LoadReportLanguageTurkish(system); break;
+    case 8: LoadReportLanguageChinese(system); break;
+    default: LoadReportLanguageEnglish(system); break;
+  }
+  TMainActions& a = form.Actions();
+  for (const char* name : {"ActImprimer", "ActPrintSmall", "ActImprimerPreview", "ActPrintPreviewsmall", "ActExportXML"}) {
+    a.Attach(name, [commands](QAction* act) { commands->Run.RunFabricReport(TMainActions::Tag(act)); });
+    // A fabric is there to print when it can be saved.
+    a.AttachUpdate(name, [&a](QAction* act) { act->setEnabled(a.Find("ActSaveAs")->isEnabled()); });
+  }
+  return *commands;
+}

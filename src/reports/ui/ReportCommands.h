@@ -1,0 +1,51 @@
+// The main window's print commands: "Imprimer" and "Aperçu" (large and small
+// buttons) and the XML export run the report run in their mode; the Qt
+// front end of the run (choice dialog, preview window, printer, PDF).
+#pragma once
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+#include "reports/ReportRun.h"
+#include "reports/ui/CustPreviewF.h"
+
+class QPrinter;
+class QWidget;
+class TDM;
+class TMainForm;
+
+class TQtReportFrontEnd : public IReportFrontEnd {
+public:
+  TQtReportFrontEnd(TDM& dm, QWidget* owner);
+  ~TQtReportFrontEnd() override;
+
+  bool PreviewOpen() const override { return !preview_.isNull(); }
+  std::optional<TSheetChoice> ChooseSheet(TReportRun& run) override;
+  void ShowPreview(TReportRun& run, TPreparedReport report) override;
+  bool Print(const TPreparedReport& report, const std::string& outputFile) override;
+  std::optional<std::string> AskXmlFileName() override;
+
+  TCustPreviewForm* Preview() const { return preview_.data(); }
+  // Sets up the printer of a print that goes to a printer (the print
+  // dialog); false when the user cancelled. Tests replace it.
+  std::function<bool(QPrinter&)> PrinterSetup;
+  // The choice dialog's answer, for tests: nothing shows the dialog.
+  std::function<std::optional<TSheetChoice>(TReportRun&)> Chooser;
+
+private:
+  TDM& dm_;
+  QWidget* owner_;
+  QPointer<TCustPreviewForm> preview_;
+  std::unique_ptr<QPrinter> printer_;
+};
+
+// The program's report run with its front end, made by AttachReportCommands.
+struct TReportCommands {
+  TReportCommands(TDM& dm, QWidget* owner) : FrontEnd(dm, owner), Run(dm, FrontEnd) {}
+  TQtReportFrontEnd FrontEnd;
+  TReportRun Run;
+};
+
+// Attaches the handlers; the commands live as long as the form.
+TReportCommands& AttachReportCommands(TMainForm& form, TDM& dm);

@@ -1,0 +1,96 @@
+#include "reports/ReportDisplayList.h"
+
+#include <gtest/gtest.h>
+
+#include "ReportsFixture.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
+
+namespace {
+
+TPreparedReport DisplaySample() {
+  TPreparedReport r;
+  r.Name = "Fiche de Démo";
+  TDisplayPage p;
+  p.Items.push_back(DisplayLine(0, 10, 2000, 10, 5, 0x112233));
+  p.Items.push_back(DisplayRect(5, 6, 7, 8, 0, 0xABCDEF));
+  TDisplayFont f;
+  f.Bold = true;
+  f.Size = 125;
+  auto t = DisplayText(1, 2, 3, 4, "Laize finie", f, TTextAlign::Right);
+  t.Link = "https://example.org";
+  p.Items.push_back(t);
+  auto px = std::make_shared<TDisplayPixels>();
+  px->Width = 2, px->Height = 1, px->Rgba = {1, 2, 3, 4, 5, 6, 7, 8};
+  p.Items.push_back(DisplayImage(10, 20, 30, 40, px));
+  r.Pages = {p, TDisplayPage{1480, 2100, {}}};
+  return r;
+}
+
+}  // namespace
+
+TEST(PreparedReport, SavedAndReopenedWhole) {
+  TReportsFixture f;
+  const auto r = DisplaySample();
+  ASSERT_TRUE(r.Save(f.Folder + "sheet.vrp"));
+  auto back = TPreparedReport::Load(f.Folder + "sheet.vrp");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->Name, r.Name);
+  EXPECT_EQ(back->Pages, r.Pages);
+}
+
+TEST(PreparedReport, CutCorruptAndNewerFilesAreRefused) {
+  const auto bytes = DisplaySample().Bytes();
+  // The head written by hand: length 13, "VRPFILEFORMAT", 2 filler bytes, version 2, 0.
+  std::vector<std::uint8_t> newer = {0x0D, 'V', 'R', 'P', 'F', 'I', 'L', 'E', 'F', 'O', 'R', 'M',
+                                     'A', 'T', 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  EXPECT_TRUE(std::equal(newer.begin(), newer.begin() + 16, bytes.begin())) << "the same head as ours";
+  EXPECT_EQ(bytes[16], 0x01);
+  EXPECT_THROW(TPreparedReport::FromBytes(newer), ERefusedValue);
+  for (std::size_t cut : {std::size_t(0), std::size_t(10), std::size_t(30), bytes.size() / 2, bytes.size() - 1})
+    EXPECT_THROW(TPreparedReport::FromBytes({bytes.begin(), bytes.begin() + std::ptrdiff_t(cut)}), ERefusedValue) << cut;
+  auto badKind = bytes;
+  // After the head (24), the name (4 + 14 bytes), page count, size and item count: the first kind.
+  badKind[24 + 4 + 14 + 4 + 8 + 4] = 9;
+  EXPECT_THROW(TPreparedReport::FromBytes(badKind), ERefusedValue);
+
+  TReportsFixture f;
+  ASSERT_TRUE(WriteFileAtomic(f.Folder + "cut.vrp", std::span(bytes.data(), bytes.size() / 2)));
+  EXPECT_FALSE(TPreparedReport::Load(f.Folder + "cut.vrp"));
+  ASSERT_EQ(f.Ui.Messages.size(), 1u);
+  EXPECT_NE(f.Ui.Messages[0].find("cut.vrp"), std::string::npos);
+}
+
+TEST(PreparedReport, SearchAndDeletePages) {
+  auto r = DisplaySample();
+  r.Pages.push_back(r.Pages[0]);
+  EXPECT_EQ(r.FindText("laize"), 0);
+  EXPECT_EQ(r.FindText("LAIZE", 1), 2);
+  EXPECT_EQ(r.FindText("nothing"), -1);
+  EXPECT_TRUE(r.DeletePage(0));
+  EXPECT_EQ(r.Pages.size(), 2u);
+  EXPECT_EQ(r.FindText("laize"), 1);
+  EXPECT_FALSE(r.DeletePage(5));
+}
+
+TEST(PreparedReport, ReadsAFileWrittenByHandFromTheLayout) {
+  const std::vector<std::uint8_t> bytes = {
+      0x0D, 'V', 'R', 'P', 'F', 'I', 'L', 'E', 'F', 'O', 'R', 'M', 'A', 'T', 0x00, 0x00,  // head
+      0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,                                  // version 1, 0
+      0x02, 0x00, 0x00, 0x00, 'F', 'D',                                                // name "FD"
+      0x01, 0x00, 0x00, 0x00,                                                          // one page
+      0x34, 0x08, 0x00, 0x00, 0x9A, 0x0B, 0x00, 0x00,                                  // 2100 x 2970
+      0x01, 0x00, 0x00, 0x00,                                                          // one item
+      0x02,                                                                            // a rectangle
+      0x64, 0x00, 0x00, 0x00, 0xC8, 0x00, 0x00, 0x00, 0x2C, 0x01, 0x00, 0x00,          // x 100, y 200, w 300
+      0x90, 0x01, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00,                                  // h 400, pen 5
+      0x33, 0x22, 0x11, 0x00, 0x01, 0xCC, 0xBB, 0xAA, 0x00};                           // pen, filled, fill
+  const auto r = TPreparedReport::FromBytes(bytes);
+  EXPECT_EQ(r.Name, "FD");
+  ASSERT_EQ(r.Pages.size(), 1u);
+  EXPECT_EQ(r.Pages[0].Width, 2100);
+  EXPECT_EQ(r.Pages[0].Height, 2970);
+  ASSERT_EQ(r.Pages[0].Items.size(), 1u);
+  EXPECT_EQ(r.Pages[0].Items[0], DisplayRect(100, 200, 300, 400, 5, 0xAABBCC, 0x112233));
+  EXPECT_EQ(r.Bytes(), bytes) << "and writes the same bytes";
+}

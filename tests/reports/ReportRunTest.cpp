@@ -1,0 +1,213 @@
+#include "reports/ReportRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "ReportRunFixture.h"
+#include "platform/Translation.h"
+#include "reports/PrintService.h"
+#include "reports/ReportObjects.h"
+
+TEST(ReportRun, PrintTakesTheCheckedColourwaysAndLeavesNothingBehind) {
+  TReportRunCase f;
+  f.Choose("Fiche.vrt", {true, false, false, true});
+  f.Run.RunFabricReport(ReportPrint);
+  ASSERT_EQ(f.FrontEnd.Prints.size(), 1u);
+  EXPECT_EQ(f.FrontEnd.PrintedArticles[0], (std::vector<std::int64_t>{0, 3}));
+  const auto& printed = f.FrontEnd.Prints[0].first;
+  EXPECT_EQ(printed.Name, "Fiche de Demo");
+  ASSERT_EQ(printed.Pages.size(), 2u) << "one page per colourway";
+  EXPECT_EQ(printed.FindText("Demo Coloris 3"), 1);
+  EXPECT_EQ(printed.FindText("Warp1.fil Nm 31"), 0);
+  EXPECT_GE(printed.FindText("Printed with Vexa-Weave"), 0) << "the footer is added at the document start";
+  EXPECT_TRUE(f.FrontEnd.Prints[0].second.empty()) << "no printing server: the printer";
+  EXPECT_EQ(f.D().CurrentColourway, 2);
+  EXPECT_EQ(f.D().WarpColourway, 2);
+  EXPECT_EQ(f.D().WarpColours[1], f.D().ColourwayWarpColours[2][1]);
+  EXPECT_TRUE(f.TablesEmpty());
+  EXPECT_FALSE(f.Run.ReportPrinting);
+  EXPECT_FALSE(f.Run.ReportScreenOutput);
+}
+
+TEST(ReportRun, PreviewKeepsTheTablesUntilItClosesAndASecondOneIsRefused) {
+  TReportRunCase f;
+  f.Choose("Fiche.vrt", {false, true, false, false});
+  f.Run.RunFabricReport(ReportPreview);
+  ASSERT_EQ(f.FrontEnd.Previews.size(), 1u);
+  EXPECT_EQ(f.FrontEnd.Previews[0].Pages.size(), 1u);
+  EXPECT_FALSE(f.TablesEmpty());
+  EXPECT_EQ(f.D().CurrentColourway, 2);
+  EXPECT_TRUE(f.Run.ReportScreenOutput);
+
+  for (int mode : {ReportPreview, ReportPrint}) {
+    f.Run.RunFabricReport(mode);
+    ASSERT_FALSE(f.Ui.Messages.empty());
+    EXPECT_EQ(f.Ui.Messages.back(), TTranslationStore::Instance().Text("DM", "IDS_1253"));
+    EXPECT_EQ(TTranslationStore::Instance().Text("DM", "IDS_1253", 2),
+              "Please close the print preview window before launching another print preview !");
+  }
+  EXPECT_EQ(f.FrontEnd.Choices, 1) << "refused before the dialog";
+
+  f.D().CurrentColourway = 0;
+  f.Run.PreviewClosed();
+  EXPECT_TRUE(f.TablesEmpty());
+  EXPECT_EQ(f.D().CurrentColourway, 2);
+}
+
+TEST(ReportRun, CancelledChoiceChangesNothing) {
+  TReportRunCase f;
+  f.Run.RunFabricReport(ReportPrint);
+  EXPECT_TRUE(f.FrontEnd.Prints.empty());
+  EXPECT_EQ(f.FrontEnd.Choices, 1);
+  EXPECT_EQ(f.D().CurrentColourway, 2);
+}
+
+TEST(ReportRun, BatchEntryTakesExactlyItsColourwaysInIncreasingOrder) {
+  TReportRunCase f;
+  f.Run.MultiFabricList = {TMultiplePrint{"/fabrics/Other.zqf", f.Folder + "Fiche.vrt", 1, {2}},
+                           TMultiplePrint{"/fabrics/Demo.zqf", f.Folder + "Fiche.vrt", 3, {3, 0, 1}}};
+  f.Run.MultiFabricListPos = 1;
+  f.Run.RunFabricReport(ReportBatchPrint);
+  EXPECT_EQ(f.FrontEnd.Choices, 0) << "no choice dialog in a batch";
+  ASSERT_EQ(f.FrontEnd.PrintedArticles.size(), 1u);
+  EXPECT_EQ(f.FrontEnd.PrintedArticles[0], (std::vector<std::int64_t>{0, 1, 3}));
+  EXPECT_EQ(f.Run.ReportTemplateFile, f.Folder + "Fiche.vrt");
+  EXPECT_TRUE(f.TablesEmpty());
+  EXPECT_EQ(f.D().CurrentColourway, 2);
+}
+
+TEST(ReportRun, PrintingServerSpoolsOnePrintIntoAFileOfItsOwn) {
+  TReportRunCase f;
+  const std::string spool = f.Folder + "spool/";
+  ASSERT_TRUE(ForceDirectories(spool));
+  f.Dm.Settings.UsePrintingServer = true;
+  f.Dm.Settings.SpoolFolder = spool;
+  f.Choose("Fiche.vrt", {true, false, false, false});
+  f.FrontEnd.DuringPrint = [] { EXPECT_TRUE(TPrintService::Instance().PrintToFileName.empty()) << "cleared as it starts"; };
+  f.Run.RunFabricReport(ReportPrint);
+  ASSERT_EQ(f.FrontEnd.Prints.size(), 1u);
+  const std::string file = f.FrontEnd.Prints[0].second;
+  EXPECT_EQ(ExtractFileDir(file) + "/", spool);
+  const std::string name = ExtractFileName(file);
+  EXPECT_EQ(name.substr(0, 5), "Print");
+  EXPECT_EQ(ExtractFileExt(name), ".prn");
+  EXPECT_TRUE(FileExists(file)) << "made exclusively before the print";
+  EXPECT_TRUE(TPrintService::Instance().TakeOutputFile().empty()) << "the next print goes to the printer";
+}
+
+TEST(ReportRun, SpoolNamesNeverMeetAQueuedJob) {
+  TReportsFixture f;
+  std::set<std::string> names;
+  for (int i = 0; i < 200; ++i) {
+    const std::string n = MakeSpoolPrintFileName(f.Folder);
+    ASSERT_FALSE(n.empty());
+    EXPECT_TRUE(names.insert(n).second) << n;
+  }
+  EXPECT_TRUE(MakeSpoolPrintFileName(f.Folder + "missing/").empty());
+}
+
+TEST(ReportRun, RefusedTemplatesChangeNothingAndLeaveTheTablesEmpty) {
+  struct {
+    const char* File;
+    const char* Content;  // nullptr: no file at all
+    const char* Named;
+  } cases[] = {
+      {"Missing.vrt", nullptr, "Missing.vrt"},
+      {"Cut.vrt", "<?xml version=\"1.0\"?><report version=\"1\"><page><band kind=\"MasterData\" data", "Cut.vrt"},
+      {"Field.vrt", "<report version=\"1\"><page><band kind=\"MasterData\" dataset=\"Article\" height=\"9\">"
+                    "<memo>[Article.\"Colour\"]</memo></band></page></report>", "Article.Colour"},
+      {"Function.vrt", "<report version=\"1\"><page><band kind=\"PageHeader\" height=\"9\"><memo>[GetSpeed]</memo>"
+                       "</band></page></report>", "GetSpeed"},
+      {"Newer.vrt", "<report version=\"7\"><page/></report>", "newer"},
+  };
+  for (const auto& c : cases) {
+    TReportRunCase f;
+    if (c.Content) ASSERT_TRUE(WriteFileAtomic(f.Folder + c.File, std::string(c.Content)));
+    f.Choose(c.File, {true, true, true, true});
+    f.Run.RunFabricReport(ReportPrint);
+    EXPECT_TRUE(f.FrontEnd.Prints.empty()) << c.File;
+    ASSERT_EQ(f.Ui.Messages.size(), 1u) << c.File;
+    EXPECT_NE(f.Ui.Messages[0].find(c.Named), std::string::npos) << f.Ui.Messages[0];
+    EXPECT_TRUE(f.TablesEmpty()) << c.File;
+    EXPECT_EQ(f.D().CurrentColourway, 2);
+  }
+}
+
+TEST(ReportRun, XmlModeFillsTheRowsExportsThemAndEmptiesTheTables) {
+  TReportRunCase f;
+  f.FrontEnd.XmlFile = f.Folder + "Demo.xml";
+  f.Run.RunFabricReport(ReportExportXml);
+  EXPECT_EQ(f.FrontEnd.Choices, 0);
+  auto xml = ReadFileText(f.Folder + "Demo.xml");
+  ASSERT_TRUE(xml);
+  EXPECT_NE(xml->find("Coloris 3"), std::string::npos) << "every colourway";
+  EXPECT_TRUE(f.TablesEmpty());
+  EXPECT_EQ(f.D().CurrentColourway, 2);
+}
+
+TEST(ReportRun, ShippedTechnicalSheetPreparesForEveryColourway) {
+  TReportRunCase f;
+  f.FrontEnd.Choice = TSheetChoice{std::string(WEAVE_RESOURCES_DIR) + "/reports/Fiche technique.vrt", {true, true, true, true}};
+  f.Run.RunFabricReport(ReportPrint);
+  ASSERT_EQ(f.FrontEnd.Prints.size(), 1u) << (f.Ui.Messages.empty() ? "" : f.Ui.Messages[0]);
+  const auto& r = f.FrontEnd.Prints[0].first;
+  EXPECT_EQ(r.Name, "Fiche technique de Demo");
+  EXPECT_EQ(r.Pages.size(), 4u);
+  EXPECT_EQ(r.FindText("Nm 31"), 0);
+  EXPECT_EQ(r.FindText("Page 4 of 4"), 3);
+  f.FrontEnd.Choice = TSheetChoice{std::string(WEAVE_RESOURCES_DIR) + "/reports/Fiche coloris.vrt", {true, true, true, true}};
+  f.Run.RunFabricReport(ReportPrint);
+  ASSERT_EQ(f.FrontEnd.Prints.size(), 2u) << (f.Ui.Messages.empty() ? "" : f.Ui.Messages[0]);
+  EXPECT_GE(f.FrontEnd.Prints[1].first.FindText("Coloris 3"), 0);
+}
+
+TEST(ReportRun, OnlyTheFilesTheRunMadeAreDeletedAfterThePrint) {
+  TReportRunCase f;
+  // Pictures of someone else in the temporary folder, one of them read-only.
+  for (const char* name : {"ZQW1.bmp", "other.bmp"}) ASSERT_TRUE(WriteFileAtomic(f.Folder + name, std::string("BM")));
+  std::filesystem::permissions(f.Folder + "ZQW1.bmp", std::filesystem::perms::owner_read);
+  const std::string ours = f.Folder + "ours.bmp";
+  ASSERT_TRUE(WriteFileAtomic(ours, std::string("BM")));
+  f.Run.TempFiles.push_back(ours);
+  f.Choose("Fiche.vrt", {true, false, false, false});
+  f.Run.RunFabricReport(ReportPrint);
+  ASSERT_EQ(f.FrontEnd.Prints.size(), 1u);
+  EXPECT_FALSE(FileExists(ours));
+  EXPECT_TRUE(FileExists(f.Folder + "ZQW1.bmp"));
+  EXPECT_TRUE(FileExists(f.Folder + "other.bmp"));
+  std::filesystem::permissions(f.Folder + "ZQW1.bmp", std::filesystem::perms::owner_all);
+}
+
+TEST(ReportRun, OnlyARunThatPrintsNamesASpoolFile) {
+  TReportRunCase f;
+  const std::string spool = f.Folder + "spool/";
+  ASSERT_TRUE(ForceDirectories(spool));
+  f.Dm.Settings.UsePrintingServer = true;
+  f.Dm.Settings.SpoolFolder = spool;
+  f.FrontEnd.XmlFile = f.Folder + "Demo.xml";
+  f.Run.RunFabricReport(ReportExportXml);
+  EXPECT_TRUE(TPrintService::Instance().PrintToFileName.empty()) << "the next print is not taken by an export";
+  // A preview names one for its print; closed without printing, nothing is left.
+  f.Choose("Fiche.vrt", {true, false, false, false});
+  f.Run.RunFabricReport(ReportPreview);
+  EXPECT_FALSE(TPrintService::Instance().PrintToFileName.empty());
+  f.Run.PreviewClosed();
+  EXPECT_TRUE(TPrintService::Instance().PrintToFileName.empty());
+  EXPECT_TRUE(std::filesystem::is_empty(spool));
+}
+
+TEST(ReportRun, EveryObjectIsFilledBeforeItIsDrawn) {
+  TReportRunCase f;
+  std::vector<std::string> filled;
+  f.Run.BeforePrint = [&](TReportObject& o, TReportContext& c) {
+    filled.push_back(o.Name);
+    if (auto* memo = dynamic_cast<TReportMemo*>(&o); memo && memo->Name == "obj0") memo->Text = "filled on page [PAGE#]";
+  };
+  f.Choose("Fiche.vrt", {true, true, false, false});
+  f.Run.RunFabricReport(ReportPrint);
+  ASSERT_EQ(f.FrontEnd.Prints.size(), 1u);
+  EXPECT_EQ(f.FrontEnd.Prints[0].first.FindText("filled on page 2"), 1);
+  EXPECT_NE(std::find(filled.begin(), filled.end(), "obj1"), filled.end()) << "the detail band's memo, named at the start";
+}

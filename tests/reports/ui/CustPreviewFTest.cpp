@@ -1,0 +1,140 @@
+#include "reports/ui/CustPreviewF.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "ReportUiFixture.h"
+
+namespace {
+
+struct TPreviewCase : TReportUiCase {
+  TCustPreviewForm* Form = nullptr;
+  TPreviewCase() {
+    Run.RunFabricReport(ReportPreview);
+    Form = FrontEnd.Preview();
+    EXPECT_NE(Form, nullptr);
+    QApplication::processEvents();
+  }
+  ~TPreviewCase() {
+    if (FrontEnd.Preview()) FrontEnd.Preview()->close();
+    QApplication::processEvents();
+  }
+  QString Page() const { return Form->PageE()->text(); }
+};
+
+void TypeZoom(TCustPreviewForm& form, const QString& text) {
+  form.ZoomCB()->setCurrentIndex(-1);
+  form.ZoomCB()->setEditText(text);
+  form.ZoomCBChange();
+}
+
+}  // namespace
+
+TEST(CustPreviewForm, PagesForwardAndBackShowingPageAndCount) {
+  TPreviewCase f;
+  ASSERT_TRUE(f.Form);
+  EXPECT_EQ(f.Page(), "1 / 4");
+  f.Form->Action("NextPageBtn")->trigger();
+  EXPECT_EQ(f.Page(), "2 / 4");
+  f.Form->Action("LastPageBtn")->trigger();
+  EXPECT_EQ(f.Page(), "4 / 4");
+  f.Form->Action("NextPageBtn")->trigger();
+  EXPECT_EQ(f.Page(), "4 / 4") << "no page after the last";
+  f.Form->Action("PrevPageBtn")->trigger();
+  EXPECT_EQ(f.Page(), "3 / 4");
+  f.Form->Action("FirstPageBtn")->trigger();
+  EXPECT_EQ(f.Page(), "1 / 4");
+}
+
+TEST(CustPreviewForm, ZoomBoxTakesTypedPercentAndItsLastItems) {
+  TPreviewCase f;
+  ASSERT_TRUE(f.Form);
+  EXPECT_EQ(f.Form->ZoomMode(), TPreviewZoomMode::WholePage) << "whole page when shown";
+  TypeZoom(*f.Form, "150 %");
+  EXPECT_DOUBLE_EQ(f.Form->Zoom(), 1.5);
+  EXPECT_EQ(f.Form->ZoomCB()->currentText(), "150%");
+  f.Form->ZoomCB()->setCurrentIndex(6);
+  f.Form->ZoomCBChange();
+  EXPECT_EQ(f.Form->ZoomMode(), TPreviewZoomMode::PageWidth) << "the seventh item, whatever it reads";
+  EXPECT_TRUE(f.Form->Action("ZoomPageWidthB")->isChecked());
+  f.Form->Action("Zoom100Btn")->trigger();
+  EXPECT_DOUBLE_EQ(f.Form->Zoom(), 1.0);
+  EXPECT_EQ(f.Form->ZoomCB()->currentText(), "100%");
+  TypeZoom(*f.Form, "");
+  EXPECT_DOUBLE_EQ(f.Form->Zoom(), 1.0) << "an empty text changes nothing";
+}
+
+TEST(CustPreviewForm, SearchGoesToTheNextPageHoldingTheText) {
+  TPreviewCase f;
+  ASSERT_TRUE(f.Form);
+  f.Ui.InputAnswers = {std::string("coloris 2"), std::string("no such text")};
+  f.Form->Action("FindBtn")->trigger();
+  EXPECT_EQ(f.Page(), "3 / 4");
+  f.Form->Action("FindBtn")->trigger();
+  EXPECT_EQ(f.Page(), "3 / 4");
+  ASSERT_FALSE(f.Ui.Messages.empty());
+  EXPECT_NE(f.Ui.Messages.back().find("no such text"), std::string::npos);
+}
+
+TEST(CustPreviewForm, DeletePageThenSaveAndOpenThePreparedReport) {
+  TPreviewCase f;
+  ASSERT_TRUE(f.Form);
+  f.Form->Action("NextPageBtn")->trigger();
+  f.Form->Action("DeleteBtn")->trigger();
+  EXPECT_EQ(f.Page(), "2 / 3");
+  EXPECT_EQ(f.Form->Report().FindText("Coloris 1"), -1) << "the page of colourway 1 is gone";
+  const std::string file = f.Folder + "kept.vrp";
+  f.Ui.FileAnswers = {file, file};
+  f.Form->Action("SaveBtn")->trigger();
+  ASSERT_TRUE(FileExists(file));
+  f.Form->Action("DeleteBtn")->trigger();
+  f.Form->Action("DeleteBtn")->trigger();
+  EXPECT_EQ(f.Page(), "1 / 1");
+  f.Form->Action("OpenBtn")->trigger();
+  EXPECT_EQ(f.Page(), "1 / 3");
+  EXPECT_EQ(f.Form->Report().Name, "Fiche technique de Demo");
+}
+
+TEST(CustPreviewForm, PrintIsOffWhilePreparingAndExportWaitsForItsCommands) {
+  TPreviewCase f;
+  ASSERT_TRUE(f.Form);
+  f.Form->UpdateActions();
+  EXPECT_TRUE(f.Form->Action("ActPrint")->isEnabled());
+  EXPECT_FALSE(f.Form->Action("ActExport")->isEnabled());
+  f.Run.ReportPreparing = true;
+  f.Form->UpdateActions();
+  EXPECT_FALSE(f.Form->Action("ActPrint")->isEnabled());
+  f.Form->Print();
+  EXPECT_EQ(f.PrinterDialogs, 0);
+  f.Run.ReportPreparing = false;
+  f.Form->Print();
+  EXPECT_EQ(f.PrinterDialogs, 1) << "a preview's print goes to the printer";
+}
+
+TEST(CustPreviewForm, ClosingEmptiesTheTablesAndGivesTheColourwayBack) {
+  TPreviewCase f;
+  ASSERT_TRUE(f.Form);
+  EXPECT_FALSE(f.TablesEmpty()) << "the preview keeps its rows";
+  f.D().CurrentColourway = 0;
+  f.Form->close();
+  QApplication::processEvents();
+  EXPECT_TRUE(f.TablesEmpty());
+  EXPECT_EQ(f.D().CurrentColourway, 2);
+  EXPECT_FALSE(f.FrontEnd.PreviewOpen());
+  f.Run.RunFabricReport(ReportPreview);
+  EXPECT_TRUE(f.FrontEnd.PreviewOpen()) << "a new preview once the first is closed";
+}
+
+TEST(CustPreviewForm, ScreenshotOfTheSheet) {
+  TPreviewCase f;
+  ASSERT_TRUE(f.Form);
+  f.Form->resize(900, 1000);
+  f.Form->ApplyZoom({TPreviewZoomMode::WholePage, 1});
+  QApplication::processEvents();
+  std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
+  EXPECT_TRUE(f.Form->grab().save(QString(WEAVE_SCREENSHOT_DIR) + "/report-preview.png"));
+}
