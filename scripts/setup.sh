@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libqt6serialport6-dev libqt6svg6-dev
   libgl-dev libglu1-mesa-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-apps imagemagick fonts-liberation fonts-noto-cjk libxml2-utils
+  xvfb xauth x11-apps imagemagick libtiff-tools fonts-liberation fonts-noto-cjk libxml2-utils
 )
 
 missing=()

@@ -66,7 +66,7 @@ template <class RowFn>
 void WaveWritePass(const std::string& path, int w, int h, RowFn row, const TWaveProgress& progress) {
   TBitmapStripFile file;
   file.Create(path, w, h, 32);
-  std::vector<std::uint32_t> buffer(std::size_t(w));
+  std::vector<std::uint32_t> buffer(static_cast<std::size_t>(w));
   for (int i = 0; i < h; ++i) {
     if (progress) progress(i, h);
     row(i, buffer.data());
@@ -109,7 +109,7 @@ void WaveDistortByColumn(TDibImage& target, const TDibImage& source, std::int32_
   const int w = source.GetWidth(), h = source.GetHeight();
   if (a == 0 || w == 1) return WaveCopy(target, source);
   CreateDib32(target, w, h);
-  std::vector<double> offset(std::size_t(w));
+  std::vector<double> offset(static_cast<std::size_t>(w));
   for (int d = 0; d < w; ++d) offset[std::size_t(d)] = WaveOffset(a, d, w);
   for (int j = 0; j < h; ++j) {
     if (progress) progress(j, h);
