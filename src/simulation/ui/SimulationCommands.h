@@ -3,6 +3,7 @@
 // simulation as their preview.
 #pragma once
 
+class QWidget;
 class TDM;
 class TMainForm;
 
@@ -11,3 +12,7 @@ void AttachSimulationCommands(TMainForm& form, TDM& dm);
 // renders the shown area and puts the picture into it. False when the run
 // stopped before the picture was delivered.
 bool RunScreenSimulation(TMainForm& form, TDM& dm);
+// "Rapport entier": the choice of real scale (100), full resolution (101)
+// or cancel (102), then the full-repeat simulation shown in its window.
+int AskFullRepeatMode(QWidget* parent);
+bool RunFullRepeatSimulation(TMainForm& form, TDM& dm, int renderMode);

@@ -1,0 +1,95 @@
+#include "assistants/ui/FullRepeatF.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QScrollBar>
+#include <filesystem>
+
+#include "document/BitmapStripFile.h"
+#include "imaging/JpegStrips.h"
+#include "platform/Files.h"
+
+namespace {
+
+// A strip file of w x h whose pixel (x, y from the top) is blue x/80, green y/16.
+std::string RepeatStripFile(const char* name, int w, int h) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / (std::string("repeat-") + std::to_string(::getpid()) + name)).string();
+  TBitmapStripFile f;
+  f.Create(path, w, h, 32);
+  std::vector<std::uint8_t> row(std::size_t(w) * 4);
+  for (int fileRow = 0; fileRow < h; ++fileRow) {
+    const int y = h - 1 - fileRow;
+    for (int x = 0; x < w; ++x) {
+      row[4 * std::size_t(x)] = std::uint8_t(x / 80);
+      row[4 * std::size_t(x) + 1] = std::uint8_t(y / 16);
+      row[4 * std::size_t(x) + 2] = 128;
+      row[4 * std::size_t(x) + 3] = 255;
+    }
+    f.Append(row);
+  }
+  f.Close();
+  return path;
+}
+
+TEST(FullRepeatForm, OpensALargePictureScrollsAndShowsTheRightPart) {
+  const std::string big = RepeatStripFile("big.bmp", 20000, 4000);
+  const std::string small = RepeatStripFile("small.bmp", 1250, 250);
+  auto* form = new TFullRepeatForm;
+  form->resize(400, 300);
+  form->show();
+  ASSERT_EQ(FullRepeatForm, form);
+  ASSERT_TRUE(form->LoadRepeatImageFile(big, 101));
+  EXPECT_FALSE(FileExists(big));
+  ASSERT_TRUE(form->LoadSecondRepeatImageFile(small));
+  EXPECT_FALSE(FileExists(small));
+  TFullRepeatView& v = form->View();
+  EXPECT_EQ(v.VirtualSize(), QSize(20000, 4000));
+  EXPECT_EQ(v.MaxDivisor, 128);
+  v.horizontalScrollBar()->setValue(16000);
+  v.verticalScrollBar()->setValue(3200);
+  QApplication::processEvents();
+  const QImage shot = v.viewport()->grab().toImage();
+  // The top-left of the viewport shows picture pixel (16000, 3200): blue 200, green 200.
+  const QRgb p = shot.pixel(10, 10);
+  EXPECT_NEAR(qBlue(p), 200, 4);
+  EXPECT_NEAR(qGreen(p), 200, 4);
+  // Ctrl-click at 1 changes nothing; Alt-clicks up to the maximum, then no further.
+  v.Click(Qt::ControlModifier);
+  EXPECT_EQ(v.Divisor, 1);
+  for (int i = 0; i < 10; ++i) v.Click(Qt::AltModifier);
+  EXPECT_EQ(v.Divisor, 128);
+  EXPECT_EQ(v.VirtualSize(), QSize((1250 + 7) / 8, (250 + 7) / 8));  // the decoder rounds up
+  v.Click(Qt::ControlModifier);
+  EXPECT_EQ(v.Divisor, 64);
+  form->close();
+  QApplication::processEvents();
+  EXPECT_EQ(FullRepeatForm, nullptr);
+}
+
+TEST(FullRepeatForm, ShortOrForeignFilesAreRefusedAndDeleted) {
+  const std::string path = RepeatStripFile("short.bmp", 64, 32);
+  std::filesystem::resize_file(path, 54 + 64 * 4 * 10);
+  TFullRepeatForm form;
+  EXPECT_FALSE(form.LoadRepeatImageFile(path, 100));
+  EXPECT_FALSE(FileExists(path));
+  EXPECT_EQ(form.View().MaxDivisor, 8);
+  EXPECT_FALSE(form.LoadRepeatImageFile(path, 100));  // gone: refused too
+}
+
+TEST(FullRepeatForm, StripEncodingCarriesThePicturesLastRows) {
+  // 37 rows: the last strip is partial.
+  const std::string path = RepeatStripFile("odd.bmp", 96, 37);
+  const auto jpeg = EncodeRepeatStripFile(path, 95);
+  std::remove(path.c_str());
+  TJpegRegion r;
+  ASSERT_TRUE(DecodeJpegRegion(jpeg, 1, 0, 30, 96, 7, r));
+  EXPECT_EQ(r.Height, 7);
+  EXPECT_NEAR(r.Bgra[std::size_t(6) * 96 * 4 + 1], 36 / 16, 2);  // green of row 36
+  EXPECT_NEAR(r.Bgra[2], 128, 3);
+}
+
+}  // namespace
