@@ -4,9 +4,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "imaging/DibImage.h"
@@ -81,9 +84,26 @@ void TBitmapStripFile::AppendBitmap32(const TDibImage& band) {
     Append({band.GetScanLine(0), row * std::size_t(h)});
     return;
   }
-  block_.resize(row * std::size_t(h));
-  for (int y = 0; y < h; ++y) std::memcpy(block_.data() + row * std::size_t(y), band.GetScanLine(y), row);
-  Append(block_);
+  // Bottom-up in memory: the rows are gathered by writev, not copied.
+  std::vector<iovec> rows(std::size_t(std::min(h, IOV_MAX)));
+  for (int y0 = 0; y0 < h; y0 += int(rows.size())) {
+    const int n = std::min(h - y0, int(rows.size()));
+    for (int i = 0; i < n; ++i) rows[std::size_t(i)] = {band.GetScanLine(y0 + i), row};
+    const std::size_t want = row * std::size_t(n);
+    ssize_t done = -1;
+    do done = ::writev(fd_, rows.data(), n);
+    while (done < 0 && errno == EINTR);
+    if (done < 0) throw EFileError(StripErrno("Cannot write", path_));
+    written_ += std::uint64_t(done);
+    // A short write: the rest of the batch row by row.
+    for (std::size_t at = std::size_t(done); at < want;) {
+      const int i = int(at / row);
+      const std::size_t in = at % row;
+      const std::size_t before = written_;
+      Append({band.GetScanLine(y0 + i) + in, row - in});
+      at += std::size_t(written_ - before);
+    }
+  }
 }
 
 void TBitmapStripFile::AppendLabRows24(const TDibImage& band) {

@@ -130,7 +130,8 @@ TSimulationOutput MakeFullRepeatOutput(TDeliveryOptions options, TFullRepeatScal
       TDibImage& band = run.Buffers.BandBitmap;
       const int dw = int(delphi::Trunc(band.GetWidth() * scale.Sx));
       const int dh = int(delphi::Trunc(band.GetHeight() * scale.Sy));
-      const bool any = dw > 0 && dh > 0 && CreateDib32(d, dw, dh);
+      // Top-down, so that its rows go to the file in one block.
+      const bool any = dw > 0 && dh > 0 && CreateDib32(d, dw, -dh);
       const TDibRect all{0, 0, band.GetWidth(), band.GetHeight()};
       if (full) {
         PicturesConvert(run, band, o);
