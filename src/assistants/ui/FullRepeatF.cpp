@@ -3,9 +3,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
@@ -46,15 +43,66 @@ std::vector<std::uint8_t> EncodeRepeatStripFile(const std::string& fileName, int
   });
 }
 
-TFullRepeatView::TFullRepeatView(QWidget* parent) : QAbstractScrollArea(parent) {
-  viewport()->setAutoFillBackground(true);
+void TFullRepeatImage::Paint() {
+  TZBitmap& buffer = BackBuffer();
+  const TRect& r = ParentRect();  // window pixels, inclusive
+  for (int y = r.Top; y <= r.Bottom && y < buffer.Height(); ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(buffer.Rows()[std::size_t(y)]);
+    std::fill(row + r.Left, row + std::min(r.Right + 1, buffer.Width()), 0xFF808080u);
+  }
+  const int k = RepeatPicture(box_.Divisor);
+  if (!box_.Ready[k] || box_.Jpeg[k].empty()) return;
+  TJpegRegion region;
+  if (!DecodeJpegRegion(box_.Jpeg[k], RepeatDenominator(box_.Divisor), r.Left - Left, r.Top - Top,
+                        r.Right - r.Left + 1, r.Bottom - r.Top + 1, region))
+    return;
+  for (int y = 0; y < region.Height; ++y) {
+    const int wy = region.Top + Top + y, wx = region.Left + Left;
+    if (wy < 0 || wy >= buffer.Height() || wx < 0) continue;
+    const int n = std::min(region.Width, buffer.Width() - wx);
+    if (n > 0)
+      std::memcpy(buffer.Rows()[std::size_t(wy)] + std::size_t(wx) * 4,
+                  region.Bgra.data() + std::size_t(y) * std::size_t(region.Width) * 4, std::size_t(n) * 4);
+  }
+}
+
+TFullRepeatWindow::TFullRepeatWindow(TFullRepeatView& box) : image_(std::make_unique<TFullRepeatImage>(box)) {
+  image_->SetZoomActive(false);
+  image_->SetAutoToolbar(false);
+  AddImageControl(image_.get());
+}
+
+TFullRepeatWindow::~TFullRepeatWindow() {
+  // The view goes first, while the window it reports to is whole.
+  image_.reset();
+  controls_.clear();
+}
+
+TFullRepeatView::TFullRepeatView(QWidget* parent)
+    : TZScrollBox(std::make_unique<TFullRepeatWindow>(*this), parent) {
+  Image().OnMouseUp = [this](TZComponent*, TMouseButton, TShiftState shift, int, int) {
+    Qt::KeyboardModifiers m;
+    if (shift & ssCtrl) m |= Qt::ControlModifier;
+    if (shift & ssAlt) m |= Qt::AltModifier;
+    Click(m);
+  };
+}
+
+TFullRepeatView::~TFullRepeatView() = default;
+
+QSize TFullRepeatView::VirtualSize() const {
+  auto& image = const_cast<TFullRepeatView*>(this)->Image();
+  return QSize(image.Width, image.Height);
 }
 
 void TFullRepeatView::ApplyDivisor() {
   const int k = RepeatPicture(Divisor);
   int w = 0, h = 0;
-  if (Ready[k] && JpegScaledSize(Jpeg[k], RepeatDenominator(Divisor), w, h)) virtual_ = QSize(w, h);
-  UpdateBars();
+  if (!Ready[k] || !JpegScaledSize(Jpeg[k], RepeatDenominator(Divisor), w, h)) w = h = 0;
+  TFullRepeatImage& image = Image();
+  image.SetBounds(image.Left, image.Top, w, h);
+  Window().SetScrollPositions(0, 0);
+  ScrollStateChanged();
   viewport()->update();
 }
 
@@ -67,36 +115,6 @@ void TFullRepeatView::Click(Qt::KeyboardModifiers modifiers) {
   Divisor = next;
   ApplyDivisor();
   QGuiApplication::restoreOverrideCursor();
-}
-
-void TFullRepeatView::UpdateBars() {
-  const QSize page = viewport()->size();
-  horizontalScrollBar()->setRange(0, std::max(0, virtual_.width() - page.width()));
-  horizontalScrollBar()->setPageStep(page.width());
-  verticalScrollBar()->setRange(0, std::max(0, virtual_.height() - page.height()));
-  verticalScrollBar()->setPageStep(page.height());
-}
-
-void TFullRepeatView::resizeEvent(QResizeEvent* event) {
-  QAbstractScrollArea::resizeEvent(event);
-  UpdateBars();
-}
-
-void TFullRepeatView::mouseReleaseEvent(QMouseEvent* event) { Click(event->modifiers()); }
-
-void TFullRepeatView::paintEvent(QPaintEvent* event) {
-  const int k = RepeatPicture(Divisor);
-  if (!Ready[k] || Jpeg[k].empty()) return;
-  const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
-  const QRect clip = event->rect().translated(scroll);
-  if (clip.isEmpty()) return;
-  TJpegRegion region;
-  if (!DecodeJpegRegion(Jpeg[k], RepeatDenominator(Divisor), clip.left(), clip.top(), clip.width(), clip.height(),
-                        region))
-    return;
-  const QImage image(region.Bgra.data(), region.Width, region.Height, region.Width * 4, QImage::Format_RGB32);
-  QPainter painter(viewport());
-  painter.drawImage(QPoint(region.Left, region.Top) - scroll, image);
 }
 
 TFullRepeatForm::TFullRepeatForm(QWidget* parent) : QWidget(parent), view_(new TFullRepeatView(this)) {

@@ -6,14 +6,42 @@
 // the first picture, 16 to 128 from the second, 16 times smaller one.
 #pragma once
 
-#include <QAbstractScrollArea>
 #include <QWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
-class TFullRepeatView : public QAbstractScrollArea {
+#include "imaging/zview/ZControl.h"
+#include "imaging/zview/ZScrollWindow.h"
+#include "imaging/zview/ui/ZScrollBox.h"
+
+class TFullRepeatView;
+
+// The one view of the window: as large as the picture at the zoom, it
+// decodes into the window's back buffer only the part being painted.
+class TFullRepeatImage : public TZControl {
+public:
+  explicit TFullRepeatImage(TFullRepeatView& box) : box_(box) {}
+  void Paint() override;
+
+private:
+  TFullRepeatView& box_;
+};
+
+class TFullRepeatWindow : public TZScrollWindow {
+public:
+  explicit TFullRepeatWindow(TFullRepeatView& box);
+  ~TFullRepeatWindow() override;
+  TFullRepeatImage& Image() { return *image_; }
+
+private:
+  std::unique_ptr<TFullRepeatImage> image_;
+};
+
+class TFullRepeatView : public TZScrollBox {
 public:
   explicit TFullRepeatView(QWidget* parent = nullptr);
+  ~TFullRepeatView() override;
 
   // The JPEG and whether it may be painted, per picture.
   std::vector<std::uint8_t> Jpeg[2];
@@ -25,16 +53,8 @@ public:
   void ApplyDivisor();
   // The click of the form: Ctrl halves the divisor, Alt doubles it.
   void Click(Qt::KeyboardModifiers modifiers);
-  QSize VirtualSize() const { return virtual_; }
-
-protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-
-private:
-  void UpdateBars();
-  QSize virtual_;
+  QSize VirtualSize() const;
+  TFullRepeatImage& Image() { return static_cast<TFullRepeatWindow&>(Window()).Image(); }
 };
 
 class TFullRepeatForm : public QWidget {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <filesystem>
 
@@ -60,6 +61,16 @@ TEST(FullRepeatForm, OpensALargePictureScrollsAndShowsTheRightPart) {
   // Ctrl-click at 1 changes nothing; Alt-clicks up to the maximum, then no further.
   v.Click(Qt::ControlModifier);
   EXPECT_EQ(v.Divisor, 1);
+  // A real Alt-click on the picture goes through the zoom window to the view.
+  const QPointF at(50, 50);
+  QMouseEvent press(QEvent::MouseButtonPress, at, v.viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::AltModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, v.viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::AltModifier);
+  QApplication::sendEvent(v.viewport(), &press);
+  QApplication::sendEvent(v.viewport(), &release);
+  EXPECT_EQ(v.Divisor, 2);
+  EXPECT_EQ(v.VirtualSize(), QSize(10000, 2000));
   for (int i = 0; i < 10; ++i) v.Click(Qt::AltModifier);
   EXPECT_EQ(v.Divisor, 128);
   EXPECT_EQ(v.VirtualSize(), QSize((1250 + 7) / 8, (250 + 7) / 8));  // the decoder rounds up
