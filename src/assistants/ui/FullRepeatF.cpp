@@ -90,19 +90,28 @@ TFullRepeatView::TFullRepeatView(QWidget* parent)
 
 TFullRepeatView::~TFullRepeatView() = default;
 
-QSize TFullRepeatView::VirtualSize() const {
-  auto& image = const_cast<TFullRepeatView*>(this)->Image();
-  return QSize(image.Width, image.Height);
+// A picture smaller than the window is shown on grey: the view still
+// covers the whole window, so that every pixel of it is painted.
+void TFullRepeatView::FitImage() {
+  TFullRepeatImage& image = Image();
+  image.SetBounds(image.Left, image.Top, std::max(picture_.width(), viewport()->width()),
+                  std::max(picture_.height(), viewport()->height()));
+  Window().SetScrollPositions(Window().HorzPosition(), Window().VertPosition());
+  ScrollStateChanged();
+}
+
+void TFullRepeatView::resizeEvent(QResizeEvent* event) {
+  TZScrollBox::resizeEvent(event);
+  FitImage();
 }
 
 void TFullRepeatView::ApplyDivisor() {
   const int k = RepeatPicture(Divisor);
   int w = 0, h = 0;
   if (!Ready[k] || !JpegScaledSize(Jpeg[k], RepeatDenominator(Divisor), w, h)) w = h = 0;
-  TFullRepeatImage& image = Image();
-  image.SetBounds(image.Left, image.Top, w, h);
+  picture_ = QSize(w, h);
   Window().SetScrollPositions(0, 0);
-  ScrollStateChanged();
+  FitImage();
   viewport()->update();
 }
 

@@ -53,8 +53,16 @@ public:
   void ApplyDivisor();
   // The click of the form: Ctrl halves the divisor, Alt doubles it.
   void Click(Qt::KeyboardModifiers modifiers);
-  QSize VirtualSize() const;
+  // The picture's size at the divisor (the view covers at least the window).
+  QSize VirtualSize() const { return picture_; }
   TFullRepeatImage& Image() { return static_cast<TFullRepeatWindow&>(Window()).Image(); }
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  void FitImage();
+  QSize picture_;
 };
 
 class TFullRepeatForm : public QWidget {

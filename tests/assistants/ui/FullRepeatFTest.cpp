@@ -10,8 +10,12 @@
 #include <filesystem>
 
 #include "document/BitmapStripFile.h"
+#include "document/DM.h"
+#include "imaging/DibImage.h"
+#include "simulation/SimulationOutputs.h"
 #include "imaging/JpegStrips.h"
 #include "platform/Files.h"
+#include "platform/UserInterface.h"
 
 namespace {
 
@@ -101,6 +105,48 @@ TEST(FullRepeatForm, StripEncodingCarriesThePicturesLastRows) {
   EXPECT_EQ(r.Height, 7);
   EXPECT_NEAR(r.Bgra[std::size_t(6) * 96 * 4 + 1], 36 / 16, 2);  // green of row 36
   EXPECT_NEAR(r.Bgra[2], 128, 3);
+}
+
+TEST(FullRepeatForm, ShowsTheFullResolutionRepeatOfTheOpenFabric) {
+  TScopedScriptedUI ui;
+  TDM dm(std::make_unique<TFabricDocument>(7));
+  dm.NewDobbyFabric();
+  auto& d = dm.Doc();
+  for (int i = 0; i < MaxColourSlots; ++i)
+    for (auto* y : {&d.WarpYarnParams[std::size_t(d.WarpColourway)][std::size_t(i)],
+                    &d.WeftYarnParams[std::size_t(d.WeftColourway)][std::size_t(i)]}) {
+      y->Picture = std::make_shared<TDibImage>();
+      CreateDib32(*y->Picture, 40, 8);
+      // Byte-encoded Lab: a mid blue for the warp, a light ochre for the weft.
+      FillDib(*y->Picture, y == &d.WarpYarnParams[std::size_t(d.WarpColourway)][std::size_t(i)] ? 0xFF5A9870u
+                                                                                            : 0xFF9C7ACCu);
+      y->Nm = 30;
+      y->Density = 1;
+    }
+  // Two warp and two weft colours in blocks: a check of 600 ends by 400 picks.
+  d.WarpColourCount = d.WeftColourCount = 2;
+  d.WarpRepeat = 600;
+  d.WeftRepeat = 400;
+  for (int i = 0; i < MaxSequenceEntries; ++i) {
+    d.WarpSequence[std::size_t(i)] = std::uint8_t((i % 600) / 50 % 2);
+    d.WeftSequence[std::size_t(i)] = std::uint8_t((i % 400) / 40 % 2);
+  }
+  for (auto* table : {&d.WarpYarnParams[std::size_t(d.WarpColourway)], &d.WeftYarnParams[std::size_t(d.WeftColourway)]})
+    FillDib(*(*table)[1].Picture, 0xFF70B040u);
+  TFullRepeatFiles files;
+  ASSERT_TRUE(SimulateFullRepeat(dm, 101, files));
+  TFullRepeatForm form;
+  form.resize(500, 360);
+  form.show();
+  ASSERT_TRUE(form.LoadRepeatImageFile(files.FileName, 101));
+  ASSERT_TRUE(form.LoadSecondRepeatImageFile(files.SecondFileName));
+  EXPECT_GT(form.View().VirtualSize().width(), 0);
+  QApplication::processEvents();
+  ForceDirectories(WEAVE_SCREENSHOT_DIR);
+  EXPECT_TRUE(form.grab().save(WEAVE_SCREENSHOT_DIR "/full-repeat.png"));
+  form.View().Click(Qt::AltModifier);
+  QApplication::processEvents();
+  EXPECT_TRUE(form.grab().save(WEAVE_SCREENSHOT_DIR "/full-repeat-half.png"));
 }
 
 }  // namespace
