@@ -1,11 +1,18 @@
 #include "imaging/DffFormat.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 
 #include <cstring>
 #include <vector>
 
+#include "imaging/PictureIO.h"
+#include "imaging/ZDataBitMap.h"
 #include "platform/BinaryStream.h"
+#include "platform/Files.h"
 #include "platform/Errors.h"
 
 namespace {
@@ -76,6 +83,23 @@ TEST(DffFormat, TruncatedOrForeignFilesAreRefused) {
   }
   b[3] = 'X';
   EXPECT_THROW(ReadDff(b, false), EFileError);
+}
+
+TEST(DffFormat, PictureReaderShowsThePreviewOfADffFile) {
+  const auto px = DffPicture(400, 200);
+  TPixels32 p{400, 200, px.data(), 400 * 4, true};
+  TBinaryWriter w;
+  WriteDffFromPixels32(p, 96, 96, w, "");
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("pv-" + std::to_string(::getpid()) + ".dff")).string();
+  ASSERT_TRUE(WriteFileAtomic(path, w.Bytes()));
+  TZDataBitMap map;
+  std::string why;
+  ASSERT_TRUE(LoadPictureToDataBitmap(path, map, &why)) << why;
+  std::remove(path.c_str());
+  EXPECT_EQ(map.Width(), 123);
+  EXPECT_EQ(map.Height(), 62);
+  EXPECT_EQ(map.Rows()[10][2], 200);  // red of the picture, 24 bits
 }
 
 }  // namespace

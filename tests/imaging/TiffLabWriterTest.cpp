@@ -9,6 +9,8 @@
 #include <string>
 
 #include "imaging/PictureCodecs.h"
+#include "imaging/PictureIO.h"
+#include "imaging/ZDataBitMap.h"
 #include "platform/Files.h"
 
 namespace {
@@ -86,6 +88,35 @@ TEST(TiffLabWriter, WritesUncompressedCieLabWithBothResolutions) {
   EXPECT_NE(info.find("Bits/Sample: 8"), std::string::npos) << info;
   EXPECT_NE(info.find("Image Width: 3 Image Length: 2"), std::string::npos) << info;
   EXPECT_NE(dump.find("BitsPerSample (258) SHORT (3) 3<8 8 8>"), std::string::npos) << dump;
+}
+
+TEST(TiffLabWriter, ReadsBackAsColoursAndTiffNamesHaveAnEncoder) {
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/";
+  const std::string lab = dir + "labrt-" + std::to_string(::getpid()) + ".tif";
+  // White, black and a saturated red-ish (a +60).
+  const std::vector<std::uint8_t> row = {255, 0, 0, 0, 0, 0, 136, 60, 40};
+  ASSERT_TRUE(WriteFileAtomic(lab, picture::WriteTiffLab(3, 1, [&](int, std::uint8_t* p) {
+    std::copy(row.begin(), row.end(), p);
+  }, 96, 96)));
+  TZDataBitMap map;
+  std::string why;
+  ASSERT_TRUE(LoadPictureToDataBitmap(lab, map, &why)) << why;
+  const std::uint8_t* px = map.Rows()[0];
+  EXPECT_GE(px[0], 250);  // white: blue, green, red near 255
+  EXPECT_GE(px[2], 250);
+  EXPECT_LE(px[3], 5);    // black
+  EXPECT_GT(px[8], px[7]);  // red over green
+  std::remove(lab.c_str());
+  // ".tiff" is saved as TIFF, like ".tif".
+  std::vector<std::uint8_t> pixels(4 * 4, 200);
+  TPixels32 p{2, 2, pixels.data(), 8, true};
+  const std::string tiff = dir + "enc-" + std::to_string(::getpid()) + ".TIFF";
+  ASSERT_EQ(SavePicture32(tiff, p, 0, 0), TPictureStatus::Ok);
+  const auto bytes = ReadFileBytes(tiff);
+  std::remove(tiff.c_str());
+  ASSERT_TRUE(bytes && bytes->size() > 4);
+  EXPECT_EQ((*bytes)[0], 'I');
+  EXPECT_EQ((*bytes)[2], 42);
 }
 
 }  // namespace

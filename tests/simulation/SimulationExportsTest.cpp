@@ -25,8 +25,9 @@ namespace {
 
 // Runs one output on the twill fixture; state gets the run's geometry.
 bool ExportsRun(const TSimulationRequest& rq, const TSimulationOutput& output, TSimulationState* state = nullptr,
-                TSimulationSettings settings = TestSettings()) {
+                TSimulationSettings settings = TestSettings(), std::int32_t warpRepeat = 1) {
   auto doc = TwillFabric();
+  doc->WarpRepeat = warpRepeat;
   const auto r = SimulateFabric(*doc, settings, PlentyOfMemory(), rq, false, [&](TSimulationContext& run) {
     const bool ok = output(run);
     if (state) *state = run.State;
@@ -56,13 +57,16 @@ std::string ExportsShell(const std::string& command) {
 }
 
 TEST(SimulationExports, FullResolutionRepeatHoldsTheWholePictureAndOneSixteenthPerZone) {
-  for (const int memoryLimit : {1024, 1}) {
+  // One zone, then a budget so small that the picture comes in several zones.
+  for (const int memoryLimit : {0, 20}) {
     TSimulationSettings settings = TestSettings();
+    settings.SecureMemoryStack = memoryLimit > 0;
     settings.MemoryLimitMB = memoryLimit;
     TFullRepeatFiles files;
     files.RenderMode = FullRepeatFullResolution;
     TSimulationState s;
-    ASSERT_TRUE(ExportsRun(RepeatRequest(14), MakeFullRepeatOutput(ExportsQuiet(), {}, files), &s, settings));
+    ASSERT_TRUE(ExportsRun(RepeatRequest(14), MakeFullRepeatOutput(ExportsQuiet(), {}, files), &s, settings,
+                           2000));
     TBitmapStripInfo full, reduced;
     ASSERT_TRUE(ReadBitmapStripInfo(files.FileName, full));
     ASSERT_TRUE(ReadBitmapStripInfo(files.SecondFileName, reduced));
@@ -71,8 +75,10 @@ TEST(SimulationExports, FullResolutionRepeatHoldsTheWholePictureAndOneSixteenthP
     EXPECT_EQ(fs::file_size(files.FileName), 54 + std::uint64_t(s.TotalWidthPx * s.TotalHeightPx * 4));
     EXPECT_EQ(reduced.Width, s.TotalWidthPx / 16);
     EXPECT_EQ(reduced.Height, FullRepeatReducedHeight(s, 0.0625));
-    if (s.ZoneCount > 1 || s.LastZonePartial)
+    if (memoryLimit > 0) {
+      ASSERT_TRUE(s.ZoneCount > 1 || s.LastZonePartial);
       EXPECT_EQ(reduced.Height, s.ZoneCount * (s.ZoneHeightPx / 16) + (s.LastZonePartial ? s.PartialRows / 16 : 0));
+    }
     EXPECT_EQ(fs::file_size(files.SecondFileName), 54 + std::uint64_t(reduced.Width) * reduced.Height * 4);
     std::remove(files.FileName.c_str());
     std::remove(files.SecondFileName.c_str());
@@ -284,17 +290,29 @@ TEST_F(SimulationExportsOfTheOpenFabric, PngJpegAndBmpReadBackWithTheirSizeAndRe
     GTEST_SKIP() << "ImageMagick not installed";
   }
   dm_->Settings.SimulationResolution = 300;
-  dm_->Settings.SimulationMapping = 3;
   for (const char* ext : {".png", ".jpg", ".bmp"}) {
     const std::string file = ExportsTemp(std::string("rb") + ext);
-    ASSERT_TRUE(ExportSimulationImage(*dm_, file, false)) << ext;
-    const std::string text = ExportsShell("identify -units PixelsPerInch -format '%w %h %[fx:round(resolution.x)]' '" +
-                                          file + "' 2>&1");
-    int w = 0, h = 0, dpi = 0;
-    ASSERT_EQ(std::sscanf(text.c_str(), "%d %d %d", &w, &h, &dpi), 3) << text;
-    EXPECT_GT(w, 0) << ext;
-    EXPECT_GT(h, 0) << ext;
-    EXPECT_EQ(dpi, 100) << ext << ": " << text;  // 300 / 3
+    TSimulationRequest rq;
+    rq.Mode = 12;
+    rq.Resolution = 300;
+    rq.YarnSize = dm_->Settings.YarnDisplaySize;
+    TSimulationState s;
+    const TSimulationOutput output = MakeImageExportOutput(ExportOptionsOf(*dm_), file, false);
+    ASSERT_TRUE(SimulateFabric(*dm_, rq, false, [&](TSimulationContext& run) {
+                  s = run.State;
+                  return output(run);
+                }).Completed)
+        << ext;
+    int ew = 0, eh = 0;
+    MappingPictureSize(s.TotalWidthPx, s.TotalHeightPx, 3, false, ew, eh);
+    const std::string text = ExportsShell("identify -units PixelsPerInch -format '%w %h %[fx:round(resolution.x)] "
+                                          "%[fx:round(resolution.y)]' '" + file + "' 2>&1");
+    int w = 0, h = 0, dpiX = 0, dpiY = 0;
+    ASSERT_EQ(std::sscanf(text.c_str(), "%d %d %d %d", &w, &h, &dpiX, &dpiY), 4) << text;
+    EXPECT_EQ(w, ew) << ext;
+    EXPECT_EQ(h, eh) << ext;
+    EXPECT_EQ(dpiX, 100) << ext << ": " << text;  // Round(300 / 3)
+    EXPECT_EQ(dpiY, 100) << ext << ": " << text;
     std::remove(file.c_str());
   }
 }

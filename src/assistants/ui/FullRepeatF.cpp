@@ -141,8 +141,10 @@ TFullRepeatForm::~TFullRepeatForm() {
 
 bool TFullRepeatForm::LoadRepeatImageFile(const std::string& fileName, int renderMode) {
   TRepeatFileRemover remove{fileName};
+  // A new run replaces both pictures.
   view_->MaxDivisor = 8;
-  view_->Ready[0] = false;
+  view_->Ready[0] = view_->Ready[1] = false;
+  view_->Jpeg[1].clear();
   try {
     view_->Jpeg[0] = EncodeRepeatStripFile(fileName, renderMode == 101 ? 70 : 80);
   } catch (const std::exception&) {

@@ -97,7 +97,7 @@ void AttachSimulationCommands(TMainForm& form, TDM& dm) {
   if (QAction* a = actions.Find("ActSimuler")) a->setEnabled(!IsSimulationRunning());
   actions.Attach("ActHugeSimul", [&form, &dm](QAction*) {
     try {
-      const int mode = AskFullRepeatMode(&form);
+      const int mode = FullRepeatModeHook ? FullRepeatModeHook(&form) : AskFullRepeatMode(&form);
       if (mode != FullRepeatCancel) RunFullRepeatSimulation(form, dm, mode);
     } catch (const std::exception& e) {
       UI().ShowMessage(e.what(), TMsgKind::Error);

@@ -3,6 +3,8 @@
 // simulation as their preview.
 #pragma once
 
+#include <functional>
+
 class QWidget;
 class TDM;
 class TMainForm;
@@ -15,4 +17,6 @@ bool RunScreenSimulation(TMainForm& form, TDM& dm);
 // "Rapport entier": the choice of real scale (100), full resolution (101)
 // or cancel (102), then the full-repeat simulation shown in its window.
 int AskFullRepeatMode(QWidget* parent);
+// Tests answer the choice here instead of the dialog.
+inline std::function<int(QWidget*)> FullRepeatModeHook;
 bool RunFullRepeatSimulation(TMainForm& form, TDM& dm, int renderMode);
