@@ -68,9 +68,7 @@ void ExportSave(const std::string& fileName, const TDibImage& d, int dpi, bool a
     if (!WriteFileAtomic(fileName, bytes)) throw EFileError(LastWriteError());
     return;
   }
-  // The encoders know ".jpg", ".tif" and the others by their upper-case form.
-  std::string name = fileName;
-  const TPictureStatus st = SavePicture32(name, p, dpi, dpi);
+  const TPictureStatus st = SavePicture32(fileName, p, dpi, dpi);
   if (st != TPictureStatus::Ok)
     throw EFileError("Cannot write " + fileName + (st == TPictureStatus::Win32Error ? ": " + LastWriteError() : ""));
 }
