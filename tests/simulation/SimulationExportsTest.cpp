@@ -1,6 +1,7 @@
 #include "simulation/SimulationExports.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "SimulationFixture.h"
 #include "SimulationTestSupport.h"
@@ -25,9 +27,10 @@ namespace {
 
 // Runs one output on the twill fixture; state gets the run's geometry.
 bool ExportsRun(const TSimulationRequest& rq, const TSimulationOutput& output, TSimulationState* state = nullptr,
-                TSimulationSettings settings = TestSettings(), std::int32_t warpRepeat = 1) {
+                TSimulationSettings settings = TestSettings(),
+                const std::function<void(TFabricDocument&)>& edit = {}) {
   auto doc = TwillFabric();
-  doc->WarpRepeat = warpRepeat;
+  if (edit) edit(*doc);
   const auto r = SimulateFabric(*doc, settings, PlentyOfMemory(), rq, false, [&](TSimulationContext& run) {
     const bool ok = output(run);
     if (state) *state = run.State;
@@ -66,7 +69,7 @@ TEST(SimulationExports, FullResolutionRepeatHoldsTheWholePictureAndOneSixteenthP
     files.RenderMode = FullRepeatFullResolution;
     TSimulationState s;
     ASSERT_TRUE(ExportsRun(RepeatRequest(14), MakeFullRepeatOutput(ExportsQuiet(), {}, files), &s, settings,
-                           2000));
+                           [](TFabricDocument& d) { d.WarpRepeat = 2000; }));
     TBitmapStripInfo full, reduced;
     ASSERT_TRUE(ReadBitmapStripInfo(files.FileName, full));
     ASSERT_TRUE(ReadBitmapStripInfo(files.SecondFileName, reduced));
@@ -182,12 +185,30 @@ TEST(SimulationExports, InkJetTiffCarriesTheLabValuesAtTheFinishedDensities) {
   TExportOptions o;
   o.Delivery = ExportsQuiet();
   TSimulationState s;
-  ASSERT_TRUE(ExportsRun(RepeatRequest(8), MakeInkJetOutput(o, tif), &s));
-  auto doc = TwillFabric();
-  TSimulationFabric f;
-  CopySimulationFabric(*doc, f);
-  const TInkJetResolution dpi = InkJetResolution(f, s);
-  EXPECT_EQ(dpi.X, int(std::nearbyint(s.DentPixels * double(f.ReedNumber * f.ReedSpace / f.FinishedWidth) * 2.54)));
+  // 1000 dents at 10 a centimetre: 100 cm in the reed, finished to 50 cm.
+  ASSERT_TRUE(ExportsRun(RepeatRequest(8), MakeInkJetOutput(o, tif), &s, TestSettings(),
+                         [](TFabricDocument& d) { d.FinishedWidth = 50; }));
+  // 20 finished dents a centimetre (not the reed's 10), as the picks use
+  // their finished density of 20 a centimetre.
+  const int x = int(std::nearbyint(s.DentPixels * 20 * 2.54)), y = int(std::nearbyint(s.PickPixels[0] * 20 * 2.54));
+  // The yarns are Lab 0xC0 with neutral a and b, the ground Lab white: L,
+  // a, b in this order, a and b signed.
+  if (TIFF* t = TIFFOpen(tif.c_str(), "r")) {
+    std::vector<std::uint8_t> row(std::size_t(TIFFScanlineSize(t)));
+    int yarn = 0, coloured = 0;
+    for (std::uint32_t r = 0; r < std::uint32_t(s.TotalHeightPx); r += 7) {
+      ASSERT_EQ(TIFFReadScanline(t, row.data(), r, 0), 1);
+      for (std::size_t i = 0; i + 2 < row.size(); i += 3) {
+        yarn += row[i] == 0xC0;
+        coloured += row[i + 1] != 0 || row[i + 2] != 0;
+      }
+    }
+    TIFFClose(t);
+    EXPECT_GT(yarn, 0);
+    EXPECT_EQ(coloured, 0);
+  } else {
+    ADD_FAILURE() << "the TIFF does not open";
+  }
   if (std::system("command -v tiffinfo >/dev/null 2>&1") != 0) {
     std::remove(tif.c_str());
     if (std::getenv("CI")) FAIL() << "tiffinfo (libtiff-tools) is missing";
@@ -196,6 +217,9 @@ TEST(SimulationExports, InkJetTiffCarriesTheLabValuesAtTheFinishedDensities) {
   const std::string info = ExportsShell("tiffinfo '" + tif + "' 2>&1");
   std::remove(tif.c_str());
   EXPECT_NE(info.find("CIE L*a*b*"), std::string::npos) << info;
+  EXPECT_NE(info.find("Resolution: " + std::to_string(x) + ", " + std::to_string(y) + " pixels/inch"),
+            std::string::npos)
+      << info;
   EXPECT_NE(info.find("Image Width: " + std::to_string(s.TotalWidthPx) + " Image Length: " +
                       std::to_string(s.TotalHeightPx)),
             std::string::npos)
