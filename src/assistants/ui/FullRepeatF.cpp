@@ -139,18 +139,25 @@ TFullRepeatForm::~TFullRepeatForm() {
   if (FullRepeatForm == this) FullRepeatForm = nullptr;
 }
 
-bool TFullRepeatForm::LoadRepeatImageFile(const std::string& fileName, int renderMode) {
+bool TFullRepeatForm::Load(const std::string& fileName, int picture, int quality) {
   TRepeatFileRemover remove{fileName};
+  error_.clear();
+  try {
+    view_->Jpeg[picture] = EncodeRepeatStripFile(fileName, quality);
+    return true;
+  } catch (const std::exception& e) {
+    view_->Jpeg[picture].clear();
+    error_ = e.what();
+  }
+  return false;
+}
+
+bool TFullRepeatForm::LoadRepeatImageFile(const std::string& fileName, int renderMode) {
   // A new run replaces both pictures.
   view_->MaxDivisor = 8;
   view_->Ready[0] = view_->Ready[1] = false;
   view_->Jpeg[1].clear();
-  try {
-    view_->Jpeg[0] = EncodeRepeatStripFile(fileName, renderMode == 101 ? 70 : 80);
-  } catch (const std::exception&) {
-    view_->Jpeg[0].clear();
-    return false;
-  }
+  if (!Load(fileName, 0, renderMode == 101 ? 70 : 80)) return false;
   view_->Divisor = 1;
   view_->Ready[0] = true;
   view_->ApplyDivisor();
@@ -158,15 +165,9 @@ bool TFullRepeatForm::LoadRepeatImageFile(const std::string& fileName, int rende
 }
 
 bool TFullRepeatForm::LoadSecondRepeatImageFile(const std::string& fileName) {
-  TRepeatFileRemover remove{fileName};
   view_->Ready[1] = false;
   view_->MaxDivisor = 128;
-  try {
-    view_->Jpeg[1] = EncodeRepeatStripFile(fileName, 90);
-  } catch (const std::exception&) {
-    view_->Jpeg[1].clear();
-    return false;
-  }
+  if (!Load(fileName, 1, 90)) return false;
   view_->Ready[1] = true;
   return true;
 }

@@ -77,9 +77,13 @@ public:
   bool LoadSecondRepeatImageFile(const std::string& fileName);
 
   TFullRepeatView& View() { return *view_; }
+  // Why the last load failed.
+  const std::string& LoadError() const { return error_; }
 
 private:
+  bool Load(const std::string& fileName, int picture, int quality);
   TFullRepeatView* view_;
+  std::string error_;
 };
 
 // The one open full repeat view, or null; cleared when it closes.

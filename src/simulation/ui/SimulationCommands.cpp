@@ -83,7 +83,13 @@ bool RunFullRepeatSimulation(TMainForm& form, TDM& dm, int renderMode) {
   view->show();
   view->raise();
   bool ok = view->LoadRepeatImageFile(files.FileName, renderMode);
-  if (renderMode == FullRepeatFullResolution) ok = view->LoadSecondRepeatImageFile(files.SecondFileName) && ok;
+  if (!ok) UI().ShowMessage(view->LoadError(), TMsgKind::Error);
+  if (renderMode == FullRepeatFullResolution) {
+    // The first picture's file is gone either way; the second is loaded (or removed) too.
+    const bool second = view->LoadSecondRepeatImageFile(files.SecondFileName);
+    if (ok && !second) UI().ShowMessage(view->LoadError(), TMsgKind::Error);
+    ok = ok && second;
+  }
   return ok;
 }
 

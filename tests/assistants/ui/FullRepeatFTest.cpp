@@ -90,6 +90,7 @@ TEST(FullRepeatForm, ShortOrForeignFilesAreRefusedAndDeleted) {
   std::filesystem::resize_file(path, 54 + 64 * 4 * 10);
   TFullRepeatForm form;
   EXPECT_FALSE(form.LoadRepeatImageFile(path, 100));
+  EXPECT_NE(form.LoadError().find("shorter than its header"), std::string::npos) << form.LoadError();
   EXPECT_FALSE(FileExists(path));
   EXPECT_EQ(form.View().MaxDivisor, 8);
   EXPECT_FALSE(form.LoadRepeatImageFile(path, 100));  // gone: refused too
