@@ -151,7 +151,7 @@ TEST(SimulationExports, ExtensionsAreComparedInLowerCaseAndOthersRefused) {
   std::remove(png.c_str());
 }
 
-TEST(SimulationExports, ReportPictureIsRoundOf3Point78PixelsAMillimetreAndTheFileHoldsTheWholePicture) {
+TEST(SimulationExports, ReportPictureIsRoundOf3Point78PixelsAMillimetreAndTheWaveBendsFileAndPictureAlike) {
   TSimulationRequest rq = RepeatRequest(4);
   rq.Width = 25;
   rq.Height = 13;
@@ -178,6 +178,21 @@ TEST(SimulationExports, ReportPictureIsRoundOf3Point78PixelsAMillimetreAndTheFil
   ASSERT_TRUE(ExportsRun(rq, MakeReportPictureOutput(o, request, waved)));
   EXPECT_EQ(*ReadFileBytes(waved.FileName), *plain);
   std::remove(waved.FileName.c_str());
+  // With a wave the picture handed over is bent as well, not the flat one.
+  request.WaveAmplitudeX = request.WaveAmplitudeY = 4;
+  TReportPicture bent;
+  ASSERT_TRUE(ExportsRun(rq, MakeReportPictureOutput(o, request, bent)));
+  EXPECT_NE(*ReadFileBytes(bent.FileName), *plain);
+  std::remove(bent.FileName.c_str());
+  ASSERT_TRUE(bent.Picture && waved.Picture);
+  int differ = 0, white = 0;
+  for (int y = 0; y < bent.Picture->GetHeight(); ++y)
+    for (int x = 0; x < bent.Picture->GetWidth(); ++x) {
+      differ += PixelAt(*bent.Picture, x, y) != PixelAt(*waved.Picture, x, y);
+      white += PixelAt(*bent.Picture, x, y) == 0xFFFFFFFFu;
+    }
+  EXPECT_GT(differ, 0);
+  EXPECT_GT(white, 0);  // the bent edges show the white outside
 }
 
 TEST(SimulationExports, InkJetTiffCarriesTheLabValuesAtTheFinishedDensities) {
