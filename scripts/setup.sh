@@ -14,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps imagemagick fonts-liberation fonts-noto-cjk libxml2-utils
   poppler-utils
+  libtiff-tools
 )
 
 missing=()

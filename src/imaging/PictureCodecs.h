@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,10 @@ void ReadJpeg2000(const std::string& fileName, TZDataBitMap& map, TMappingMode m
 std::vector<std::uint8_t> WritePng(const TPixels32& pixels, int dpiX, int dpiY);
 std::vector<std::uint8_t> WriteJpeg(const TPixels32& pixels, int dpiX, int dpiY, int quality = 75);
 std::vector<std::uint8_t> WriteTiff(const TPixels32& pixels, int dpiX, int dpiY);
+// An uncompressed CIELab TIFF, 8-bit L and signed 8-bit a and b, with both
+// resolutions: row(y, lab) fills row y (from the top) with width x 3 bytes.
+using TLabRowSource = std::function<void(int y, std::uint8_t* lab)>;
+std::vector<std::uint8_t> WriteTiffLab(int width, int height, const TLabRowSource& row, int dpiX, int dpiY);
 std::vector<std::uint8_t> WriteGif(const TPixels32& pixels);
 std::vector<std::uint8_t> WriteBmp(const TPixels32& pixels, int dpiX, int dpiY);
 

@@ -106,7 +106,7 @@ std::string EncoderMimeTypeOfExtension(const std::string& extension) {
   if (e == ".PNG") return "image/png";
   if (e == ".GIF") return "image/gif";
   if (e == ".JPG" || e == ".JPEG") return "image/jpeg";
-  if (e == ".TIF") return "image/tiff";
+  if (e == ".TIF" || e == ".TIFF") return "image/tiff";
   if (e == ".BMP") return "image/bmp";
   return {};
 }

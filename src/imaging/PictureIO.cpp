@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "imaging/DffFormat.h"
 #include "imaging/DibImage.h"
 #include "imaging/ZDataBitMap.h"
 #include "platform/Errors.h"
@@ -36,12 +37,12 @@ void AllocateFor(TZDataBitMap& map, TPicturePixelFormat format, int width, int h
 
 namespace {
 
-enum class TKind { Unknown, Bmp, Png, Jpeg, Tiff, Gif, Jpeg2000 };
+enum class TKind { Unknown, Bmp, Png, Jpeg, Tiff, Gif, Jpeg2000, Dff };
 
 TKind Sniff(const std::string& fileName) {
   std::FILE* f = std::fopen(fileName.c_str(), "rb");
   if (!f) throw EFileError("Failed to open " + fileName);
-  unsigned char h[12] = {};
+  unsigned char h[14] = {};
   std::size_t n = std::fread(h, 1, sizeof h, f);
   std::fclose(f);
   if (n >= 2 && h[0] == 'B' && h[1] == 'M') return TKind::Bmp;
@@ -53,6 +54,7 @@ TKind Sniff(const std::string& fileName) {
   if (n >= 6 && (std::memcmp(h, "GIF87a", 6) == 0 || std::memcmp(h, "GIF89a", 6) == 0)) return TKind::Gif;
   if (n >= 12 && std::memcmp(h, "\0\0\0\x0CjP  \r\n\x87\n", 12) == 0) return TKind::Jpeg2000;
   if (n >= 4 && std::memcmp(h, "\xFF\x4F\xFF\x51", 4) == 0) return TKind::Jpeg2000;
+  if (n >= 14 && h[0] == 13 && std::memcmp(h + 1, "DFFFILEFORMAT", 13) == 0) return TKind::Dff;
   return TKind::Unknown;
 }
 
@@ -96,6 +98,7 @@ void ReadPicture(const std::string& fileName, TZDataBitMap& map) {
     case TKind::Tiff: picture::ReadTiff(fileName, fresh, mmDisk); break;
     case TKind::Gif: picture::ReadGif(fileName, fresh, mmDisk); break;
     case TKind::Jpeg2000: picture::ReadJpeg2000(fileName, fresh, mmDisk); break;
+    case TKind::Dff: ReadDffPreview(fileName, fresh); break;
     default: picture::Fail(fileName, "unknown picture format");
   }
   fresh.SetModified(true);

@@ -290,4 +290,41 @@ std::vector<std::uint8_t> WriteTiff(const TPixels32& p, int dpiX, int dpiY) {
   return std::move(file.bytes);
 }
 
+std::vector<std::uint8_t> WriteTiffLab(int width, int height, const TLabRowSource& source, int dpiX, int dpiY) {
+  if (width <= 0 || height <= 0) throw EFileError("TIFF writing failed: empty picture");
+  TMemoryFile file;
+  TTiffState state;
+  TTiffHandle h;
+  h.options = TIFFOpenOptionsAlloc();
+  TIFFOpenOptionsSetErrorHandlerExtR(h.options, OnError, &state);
+  TIFFOpenOptionsSetWarningHandlerExtR(h.options, OnWarning, &state);
+  // Files past 4 GB need BigTIFF; the others stay classic for every reader.
+  const bool big = std::uint64_t(width) * std::uint64_t(height) * 3 > 0xF0000000ull;
+  h.tif = TIFFClientOpenExt("memory", big ? "w8" : "w", &file, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap,
+                            MemUnmap, h.options);
+  if (!h.tif) throw EFileError("TIFF writing failed: " + state.message);
+  TIFFSetField(h.tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width));
+  TIFFSetField(h.tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height));
+  TIFFSetField(h.tif, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(3));
+  TIFFSetField(h.tif, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(8));
+  TIFFSetField(h.tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_CIELAB);
+  TIFFSetField(h.tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(h.tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(h.tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  TIFFSetField(h.tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(h.tif, 0));
+  TIFFSetField(h.tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  TIFFSetField(h.tif, TIFFTAG_XRESOLUTION, static_cast<float>(std::max(dpiX, 1)));
+  TIFFSetField(h.tif, TIFFTAG_YRESOLUTION, static_cast<float>(std::max(dpiY, 1)));
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
+  for (int y = 0; y < height; ++y) {
+    source(y, row.data());
+    if (TIFFWriteScanline(h.tif, row.data(), static_cast<std::uint32_t>(y), 0) < 0)
+      throw EFileError("TIFF writing failed: " + state.message);
+  }
+  TIFFClose(h.tif);
+  h.tif = nullptr;
+  if (state.failed) throw EFileError("TIFF writing failed: " + state.message);
+  return std::move(file.bytes);
+}
+
 }  // namespace picture

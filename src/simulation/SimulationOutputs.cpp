@@ -1,8 +1,13 @@
 #include "simulation/SimulationOutputs.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "colour/CMProfile.h"
 #include "document/DM.h"
 #include "document/SharedPictures.h"
+#include "platform/Files.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 
 TDeliveryOptions ScreenDeliveryOptions(TDM& dm) {
@@ -52,4 +57,119 @@ TSimulationResult SimulateForWindow(TDM& dm, int shownWidth, int shownHeight, st
   rq.ShownHeight = shownHeight;
   rq.ZoomFactor = zoomFactor;
   return SimulateFabric(dm, rq, false, MakeWindowOutput(ScreenDeliveryOptions(dm), show));
+}
+
+namespace {
+
+TSimulationRequest OutputsRequest(const TDM& dm, int mode, bool screen) {
+  TSimulationRequest rq;
+  rq.Mode = mode;
+  rq.Resolution = screen ? dm.Settings.DisplayResolution : dm.Settings.SimulationResolution;
+  rq.YarnSize = dm.Settings.YarnDisplaySize;
+  rq.RoundFloatEnds = true;
+  return rq;
+}
+
+bool OutputsDelivered(const TSimulationResult& r) { return r.Completed && !r.SimulationAbort; }
+
+}  // namespace
+
+TExportOptions ExportOptionsOf(TDM& dm) {
+  TExportOptions o;
+  o.Delivery = ScreenDeliveryOptions(dm);
+  o.PrinterProfile = PrinterProfile.get();
+  o.MappingQuality = std::max(dm.Settings.SimulationMapping, 1);
+  return o;
+}
+
+bool SimulateView3DPicture(TDM& dm, bool backSide, std::shared_ptr<TDibImage>& target) {
+  TSimulationRequest rq = OutputsRequest(dm, 5, true);
+  std::shared_ptr<TDibImage> picture;
+  const auto r = SimulateFabric(dm, rq, backSide, MakeView3DOutput(ScreenDeliveryOptions(dm), picture));
+  if (!OutputsDelivered(r) || !picture) return false;
+  target = std::move(picture);
+  return true;
+}
+
+std::shared_ptr<TDibImage> SimulateFormPicture(TDM& dm, double widthMm, double heightMm) {
+  TSimulationRequest rq = OutputsRequest(dm, 7, true);
+  rq.Width = widthMm;
+  rq.Height = heightMm;
+  std::shared_ptr<TDibImage> picture;
+  const auto r = SimulateFabric(dm, rq, false, MakeFormPictureOutput(ScreenDeliveryOptions(dm), picture));
+  return OutputsDelivered(r) ? picture : nullptr;
+}
+
+bool SimulateFullRepeat(TDM& dm, int renderMode, TFullRepeatFiles& files) {
+  if (renderMode != FullRepeatRealScale && renderMode != FullRepeatFullResolution) return false;
+  TSimulationRequest rq = OutputsRequest(dm, 14, true);
+  TFullRepeatFiles made;
+  made.RenderMode = renderMode;
+  const auto& s = dm.Settings;
+  const TFullRepeatScale scale =
+      FullRepeatScaleOf(renderMode, s.DisplayWidthValue, s.DisplayHeightValue, s.DisplayResolution);
+  const auto r = SimulateFabric(dm, rq, false, MakeFullRepeatOutput(ScreenDeliveryOptions(dm), scale, made));
+  if (!OutputsDelivered(r)) return false;
+  files = std::move(made);
+  return true;
+}
+
+bool SimulateReportPicture(TDM& dm, double widthMm, double heightMm, bool backSide, bool resampled, bool forScreen,
+                           TReportPicture& out) {
+  TSimulationRequest rq = OutputsRequest(dm, 4, false);
+  rq.Width = widthMm;
+  rq.Height = heightMm;
+  rq.BackSide = backSide;
+  TExportOptions o = ExportOptionsOf(dm);
+  o.BackSide = backSide;
+  TReportPictureRequest request;
+  request.Resampled = resampled;
+  request.ForScreen = forScreen;
+  request.WaveEffectOn = dm.FabricOptions.WaveActive;
+  request.WaveAmplitudeX = dm.FabricOptions.WaveColumnAmplitude;
+  request.WaveAmplitudeY = dm.FabricOptions.WaveRowAmplitude;
+  TReportPicture made;
+  const auto r = SimulateFabric(dm, rq, backSide, MakeReportPictureOutput(o, request, made));
+  if (!OutputsDelivered(r)) {
+    if (!made.FileName.empty()) std::remove(made.FileName.c_str());
+    return false;
+  }
+  out = std::move(made);
+  return true;
+}
+
+bool ExportSimulationForInkJet(TDM& dm, const std::string& fileName) {
+  const auto r = SimulateFabric(dm, OutputsRequest(dm, 8, false), false, MakeInkJetOutput(ExportOptionsOf(dm), fileName));
+  return OutputsDelivered(r);
+}
+
+bool CheckExportFileName(const std::string& fileName) {
+  if (ExportKindOf(fileName) != TExportKind::Unknown) return true;
+  UI().ShowMessage(TTranslationStore::Instance().Text("Simulation", "IDS_7") + " " + ExtractFileName(fileName),
+                   TMsgKind::Warning);
+  return false;
+}
+
+bool ExportSimulationLowResolution(TDM& dm, const std::string& fileName) {
+  if (!CheckExportFileName(fileName)) return false;
+  const auto r = SimulateFabric(dm, OutputsRequest(dm, 11, false), false,
+                                MakeLowResolutionOutput(ExportOptionsOf(dm), fileName));
+  return OutputsDelivered(r);
+}
+
+bool ExportSimulationImage(TDM& dm, const std::string& fileName, bool withDisplayProfile) {
+  if (!CheckExportFileName(fileName)) return false;
+  TExportOptions o = ExportOptionsOf(dm);
+  o.ExportWithDisplayProfile = withDisplayProfile;
+  const auto r = SimulateFabric(dm, OutputsRequest(dm, 12, false), false, MakeImageExportOutput(o, fileName, false));
+  return OutputsDelivered(r);
+}
+
+bool SendSimulationToMapping(TDM& dm, bool withDisplayProfile, std::string& mappingFile) {
+  TExportOptions o = ExportOptionsOf(dm);
+  o.ExportWithDisplayProfile = withDisplayProfile;
+  const auto r = SimulateFabric(dm, OutputsRequest(dm, 12, false), false, MakeImageExportOutput(o, {}, true));
+  if (!OutputsDelivered(r)) return false;
+  mappingFile = MappingFileName();
+  return true;
 }

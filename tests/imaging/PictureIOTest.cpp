@@ -140,7 +140,7 @@ TEST(PictureFormats, ExtensionsNameTheirEncoders) {
     const char* ext;
     const char* mime;
   } cases[] = {{".png", "image/png"}, {".GIF", "image/gif"},  {".jpg", "image/jpeg"}, {".JpEg", "image/jpeg"},
-               {".TIF", "image/tiff"}, {".bmp", "image/bmp"}, {".tiff", ""},          {".zqf", ""},
+               {".TIF", "image/tiff"}, {".bmp", "image/bmp"}, {".tiff", "image/tiff"}, {".zqf", ""},
                {"", ""}};
   for (auto& c : cases) {
     EXPECT_EQ(EncoderMimeTypeOfExtension(c.ext), c.mime) << c.ext;
@@ -326,8 +326,8 @@ TEST(PictureIO, SavedPicturesReadBackInImageMagickWithTheirResolution) {
 TEST(PictureIO, SavingNeedsAnEncoderAndPixels) {
   TZDataBitMap m;
   m.AllocateDataInMemory(2, 2, 4, dt32bit, false);
-  EXPECT_EQ(SaveBitmap32(Temp("x.tiff"), &m, 0, 0), TPictureStatus::UnknownImageFormat);
-  EXPECT_FALSE(FileExists(Temp("x.tiff")));
+  EXPECT_EQ(SaveBitmap32(Temp("x.webp"), &m, 0, 0), TPictureStatus::UnknownImageFormat);
+  EXPECT_FALSE(FileExists(Temp("x.webp")));
   EXPECT_EQ(SaveBitmap32(Temp("x.png"), nullptr, 0, 0), TPictureStatus::InvalidParameter);
   TZDataBitMap empty;
   EXPECT_EQ(SaveBitmap32(Temp("x.png"), &empty, 0, 0), TPictureStatus::InvalidParameter);

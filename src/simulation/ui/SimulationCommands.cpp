@@ -1,10 +1,14 @@
 #include "simulation/ui/SimulationCommands.h"
 
 #include <QMdiArea>
+#include <QMessageBox>
+#include <QPushButton>
 #include <algorithm>
 #include <QMdiSubWindow>
 
+#include "assistants/ui/FullRepeatF.h"
 #include "document/DM.h"
+#include "platform/UserInterface.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 #include "simulation/SimulationOutputs.h"
@@ -46,6 +50,49 @@ bool RunScreenSimulation(TMainForm& form, TDM& dm) {
   return r.Completed && !r.SimulationAbort;
 }
 
+int AskFullRepeatMode(QWidget* parent) {
+  QMessageBox box(parent);
+  box.setWindowTitle(QString::fromUtf8("Simulation grand rapport"));
+  box.setIcon(QMessageBox::Information);
+  box.setText(QString::fromStdString(LangText("IDS_272")));
+  box.setInformativeText(QString::fromStdString(LangText("IDS_273")));
+  QPushButton* real = box.addButton(QString::fromStdString(LangText("IDS_274")), QMessageBox::AcceptRole);
+  QPushButton* full = box.addButton(QString::fromStdString(LangText("IDS_275")), QMessageBox::AcceptRole);
+  box.addButton(QString::fromStdString(LangText("IDS_276")), QMessageBox::RejectRole);
+  box.setDefaultButton(real);
+  box.exec();
+  if (box.clickedButton() == real) return FullRepeatRealScale;
+  if (box.clickedButton() == full) return FullRepeatFullResolution;
+  return FullRepeatCancel;
+}
+
+bool RunFullRepeatSimulation(TMainForm& form, TDM& dm, int renderMode) {
+  if (renderMode != FullRepeatRealScale && renderMode != FullRepeatFullResolution) return false;
+  TFullRepeatFiles files;
+  if (!SimulateFullRepeat(dm, renderMode, files)) return false;
+  QMdiArea* area = form.DocumentArea();
+  if (!FullRepeatForm) {
+    auto* view = new TFullRepeatForm;
+    QMdiSubWindow* frame = area->addSubWindow(view);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->resize(640, 480);
+    frame->show();
+  }
+  TFullRepeatForm* view = FullRepeatForm;
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(view->parentWidget())) area->setActiveSubWindow(frame);
+  view->show();
+  view->raise();
+  bool ok = view->LoadRepeatImageFile(files.FileName, renderMode);
+  if (!ok) UI().ShowMessage(view->LoadError(), TMsgKind::Error);
+  if (renderMode == FullRepeatFullResolution) {
+    // The first picture's file is gone either way; the second is loaded (or removed) too.
+    const bool second = view->LoadSecondRepeatImageFile(files.SecondFileName);
+    if (ok && !second) UI().ShowMessage(view->LoadError(), TMsgKind::Error);
+    ok = ok && second;
+  }
+  return ok;
+}
+
 void AttachSimulationCommands(TMainForm& form, TDM& dm) {
   InstallSimulationPreview(dm);
   form.SimulationWindowOpen = [] { return SimulationFormOpen && SimulForm; };
@@ -54,4 +101,14 @@ void AttachSimulationCommands(TMainForm& form, TDM& dm) {
   // There is always an open fabric; only a run in progress holds the command.
   actions.AttachUpdate("ActSimuler", [](QAction* a) { a->setEnabled(!IsSimulationRunning()); });
   if (QAction* a = actions.Find("ActSimuler")) a->setEnabled(!IsSimulationRunning());
+  actions.Attach("ActHugeSimul", [&form, &dm](QAction*) {
+    try {
+      const int mode = FullRepeatModeHook ? FullRepeatModeHook(&form) : AskFullRepeatMode(&form);
+      if (mode != FullRepeatCancel) RunFullRepeatSimulation(form, dm, mode);
+    } catch (const std::exception& e) {
+      UI().ShowMessage(e.what(), TMsgKind::Error);
+    }
+  });
+  actions.AttachUpdate("ActHugeSimul", [](QAction* a) { a->setEnabled(!IsSimulationRunning()); });
+  if (QAction* a = actions.Find("ActHugeSimul")) a->setEnabled(!IsSimulationRunning());
 }

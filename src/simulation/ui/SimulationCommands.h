@@ -3,6 +3,9 @@
 // simulation as their preview.
 #pragma once
 
+#include <functional>
+
+class QWidget;
 class TDM;
 class TMainForm;
 
@@ -11,3 +14,9 @@ void AttachSimulationCommands(TMainForm& form, TDM& dm);
 // renders the shown area and puts the picture into it. False when the run
 // stopped before the picture was delivered.
 bool RunScreenSimulation(TMainForm& form, TDM& dm);
+// "Rapport entier": the choice of real scale (100), full resolution (101)
+// or cancel (102), then the full-repeat simulation shown in its window.
+int AskFullRepeatMode(QWidget* parent);
+// Tests answer the choice here instead of the dialog.
+inline std::function<int(QWidget*)> FullRepeatModeHook;
+bool RunFullRepeatSimulation(TMainForm& form, TDM& dm, int renderMode);

@@ -10,6 +10,8 @@
 #include "platform/UserInterface.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
+#include "assistants/ui/FullRepeatF.h"
+#include "simulation/SimulationPictures.h"
 #include "simulation/ui/SimulF.h"
 
 namespace {
@@ -44,6 +46,45 @@ TEST(SimulationCommands, F9ShowsTheSimulationOfTheOpenFabric) {
   SimulForm->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(SimulationFormOpen);
+}
+
+TEST(SimulationCommands, FullRepeatShowsTheChosenModeAndCancelDoesNothing) {
+  TScopedScriptedUI ui;
+  const std::string dir = PrivateTempFolder() + "simcmd-repeat/";
+  TMainForm form(TSettingsFolders{dir + "cfg/", dir + "data/", dir + "docs/"});
+  TDM dm(std::make_unique<TFabricDocument>(7));
+  dm.NewDobbyFabric();
+  simfixture::GiveYarnsPictures(dm);
+  AttachSimulationCommands(form, dm);
+  QAction* repeat = form.Actions().Find("ActHugeSimul");
+  ASSERT_TRUE(repeat);
+  ASSERT_TRUE(repeat->isEnabled());
+  form.resize(1000, 700);
+  form.show();
+  int asked = 0;
+  FullRepeatModeHook = [&](QWidget*) {
+    ++asked;
+    return FullRepeatCancel;
+  };
+  repeat->trigger();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(FullRepeatForm, nullptr);
+  FullRepeatModeHook = [](QWidget*) { return FullRepeatFullResolution; };
+  repeat->trigger();
+  ASSERT_TRUE(FullRepeatForm);
+  EXPECT_TRUE(FullRepeatForm->View().Ready[0]);
+  EXPECT_TRUE(FullRepeatForm->View().Ready[1]);
+  EXPECT_EQ(FullRepeatForm->View().MaxDivisor, 128);
+  TFullRepeatForm* first = FullRepeatForm;
+  FullRepeatModeHook = [](QWidget*) { return FullRepeatRealScale; };
+  repeat->trigger();
+  EXPECT_EQ(FullRepeatForm, first);  // brought to the front, not made again
+  EXPECT_EQ(FullRepeatForm->View().MaxDivisor, 8);
+  FullRepeatModeHook = nullptr;
+  form.SkipCloseConfirmation = true;
+  if (auto* frame = FullRepeatForm->parentWidget()) frame->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(FullRepeatForm, nullptr);
 }
 
 }  // namespace
