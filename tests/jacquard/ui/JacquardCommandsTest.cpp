@@ -175,6 +175,8 @@ TEST_F(JacquardCommands, F2OpensAPictureAsTheDesignWhoseCardReachesTheTechnicalS
       const bool raised = w[std::size_t(3 - p % 4)][std::size_t(e % 4)] == '0';
       EXPECT_EQ(weave.At(e, weave.Height - 1 - p), raised ? 0 : 16) << e << "," << p;
     }
+  Action("ActGrayDrawDown")->trigger();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
   ForceDirectories(WEAVE_SCREENSHOTS_DIR);
   EXPECT_TRUE(tech->grab().save(QString::fromStdString(std::string(WEAVE_SCREENSHOTS_DIR) + "/jacquard-picture-card.png")));
 }
