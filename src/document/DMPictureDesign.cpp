@@ -82,7 +82,8 @@ bool TDM::ReadPictureDesign(const std::string& fileName, TDesignFileContent& con
   if (kind == TPictureDesignKind::Picture) {
     auto picture = std::make_shared<TZDataBitMap>();
     std::string error;
-    if (!LoadPictureToDataBitmap(fileName, *picture, &error)) {
+    // In memory: the design is kept there, so the picture is taken as it is read.
+    if (!LoadPictureToDataBitmap(fileName, *picture, &error, mmMemory)) {
       ShowFileMessage({"IDS_1289", fileName});
       return false;
     }
@@ -178,7 +179,10 @@ bool TDM::OpenPictureFileAsDesign(const std::string& fileName) {
     }
     hooks.SetActionChecked("ActShowColorUsedInWarp", false);
     hooks.SetActionChecked("ActShowColorUsedInWeft", false);
-    CopyDataBitmap(*p, d.DesignImage);
+    // The read design belongs to no one else and may be taken as it is.
+    content.Design.reset();
+    if (p.use_count() == 1 && p->Mode() == mmMemory) d.DesignImage = std::move(p);
+    else CopyDataBitmap(*p, d.DesignImage);
     if (zqt) {
       d.DesignColourCount = content.ColourCount;
       d.SeparationPalette = std::move(content.SeparationPalette);

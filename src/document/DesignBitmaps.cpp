@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "imaging/ZDataBitMap.h"
 #include "imaging/ZResample.h"
 
@@ -31,34 +35,60 @@ void GetUsedIndexRange(const TZDataBitMap& bitmap, int& first, int& last) {
   first = 255;
   last = -1;
   if (!bitmap.Allocated() || bitmap.PixelFormat() != pf8bit) return;
-  std::uint8_t low = 255, high = 0;
-  bool any = false;
-  for (int y = 0; y < bitmap.Height(); ++y) {
+  const int h = bitmap.Height();
+  const std::size_t w = std::size_t(bitmap.Width());
+  std::uint8_t lo = 255, hi = 0;
+  for (int y = 0; y < h; ++y) {
     const std::uint8_t* row = bitmap.Rows()[std::size_t(y)];
-    const auto [lo, hi] = std::minmax_element(row, row + bitmap.Width());
-    low = std::min(low, *lo);
-    high = std::max(high, *hi);
-    any = true;
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    // Sixteen indices at a time: a picture of millions of pixels is scanned at memory speed.
+    if (w >= 16) {
+      __m128i vlo = _mm_set1_epi8(char(0xFF)), vhi = _mm_setzero_si128();
+      for (; x + 16 <= w; x += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        vlo = _mm_min_epu8(vlo, v);
+        vhi = _mm_max_epu8(vhi, v);
+      }
+      alignas(16) std::uint8_t l[16], hh[16];
+      _mm_store_si128(reinterpret_cast<__m128i*>(l), vlo);
+      _mm_store_si128(reinterpret_cast<__m128i*>(hh), vhi);
+      for (int k = 0; k < 16; ++k) {
+        lo = std::min(lo, l[k]);
+        hi = std::max(hi, hh[k]);
+      }
+    }
+#endif
+    for (; x < w; ++x) {
+      lo = std::min(lo, row[x]);
+      hi = std::max(hi, row[x]);
+    }
   }
-  if (!any) return;
-  first = low;
-  last = high;
+  if (h < 1) return;
+  first = lo;
+  last = hi;
 }
 
 void CompactPaletteToRange(std::shared_ptr<TZDataBitMap>& bitmap, int first, int last) {
   if (!bitmap || !bitmap->Allocated() || bitmap->PixelFormat() != pf8bit) return;
   if (first < 0 || last < first || last > 255) return;
+  // The whole palette in use: the picture stays as it is.
+  if (first == 0 && last == bitmap->ColorCount() - 1) return;
   const TPalArray& old = bitmap->Palette();
   TPalArray palette(std::size_t(last - first + 1));
   for (int i = first; i <= last; ++i)
     if (std::size_t(i) < old.size()) palette[std::size_t(i - first)] = old[std::size_t(i)];
   auto fresh = std::make_shared<TZDataBitMap>();
   fresh->AllocateInMemory(bitmap->Width(), bitmap->Height(), pf8bit, false, palette);
-  const int w = bitmap->Width();
+  const std::size_t w = std::size_t(bitmap->Width());
+  const std::uint8_t shift = std::uint8_t(first);
   for (int y = 0; y < bitmap->Height(); ++y) {
-    const std::uint8_t* from = bitmap->Rows()[std::size_t(y)];
-    std::uint8_t* to = fresh->Rows()[std::size_t(y)];
-    for (int x = 0; x < w; ++x) to[x] = std::uint8_t(from[x] - first);
+    const std::uint8_t* __restrict from = bitmap->Rows()[std::size_t(y)];
+    std::uint8_t* __restrict to = fresh->Rows()[std::size_t(y)];
+    if (shift == 0)
+      std::memcpy(to, from, w);
+    else
+      for (std::size_t x = 0; x < w; ++x) to[x] = std::uint8_t(from[x] - shift);
   }
   bitmap = std::move(fresh);
 }

@@ -12,7 +12,8 @@ bool IsGreyPaletteBitmap(const TZDataBitMap& bitmap);
 // The smallest and largest index any pixel uses; 255 and -1 when none.
 void GetUsedIndexRange(const TZDataBitMap& bitmap, int& first, int& last);
 // A new 8-bit picture of the same size holding palette entries first..last,
-// its pixels the old index minus first. Nothing for an empty range.
+// its pixels the old index minus first. Nothing for an empty range or one
+// that is the whole palette.
 void CompactPaletteToRange(std::shared_ptr<TZDataBitMap>& bitmap, int first, int last);
 // Height x row bytes of pixel memory (the smaller of the two sizes).
 void CopyDataBitmapBits(const TZDataBitMap& source, TZDataBitMap& target);
