@@ -116,16 +116,44 @@ bool TDM::ReadPictureDesign(const std::string& fileName, TDesignFileContent& con
 
 bool TDM::OpenPictureFileAsDesign(const std::string& fileName) {
   TDesignFileContent content;
-  {
+  const TPictureDesignKind kind = PictureDesignKindOf(fileName);
+  const bool zqt = kind == TPictureDesignKind::Zqt, dad = kind == TPictureDesignKind::Dad;
+  // The new design is made whole aside, converted and cut to its colours.
+  std::shared_ptr<TZDataBitMap> p;
+  bool grey = false;
+  try {
     TBusyCursor busy;
     if (!ReadPictureDesign(fileName, content)) return false;
+    p = std::move(content.Design);
+    if (!dad) {
+      WidenIndexedPicture(p);
+      grey = IsGreyPaletteBitmap(*p);
+      if (p->PixelFormat() != pf8bit && p->PixelFormat() != pf24bit) ConvertDataBitmapTo24Bit(p);
+      // Only the indices in use stay; a whole grey ramp keeps its 256 entries.
+      const int entries = p->PixelFormat() == pf8bit ? p->ColorCount() : 0;
+      if ((entries == 256 && !grey) || (entries != 0 && entries != 256)) {
+        int first = 255, last = -1;
+        GetUsedIndexRange(*p, first, last);
+        CompactPaletteToRange(p, first, last);
+      }
+      // The read design belongs to no one else and may be taken as it is.
+      if (p.use_count() != 1 || p->Mode() != mmMemory) {
+        std::shared_ptr<TZDataBitMap> copy;
+        CopyDataBitmap(*p, copy);
+        p = std::move(copy);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    ShowFileMessage({"IDS_1289", fileName});
+    return false;
+  } catch (const EWeaveError&) {
+    ShowFileMessage({"IDS_1289", fileName});
+    return false;
   }
-  const TPictureDesignKind kind = PictureDesignKindOf(fileName);
-  const bool zqt = kind == TPictureDesignKind::Zqt;
   auto& hooks = MainWindowHooks();
   auto& d = Doc();
 
-  // The design is whole: now the old one may go.
+  // Now the old design may go.
   for (auto name : {"ActDamasse", "ActComplexe", "ActShaded", "ActColorshade"}) hooks.SetActionEnabled(name, false);
   hooks.SetActionChecked("Actphoto", false);
   if (UI().Ask(LangText("IDS_1647"), TMsgButtons::YesNo) == TAnswer::Yes) {
@@ -136,21 +164,14 @@ bool TDM::OpenPictureFileAsDesign(const std::string& fileName) {
   d.SeparationPalette.clear();
   d.SeparationPixels.clear();
 
-  if (kind == TPictureDesignKind::Dad) {
-    d.DesignImage = content.Design;
+  if (dad) {
     if (content.HasWeftDensities) d.WeftDensities = content.WeftDensities;
-    d.DesignColourCount = d.DesignImage->ColorCount();
-    // A stale usage map of the old design would outlive the new one.
-    d.WeftColourUsageMap.reset();
   } else {
-    std::shared_ptr<TZDataBitMap> p = content.Design;
-    WidenIndexedPicture(p);
     if (zqt) {
       d.JacquardFabricKind = 4;
       hooks.SetActionEnabled("ActColorshade", true);
       hooks.SetActionChecked("ActIrregulareffect", true);
     }
-    const bool grey = IsGreyPaletteBitmap(*p);
     if (p->PixelFormat() == pf8bit) {
       hooks.SetActionEnabled("ActDamasse", true);
       hooks.SetActionEnabled("ActComplexe", true);
@@ -164,37 +185,25 @@ bool TDM::OpenPictureFileAsDesign(const std::string& fileName) {
         hooks.SetActionChecked("ActDamasse", true);
       }
     } else {
-      if (p->PixelFormat() != pf24bit) ConvertDataBitmapTo24Bit(p);
       d.JacquardFabricKind = 3;
       hooks.SetActionEnabled("Actphoto", true);
       hooks.SetActionChecked("Actphoto", true);
       hooks.SetActionChecked("ActIrregulareffect", true);
     }
-    // Only the indices in use stay; a whole grey ramp keeps its 256 entries.
-    const int entries = p->PixelFormat() == pf8bit ? p->ColorCount() : 0;
-    if ((entries == 256 && !grey) || (entries != 0 && entries != 256)) {
-      int first = 255, last = -1;
-      GetUsedIndexRange(*p, first, last);
-      CompactPaletteToRange(p, first, last);
-    }
     hooks.SetActionChecked("ActShowColorUsedInWarp", false);
     hooks.SetActionChecked("ActShowColorUsedInWeft", false);
-    // The read design belongs to no one else and may be taken as it is.
-    content.Design.reset();
-    if (p.use_count() == 1 && p->Mode() == mmMemory) d.DesignImage = std::move(p);
-    else CopyDataBitmap(*p, d.DesignImage);
     if (zqt) {
-      d.DesignColourCount = content.ColourCount;
       d.SeparationPalette = std::move(content.SeparationPalette);
       d.SeparationPixels = std::move(content.SeparationPixels);
-    } else {
-      d.DesignColourCount = d.DesignImage->ColorCount();
     }
     if (kind == TPictureDesignKind::Zqp || zqt) DesignRepeat = content.Repeat;
     d.DesignPickStrip.reset();
     d.DesignEndStrip.reset();
-    d.WeftColourUsageMap.reset();
   }
+  d.DesignImage = std::move(p);
+  d.DesignColourCount = zqt ? content.ColourCount : d.DesignImage->ColorCount();
+  // A stale usage map of the old design would outlive the new one (".dad" too).
+  d.WeftColourUsageMap.reset();
   d.WarpColourUsageMap.reset();
   d.TowelLayerImage.reset();
   d.TowelLayerRows.clear();
@@ -204,7 +213,7 @@ bool TDM::OpenPictureFileAsDesign(const std::string& fileName) {
   ApplyDesignColoursToYarns();
   InitDesignStripsSingleColour(*this);
   // The densities a ".dad" file keeps per line survive the new strips.
-  if (kind == TPictureDesignKind::Dad && d.DesignPickStrip) {
+  if (dad && d.DesignPickStrip) {
     const int column = d.DesignPickStrip->Width() - 2;
     for (std::size_t r = 0; r < content.PickStripDensityCodes.size() && int(r) < d.DesignPickStrip->Height(); ++r)
       d.DesignPickStrip->SetByte(column, int(r), content.PickStripDensityCodes[r]);

@@ -85,16 +85,14 @@ inline TBytes Zqp(int v, const std::vector<std::vector<int>>& rows) {
   return head + StoredZlib(body);
 }
 
-// A ".zqt" of version 3, 2 x 2, two separation colours; design rows
-// {0, 1} over {1, 0}; index layer rows 0001 0102 over 0200 0003.
-inline TBytes Zqt() {
-  return Hex("0D 5A5154 46494C45464F524D4154 0000 02000000 02000000"
-             "03000000 02000000 00000000 02000000 00000000 08000000 48000000 48000000") +
-         PreviewBmp() + PreviewBmp() + Hex("00000000") +
-         StoredZlib(Hex("AABBCC 102030"
-                        "02000000 000000 FF0000"
-                        "01000000 00010000"
-                        "0001 0102  0200 0003"));
+// A ".zqt" of version v, 2 x 2, two separation colours; design rows
+// {0, 1} over {1, 0} (from version 3 bottom row first, padded to 4 bytes);
+// index layer rows 0001 0102 over 0200 0003.
+inline TBytes Zqt(int v = 3) {
+  const TBytes rows = v < 3 ? Hex("0001 0100") : Hex("01000000 00010000");
+  return Hex("0D 5A5154 46494C45464F524D4154 0000 02000000 02000000") + Le32(std::uint32_t(v)) +
+         Hex("02000000 00000000 02000000 00000000 08000000 48000000 48000000") + PreviewBmp() + PreviewBmp() +
+         Hex("00000000") + StoredZlib(Hex("AABBCC 102030 02000000 000000 FF0000") + rows + Hex("0001 0102  0200 0003"));
 }
 
 // A ".dad" of version v (1 or 2 read, 3 refused): two colours, design rows

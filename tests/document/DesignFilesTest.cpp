@@ -77,26 +77,29 @@ TEST(DesignFiles, ZqpTwentyFourBitRowsKeepTheirBytes) {
 }
 
 TEST(DesignFiles, ZqtReadsSeparationPaletteDesignAndIndexLayer) {
-  const TDesignFileContent c = [] {
-    const TBytes file = designbytes::Zqt();
-    TBinaryReader r(file);
-    TDesignFileContent content;
-    ReadZqtFile(r, content);
-    return content;
-  }();
-  EXPECT_EQ(c.ColourCount, 2);
-  ASSERT_EQ(c.SeparationPalette.size(), 2u);
-  EXPECT_EQ(c.SeparationPalette[1].Red, 0x10);
-  EXPECT_EQ(c.SeparationPalette[1].Green, 0x20);
-  EXPECT_EQ(c.SeparationPalette[1].Blue, 0x30);
-  EXPECT_EQ(DesignRows(*c.Design), (std::vector<std::vector<int>>{{0, 1}, {1, 0}}));
-  ASSERT_EQ(c.SeparationPixels.size(), 2u);
-  ASSERT_EQ(c.SeparationPixels[0].size(), 2u);
-  // Row 0: 0x0001 0x0102; row 1: 0x0200 0x0003 (first byte high).
-  EXPECT_EQ(c.SeparationPixels[0][0], 0x0001);
-  EXPECT_EQ(c.SeparationPixels[1][0], 0x0102);
-  EXPECT_EQ(c.SeparationPixels[0][1], 0x0200);
-  EXPECT_EQ(c.SeparationPixels[1][1], 0x0003);
+  for (int v : {2, 3}) {
+    const TDesignFileContent c = [v] {
+      const TBytes file = designbytes::Zqt(v);
+      TBinaryReader r(file);
+      TDesignFileContent content;
+      ReadZqtFile(r, content);
+      return content;
+    }();
+    SCOPED_TRACE("version " + std::to_string(v));
+    EXPECT_EQ(c.ColourCount, 2);
+    ASSERT_EQ(c.SeparationPalette.size(), 2u);
+    EXPECT_EQ(c.SeparationPalette[1].Red, 0x10);
+    EXPECT_EQ(c.SeparationPalette[1].Green, 0x20);
+    EXPECT_EQ(c.SeparationPalette[1].Blue, 0x30);
+    EXPECT_EQ(DesignRows(*c.Design), (std::vector<std::vector<int>>{{0, 1}, {1, 0}}));
+    ASSERT_EQ(c.SeparationPixels.size(), 2u);
+    ASSERT_EQ(c.SeparationPixels[0].size(), 2u);
+    // Row 0: 0x0001 0x0102; row 1: 0x0200 0x0003 (first byte high).
+    EXPECT_EQ(c.SeparationPixels[0][0], 0x0001);
+    EXPECT_EQ(c.SeparationPixels[1][0], 0x0102);
+    EXPECT_EQ(c.SeparationPixels[0][1], 0x0200);
+    EXPECT_EQ(c.SeparationPixels[1][1], 0x0003);
+  }
 }
 
 TEST(DesignFiles, DadVersionsOneAndTwoReadDesignDensitiesAndStripCodes) {
