@@ -25,7 +25,11 @@ void FuzzDesignFile(const std::uint8_t* data, std::size_t size, Read read) {
 WEAVE_FUZZ_TARGET(zqp) {
   FuzzDesignFile(data, size, [](TBinaryReader& r, TDesignFileContent& c) {
     ReadZqpFile(r, c);
-    ExpandDesignRepeat(*c.Design, c.Repeat);
+    // A few bytes may ask for a repeat of millions of motifs, within the
+    // limits but past the fuzzer's time: those are expanded only in the tests.
+    std::uint64_t width = 0, height = 0;
+    ExpandedDesignSize(c.Design->Width(), c.Design->Height(), c.Repeat, width, height);
+    if (width * height <= (std::uint64_t(1) << 20)) ExpandDesignRepeat(*c.Design, c.Repeat);
   });
   return 0;
 }
