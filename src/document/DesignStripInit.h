@@ -14,6 +14,6 @@ TPalArray BuildStripPalette(const TDM& dm, bool withRed);
 void InitDesignStripsSingleColour(TDM& dm);
 // New patterns: four lats per line and two warps per end.
 void InitDesignStripsMultiColour(TDM& dm);
-// The common end of every new set of strips: strip sizes, the towel layer
-// (dropped, or kept when it holds nothing and recreateTowel is off) and the lat table.
+// The common end of every new set of strips: the strip sizes, the towel layer
+// (dropped; without recreateTowel only when it holds data) and the lat table.
 void FinishNewDesignStrips(TDM& dm, bool recreateTowel);
