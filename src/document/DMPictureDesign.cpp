@@ -153,7 +153,8 @@ bool TDM::OpenPictureFileAsDesign(const std::string& fileName) {
   auto& hooks = MainWindowHooks();
   auto& d = Doc();
 
-  // Now the old design may go.
+  // Now the old design may go. The shaded, colour-shade and photo kinds are
+  // shown checked but stay disabled until their commands are there.
   for (auto name : {"ActDamasse", "ActComplexe", "ActShaded", "ActColorshade"}) hooks.SetActionEnabled(name, false);
   hooks.SetActionChecked("Actphoto", false);
   if (UI().Ask(LangText("IDS_1647"), TMsgButtons::YesNo) == TAnswer::Yes) {
@@ -169,13 +170,11 @@ bool TDM::OpenPictureFileAsDesign(const std::string& fileName) {
   } else {
     if (zqt) {
       d.JacquardFabricKind = 4;
-      hooks.SetActionEnabled("ActColorshade", true);
       hooks.SetActionChecked("ActIrregulareffect", true);
     }
     if (p->PixelFormat() == pf8bit) {
       hooks.SetActionEnabled("ActDamasse", true);
       hooks.SetActionEnabled("ActComplexe", true);
-      hooks.SetActionEnabled("ActShaded", grey);
       hooks.SetActionChecked("ActIrregulareffect", false);
       if (grey) {
         d.JacquardFabricKind = 2;
@@ -186,7 +185,6 @@ bool TDM::OpenPictureFileAsDesign(const std::string& fileName) {
       }
     } else {
       d.JacquardFabricKind = 3;
-      hooks.SetActionEnabled("Actphoto", true);
       hooks.SetActionChecked("Actphoto", true);
       hooks.SetActionChecked("ActIrregulareffect", true);
     }
