@@ -17,6 +17,7 @@
 
 #include "colour/ColorLib.h"
 #include "document/DMSettings.h"
+#include "document/DesignRepeat.h"
 #include "document/DatabaseTables.h"
 #include "document/FabricDocument.h"
 #include "document/StartupSettings.h"
@@ -25,11 +26,13 @@
 #include "document/formats/DobbyFile.h"
 #include "document/formats/FabricOptions.h"
 #include "document/formats/YarnFile.h"
+#include "platform/UserInterface.h"
 
 class TBinaryReader;
 class TBinaryWriter;
 class TCMProfile;
 class TDibImage;
+struct TDesignFileContent;
 struct TFabricFileContent;
 struct TFabricFileEnvironment;
 class TZBitmap;
@@ -276,6 +279,22 @@ public:
   void WriteWeaveMatrixBytes(TBinaryWriter& w) const;
   void ReadWeaveMatrixBytes(TBinaryReader& r);
 
+  // A picture or a sibling design file (".bmp", ".tif", ".png", ".gif",
+  // ".jpg", ".dad", ".zqp", ".zqt") as the point paper (DMPictureDesign.cpp).
+  // The file is read whole before anything changes; false, after the
+  // message, when it was cancelled or could not be read.
+  bool OpenPictureAsDesign();
+  bool OpenPictureFileAsDesign(const std::string& fileName);
+  TFileDialogRequest PictureDesignDialog() const;
+  // The design's palette (1 to 99 entries) as the first yarn colours, when the user agrees.
+  void ApplyDesignColoursToYarns();
+  // The repeat of the last paint or separated design opened.
+  TDesignRepeat DesignRepeat;
+  // The jacquard design's answers to IDS_1647 (Yes closes the design, No
+  // drops its card); empty until the design connects them.
+  std::function<void()> CloseJacquardDesign;
+  std::function<void()> ClearFinalWeaveMaps;
+
   // Yarns (DMYarns.cpp).
   void ClearYarns(bool freePictures, bool keepFirstColourway);
   // Reloads the swapped-out pictures of the active colourways; false with
@@ -428,6 +447,7 @@ public:
   TSharedPictures& Pictures();
 
 private:
+  bool ReadPictureDesign(const std::string& fileName, TDesignFileContent& content);
   TFabricFileEnvironment FabricFileEnvironment() const;
   void TakeFabric(TFabricFileContent& content, const std::string& fileName);
   // Storage for the next read: the yarn tables are big, so a document is

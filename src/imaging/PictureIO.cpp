@@ -83,7 +83,7 @@ void ReadOtherBmp(const std::string& fileName, TZDataBitMap& map) {
 
 }  // namespace
 
-void ReadPicture(const std::string& fileName, TZDataBitMap& map) {
+void ReadPicture(const std::string& fileName, TZDataBitMap& map, TMappingMode mode) {
   TZDataBitMap fresh;
   switch (Sniff(fileName)) {
     case TKind::Bmp:
@@ -93,11 +93,11 @@ void ReadPicture(const std::string& fileName, TZDataBitMap& map) {
         ReadOtherBmp(fileName, fresh);
       }
       break;
-    case TKind::Png: picture::ReadPng(fileName, fresh, mmDisk); break;
-    case TKind::Jpeg: picture::ReadJpeg(fileName, fresh, mmDisk); break;
-    case TKind::Tiff: picture::ReadTiff(fileName, fresh, mmDisk); break;
-    case TKind::Gif: picture::ReadGif(fileName, fresh, mmDisk); break;
-    case TKind::Jpeg2000: picture::ReadJpeg2000(fileName, fresh, mmDisk); break;
+    case TKind::Png: picture::ReadPng(fileName, fresh, mode); break;
+    case TKind::Jpeg: picture::ReadJpeg(fileName, fresh, mode); break;
+    case TKind::Tiff: picture::ReadTiff(fileName, fresh, mode); break;
+    case TKind::Gif: picture::ReadGif(fileName, fresh, mode); break;
+    case TKind::Jpeg2000: picture::ReadJpeg2000(fileName, fresh, mode); break;
     case TKind::Dff: ReadDffPreview(fileName, fresh); break;
     default: picture::Fail(fileName, "unknown picture format");
   }
@@ -105,9 +105,9 @@ void ReadPicture(const std::string& fileName, TZDataBitMap& map) {
   map.Swap(fresh);
 }
 
-bool LoadPictureToDataBitmap(const std::string& fileName, TZDataBitMap& map, std::string* error) {
+bool LoadPictureToDataBitmap(const std::string& fileName, TZDataBitMap& map, std::string* error, TMappingMode mode) {
   try {
-    ReadPicture(fileName, map);
+    ReadPicture(fileName, map, mode);
     return true;
   } catch (const EWeaveError& e) {
     if (error) *error = e.what();

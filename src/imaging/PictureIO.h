@@ -22,12 +22,13 @@ enum class TPictureStatus : int {
 };
 
 // The format is told by the file's first bytes. A .bmp lands in memory, any
-// other picture in a temporary disk image. On failure map keeps what it held,
-// error gets the reason, and false is returned: no part of a damaged picture
-// is handed on.
-bool LoadPictureToDataBitmap(const std::string& fileName, TZDataBitMap& map, std::string* error = nullptr);
+// other picture in a temporary disk image unless mode asks for memory too.
+// On failure map keeps what it held, error gets the reason, and false is
+// returned: no part of a damaged picture is handed on.
+bool LoadPictureToDataBitmap(const std::string& fileName, TZDataBitMap& map, std::string* error = nullptr,
+                             TMappingMode mode = mmDisk);
 // The same, throwing EFileError.
-void ReadPicture(const std::string& fileName, TZDataBitMap& map);
+void ReadPicture(const std::string& fileName, TZDataBitMap& map, TMappingMode mode = mmDisk);
 
 // Saves by the extension's encoder; dpi is written only when both are given.
 TPictureStatus SavePicture32(const std::string& fileName, const TPixels32& pixels, int dpiX, int dpiY);

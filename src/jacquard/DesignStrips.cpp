@@ -1,10 +1,9 @@
-// Strips, usage maps and repeat expansion. Usage maps and strips keep the
+// Strips and usage maps. Usage maps and strips keep the
 // design's row order (row 0 on top); lines named by number count from the bottom.
 #include "jacquard/DesignStrips.h"
 
 #include <algorithm>
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "document/DM.h"
@@ -21,36 +20,6 @@ std::shared_ptr<TZDataBitMap> NewStripMap(int w, int h, const TPalArray& palette
   m->AllocateInMemory(w, h, pf8bit, false, palette);
   m->FillBytes(fill);
   return m;
-}
-
-void FinishNewStrips(TDM& dm, bool recreateTowel) {
-  auto& d = dm.Doc();
-  d.EndStripRows = 10;
-  d.PickStripLats = 10;
-  if (recreateTowel) {
-    d.TowelLayerImage.reset();
-    d.TowelLayerRows.clear();
-  } else if (d.TowelLayerImage && RasterHoldsData(d.TowelLayerImage.get())) {
-    d.TowelLayerImage.reset();
-  }
-  d.LatTable = BuildLatTable(d.DesignPickStrip.get());
-}
-
-void InitStrips(TDM& dm, int lats, int warps, bool recreateTowel) {
-  auto& d = dm.Doc();
-  if (!RasterHoldsData(d.DesignImage.get())) return;
-  const int w = d.DesignImage->Width(), h = d.DesignImage->Height();
-  const TPalArray palette = BuildStripPalette(dm, true);
-  d.DesignPickStrip = NewStripMap(12, h, palette, StripCodeEnd);
-  for (int r = 0; r < h; ++r) {
-    for (int i = 0; i < lats; ++i) d.DesignPickStrip->SetByte(i, r, std::uint8_t(LatCodeBase + i));
-    d.DesignPickStrip->SetByte(10, r, StripMarkBase);
-    d.DesignPickStrip->SetByte(11, r, StripMarkBase);
-  }
-  d.DesignEndStrip = NewStripMap(w, 10, palette, StripCodeEnd);
-  for (int e = 0; e < w; ++e)
-    for (int i = 0; i < warps; ++i) d.DesignEndStrip->SetByte(e, i, std::uint8_t(WarpCodeBase + i));
-  FinishNewStrips(dm, recreateTowel);
 }
 
 bool SameRows(const TZDataBitMap& m, int a, int b) {
@@ -77,30 +46,6 @@ std::vector<std::int32_t> NumberDistinct(int n, Same same) {
 }
 
 }  // namespace
-
-TPalArray BuildStripPalette(const TDM& dm, bool withRed) {
-  const auto& d = dm.Doc();
-  TPalArray p(256);
-  const auto& sys = SystemPaletteEntries();
-  for (std::size_t i = 0; i < std::min<std::size_t>(64, sys.size()); ++i) p[i] = sys[i];
-  std::mt19937 rng(std::random_device{}());
-  for (int i = 64; i < 100; ++i)
-    p[std::size_t(i)] = TPalEntry{std::uint8_t(rng() % 255), std::uint8_t(rng() % 255), std::uint8_t(rng() % 255), 0};
-  for (int k = 0; k < 16; ++k) {
-    const TColor w = d.WarpColours[std::size_t(k)], f = d.WeftColours[std::size_t(k)];
-    p[std::size_t(100 + k)] = TPalEntry{BlueOf(w), GreenOf(w), RedOf(w), 0};
-    p[std::size_t(200 + k)] = TPalEntry{BlueOf(f), GreenOf(f), RedOf(f), 0};
-    p[std::size_t(230 + k)] = StripMarkColour(k);
-  }
-  if (withRed) p[253] = TPalEntry{0, 0, 255, 0};
-  p[254] = TPalEntry{255, 0, 0, 0};
-  p[255] = TPalEntry{255, 255, 255, 0};
-  return p;
-}
-
-void InitDesignStripsSingleColour(TDM& dm) { InitStrips(dm, 1, 1, true); }
-
-void InitDesignStripsMultiColour(TDM& dm) { InitStrips(dm, 4, 2, false); }
 
 void BuildColourUsageMaps(TDM& dm) {
   auto& d = dm.Doc();
@@ -191,65 +136,5 @@ void BuildDesignStrips(TDM& dm) {
     for (int k = 0; k < std::min(d.JacquardWarpLayers, 9); ++k)
       if (d.WarpLayerFlags[std::size_t(k)] == 0) d.DesignEndStrip->SetByte(e, row++, std::uint8_t(WarpCodeBase + k));
   }
-  FinishNewStrips(dm, true);
-}
-
-void ExpandDesignRepeat(TDM& dm, TZDataBitMap& raster, const TDesignRepeat& repeat) {
-  if (!RasterHoldsData(&raster) || raster.PixelFormat() != pf8bit) return;
-  const int c = raster.Width(), h = raster.Height();
-  const int e = std::max(repeat.Steps, 1);
-  const int g = e % 2 == 1 ? 2 : 1;
-  const int mode = repeat.MirrorMode;
-  std::vector<std::vector<std::uint8_t>> motif(static_cast<std::size_t>(h));
-  for (int y = 0; y < h; ++y) motif[std::size_t(y)].assign(raster.Rows()[std::size_t(y)], raster.Rows()[std::size_t(y)] + c);
-  const TPalArray palette = raster.GetPalette();
-  auto reallocate = [&](int w, int hh) {
-    raster.Close();
-    raster.AllocateInMemory(w, hh, pf8bit, false, palette);
-    raster.FillBytes(0);
-  };
-  auto put = [&](int x, int y, std::uint8_t v) { raster.Rows()[std::size_t(y)][x] = v; };
-  if (repeat.Kind == 1) {
-    const int W = c * g * e, H = h;
-    reallocate(W, H);
-    for (int m = 0; m < g * e; ++m) {
-      const int s = m * (h / e);
-      const bool odd = m % 2 == 1;
-      const bool mirror = odd && (mode == 1 || mode == 3), flip = odd && (mode == 2 || mode == 3);
-      for (int i = 0; i < h; ++i)
-        for (int k = 0; k < c; ++k)
-          put(c * m + k, (s + i) % H, motif[std::size_t(flip ? H - 1 - i : i)][std::size_t(mirror ? c - 1 - k : k)]);
-    }
-  } else if (repeat.Kind == 2) {
-    const int W = c, H = h * g * e;
-    reallocate(W, H);
-    for (int m = 0; m < g * e; ++m) {
-      const bool odd = m % 2 == 1;
-      const int a = !odd && mode == 2 ? m * (c / e) : (c * m) / e;
-      const int y = h * m;
-      for (int i = 0; i < h; ++i)
-        for (int j = 0; j < W; ++j) {
-          int row = y + i, src = i, col = j;
-          if (odd && mode == 1) col = W - 1 - j;
-          if (odd && mode == 2) row = y + h - 1 - i;
-          if (odd && mode == 3) {
-            src = h - 1 - i;
-            col = W - 1 - j;
-          }
-          put((a + j) % W, row, motif[std::size_t(src)][std::size_t(col)]);
-        }
-    }
-  } else {
-    const bool wide = mode == 1 || mode == 3, tall = mode == 2 || mode == 3;
-    reallocate(wide ? 2 * c : c, tall ? 2 * h : h);
-    for (int i = 0; i < h; ++i)
-      for (int k = 0; k < c; ++k) {
-        put(k, i, motif[std::size_t(i)][std::size_t(k)]);
-        if (tall) put(k, h + i, motif[std::size_t(h - 1 - i)][std::size_t(k)]);
-      }
-    if (wide)
-      for (int y = 0; y < raster.Height(); ++y)
-        for (int k = 0; k < c; ++k) put(c + k, y, raster.Rows()[std::size_t(y)][c - 1 - k]);
-  }
-  dm.Doc().DesignColourCount = raster.ColorCount();
+  FinishNewDesignStrips(dm, true);
 }

@@ -51,8 +51,11 @@ bool TMappedMemory::Create(std::size_t bytes, const std::string& prefix, const s
 bool TMappedMemory::CreateAnonymous(std::size_t bytes) {
   Release();
   if (bytes == 0) return false;
-  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  // Private: nothing outside the process shares it, and private pages fault in
+  // far faster than shared ones; large blocks take huge pages where offered.
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return false;
+  if (bytes >= (std::size_t(2) << 20)) ::madvise(p, bytes, MADV_HUGEPAGE);
   data_ = p;
   size_ = bytes;
   return true;

@@ -17,7 +17,7 @@ public:
 
   // Maps bytes of a new zeroed file prefix + unique + suffix; false on failure.
   bool Create(std::size_t bytes, const std::string& prefix = "tmp", const std::string& suffix = ".tmp");
-  // Anonymous shared memory, no file.
+  // Anonymous memory of this process, no file.
   bool CreateAnonymous(std::size_t bytes);
   void Release();
 

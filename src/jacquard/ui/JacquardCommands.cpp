@@ -15,14 +15,21 @@ namespace {
 
 constexpr const char* JacquardHolderName = "JacquardDesignHolder";
 
-// Keeps the design with the form, and the save's question connected while it lives.
+// Keeps the design with the form, and the save's and the picture import's
+// questions connected while it lives.
 class TJacquardHolder : public QObject {
 public:
   TJacquardHolder(TMainForm& form, TDM& dm) : QObject(&form), Dm(dm), Design(dm) {
     setObjectName(JacquardHolderName);
     dm.AskClearFinalWeave = [this] { Design.AskClearFinalWeave(); };
+    dm.CloseJacquardDesign = [this] { Design.CloseJacquardDesign(); };
+    dm.ClearFinalWeaveMaps = [this] { Design.ClearFinalWeaveMaps(); };
   }
-  ~TJacquardHolder() override { Dm.AskClearFinalWeave = nullptr; }
+  ~TJacquardHolder() override {
+    Dm.AskClearFinalWeave = nullptr;
+    Dm.CloseJacquardDesign = nullptr;
+    Dm.ClearFinalWeaveMaps = nullptr;
+  }
   TDM& Dm;
   TJacquardDesign Design;
 };

@@ -54,6 +54,8 @@ void TMainCommands::AttachFileCommands() {
   A.Attach("ActSaveAs", [this](QAction*) { files_.SaveAs(); });
   A.Attach("ActSaveAsSmall", [this](QAction*) { files_.SaveAs(); });
   A.Attach("ActSaveWithoutThumb", [this](QAction* a) { dm_.SaveWithoutSimulationPreview = a->isChecked(); });
+  A.Attach("ActOpenPicture", [this](QAction*) { dm_.OpenPictureAsDesign(); });
+  A.AttachUpdate("ActOpenPicture", [this](QAction* a) { a->setEnabled(dm_.Doc().JacquardMode); });
   A.Attach("ActOpenCarton", [this](QAction*) { files_.OpenPegPlanCard(); });
   A.Attach("ActSaveCarton", [this](QAction*) { files_.SavePegPlanCard(); });
   A.Attach("ActOpenCartonAsBMP", [this](QAction*) { files_.PegPlanFromPictureFile(); });

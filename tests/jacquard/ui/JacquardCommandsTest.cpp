@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <cstdlib>
 #include <filesystem>
 
 #include "../JacquardFixture.h"
@@ -14,6 +15,7 @@
 #include "platform/UserInterface.h"
 #include "document/MainWindowHooks.h"
 #include "shell/ui/MainActions.h"
+#include "shell/ui/MainCommands.h"
 #include "shell/ui/MainForm.h"
 
 namespace fs = std::filesystem;
@@ -121,6 +123,62 @@ TEST_F(JacquardCommands, F5AndValiderPutTheCardIntoTheTechnicalSection) {
   bool asked = false;
   for (const auto& q : ui_.Questions) asked = asked || q.text == LangText("IDS_1772");
   EXPECT_TRUE(asked);
+}
+
+TEST_F(JacquardCommands, F2OpensAPictureAsTheDesignWhoseCardReachesTheTechnicalSection) {
+  ASSERT_TRUE(dm_->LoadFabricFile(fabric_)) << (ui_.Messages.empty() ? "" : ui_.Messages[0]);
+  TMainCommands commands(*form_, *dm_);
+  form_->Actions().RunUpdates();
+  QAction* open = Action("ActOpenPicture");
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->shortcut(), QKeySequence(Qt::Key_F2));
+  ASSERT_TRUE(open->isEnabled()) << "a jacquard fabric";
+  // A two-colour picture of 20 x 12: blue top-left quarter on red.
+  const std::string picture = dir_ + "sketch.bmp";
+  const std::string command = "convert -size 20x12 xc:red -fill blue -draw 'rectangle 0,0 9,5' -type Palette 'BMP3:" + picture + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  ui_.FileAnswers = {picture};
+  ui_.Answers = {TAnswer::No, TAnswer::No};  // keep the weaves; keep the yarn colours
+  open->trigger();
+  ASSERT_EQ(ui_.FileDialogs.size(), 1u);
+  EXPECT_EQ(ui_.FileDialogs[0].Title, "Ouvrir une image");
+  const auto& d = dm_->Doc();
+  ASSERT_TRUE(d.DesignImage) << (ui_.Messages.empty() ? "" : ui_.Messages[0]);
+  ASSERT_EQ(d.DesignImage->Width(), 20);
+  ASSERT_EQ(d.DesignImage->Height(), 12);
+  ASSERT_EQ(d.DesignColourCount, 2);
+  // Colour 0 keeps the fabric's satin; colour 1 gets its reverse.
+  const int blue = d.DesignImage->GetByte(0, 0);
+  EXPECT_NE(blue, d.DesignImage->GetByte(19, 11));
+  dm_->Doc().JacquardCellWeaves[1][0][0] = jacfix::Weave({"0010", "1000", "0001", "0100"});
+  form_->Actions().RunUpdates();
+  Action("ActGenererCarton")->trigger();
+  form_->Actions().RunUpdates();
+  ASSERT_TRUE(Action("ActValidCarton")->isEnabled()) << (ui_.Messages.empty() ? "" : ui_.Messages[0]);
+  ui_.Answers = {TAnswer::Yes};
+  Action("ActValidCarton")->trigger();
+  EXPECT_EQ(dm_->Doc().DraftingRepeat, 20);
+  EXPECT_EQ(dm_->Doc().PegPlanPicks, 12);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  TTechDobbyForm* tech = TechDobbyForm;
+  ASSERT_NE(tech, nullptr);
+  const TCellGrid& weave = tech->Grid(TTechView::Armure);
+  ASSERT_GE(weave.Width, 20);
+  ASSERT_GE(weave.Height, 12);
+  // The top-left quarter weaves the picture's colour there, the rest the other one.
+  const auto& blueWeave = blue == 0 ? Satin : std::vector<std::string>{"0010", "1000", "0001", "0100"};
+  const auto& redWeave = blue == 0 ? std::vector<std::string>{"0010", "1000", "0001", "0100"} : Satin;
+  for (int p = 0; p < 12; ++p)
+    for (int e = 0; e < 20; ++e) {
+      const bool inBlue = e < 10 && p >= 6;
+      const auto& w = inBlue ? blueWeave : redWeave;
+      const bool raised = w[std::size_t(3 - p % 4)][std::size_t(e % 4)] == '0';
+      EXPECT_EQ(weave.At(e, weave.Height - 1 - p), raised ? 0 : 16) << e << "," << p;
+    }
+  Action("ActGrayDrawDown")->trigger();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  ForceDirectories(WEAVE_SCREENSHOTS_DIR);
+  EXPECT_TRUE(tech->grab().save(QString::fromStdString(std::string(WEAVE_SCREENSHOTS_DIR) + "/jacquard-picture-card.png")));
 }
 
 }  // namespace
