@@ -4,6 +4,7 @@
 #include <QMdiSubWindow>
 
 #include "dobby/TechDobbyF.h"
+#include "dobby/TechMainCommands.h"
 #include "document/DM.h"
 #include "shell/ActionGuard.h"
 #include "shell/ui/FineTrackBar.h"
@@ -100,7 +101,7 @@ void AttachTechDobbyCommands(TMainForm& form, TDM& dm) {
   A.Attach("ActCasseTrame", [&dm](QAction* a) { dm.NoWeftMode = a->isChecked(); });
   A.AttachUpdate("ActCasseTrame", [](QAction* a) { a->setEnabled(true); });
   A.Attach("ActUndo", [&dm](QAction*) { dm.UndoEdit(); });
-  A.AttachUpdate("ActUndo", [&dm](QAction* a) { a->setEnabled(!dm.Doc().JacquardMode); });
+  A.AttachUpdate("ActUndo", [](QAction* a) { a->setEnabled(true); });
   if (auto* bar = qobject_cast<TFineTrackBar*>(form.Ribbon()->Control("ZoomDrawDown")))
     QObject::connect(bar, &TFineTrackBar::PositionChanged, &form, [](int cell) {
       if (!TechDobbyForm) return;
@@ -109,4 +110,5 @@ void AttachTechDobbyCommands(TMainForm& form, TDM& dm) {
         TechDobbyForm->LayoutViews();
       });
     });
+  AttachTechMainCommands(form, dm);
 }
