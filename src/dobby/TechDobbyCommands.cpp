@@ -86,11 +86,17 @@ void AttachTechDobbyCommands(TMainForm& form, TDM& dm) {
     A.AttachUpdate(name, [](QAction* a) { a->setEnabled(!TechDobbyForm.isNull()); });
   // The editing tools of the section: bands, the drafting line, no-weft
   // painting, and the one-level undo of every edit.
-  A.Attach("ActSelect", [](QAction* a) {
+  A.Attach("ActSelect", [&A](QAction* a) {
+    if (QAction* line = A.Find("ActLineRentrage")) line->setChecked(false);
     if (TechDobbyForm) TechDobbyForm->SetSelectTool(a->isChecked());
   });
   A.AttachUpdate("ActSelect", [](QAction* a) { a->setEnabled(!TechDobbyForm.isNull()); });
-  A.Attach("ActLineRentrage", [](QAction*) {
+  A.Attach("ActLineRentrage", [&A](QAction* a) {
+    QAction* select = A.Find("ActSelect");
+    if (a->isChecked() && select && select->isChecked()) {
+      select->setChecked(false);
+      if (TechDobbyForm) TechDobbyForm->SetSelectTool(false);
+    }
     if (!TechDobbyForm) return;
     TLineState& line = TechDobbyForm->LineState;
     line.LineStartColumn = line.LineStartRow = line.LineColumn = line.LineRow = -1;

@@ -15,6 +15,7 @@
 #include "dobby/TechDobbyF.h"
 #include "dobby/TechMainEdit.h"
 #include "document/DM.h"
+#include "imaging/ZDataBitMap.h"
 #include "platform/UserInterface.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
@@ -277,6 +278,7 @@ void AttachTechMainCommands(TMainForm& form, TDM& dm) {
     if (DesignForm) edit().WarpFromWeft();
   });
   A.Attach("ActClearDesign", [edit](QAction*) { edit().ClearDesign(); });
+  A.Attach("ActClearCarton", [edit](QAction*) { edit().ResetJacquardWeaves(); });
   A.Attach("ActRedo", [](QAction*) { UI().ShowMessage("To Come"); });
 
   // Option switches: the actions' Checked states are the options.
@@ -286,6 +288,14 @@ void AttachTechMainCommands(TMainForm& form, TDM& dm) {
     A.Attach(name, [](QAction*) {});
   A.Attach("ActDoubleFace", [](QAction*) {});
   A.AttachUpdate("ActDoubleFace", [&dm](QAction* a) { a->setEnabled(dm.Doc().JacquardFabricKind == 2); });
+
+  // The point-paper window's commands do nothing while it is not open.
+  A.Attach("ActRefreshMEC", [](QAction*) {});
+  A.Attach("ActinverserGalon", [](QAction*) {});
+  A.AttachUpdate("ActinverserGalon", [&dm](QAction* a) {
+    const auto& towel = dm.Doc().TowelLayerImage;
+    a->setEnabled(towel && towel->Width() > 0 && towel->Height() > 0);
+  });
 
   // Editing dialogs of the section.
   A.Attach("ActCartonNumerique", [&form, &dm](QAction*) { ShowPegPlanForm(dm, &form); });

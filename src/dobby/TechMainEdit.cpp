@@ -10,6 +10,7 @@
 
 #include "document/DM.h"
 #include "imaging/DibImage.h"
+#include "imaging/ZDataBitMap.h"
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
 
@@ -558,6 +559,25 @@ void TTechMainEdit::ClearDesign() {
     o.DrawTissu();
     o.FillLayers();
   });
+}
+
+void TTechMainEdit::ResetJacquardWeaves() {
+  if (!TechMainYes(Text("ClearWeaves", "Effacer toute les armures et les remplacer par une armure de fond ?"))) return;
+  auto& d = dm_.Doc();
+  if (!d.DesignImage) return;
+  const int colours = std::clamp(d.DesignImage->ColorCount(), 0, MaxDesignColours);
+  const int warpLayers = std::clamp(d.JacquardWarpLayers, 0, LisageLayers);
+  const int weftLayers = std::clamp(d.JacquardWeftLayers, 0, LisageLayers);
+  for (int i = 0; i < colours; ++i)
+    for (int j = 0; j < warpLayers; ++j)
+      for (int k = 0; k < weftLayers; ++k) {
+        auto ground = std::make_shared<TDibImage>();
+        if (!ground->CreateDib(1, 1, 8)) continue;
+        ground->SetGreyPalette();
+        ground->GetScanLine(0)[0] = 255;
+        d.JacquardCellWeaves[std::size_t(i)][std::size_t(j)][std::size_t(k)] = std::move(ground);
+        d.JacquardCellWeaveNames[std::size_t(i)][std::size_t(j)][std::size_t(k)].clear();
+      }
 }
 
 // --- Library weave --------------------------------------------------------------

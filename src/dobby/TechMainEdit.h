@@ -67,6 +67,9 @@ public:
   void WeftFromWarp();
   void WarpFromWeft();
   void ClearDesign();
+  // Every weave of the point-paper design becomes a 1 x 1 ground weave (not
+  // raised), after the question; no undo snapshot holds these weaves.
+  void ResetJacquardWeaves();
 
   // A library weave picture (8 bits, 0 raised, the bottom row the first pick)
   // becomes the peg plan with a straight draft; false when it changed nothing.
