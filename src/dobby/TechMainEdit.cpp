@@ -189,6 +189,7 @@ void TTechMainEdit::Paste() {
       for (std::int64_t k = 0; k < v; ++k)
         d.Drafting[std::size_t(x1 + k)] = Clip.DraftingClipboard[std::size_t(k % Clip.ClipDraftCount)];
       if (x1 + v > d.DraftingRepeat) d.DraftingRepeat = std::int32_t(x1 + v);
+      dm_.RepeatDrafting();
     }
   }
   Redraw(RedrawEverything);
@@ -330,6 +331,10 @@ void TTechMainEdit::MirrorDesign() {
   }
   std::reverse(d.WarpSequence.begin(), d.WarpSequence.begin() + std::clamp(d.WarpRepeat, 0, MaxSequenceEntries));
   std::reverse(d.Denting.begin(), d.Denting.begin() + repeat);
+  // Entries past the repeats follow the mirrored repeats, as after every edit.
+  if (!d.JacquardMode) dm_.RepeatDrafting();
+  dm_.RepeatWarpSequence();
+  dm_.RepeatDenting();
   Redraw(RedrawEverything);
 }
 
@@ -349,6 +354,8 @@ void TTechMainEdit::FlipDesign() {
   };
   flip(d.WeftSequence, d.WeftRepeat);
   flip(d.RegulatorSequence, d.RegulatorRepeat);
+  dm_.RepeatWeftSequence();
+  dm_.RepeatRegulator();
   Redraw(RedrawEverything);
 }
 

@@ -264,6 +264,8 @@ TEST_F(TechMainEdit, MirrorReversesTheDraftingAndKeepsThePegPlan) {
   EXPECT_EQ(TechMainDraftOf(Doc(), 5), (std::vector<int>{3, 3, 2, 1, 0}));
   EXPECT_EQ(Doc().WarpSequence[0], 3);
   EXPECT_EQ(Doc().WarpSequence[2], 1);
+  EXPECT_EQ(Doc().WarpSequence[3], 3);  // the ends past the repeat follow it
+  EXPECT_EQ(Doc().Drafting[5], 3);
   EXPECT_EQ(M(), before);
 }
 
@@ -280,6 +282,7 @@ TEST_F(TechMainEdit, FlipReversesPicksAndTheWeftRepeatFromTheLastPick) {
     const TMatrix before = M();
     edit_->FlipDesign();
     for (int k = 0; k < c.repeat; ++k) EXPECT_EQ(Doc().WeftSequence[k], c.weft[k]) << k;
+    EXPECT_EQ(Doc().WeftSequence[c.repeat], c.weft[0]);
     EXPECT_EQ(M()[0], before[c.picks - 1]);
   }
 }

@@ -136,7 +136,7 @@ TEST(Undo, TheMainWindowUndoRestoresJacquardAndDobbyFabricsAndRedraws) {
   auto& d = dm->Doc();
   dm->AttachObserver(&recorder);
   dm->NewJacquardFabric();
-  ResizeMatrix(d.WeaveMatrix, 2, 2, 1);
+  d.WeaveMatrix = TMatrix{{1, 1}, {1, 1}};
   dm->TakeUndoSnapshot();
   recorder = {};
   // The snapshot of a jacquard fabric holds its card: a cut of the card is undone.

@@ -267,3 +267,34 @@ TEST_F(TechMainCommands, DraftsAndShaftToolsFromTheRibbon) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TechMainDialogs, SelectionAndPasteDialogsAreDrawnWithTheirFields) {
+  const std::string dir = std::string(WEAVE_SCREENSHOT_DIR) + "/";
+  std::filesystem::create_directories(dir);
+  ManualSelectionKind = 1;
+  TDobbySelectForm dobby(false);
+  EXPECT_TRUE(dobby.RentrageItem->isChecked());
+  EXPECT_EQ(dobby.Y2Label->text(), "Premier cadre : ");
+  TDobbySelectForm jacquard(true);
+  EXPECT_TRUE(jacquard.RG->isHidden());
+  TSelectSelForm precise;
+  TInsertForm insert;
+  EXPECT_TRUE(insert.PasteItem->isChecked());
+  EXPECT_EQ(insert.X1Edit->value(), 1);
+  struct TShot {
+    QDialog* dialog;
+    const char* file;
+  } shots[] = {{&dobby, "DobbySelectForm.png"}, {&jacquard, "DobbySelectFormJacquard.png"},
+               {&precise, "SelectSelForm.png"}, {&insert, "InsertForm.png"}};
+  for (const auto& s : shots) {
+    s.dialog->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(s.dialog->grab().save(QString::fromStdString(dir + s.file)));
+    s.dialog->hide();
+  }
+  ManualSelectionKind = 0;
+}
+
+}  // namespace
