@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "document/DM.h"
+#include "imaging/DibImage.h"
+#include "imaging/ZDataBitMap.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -440,6 +442,44 @@ TEST_F(TechMainEdit, WarpFromAWeftWithoutColourIsRefused) {
   edit_->WarpFromWeft();
   EXPECT_EQ(Doc().WarpRepeat, 4);
   EXPECT_EQ(ui_.Messages.size(), 1u);
+}
+
+TEST_F(TechMainEdit, ClearingTheDesignLeavesOneEndAndOnePickOfColourZero) {
+  Build(4, 4);
+  Doc().WarpRepeat = 2;
+  Doc().WarpSequence[1] = 3;
+  ui_.Answers = {TAnswer::No};
+  edit_->ClearDesign();
+  EXPECT_EQ(Doc().WarpRepeat, 2);
+  ui_.Answers = {TAnswer::Yes};
+  edit_->ClearDesign();
+  EXPECT_EQ(Doc().WarpRepeat, 1);
+  EXPECT_EQ(Doc().WeftRepeat, 1);
+  EXPECT_EQ(Doc().WarpSequence[1], 0);
+  EXPECT_EQ(Doc().WeftSequence[7], 0);
+}
+
+TEST_F(TechMainEdit, ResettingTheJacquardWeavesGivesEveryColourAndLayerAGroundWeave) {
+  Build(4, 4, true);
+  auto& d = Doc();
+  auto design = std::make_shared<TZDataBitMap>();
+  TPalArray palette(3);
+  design->AllocateInMemory(4, 4, pf8bit, false, palette);
+  d.DesignImage = design;
+  d.JacquardWarpLayers = 2;
+  d.JacquardWeftLayers = 1;
+  d.JacquardCellWeaveNames[1][1][0] = "twill";
+  ui_.Answers = {TAnswer::Yes};
+  edit_->ResetJacquardWeaves();
+  for (int c = 0; c < 3; ++c)
+    for (int l = 0; l < 2; ++l) {
+      const auto& w = d.JacquardCellWeaves[c][l][0];
+      ASSERT_TRUE(w) << c << "," << l;
+      EXPECT_EQ(w->GetWidth(), 1);
+      EXPECT_EQ(w->GetScanLine(0)[0], 255);
+    }
+  EXPECT_FALSE(d.JacquardCellWeaves[3][0][0]);
+  EXPECT_TRUE(d.JacquardCellWeaveNames[1][1][0].empty());
 }
 
 // --- Library weave --------------------------------------------------------------

@@ -133,6 +133,13 @@ TEST_F(TechMainCommands, SelectAllCopyAndPasteAtPositionWithInsertedPicks) {
   Run("ActCopy");
   Settle();
   EXPECT_TRUE(Act("ActPasteAt")->isEnabled());
+  EXPECT_TRUE(Act("ActCut")->isEnabled());
+  // Selection mode off clears the bands: the block commands go off with it.
+  Act("ActSelect")->trigger();
+  Settle();
+  EXPECT_FALSE(tech->View(TTechView::Carton)->SelectionVisible());
+  EXPECT_FALSE(Act("ActCut")->isEnabled());
+  EXPECT_FALSE(Act("ActMoveUp")->isEnabled());
   TechDialogRunner() = [](QDialog& d) {
     d.findChild<QSpinBox*>("X1Edit")->setValue(1);
     d.findChild<QSpinBox*>("Y2Edit")->setValue(3);
