@@ -46,6 +46,7 @@ public:
     edit_.SelectionShown = [tech](TTechView v) { return tech->View(v)->SelectionVisible(); };
     edit_.ColumnToEnd = [tech](int c) { return tech->ColumnToEnd(c); };
     edit_.DeleteSelectedEnds = [tech] {
+      tech->UpdateCommands();
       if (QAction* a = tech->Command("SupHBtn")) a->trigger();
     };
     edit_.Redraw = [tech](unsigned what) {

@@ -188,6 +188,8 @@ TEST_F(TechMainCommands, MovesFollowTheRepeatCountAndTheSectionsPopupRunsItsComm
   Run("ActSelTool");
   QMenu* menu = form_->findChild<QMenu*>("Selectionpopup");
   ASSERT_NE(menu, nullptr);
+  std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
+  menu->grab().save(WEAVE_SCREENSHOT_DIR "/Selectionpopup.png");
   menu->hide();
   QAction* invert = nullptr;
   int items = 0;
