@@ -307,3 +307,30 @@ TEST(TechMainDialogs, SelectionAndPasteDialogsAreDrawnWithTheirFields) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TechMainCommands, CuttingDraftingEndsCopiesThemAndDeletesThemThroughTheSection) {
+  TTechDobbyForm* tech = Open();
+  ASSERT_NE(tech, nullptr);
+  TechDialogRunner() = [](QDialog& d) {
+    auto& f = static_cast<TDobbySelectForm&>(d);
+    f.RentrageItem->setChecked(true);
+    f.X1Edit->setValue(2);
+    f.X2Edit->setValue(3);
+    f.Y2Edit->setValue(1);
+    f.Y1Edit->setValue(4);
+    d.findChild<QPushButton*>("OKBtn")->click();
+    return d.result();
+  };
+  Run("ActSelectManually");
+  ui_.DefaultAnswer = TAnswer::Yes;
+  const int repeat = dm_->Doc().DraftingRepeat;
+  Run("ActCut");
+  EXPECT_EQ(TechMainEdit(*form_)->Clip.ClipDraftCount, 2);
+  EXPECT_EQ(TechMainEdit(*form_)->Clip.DraftingClipboard, (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(dm_->Doc().DraftingRepeat, repeat - 2);
+  EXPECT_EQ(Draft(2), (std::vector<int>{0, 3}));
+}
+
+}  // namespace
