@@ -27,7 +27,7 @@
 
 namespace {
 
-// 8 ends straight on 8 shafts... 4 shafts, 8 picks of a 1/3 twill.
+// 4 shafts drafted straight, 8 picks of a 1/3 twill.
 void TechMainBuildFabric(TDM& dm) {
   auto& d = dm.Doc();
   d.JacquardMode = false;
