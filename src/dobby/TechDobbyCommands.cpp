@@ -4,6 +4,7 @@
 #include <QMdiSubWindow>
 
 #include "dobby/TechDobbyF.h"
+#include "dobby/TechMainCommands.h"
 #include "document/DM.h"
 #include "shell/ActionGuard.h"
 #include "shell/ui/FineTrackBar.h"
@@ -85,11 +86,17 @@ void AttachTechDobbyCommands(TMainForm& form, TDM& dm) {
     A.AttachUpdate(name, [](QAction* a) { a->setEnabled(!TechDobbyForm.isNull()); });
   // The editing tools of the section: bands, the drafting line, no-weft
   // painting, and the one-level undo of every edit.
-  A.Attach("ActSelect", [](QAction* a) {
+  A.Attach("ActSelect", [&A](QAction* a) {
+    if (QAction* line = A.Find("ActLineRentrage")) line->setChecked(false);
     if (TechDobbyForm) TechDobbyForm->SetSelectTool(a->isChecked());
   });
   A.AttachUpdate("ActSelect", [](QAction* a) { a->setEnabled(!TechDobbyForm.isNull()); });
-  A.Attach("ActLineRentrage", [](QAction*) {
+  A.Attach("ActLineRentrage", [&A](QAction* a) {
+    QAction* select = A.Find("ActSelect");
+    if (a->isChecked() && select && select->isChecked()) {
+      select->setChecked(false);
+      if (TechDobbyForm) TechDobbyForm->SetSelectTool(false);
+    }
     if (!TechDobbyForm) return;
     TLineState& line = TechDobbyForm->LineState;
     line.LineStartColumn = line.LineStartRow = line.LineColumn = line.LineRow = -1;
@@ -100,7 +107,7 @@ void AttachTechDobbyCommands(TMainForm& form, TDM& dm) {
   A.Attach("ActCasseTrame", [&dm](QAction* a) { dm.NoWeftMode = a->isChecked(); });
   A.AttachUpdate("ActCasseTrame", [](QAction* a) { a->setEnabled(true); });
   A.Attach("ActUndo", [&dm](QAction*) { dm.UndoEdit(); });
-  A.AttachUpdate("ActUndo", [&dm](QAction* a) { a->setEnabled(!dm.Doc().JacquardMode); });
+  A.AttachUpdate("ActUndo", [](QAction* a) { a->setEnabled(true); });
   if (auto* bar = qobject_cast<TFineTrackBar*>(form.Ribbon()->Control("ZoomDrawDown")))
     QObject::connect(bar, &TFineTrackBar::PositionChanged, &form, [](int cell) {
       if (!TechDobbyForm) return;
@@ -109,4 +116,5 @@ void AttachTechDobbyCommands(TMainForm& form, TDM& dm) {
         TechDobbyForm->LayoutViews();
       });
     });
+  AttachTechMainCommands(form, dm);
 }

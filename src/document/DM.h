@@ -146,7 +146,7 @@ public:
   // Undo: one saved set.
   void TakeUndoSnapshot();
   void RestoreUndoSnapshot();
-  // The main window's Undo: dobby only, then the windows redraw.
+  // The main window's Undo, then the windows redraw.
   void UndoEdit();
 
   // Texts of the technical sheet.

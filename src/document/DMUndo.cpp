@@ -100,7 +100,7 @@ void TDM::RestoreUndoSnapshot() {
 }
 
 void TDM::UndoEdit() {
-  if (Doc().JacquardMode) return;
+  // The snapshot of a jacquard fabric holds its card: undo it too.
   RestoreUndoSnapshot();
   Notify([](IFabricObserver& o) {
     o.DrawTissu();

@@ -125,7 +125,7 @@ TEST(Undo, AfterConvertingJacquardToDobbyRestoresNoShafts) {
   EXPECT_EQ(d.PegPlan, (TMatrix{{}, {}}));
 }
 
-TEST(Undo, TheMainWindowUndoDoesNothingInJacquardModeAndRedrawsInDobby) {
+TEST(Undo, TheMainWindowUndoRestoresJacquardAndDobbyFabricsAndRedraws) {
   struct TRecorder : IFabricObserver {
     int draws = 0, layers = 0, resizes = 0;
     void DrawTissu() override { ++draws; }
@@ -136,17 +136,25 @@ TEST(Undo, TheMainWindowUndoDoesNothingInJacquardModeAndRedrawsInDobby) {
   auto& d = dm->Doc();
   dm->AttachObserver(&recorder);
   dm->NewJacquardFabric();
+  d.WeaveMatrix = TMatrix{{1, 1}, {1, 1}};
+  dm->TakeUndoSnapshot();
   recorder = {};
+  // The snapshot of a jacquard fabric holds its card: a cut of the card is undone.
   d.WarpRepeat = 9;
-  dm->UndoEdit();
-  EXPECT_EQ(d.WarpRepeat, 9);
-  EXPECT_EQ(recorder.draws, 0);
-  d.JacquardMode = false;
+  d.WeaveMatrix[1][1] = 0;
   dm->UndoEdit();
   EXPECT_EQ(d.WarpRepeat, 1);
+  EXPECT_EQ(d.WeaveMatrix[1][1], 1);
   EXPECT_EQ(recorder.draws, 1);
-  EXPECT_EQ(recorder.layers, 1);
-  EXPECT_EQ(recorder.resizes, 1);
+  d.JacquardMode = false;
+  d.WarpRepeat = 9;
+  dm->TakeUndoSnapshot();
+  d.WarpRepeat = 3;
+  dm->UndoEdit();
+  EXPECT_EQ(d.WarpRepeat, 9);
+  EXPECT_EQ(recorder.draws, 2);
+  EXPECT_EQ(recorder.layers, 2);
+  EXPECT_EQ(recorder.resizes, 2);
   dm->DetachObserver(&recorder);
 }
 

@@ -1,0 +1,182 @@
+#include "dobby/SelectionDialogsF.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <climits>
+
+std::int32_t ManualSelectionKind = 0;
+std::int32_t ManualSelectionFirstCol = 1, ManualSelectionLastCol = 1;
+std::int32_t ManualSelectionFirstRow = 1, ManualSelectionLastRow = 1;
+std::int32_t PreciseSelectionFirstHook = 1, PreciseSelectionLastHook = 1;
+std::int32_t PreciseSelectionFirstPick = 1, PreciseSelectionLastPick = 1;
+std::int32_t PasteAtColumn = 1, PasteAtRow = 1;
+bool PasteAtInsert = false;
+
+namespace {
+
+QSpinBox* SelectionDialogSpin(QWidget* parent, const char* name, int low, int high, int value) {
+  auto* s = new QSpinBox(parent);
+  s->setObjectName(name);
+  s->setRange(low, high);
+  s->setValue(value);
+  return s;
+}
+
+// A group of two labelled edits, as "Début" and "Fin" show them.
+QGroupBox* SelectionDialogGroup(QWidget* parent, const char* caption, QLabel*& l1, QSpinBox* e1, QLabel*& l2,
+                                QSpinBox* e2) {
+  auto* g = new QGroupBox(QString::fromUtf8(caption), parent);
+  auto* grid = new QGridLayout(g);
+  l1 = new QLabel(g);
+  l2 = new QLabel(g);
+  grid->addWidget(l1, 0, 0);
+  grid->addWidget(e1, 0, 1);
+  grid->addWidget(l2, 1, 0);
+  grid->addWidget(e2, 1, 1);
+  return g;
+}
+
+void SelectionDialogButtons(QDialog* d, QVBoxLayout* box, std::function<void()> ok) {
+  auto* row = new QHBoxLayout;
+  auto* okBtn = new QPushButton("OK", d);
+  okBtn->setObjectName("OKBtn");
+  okBtn->setDefault(true);
+  auto* cancel = new QPushButton("Annuler", d);
+  cancel->setObjectName("CancelBtn");
+  row->addStretch();
+  row->addWidget(okBtn);
+  row->addWidget(cancel);
+  box->addLayout(row);
+  QObject::connect(okBtn, &QPushButton::clicked, d, [ok = std::move(ok)] { ok(); });
+  QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
+}
+
+}  // namespace
+
+std::function<int(QDialog&)>& TechDialogRunner() {
+  static std::function<int(QDialog&)> run = [](QDialog& d) { return d.exec(); };
+  return run;
+}
+
+TDobbySelectForm::TDobbySelectForm(bool jacquard, QWidget* parent) : QDialog(parent), jacquard_(jacquard) {
+  setObjectName("DobbySelectForm");
+  setWindowTitle(QString::fromUtf8("Sélection manuelle"));
+  auto* box = new QVBoxLayout(this);
+  RG = new QGroupBox(QString::fromUtf8("Type de Sélection"), this);
+  RG->setObjectName("RG");
+  auto* rgBox = new QHBoxLayout(RG);
+  CartonItem = new QRadioButton("Carton", RG);
+  RentrageItem = new QRadioButton("Rentrage", RG);
+  rgBox->addWidget(CartonItem);
+  rgBox->addWidget(RentrageItem);
+  box->addWidget(RG);
+  X1Edit = SelectionDialogSpin(this, "X1Edit", 1, 30000, 1);
+  Y2Edit = SelectionDialogSpin(this, "Y2Edit", 1, 30000, 1);
+  X2Edit = SelectionDialogSpin(this, "X2Edit", 1, 30000, 1);
+  Y1Edit = SelectionDialogSpin(this, "Y1Edit", 1, 30000, 1);
+  box->addWidget(SelectionDialogGroup(this, "Début", X1Label, X1Edit, Y2Label, Y2Edit));
+  box->addWidget(SelectionDialogGroup(this, "Fin", X2Label, X2Edit, Y1Label, Y1Edit));
+  SelectionDialogButtons(this, box, [this] { OkClick(); });
+  connect(CartonItem, &QRadioButton::toggled, this, [this] { RGClick(); });
+  if (jacquard_) {
+    // A jacquard selection is of ends and picks only.
+    RG->hide();
+    X1Label->setText("Premier fil : ");
+    X2Label->setText("Dernier fil :  : ");
+    Y2Label->setText("Premiere duite : ");
+    Y1Label->setText("Derniere duite : ");
+  } else {
+    (ManualSelectionKind == 1 ? RentrageItem : CartonItem)->setChecked(true);
+    RGClick();
+  }
+  X1Edit->setValue(ManualSelectionFirstCol);
+  X2Edit->setValue(ManualSelectionLastCol);
+  Y2Edit->setValue(ManualSelectionFirstRow);
+  Y1Edit->setValue(ManualSelectionLastRow);
+}
+
+void TDobbySelectForm::RGClick() {
+  if (RentrageItem->isChecked()) {
+    X1Label->setText("Premier fil : ");
+    X2Label->setText("Dernier fil :  : ");
+    Y2Label->setText("Premier cadre : ");
+    Y1Label->setText("Dernier cadre : ");
+  } else {
+    X1Label->setText("Premier cadre : ");
+    X2Label->setText("Dernier cadre :  : ");
+    Y2Label->setText("Premiere duite : ");
+    Y1Label->setText("Derniere duite : ");
+  }
+}
+
+void TDobbySelectForm::OkClick() {
+  if (!jacquard_) ManualSelectionKind = RentrageItem->isChecked() ? 1 : 0;
+  ManualSelectionFirstCol = X1Edit->value();
+  ManualSelectionLastCol = X2Edit->value();
+  ManualSelectionFirstRow = Y2Edit->value();
+  ManualSelectionLastRow = Y1Edit->value();
+  accept();
+}
+
+TSelectSelForm::TSelectSelForm(QWidget* parent) : QDialog(parent) {
+  setObjectName("SelectSelForm");
+  setWindowTitle(QString::fromUtf8("Sélection précise"));
+  auto* box = new QVBoxLayout(this);
+  X1Edit = SelectionDialogSpin(this, "X1Edit", INT_MIN, INT_MAX, PreciseSelectionFirstHook);
+  Y2Edit = SelectionDialogSpin(this, "Y2Edit", INT_MIN, INT_MAX, PreciseSelectionFirstPick);
+  X2Edit = SelectionDialogSpin(this, "X2Edit", INT_MIN, INT_MAX, PreciseSelectionLastHook);
+  Y1Edit = SelectionDialogSpin(this, "Y1Edit", INT_MIN, INT_MAX, PreciseSelectionLastPick);
+  QLabel *a, *b, *c, *d;
+  box->addWidget(SelectionDialogGroup(this, "Début", a, X1Edit, b, Y2Edit));
+  box->addWidget(SelectionDialogGroup(this, "Fin", c, X2Edit, d, Y1Edit));
+  a->setText("Premier crochet : ");
+  b->setText(QString::fromUtf8("Première duite : "));
+  c->setText("Dernier crochet : ");
+  d->setText(QString::fromUtf8("Dernière duite : "));
+  SelectionDialogButtons(this, box, [this] { OkClick(); });
+}
+
+void TSelectSelForm::OkClick() {
+  PreciseSelectionFirstHook = X1Edit->value();
+  PreciseSelectionLastHook = X2Edit->value();
+  PreciseSelectionFirstPick = Y2Edit->value();
+  PreciseSelectionLastPick = Y1Edit->value();
+  accept();
+}
+
+TInsertForm::TInsertForm(QWidget* parent) : QDialog(parent) {
+  setObjectName("InsertForm");
+  setWindowTitle(QString::fromUtf8("Coller/Inserer à la position"));
+  auto* box = new QVBoxLayout(this);
+  auto* grid = new QGridLayout;
+  X1Edit = SelectionDialogSpin(this, "X1Edit", 1, 50000, 1);
+  Y2Edit = SelectionDialogSpin(this, "Y2Edit", 1, 50000, 1);
+  grid->addWidget(new QLabel("Premier crochet/ cadre : ", this), 0, 0);
+  grid->addWidget(X1Edit, 0, 1);
+  grid->addWidget(new QLabel(QString::fromUtf8("Première duite : "), this), 1, 0);
+  grid->addWidget(Y2Edit, 1, 1);
+  box->addLayout(grid);
+  auto* rg = new QGroupBox(QString::fromUtf8("Méthode"), this);
+  rg->setObjectName("MethodeRG");
+  auto* rgBox = new QVBoxLayout(rg);
+  PasteItem = new QRadioButton(QString::fromUtf8("Coller à partir de la position"), rg);
+  InsertItem = new QRadioButton(QString::fromUtf8("Insertion à partir de la position"), rg);
+  PasteItem->setChecked(true);
+  rgBox->addWidget(PasteItem);
+  rgBox->addWidget(InsertItem);
+  box->addWidget(rg);
+  SelectionDialogButtons(this, box, [this] { OkClick(); });
+}
+
+void TInsertForm::OkClick() {
+  PasteAtColumn = X1Edit->value();
+  PasteAtRow = Y2Edit->value();
+  PasteAtInsert = InsertItem->isChecked();
+  accept();
+}
