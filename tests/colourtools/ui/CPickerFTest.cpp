@@ -18,6 +18,7 @@
 
 #include "colour/CMProfile.h"
 #include "colour/StandardProfile.h"
+#include "colour/ui/VisuGamutF.h"
 #include "document/DM.h"
 #include "platform/UserInterface.h"
 
@@ -248,4 +249,21 @@ TEST_F(CPickerFTest, EditLabColourHandsBackTheColourAfterOkOnly) {
   EXPECT_FALSE(EditLabColour(kept));
   EXPECT_EQ(kept, (TLabBytes{10, 20, 30}));
   EXPECT_EQ(CPickerForm, nullptr);
+}
+
+TEST_F(CPickerFTest, ProfileShowsThePrinterGamutWithTheColourOrNothingWithoutAPrinter) {
+  TCPickerForm form;
+  form.SetCurrentColour({50, 120, -120});
+  TCMProfile* shown = nullptr;
+  QTimer::singleShot(0, [&] {
+    ASSERT_NE(VisuGamutForm, nullptr);
+    shown = VisuGamutForm->CurrentProfile();
+    VisuGamutForm->close();
+  });
+  form.ProfileButton()->click();
+  EXPECT_EQ(shown, PrinterProfile.get());
+
+  PrinterProfile.reset();
+  form.ProfileButton()->click();  // returns at once: nothing to show
+  EXPECT_EQ(VisuGamutForm, nullptr);
 }
