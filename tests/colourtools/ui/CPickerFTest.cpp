@@ -20,6 +20,7 @@
 #include "colour/StandardProfile.h"
 #include "colour/ui/VisuGamutF.h"
 #include "document/DM.h"
+#include "platform/Files.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -266,4 +267,24 @@ TEST_F(CPickerFTest, ProfileShowsThePrinterGamutWithTheColourOrNothingWithoutAPr
   PrinterProfile.reset();
   form.ProfileButton()->click();  // returns at once: nothing to show
   EXPECT_EQ(VisuGamutForm, nullptr);
+}
+
+TEST_F(CPickerFTest, ShippedChartShowsItsPagesInOptimizedMode) {
+  const std::string file = TDM::FindColourChartFile("LABChart.crt", BuildResourcesFolder());
+  ASSERT_FALSE(file.empty());
+  auto bytes = ReadFileBytes(file, 1 << 20);
+  ASSERT_TRUE(bytes);
+  DM().Settings.OptimizedColourChart = true;
+  DM().ColourChartTable = *bytes;
+  TCPickerForm form;
+  ASSERT_TRUE(form.OptimizedMode());
+  form.Pages()->setCurrentIndex(0);
+  form.PageList()->setCurrentRow(20);
+  form.ChartPointerMoved(7 * 15 + 2, 3 * 15 + 2);
+  EXPECT_EQ(form.CodeLabel()->text(), "21HD");
+  const QDir dir(WEAVE_SCREENSHOT_DIR);
+  QDir().mkpath(dir.path());
+  form.grab().save(dir.filePath("colour-picker-optimized-chart.png"));
+  EXPECT_EQ(form.PageList()->count(), 60);
+  EXPECT_EQ(form.PageList()->item(59)->text().toStdString(), form.Text("IDS_13", "") + "60");
 }
