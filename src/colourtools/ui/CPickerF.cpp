@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -314,6 +315,22 @@ void TCPickerForm::done(int result) {
   if (result == QDialog::Accepted) PickedColourName = name_->text().toStdString();
   if (CPickerForm == this) CPickerForm = nullptr;
   QDialog::done(result);
+}
+
+void TCPickerForm::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    QWidget* focus = focusWidget();
+    // The code field ran its entry on returnPressed already.
+    if (focus == codeEdit_) return event->accept();
+    const std::pair<TPickerSpinBox*, TLabComponent> spins[] = {
+        {sel_, TLabComponent::L}, {sea_, TLabComponent::A}, {seb_, TLabComponent::B}};
+    for (const auto& [spin, c] : spins)
+      if (focus && (focus == spin || spin->isAncestorOf(focus))) {
+        TypedComponent(c);
+        return event->accept();
+      }
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void TCPickerForm::BuildSelectorPage(QWidget* page) {

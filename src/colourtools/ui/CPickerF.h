@@ -130,6 +130,8 @@ public:
 
 protected:
   void done(int result) override;
+  // Enter in the code field or a spin box applies it instead of closing.
+  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   void BuildChartPage(QWidget* page);

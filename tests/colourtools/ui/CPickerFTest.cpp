@@ -288,3 +288,28 @@ TEST_F(CPickerFTest, ShippedChartShowsItsPagesInOptimizedMode) {
   EXPECT_EQ(form.PageList()->count(), 60);
   EXPECT_EQ(form.PageList()->item(59)->text().toStdString(), form.Text("IDS_13", "") + "60");
 }
+
+TEST_F(CPickerFTest, EnterInTheCodeFieldOrASpinBoxAppliesItAndKeepsThePickerOpen) {
+  TCPickerForm form;
+  form.show();
+  auto pressEnter = [](QWidget* w) {
+    w->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+  };
+  form.Pages()->setCurrentIndex(0);
+  form.CodeEdit()->setText("61AA");
+  pressEnter(form.CodeEdit());
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(PickerLabColour, (TLabBytes{255, 128, 128}));
+
+  form.Pages()->setCurrentIndex(1);
+  form.SpinL()->SetValueText("40");
+  pressEnter(form.SpinL());
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(form.CurrentColour().L, 40.0L);
+
+  pressEnter(form.NameEdit());  // elsewhere Enter is OK
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+}
