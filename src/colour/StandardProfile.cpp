@@ -214,3 +214,11 @@ std::optional<std::string> FindStandardProfile() {
     if (FileExists(f + StandardProfileFileName)) return f + StandardProfileFileName;
   return std::nullopt;
 }
+
+std::string BuildResourcesFolder() {
+#ifdef WEAVE_BUILD_RESOURCES_DIR
+  return WEAVE_BUILD_RESOURCES_DIR "/";
+#else
+  return {};
+#endif
+}

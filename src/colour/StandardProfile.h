@@ -28,3 +28,6 @@ std::vector<std::uint8_t> MakeStandardProfileBytes(bool labToRGBGrid = false, in
 
 // Where the build or the installation put it: the resources folder first.
 std::optional<std::string> FindStandardProfile();
+// The build tree's resources (files made at build time), with trailing
+// slash; empty outside a build.
+std::string BuildResourcesFolder();

@@ -367,6 +367,9 @@ public:
   std::vector<std::uint8_t> ColourChartTable;
   // Throws EFileError when the chart cannot be read whole.
   void LoadColourChart();
+  // The chart file of that name in the user's data folder, else among the
+  // installed resources (or the build's); empty when there is none.
+  static std::string FindColourChartFile(const std::string& fileName, const std::string& systemFolder);
   struct TMultiFabricEntry {
     std::string FileName, Name;
     std::int32_t Number = 0;

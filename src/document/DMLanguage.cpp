@@ -5,10 +5,12 @@
 #include <filesystem>
 
 #include "colour/GamutScene.h"
+#include "colour/StandardProfile.h"
 #include "document/DM.h"
 #include "document/formats/YarnFile.h"
 #include "platform/BinaryStream.h"
 #include "platform/Files.h"
+#include "platform/Folders.h"
 #include "platform/Process.h"
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
@@ -64,8 +66,18 @@ void TDM::RefreshColourLibraryList() {
   Notify([&](IFabricObserver& o) { o.ShowColourLibrary(&names, count, fileCaption); });
 }
 
+std::string TDM::FindColourChartFile(const std::string& fileName, const std::string& systemFolder) {
+  const std::string sys = IncludeTrailingSlash(systemFolder);
+  std::vector<std::string> candidates = {DataFolder() + fileName, sys + fileName, sys + "colour/" + fileName};
+  if (std::string built = BuildResourcesFolder(); !built.empty()) candidates.push_back(built + "colour/" + fileName);
+  for (const auto& c : candidates)
+    if (FileExists(c)) return c;
+  return {};
+}
+
 void TDM::LoadColourChart() {
-  std::string path = Settings.SystemFolder + Settings.ColourChartFileName;
+  std::string path = Settings.ColourChartPath.empty() ? Settings.SystemFolder + Settings.ColourChartFileName
+                                                      : Settings.ColourChartPath;
   auto bytes = ReadFileBytes(path, std::uint64_t(1) << 26);
   if (!bytes) throw EFileError("Cannot read " + path);
   if (bytes->size() < ColourChartBytes) throw EFileError("Read beyond end of file " + path);

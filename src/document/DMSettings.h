@@ -129,6 +129,7 @@ struct TDMSettings {
   bool DisplayProfileShared = false;
   bool OptimizedColourChart = false;
   std::string ColourChartFileName;
+  std::string ColourChartPath;  // where the chart file was found; empty when none
 
   // [Display]
   bool FirstEndAtRight = false;

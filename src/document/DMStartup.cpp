@@ -160,8 +160,8 @@ bool TDM::StartupSteps() {
   s.TournelleVariant = FileExists(s.SystemFolder + "Tournelle.dat");
 
   s.ColourChartFileName = s.NamedPrinterProfile ? "Profiled LABChart.crt" : "LABChart.crt";
-  std::string chart = s.SystemFolder + s.ColourChartFileName;
-  s.OptimizedColourChart = FileExists(chart) && source.Text("Printer Settings", "Chart") == "Optimized";
+  s.ColourChartPath = FindColourChartFile(s.ColourChartFileName, s.SystemFolder);
+  s.OptimizedColourChart = !s.ColourChartPath.empty() && source.Text("Printer Settings", "Chart") == "Optimized";
   hooks.SetNeedleLoomMark(s.NeedleLoomMode);
   if (s.OptimizedColourChart) {
     try {

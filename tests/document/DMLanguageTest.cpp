@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "DataModuleFixture.h"
 #include "YarnFileBytes.h"
 #include "colour/GamutScene.h"
@@ -152,6 +154,26 @@ TEST(DMLanguage, TheColourChartIsReadWhole) {
   ASSERT_TRUE(WriteFileAtomic(dir + "LABChart.crt", chart));
   EXPECT_THROW(dm.LoadColourChart(), EFileError);
   EXPECT_EQ(dm.ColourChartTable.size(), TDM::ColourChartBytes) << "the old chart stays";
+}
+
+TEST(DMLanguage, TheColourChartIsLookedForInTheUsersDataFolderFirst) {
+  std::string sys = FreshFolder("chart-system");
+  std::string home = FreshFolder("chart-home");
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old ? old : "";
+  ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+  const std::string user = home + "Vexa-Weave/";
+  ForceDirectories(user);
+  std::vector<std::uint8_t> chart(TDM::ColourChartBytes, 1);
+  ASSERT_TRUE(WriteFileAtomic(sys + "Profiled LABChart.crt", chart));
+  EXPECT_EQ(TDM::FindColourChartFile("Profiled LABChart.crt", sys), sys + "Profiled LABChart.crt");
+  ASSERT_TRUE(WriteFileAtomic(user + "Profiled LABChart.crt", chart));
+  EXPECT_EQ(TDM::FindColourChartFile("Profiled LABChart.crt", sys), user + "Profiled LABChart.crt");
+  EXPECT_EQ(TDM::FindColourChartFile("Other.crt", sys), "");
+  if (old)
+    ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST(DMLanguage, ChineseTakesItsOwnInterfaceFont) {
