@@ -29,26 +29,30 @@ TZBitmap& RasterTarget() {
 
 void RunRasterizer(benchmark::State& state, int workers) {
   TZBitmap& b = RasterTarget();
+  const TRasterSampler sample = UnevenSample;
   int used = 0;
   for (auto _ : state) {
-    used = RasterizeArea(b, TRect{0, 0, RasterSide, RasterSide}, UnevenSample, {}, workers).Workers;
+    used = RasterizeArea(b, TRect{0, 0, RasterSide, RasterSide}, sample, {}, workers).Workers;
     benchmark::ClobberMemory();
   }
   state.counters["workers"] = used;
   state.SetItemsProcessed(state.iterations() * std::int64_t(RasterSide) * RasterSide);
 }
 
-void BM_RasterizerAllWorkers(benchmark::State& state) { RunRasterizer(state, 0); }
+// Argument: the workers asked for (0: one per processor).
+void BM_RasterizerAllWorkers(benchmark::State& state) { RunRasterizer(state, static_cast<int>(state.range(0))); }
 void BM_RasterizerOneWorker(benchmark::State& state) { RunRasterizer(state, 1); }
 
 void BM_EqualBandsReference(benchmark::State& state) {
   TZBitmap& b = RasterTarget();
-  int workers = EffectiveWorkerCount(0);
+  int workers = EffectiveWorkerCount(static_cast<int>(state.range(0)));
+  // The same sampler call per pixel, so that only the sharing of rows differs.
+  const TRasterSampler sample = UnevenSample;
   for (auto _ : state) {
-    RunBands(RasterSide, workers, [&b](int first, int last) {
+    RunBands(RasterSide, workers, [&b, &sample](int first, int last) {
       for (int y = first; y < last; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(b.Rows()[static_cast<std::size_t>(y)]);
-        for (int x = 0; x < RasterSide; ++x) row[x] = UnevenSample(x, y);
+        for (int x = 0; x < RasterSide; ++x) row[x] = sample(x, y);
       }
     });
     benchmark::ClobberMemory();
@@ -59,7 +63,7 @@ void BM_EqualBandsReference(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RasterizerAllWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_EqualBandsReference)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RasterizerAllWorkers)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EqualBandsReference)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RasterizerOneWorker)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();
