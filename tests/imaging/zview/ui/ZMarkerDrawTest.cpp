@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <cstring>
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "imaging/ZBitmap.h"
 #include "imaging/zview/ZMarkerObjects.h"
 #include "imaging/zview/ui/ZQtCanvas.h"
+#include "imaging/zview/ui/ZViewTimers.h"
 
 namespace {
 
@@ -111,4 +113,22 @@ TEST(ZMarkerDraw, ArrowAtZoomTwoEndsInAFilledTriangle) {
   EXPECT_EQ(f.Px(26, 53), MarkerWhite);
   EXPECT_EQ(f.Px(4, 53), MarkerWhite);  // no node cross at the start
   EXPECT_EQ(f.Px(29, 56), MarkerWhite);
+}
+
+TEST(ZMarkerDraw, TheQtTimerMovesTheAntsOfARegisteredObject) {
+  TZQtTimerService timer;
+  SetMarchingAntsTimerService(&timer);
+  {
+    TZMarkerObjectCollection objects;
+    TZMarkerObject& o = objects.Add();
+    o.SetMarchingAnts(true);
+    EXPECT_TRUE(timer.Running());
+    std::uint8_t phase = MarchingAntsPhase();
+    QElapsedTimer clock;
+    clock.start();
+    while (MarchingAntsPhase() == phase && clock.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_NE(MarchingAntsPhase(), phase);
+  }
+  EXPECT_FALSE(timer.Running());
+  SetMarchingAntsTimerService(nullptr);
 }
