@@ -58,7 +58,7 @@ public:
   void LinkCommand(int command) override { Got.push_back(command); }
 };
 
-std::vector<std::string> Captions(const TZMenuItem& menu) {
+std::vector<std::string> LinkCaptions(const TZMenuItem& menu) {
   std::vector<std::string> v;
   for (int i = 0; i < menu.Count(); ++i) v.push_back(menu.Item(i)->Caption);
   return v;
@@ -118,7 +118,7 @@ TEST(ZBitmapLink, PlaybackItemsNeedTwoFramesAndFollowPlaying) {
   link.SetActive(true);
   link.BuildPopupMenu(&view, nullptr, menu);
   std::vector<std::string> six = {"Play", "Play back", "Play (ping pong)", "First", "Next", "Prev"};
-  EXPECT_EQ(Captions(menu), six);
+  EXPECT_EQ(LinkCaptions(menu), six);
   EXPECT_EQ(link.MenuView(), &view);
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(menu.Item(i)->Tag, i + 1);
@@ -140,7 +140,7 @@ TEST(ZBitmapLink, PlaybackItemsNeedTwoFramesAndFollowPlaying) {
   TZMenuItem some;
   link.Commands = LinkCommandBit(lcPlay) | LinkCommandBit(lcNext);
   link.BuildPopupMenu(&view, nullptr, some);
-  EXPECT_EQ(Captions(some), (std::vector<std::string>{"Play", "Next"}));
+  EXPECT_EQ(LinkCaptions(some), (std::vector<std::string>{"Play", "Next"}));
   link.Commands = 0;
   TZMenuItem none;
   link.BuildPopupMenu(&view, nullptr, none);

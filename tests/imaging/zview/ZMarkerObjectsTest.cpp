@@ -50,7 +50,7 @@ public:
   void Stop() override { Running = false; }
 };
 
-TZMarkerObject& MakeObject(TZMarkerObjectCollection& c, TObjectType type, std::vector<TZDoublePoint> nodes,
+TZMarkerObject& MarkerMakeObject(TZMarkerObjectCollection& c, TObjectType type, std::vector<TZDoublePoint> nodes,
                            int smooth = 1) {
   TZMarkerObject& o = c.Add();
   o.OType = type;
@@ -59,13 +59,13 @@ TZMarkerObject& MakeObject(TZMarkerObjectCollection& c, TObjectType type, std::v
   return o;
 }
 
-TZDoublePoint PointOf(const TZMarkerObject& o, int i) {
+TZDoublePoint MarkerPointOf(const TZMarkerObject& o, int i) {
   TZDoublePoint p;
   o.GetPoint(i, p);
   return p;
 }
 
-void Transform(TZCanvasSupport& izc, double scale) { izc.SetTransform(0, 0, scale, 0, scale, 0); }
+void MarkerTransform(TZCanvasSupport& izc, double scale) { izc.SetTransform(0, 0, scale, 0, scale, 0); }
 
 }  // namespace
 
@@ -90,47 +90,47 @@ TEST(ZMarkerObjects, OutlinePointCountsFollowTheTypeAndSmoothness) {
       {otPoint, {}, 1, 0},
   };
   for (auto& k : cases) {
-    TZMarkerObject& o = MakeObject(c, k.type, k.nodes, k.smooth);
+    TZMarkerObject& o = MarkerMakeObject(c, k.type, k.nodes, k.smooth);
     EXPECT_EQ(o.GetPointCount(), k.points) << int(k.type) << " with " << k.nodes.size() << " nodes";
   }
 }
 
 TEST(ZMarkerObjects, RectangleClosesOnItsFirstCornerAndEmptyCircleGivesMinusOne) {
   TZMarkerObjectCollection c;
-  TZMarkerObject& r = MakeObject(c, otRect, {{1, 2}, {5, 7}});
+  TZMarkerObject& r = MarkerMakeObject(c, otRect, {{1, 2}, {5, 7}});
   TZDoublePoint expect[] = {{1, 2}, {5, 2}, {5, 7}, {1, 7}, {1, 2}};
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(PointOf(r, i).X, expect[i].X);
-    EXPECT_EQ(PointOf(r, i).Y, expect[i].Y);
+    EXPECT_EQ(MarkerPointOf(r, i).X, expect[i].X);
+    EXPECT_EQ(MarkerPointOf(r, i).Y, expect[i].Y);
   }
-  TZMarkerObject& one = MakeObject(c, otRect, {{3, 4}});
-  EXPECT_EQ(PointOf(one, 0).X, 3);
-  TZMarkerObject& circle = MakeObject(c, otCircle, {{3, 3}, {3.4, 3}});
-  EXPECT_EQ(PointOf(circle, 0).X, -1);
-  EXPECT_EQ(PointOf(circle, 0).Y, -1);
+  TZMarkerObject& one = MarkerMakeObject(c, otRect, {{3, 4}});
+  EXPECT_EQ(MarkerPointOf(one, 0).X, 3);
+  TZMarkerObject& circle = MarkerMakeObject(c, otCircle, {{3, 3}, {3.4, 3}});
+  EXPECT_EQ(MarkerPointOf(circle, 0).X, -1);
+  EXPECT_EQ(MarkerPointOf(circle, 0).Y, -1);
 }
 
 TEST(ZMarkerObjects, CatmullRomPointsMatchTheWeightsAtAQuarter) {
   // At t = 0.25: w = (-0.140625, 1.734375, 0.453125, -0.046875), halved.
   TZMarkerObjectCollection c;
-  TZMarkerObject& line = MakeObject(c, otLine, {{0, 0}, {10, 0}, {10, 10}}, 4);
-  EXPECT_EQ(PointOf(line, 0).X, 0);
-  EXPECT_EQ(PointOf(line, 8).X, 10);
-  EXPECT_EQ(PointOf(line, 8).Y, 10);
-  EXPECT_DOUBLE_EQ(PointOf(line, 1).X, 2.03125);
-  EXPECT_DOUBLE_EQ(PointOf(line, 1).Y, -0.234375);
-  EXPECT_DOUBLE_EQ(PointOf(line, 5).X, 10.703125);
-  EXPECT_DOUBLE_EQ(PointOf(line, 5).Y, 2.03125);
-  EXPECT_DOUBLE_EQ(PointOf(line, 4).X, 10);  // t = 0 lies on node 1
-  EXPECT_DOUBLE_EQ(PointOf(line, 4).Y, 0);
+  TZMarkerObject& line = MarkerMakeObject(c, otLine, {{0, 0}, {10, 0}, {10, 10}}, 4);
+  EXPECT_EQ(MarkerPointOf(line, 0).X, 0);
+  EXPECT_EQ(MarkerPointOf(line, 8).X, 10);
+  EXPECT_EQ(MarkerPointOf(line, 8).Y, 10);
+  EXPECT_DOUBLE_EQ(MarkerPointOf(line, 1).X, 2.03125);
+  EXPECT_DOUBLE_EQ(MarkerPointOf(line, 1).Y, -0.234375);
+  EXPECT_DOUBLE_EQ(MarkerPointOf(line, 5).X, 10.703125);
+  EXPECT_DOUBLE_EQ(MarkerPointOf(line, 5).Y, 2.03125);
+  EXPECT_DOUBLE_EQ(MarkerPointOf(line, 4).X, 10);  // t = 0 lies on node 1
+  EXPECT_DOUBLE_EQ(MarkerPointOf(line, 4).Y, 0);
 
   // Closed: point 0 lies on node 1, and the spans wrap to the first node.
-  TZMarkerObject& poly = MakeObject(c, otPolygon, {{0, 0}, {10, 0}, {10, 10}}, 4);
-  EXPECT_DOUBLE_EQ(PointOf(poly, 0).X, 10);
-  EXPECT_DOUBLE_EQ(PointOf(poly, 0).Y, 0);
-  EXPECT_DOUBLE_EQ(PointOf(poly, 1).X, 10.9375);
-  EXPECT_DOUBLE_EQ(PointOf(poly, 1).Y, 2.265625);
-  EXPECT_DOUBLE_EQ(PointOf(poly, 8).X, 0);  // node 0 after node 2
+  TZMarkerObject& poly = MarkerMakeObject(c, otPolygon, {{0, 0}, {10, 0}, {10, 10}}, 4);
+  EXPECT_DOUBLE_EQ(MarkerPointOf(poly, 0).X, 10);
+  EXPECT_DOUBLE_EQ(MarkerPointOf(poly, 0).Y, 0);
+  EXPECT_DOUBLE_EQ(MarkerPointOf(poly, 1).X, 10.9375);
+  EXPECT_DOUBLE_EQ(MarkerPointOf(poly, 1).Y, 2.265625);
+  EXPECT_DOUBLE_EQ(MarkerPointOf(poly, 8).X, 0);  // node 0 after node 2
 }
 
 TEST(ZMarkerObjects, StyleRecordAppearsOnlyWhenAnEffectiveValueChanges) {
@@ -193,7 +193,7 @@ TEST(ZMarkerObjects, ObjectsOutsideALayerTakeTheFixedDefaults) {
 
 TEST(ZMarkerObjects, RotationByNinetyDegreesUsesTheShortenedPi) {
   TZMarkerObjectCollection c;
-  TZMarkerObject& o = MakeObject(c, otLine, {{0, 0}, {10, 0}});
+  TZMarkerObject& o = MarkerMakeObject(c, otLine, {{0, 0}, {10, 0}});
   o.SetAngle(90);
   float radians = static_cast<float>(90 * 3.1415926 / 180);
   EXPECT_NE(o.AngleCos(), 0.0f);
@@ -214,9 +214,9 @@ TEST(ZMarkerObjects, RotationByNinetyDegreesUsesTheShortenedPi) {
 TEST(ZMarkerObjects, UpdateAnchorGivesTheMeanOfTheWholeGroup) {
   TMarkerTestOwner owner;
   TZMarkerObjectCollection c(&owner);
-  TZMarkerObject& a = MakeObject(c, otLine, {{0, 0}, {4, 0}});
-  TZMarkerObject& b = MakeObject(c, otLine, {{8, 6}, {0, 6}});
-  TZMarkerObject& other = MakeObject(c, otLine, {{100, 100}});
+  TZMarkerObject& a = MarkerMakeObject(c, otLine, {{0, 0}, {4, 0}});
+  TZMarkerObject& b = MarkerMakeObject(c, otLine, {{8, 6}, {0, 6}});
+  TZMarkerObject& other = MarkerMakeObject(c, otLine, {{100, 100}});
   b.Group = a.Group;
   for (TZMarkerObject* o : {&a, &b, &other}) o->SetPenWidth(2);
   a.UpdateAnchor();
@@ -228,7 +228,7 @@ TEST(ZMarkerObjects, UpdateAnchorGivesTheMeanOfTheWholeGroup) {
 
 TEST(ZMarkerObjects, InsideTestCountsAPolygonNodeAsInside) {
   TZMarkerObjectCollection c;
-  TZMarkerObject& poly = MakeObject(c, otPolygon, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  TZMarkerObject& poly = MarkerMakeObject(c, otPolygon, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
   EXPECT_TRUE(poly.ContainsPoint(10, 10));
   EXPECT_TRUE(poly.ContainsPoint(5, 5));
   EXPECT_TRUE(poly.ContainsPoint(9.9, 0.1));
@@ -239,8 +239,8 @@ TEST(ZMarkerObjects, InsideTestCountsAPolygonNodeAsInside) {
 TEST(ZMarkerObjects, HitTestFindsNodesAndSegmentsWithinTheTolerance) {
   TZMarkerObjectCollection c;
   TZCanvasSupport izc;
-  Transform(izc, 1);
-  TZMarkerObject& line = MakeObject(c, otLine, {{0, 0}, {100, 0}});
+  MarkerTransform(izc, 1);
+  TZMarkerObject& line = MarkerMakeObject(c, otLine, {{0, 0}, {100, 0}});
   line.SetShowNumber(false);
   TZHitResult r;
   struct {
@@ -264,20 +264,20 @@ TEST(ZMarkerObjects, HitTestFindsNodesAndSegmentsWithinTheTolerance) {
   EXPECT_FALSE(r.Inside);
 
   // At zoom 2 the tolerance stays in pixels: 1.4 bitmap units are 2.8 pixels.
-  Transform(izc, 2);
+  MarkerTransform(izc, 2);
   line.HitTest(izc, true, r, 50, 1.4);
   EXPECT_EQ(r.Node, 0);
   line.HitTest(izc, true, r, 50, 1.6);
   EXPECT_EQ(r.Node, -1);
 
   // The number beside node 0 widens its hit box by the text.
-  Transform(izc, 1);
+  MarkerTransform(izc, 1);
   line.SetShowNumber(true);
   line.HitTest(izc, true, r, 11, 0);
   EXPECT_EQ(r.Node, 0);
   EXPECT_EQ(r.T, 0);
 
-  TZMarkerObject& poly = MakeObject(c, otPolygon, {{0, 0}, {100, 0}, {100, 100}});
+  TZMarkerObject& poly = MarkerMakeObject(c, otPolygon, {{0, 0}, {100, 0}, {100, 100}});
   poly.SetShowNumber(false);
   poly.HitTest(izc, true, r, 60, 40);
   EXPECT_TRUE(r.Inside);
@@ -288,10 +288,10 @@ TEST(ZMarkerObjects, HitTestFindsNodesAndSegmentsWithinTheTolerance) {
 TEST(ZMarkerObjects, SmoothedHitsReportTheSpanNodeAndPoint) {
   TZMarkerObjectCollection c;
   TZCanvasSupport izc;
-  Transform(izc, 1);
-  TZMarkerObject& poly = MakeObject(c, otPolygon, {{0, 0}, {100, 0}, {100, 100}}, 4);
+  MarkerTransform(izc, 1);
+  TZMarkerObject& poly = MarkerMakeObject(c, otPolygon, {{0, 0}, {100, 0}, {100, 100}}, 4);
   poly.SetShowNumber(false);
-  TZDoublePoint a = PointOf(poly, 1), b = PointOf(poly, 2);
+  TZDoublePoint a = MarkerPointOf(poly, 1), b = MarkerPointOf(poly, 2);
   TZHitResult r;
   poly.HitTest(izc, false, r, std::nearbyint((a.X + b.X) / 2), std::nearbyint((a.Y + b.Y) / 2));
   EXPECT_EQ(r.Point, 1);
@@ -301,16 +301,16 @@ TEST(ZMarkerObjects, SmoothedHitsReportTheSpanNodeAndPoint) {
 TEST(ZMarkerObjects, RepaintRectCoversTheNodesMarksInBitmapUnits) {
   TZMarkerObjectCollection c;
   TZCanvasSupport izc;
-  TZMarkerObject& rect = MakeObject(c, otRect, {{10, 10}, {20, 20}});
+  TZMarkerObject& rect = MarkerMakeObject(c, otRect, {{10, 10}, {20, 20}});
   rect.SetShowNumber(false);
   TRect r;
-  Transform(izc, 1);
+  MarkerTransform(izc, 1);
   rect.GetRepaintRect(izc, r);
   EXPECT_EQ(r.Left, 4);
   EXPECT_EQ(r.Top, 4);
   EXPECT_EQ(r.Right, 27);
   EXPECT_EQ(r.Bottom, 27);
-  Transform(izc, 2);
+  MarkerTransform(izc, 2);
   rect.GetRepaintRect(izc, r);
   EXPECT_EQ(r.Left, 6);
   EXPECT_EQ(r.Right, 24);  // 45 / 2 rounds half to even
@@ -321,8 +321,8 @@ TEST(ZMarkerObjects, ArrowsAreLeftOutOnSegmentsShorterThanHalfTheMarker) {
   TRecordingCanvas canvas;
   TZCanvasSupport izc;
   izc.Canvas = &canvas;
-  Transform(izc, 1);
-  TZMarkerObject& shortOne = MakeObject(c, otVector, {{0, 0}, {2, 0}});
+  MarkerTransform(izc, 1);
+  TZMarkerObject& shortOne = MarkerMakeObject(c, otVector, {{0, 0}, {2, 0}});
   shortOne.SetArrowStyle(aEndArrow);
   shortOne.SetShowNumber(false);
   shortOne.SetShowNodes(false);
@@ -331,7 +331,7 @@ TEST(ZMarkerObjects, ArrowsAreLeftOutOnSegmentsShorterThanHalfTheMarker) {
   EXPECT_EQ(canvas.Calls[0], "Polyline 0 0 2 0");
 
   canvas.Calls.clear();
-  TZMarkerObject& arrow = MakeObject(c, otVector, {{0, 0}, {20, 0}});
+  TZMarkerObject& arrow = MarkerMakeObject(c, otVector, {{0, 0}, {20, 0}});
   arrow.SetArrowStyle(aEndArrow | aStartSide);
   arrow.SetShowNumber(false);
   arrow.Draw(izc, 1);
@@ -357,8 +357,8 @@ TEST(ZMarkerObjects, MarchingAntsPhaseRunsAndDashesAreFiveBlackThreeColoured) {
     TZCanvasSupport izc;
     izc.Canvas = &canvas;
     izc.BackBuffer = &buffer;
-    Transform(izc, 1);
-    TZMarkerObject& line = MakeObject(c, otLine, {{0, 0}, {16, 0}});
+    MarkerTransform(izc, 1);
+    TZMarkerObject& line = MarkerMakeObject(c, otLine, {{0, 0}, {16, 0}});
     line.SetColor(0x0000FF);  // red as TColor
     line.SetShowNodes(false);
     line.SetShowNumber(false);
