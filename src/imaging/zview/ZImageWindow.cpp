@@ -19,6 +19,27 @@ TZImageWindow::~TZImageWindow() {
   controls_.clear();
 }
 
+void TZImageWindow::SetBitmapLink(TCustomBitmapLink* link) {
+  if (bitmapLink_ == link) return;
+  if (bitmapLink_) RemoveFreeNotification(bitmapLink_);
+  bitmapLink_ = link;
+  SetBitmap(link ? link->GetBitmap() : nullptr);
+  if (link) FreeNotification(link);
+}
+
+bool TZImageWindow::LinkBitmapChanged(int, TZDataBitMap* map) {
+  SetBitmap(map);
+  return true;
+}
+
+void TZImageWindow::Notification(TZComponent* component, TOperation operation) {
+  TZScrollWindow::Notification(component, operation);
+  if (operation == opRemove && component == bitmapLink_) {
+    bitmapLink_ = nullptr;
+    SetBitmap(nullptr);
+  }
+}
+
 std::vector<std::unique_ptr<TZBitmap>>& TZImageWindow::PastedBitmaps() {
   static std::vector<std::unique_ptr<TZBitmap>> list;
   return list;
@@ -176,6 +197,7 @@ void TZImageWindow::BuildPopupMenu(TZMenuItem& menu) {
   image->Add(NewMenuItem(ViewText("Save to file"), 0, false, canCopy, [this](TZComponent*) { SaveImageToFile(); }, 0,
                          "", 2, -1));
   menu.Add(std::move(image));
+  if (bitmapLink_) bitmapLink_->BuildPopupMenu(this, nullptr, menu);
 }
 
 void TZImageWindow::KeyDown(std::uint16_t key, TShiftState shift) {

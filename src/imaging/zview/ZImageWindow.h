@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "imaging/zview/ZBitmapControl.h"
+#include "imaging/zview/ZBitmapLink.h"
 #include "imaging/zview/ZCopyBlock.h"
 #include "imaging/zview/ZScrollWindow.h"
 
@@ -19,7 +20,7 @@ using TFileNameArray = std::vector<std::string>;
 using TOnImagePasteEvent =
     std::function<void(TZComponent* sender, const TMappingModeArray& modes, const TFileNameArray& names, bool& keep)>;
 
-class TZImageWindow : public TZScrollWindow, public IZQuickPaste, public IZImageSource {
+class TZImageWindow : public TZScrollWindow, public IZQuickPaste, public IZImageSource, public IZBitmapLink {
 public:
   TZImageWindow();
   ~TZImageWindow() override;
@@ -52,6 +53,15 @@ public:
   void QuickCopyPaste(int kind, int x, int y) override;
   int QuickPasteState() const { return quickPasteState_; }
 
+  // The link whose frames the view shows (null: the bitmap is given directly).
+  TCustomBitmapLink* BitmapLink() const { return bitmapLink_; }
+  void SetBitmapLink(TCustomBitmapLink* link);
+  // IZBitmapLink.
+  void LinkStateChanged(bool) override {}
+  bool LinkBitmapChanged(int index, TZDataBitMap* map) override;
+  void GetBitmapLinks(TBLArray& links) override { links = {bitmapLink_}; }
+  void Notification(TZComponent* component, TOperation operation) override;
+
   bool UpdateLayout() override;
   void GetControlRect(int index, TRect& r) override;
   void BuildPopupMenu(TZMenuItem& menu) override;
@@ -64,4 +74,5 @@ private:
   std::unique_ptr<TZBitmapControl> image_;
   TOnImagePasteEvent onImagePaste_;
   int quickPasteState_ = 0;
+  TCustomBitmapLink* bitmapLink_ = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 
+#include "imaging/zview/ui/ZAnimatedCursors.h"
 #include "platform/Translation.h"
 #include "document/MainWindowHooks.h"
 #include "shell/MessageTables.h"
@@ -95,9 +96,10 @@ void TQtUserInterface::EndProgress() {
 
 void TQtUserInterface::SetBusy(bool busy) {
   if (busy) {
-    if (busyDepth_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The hour-glass number: animated when its frames were installed, else the system's.
+    if (busyDepth_++ == 0) SetOverrideCursorId(crHourGlass);
   } else if (busyDepth_ > 0 && --busyDepth_ == 0) {
-    QApplication::restoreOverrideCursor();
+    RestoreOverrideCursorId();
   }
 }
 

@@ -16,6 +16,9 @@
 #include "shell/ActionGuard.h"
 #include "shell/CommandLine.h"
 #include "shell/DesktopIntegration.h"
+#include "imaging/zview/ui/ZAnimatedCursors.h"
+#include "imaging/zview/ui/ZCursors.h"
+#include "imaging/zview/ui/ZViewTimers.h"
 #include "shell/ui/ProgramCursors.h"
 #include "document/DM.h"
 #include "shell/DataModuleLink.h"
@@ -67,6 +70,10 @@ int RunProgram(int argc, char** argv) {
 
   // The editing views take the program's cursors by number.
   RegisterProgramCursors();
+  // The busy cursors animate; a missing one leaves its number the arrow (or the static hour-glass).
+  InstallAnimatedCursors();
+  InstallViewCursors();
+  InstallViewTimers();
 
   // The file type for the desktop, per user; "noReg.txt" beside the program keeps it off.
   const std::string programFolder = QApplication::applicationDirPath().toStdString() + "/";

@@ -17,6 +17,9 @@ public:
   // The picture is the caller's and must outlive its use here (null releases it).
   void SetBitmap(TZDataBitMap* map) { Window().SetBitmap(map); }
   TZDataBitMap* GetBitmap() { return Window().GetBitmap(); }
+  // The link whose current frame is shown; the window takes part as the link's view.
+  TCustomBitmapLink* BitmapLink() { return Window().BitmapLink(); }
+  void SetBitmapLink(TCustomBitmapLink* link) { Window().SetBitmapLink(link); }
   // After pixels or overlays changed; rect in bitmap cells (inclusive), null for all.
   void UpdateRect(bool pixelsChanged, const TRect* rect = nullptr) { Window().UpdateRect(pixelsChanged, rect); }
 

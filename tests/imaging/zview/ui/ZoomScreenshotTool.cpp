@@ -7,6 +7,8 @@
 #include <string>
 
 #include "imaging/ZDataBitMap.h"
+#include "imaging/zview/ZGraphLayer.h"
+#include "imaging/zview/ZMarkerObjects.h"
 #include "imaging/zview/ui/ZImageBox.h"
 
 namespace {
@@ -62,5 +64,32 @@ int main(int argc, char** argv) {
   box.Image().SetZoom(3);
   box.ScrollTo(0, 0);
   ok = Shoot(box, out + "/zoom-800-percent-grid.png") && ok;
+
+  // Marker objects over the picture at 200 %, drawn by a layer of the view.
+  TZMarkerObjectCollection objects;
+  auto add = [&objects](TObjectType type, std::vector<TZDoublePoint> nodes, TColor colour) -> TZMarkerObject& {
+    TZMarkerObject& o = objects.Add();
+    o.OType = type;
+    for (auto& p : nodes) o.Marker().push_back(TZMarker{p.X, p.Y});
+    o.SetColor(colour);
+    return o;
+  };
+  add(otPoint, {{30, 30}}, 0x00FFFF);
+  add(otRect, {{60, 40}, {160, 110}}, 0x00FF00).SetAngle(15);
+  add(otPolygon, {{200, 40}, {300, 60}, {280, 150}, {210, 130}}, 0xFF00FF).SetSmooth(6);
+  add(otLine, {{40, 160}, {120, 220}, {180, 170}, {240, 230}}, 0x0000FF).SetSmooth(4);
+  add(otVector, {{260, 200}, {360, 250}}, 0xFFFF00).SetArrowStyle(aEndArrow | aStartSide);
+  add(otCircle, {{400, 80}, {440, 80}}, 0xFFFFFF);
+  add(otEllipse, {{330, 130}, {460, 190}}, 0x00A0FF).SetMarchingAnts(true);
+  TZGraphLayer layer;
+  layer.OnPaint = [&objects](TZComponent*, IZCanvasSupport& izc) {
+    for (int i = 0; i < objects.Count(); ++i) objects.GetItem(i)->Draw(izc, i);
+  };
+  layer.AttachToControl(&box.Image(), true);
+  layer.SetVisible(true);
+  box.Image().SetZoom(1);
+  box.ScrollTo(0, 0);
+  ok = Shoot(box, out + "/marker-objects-200-percent.png") && ok;
+  layer.AttachToControl(&box.Image(), false);
   return ok ? 0 : 1;
 }
