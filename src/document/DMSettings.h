@@ -48,6 +48,7 @@ struct TDMSettings {
   bool YarnsWithoutComboBox = false;
   bool CompositionForRawFabrics = false;
   bool NoMultiThreadingListBox = false;
+  bool IgnoreYarnColour2D = false;
 
   // [Profiles ZQ-CMS]
   std::array<std::string, PrinterProfileFileCount> PrinterProfileFiles;
@@ -145,6 +146,8 @@ struct TDMSettings {
   bool CheckMultipleSelvedges = false;
   bool CheckMultipleThreading = false;
   bool CheckShaftNotUsed = false;
+  // [Production]
+  bool PlainWeavingForDornier = false;
   // Folders.
   std::string HarnessFolder;
   std::string DefaultYarnFolder;
