@@ -75,6 +75,8 @@ struct TPrefValues {
   std::string PictureFolder, MecFolder, LisageFolder, ColletageFolder;
   // "Unités de mesure": Density, Width, Length, MetricWeight, Consumption.
   std::array<int, PrefUnitCount> Units{};
+
+  bool operator==(const TPrefValues&) const = default;
 };
 
 // The yarn folder as stored under "Datas" "Yarns": below the reference folder
