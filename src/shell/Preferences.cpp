@@ -14,6 +14,11 @@ const std::array<const char*, PrefHookColourCount> PrefHookColourKeys = {
 const std::array<const char*, PrefUnitCount> PrefUnitKeys = {"Density", "Width", "Lenght", "MetricWeight",
                                                              "Consumption"};
 
+std::function<bool()>& PrintServerRedirectionInstaller() {
+  static std::function<bool()> installer;
+  return installer;
+}
+
 namespace {
 
 std::filesystem::path PrefNormalFolder(const std::string& folder) {

@@ -99,6 +99,12 @@ struct TPrefCloseContext {
   std::function<bool()> InstallPrintRedirection;
 };
 
+// The call point of the print service: it installs the print-output
+// redirection of the printing server and returns false when it cannot.
+// Unset until the print service registers itself; the running flag alone
+// then tells it to redirect the next job.
+std::function<bool()>& PrintServerRedirectionInstaller();
+
 enum class TPrefCloseOutcome { Saved, WriteRefused };
 
 // Closing: writes every key in one batch, then applies the running values
