@@ -18,6 +18,7 @@
 #include "document/StartupSettings.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 #include "shell/DataModuleLink.h"
 #include "shell/ui/MainActions.h"
@@ -186,4 +187,21 @@ TEST_F(PrefFormFixtureTest, TheMainWindowsActionOpensAFreshDialogAndItsCloseSave
   mainForm->SkipCloseConfirmation = true;
   mainForm->close();
   SetMainWindowHooks(nullptr);
+}
+
+TEST_F(PrefFormFixtureTest, CaptionsComeFromTheTranslationStore) {
+  auto& store = TTranslationStore::Instance();
+  store.SetLanguage(2);
+  TDMSettings running = Startup(FormFile());
+  {
+    TPrefForm form(nullptr, FormFile(), folders, running, nullptr);
+    EXPECT_EQ(form.windowTitle(), "Preferences");
+    EXPECT_EQ(form.Pages()->tabText(0), "General");
+    EXPECT_EQ(form.Pages()->tabText(11), "Measurement unit");
+    EXPECT_EQ(form.SaveBtn->text(), "Save");
+    EXPECT_EQ(form.UnitGroups[1]->findChildren<QAbstractButton*>()[4]->text(), "In yards");
+    EXPECT_EQ(form.cadreRG->findChildren<QAbstractButton*>()[0]->text(), "En bas") << "the same in every language";
+    form.setVisible(false);
+  }
+  store.SetLanguage(1);
 }
