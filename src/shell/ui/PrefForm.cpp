@@ -103,7 +103,7 @@ QString TPrefFolderEdit::Text() const { return edit_->text(); }
 void TPrefFolderEdit::SetText(const QString& text) { edit_->setText(text); }
 
 TPrefColourBox::TPrefColourBox(QWidget* parent) : QPushButton(parent) {
-  setFixedWidth(80);
+  setFixedWidth(56);
   connect(this, &QPushButton::clicked, this, [this] {
     QColor c = QColorDialog::getColor(PrefQColor(colour_), this);
     if (c.isValid()) SetColour(std::uint32_t(c.red()) | std::uint32_t(c.green()) << 8 | std::uint32_t(c.blue()) << 16);
