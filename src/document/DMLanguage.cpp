@@ -117,8 +117,7 @@ void TDM::SendFabricByEmail(const std::string& recipient, const std::string& sub
   const auto& d = Doc();
   std::vector<std::string> attachments;
   if (!d.FabricFilePath.empty()) attachments.push_back(d.FabricFilePath);
-  std::string defaultYarns =
-      IncludeTrailingSlash(IncludeTrailingSlash(Settings.DefaultYarnFolder) + Settings.DefaultYarnSubFolder);
+  std::string defaultYarns = DefaultYarnListPath(Settings);
   auto collect = [&](int colourway, int count, const auto& files, const auto& params) {
     if (colourway < 0 || colourway >= MaxColourways) return;
     for (int slot = 0; slot < std::min(count, MaxColourSlots); ++slot) {

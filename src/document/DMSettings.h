@@ -48,6 +48,7 @@ struct TDMSettings {
   bool YarnsWithoutComboBox = false;
   bool CompositionForRawFabrics = false;
   bool NoMultiThreadingListBox = false;
+  bool IgnoreYarnColour2D = false;
 
   // [Profiles ZQ-CMS]
   std::array<std::string, PrinterProfileFileCount> PrinterProfileFiles;
@@ -146,8 +147,20 @@ struct TDMSettings {
   bool CheckMultipleSelvedges = false;
   bool CheckMultipleThreading = false;
   bool CheckShaftNotUsed = false;
+  // [Production]
+  bool PlainWeavingForDornier = false;
   // Folders.
   std::string HarnessFolder;
   std::string DefaultYarnFolder;
   std::string DefaultYarnSubFolder = "Yarns";
 };
+
+// The default yarn folder with its trailing slash: the sub-folder below the
+// reference folder, or the sub-folder itself when it is a full path (a
+// folder that shares nothing with the reference folder is stored whole).
+inline std::string DefaultYarnListPath(const TDMSettings& s) {
+  auto slash = [](std::string f) { return f.empty() || f.back() == '/' ? f : f + '/'; };
+  const std::string& sub = s.DefaultYarnSubFolder;
+  if (!sub.empty() && sub.front() == '/') return slash(sub);
+  return slash(slash(s.DefaultYarnFolder) + sub);
+}

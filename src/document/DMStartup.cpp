@@ -213,7 +213,7 @@ bool TDM::StartupSteps() {
   OpenDatabase(s.DefaultYarnFolder);
   ResetProgress();
 
-  std::string yarns = IncludeTrailingSlash(IncludeTrailingSlash(s.DefaultYarnFolder) + s.DefaultYarnSubFolder);
+  std::string yarns = DefaultYarnListPath(s);
   if (DirectoryExists(yarns)) {
     s.YarnListFolder = yarns;
     Notify([&](IFabricObserver& o) { o.ScanYarnFolder(yarns); });

@@ -76,6 +76,8 @@ const TSettingRow PlainRows[] = {
     {"Yarns", "No Multi threading List box", &S::NoMultiThreadingListBox},
     {"Simulation", "Scisor", &S::ScissorCut},
     {"Simulation", "New raising", &S::NewRaising},
+    {"Yarns", "Ignore for 2D", &S::IgnoreYarnColour2D},
+    {"Production", "plain weaving for Dornier", &S::PlainWeavingForDornier},
 };
 
 std::int32_t ToInt32(std::int64_t v) {
@@ -91,6 +93,54 @@ int DefaultWorkerThreadCount() {
   return count;
 }
 
+namespace {
+
+void ReadPlainRow(const TSettingsFile& source, const TSettingRow& row, TDMSettings& s) {
+  std::visit(
+      [&](auto member) {
+        using V = std::remove_reference_t<decltype(s.*member)>;
+        if constexpr (std::is_same_v<V, bool>) s.*member = source.Flag(row.Section, row.Key);
+        else if constexpr (std::is_same_v<V, std::int32_t>) s.*member = ToInt32(source.Integer(row.Section, row.Key));
+        else if constexpr (std::is_same_v<V, double>) s.*member = source.Real(row.Section, row.Key);
+        else s.*member = source.Text(row.Section, row.Key);
+      },
+      row.Target);
+}
+
+struct TStartupUnitRow {
+  const char* Key;
+  TUnitKind Kind;
+  long double TDMSettings::*Factor;
+};
+constexpr TStartupUnitRow StartupUnits[] = {
+    {"Density", TUnitKind::Density, &TDMSettings::DensityUnitFactor},
+    {"Width", TUnitKind::Width, &TDMSettings::WidthUnitFactor},
+    {"Lenght", TUnitKind::Length, &TDMSettings::LengthUnitFactor},
+    {"MetricWeight", TUnitKind::MetricWeight, &TDMSettings::WeightUnitFactor},
+    {"Consumption", TUnitKind::Consumption, &TDMSettings::ConsumptionUnitFactor},
+};
+
+void ReadUnitFactor(const TSettingsFile& source, const TStartupUnitRow& u, TDMSettings& s) {
+  if (auto factor = UnitFactor(u.Kind, source.Integer("Units", u.Key))) s.*u.Factor = *factor;
+}
+
+void ReadThreadCount(const TSettingsFile& source, const TMachineFacts& machine, TDMSettings& s) {
+  bool disable = source.Flag("Simulation", "Disable multi cores");
+  s.ThreadCount = WorkerThreadCount(disable, disable ? 2 : source.Integer("Simulation", "Number of Core"), machine);
+}
+
+void ReadPrinterFolder(const TSettingsFile& source, TDMSettings& s) {
+  s.PrinterFolder = source.Text("Printer", "Folder");
+  // An empty templates folder means the reference folder; the file keeps it empty.
+  if (s.PrinterFolder.empty()) s.PrinterFolder = s.DefaultYarnFolder;
+}
+
+void ReadDisplayResolution(const TSettingsFile& source, TDMSettings& s) {
+  s.DisplayResolution = s.SimulationResolution = ToInt32(source.Integer("Simulation", "Display Resolution"));
+}
+
+}  // namespace
+
 void ReadStartupSettings(const TSettingsFile& source, const TMachineFacts& machine, TDMSettings& s) {
   std::int64_t language = source.Integer("Langue", "Langage");
   s.Language = language >= 1 && language <= 8 ? std::int32_t(language) : 1;
@@ -98,21 +148,11 @@ void ReadStartupSettings(const TSettingsFile& source, const TMachineFacts& machi
   s.PrinterProfileFiles[0] = source.Text("Profiles ZQ-CMS", "Printer");
   for (int i = 2; i <= PrinterProfileFileCount; ++i)
     s.PrinterProfileFiles[i - 1] = source.Text("Profiles ZQ-CMS", "Printer " + std::to_string(i));
-  s.DisplayResolution = s.SimulationResolution = ToInt32(source.Integer("Simulation", "Display Resolution"));
+  ReadDisplayResolution(source, s);
   s.ClassicSimulationMethod = source.Integer("Simulation", "Method") == 0;
   s.ShadedWeaveMethod = source.Integer("Jacquard", "ShadedMethod") == 1;
 
-  for (const auto& row : PlainRows) {
-    std::visit(
-        [&](auto member) {
-          using V = std::remove_reference_t<decltype(s.*member)>;
-          if constexpr (std::is_same_v<V, bool>) s.*member = source.Flag(row.Section, row.Key);
-          else if constexpr (std::is_same_v<V, std::int32_t>) s.*member = ToInt32(source.Integer(row.Section, row.Key));
-          else if constexpr (std::is_same_v<V, double>) s.*member = source.Real(row.Section, row.Key);
-          else s.*member = source.Text(row.Section, row.Key);
-        },
-        row.Target);
-  }
+  for (const auto& row : PlainRows) ReadPlainRow(source, row, s);
   if (s.PrinterFolder.empty()) s.PrinterFolder = s.DefaultYarnFolder;
 
   // The second needle-loom key switches the simulation and the cut with it.
@@ -126,8 +166,7 @@ void ReadStartupSettings(const TSettingsFile& source, const TMachineFacts& machi
     s.NeedleLoomMode = false;
   }
 
-  bool disable = source.Flag("Simulation", "Disable multi cores");
-  s.ThreadCount = WorkerThreadCount(disable, disable ? 2 : source.Integer("Simulation", "Number of Core"), machine);
+  ReadThreadCount(source, machine, s);
 
   s.PrinterProfileLinks.clear();
   for (const auto& printer : machine.Printers) {
@@ -135,20 +174,34 @@ void ReadStartupSettings(const TSettingsFile& source, const TMachineFacts& machi
     s.PrinterProfileLinks.push_back({printer, source.FreeText(ProfileLinkSection, printer)});
   }
 
-  struct TUnitRow {
-    const char* Key;
-    TUnitKind Kind;
-    long double TDMSettings::*Factor;
-  };
-  static constexpr TUnitRow Units[] = {
-      {"Density", TUnitKind::Density, &TDMSettings::DensityUnitFactor},
-      {"Width", TUnitKind::Width, &TDMSettings::WidthUnitFactor},
-      {"Lenght", TUnitKind::Length, &TDMSettings::LengthUnitFactor},
-      {"MetricWeight", TUnitKind::MetricWeight, &TDMSettings::WeightUnitFactor},
-      {"Consumption", TUnitKind::Consumption, &TDMSettings::ConsumptionUnitFactor},
-  };
-  for (const auto& u : Units)
-    if (auto factor = UnitFactor(u.Kind, source.Integer("Units", u.Key))) s.*u.Factor = *factor;
+  for (const auto& u : StartupUnits) ReadUnitFactor(source, u, s);
 
   s.TempFolder = IncludeTrailingSlash(source.Text("Temp", "Weave Folder"));
+}
+
+bool ApplyStartupSetting(const TSettingsFile& source, std::string_view section, std::string_view key,
+                         const TMachineFacts& machine, TDMSettings& s) {
+  auto is = [&](std::string_view sec, std::string_view k) { return SameText(section, sec) && SameText(key, k); };
+  if (is("Production", "Max weft")) s.MaxWeftColours = ToInt32(source.Integer("Production", "Max weft"));
+  else if (is("Simulation", "Display Resolution")) ReadDisplayResolution(source, s);
+  else if (is("Simulation", "Method")) s.ClassicSimulationMethod = source.Integer("Simulation", "Method") == 0;
+  else if (is("Jacquard", "ShadedMethod")) s.ShadedWeaveMethod = source.Integer("Jacquard", "ShadedMethod") == 1;
+  else if (is("Printer", "Folder")) ReadPrinterFolder(source, s);
+  else if (is("Simulation", "Number of Core") || is("Simulation", "Disable multi cores")) ReadThreadCount(source, machine, s);
+  else if (SameText(section, "Units")) {
+    for (const auto& u : StartupUnits)
+      if (SameText(key, u.Key)) {
+        ReadUnitFactor(source, u, s);
+        return true;
+      }
+    return false;
+  } else {
+    for (const auto& row : PlainRows)
+      if (SameText(row.Section, section) && SameText(row.Key, key)) {
+        ReadPlainRow(source, row, s);
+        return true;
+      }
+    return false;
+  }
+  return true;
 }

@@ -29,3 +29,11 @@ std::span<const TSettingRow> PlainSettingRows();
 // defaults come from the file's folders. Unit factors keep their value when
 // the file names no listed unit.
 void ReadStartupSettings(const TSettingsFile& source, const TMachineFacts& machine, TDMSettings& settings);
+
+// Sets the variables of one key exactly as start-up does, so that a key
+// changed later (the preferences) means what it means at start-up. Keys
+// that take part in a rule set what the rule sets ("Number of Core" the
+// worker count, a "Units" key its factor, "Printer" "Folder" the templates
+// folder). Returns false for a key that sets no variable.
+bool ApplyStartupSetting(const TSettingsFile& source, std::string_view section, std::string_view key,
+                         const TMachineFacts& machine, TDMSettings& settings);

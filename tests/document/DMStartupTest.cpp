@@ -312,3 +312,23 @@ TEST(DataModuleStartup, TheSettingsReachTheYarnReadersAndTheHarnessCode) {
   ASSERT_EQ(s.Ui.Questions.size(), 1u);
   EXPECT_NE(s.Ui.Questions[0].text.find("H1"), std::string::npos);
 }
+
+TEST(DataModuleStartup, TheYarnFolderIsBelowBesideOrAwayFromTheReferenceFolder) {
+  struct TCase {
+    std::string Stored;  // "Datas" "Yarns"
+    std::string Folder;  // where the yarns are, below the home
+  };
+  for (const TCase& c : {TCase{"Fils", "ref/Fils/"}, TCase{"../shared/Fils", "shared/Fils/"}, TCase{"", "away/Fils/"}}) {
+    TStartup s;
+    const std::string folder = s.Home + c.Folder;
+    ForceDirectories(folder);
+    // A folder stored whole is the full path itself.
+    const std::string stored = c.Stored.empty() ? folder.substr(0, folder.size() - 1) : c.Stored;
+    SCOPED_TRACE(stored);
+    s.WriteSettings("[Datas]\nFolder=" + s.Home + "ref\nYarns=" + stored + "\n");
+    ForceDirectories(s.Home + "ref");
+    ASSERT_TRUE(s.Dm.DataModuleCreate());
+    EXPECT_EQ(std::filesystem::path(s.Dm.Settings.YarnListFolder).lexically_normal(),
+              std::filesystem::path(folder).lexically_normal());
+  }
+}

@@ -37,6 +37,8 @@ std::string TrimRight(std::string s) {
 
 std::string JoinPath(const std::string& folder, const std::string& rest) {
   if (folder.empty()) return rest;
+  // A full path stands for itself.
+  if (!rest.empty() && rest.front() == '/') return rest;
   return IncludeTrailingSlash(MapWindowsPath(folder)) + MapWindowsPath(rest);
 }
 

@@ -13,6 +13,7 @@
 #include "settings/SettingsFile.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
+#include "shell/ui/PrefForm.h"
 #include "shell/ui/Ribbon.h"
 
 std::optional<TGreyPicture> LoadGreyPicture(const std::string& path) {
@@ -40,6 +41,8 @@ TMainCommands::TMainCommands(TMainForm& form, TDM& dm)
   AttachFileCommands();
   AttachColourwayCommands();
   AttachZoom();
+  // The preferences dialog.
+  AttachPreferencesCommand(form_, dm_);
 }
 
 TMainCommands::~TMainCommands() { form_.QueryUnsavedChanges = nullptr; }
