@@ -4,6 +4,9 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <filesystem>
+
+#include <unistd.h>
 
 #include "document/DM.h"
 #include "platform/Files.h"
@@ -12,6 +15,7 @@
 #include "reports/ReportLanguage.h"
 #include "reports/ui/ChoixImpF.h"
 #include "reports/ui/ReportPainter.h"
+#include "shell/Preferences.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 
@@ -103,6 +107,12 @@ TReportCommands& AttachReportCommands(TMainForm& form, TDM& dm) {
     case 8: LoadReportLanguageChinese(system); break;
     default: LoadReportLanguageEnglish(system); break;
   }
+  // The printing server's jobs go to the spool folder, so the preferences
+  // can switch it on only when that folder takes files.
+  PrintServerRedirectionInstaller() = [&dm] {
+    const std::string& folder = dm.Settings.SpoolFolder;
+    return !folder.empty() && std::filesystem::is_directory(folder) && ::access(folder.c_str(), W_OK) == 0;
+  };
   TMainActions& a = form.Actions();
   for (const char* name : {"ActImprimer", "ActPrintSmall", "ActImprimerPreview", "ActPrintPreviewsmall", "ActExportXML"}) {
     a.Attach(name, [commands](QAction* act) { commands->Run.RunFabricReport(TMainActions::Tag(act)); });

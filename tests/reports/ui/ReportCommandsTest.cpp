@@ -7,6 +7,7 @@
 
 #include "../ReportsFixture.h"
 #include "platform/Translation.h"
+#include "shell/Preferences.h"
 #include "shell/DataModuleLink.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainCommands.h"
@@ -67,4 +68,16 @@ TEST_F(TReportWindow, PrintCommandsWaitForAFabricThenPreviewItsSheetOnce) {
   Act("ActImprimerPreview")->trigger();
   ASSERT_FALSE(f.Ui.Messages.empty());
   EXPECT_EQ(f.Ui.Messages.back(), TTranslationStore::Instance().Text("DM", "IDS_1253"));
+}
+
+TEST_F(TReportWindow, ThePrintingServerCanBeSwitchedOnOnlyWithASpoolFolderThatTakesFiles) {
+  auto& install = PrintServerRedirectionInstaller();
+  ASSERT_TRUE(install);
+  f.Dm.Settings.SpoolFolder.clear();
+  EXPECT_FALSE(install());
+  f.Dm.Settings.SpoolFolder = f.Folder + "no-such-spool";
+  EXPECT_FALSE(install());
+  f.Dm.Settings.SpoolFolder = f.Folder + "spool";
+  ForceDirectories(f.Dm.Settings.SpoolFolder);
+  EXPECT_TRUE(install());
 }
