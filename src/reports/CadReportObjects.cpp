@@ -1,0 +1,140 @@
+#include "reports/CadReportObjects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "reports/ReportEngine.h"
+
+namespace {
+
+std::int32_t CadScaled(double v) { return std::int32_t(std::lround(v)); }
+
+void CadLoadLayout(TPictureLayout& layout, const TReportProps& props, bool stretched) {
+  layout.Stretched = props.Flag("stretched", stretched);
+  layout.KeepAspectRatio = props.Flag("keepaspectratio", true);
+  layout.Center = props.Flag("center");
+}
+
+}  // namespace
+
+void PlaceCadPicture(const TCadPicture& picture, const TReportRect& rect, TDisplayPage& page) {
+  if (picture.W <= 0 || picture.H <= 0 || picture.Items.empty()) return;
+  const double ox = rect.X * 10 / ReportUnitsPerMm, oy = rect.Y * 10 / ReportUnitsPerMm;
+  const double sx = rect.W * 10 / ReportUnitsPerMm / picture.W, sy = rect.H * 10 / ReportUnitsPerMm / picture.H;
+  for (TDisplayItem item : picture.Items) {
+    const std::int32_t x1 = CadScaled(ox + item.X * sx), y1 = CadScaled(oy + item.Y * sy);
+    item.W = CadScaled(ox + (item.X + item.W) * sx) - x1;
+    item.H = CadScaled(oy + (item.Y + item.H) * sy) - y1;
+    item.X = x1, item.Y = y1;
+    if (item.PenWidth > 0) item.PenWidth = std::max(1, CadScaled(item.PenWidth * std::min(sx, sy)));
+    if (item.Kind == TDisplayKind::Text) item.Font.Size = std::max(1, CadScaled(item.Font.Size * sy));
+    page.Items.push_back(std::move(item));
+  }
+}
+
+void TCadPictureObject::Load(const TReportProps& props) { CadLoadLayout(Layout, props, true); }
+
+void TCadPictureObject::Draw(TReportContext&, const TReportRect& box, TDisplayPage& page) {
+  if (Picture.Empty() || Picture.W <= 0 || Picture.H <= 0) return;
+  // The natural size of a frame in tenths of a millimetre, in report units.
+  const double w = Picture.W * ReportUnitsPerMm / 10, h = Picture.H * ReportUnitsPerMm / 10;
+  PlaceCadPicture(Picture, LayoutPicture(box, w, h, Layout), page);
+}
+
+void TCadDrawDownObject::Load(const TReportProps& props) {
+  TCadPictureObject::Load(props);
+  Zoom = int(props.Number("zoom", 100));
+  ShowWeaveInColor = props.Flag("showweaveincolor", true);
+  OnlyWeave = props.Flag("onlyweave");
+}
+
+void TCadWeaveObject::Load(const TReportProps& props) {
+  TCadPictureObject::Load(props);
+  NBColumn = int(props.Number("nbcolumn", 3));
+  Zoom = int(props.Number("zoom", 10));
+  Reverse = props.Flag("reverse");
+}
+
+void TCadPegPlanObject::Load(const TReportProps& props) {
+  TCadPictureObject::Load(props);
+  NBColumn = int(props.Number("nbcolumn", 3));
+  Zoom = int(props.Number("zoom", 10));
+  Reverse = props.Flag("reverse");
+  OnlyRepeat = props.Flag("onlyrepeat");
+  ShowRepeat = props.Flag("showrepeat");
+  ShowYarnColor = props.Flag("showyarncolor");
+  ShowDensities = props.Flag("showdensities");
+  AutoSize = props.Flag("autosize");
+  NewStyle = props.Flag("newstyle", true);
+}
+
+void TCadDraftingObject::Load(const TReportProps& props) {
+  TCadPictureObject::Load(props);
+  NBColumn = int(props.Number("nbcolumn", 3));
+  Zoom = int(props.Number("zoom", 10));
+  Reverse = props.Flag("reverse");
+  OnlyRepeat = props.Flag("onlyrepeat", true);
+  ShowRepeat = props.Flag("showrepeat", true);
+  ShowYarnColor = props.Flag("showyarncolor", true);
+  LastThreads = props.Flag("lastthreads");
+  PrintSelvedges = props.Flag("printselvedges");
+  NeedleLoom = props.Flag("needleloom");
+  PrintBeamLegend = props.Flag("printbeamlegend");
+  AutoSize = props.Flag("autosize");
+  NewStyle = props.Flag("newstyle");
+  const std::string style = props.Get("selvedgesstyle", "circle");
+  SelvedgesStyle = style == "cross" ? TCadShapeStyle::Cross : style == "rectangle" ? TCadShapeStyle::Rectangle : TCadShapeStyle::Circle;
+  MissDentColor = props.Color("missdentcolor", ReportWhite);
+  SelvedgesText = props.Get("selvedgestext");
+}
+
+void TCadPatternObject::Load(const TReportProps& props) {
+  TCadPictureObject::Load(props);
+  NBColumn = int(props.Number("nbcolumn", 3));
+  ShowRepeat = props.Flag("showrepeat", true);
+  ShowYarnColor = props.Flag("showyarncolor", true);
+  ShowHeader = props.Flag("showheader", true);
+  ShowExtraYarns = props.Flag("showextrayarns", true);
+  Pattern = props.Get("pattern", "warp") == "weft" ? TCadPatternType::Weft : TCadPatternType::Warp;
+  PatternUnit = props.Get("patternunit", "thread") == "mm" ? TCadPatternUnit::Mm : TCadPatternUnit::Thread;
+  ReverseWarpPattern = props.Flag("reversewarppattern");
+  DontShowName = props.Flag("dontshowname");
+  BracketColor = props.Color("bracketcolor", 0xFF0000);
+}
+
+void TCadPaletteObject::Load(const TReportProps& props) {
+  TCadPictureObject::Load(props);
+  Font.Name = props.Get("font", "Arial");
+  Font.Size = std::int32_t(props.Number("fontsize", 10) * 10);
+  Font.Bold = props.Flag("bold", true);
+  NBColorMax = int(props.Number("nbcolormax", 16));
+  ShowYarnName = props.Flag("showyarnname", true);
+  AutomaticFontColor = props.Flag("automaticfontcolor", true);
+  SmallRectangleMode = props.Flag("smallrectanglemode");
+  TextBelowPatch = props.Flag("textbelowpatch");
+  Weft = props.Get("yarntype", "warp") == "weft";
+}
+
+void TCadRulerObject::Load(const TReportProps& props) {
+  TCadPictureObject::Load(props);
+  const std::string o = props.Get("orientation", "horizontal");
+  Orientation = o == "vertical"             ? TCadRulerOrientation::Vertical
+                : o == "horizontalmirrored" ? TCadRulerOrientation::HorizontalMirrored
+                : o == "verticalflipped"    ? TCadRulerOrientation::VerticalFlipped
+                                            : TCadRulerOrientation::Horizontal;
+}
+
+void TCadRulerObject::Draw(TReportContext&, const TReportRect& box, TDisplayPage& page) {
+  PlaceCadPicture(Picture, box, page);
+}
+
+void RegisterCadReportObjects() {
+  RegisterReportObject("drawdown", [] { return std::make_unique<TCadDrawDownObject>(); });
+  RegisterReportObject("weave", [] { return std::make_unique<TCadWeaveObject>(); });
+  RegisterReportObject("pegplan", [] { return std::make_unique<TCadPegPlanObject>(); });
+  RegisterReportObject("drafting", [] { return std::make_unique<TCadDraftingObject>(); });
+  RegisterReportObject("pattern", [] { return std::make_unique<TCadPatternObject>(); });
+  RegisterReportObject("palette", [] { return std::make_unique<TCadPaletteObject>(); });
+  RegisterReportObject("ruler", [] { return std::make_unique<TCadRulerObject>(); });
+}

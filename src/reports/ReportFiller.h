@@ -1,0 +1,44 @@
+// The filling of the program's report objects before each prints: the
+// colourway of the report first, then each kind's picture from the open
+// fabric. Lifting-plan kinds keep their previous content for a jacquard
+// fabric. The drawings are free functions so that the tests can check them.
+#pragma once
+
+#include <string>
+
+#include "reports/CadReportObjects.h"
+
+class TDM;
+class TReportContext;
+
+TCadPicture DrawWeavePicture(const TDM& dm, const TCadWeaveObject& object);
+TCadPicture DrawPegPlanPicture(const TDM& dm, const TCadPegPlanObject& object);
+TCadPicture DrawDraftingPicture(TDM& dm, const TCadDraftingObject& object);
+// sequenceText: the Article's sequence text of the direction (repeat mode);
+// overflow is set when the sequence did not fit.
+TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const std::string& sequenceText,
+                               bool* overflow = nullptr);
+TCadPicture DrawPalettePicture(const TDM& dm, const TCadPaletteObject& object);
+TCadPicture DrawRulerPicture(const TCadRulerObject& object);
+TCadPicture DrawDrawDownPicture(TDM& dm, const TCadDrawDownObject& object);
+
+// Rows per column e (from n down to 1) whose block of columns, each
+// columnCells wide, comes nearest to the aspect height / width; the first
+// minimum wins.
+int FitRowsToAspect(int n, int columnCells, double height, double width);
+// The same for threads per band of bandCells rows, aspect width / height.
+int FitColumnsToAspect(int n, int bandCells, double width, double height);
+
+// Length of n threads at density per cm, in tenths of a millimetre written
+// as millimetres: "0.3", at least "0.1".
+std::string PatternLengthText(long double threads, long double densityPerCm);
+
+class TReportFiller {
+public:
+  explicit TReportFiller(TDM& dm) : dm_(dm) {}
+  // The report run's BeforePrint.
+  void BeforePrint(TReportObject& object, TReportContext& context);
+
+private:
+  TDM& dm_;
+};
