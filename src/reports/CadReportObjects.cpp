@@ -129,7 +129,18 @@ void TCadRulerObject::Draw(TReportContext&, const TReportRect& box, TDisplayPage
   PlaceCadPicture(Picture, box, page);
 }
 
+void TCadDataGridObject::Load(const TReportProps& props) {
+  CadLoadLayout(Layout, props, false);
+  const std::string t = props.Get("gridtype", "warpcolorway");
+  GridType = t == "weftcolorway"      ? TCadGridType::WeftColorway
+             : t == "yarnperbeam"     ? TCadGridType::YarnPerBeam
+             : t == "heddlespershaft" ? TCadGridType::HeddlesPerShaft
+                                      : TCadGridType::WarpColorway;
+  Portrait = props.Get("orientation", "landscape") == "portrait";
+}
+
 void RegisterCadReportObjects() {
+  RegisterReportObject("datagrid", [] { return std::make_unique<TCadDataGridObject>(); });
   RegisterReportObject("drawdown", [] { return std::make_unique<TCadDrawDownObject>(); });
   RegisterReportObject("weave", [] { return std::make_unique<TCadWeaveObject>(); });
   RegisterReportObject("pegplan", [] { return std::make_unique<TCadPegPlanObject>(); });

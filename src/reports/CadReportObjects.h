@@ -108,5 +108,15 @@ public:
   void Draw(TReportContext& context, const TReportRect& box, TDisplayPage& page) override;
 };
 
+enum class TCadGridType { WarpColorway, WeftColorway, YarnPerBeam, HeddlesPerShaft };
+
+// "datagrid": the colourway yarn, beam or heddle table, at natural size.
+class TCadDataGridObject : public TCadPictureObject {
+public:
+  TCadGridType GridType = TCadGridType::WarpColorway;
+  bool Portrait = false;
+  void Load(const TReportProps& props) override;
+};
+
 // Registers the kinds above under their element names.
 void RegisterCadReportObjects();

@@ -14,6 +14,7 @@
 #include "platform/UserInterface.h"
 #include "reports/NotationTexts.h"
 #include "reports/ReportEngine.h"
+#include "reports/SheetBlocks.h"
 
 namespace {
 
@@ -737,6 +738,8 @@ void TReportFiller::BeforePrint(TReportObject& object, TReportContext& context) 
   };
   if (auto* o = dynamic_cast<TCadPaletteObject*>(&object)) {
     o->Picture = DrawPalettePicture(dm_, *o);
+  } else if (auto* o = dynamic_cast<TCadDataGridObject*>(&object)) {
+    o->Picture = DrawDataGridPicture(dm_, *o);
   } else if (auto* o = dynamic_cast<TCadDrawDownObject*>(&object)) {
     if (!d.JacquardMode) o->Picture = DrawDrawDownPicture(dm_, *o);
   } else if (auto* o = dynamic_cast<TCadWeaveObject*>(&object)) {
@@ -756,3 +759,141 @@ void TReportFiller::BeforePrint(TReportObject& object, TReportContext& context) 
     o->Picture = DrawRulerPicture(*o);
   }
 }
+
+namespace {
+
+TDisplayFont CadTableFont() {
+  TDisplayFont f;
+  f.Size = 50;
+  return f;
+}
+
+std::string CadFloatText(long double v) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.15Lg", v);
+  return buffer;
+}
+
+struct TCadTableCell {
+  std::string Text;
+  TReportColor Colour = ReportBlack;
+};
+
+// Rows of cells drawn 20 high; widths given or measured (widest + 10).
+TCadPicture CadDrawTable(const std::vector<std::vector<TCadTableCell>>& rows, std::vector<int> widths = {}) {
+  TCadPicture p;
+  TCadCanvas canvas{p, CadTableFont()};
+  std::size_t columns = 0;
+  for (auto& r : rows) columns = std::max(columns, r.size());
+  if (widths.empty()) {
+    widths.assign(columns, 0);
+    for (auto& r : rows)
+      for (std::size_t c = 0; c < r.size(); ++c) widths[c] = std::max(widths[c], canvas.TextWidth(r[c].Text) + 10);
+  }
+  int total = 0;
+  for (int w : widths) total += w;
+  p.W = total;
+  p.H = int(rows.size()) * 20;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    int x = 0;
+    for (std::size_t c = 0; c < rows[r].size() && c < widths.size(); ++c) {
+      const int y = int(r) * 20, w = widths[c];
+      canvas.Rect(x, y, x + w, y + 20, std::nullopt);
+      const auto& cell = rows[r][c];
+      TDisplayFont f = canvas.Font;
+      f.Color = cell.Colour;
+      // The box stops at the cell: a value wider than its column is clipped there.
+      const int tw = std::min(canvas.TextWidth(cell.Text), w);
+      p.Items.push_back(DisplayText(x + (w - tw) / 2, y + (20 - canvas.TextHeight()) / 2, tw, canvas.TextHeight(), cell.Text, f));
+      x += w;
+    }
+  }
+  return p;
+}
+
+}  // namespace
+
+TCadPicture DrawBeamTable(const TDM& dm, bool portrait) {
+  const auto& d = dm.Doc();
+  const int beams = std::clamp(GetBeamCount(dm), 1, BeamCount);
+  const char* keys[7] = {"IDS_1350", "IDS_1351", "IDS_1352", "IDS_1353", "IDS_1354", "IDS_1355", "IDS_1356"};
+  auto value = [&](int b, int k) -> std::string {
+    const std::size_t i = std::size_t(b);
+    switch (k) {
+      case 0: return std::to_string(b + 1);
+      case 1: return std::to_string(dm.CountEndsOnBeam(b));
+      case 2: return std::to_string(dm.CountEndsOnBeamInRepeat(b));
+      case 3: return CadFloatText(d.BeamWeavingIn[i]);
+      case 4: return CadFloatText(d.BeamWarpLoss[i]);
+      case 5: return CadFloatText(d.BeamWarpWaste[i]);
+      default: return CadFloatText(std::nearbyint(d.BeamWarpLength[i] * 100) / 100);
+    }
+  };
+  std::vector<std::vector<TCadTableCell>> rows;
+  if (portrait) {
+    TCadPicture probe;
+    TCadCanvas canvas{probe, CadTableFont()};
+    std::vector<int> widths;
+    rows.emplace_back();
+    for (const char* k : keys) {
+      rows.back().push_back({LangText(k)});
+      widths.push_back(canvas.TextWidth(LangText(k)) + 10);
+    }
+    for (int b = 0; b < beams; ++b) {
+      rows.emplace_back();
+      for (int k = 0; k < 7; ++k) rows.back().push_back({value(b, k)});
+    }
+    return CadDrawTable(rows, widths);
+  }
+  for (int k = 0; k < 7; ++k) {
+    rows.emplace_back();
+    rows.back().push_back({LangText(keys[k])});
+    for (int b = 0; b < beams; ++b) rows.back().push_back({value(b, k)});
+  }
+  return CadDrawTable(rows);
+}
+
+TCadPicture DrawHeddleTable(TDM& dm) {
+  dm.CountHeddlesPerShaft();
+  const int shafts = std::max(dm.Doc().ShaftCount, 0);
+  std::vector<std::vector<TCadTableCell>> rows;
+  for (int s = 1; s <= shafts; ++s) {
+    // Counted per shaft, however many shafts there are.
+    const std::int32_t n = std::size_t(s - 1) < dm.HeddlesPerShaft.size() ? dm.HeddlesPerShaft[std::size_t(s - 1)] : 0;
+    rows.push_back({{"Cadres " + std::to_string(s), CadRed}, {std::to_string(n) + " fils", ReportBlack}});
+  }
+  TCadPicture p = CadDrawTable(rows, {60, 120});
+  p.W = 180;
+  return p;
+}
+
+TCadPicture DrawColourwayYarnTable(const TDM& dm, bool portrait, bool warp) {
+  // The portrait layout is not decided: an empty picture.
+  if (portrait) return {};
+  const auto& d = dm.Doc();
+  const int slots = std::clamp(warp ? d.WarpColourCount : d.WeftColourCount, 0, MaxColourSlots);
+  const int colourways = std::clamp(d.ColourwayCount, 0, MaxColourways);
+  std::vector<std::vector<TCadTableCell>> rows;
+  rows.emplace_back();
+  rows.back().push_back({LangText("IDS_1364"), CadRed});
+  for (int j = 0; j < slots; ++j) rows.back().push_back({LangText("IDS_317") + d.ColourLetters[std::size_t(j)], CadBlue});
+  for (int c = 0; c < colourways; ++c) {
+    rows.emplace_back();
+    rows.back().push_back({(warp ? d.ColourwayWarpNames : d.ColourwayWeftNames)[std::size_t(c)], CadBlue});
+    for (int j = 0; j < slots; ++j)
+      rows.back().push_back(
+          {YarnFileDisplayName((warp ? d.WarpYarnFiles : d.WeftYarnFiles)[std::size_t(c)][std::size_t(j)], false)});
+  }
+  return CadDrawTable(rows);
+}
+
+TCadPicture DrawDataGridPicture(TDM& dm, const TCadDataGridObject& object) {
+  switch (object.GridType) {
+    case TCadGridType::WarpColorway: return DrawColourwayYarnTable(dm, object.Portrait, true);
+    case TCadGridType::WeftColorway: return DrawColourwayYarnTable(dm, object.Portrait, false);
+    case TCadGridType::YarnPerBeam: return DrawBeamTable(dm, object.Portrait);
+    default: return DrawHeddleTable(dm);
+  }
+}
+
+void LoadReportPrinterProfile(TDM& dm, const std::string& printerName) { dm.LoadPrinterLinkedProfile(printerName); }

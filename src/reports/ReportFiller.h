@@ -19,6 +19,14 @@ TCadPicture DrawDraftingPicture(TDM& dm, const TCadDraftingObject& object);
 TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const std::string& sequenceText,
                                bool* overflow = nullptr);
 TCadPicture DrawPalettePicture(const TDM& dm, const TCadPaletteObject& object);
+// The data grids: a 20-unit row per line, columns as wide as their widest text + 10.
+TCadPicture DrawBeamTable(const TDM& dm, bool portrait);
+TCadPicture DrawHeddleTable(TDM& dm);
+TCadPicture DrawColourwayYarnTable(const TDM& dm, bool portrait, bool warp);
+TCadPicture DrawDataGridPicture(TDM& dm, const TCadDataGridObject& object);
+// The colour profile linked to the report's printer; a profile that fails
+// to load leaves the one in use (the data module's loading).
+void LoadReportPrinterProfile(TDM& dm, const std::string& printerName);
 TCadPicture DrawRulerPicture(const TCadRulerObject& object);
 TCadPicture DrawDrawDownPicture(TDM& dm, const TCadDrawDownObject& object);
 

@@ -401,3 +401,63 @@ TEST(CadReportObjects, TemplateReadsTheKindsAndDrawsTheFilledPictureOnTheBox) {
   w->Draw(context, w->Box, page);
   EXPECT_TRUE(page.Items.empty());
 }
+
+TEST(CadDataGrid, BeamTableLaysValuesOutByColumnOrByRow) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.WarpColourCount = 2;
+  d.WarpRepeat = 2;
+  d.WarpSequence[0] = 0, d.WarpSequence[1] = 1;
+  d.WarpBeams[1] = 1;
+  f.Dm.RepeatAllSequences();
+  d.BeamWarpLength[1] = 12.346L;
+  const TCadPicture portrait = DrawBeamTable(f.Dm, true);
+  EXPECT_EQ(portrait.H, 3 * 20);  // headings and two beams
+  const TCadPicture landscape = DrawBeamTable(f.Dm, false);
+  EXPECT_EQ(landscape.H, 7 * 20);
+  for (const TCadPicture* p : {&portrait, &landscape}) {
+    EXPECT_TRUE(CadHasText(*p, LangText("IDS_1356")));
+    EXPECT_TRUE(CadHasText(*p, "12.35"));  // two decimals, to nearest
+    EXPECT_TRUE(CadHasText(*p, "2"));
+  }
+  // Portrait columns are as wide as their heading: all cells of a column share its width.
+  int firstColumnCells = 0;
+  for (auto& i : portrait.Items)
+    if (i.Kind == TDisplayKind::Rect && i.X == 0) {
+      ++firstColumnCells;
+      EXPECT_EQ(i.W, portrait.Items[0].W);
+    }
+  EXPECT_EQ(firstColumnCells, 3);
+}
+
+TEST(CadDataGrid, HeddleTableCountsEveryShaftBeyondTwoHundredFiftySix) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.ShaftCount = 300;
+  d.DraftingRepeat = 300;
+  for (int e = 0; e < 300; ++e) d.Drafting[std::size_t(e)] = e;
+  d.TotalEnds = 600;
+  f.Dm.RepeatAllSequences();
+  const TCadPicture p = DrawHeddleTable(f.Dm);
+  EXPECT_EQ(p.W, 180);
+  EXPECT_EQ(p.H, 300 * 20);
+  EXPECT_TRUE(CadHasText(p, "Cadres 300"));
+  const auto texts = CadTexts(p);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "2 fils"), 300);
+}
+
+TEST(CadDataGrid, ColourwayTableListsTheYarnsPerColourwayAndPortraitIsEmpty) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.ColourwayCount = 2;
+  d.WeftColourCount = 2;
+  d.ColourwayWeftNames[0] = "Ecru", d.ColourwayWeftNames[1] = "Marine";
+  d.WeftYarnFiles[1][1] = "/yarns/Soie bleue.fil";
+  const TCadPicture p = DrawColourwayYarnTable(f.Dm, false, false);
+  EXPECT_EQ(p.H, 3 * 20);
+  for (const std::string want : {LangText("IDS_1364"), LangText("IDS_317") + "B", std::string("Marine"), std::string("Soie bleue")})
+    EXPECT_TRUE(CadHasText(p, want)) << want;
+  for (auto& i : p.Items)
+    if (i.Kind == TDisplayKind::Text && i.Text == "Marine") EXPECT_EQ(i.Font.Color, 0x0000FFu);
+  EXPECT_TRUE(DrawColourwayYarnTable(f.Dm, true, false).Empty());
+}
