@@ -23,6 +23,8 @@ void PlaceCadPicture(const TCadPicture& picture, const TReportRect& rect, TDispl
   const double ox = rect.X * 10 / ReportUnitsPerMm, oy = rect.Y * 10 / ReportUnitsPerMm;
   const double sx = rect.W * 10 / ReportUnitsPerMm / picture.W, sy = rect.H * 10 / ReportUnitsPerMm / picture.H;
   for (TDisplayItem item : picture.Items) {
+    // The frame clips: what starts beyond it is not drawn.
+    if (std::min(item.X, item.X + item.W) >= picture.W || std::min(item.Y, item.Y + item.H) >= picture.H) continue;
     const std::int32_t x1 = CadScaled(ox + item.X * sx), y1 = CadScaled(oy + item.Y * sy);
     item.W = CadScaled(ox + (item.X + item.W) * sx) - x1;
     item.H = CadScaled(oy + (item.Y + item.H) * sy) - y1;
@@ -139,7 +141,25 @@ void TCadDataGridObject::Load(const TReportProps& props) {
   Portrait = props.Get("orientation", "landscape") == "portrait";
 }
 
+void TCadSequenceTextObject::Load(const TReportProps& props) {
+  TReportMemo::Load(props);
+  const std::string t = props.Get("yarntype", "warp");
+  YarnType = t == "weft"       ? TCadSequenceTextType::Weft
+             : t == "drafting" ? TCadSequenceTextType::Drafting
+             : t == "denting"  ? TCadSequenceTextType::Denting
+                               : TCadSequenceTextType::Warp;
+}
+
+void TCadSequenceTextObject::CollectExpressions(std::vector<std::string>& expressions) const {
+  TReportMemo::CollectExpressions(expressions);
+  if (YarnType == TCadSequenceTextType::Warp) expressions.push_back("Article.\"WarpPattern\"");
+  if (YarnType == TCadSequenceTextType::Weft) expressions.push_back("Article.\"WeftPattern\"");
+}
+
 void RegisterCadReportObjects() {
+  RegisterReportObject("pegplantext", [] { return std::make_unique<TCadPegPlanTextObject>(); });
+  RegisterReportObject("sequencetext", [] { return std::make_unique<TCadSequenceTextObject>(); });
+  RegisterReportObject("care", [] { return std::make_unique<TCadCareObject>(); });
   RegisterReportObject("datagrid", [] { return std::make_unique<TCadDataGridObject>(); });
   RegisterReportObject("drawdown", [] { return std::make_unique<TCadDrawDownObject>(); });
   RegisterReportObject("weave", [] { return std::make_unique<TCadWeaveObject>(); });

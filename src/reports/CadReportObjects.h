@@ -118,5 +118,23 @@ public:
   void Load(const TReportProps& props) override;
 };
 
+// "pegplantext": the peg plan as numbered lines, as many as the box holds.
+class TCadPegPlanTextObject : public TReportMemo {};
+
+enum class TCadSequenceTextType { Warp, Weft, Drafting, Denting };
+
+// "sequencetext": the Article's warp or weft pattern, or the drafting or
+// denting text.
+class TCadSequenceTextObject : public TReportMemo {
+public:
+  TCadSequenceTextType YarnType = TCadSequenceTextType::Warp;
+  void Load(const TReportProps& props) override;
+  void CollectExpressions(std::vector<std::string>& expressions) const override;
+};
+
+// "care": the five care symbols of the report's colourway, drawn as
+// neutral symbols of our own (tub, triangle, iron, circle, square).
+class TCadCareObject : public TCadPictureObject {};
+
 // Registers the kinds above under their element names.
 void RegisterCadReportObjects();

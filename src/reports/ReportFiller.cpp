@@ -425,7 +425,7 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
   } undo{dm, reversed};
 
   TCadPicture p{object.FrameWidth(), object.FrameHeight(), {}};
-  TCadCanvas canvas{p, CadPointFont(10)};
+  TCadCanvas canvas{p, CadPointFont(8)};
   const int colourCount = std::clamp(weft ? d.WeftColourCount : d.WarpColourCount, 0, MaxColourSlots);
   const int repeat = std::clamp(weft ? d.WeftRepeat : d.WarpRepeat, 1, MaxSequenceEntries);
   const TByteSequence& seq = weft ? d.WeftSequence : d.WarpSequence;
@@ -747,7 +747,7 @@ void TReportFiller::BeforePrint(TReportObject& object, TReportContext& context) 
   } else if (auto* o = dynamic_cast<TCadPegPlanObject*>(&object)) {
     if (!d.JacquardMode) o->Picture = DrawPegPlanPicture(dm_, *o);
   } else if (auto* o = dynamic_cast<TCadDraftingObject*>(&object)) {
-    if (!d.JacquardMode) o->Picture = DrawDraftingPicture(dm_, *o);
+    if (!d.JacquardMode) o->Picture = o->NewStyle ? DrawDraftingPicture(dm_, *o) : DrawDraftingGrid(dm_, *o);
   } else if (auto* o = dynamic_cast<TCadPatternObject*>(&object)) {
     bool overflow = false;
     const bool weft = o->Pattern == TCadPatternType::Weft;
@@ -755,6 +755,24 @@ void TReportFiller::BeforePrint(TReportObject& object, TReportContext& context) 
     if (text.empty()) text = weft ? BuildWeftRepeatText(dm_) : BuildWarpRepeatText(dm_);
     o->Picture = DrawPatternPicture(dm_, *o, text, &overflow);
     if (overflow) ShowLangMessage("IDS_345");
+  } else if (auto* o = dynamic_cast<TCadSequenceTextObject*>(&object)) {
+    switch (o->YarnType) {
+      case TCadSequenceTextType::Warp: o->Text = "[Article.\"WarpPattern\"]"; break;
+      case TCadSequenceTextType::Weft: o->Text = "[Article.\"WeftPattern\"]"; break;
+      case TCadSequenceTextType::Drafting: o->Text = dm_.BuildDraftingText(); break;
+      case TCadSequenceTextType::Denting: o->Text = dm_.BuildDentingText(); break;
+    }
+  } else if (auto* o = dynamic_cast<TCadPegPlanTextObject*>(&object)) {
+    if (!d.JacquardMode) {
+      const double lineHeight = std::max(ReportLineHeight(o->Font), 1.0);
+      std::vector<std::string> lines;
+      dm_.BuildPegPlanText(lines, 2, int(std::lround(o->Box.H / lineHeight)));
+      std::string text;
+      for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
+      o->Text = text;
+    }
+  } else if (auto* o = dynamic_cast<TCadCareObject*>(&object)) {
+    o->Picture = DrawCarePicture(dm_, d.CurrentColourway);
   } else if (auto* o = dynamic_cast<TCadRulerObject*>(&object)) {
     o->Picture = DrawRulerPicture(*o);
   }
@@ -897,3 +915,190 @@ TCadPicture DrawDataGridPicture(TDM& dm, const TCadDataGridObject& object) {
 }
 
 void LoadReportPrinterProfile(TDM& dm, const std::string& printerName) { dm.LoadPrinterLinkedProfile(printerName); }
+
+TCadPicture DrawDraftingGrid(TDM& dm, const TCadDraftingObject& object) {
+  auto& d = dm.Doc();
+  dm.RepeatDrafting();
+  dm.RepeatWarpSequence();
+  dm.RepeatDenting();
+  dm.RepeatMissDents();
+  const bool reversed = object.Reverse && !object.LastThreads;
+  if (reversed) {
+    dm.ReverseWarpColours();
+    dm.ReverseDraftingAndDenting();
+  }
+  struct TCadUndoGridReverse {
+    TDM& Dm;
+    bool On;
+    ~TCadUndoGridReverse() {
+      if (!On) return;
+      Dm.ReverseWarpColours();
+      Dm.ReverseDraftingAndDenting();
+    }
+  } undo{dm, reversed};
+
+  const int u = std::max(object.Zoom, 1), v = 2 * u, S = std::max(d.ShaftCount, 0);
+  const std::int64_t total = std::max(d.TotalEnds, 0);
+  const int L = std::clamp(d.LeftSelvedgeEnds, 0, MaxSelvedgeEnds), R = std::clamp(d.RightSelvedgeEnds, 0, MaxSelvedgeEnds);
+  const int draftingRepeat = std::max(d.DraftingRepeat, 1), warpRepeat = std::clamp(d.WarpRepeat, 1, MaxSequenceEntries);
+  std::int64_t n;
+  if (object.NeedleLoom) {
+    n = total;
+  } else {
+    n = object.OnlyRepeat ? draftingRepeat : std::max(draftingRepeat, d.WarpRepeat);
+    if (object.PrintSelvedges && !object.LastThreads) n += L;
+  }
+  n = std::max<std::int64_t>(n, 1);
+  std::int64_t x = 0;
+  if (object.LastThreads && n != total) {
+    x = object.PrintSelvedges ? (total - R) % n + R : total % n;
+    n += x;
+  }
+  const int dCells = S + 5 + (object.ShowYarnColor ? 1 : 0);
+  TCadPicture p{object.FrameWidth(), object.FrameHeight(), {}};
+  if (object.AutoSize) {
+    const int e = FitColumnsToAspect(int(std::min<std::int64_t>(n, 1 << 20)), dCells, object.Box.W, object.Box.H);
+    p.W = e * v;
+    p.H = int(dCells * ((n + e - 1) / e)) * v;
+  }
+  const int C = p.W / v;
+  if (C < 1) return p;
+  CadWhiteBackground(p);
+  TCadCanvas canvas{p, CadPointFont(u * 12 / 10)};
+  int top = 0;
+  if (object.PrintBeamLegend) {
+    const int w16 = p.W / 16;
+    for (int i = 0; i < 16; ++i) {
+      canvas.Rect(i * w16, 10, (i + 1) * w16 - 20, 40, CadBeamColour(i));
+      canvas.Text((i + 1) * w16 - 15, 14, std::to_string(i + 1));
+    }
+    top = 60;
+  }
+  auto shaftOf = [&](std::int64_t j, bool& selvedge) -> int {
+    selvedge = false;
+    if (object.PrintSelvedges) {
+      if (j < L) return selvedge = true, d.LeftSelvedgeDrafting[std::size_t(j)];
+      if (j >= total - R) return selvedge = true, d.RightSelvedgeDrafting[std::size_t(std::clamp<std::int64_t>(j - (total - R), 0, MaxSelvedgeEnds - 1))];
+      return d.Drafting[std::size_t((j - L) % draftingRepeat)];
+    }
+    return d.Drafting[std::size_t(j % draftingRepeat)];
+  };
+  auto dentOf = [&](std::int64_t j) -> int {
+    if (object.PrintSelvedges && j < L) return d.LeftSelvedgeDenting[std::size_t(j)];
+    if (object.PrintSelvedges && j >= total - R)
+      return d.RightSelvedgeDenting[std::size_t(std::clamp<std::int64_t>(j - (total - R), 0, MaxSelvedgeEnds - 1))];
+    const std::int64_t b = object.PrintSelvedges ? j - L : j;
+    return d.Denting[std::size_t(std::max<std::int64_t>(b, 0) % std::clamp(d.DentingRepeat, 1, MaxSequenceEntries))];
+  };
+  std::int64_t position = 0;
+  auto columnX = [&](std::int64_t pos) {
+    const int col = int(pos % C);
+    bool right = dm.Settings.FirstEndAtRight;
+    if (object.LastThreads) right = !right;
+    return right ? (C - col - 1) * v : col * v;
+  };
+  auto lineTop = [&](std::int64_t pos) { return top + int(pos / C) * dCells * v; };
+  for (std::int64_t k = 0; k < n; ++k) {
+    const std::int64_t j = object.LastThreads ? total - k - 1 : k;
+    // Empty dents after the previous end drawn, as columns of their own.
+    if (k > 0) {
+      const std::int64_t prev = object.LastThreads ? j : j - 1;
+      bool sv = false;
+      (void)shaftOf(prev, sv);
+      const std::int64_t body = object.PrintSelvedges ? prev - L : prev;
+      const int missing = sv ? 0 : d.MissDents[std::size_t(std::max<std::int64_t>(body, 0) % draftingRepeat)];
+      for (int m = 0; m < missing; ++m, ++position) {
+        const int mx = columnX(position), my = lineTop(position) + 2 * v;
+        canvas.Rect(mx, my, mx + v, my + S * v, object.MissDentColor, object.MissDentColor);
+      }
+    }
+    const int cx = columnX(position), y0 = lineTop(position);
+    const bool lastOfLine = position % C == C - 1;
+    ++position;
+    const int slot = d.WarpSequence[std::size_t(((j % warpRepeat) + warpRepeat) % warpRepeat)];
+    const int beam = d.WarpBeams[std::size_t(std::clamp(slot, 0, MaxColourSlots - 1))];
+    if (object.ShowYarnColor) canvas.Rect(cx, y0, cx + v, y0 + v, CadFromTColor(dm.GetWarpYarnColor(d.WarpColourway, slot)));
+    if (j % 10 == 0) {
+      const int t1 = object.ShowYarnColor ? y0 + v : y0, t2 = object.ShowYarnColor ? y0 + 40 : y0 + v;
+      canvas.Line(cx, t1, cx, t2);
+      if (!lastOfLine) canvas.Text(cx, t1, std::to_string(j));
+    }
+    if (object.LastThreads && x > 0 && total - j == x) {
+      TDisplayItem mark = DisplayLine(cx, y0 + v, cx, y0 + 2 * v, 3, CadRed);
+      p.Items.push_back(mark);
+    }
+    bool selvedge = false;
+    const int shaft = shaftOf(j, selvedge);
+    const TReportColor beamColour = CadBeamColour(beam);
+    for (int s = 0; s < S; ++s) {
+      // Rows 0 and 1 hold the colour and the end numbers.
+      const int row = (dm.Settings.FirstShaftAtTop ? s : S - s - 1) + 2;
+      const int sy = y0 + row * v;
+      const bool drafted = s == shaft;
+      canvas.Rect(cx, sy, cx + v, sy + v, drafted && !selvedge ? beamColour : ReportWhite);
+      if (!drafted) continue;
+      if (selvedge) {
+        if (object.SelvedgesStyle == TCadShapeStyle::Circle) {
+          TDisplayItem dot = DisplayRect(cx + 2, sy + 2, v - 4, v - 4, 1, beamColour, beamColour);
+          dot.Kind = TDisplayKind::Ellipse;
+          p.Items.push_back(dot);
+        } else {
+          canvas.Line(cx, sy, cx + v, sy + v, beamColour);
+          canvas.Line(cx + v, sy, cx, sy + v, beamColour);
+        }
+      } else if (beam > 0) {
+        TCadCanvas small{p, CadPointFont(std::max(u * 6 / 10, 1))};
+        small.Text(cx + u / 10, sy + u / 10, std::to_string(beam + 1), ReportWhite);
+      }
+    }
+    const int dy = y0 + (S + 3) * v;
+    canvas.Rect(cx, dy, cx + v, dy + v, dentOf(j) != 0 ? CadSilver : CadNavy);
+  }
+  return p;
+}
+
+TCadPicture DrawCarePicture(const TDM& dm, int colourway) {
+  // Cells of 30 by 30 (tenths), one per kind: washing, bleaching, ironing,
+  // professional care, tumble drying; the code is written inside.
+  TCadPicture p{150, 30, {}};
+  if (colourway < 0 || colourway >= MaxColourways) return p;
+  const auto& codes = dm.Doc().ColourwayCareCodes[std::size_t(colourway)];
+  TCadCanvas canvas{p, CadPointFont(5)};
+  for (int k = 0; k < 5; ++k) {
+    const int x = 30 * k;
+    switch (k) {
+      case 0:  // a tub
+        canvas.Line(x + 3, x == 0 ? 8 : 8, x + 7, 26);
+        canvas.Line(x + 7, 26, x + 23, 26);
+        canvas.Line(x + 23, 26, x + 27, 8);
+        canvas.Line(x + 3, 8, x + 27, 8);
+        break;
+      case 1:  // a triangle
+        canvas.Line(x + 15, 4, x + 27, 26);
+        canvas.Line(x + 27, 26, x + 3, 26);
+        canvas.Line(x + 3, 26, x + 15, 4);
+        break;
+      case 2:  // an iron
+        canvas.Line(x + 3, 24, x + 27, 24);
+        canvas.Line(x + 27, 24, x + 24, 10);
+        canvas.Line(x + 24, 10, x + 8, 10);
+        canvas.Line(x + 8, 10, x + 3, 24);
+        break;
+      case 3: {  // a circle
+        TDisplayItem c = DisplayRect(x + 4, 4, 22, 22, 1, std::nullopt);
+        c.Kind = TDisplayKind::Ellipse;
+        p.Items.push_back(c);
+        break;
+      }
+      default: {  // a square holding a circle
+        canvas.Rect(x + 3, 3, x + 27, 27, std::nullopt);
+        TDisplayItem c = DisplayRect(x + 7, 7, 16, 16, 1, std::nullopt);
+        c.Kind = TDisplayKind::Ellipse;
+        p.Items.push_back(c);
+        break;
+      }
+    }
+    canvas.CentredText(x, 8, x + 30, 26, std::to_string(codes[std::size_t(k)]));
+  }
+  return p;
+}

@@ -13,7 +13,9 @@ class TReportContext;
 
 TCadPicture DrawWeavePicture(const TDM& dm, const TCadWeaveObject& object);
 TCadPicture DrawPegPlanPicture(const TDM& dm, const TCadPegPlanObject& object);
+// The notation drafting (NewStyle) and the classic grid, one column per end.
 TCadPicture DrawDraftingPicture(TDM& dm, const TCadDraftingObject& object);
+TCadPicture DrawDraftingGrid(TDM& dm, const TCadDraftingObject& object);
 // sequenceText: the Article's sequence text of the direction (repeat mode);
 // overflow is set when the sequence did not fit.
 TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const std::string& sequenceText,
@@ -27,6 +29,8 @@ TCadPicture DrawDataGridPicture(TDM& dm, const TCadDataGridObject& object);
 // The colour profile linked to the report's printer; a profile that fails
 // to load leaves the one in use (the data module's loading).
 void LoadReportPrinterProfile(TDM& dm, const std::string& printerName);
+// Five cells of neutral care symbols for the codes of a colourway.
+TCadPicture DrawCarePicture(const TDM& dm, int colourway);
 TCadPicture DrawRulerPicture(const TCadRulerObject& object);
 TCadPicture DrawDrawDownPicture(TDM& dm, const TCadDrawDownObject& object);
 

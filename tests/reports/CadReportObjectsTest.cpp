@@ -461,3 +461,98 @@ TEST(CadDataGrid, ColourwayTableListsTheYarnsPerColourwayAndPortraitIsEmpty) {
     if (i.Kind == TDisplayKind::Text && i.Text == "Marine") EXPECT_EQ(i.Font.Color, 0x0000FFu);
   EXPECT_TRUE(DrawColourwayYarnTable(f.Dm, true, false).Empty());
 }
+
+TEST(CadDraftingGrid, PlainDraftingGivesOneColumnPerEndWithTheFirstNumbered) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.ShaftCount = 4;
+  d.DraftingRepeat = 4;
+  for (int e = 0; e < 4; ++e) d.Drafting[std::size_t(e)] = e;
+  d.WarpRepeat = 1;
+  d.WarpBeams[0] = 0;
+  f.Dm.RepeatAllSequences();
+  for (int e = 0; e < 4; ++e) d.MissDents[std::size_t(e)] = 0;
+  auto o = CadTestObject<TCadDraftingObject>(100, 40);
+  o.ShowYarnColor = false;
+  const int v = 20, S = 4;
+  TCadPicture p = DrawDraftingGrid(f.Dm, o);
+  int dents = 0;
+  for (auto& i : p.Items)
+    if (i.Kind == TDisplayKind::Rect && i.Y == (S + 3) * v && i.H == v) ++dents;
+  EXPECT_EQ(dents, 4);
+  EXPECT_EQ(CadTexts(p), std::vector<std::string>{"0"});
+  // Shaft 0 is the bottom shaft row, drawn black for beam 0.
+  EXPECT_EQ(CadRectAt(p, 0, (2 + S - 1) * v, v, v)->Fill, ReportBlack);
+  EXPECT_EQ(CadRectAt(p, 0, 2 * v, v, v)->Fill, ReportWhite);
+
+  // Two empty dents after end 1: two columns of the miss-dent colour before end 2.
+  d.MissDents[1] = 2;
+  o.MissDentColor = 0xFF0000;
+  p = DrawDraftingGrid(f.Dm, o);
+  int missing = 0;
+  for (auto& i : p.Items)
+    if (i.Kind == TDisplayKind::Rect && i.Fill == 0xFF0000u && i.H == S * v) {
+      ++missing;
+      EXPECT_TRUE(i.X == 2 * v || i.X == 3 * v);
+    }
+  EXPECT_EQ(missing, 2);
+  EXPECT_EQ(CadRectAt(p, 4 * v, (2 + S - 3) * v, v, v)->Fill, ReportBlack);  // end 2 on shaft 2, moved on
+}
+
+TEST(CadDraftingGrid, SelvedgeEndsShowTheirMarkInsteadOfAFilledCell) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.ShaftCount = 4;
+  d.DraftingRepeat = 4;
+  for (int e = 0; e < 4; ++e) d.Drafting[std::size_t(e)] = e;
+  d.TotalEnds = 100;
+  d.LeftSelvedgeEnds = 2;
+  d.LeftSelvedgeDrafting[0] = d.LeftSelvedgeDrafting[1] = 3;
+  f.Dm.RepeatAllSequences();
+  auto o = CadTestObject<TCadDraftingObject>(100, 40);
+  o.ShowYarnColor = false;
+  o.PrintSelvedges = true;
+  o.SelvedgesStyle = TCadShapeStyle::Cross;
+  const TCadPicture p = DrawDraftingGrid(f.Dm, o);
+  const int v = 20;
+  EXPECT_EQ(CadRectAt(p, 0, 2 * v, v, v)->Fill, ReportWhite);  // shaft 3 at the top row
+  const auto diagonals = std::count_if(p.Items.begin(), p.Items.end(), [&](auto& i) {
+    return i.Kind == TDisplayKind::Line && std::abs(i.W) == v && std::abs(i.H) == v && i.Y <= 3 * v;
+  });
+  EXPECT_EQ(diagonals, 4);  // two ends, two diagonals each
+}
+
+TEST(CadReportFiller, TextObjectsTakeThePatternFieldsOrTheBuiltTexts) {
+  TReportsFixture f;
+  TReportFiller filler(f.Dm);
+  TReportContext context;
+  TCadSequenceTextObject s;
+  for (auto [type, want] : {std::pair{TCadSequenceTextType::Warp, std::string("[Article.\"WarpPattern\"]")},
+                            std::pair{TCadSequenceTextType::Weft, std::string("[Article.\"WeftPattern\"]")},
+                            std::pair{TCadSequenceTextType::Drafting, f.Dm.BuildDraftingText()},
+                            std::pair{TCadSequenceTextType::Denting, f.Dm.BuildDentingText()}}) {
+    s.YarnType = type;
+    s.Text = "old";
+    filler.BeforePrint(s, context);
+    EXPECT_EQ(s.Text, want);
+  }
+  TCadPegPlanTextObject peg;
+  peg.Box = {0, 0, 200, 10 * ReportLineHeight(peg.Font)};
+  filler.BeforePrint(peg, context);
+  std::vector<std::string> lines;
+  f.Dm.BuildPegPlanText(lines, 2, 10);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(peg.Text.substr(0, lines[0].size()), lines[0]);
+  EXPECT_EQ(std::count(peg.Text.begin(), peg.Text.end(), '\n') + 1, std::ptrdiff_t(lines.size()));
+}
+
+TEST(CadReportFiller, CareSymbolsFollowTheReportsColourway) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.ColourwayCareCodes[0] = {1, 2, 3, 4, 5};
+  d.ColourwayCareCodes[1] = {6, 7, 8, 9, 10};
+  const TCadPicture a = DrawCarePicture(f.Dm, 0), b = DrawCarePicture(f.Dm, 1);
+  EXPECT_EQ(CadTexts(a), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+  EXPECT_EQ(CadTexts(b), (std::vector<std::string>{"6", "7", "8", "9", "10"}));
+  EXPECT_TRUE(DrawCarePicture(f.Dm, -1).Empty());
+}
