@@ -156,7 +156,18 @@ void TCadSequenceTextObject::CollectExpressions(std::vector<std::string>& expres
   if (YarnType == TCadSequenceTextType::Weft) expressions.push_back("Article.\"WeftPattern\"");
 }
 
+void TCadGeneralLayoutObject::Load(const TReportProps& props) {
+  TCadPictureObject::Load(props);
+  WeaveZoom = int(props.Number("weavezoom", 10));
+  UseDrafting = props.Flag("usedrafting", true);
+  UsePegPlan = props.Flag("usepegplan", true);
+  UseWarpSequence = props.Flag("usewarpsequence", true);
+  UseWeftSequence = props.Flag("useweftsequence", true);
+  UseLongName = props.Flag("uselongname");
+}
+
 void RegisterCadReportObjects() {
+  RegisterReportObject("generallayout", [] { return std::make_unique<TCadGeneralLayoutObject>(); });
   RegisterReportObject("pegplantext", [] { return std::make_unique<TCadPegPlanTextObject>(); });
   RegisterReportObject("sequencetext", [] { return std::make_unique<TCadSequenceTextObject>(); });
   RegisterReportObject("care", [] { return std::make_unique<TCadCareObject>(); });

@@ -136,5 +136,13 @@ public:
 // neutral symbols of our own (tub, triangle, iron, circle, square).
 class TCadCareObject : public TCadPictureObject {};
 
+// "generallayout": warp plan, drafting sections, weft plan and peg plan as one table.
+class TCadGeneralLayoutObject : public TCadPictureObject {
+public:
+  int WeaveZoom = 10;
+  bool UseDrafting = true, UsePegPlan = true, UseWarpSequence = true, UseWeftSequence = true, UseLongName = false;
+  void Load(const TReportProps& props) override;
+};
+
 // Registers the kinds above under their element names.
 void RegisterCadReportObjects();

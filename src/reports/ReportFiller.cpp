@@ -14,6 +14,7 @@
 #include "platform/UserInterface.h"
 #include "reports/NotationTexts.h"
 #include "reports/ReportEngine.h"
+#include "reports/ReportValues.h"
 #include "reports/SheetBlocks.h"
 
 namespace {
@@ -771,6 +772,11 @@ void TReportFiller::BeforePrint(TReportObject& object, TReportContext& context) 
       for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
       o->Text = text;
     }
+  } else if (auto* o = dynamic_cast<TCadGeneralLayoutObject*>(&object)) {
+    std::string warp = field("WarpPattern"), weft = field("WeftPattern");
+    if (warp.empty()) warp = BuildWarpRepeatText(dm_);
+    if (weft.empty()) weft = BuildWeftRepeatText(dm_);
+    o->Picture = DrawGeneralPatternLayout(dm_, *o, warp, weft);
   } else if (auto* o = dynamic_cast<TCadCareObject*>(&object)) {
     o->Picture = DrawCarePicture(dm_, d.CurrentColourway);
   } else if (auto* o = dynamic_cast<TCadRulerObject*>(&object)) {
@@ -1099,6 +1105,269 @@ TCadPicture DrawCarePicture(const TDM& dm, int colourway) {
       }
     }
     canvas.CentredText(x, 8, x + 30, 26, std::to_string(codes[std::size_t(k)]));
+  }
+  return p;
+}
+
+namespace {
+
+struct TCadLayoutToken {
+  enum Kind { Letter, Open, Close } What = Letter;
+  int Slot = 0;  // Letter: the slot, 255 for "@"
+  std::string Count;
+};
+
+// A sequence text as letters and groups; deeper than two levels it is
+// expanded first, so that nothing is cut.
+std::vector<TCadLayoutToken> CadLayoutTokens(std::string text, const TColourLetters& letters, bool weft) {
+  for (char& ch : text) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+  int depth = 0, deepest = 0;
+  for (char ch : text) {
+    if (ch == '(') deepest = std::max(deepest, ++depth);
+    if (ch == ')') --depth;
+  }
+  if (deepest > 2)
+    if (auto flat = ExpandAllSequenceGroups(text)) text = *flat;
+  std::vector<TCadLayoutToken> out;
+  std::string count;
+  const int letterCount = weft ? 256 : 16;
+  for (char ch : text) {
+    if (ch >= '0' && ch <= '9') {
+      count += ch;
+      continue;
+    }
+    if (ch == '(') {
+      out.push_back({TCadLayoutToken::Open, 0, count});
+    } else if (ch == ')') {
+      out.push_back({TCadLayoutToken::Close, 0, {}});
+    } else if (weft && ch == '@') {
+      out.push_back({TCadLayoutToken::Letter, 255, count.empty() ? "1" : count});
+    } else {
+      for (int i = 0; i < letterCount; ++i) {
+        const std::string& l = letters[std::size_t(i)];
+        if (l.size() == 1 && std::toupper(static_cast<unsigned char>(l[0])) == static_cast<unsigned char>(ch)) {
+          out.push_back({TCadLayoutToken::Letter, i, count.empty() ? "1" : count});
+          break;
+        }
+      }
+    }
+    count.clear();
+  }
+  return out;
+}
+
+int CadLetterTokens(const std::vector<TCadLayoutToken>& t) {
+  return int(std::count_if(t.begin(), t.end(), [](auto& x) { return x.What == TCadLayoutToken::Letter; }));
+}
+
+std::string CadWeightUnit(long double factor) {
+  if (std::abs(factor - 0.001L) < 1e-9L) return " g";
+  if (std::abs(factor - 1) < 1e-9L) return " Kg";
+  if (std::abs(factor - 0.4535L) < 1e-9L) return " lbs";
+  if (std::abs(factor - 0.02835L) < 1e-9L) return "Oz";
+  return {};
+}
+
+}  // namespace
+
+TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& object, const std::string& warpText,
+                                     const std::string& weftText) {
+  auto& d = dm.Doc();
+  const int c = 20, N = 10;
+  const bool independent = dm.Settings.IndependentSelvedges;
+  const bool selvedges = independent && d.LeftSelvedgeEnds > 0, rightSelvedges = independent && d.RightSelvedgeEnds > 0;
+  // The warp line: left selvedge, repeat, remaining ends, right selvedge.
+  const auto left = selvedges ? CadLayoutTokens(BuildLeftSelvedgeText(dm), d.ColourLetters, false) : std::vector<TCadLayoutToken>{};
+  const auto repeat = CadLayoutTokens(warpText, d.ColourLetters, false);
+  const std::string extraText = BuildExtraWarpSequenceText(dm);
+  const auto extra = extraText.size() > 1 ? CadLayoutTokens(extraText, d.ColourLetters, false) : std::vector<TCadLayoutToken>{};
+  const auto right = rightSelvedges ? CadLayoutTokens(BuildRightSelvedgeText(dm), d.ColourLetters, false) : std::vector<TCadLayoutToken>{};
+  std::vector<TCadLayoutToken> line = left;
+  for (auto* part : {&repeat, &extra, &right}) line.insert(line.end(), part->begin(), part->end());
+  const int H = CadLetterTokens(left), J = H + CadLetterTokens(repeat), K = CadLetterTokens(line), Fr = CadLetterTokens(right);
+  const auto weftTokens = CadLayoutTokens(weftText, d.ColourLetters, true);
+  const int M = CadLetterTokens(weftTokens);
+  const int G = std::clamp(dm.CountWarpColoursUsed(), 0, MaxColourSlots), Lw = std::clamp(dm.CountWeftColoursUsed(), 0, MaxColourSlots);
+  const bool drafting = object.UseDrafting && !d.JacquardMode, pegPlan = object.UsePegPlan && !d.JacquardMode;
+  const auto sections = drafting ? BuildDraftingSections(dm) : std::vector<TDraftingString>{};
+
+  TCadPicture p;
+  TCadCanvas canvas{p, CadPointFont(6)};
+  const int Hw = object.UseWarpSequence ? (G + 5) * c : 0;
+  const int warpW = object.UseWarpSequence ? (K + N + 12) * c : 0;
+  int draftingW = 0;
+  for (auto& s : sections) draftingW += canvas.TextWidth(s.Drafting) + 4;
+  const int draftingH = drafting ? 5 * c : 0;
+  const int weftH = object.UseWeftSequence ? (Lw + 4) * c : 0, weftW = object.UseWeftSequence ? (M + N + 6) * c : 0;
+  const std::string pegText = pegPlan ? BuildPegPlanNotation(dm, d.PegPlanPicks, false, true) : std::string();
+  const auto pegEvents = ReadCadNotation(pegText);
+  const int w = std::max(object.WeaveZoom, 1), S = std::max(d.ShaftCount, 0);
+  const int P = pegPlan ? w * (S + 12) : 10, T = pegPlan ? 20 + w * int(CadRowCount(pegEvents)) : 10;
+  const int X = std::max({warpW, draftingW, weftW});
+  p.W = X + P;
+  p.H = std::max(T + 10, Hw + draftingH + weftH);
+  const std::string unit = CadWeightUnit(dm.Settings.WeightUnitFactor);
+
+  auto cell = [&](int col1, int col2, int row, int y0, const std::string& text, TReportColor colour = ReportBlack) {
+    canvas.Rect(col1 * c, y0 + row * c, col2 * c, y0 + (row + 1) * c, std::nullopt);
+    if (!text.empty()) canvas.CentredText(col1 * c, y0 + row * c, col2 * c, y0 + (row + 1) * c, text, colour);
+  };
+  // One plan: header, a row per slot, tokens with two levels of brackets.
+  auto plan = [&](bool weft, int y0, const std::vector<TCadLayoutToken>& tokens, int rows, int count) {
+    const int summary = N + count;
+    cell(0, N, 0, y0, LangText(weft ? "IDS_1164" : "IDS_1118"));
+    if (!weft && H > 0) cell(N, N + H, 0, y0, LangText("IDS_1127"));
+    if (!weft && Fr > 0) cell(N + K - Fr, N + K, 0, y0, LangText("IDS_1129"));
+    const int repeatEnd = weft ? N + M : N + J;
+    cell(weft ? N : N + H, repeatEnd, 0, y0, (weft ? M : K) > 1 ? LangText("IDS_1131") : std::string());
+    if (!weft && K > J) cell(N + J, N + K - Fr, 0, y0, LangText("IDS_1132"));
+    std::vector<std::string> heads = weft ? std::vector<std::string>{LangText("IDS_1139"), LangText("IDS_457") + unit}
+                                          : std::vector<std::string>{LangText("IDS_1139"), LangText("IDS_1140"),
+                                                                     LangText("IDS_1147"), LangText("IDS_457") + unit};
+    for (std::size_t h = 0; h < heads.size(); ++h) cell(summary + 3 * int(h), summary + 3 * int(h) + 3, 0, y0, heads[h]);
+    std::vector<std::int64_t> sums(heads.size(), 0);
+    for (int r = 0; r < rows; ++r) {
+      const bool noPick = weft && r == rows - 1;
+      const int slot = noPick ? 255 : r;
+      const int beam = weft || noPick ? 0 : d.WarpBeams[std::size_t(slot)];
+      const int colourway = weft ? d.WeftColourway : d.WarpColourway;
+      const std::string name = noPick ? LangText("IDS_1163")
+                               : object.UseLongName ? (weft ? GetWeftYarnLongName(dm, colourway, slot) : GetWarpYarnLongName(dm, colourway, slot))
+                                                    : (weft ? GetWeftYarnDisplayName(dm, colourway, slot) : GetWarpYarnDisplayName(dm, colourway, slot));
+      const int y = y0 + (r + 1) * c;
+      canvas.Rect(0, y, N * c, y + c, std::nullopt);
+      canvas.CentredText(0, y, c * 3 / 4, y + c, noPick ? "@" : d.ColourLetters[std::size_t(slot)], CadBeamColour(beam));
+      canvas.Text(c, y + (c - canvas.TextHeight()) / 2, name, beam > 0 ? CadBeamColour(beam) : CadNavy);
+      if (!noPick)
+        canvas.Rect(N * c * 4 / 5, y, N * c, y + c,
+                    CadFromTColor(weft ? dm.GetWeftYarnColor(colourway, slot) : dm.GetWarpYarnColor(colourway, slot)));
+      for (int t = 0; t < count; ++t) canvas.Rect((N + t) * c, y, (N + t + 1) * c, y + c, ReportWhite);
+      // Summary values.
+      const TByteSequence& seq = weft ? d.WeftSequence : d.WarpSequence;
+      const int rep = std::clamp(weft ? d.WeftRepeat : d.WarpRepeat, 1, MaxSequenceEntries);
+      std::int64_t inRepeat = 0;
+      for (int i = 0; i < rep; ++i) inRepeat += seq[std::size_t(i)] == slot;
+      std::vector<std::int64_t> values{inRepeat};
+      if (!weft) {
+        std::int64_t inSelvedges = 0;
+        for (int i = 0; i < std::clamp(d.LeftSelvedgeEnds, 0, MaxSelvedgeEnds); ++i) inSelvedges += d.LeftSelvedgeColours[std::size_t(i)] == slot;
+        for (int i = 0; i < std::clamp(d.RightSelvedgeEnds, 0, MaxSelvedgeEnds); ++i) inSelvedges += d.RightSelvedgeColours[std::size_t(i)] == slot;
+        values.push_back(inSelvedges);
+        values.push_back(CountBodyEndsOfSlot(dm, slot) + CountSelvedgeEndsOfSlot(dm, slot));
+      }
+      for (std::size_t v = 0; v < values.size(); ++v) {
+        cell(summary + 3 * int(v), summary + 3 * int(v) + 3, r + 1, y0, std::to_string(values[v]), CadBlue);
+        sums[v] += values[v];
+      }
+      cell(summary + 3 * int(values.size()), summary + 3 * int(values.size()) + 3, r + 1, y0, {});
+    }
+    // Totals, labels and the bracket rows.
+    const int subRow = rows + 1, patRow = rows + 2, remRow = rows + 3;
+    canvas.Rect(summary * c, y0 + (weft ? patRow : subRow) * c, (summary + 3 * int(heads.size())) * c, y0 + (patRow + 1) * c, std::nullopt);
+    canvas.CentredText(summary * c, y0 + (weft ? patRow : subRow) * c, (summary + 3 * int(heads.size())) * c,
+                       y0 + (patRow + 1) * c, LangText("IDS_1153"));
+    canvas.Text(2, y0 + subRow * c, LangText("IDS_1154"), CadBlue);
+    canvas.Text(2, y0 + patRow * c, LangText("IDS_1155"), CadBlue);
+    if (!weft) canvas.Text(2, y0 + remRow * c, LangText("IDS_1157"), CadBlue);
+    for (std::size_t v = 0; v + 1 < heads.size(); ++v)
+      canvas.Text((summary + 3 * int(v)) * c + 2, y0 + (weft ? patRow : remRow) * c, std::to_string(sums[v]), CadRed);
+    int column = 0;
+    struct TOpenGroup {
+      int First;
+      std::string Count;
+    };
+    std::vector<TOpenGroup> groups;
+    for (const auto& t : tokens) {
+      if (t.What == TCadLayoutToken::Letter) {
+        const int row = t.Slot == 255 ? rows : t.Slot + 1;
+        if (row >= 1 && row <= rows) {
+          TCadCanvas small{p, CadPointFont(t.Count.size() > 2 ? 4 : 6)};
+          small.CentredText((N + column) * c, y0 + row * c, (N + column + 1) * c, y0 + (row + 1) * c, t.Count);
+        }
+        ++column;
+      } else if (t.What == TCadLayoutToken::Open) {
+        groups.push_back({column, t.Count});
+      } else if (!groups.empty()) {
+        const TOpenGroup g = groups.back();
+        groups.pop_back();
+        const bool inner = !groups.empty();
+        const int row = weft ? (inner ? rows + 1 : rows + 2) : (inner ? rows + 1 : rows + 2);
+        const TReportColor colour = inner ? CadBlue : CadRed;
+        const int inset = inner ? 2 : 1, x1 = (N + g.First) * c + inset, x2 = (N + column) * c - inset;
+        const int textY = y0 + (row + 1) * c - canvas.TextHeight();
+        canvas.CentredText(x1, textY, x2, textY + canvas.TextHeight(), g.Count + " x", colour);
+        canvas.Line(x1, y0 + subRow * c, x1, textY, colour);
+        canvas.Line(x1, textY, x2, textY, colour);
+        canvas.Line(x2, textY, x2, y0 + subRow * c, colour);
+      }
+    }
+    if (!weft && J > 1) {
+      canvas.Line((N + J) * c, y0 + c, (N + J) * c, y0 + (remRow + 1) * c, CadNavy);
+      std::int64_t ends = dm.CountEndsOnBeamZero();
+      if (independent) ends -= std::max(d.LeftSelvedgeEnds, 0) + std::max(d.RightSelvedgeEnds, 0);
+      const std::int64_t perRepeat = dm.CountEndsOnBeamZeroInRepeat();
+      // No end of the repeat on beam 0: no repeat count to give.
+      if (perRepeat > 0) {
+        canvas.CentredText((N + H) * c, y0 + remRow * c, (N + J) * c, y0 + (remRow + 1) * c, std::to_string(ends / perRepeat) + " x", CadRed);
+        if (ends % perRepeat != 0)
+          canvas.CentredText((N + J) * c, y0 + remRow * c, (N + K) * c, y0 + (remRow + 1) * c, std::to_string(ends % perRepeat), CadRed);
+      }
+    }
+  };
+  if (object.UseWarpSequence) plan(false, 0, line, G, K);
+  if (drafting) {
+    canvas.Text(0, Hw + c - canvas.TextHeight(), LangText("IDS_1161"));
+    // Every section, however many there are.
+    int x = 0;
+    for (const auto& section : sections) {
+      const int bw = canvas.TextWidth(section.Drafting) + 4;
+      canvas.Rect(x, Hw + 2 * c, x + bw, Hw + 3 * c, std::nullopt);
+      canvas.CentredText(x, Hw + 2 * c, x + bw, Hw + 3 * c, section.Drafting);
+      canvas.Rect(x, Hw + 3 * c, x + bw, Hw + 4 * c, std::nullopt);
+      canvas.CentredText(x, Hw + 3 * c, x + bw, Hw + 4 * c, section.Denting);
+      x += bw;
+    }
+  }
+  if (object.UseWeftSequence) plan(true, Hw + draftingH, weftTokens, Lw + 1, M);
+  if (pegPlan) {
+    const int x0 = X, picks = std::max(d.PegPlanPicks, 1);
+    canvas.Rect(x0 + w, 0, x0 + w * (S + 9), 20, std::nullopt);
+    canvas.CentredText(x0 + w, 0, x0 + w * (S + 9), 20, LangText("IDS_1178"));
+    TCadCanvas grid{p, CadPointFont(std::max(6 * w / 10, 1))};
+    int placed = 0;
+    std::vector<std::pair<int, std::string>> groups;
+    for (const auto& ev : pegEvents) {
+      if (ev.What == TCadNotationEvent::Open) {
+        groups.push_back({placed, ev.Token});
+      } else if (ev.What == TCadNotationEvent::Close) {
+        if (groups.empty()) continue;
+        const auto g = groups.back();
+        groups.pop_back();
+        const bool inner = !groups.empty();
+        const TReportColor colour = inner ? CadBlue : CadRed;
+        const int inset = inner ? 2 : 1;
+        const int yTop = T - placed * w + inset, yBottom = T - g.first * w - inset, bx = x0 + w * (S + 4);
+        const int lx = x0 + w * (inner ? S + 5 : S + 7);
+        grid.Line(bx, yBottom, lx, yBottom, colour);
+        grid.Line(lx, yBottom, lx, yTop, colour);
+        grid.Line(lx, yTop, bx, yTop, colour);
+        grid.Text(lx + 2, (yTop + yBottom - grid.TextHeight()) / 2, g.second + " x", colour);
+      } else {
+        const int k = ParsePegPlanIndexToken(ev.Token);
+        if (k < 0) continue;
+        const int y2 = T - placed * w, y1 = y2 - w;
+        ++placed;
+        const bool hasWeft = CadSlot(d.WeftSequence, k, d.WeftRepeat) != 255;
+        for (int s = 0; s < S; ++s)
+          grid.Rect(x0 + (4 + s) * w, y1, x0 + (5 + s) * w, y2, d.PegPoint(k % picks, s) == 0 && hasWeft ? ReportBlack : ReportWhite);
+        grid.Rect(x0 + 2 * w, y1, x0 + 3 * w, y2, CadSlot(d.RegulatorSequence, k, d.RegulatorRepeat) != 0 ? CadRed : ReportWhite);
+        grid.Rect(x0 + 3 * w, y1, x0 + 4 * w, y2, std::nullopt);
+        grid.CentredText(x0 + 3 * w, y1, x0 + 4 * w, y2, std::to_string(CadSlot(d.DensitySequence, k, d.DensityRepeat) + 1));
+      }
+    }
+    for (int s = 0; s < S; ++s) grid.CentredText(x0 + (4 + s) * w, T, x0 + (5 + s) * w, T + w, std::to_string(s + 1));
+    grid.CentredText(x0 + 2 * w, T, x0 + 3 * w, T + w, "R");
+    grid.CentredText(x0 + 3 * w, T, x0 + 4 * w, T + w, "D");
   }
   return p;
 }

@@ -31,6 +31,9 @@ TCadPicture DrawDataGridPicture(TDM& dm, const TCadDataGridObject& object);
 void LoadReportPrinterProfile(TDM& dm, const std::string& printerName);
 // Five cells of neutral care symbols for the codes of a colourway.
 TCadPicture DrawCarePicture(const TDM& dm, int colourway);
+// The general pattern layout from the Article's warp and weft texts.
+TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& object, const std::string& warpText,
+                                     const std::string& weftText);
 TCadPicture DrawRulerPicture(const TCadRulerObject& object);
 TCadPicture DrawDrawDownPicture(TDM& dm, const TCadDrawDownObject& object);
 

@@ -556,3 +556,61 @@ TEST(CadReportFiller, CareSymbolsFollowTheReportsColourway) {
   EXPECT_EQ(CadTexts(b), (std::vector<std::string>{"6", "7", "8", "9", "10"}));
   EXPECT_TRUE(DrawCarePicture(f.Dm, -1).Empty());
 }
+
+TEST(CadGeneralLayout, WarpTokensFillTheirColumnsUnderOneOuterBracket) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.WarpColourCount = 3;
+  d.WarpRepeat = 11;
+  const int seq[] = {0, 0, 0, 1, 1, 0, 0, 0, 1, 1, 2};
+  for (int i = 0; i < 11; ++i) d.WarpSequence[std::size_t(i)] = std::uint8_t(seq[i]);
+  d.TotalEnds = 110;
+  f.Dm.RepeatAllSequences();
+  TCadGeneralLayoutObject o;
+  o.UseDrafting = o.UseWeftSequence = o.UsePegPlan = false;
+  const TCadPicture p = DrawGeneralPatternLayout(f.Dm, o, "2(3A2B)1C", "1A");
+  const int c = 20, N = 10, G = 3;
+  auto textIn = [&](int col, int row) {
+    std::string found;
+    for (auto& i : p.Items)
+      if (i.Kind == TDisplayKind::Text && i.X + i.W / 2 >= (N + col) * c && i.X + i.W / 2 < (N + col + 1) * c &&
+          i.Y + i.H / 2 >= row * c && i.Y + i.H / 2 < (row + 1) * c)
+        found += i.Text;
+    return found;
+  };
+  EXPECT_EQ(textIn(0, 1), "3");
+  EXPECT_EQ(textIn(1, 2), "2");
+  EXPECT_EQ(textIn(2, 3), "1");
+  int red = 0, blue = 0;
+  for (auto& i : p.Items) {
+    if (i.Kind == TDisplayKind::Text && i.Text == "2 x") EXPECT_EQ(i.Font.Color, CadTestRed);
+    if (i.Kind == TDisplayKind::Line) (i.Pen == CadTestRed ? red : i.Pen == 0x0000FFu ? blue : red) += i.Pen == CadTestRed || i.Pen == 0x0000FFu;
+  }
+  EXPECT_EQ(red, 3);
+  EXPECT_EQ(blue, 0);
+  EXPECT_EQ(p.H, (G + 5) * c);
+}
+
+TEST(CadGeneralLayout, ManyDraftingSectionsAndNoBeamZeroRepeatDrawWhole) {
+  TReportsFixture f;
+  auto& d = f.D();
+  // 150 sections: the ends per dent change at every end pair.
+  d.ShaftCount = 4;
+  d.DraftingRepeat = 300;
+  d.DentingRepeat = 300;
+  for (int e = 0; e < 300; ++e) d.Drafting[std::size_t(e)] = e % 4, d.Denting[std::size_t(e)] = std::uint8_t((e / 2 + e / 3) % 2);
+  // Every warp colour on beam 1: no end of the repeat on beam 0.
+  d.WarpColourCount = 1;
+  d.WarpBeams[0] = 1;
+  f.Dm.RepeatAllSequences();
+  TCadGeneralLayoutObject o;
+  o.UsePegPlan = false;
+  const auto sections = BuildDraftingSections(f.Dm);
+  const TCadPicture p = DrawGeneralPatternLayout(f.Dm, o, "1A", "1A");
+  int boxes = 0;
+  for (auto& i : p.Items)
+    if (i.Kind == TDisplayKind::Text)
+      for (auto& s : sections) boxes += i.Text == s.Drafting;
+  EXPECT_GE(int(sections.size()), 1);
+  EXPECT_GE(boxes, int(sections.size()));
+}
