@@ -183,6 +183,8 @@ TCadPicture DrawPegPlanPicture(const TDM& dm, const TCadPegPlanObject& object) {
   }
   const int K = p.H / c;
   if (K < 1) return p;
+  // Items are large: growing the list pick by pick would copy them over and over.
+  p.Items.reserve(std::size_t(N) * std::size_t(S + 4) + std::size_t(N / K + 1) * std::size_t(2 * S + 8) + 64);
   CadWhiteBackground(p);
   TCadCanvas canvas{p, CadPointFont(object.Zoom * 12 / 10 - 2)};
   const int colourX = 2 * c, regulatorX = (2 + (object.ShowYarnColor ? 1 : 0)) * c, densityX = L * c;
@@ -316,6 +318,7 @@ TCadPicture DrawDraftingPicture(TDM& dm, const TCadDraftingObject& object) {
   }
   const int J = p.W / c;
   if (J < 1) return p;
+  p.Items.reserve(std::size_t(N) * std::size_t(S + 3) + 64);
   CadWhiteBackground(p);
   TCadCanvas canvas{p, CadPointFont(object.Zoom * 12 / 10 - 2)};
   auto threadLeft = [&](int t) { return object.LastThreads ? (J - t % J - 1) * c : (t % J) * c; };
