@@ -166,7 +166,68 @@ void TCadGeneralLayoutObject::Load(const TReportProps& props) {
   UseLongName = props.Flag("uselongname");
 }
 
+std::shared_ptr<const TDisplayPixels> CadBrushPicture() {
+  auto px = std::make_shared<TDisplayPixels>();
+  px->Width = 64, px->Height = 40;
+  px->Rgba.assign(std::size_t(64 * 40 * 4), 255);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 64; ++x) {
+      // A slanted stroke with ragged ends.
+      const double dx = (x - 32) / 30.0, dy = (y - 20 + (x - 32) * 0.15) / (12.0 + (x % 5));
+      if (dx * dx + dy * dy > 1) continue;
+      std::uint8_t* p = &px->Rgba[std::size_t((y * 64 + x) * 4)];
+      p[0] = p[1] = p[2] = 128;
+    }
+  return px;
+}
+
+void TCadColourTileObject::Load(const TReportProps& props) {
+  TReportPictureObject::Load(props);
+  SetShape(props.Get("shape", "none") == "brush" ? TCadTileShape::Brush : TCadTileShape::None);
+}
+
+void TCadColourTileObject::SetShape(TCadTileShape shape) {
+  Shape = shape;
+  Layout.KeepAspectRatio = shape == TCadTileShape::Brush;
+  FillX = FillY = 20;
+  Picture = shape == TCadTileShape::Brush ? CadBrushPicture() : nullptr;
+}
+
+void TCadColourTileObject::SetTileColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  if (Shape == TCadTileShape::None) {
+    auto px = std::make_shared<TDisplayPixels>();
+    px->Width = px->Height = 10;
+    px->Rgba.resize(400);
+    for (std::size_t i = 0; i < 100; ++i) px->Rgba[i * 4] = r, px->Rgba[i * 4 + 1] = g, px->Rgba[i * 4 + 2] = b, px->Rgba[i * 4 + 3] = 255;
+    Picture = px;
+    return;
+  }
+  auto px = std::make_shared<TDisplayPixels>(*CadBrushPicture());
+  const int w = px->Width, h = px->Height;
+  if (FillX < 0 || FillY < 0 || FillX >= w || FillY >= h) return;
+  auto at = [&](int x, int y) { return &px->Rgba[std::size_t((y * w + x) * 4)]; };
+  const std::uint8_t* seed = at(FillX, FillY);
+  const std::uint8_t sr = seed[0], sg = seed[1], sb = seed[2];
+  if (sr == r && sg == g && sb == b) {
+    Picture = px;
+    return;
+  }
+  // The area of the seed's colour around the fill point.
+  std::vector<std::pair<int, int>> stack{{FillX, FillY}};
+  while (!stack.empty()) {
+    auto [x, y] = stack.back();
+    stack.pop_back();
+    if (x < 0 || y < 0 || x >= w || y >= h) continue;
+    std::uint8_t* q = at(x, y);
+    if (q[0] != sr || q[1] != sg || q[2] != sb) continue;
+    q[0] = r, q[1] = g, q[2] = b;
+    stack.push_back({x + 1, y}), stack.push_back({x - 1, y}), stack.push_back({x, y + 1}), stack.push_back({x, y - 1});
+  }
+  Picture = px;
+}
+
 void RegisterCadReportObjects() {
+  RegisterReportObject("colourtile", [] { return std::make_unique<TCadColourTileObject>(); });
   RegisterReportObject("generallayout", [] { return std::make_unique<TCadGeneralLayoutObject>(); });
   RegisterReportObject("pegplantext", [] { return std::make_unique<TCadPegPlanTextObject>(); });
   RegisterReportObject("sequencetext", [] { return std::make_unique<TCadSequenceTextObject>(); });

@@ -144,5 +144,21 @@ public:
   void Load(const TReportProps& props) override;
 };
 
+enum class TCadTileShape { None, Brush };
+
+// "colourtile": one colour as a plain square or as a brush stroke of our
+// own drawing, filled from the fill point.
+class TCadColourTileObject : public TReportPictureObject {
+public:
+  TCadTileShape Shape = TCadTileShape::None;
+  int FillX = 20, FillY = 20;
+  TCadColourTileObject() { Layout.KeepAspectRatio = false; }
+  void Load(const TReportProps& props) override;
+  void SetShape(TCadTileShape shape);
+  void SetTileColor(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+};
+// The brush stroke: white ground, a grey stroke whose area holds (20, 20).
+std::shared_ptr<const TDisplayPixels> CadBrushPicture();
+
 // Registers the kinds above under their element names.
 void RegisterCadReportObjects();

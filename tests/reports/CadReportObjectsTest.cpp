@@ -614,3 +614,24 @@ TEST(CadGeneralLayout, ManyDraftingSectionsAndNoBeamZeroRepeatDrawWhole) {
   EXPECT_GE(int(sections.size()), 1);
   EXPECT_GE(boxes, int(sections.size()));
 }
+
+TEST(CadColourTile, PlainTileOrTheBrushStrokesAreaTakesTheColour) {
+  TCadColourTileObject tile;
+  tile.SetTileColor(200, 30, 60);
+  ASSERT_TRUE(tile.Picture);
+  EXPECT_EQ(tile.Picture->Width, 10);
+  EXPECT_EQ(tile.Picture->Rgba[99 * 4 + 1], 30);
+  EXPECT_FALSE(tile.Layout.KeepAspectRatio);
+
+  tile.SetShape(TCadTileShape::Brush);
+  EXPECT_TRUE(tile.Layout.KeepAspectRatio);
+  const auto brush = CadBrushPicture();
+  tile.SetTileColor(200, 30, 60);
+  int filled = 0, stroke = 0;
+  for (std::size_t i = 0; i < brush->Rgba.size(); i += 4) {
+    stroke += brush->Rgba[i] == 128;
+    filled += tile.Picture->Rgba[i] == 200 && tile.Picture->Rgba[i + 1] == 30;
+  }
+  EXPECT_GT(stroke, 100);
+  EXPECT_EQ(filled, stroke);  // the whole stroke, nothing of the ground
+}
