@@ -2,6 +2,8 @@
 // engine's text measure, so that every back end draws the same lines.
 #include "reports/ReportObjects.h"
 
+#include "reports/CadReportObjects.h"
+
 #include <zint.h>
 
 #include <algorithm>
@@ -490,5 +492,6 @@ void RegisterBuiltInReportObjects() {
     RegisterReportObject("picture", [] { return std::make_unique<TReportPictureObject>(); });
     RegisterReportObject("rich", [] { return std::make_unique<TReportRichText>(); });
     RegisterReportObject("barcode", [] { return std::make_unique<TReportBarCode>(); });
+    RegisterCadReportObjects();
   });
 }

@@ -4,6 +4,7 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <filesystem>
 
 #include <unistd.h>
@@ -115,7 +116,11 @@ TReportCommands& AttachReportCommands(TMainForm& form, TDM& dm) {
   };
   TMainActions& a = form.Actions();
   for (const char* name : {"ActImprimer", "ActPrintSmall", "ActImprimerPreview", "ActPrintPreviewsmall", "ActExportXML"}) {
-    a.Attach(name, [commands](QAction* act) { commands->Run.RunFabricReport(TMainActions::Tag(act)); });
+    a.Attach(name, [commands, &dm](QAction* act) {
+      // The sheet's colours go through the profile linked to the printer.
+      LoadReportPrinterProfile(dm, QPrinterInfo::defaultPrinterName().toStdString());
+      commands->Run.RunFabricReport(TMainActions::Tag(act));
+    });
     // A fabric is there to print when it can be saved.
     a.AttachUpdate(name, [&a](QAction* act) { act->setEnabled(a.Find("ActSaveAs")->isEnabled()); });
   }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "reports/ReportFiller.h"
 #include "reports/ReportRun.h"
 #include "reports/ui/CustPreviewF.h"
 
@@ -42,9 +43,12 @@ private:
 
 // The program's report run with its front end, made by AttachReportCommands.
 struct TReportCommands {
-  TReportCommands(TDM& dm, QWidget* owner) : FrontEnd(dm, owner), Run(dm, FrontEnd) {}
+  TReportCommands(TDM& dm, QWidget* owner) : FrontEnd(dm, owner), Run(dm, FrontEnd), Filler(dm) {
+    Run.BeforePrint = [this](TReportObject& object, TReportContext& context) { Filler.BeforePrint(object, context); };
+  }
   TQtReportFrontEnd FrontEnd;
   TReportRun Run;
+  TReportFiller Filler;
 };
 
 // Attaches the handlers; the commands live as long as the form.

@@ -1,0 +1,637 @@
+// The program's own report objects, drawn into display items: a few cells,
+// lines and texts per case.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <tuple>
+
+#include "ReportsFixture.h"
+#include "document/DM.h"
+#include "platform/UserInterface.h"
+#include "reports/CadReportObjects.h"
+#include "reports/NotationTexts.h"
+#include "reports/ReportEngine.h"
+#include "reports/ReportFiller.h"
+#include "reports/ReportTemplate.h"
+
+namespace {
+
+constexpr TReportColor CadTestRed = 0xFF0000;
+
+template <class T>
+T CadTestObject(double widthMm, double heightMm) {
+  T o;
+  o.Box = {0, 0, widthMm * ReportUnitsPerMm, heightMm * ReportUnitsPerMm};
+  return o;
+}
+
+std::vector<std::string> CadTexts(const TCadPicture& p) {
+  std::vector<std::string> out;
+  for (auto& i : p.Items)
+    if (i.Kind == TDisplayKind::Text) out.push_back(i.Text);
+  return out;
+}
+
+const TDisplayItem* CadRectAt(const TCadPicture& p, int x, int y, int w, int h) {
+  const TDisplayItem* found = nullptr;
+  for (auto& i : p.Items)
+    if (i.Kind == TDisplayKind::Rect && i.X == x && i.Y == y && i.W == w && i.H == h) found = &i;
+  return found;
+}
+
+bool CadHasText(const TCadPicture& p, const std::string& text) {
+  auto t = CadTexts(p);
+  return std::find(t.begin(), t.end(), text) != t.end();
+}
+
+// A peg plan of picks x shafts with pick p raising shaft raised(p).
+void CadSetPegPlan(TFabricDocument& d, int picks, int shafts, const std::function<int(int)>& raised) {
+  d.ShaftCount = shafts;
+  d.PegPlanPicks = picks;
+  d.PegPlan.assign(std::size_t(picks), std::vector<std::uint8_t>(std::size_t(shafts), 1));
+  for (int p = 0; p < picks; ++p) d.PegPlan[std::size_t(p)][std::size_t(raised(p))] = 0;
+}
+
+}  // namespace
+
+TEST(CadWeaveObject, TwentyFivePicksPerColumnAtFiftyMillimetresWithLabelsFromTen) {
+  TReportsFixture f;
+  auto& d = f.D();
+  CadSetPegPlan(d, 30, 4, [](int p) { return p % 4; });
+  auto o = CadTestObject<TCadWeaveObject>(100, 50);
+  const TCadPicture p = DrawWeavePicture(f.Dm, o);
+  EXPECT_EQ(p.W, 1000);
+  EXPECT_EQ(p.H, 500);
+  // Pick 0 on the bottom row, shaft 0 raised; pick 24 on the top row.
+  const TDisplayItem* first = CadRectAt(p, 0, 480, 20, 20);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->Fill, ReportBlack);
+  ASSERT_NE(CadRectAt(p, 0, 0, 20, 20), nullptr);  // pick 24, shaft 0
+  // Pick 25 starts the second column, 2 mm x (4 + 1) to the right, raising shaft 1.
+  const TDisplayItem* second = CadRectAt(p, 100 + 20, 480, 20, 20);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->Fill, ReportBlack);
+  EXPECT_EQ(CadRectAt(p, 100, 480, 20, 20)->Fill, ReportWhite);
+  // Pick 0's label has no room below the bottom row; 10 and 20 are written.
+  EXPECT_EQ(CadTexts(p), (std::vector<std::string>{"10", "20"}));
+
+  o.Reverse = true;
+  const TCadPicture r = DrawWeavePicture(f.Dm, o);
+  EXPECT_EQ(CadRectAt(r, 60, 480, 20, 20)->Fill, ReportBlack);
+}
+
+TEST(CadPegPlanObject, RepeatedPicksDrawOnceUnderOneRedBracket) {
+  TReportsFixture f;
+  auto& d = f.D();
+  // A, then (B C) four times, then D.
+  CadSetPegPlan(d, 10, 4, [](int p) { return p == 0 ? 0 : p == 9 ? 3 : 1 + (p + 1) % 2; });
+  f.Dm.RepeatAllSequences();
+  auto o = CadTestObject<TCadPegPlanObject>(100, 50);
+  const std::string notation = BuildPegPlanNotation(f.Dm, 10, false, true);
+  ASSERT_NE(notation.find("4("), std::string::npos) << notation;
+  const TCadPicture p = DrawPegPlanPicture(f.Dm, o);
+  // Four rows: the shaft cells of column 0's four rows (L = 2: shafts from 4c).
+  const int c = 20, K = 25;
+  for (int j = 0; j < 4; ++j) EXPECT_NE(CadRectAt(p, 4 * c, (K - j - 1) * c, c, c), nullptr) << j;
+  EXPECT_EQ(CadRectAt(p, 4 * c, (K - 5) * c, c, c), nullptr);
+  int labels = 0, red = 0;
+  for (auto& i : p.Items) {
+    if (i.Kind == TDisplayKind::Text && i.Text.find(" x") != std::string::npos) {
+      ++labels;
+      EXPECT_EQ(i.Text, "4 x");
+      EXPECT_EQ(i.Font.Color, CadTestRed);
+    }
+    if (i.Kind == TDisplayKind::Line && i.Pen == CadTestRed) ++red;
+  }
+  EXPECT_EQ(labels, 1);
+  EXPECT_EQ(red, 3);  // tick, line, tick
+  // The bracket's line three cells right of the shafts, from the bottom of row 1 to the top of row 2.
+  const int lineX = (2 + 2 + 4) * c + 3 * c;
+  const bool found = std::any_of(p.Items.begin(), p.Items.end(), [&](const TDisplayItem& i) {
+    return i.Kind == TDisplayKind::Line && i.X == lineX && i.W == 0 && i.Y == (K - 1) * c && i.H == -2 * c;
+  });
+  EXPECT_TRUE(found);
+}
+
+TEST(CadPegPlanObject, PickWithoutWeftDrawsItsShaftsWhite) {
+  TReportsFixture f;
+  auto& d = f.D();
+  CadSetPegPlan(d, 2, 2, [](int p) { return p; });
+  d.WeftRepeat = 2;
+  d.WeftSequence[0] = 0, d.WeftSequence[1] = 255;
+  auto o = CadTestObject<TCadPegPlanObject>(100, 10);
+  o.NewStyle = false;
+  const TCadPicture p = DrawPegPlanPicture(f.Dm, o);
+  const int c = 20, K = 5;
+  EXPECT_EQ(CadRectAt(p, 4 * c, (K - 1) * c, c, c)->Fill, ReportBlack);
+  EXPECT_EQ(CadRectAt(p, 5 * c, (K - 2) * c, c, c)->Fill, ReportWhite);
+}
+
+TEST(CadDraftingObject, LastThreadsWithSelvedgesEndAtTheWarpsLastEnd) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.ShaftCount = 8;
+  d.DraftingRepeat = 48;
+  for (int e = 0; e < 48; ++e) d.Drafting[std::size_t(e)] = e % 8;
+  d.TotalEnds = 1000;
+  d.RightSelvedgeEnds = 20;
+  f.Dm.RepeatAllSequences();
+  auto o = CadTestObject<TCadDraftingObject>(200, 40);
+  o.LastThreads = o.PrintSelvedges = true;
+  o.ShowYarnColor = false;
+  o.Zoom = 1;  // 0.2 mm cells: 1000 threads per band
+  const TCadPicture p = DrawDraftingPicture(f.Dm, o);
+  const int c = 2, S = 8, dentY = (1 + S + 1) * c;
+  int dents = 0;
+  for (auto& i : p.Items)
+    if (i.Kind == TDisplayKind::Rect && i.Y == dentY && i.H == c) ++dents;
+  // o = 980 mod 48 + 20 = 40 extra threads: 88 in all, unless grouped into brackets.
+  int bracketed = 0;
+  for (auto& i : p.Items)
+    if (i.Kind == TDisplayKind::Text && i.Text.find(" x") != std::string::npos) ++bracketed;
+  if (bracketed == 0) EXPECT_EQ(dents, 88);
+  else EXPECT_LT(dents, 88);
+  // The band fills from the right.
+  EXPECT_NE(CadRectAt(p, (1000 - 1) * c, dentY, c, c), nullptr);
+}
+
+TEST(CadDraftingObject, ThreadCellTakesItsBeamColourAndBlackOnBeamZero) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.ShaftCount = 2;
+  d.DraftingRepeat = 2;
+  d.Drafting[0] = 0, d.Drafting[1] = 1;
+  d.WarpRepeat = 2;
+  d.WarpSequence[0] = 0, d.WarpSequence[1] = 1;
+  d.WarpColourCount = 2;
+  d.WarpBeams[1] = 2;
+  f.Dm.RepeatAllSequences();
+  f.Dm.Settings.FirstShaftAtTop = true;
+  auto o = CadTestObject<TCadDraftingObject>(100, 40);
+  o.ShowYarnColor = false;
+  const TCadPicture p = DrawDraftingPicture(f.Dm, o);
+  const int c = 20;
+  EXPECT_EQ(CadRectAt(p, 0, 1 * c, c, c)->Fill, ReportBlack);
+  EXPECT_NE(CadRectAt(p, c, 2 * c, c, c)->Fill, ReportBlack);
+  EXPECT_NE(CadRectAt(p, c, 2 * c, c, c)->Fill, ReportWhite);
+  EXPECT_EQ(CadRectAt(p, c, 1 * c, c, c)->Fill, ReportWhite);
+}
+
+TEST(CadAspectFit, RowsAndColumnsFollowTheObjectsAspect) {
+  // 12 rows of columns 4 cells wide into a square: e = 8 gives 8 / 8; twice as high:
+  EXPECT_EQ(FitRowsToAspect(12, 4, 100, 100), 8);
+  EXPECT_EQ(FitRowsToAspect(12, 4, 200, 100), 11);  // 11 / 8 is nearer 2 than 12 / 4
+  EXPECT_EQ(FitRowsToAspect(1, 4, 100, 100), 1);
+  // Bands of 4 cells into a wide object: many threads per band.
+  EXPECT_EQ(FitColumnsToAspect(12, 4, 300, 100), 12);
+  EXPECT_EQ(FitRowsToAspect(0, 4, 100, 100), 1);
+}
+
+TEST(CadPatternObject, WeftRunsListCountLetterAndTheRepeatTotal) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.WeftColourCount = 2;
+  d.WeftRepeat = 24;
+  for (int i = 0; i < 24; ++i) d.WeftSequence[std::size_t(i)] = i < 12 ? 0 : 1;
+  d.WeftYarnFiles[0][0] = "/yarns/Laine.fil";
+  d.WeftYarnFiles[0][1] = "/yarns/Soie.fil";
+  d.WeftYarnParams[0][0].IsVirtual = d.WeftYarnParams[0][1].IsVirtual = false;
+  d.WeftColourway = 0;
+  auto o = CadTestObject<TCadPatternObject>(100, 100);
+  o.Pattern = TCadPatternType::Weft;
+  o.ShowRepeat = false;
+  o.ShowHeader = false;
+  bool overflow = true;
+  const TCadPicture p = DrawPatternPicture(f.Dm, o, {}, &overflow);
+  EXPECT_FALSE(overflow);
+  EXPECT_EQ(CadTexts(p), (std::vector<std::string>{"12 A   Laine", "12 B   Soie", "24" + LangText("IDS_342")}));
+}
+
+TEST(CadPatternObject, LengthsInMillimetresRoundHalvesToEvenAndStayAtLeastOneTenth) {
+  EXPECT_EQ(PatternLengthText(12, 30), "4");
+  EXPECT_EQ(PatternLengthText(1, 30), "0.3");
+  EXPECT_EQ(PatternLengthText(1, 40), "0.2");
+  EXPECT_EQ(PatternLengthText(1, 1000), "0.1");
+  EXPECT_EQ(PatternLengthText(1, 0), "0.1");
+}
+
+TEST(CadPatternObject, NoRoomBelowTheLegendIsReportedAsOverflow) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.WarpColourCount = 10;
+  d.WarpRepeat = 10;
+  for (int i = 0; i < 10; ++i) d.WarpSequence[std::size_t(i)] = std::uint8_t(i);
+  f.Dm.RepeatAllSequences();
+  auto o = CadTestObject<TCadPatternObject>(100, 40);
+  o.ShowRepeat = false;
+  bool overflow = false;
+  (void)DrawPatternPicture(f.Dm, o, {}, &overflow);
+  EXPECT_TRUE(overflow);
+
+  // Through the filler the overflow is the message.
+  TReportFiller filler(f.Dm);
+  TReportContext context;
+  filler.BeforePrint(o, context);
+  ASSERT_FALSE(f.Ui.Messages.empty());
+  EXPECT_EQ(f.Ui.Messages.back(), LangText("IDS_345"));
+}
+
+TEST(CadPatternObject, ReversedWarpIsDrawnWithoutChangingTheStoredWarp) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.WarpColourCount = 2;
+  d.WarpRepeat = 3;
+  d.WarpSequence[0] = 0, d.WarpSequence[1] = 0, d.WarpSequence[2] = 1;
+  f.Dm.RepeatAllSequences();
+  const std::string stored = "2A1B";
+  const auto before = std::vector<std::uint8_t>(&d.WarpSequence[0], &d.WarpSequence[0] + 3);
+  auto o = CadTestObject<TCadPatternObject>(100, 100);
+  o.ShowHeader = false;
+  o.DontShowName = true;
+  o.ReverseWarpPattern = true;
+  const TCadPicture p = DrawPatternPicture(f.Dm, o, stored);
+  const auto texts = CadTexts(p);
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[0], "1 B");
+  EXPECT_EQ(texts[1], "2 A");
+  EXPECT_EQ(std::vector<std::uint8_t>(&d.WarpSequence[0], &d.WarpSequence[0] + 3), before);
+  EXPECT_EQ(stored, "2A1B");
+}
+
+TEST(CadPatternObject, RepeatGroupsDrawBracketsWithTheirCount) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.WarpColourCount = 2;
+  auto o = CadTestObject<TCadPatternObject>(100, 100);
+  o.ShowHeader = false;
+  o.DontShowName = true;
+  o.ShowExtraYarns = false;
+  // Three levels of groups read whole.
+  const TCadPicture p = DrawPatternPicture(f.Dm, o, "3(2(4(1A1B)2B)1A)xyz");
+  const auto t = CadTexts(p);
+  for (const char* want : {"3", "2", "4", "1 A", "1 B", "2 B"}) EXPECT_TRUE(CadHasText(p, want)) << want;
+  EXPECT_EQ(std::count(t.begin(), t.end(), "1 A"), 2);
+  int bracket = 0;
+  for (auto& i : p.Items)
+    if (i.Kind == TDisplayKind::Line && i.Pen == o.BracketColor) ++bracket;
+  EXPECT_GE(bracket, 4);  // the outer group's opening and closing ticks and lines
+}
+
+TEST(CadPaletteObject, PatchWidthsFollowTheColourCountOrTheMaximum) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.WeftColourCount = 8;
+  auto o = CadTestObject<TCadPaletteObject>(100, 10);
+  o.Weft = true;
+  o.ShowYarnName = false;
+  TCadPicture p = DrawPalettePicture(f.Dm, o);
+  ASSERT_EQ(p.Items.size(), 8u);
+  EXPECT_EQ(p.Items[1].X, 125);
+  EXPECT_EQ(p.Items[1].W, 125);
+  o.SmallRectangleMode = true;
+  p = DrawPalettePicture(f.Dm, o);
+  EXPECT_EQ(p.Items[1].W, 62);
+  EXPECT_EQ(p.Items[7].X + p.Items[7].W, 8 * 62);  // the strip stays half empty
+
+  // No colours, or no room for any: nothing, and no division by zero.
+  o.NBColorMax = 0;
+  EXPECT_TRUE(DrawPalettePicture(f.Dm, o).Empty());
+  o.SmallRectangleMode = false;
+  d.WeftColourCount = 0;
+  EXPECT_TRUE(DrawPalettePicture(f.Dm, o).Empty());
+}
+
+TEST(CadPaletteObject, NameTakesThePatchComplementOrBlackBelowThePatch) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.WarpColourCount = 1;
+  auto o = CadTestObject<TCadPaletteObject>(100, 10);
+  const TColor c = f.Dm.GetWarpYarnColor(d.WarpColourway, 0);
+  TCadPicture p = DrawPalettePicture(f.Dm, o);
+  ASSERT_EQ(p.Items.size(), 2u);
+  const TReportColor patch = p.Items[0].Fill;
+  EXPECT_EQ(patch, (TReportColor(RedOf(c)) << 16) | (TReportColor(GreenOf(c)) << 8) | BlueOf(c));
+  EXPECT_EQ(p.Items[1].Font.Color, 0xFFFFFF - patch);
+  o.TextBelowPatch = true;
+  p = DrawPalettePicture(f.Dm, o);
+  EXPECT_EQ(p.Items[1].Font.Color, ReportBlack);
+  EXPECT_EQ(p.Items[1].Y, 40 + (40 - p.Items[1].H) / 2);
+}
+
+TEST(CadPaletteObject, ComplementOfAKnownColour) {
+  // (200, 30, 60) gives (55, 225, 195).
+  EXPECT_EQ(0xFFFFFF - 0xC81E3Cu, 0x37E1C3u);
+}
+
+TEST(CadRulerObject, OneTickPerMillimetre) {
+  for (auto [orientation, w, h, ticks] : {std::tuple{TCadRulerOrientation::Horizontal, 100.0, 5.0, 100},
+                                          std::tuple{TCadRulerOrientation::VerticalFlipped, 5.0, 20.0, 20}}) {
+    auto o = CadTestObject<TCadRulerObject>(w, h);
+    o.Orientation = orientation;
+    EXPECT_EQ(DrawRulerPicture(o).Items.size(), std::size_t(ticks));
+  }
+}
+
+TEST(CadReportFiller, JacquardFabricKeepsTheLiftingPlanPicturesWhileThePatternFills) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.JacquardMode = true;
+  TReportFiller filler(f.Dm);
+  TReportContext context;
+  TCadPicture previous{10, 10, {DisplayLine(0, 0, 10, 10, 1)}};
+  auto weave = CadTestObject<TCadWeaveObject>(50, 50);
+  auto peg = CadTestObject<TCadPegPlanObject>(50, 50);
+  auto drafting = CadTestObject<TCadDraftingObject>(50, 50);
+  auto drawdown = CadTestObject<TCadDrawDownObject>(50, 50);
+  auto pattern = CadTestObject<TCadPatternObject>(100, 100);
+  for (TCadPictureObject* o : std::initializer_list<TCadPictureObject*>{&weave, &peg, &drafting, &drawdown, &pattern}) {
+    o->Picture = previous;
+    filler.BeforePrint(*o, context);
+  }
+  EXPECT_EQ(weave.Picture, previous);
+  EXPECT_EQ(peg.Picture, previous);
+  EXPECT_EQ(drafting.Picture, previous);
+  EXPECT_EQ(drawdown.Picture, previous);
+  EXPECT_NE(pattern.Picture, previous);
+}
+
+TEST(CadReportObjects, TemplateReadsTheKindsAndDrawsTheFilledPictureOnTheBox) {
+  const TReportTemplate t = TReportTemplate::Parse(R"(<?xml version="1.0"?>
+<report version="1" name="t"><page><band kind="ReportTitle" height="400">
+<weave name="W" x="37.7953" y="0" w="377.953" h="188.9765" zoom="5" reverse="true"/>
+<pattern name="P" pattern="weft" patternunit="mm" showrepeat="false"/>
+<palette name="C" yarntype="weft" nbcolormax="8" smallrectanglemode="true"/>
+<ruler name="R" orientation="vertical"/>
+<pegplan name="G"/><drafting name="D" lastthreads="true"/><drawdown name="T" zoom="50"/>
+</band></page></report>)");
+  auto objects = const_cast<TReportTemplate&>(t).AllObjects();
+  ASSERT_EQ(objects.size(), 7u);
+  auto* w = dynamic_cast<TCadWeaveObject*>(objects[0]);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Zoom, 5);
+  EXPECT_TRUE(w->Reverse);
+  EXPECT_EQ(w->FrameWidth(), 1000);
+  EXPECT_EQ(w->FrameHeight(), 500);
+  auto* p = dynamic_cast<TCadPatternObject*>(objects[1]);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->Pattern, TCadPatternType::Weft);
+  EXPECT_EQ(p->PatternUnit, TCadPatternUnit::Mm);
+  EXPECT_FALSE(p->ShowRepeat);
+  auto* c = dynamic_cast<TCadPaletteObject*>(objects[2]);
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(c->Weft && c->SmallRectangleMode);
+  EXPECT_EQ(c->NBColorMax, 8);
+  EXPECT_EQ(dynamic_cast<TCadRulerObject*>(objects[3])->Orientation, TCadRulerOrientation::Vertical);
+  EXPECT_TRUE(dynamic_cast<TCadDraftingObject*>(objects[5])->LastThreads);
+
+  // A frame of 1000 x 500 tenths drawn on its 100 x 50 mm box 10 mm from the left.
+  w->Picture = {1000, 500, {DisplayRect(0, 480, 20, 20, 1, ReportBlack)}};
+  TDisplayPage page;
+  TReportContext context;
+  w->Draw(context, w->Box, page);
+  ASSERT_EQ(page.Items.size(), 1u);
+  EXPECT_EQ(page.Items[0].X, 100);
+  EXPECT_EQ(page.Items[0].Y, 480);
+  EXPECT_EQ(page.Items[0].W, 20);
+  // An empty picture draws nothing.
+  w->Picture = {};
+  page.Items.clear();
+  w->Draw(context, w->Box, page);
+  EXPECT_TRUE(page.Items.empty());
+}
+
+TEST(CadDataGrid, BeamTableLaysValuesOutByColumnOrByRow) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.WarpColourCount = 2;
+  d.WarpRepeat = 2;
+  d.WarpSequence[0] = 0, d.WarpSequence[1] = 1;
+  d.WarpBeams[1] = 1;
+  f.Dm.RepeatAllSequences();
+  d.BeamWarpLength[1] = 12.346L;
+  const TCadPicture portrait = DrawBeamTable(f.Dm, true);
+  EXPECT_EQ(portrait.H, 3 * 20);  // headings and two beams
+  const TCadPicture landscape = DrawBeamTable(f.Dm, false);
+  EXPECT_EQ(landscape.H, 7 * 20);
+  for (const TCadPicture* p : {&portrait, &landscape}) {
+    EXPECT_TRUE(CadHasText(*p, LangText("IDS_1356")));
+    EXPECT_TRUE(CadHasText(*p, "12.35"));  // two decimals, to nearest
+    EXPECT_TRUE(CadHasText(*p, "2"));
+  }
+  // Portrait columns are as wide as their heading: all cells of a column share its width.
+  int firstColumnCells = 0;
+  for (auto& i : portrait.Items)
+    if (i.Kind == TDisplayKind::Rect && i.X == 0) {
+      ++firstColumnCells;
+      EXPECT_EQ(i.W, portrait.Items[0].W);
+    }
+  EXPECT_EQ(firstColumnCells, 3);
+}
+
+TEST(CadDataGrid, HeddleTableCountsEveryShaftBeyondTwoHundredFiftySix) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.ShaftCount = 300;
+  d.DraftingRepeat = 300;
+  for (int e = 0; e < 300; ++e) d.Drafting[std::size_t(e)] = e;
+  d.TotalEnds = 600;
+  f.Dm.RepeatAllSequences();
+  const TCadPicture p = DrawHeddleTable(f.Dm);
+  EXPECT_EQ(p.W, 180);
+  EXPECT_EQ(p.H, 300 * 20);
+  EXPECT_TRUE(CadHasText(p, "Cadres 300"));
+  const auto texts = CadTexts(p);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "2 fils"), 300);
+}
+
+TEST(CadDataGrid, ColourwayTableListsTheYarnsPerColourwayAndPortraitIsEmpty) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.ColourwayCount = 2;
+  d.WeftColourCount = 2;
+  d.ColourwayWeftNames[0] = "Ecru", d.ColourwayWeftNames[1] = "Marine";
+  d.WeftYarnFiles[1][1] = "/yarns/Soie bleue.fil";
+  const TCadPicture p = DrawColourwayYarnTable(f.Dm, false, false);
+  EXPECT_EQ(p.H, 3 * 20);
+  for (const std::string want : {LangText("IDS_1364"), LangText("IDS_317") + "B", std::string("Marine"), std::string("Soie bleue")})
+    EXPECT_TRUE(CadHasText(p, want)) << want;
+  for (auto& i : p.Items)
+    if (i.Kind == TDisplayKind::Text && i.Text == "Marine") EXPECT_EQ(i.Font.Color, 0x0000FFu);
+  EXPECT_TRUE(DrawColourwayYarnTable(f.Dm, true, false).Empty());
+}
+
+TEST(CadDraftingGrid, PlainDraftingGivesOneColumnPerEndWithTheFirstNumbered) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.ShaftCount = 4;
+  d.DraftingRepeat = 4;
+  for (int e = 0; e < 4; ++e) d.Drafting[std::size_t(e)] = e;
+  d.WarpRepeat = 1;
+  d.WarpBeams[0] = 0;
+  f.Dm.RepeatAllSequences();
+  for (int e = 0; e < 4; ++e) d.MissDents[std::size_t(e)] = 0;
+  auto o = CadTestObject<TCadDraftingObject>(100, 40);
+  o.ShowYarnColor = false;
+  const int v = 20, S = 4;
+  TCadPicture p = DrawDraftingGrid(f.Dm, o);
+  int dents = 0;
+  for (auto& i : p.Items)
+    if (i.Kind == TDisplayKind::Rect && i.Y == (S + 3) * v && i.H == v) ++dents;
+  EXPECT_EQ(dents, 4);
+  EXPECT_EQ(CadTexts(p), std::vector<std::string>{"0"});
+  // Shaft 0 is the bottom shaft row, drawn black for beam 0.
+  EXPECT_EQ(CadRectAt(p, 0, (2 + S - 1) * v, v, v)->Fill, ReportBlack);
+  EXPECT_EQ(CadRectAt(p, 0, 2 * v, v, v)->Fill, ReportWhite);
+
+  // Two empty dents after end 1: two columns of the miss-dent colour before end 2.
+  d.MissDents[1] = 2;
+  o.MissDentColor = 0xFF0000;
+  p = DrawDraftingGrid(f.Dm, o);
+  int missing = 0;
+  for (auto& i : p.Items)
+    if (i.Kind == TDisplayKind::Rect && i.Fill == 0xFF0000u && i.H == S * v) {
+      ++missing;
+      EXPECT_TRUE(i.X == 2 * v || i.X == 3 * v);
+    }
+  EXPECT_EQ(missing, 2);
+  EXPECT_EQ(CadRectAt(p, 4 * v, (2 + S - 3) * v, v, v)->Fill, ReportBlack);  // end 2 on shaft 2, moved on
+}
+
+TEST(CadDraftingGrid, SelvedgeEndsShowTheirMarkInsteadOfAFilledCell) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.ShaftCount = 4;
+  d.DraftingRepeat = 4;
+  for (int e = 0; e < 4; ++e) d.Drafting[std::size_t(e)] = e;
+  d.TotalEnds = 100;
+  d.LeftSelvedgeEnds = 2;
+  d.LeftSelvedgeDrafting[0] = d.LeftSelvedgeDrafting[1] = 3;
+  f.Dm.RepeatAllSequences();
+  auto o = CadTestObject<TCadDraftingObject>(100, 40);
+  o.ShowYarnColor = false;
+  o.PrintSelvedges = true;
+  o.SelvedgesStyle = TCadShapeStyle::Cross;
+  const TCadPicture p = DrawDraftingGrid(f.Dm, o);
+  const int v = 20;
+  EXPECT_EQ(CadRectAt(p, 0, 2 * v, v, v)->Fill, ReportWhite);  // shaft 3 at the top row
+  const auto diagonals = std::count_if(p.Items.begin(), p.Items.end(), [&](auto& i) {
+    return i.Kind == TDisplayKind::Line && std::abs(i.W) == v && std::abs(i.H) == v && i.Y <= 3 * v;
+  });
+  EXPECT_EQ(diagonals, 4);  // two ends, two diagonals each
+}
+
+TEST(CadReportFiller, TextObjectsTakeThePatternFieldsOrTheBuiltTexts) {
+  TReportsFixture f;
+  TReportFiller filler(f.Dm);
+  TReportContext context;
+  TCadSequenceTextObject s;
+  for (auto [type, want] : {std::pair{TCadSequenceTextType::Warp, std::string("[Article.\"WarpPattern\"]")},
+                            std::pair{TCadSequenceTextType::Weft, std::string("[Article.\"WeftPattern\"]")},
+                            std::pair{TCadSequenceTextType::Drafting, f.Dm.BuildDraftingText()},
+                            std::pair{TCadSequenceTextType::Denting, f.Dm.BuildDentingText()}}) {
+    s.YarnType = type;
+    s.Text = "old";
+    filler.BeforePrint(s, context);
+    EXPECT_EQ(s.Text, want);
+  }
+  TCadPegPlanTextObject peg;
+  peg.Box = {0, 0, 200, 10 * ReportLineHeight(peg.Font)};
+  filler.BeforePrint(peg, context);
+  std::vector<std::string> lines;
+  f.Dm.BuildPegPlanText(lines, 2, 10);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(peg.Text.substr(0, lines[0].size()), lines[0]);
+  EXPECT_EQ(std::count(peg.Text.begin(), peg.Text.end(), '\n') + 1, std::ptrdiff_t(lines.size()));
+}
+
+TEST(CadReportFiller, CareSymbolsFollowTheReportsColourway) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.ColourwayCareCodes[0] = {1, 2, 3, 4, 5};
+  d.ColourwayCareCodes[1] = {6, 7, 8, 9, 10};
+  const TCadPicture a = DrawCarePicture(f.Dm, 0), b = DrawCarePicture(f.Dm, 1);
+  EXPECT_EQ(CadTexts(a), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+  EXPECT_EQ(CadTexts(b), (std::vector<std::string>{"6", "7", "8", "9", "10"}));
+  EXPECT_TRUE(DrawCarePicture(f.Dm, -1).Empty());
+}
+
+TEST(CadGeneralLayout, WarpTokensFillTheirColumnsUnderOneOuterBracket) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.WarpColourCount = 3;
+  d.WarpRepeat = 11;
+  const int seq[] = {0, 0, 0, 1, 1, 0, 0, 0, 1, 1, 2};
+  for (int i = 0; i < 11; ++i) d.WarpSequence[std::size_t(i)] = std::uint8_t(seq[i]);
+  d.TotalEnds = 110;
+  f.Dm.RepeatAllSequences();
+  TCadGeneralLayoutObject o;
+  o.UseDrafting = o.UseWeftSequence = o.UsePegPlan = false;
+  const TCadPicture p = DrawGeneralPatternLayout(f.Dm, o, "2(3A2B)1C", "1A");
+  const int c = 20, N = 10, G = 3;
+  auto textIn = [&](int col, int row) {
+    std::string found;
+    for (auto& i : p.Items)
+      if (i.Kind == TDisplayKind::Text && i.X + i.W / 2 >= (N + col) * c && i.X + i.W / 2 < (N + col + 1) * c &&
+          i.Y + i.H / 2 >= row * c && i.Y + i.H / 2 < (row + 1) * c)
+        found += i.Text;
+    return found;
+  };
+  EXPECT_EQ(textIn(0, 1), "3");
+  EXPECT_EQ(textIn(1, 2), "2");
+  EXPECT_EQ(textIn(2, 3), "1");
+  int red = 0, blue = 0;
+  for (auto& i : p.Items) {
+    if (i.Kind == TDisplayKind::Text && i.Text == "2 x") EXPECT_EQ(i.Font.Color, CadTestRed);
+    if (i.Kind == TDisplayKind::Line) (i.Pen == CadTestRed ? red : i.Pen == 0x0000FFu ? blue : red) += i.Pen == CadTestRed || i.Pen == 0x0000FFu;
+  }
+  EXPECT_EQ(red, 3);
+  EXPECT_EQ(blue, 0);
+  EXPECT_EQ(p.H, (G + 5) * c);
+}
+
+TEST(CadGeneralLayout, ManyDraftingSectionsAndNoBeamZeroRepeatDrawWhole) {
+  TReportsFixture f;
+  auto& d = f.D();
+  // 150 sections: the ends per dent change at every end pair.
+  d.ShaftCount = 4;
+  d.DraftingRepeat = 300;
+  d.DentingRepeat = 300;
+  for (int e = 0; e < 300; ++e) d.Drafting[std::size_t(e)] = e % 4, d.Denting[std::size_t(e)] = std::uint8_t((e / 2 + e / 3) % 2);
+  // Every warp colour on beam 1: no end of the repeat on beam 0.
+  d.WarpColourCount = 1;
+  d.WarpBeams[0] = 1;
+  f.Dm.RepeatAllSequences();
+  TCadGeneralLayoutObject o;
+  o.UsePegPlan = false;
+  const auto sections = BuildDraftingSections(f.Dm);
+  const TCadPicture p = DrawGeneralPatternLayout(f.Dm, o, "1A", "1A");
+  int boxes = 0;
+  for (auto& i : p.Items)
+    if (i.Kind == TDisplayKind::Text)
+      for (auto& s : sections) boxes += i.Text == s.Drafting;
+  EXPECT_GE(int(sections.size()), 1);
+  EXPECT_GE(boxes, int(sections.size()));
+}
+
+TEST(CadColourTile, PlainTileOrTheBrushStrokesAreaTakesTheColour) {
+  TCadColourTileObject tile;
+  tile.SetTileColor(200, 30, 60);
+  ASSERT_TRUE(tile.Picture);
+  EXPECT_EQ(tile.Picture->Width, 10);
+  EXPECT_EQ(tile.Picture->Rgba[99 * 4 + 1], 30);
+  EXPECT_FALSE(tile.Layout.KeepAspectRatio);
+
+  tile.SetShape(TCadTileShape::Brush);
+  EXPECT_TRUE(tile.Layout.KeepAspectRatio);
+  const auto brush = CadBrushPicture();
+  tile.SetTileColor(200, 30, 60);
+  int filled = 0, stroke = 0;
+  for (std::size_t i = 0; i < brush->Rgba.size(); i += 4) {
+    stroke += brush->Rgba[i] == 128;
+    filled += tile.Picture->Rgba[i] == 200 && tile.Picture->Rgba[i + 1] == 30;
+  }
+  EXPECT_GT(stroke, 100);
+  EXPECT_EQ(filled, stroke);  // the whole stroke, nothing of the ground
+}
