@@ -27,6 +27,7 @@
 #include "colour/CMProfile.h"
 #include "colour/ui/VisuGamutF.h"
 #include "colour/SpectralCurve.h"
+#include "colourtools/ui/PickerDialogs.h"
 #include "colourtools/ui/PickerLibraryPage.h"
 #include "document/DM.h"
 #include "platform/Translation.h"
@@ -255,12 +256,13 @@ TCPickerForm::TCPickerForm(QWidget* parent) : QDialog(parent) {
   profile_->setObjectName("ProfileButton");
   search_ = new QPushButton(q("Search", "Recherche"), top);
   search_->setObjectName("SearchButton");
-  search_->setEnabled(false);  // the find-colour dialog comes with its own form
+  search_->setToolTip(q("SearchHint", "Recherche du coloris le plus proche dans la bibliothèque"));
   for (auto* b : {ok_, cancel_, profile_, search_}) topLayout->addWidget(b);
   layout->addWidget(top);
   connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   connect(profile_, &QPushButton::clicked, this, [this] { ShowGamutView(); });
+  connect(search_, &QPushButton::clicked, this, [this] { SearchLibrary(); });
 
   pages_ = new QTabWidget(this);
   pages_->setObjectName("PageControl");
@@ -615,6 +617,12 @@ void TCPickerForm::SelectChartCell(int page, int column, int row) {
 
 std::optional<TChartPosition> TCPickerForm::FindNearestChartCell(float L, float a, float b, bool inGamutOnly) const {
   return ::FindNearestChartCell(L, a, b, inGamutOnly, PrinterProfile.get(), ChartData());
+}
+
+void TCPickerForm::SearchLibrary() {
+  if (DM().ColourLibraries.empty()) return;
+  TFindColorForm dialog(*this);
+  dialog.exec();
 }
 
 void TCPickerForm::SetCurrentSpectrum(std::unique_ptr<TSpectralCurve> spectrum) { spectrum_ = std::move(spectrum); }

@@ -84,6 +84,14 @@ public:
   const TPickerView& View() const { return view_; }
   bool OptimizedMode() const { return optimized_; }
   long double GradientStep() const { return gradientStep_; }
+  // Which of L, a, b vary along the gradient (a and b at the start).
+  std::array<bool, 3> GradientFlags() const { return gradientFlags_; }
+  void SetGradient(std::array<bool, 3> flags, long double step) {
+    gradientFlags_ = flags;
+    gradientStep_ = step;
+  }
+  // "Recherche": the nearest library colours, while the library holds any.
+  void SearchLibrary();
   // The chart file's cells in optimized mode, else none.
   std::span<const std::uint8_t> ChartData() const;
 
@@ -163,6 +171,7 @@ private:
   bool optimized_ = false;
   bool profiledChart_ = false;
   long double gradientStep_ = PickerGradientStepDefault;
+  std::array<bool, 3> gradientFlags_ = {false, true, true};
   bool reportRunning_ = false;
 
   QLineEdit* name_ = nullptr;

@@ -19,6 +19,7 @@
 #include "colour/CMProfile.h"
 #include "colour/StandardProfile.h"
 #include "colourtools/ui/CPickerF.h"
+#include "colourtools/ui/PickerDialogs.h"
 #include "document/DM.h"
 #include "platform/UserInterface.h"
 
@@ -158,4 +159,54 @@ TEST_F(PickerLibraryPageTest, RangePageListsTheLibraryColoursNearTheBoxAfterARel
   EXPECT_EQ(form.NameEdit()->text(), "Blanc");
   std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
   form.grab().save(QString(WEAVE_SCREENSHOT_DIR) + "/picker-range.png");
+}
+
+TEST_F(PickerLibraryPageTest, GradientOkNeedsOneOrTwoComponentsAndOkSetsThePicker) {
+  TCPickerForm form;
+  TDegradeForm dialog(form);
+  EXPECT_TRUE(dialog.OkButton()->isEnabled());  // a and b at the start
+  dialog.LCB()->setChecked(true);
+  EXPECT_FALSE(dialog.OkButton()->isEnabled());
+  dialog.LCB()->setChecked(false);
+  dialog.aCB()->setChecked(false);
+  EXPECT_TRUE(dialog.OkButton()->isEnabled());
+  dialog.bCB()->setChecked(false);
+  EXPECT_FALSE(dialog.OkButton()->isEnabled());
+  dialog.LCB()->setChecked(true);
+  dialog.DispersiteEdit()->setValue(3.5);
+  dialog.accept();
+  EXPECT_EQ(form.GradientFlags(), (std::array<bool, 3>{true, false, false}));
+  EXPECT_EQ(form.GradientStep(), 3.5L);
+}
+
+TEST_F(PickerLibraryPageTest, SearchListsTheNearestLibraryColoursAndOkTakesTheChosenOne) {
+  TCPickerForm form;
+  EXPECT_TRUE(form.SearchButton()->isEnabled());
+  form.SetCurrentColour({48, 58, 38});
+  TFindColorForm dialog(form);
+  EXPECT_EQ(dialog.NBColorEdit()->value(), 20);
+  EXPECT_EQ(dialog.DEmaxEdit()->value(), 5.0);
+  EXPECT_FALSE(dialog.PrintBtn()->isEnabled());
+  dialog.NBColorEdit()->setValue(2);
+  dialog.GamutCB()->setChecked(true);  // no effect without the threshold
+  dialog.Search();
+  ASSERT_EQ(dialog.FindListBox()->count(), 2);
+  EXPECT_EQ(dialog.FindListBox()->item(0)->text(), "Rouge");
+  EXPECT_EQ(dialog.FindListBox()->item(1)->text(), "Câble");
+  dialog.UseDeltaEThresholdCB()->setChecked(true);  // searches again: only Rouge lies within 5
+  ASSERT_EQ(dialog.FindListBox()->count(), 1);
+  dialog.FindListBox()->setCurrentRow(0);
+  ui_.Answers = {TAnswer::Yes};
+  dialog.Accept();
+  EXPECT_EQ(ui_.Questions.back().text, form.Text("IDS_99", "The nearest color is ") + "Rouge" +
+                                           form.Text("IDS_100", ", use this one ?"));
+  EXPECT_EQ(form.NameEdit()->text(), "Rouge");
+  EXPECT_EQ(form.CurrentColour(), (TPickerLab{50, 60, 40}));
+}
+
+TEST_F(PickerLibraryPageTest, SearchOpensNothingOnAnEmptyLibrary) {
+  DM().ColourLibraries.clear();
+  TCPickerForm form;
+  form.SearchLibrary();  // would block in a modal dialog otherwise
+  EXPECT_TRUE(form.findChildren<TFindColorForm*>().isEmpty());
 }
