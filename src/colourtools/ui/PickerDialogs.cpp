@@ -1,6 +1,8 @@
 #include "colourtools/ui/PickerDialogs.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -22,6 +24,7 @@
 #include "colourtools/ui/CPickerF.h"
 #include "document/DM.h"
 #include "document/DMServices.h"
+#include "reports/ReportTemplate.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -245,4 +248,45 @@ void TDegradeForm::done(int result) {
     picker_.SetGradient({l_->isChecked(), a_->isChecked(), b_->isChecked()}, step_->value());
   }
   QDialog::done(result);
+}
+
+std::string ColourSheetTemplateFile;
+
+std::string TChoixImpFormColor::TemplateFolder(const std::string& documentsFolder) {
+  std::string folder = documentsFolder;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder + "Vexa/ZE-Vozo/";
+}
+
+TChoixImpFormColor::TChoixImpFormColor(const std::string& folder, QWidget* parent) : QDialog(parent) {
+  setObjectName("ChoixImpFormColor");
+  setWindowTitle("Fiches d'impression");
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel("Fiches d'impression", this));
+  files_ = new QListWidget(this);
+  files_->setObjectName("FileListBox1");
+  layout->addWidget(files_);
+  const QDir dir(QString::fromStdString(folder));
+  if (!folder.empty() && dir.exists())
+    for (const QFileInfo& e : dir.entryInfoList({QString("*") + ReportTemplateExtension}, QDir::Files,
+                                                QDir::Name | QDir::IgnoreCase)) {
+      paths_.push_back(e.absoluteFilePath().toStdString());
+      files_->addItem(e.fileName());
+    }
+  auto* buttons = new QHBoxLayout;
+  ok_ = new QPushButton("OK", this);
+  ok_->setObjectName("OkBtn");
+  standard_ = new QPushButton("Standard", this);
+  standard_->setObjectName("StandardBtn");
+  buttons->addWidget(ok_);
+  buttons->addWidget(standard_);
+  layout->addLayout(buttons);
+  connect(ok_, &QPushButton::clicked, this, [this] { Choose(QDialog::Accepted); });
+  connect(standard_, &QPushButton::clicked, this, [this] { Choose(QDialog::Rejected); });
+}
+
+void TChoixImpFormColor::Choose(int result) {
+  const int row = files_->currentRow();
+  ColourSheetTemplateFile = row >= 0 && static_cast<std::size_t>(row) < paths_.size() ? paths_[static_cast<std::size_t>(row)] : std::string();
+  done(result);
 }

@@ -1,9 +1,11 @@
-// The picker's small dialogs: the nearest library colours and the gradient settings.
+// The picker's small dialogs: the nearest library colours, the gradient
+// settings and the colour-sheet template choice.
 #pragma once
 
 #include <QDialog>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "colour/ColorLib.h"
@@ -71,3 +73,27 @@ private:
   QDoubleSpinBox* step_ = nullptr;
   QPushButton *ok_ = nullptr, *cancel_ = nullptr;
 };
+
+// The colour-sheet template choice: the report templates of the user's
+// colour-sheet folder. Both buttons keep the selected file in
+// ColourSheetTemplateFile; OK closes with OK, "Standard" with Cancel.
+class TChoixImpFormColor : public QDialog {
+  Q_OBJECT
+public:
+  explicit TChoixImpFormColor(const std::string& folder, QWidget* parent = nullptr);
+  // The documents folder's "Vexa/ZE-Vozo/".
+  static std::string TemplateFolder(const std::string& documentsFolder);
+  bool HasTemplates() const { return !paths_.empty(); }
+  QListWidget* FileListBox1() const { return files_; }
+  QPushButton* OkBtn() const { return ok_; }
+  QPushButton* StandardBtn() const { return standard_; }
+
+private:
+  void Choose(int result);
+  QListWidget* files_ = nullptr;
+  QPushButton *ok_ = nullptr, *standard_ = nullptr;
+  std::vector<std::string> paths_;
+};
+
+// The template the last choice kept; empty for the built-in sheet.
+extern std::string ColourSheetTemplateFile;

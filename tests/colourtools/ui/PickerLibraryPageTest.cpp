@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "colour/CMProfile.h"
@@ -209,4 +210,22 @@ TEST_F(PickerLibraryPageTest, SearchOpensNothingOnAnEmptyLibrary) {
   TCPickerForm form;
   form.SearchLibrary();  // would block in a modal dialog otherwise
   EXPECT_TRUE(form.findChildren<TFindColorForm*>().isEmpty());
+}
+
+TEST_F(PickerLibraryPageTest, TemplateChoiceListsTheFolderTemplatesAndKeepsTheSelectedOne) {
+  const auto folder = std::filesystem::path(WEAVE_SCREENSHOT_DIR).parent_path() / "artifacts" / "colour-sheet-templates";
+  std::filesystem::remove_all(folder);
+  TChoixImpFormColor missing(folder.string());
+  EXPECT_FALSE(missing.HasTemplates());
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"b.vrt", "a.vrt", "notes.txt"}) std::ofstream(folder / name) << "x";
+  TChoixImpFormColor dialog(folder.string());
+  ASSERT_TRUE(dialog.HasTemplates());
+  ASSERT_EQ(dialog.FileListBox1()->count(), 2);
+  EXPECT_EQ(dialog.FileListBox1()->item(0)->text(), "a.vrt");
+  dialog.FileListBox1()->setCurrentRow(1);
+  dialog.StandardBtn()->click();
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  EXPECT_EQ(ColourSheetTemplateFile, (folder / "b.vrt").string());
+  EXPECT_EQ(TChoixImpFormColor::TemplateFolder("/home/u/Documents"), "/home/u/Documents/Vexa/ZE-Vozo/");
 }
