@@ -26,6 +26,9 @@
 
 #include "colour/CMProfile.h"
 #include "colour/ui/VisuGamutF.h"
+#include "colour/SpectralCurve.h"
+#include "colourtools/ui/PickerDialogs.h"
+#include "colourtools/ui/PickerLibraryPage.h"
 #include "document/DM.h"
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
@@ -253,12 +256,13 @@ TCPickerForm::TCPickerForm(QWidget* parent) : QDialog(parent) {
   profile_->setObjectName("ProfileButton");
   search_ = new QPushButton(q("Search", "Recherche"), top);
   search_->setObjectName("SearchButton");
-  search_->setEnabled(false);  // the find-colour dialog comes with its own form
+  search_->setToolTip(q("SearchHint", "Recherche du coloris le plus proche dans la bibliothèque"));
   for (auto* b : {ok_, cancel_, profile_, search_}) topLayout->addWidget(b);
   layout->addWidget(top);
   connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   connect(profile_, &QPushButton::clicked, this, [this] { ShowGamutView(); });
+  connect(search_, &QPushButton::clicked, this, [this] { SearchLibrary(); });
 
   pages_ = new QTabWidget(this);
   pages_->setObjectName("PageControl");
@@ -268,20 +272,21 @@ TCPickerForm::TCPickerForm(QWidget* parent) : QDialog(parent) {
   BuildSelectorPage(selectorPage);
   pages_->addTab(chartPage, q("TabNuancier", "Nuancier"));
   pages_->addTab(selectorPage, q("TabSelecteur", "Sélecteur L*a*b"));
-  // Library, colour range and measurement: their pages are there, their
-  // controls wait for the forms that fill them.
-  const std::pair<const char*, const char*> later[] = {
-      {"TabBibliotheque", "Bibliothèque"}, {"TabGamme", "Gamme de couleurs"}, {"TabMesurer", "Mesurer"}};
-  for (const auto& [key, caption] : later) {
+  libraryPage_ = new TPickerLibraryPage(*this);
+  rangePage_ = new TPickerRangePage(*this);
+  pages_->addTab(libraryPage_, q("TabBibliotheque", "Bibliothèque"));
+  pages_->addTab(rangePage_, q("TabGamme", "Gamme de couleurs"));
+  // Measurement: its page is there, its controls wait for the form that fills them.
+  {
     auto* page = new QWidget;
     auto* l = new QVBoxLayout(page);
     auto* list = new QListWidget(page);
     list->setEnabled(false);
     l->addWidget(list);
-    auto* button = new QPushButton(q(key, caption), page);
+    auto* button = new QPushButton(q("TabMesurer", "Mesurer"), page);
     button->setEnabled(false);
     l->addWidget(button);
-    pages_->addTab(page, q(key, caption));
+    pages_->addTab(page, q("TabMesurer", "Mesurer"));
   }
   layout->addWidget(pages_);
   // The selector page opens first while the library page has no controls yet.
@@ -613,6 +618,14 @@ void TCPickerForm::SelectChartCell(int page, int column, int row) {
 std::optional<TChartPosition> TCPickerForm::FindNearestChartCell(float L, float a, float b, bool inGamutOnly) const {
   return ::FindNearestChartCell(L, a, b, inGamutOnly, PrinterProfile.get(), ChartData());
 }
+
+void TCPickerForm::SearchLibrary() {
+  if (DM().ColourLibraries.empty()) return;
+  TFindColorForm dialog(*this);
+  dialog.exec();
+}
+
+void TCPickerForm::SetCurrentSpectrum(std::unique_ptr<TSpectralCurve> spectrum) { spectrum_ = std::move(spectrum); }
 
 void TCPickerForm::SetCurrentColour(const TPickerLab& colour) {
   current_ = colour;

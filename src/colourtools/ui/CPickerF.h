@@ -8,6 +8,7 @@
 #include <QDialog>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -25,6 +26,9 @@ class QSpinBox;
 class QTabWidget;
 class TPickerChartArea;
 class TPickerColourBar;
+class TPickerLibraryPage;
+class TPickerRangePage;
+class TSpectralCurve;
 
 // A spin box whose text may hold anything: its "OK" button reads it.
 class TPickerSpinBox : public QAbstractSpinBox {
@@ -71,9 +75,23 @@ public:
   // Makes colour the current one: the sliders move, the views refresh.
   void SetCurrentColour(const TPickerLab& colour);
   const TPickerLab& CurrentColour() const { return current_; }
+  // The spectrum the current colour came from, if any.
+  const TSpectralCurve* CurrentSpectrum() const { return spectrum_.get(); }
+  void SetCurrentSpectrum(std::unique_ptr<TSpectralCurve> spectrum);
+  TPickerLibraryPage* LibraryPage() const { return libraryPage_; }
+  TPickerRangePage* RangePage() const { return rangePage_; }
+  QPushButton* SearchButton() const { return search_; }
   const TPickerView& View() const { return view_; }
   bool OptimizedMode() const { return optimized_; }
   long double GradientStep() const { return gradientStep_; }
+  // Which of L, a, b vary along the gradient (a and b at the start).
+  std::array<bool, 3> GradientFlags() const { return gradientFlags_; }
+  void SetGradient(std::array<bool, 3> flags, long double step) {
+    gradientFlags_ = flags;
+    gradientStep_ = step;
+  }
+  // "Recherche": the nearest library colours, while the library holds any.
+  void SearchLibrary();
   // The chart file's cells in optimized mode, else none.
   std::span<const std::uint8_t> ChartData() const;
 
@@ -145,11 +163,15 @@ private:
   std::string MoveCode(int column, int row) const;
 
   TPickerLab current_;
+  std::unique_ptr<TSpectralCurve> spectrum_;
+  TPickerLibraryPage* libraryPage_ = nullptr;
+  TPickerRangePage* rangePage_ = nullptr;
   TPickerView view_;
   bool updating_ = true;
   bool optimized_ = false;
   bool profiledChart_ = false;
   long double gradientStep_ = PickerGradientStepDefault;
+  std::array<bool, 3> gradientFlags_ = {false, true, true};
   bool reportRunning_ = false;
 
   QLineEdit* name_ = nullptr;

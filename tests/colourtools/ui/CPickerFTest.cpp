@@ -73,7 +73,7 @@ TEST_F(CPickerFTest, OpensOnTheCallersColourWithWhiteAlarmCodes) {
   EXPECT_EQ(alarm[1], 0xFFFF);
   EXPECT_EQ(alarm[2], 0xFFFF);
   EXPECT_EQ(form.Pages()->count(), 5);
-  EXPECT_FALSE(form.Pages()->widget(2)->findChild<QPushButton*>()->isEnabled());
+  EXPECT_FALSE(form.Pages()->widget(4)->findChild<QPushButton*>()->isEnabled());
 }
 
 TEST_F(CPickerFTest, SlidersAndTypedValuesSetTheColourHandedBack) {
