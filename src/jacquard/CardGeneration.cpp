@@ -89,14 +89,18 @@ bool TJacquardDesign::DesignColoursInPalette(bool quiet, int& paletteSize) {
 
 void TJacquardDesign::GenerateCarton(bool refresh, bool quiet) {
   auto& d = Doc();
-  if (!RasterHoldsData(d.DesignImage.get()) || d.DesignImage->PixelFormat() != pf8bit) return;
-  if (!CheckStripSizes(quiet)) return;
-  d.TowelMode = d.TowelMode && d.JacquardWarpLayers > 1;
-  switch (d.JacquardFabricKind) {
-    case 0: GenerateDamask(refresh, quiet); break;
-    case 1: GenerateComplex(refresh, quiet); break;
-    case 2: GenerateShaded(refresh, quiet); break;
-    default: return;  // the photo kinds have generators of their own
+  if (!RasterHoldsData(d.DesignImage.get())) return;
+  if (d.JacquardFabricKind == 3) {
+    GeneratePhoto(refresh, quiet);
+  } else {
+    if (d.DesignImage->PixelFormat() != pf8bit || !CheckStripSizes(quiet)) return;
+    d.TowelMode = d.TowelMode && d.JacquardWarpLayers > 1;
+    switch (d.JacquardFabricKind) {
+      case 0: GenerateDamask(refresh, quiet); break;
+      case 1: GenerateComplex(refresh, quiet); break;
+      case 2: GenerateShaded(refresh, quiet); break;
+      default: return;  // the colour-shade kind has no generator yet
+    }
   }
   if (HasSelvedgeWeaves()) GenerateSelvedges();
   else if (d.FinalSelvedgeMap) d.FinalSelvedgeMap->Close();

@@ -114,6 +114,8 @@ public:
   void GenerateComplex(bool refresh, bool quiet);
   void GenerateComplexByColourWeaves(bool refresh, bool quiet, bool useColourWeaves);
   void GenerateShaded(bool refresh, bool quiet);
+  // Kind 3: refuses a design that is not 24-bit.
+  void GeneratePhoto(bool refresh, bool quiet);
   // False when the colour's weave cannot be composed (the entry stays empty).
   bool ComposeColourWeave(int colour);
 

@@ -54,6 +54,7 @@ void TJacquardDesign::GenerateShaded(bool refresh, bool quiet) {
     if (!quiet) ShowLangMessage("IDS_1740");
     return;
   }
+  ShadedMethodSmooth = dm_.Settings.ShadedWeaveMethod;
   TShadedWeave shaded;
   shaded.Build(*baseWeave);
 
