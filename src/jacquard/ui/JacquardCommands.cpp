@@ -93,8 +93,14 @@ void AttachJacquardCommands(TMainForm& form, TDM& dm) {
   });
   A.AttachUpdate("ActRedistLats", [hasDesign](QAction* a) { a->setEnabled(hasDesign()); });
   // The kinds built so far; the others keep their actions disabled.
-  for (auto name : {"ActDamasse", "ActComplexe", "ActShaded"}) {
+  for (auto name : {"ActDamasse", "ActComplexe", "ActShaded", "Actphoto"}) {
     A.Attach(name, [&dm](QAction* a) {
+      const int kind = TMainActions::Tag(a);
+      if (kind == 3 && (!dm.Doc().DesignImage || dm.Doc().DesignImage->PixelFormat() != pf24bit)) {
+        a->setChecked(dm.Doc().JacquardFabricKind == kind);
+        UI().ShowMessage("This is not a True-colors picture !", TMsgKind::Error);
+        return;
+      }
       a->setChecked(true);
       dm.Doc().JacquardFabricKind = TMainActions::Tag(a);
       dm.NotifyObservers([&dm](IFabricObserver& o) {
