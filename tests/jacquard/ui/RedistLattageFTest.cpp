@@ -7,6 +7,7 @@
 #include <QTableWidget>
 
 #include "../JacquardFixture.h"
+#include "platform/Files.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -49,6 +50,8 @@ TEST_F(RedistLattageForm, TickTypeAndValidateRewritesTheLatTable) {
   ASSERT_EQ(ui.Messages.size(), 1u);
   EXPECT_NE(ui.Messages[0].find("11A"), std::string::npos);
 
+  ForceDirectories(WEAVE_SCREENSHOTS_DIR);
+  EXPECT_TRUE(form.grab().save(QString::fromStdString(std::string(WEAVE_SCREENSHOTS_DIR) + "/redistribution.png")));
   form.TntSpeedButton2->click();
   EXPECT_TRUE(form.Grid1->item(2, 1)->text().isEmpty());
 }
