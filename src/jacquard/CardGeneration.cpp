@@ -99,7 +99,8 @@ void TJacquardDesign::GenerateCarton(bool refresh, bool quiet) {
       case 0: GenerateDamask(refresh, quiet); break;
       case 1: GenerateComplex(refresh, quiet); break;
       case 2: GenerateShaded(refresh, quiet); break;
-      default: return;  // the colour-shade kind has no generator yet
+      case 4: GenerateColourShade(refresh, quiet); break;
+      default: return;
     }
   }
   if (HasSelvedgeWeaves()) GenerateSelvedges();

@@ -116,6 +116,10 @@ public:
   void GenerateShaded(bool refresh, bool quiet);
   // Kind 3: refuses a design that is not 24-bit.
   void GeneratePhoto(bool refresh, bool quiet);
+  // Kind 4: needs the separated layer of the design's size.
+  bool HoldsColourShadeLayer() const;
+  void GenerateColourShade(bool refresh, bool quiet);
+  void GenerateColourShadeCompound(bool refresh, bool quiet);
   // False when the colour's weave cannot be composed (the entry stays empty).
   bool ComposeColourWeave(int colour);
 
