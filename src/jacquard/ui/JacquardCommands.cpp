@@ -93,12 +93,16 @@ void AttachJacquardCommands(TMainForm& form, TDM& dm) {
   });
   A.AttachUpdate("ActRedistLats", [hasDesign](QAction* a) { a->setEnabled(hasDesign()); });
   // The kinds built so far; the others keep their actions disabled.
-  for (auto name : {"ActDamasse", "ActComplexe", "ActShaded", "Actphoto"}) {
+  for (auto name : {"ActDamasse", "ActComplexe", "ActShaded", "Actphoto", "ActColorshade"}) {
     A.Attach(name, [&dm](QAction* a) {
       const int kind = TMainActions::Tag(a);
-      if (kind == 3 && (!dm.Doc().DesignImage || dm.Doc().DesignImage->PixelFormat() != pf24bit)) {
+      const char* refusal = nullptr;
+      if (kind == 3 && (!dm.Doc().DesignImage || dm.Doc().DesignImage->PixelFormat() != pf24bit))
+        refusal = "This is not a True-colors picture !";
+      if (kind == 4 && dm.Doc().SeparationPalette.empty()) refusal = "This is not a color shaded picture !";
+      if (refusal) {
         a->setChecked(dm.Doc().JacquardFabricKind == kind);
-        UI().ShowMessage("This is not a True-colors picture !", TMsgKind::Error);
+        UI().ShowMessage(refusal, TMsgKind::Error);
         return;
       }
       a->setChecked(true);

@@ -206,6 +206,10 @@ TEST_F(JacquardCommands, ShadedKindWithDoubleFaceFromTheRibbonDoublesThePicks) {
   Action("Actphoto")->trigger();
   EXPECT_EQ(dm_->Doc().JacquardFabricKind, 2);
   EXPECT_EQ(ui_.Messages, std::vector<std::string>{"This is not a True-colors picture !"});
+  ui_.Messages.clear();
+  Action("ActColorshade")->trigger();
+  EXPECT_EQ(dm_->Doc().JacquardFabricKind, 2);
+  EXPECT_EQ(ui_.Messages, std::vector<std::string>{"This is not a color shaded picture !"});
   form_->Actions().RunUpdates();
   ASSERT_TRUE(Action("ActRedistLats")->isEnabled());
 }
