@@ -16,17 +16,11 @@
 #include "document/formats/RasterParts.h"
 #include "imaging/DibImage.h"
 #include "imaging/ZDataBitMap.h"
+#include "jacquard/CardLayout.h"
 #include "jacquard/JacquardDesign.h"
 #include "jacquard/WeaveLayer.h"
 #include "platform/UserInterface.h"
 
-struct TJacquardDesign::TCardLayout {
-  int W = 0, H = 0;
-  std::vector<std::int32_t> EndDesign, EndWarpCode;       // per card end
-  std::vector<std::int32_t> PickLine, PickRow, PickLat, PickCode;  // per card pick from the bottom; code 0..15 or 253
-  std::vector<std::uint8_t> PickEmpty;
-  std::shared_ptr<TZDataBitMap> Card, PickStrip, EndStrip, Preview;
-};
 
 namespace {
 
@@ -95,13 +89,19 @@ bool TJacquardDesign::DesignColoursInPalette(bool quiet, int& paletteSize) {
 
 void TJacquardDesign::GenerateCarton(bool refresh, bool quiet) {
   auto& d = Doc();
-  if (!RasterHoldsData(d.DesignImage.get()) || d.DesignImage->PixelFormat() != pf8bit) return;
-  if (!CheckStripSizes(quiet)) return;
-  d.TowelMode = d.TowelMode && d.JacquardWarpLayers > 1;
-  switch (d.JacquardFabricKind) {
-    case 0: GenerateDamask(refresh, quiet); break;
-    case 1: GenerateComplex(refresh, quiet); break;
-    default: return;  // the shaded and photo kinds have generators of their own
+  if (!RasterHoldsData(d.DesignImage.get())) return;
+  if (d.JacquardFabricKind == 3) {
+    GeneratePhoto(refresh, quiet);
+  } else {
+    if (d.DesignImage->PixelFormat() != pf8bit || !CheckStripSizes(quiet)) return;
+    d.TowelMode = d.TowelMode && d.JacquardWarpLayers > 1;
+    switch (d.JacquardFabricKind) {
+      case 0: GenerateDamask(refresh, quiet); break;
+      case 1: GenerateComplex(refresh, quiet); break;
+      case 2: GenerateShaded(refresh, quiet); break;
+      case 4: GenerateColourShade(refresh, quiet); break;
+      default: return;
+    }
   }
   if (HasSelvedgeWeaves()) GenerateSelvedges();
   else if (d.FinalSelvedgeMap) d.FinalSelvedgeMap->Close();

@@ -34,6 +34,18 @@ inline constexpr std::uint8_t WarpCodeBase = 100;
 // A card wider or longer than the fabric's sequences cannot be applied.
 inline constexpr std::int32_t MaxCardSide = MaxSequenceEntries;
 
+// What the shaded and photo generators take from the ribbon; the shell fills
+// it before a generation, tests set it directly.
+struct TCardOptions {
+  bool DoubleFace = false;    // "Double face"
+  bool Irregular = true;      // "Anti-Moirrage"
+  bool AutoContrast = false;  // "Auto-Contraste"
+  int Moirrage = 50;          // the anti-moirrage track bar, 0..100
+  int Hue = 0, Saturation = 0, Lightness = 0, Contrast = 0, Black = 0;
+  // A draw in 0..range-1; empty: a generator seeded once per design.
+  std::function<int(int)> Random;
+};
+
 // The 256 entries every card map carries (warp colours, weft colours, marks, greys).
 TPalArray BuildCardPalette(const TFabricDocument& doc);
 
@@ -63,6 +75,7 @@ public:
   // The complex cards through the per-colour layer (colours x cells): the
   // reference the one-pass generation is checked against.
   bool UseLiteralComplexPath = false;
+  TCardOptions CardOptions;
   // Per card pick (from the bottom), the weft-pattern row (top-down) it was
   // made from; the selvedges follow the card through it.
   std::vector<std::int32_t> CardPickPatternRows;
@@ -100,6 +113,13 @@ public:
   void GenerateDamask(bool refresh, bool quiet);
   void GenerateComplex(bool refresh, bool quiet);
   void GenerateComplexByColourWeaves(bool refresh, bool quiet, bool useColourWeaves);
+  void GenerateShaded(bool refresh, bool quiet);
+  // Kind 3: refuses a design that is not 24-bit.
+  void GeneratePhoto(bool refresh, bool quiet);
+  // Kind 4: needs the separated layer of the design's size.
+  bool HoldsColourShadeLayer() const;
+  void GenerateColourShade(bool refresh, bool quiet);
+  void GenerateColourShadeCompound(bool refresh, bool quiet);
   // False when the colour's weave cannot be composed (the entry stays empty).
   bool ComposeColourWeave(int colour);
 
@@ -125,7 +145,10 @@ private:
   void AllocateComplexCard(TCardLayout& card);
   void FillComplexCard(TCardLayout& card, bool literal);
 
+  int DrawRandom(int range);
+
   TDM& dm_;
+  std::uint64_t randomState_ = 0;  // 0: not seeded yet
 };
 
 // The cell of weave column x, row y counted from the weave's bottom, both

@@ -7,7 +7,9 @@
 #include "document/formats/RasterParts.h"
 #include "imaging/ZDataBitMap.h"
 #include "jacquard/JacquardDesign.h"
+#include "jacquard/ui/RedistLattageF.h"
 #include "platform/UserInterface.h"
+#include "shell/ui/FineTrackBar.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 
@@ -34,6 +36,28 @@ public:
   TJacquardDesign Design;
 };
 
+// The generators read no window: the ribbon's switches and track bars are
+// copied into the options value before each generation.
+void FillCardOptions(TMainForm& form, TCardOptions& options) {
+  auto checked = [&form](const char* name, bool fallback) {
+    QAction* a = form.Actions().Find(name);
+    return a ? a->isChecked() : fallback;
+  };
+  auto position = [&form](const char* name, int fallback) {
+    auto* bar = form.findChild<TFineTrackBar*>(QString::fromLatin1(name));
+    return bar ? bar->Position() : fallback;
+  };
+  options.DoubleFace = checked("ActDoubleFace", false);
+  options.Irregular = checked("ActIrregulareffect", true);
+  options.AutoContrast = checked("ActHistogram", false);
+  options.Moirrage = position("MoirrageTB", 50);
+  options.Hue = position("HTB", 0);
+  options.Saturation = position("STB", 0);
+  options.Lightness = position("LTB", 0);
+  options.Contrast = position("CTB", 0);
+  options.Black = position("BTB", 0);
+}
+
 }  // namespace
 
 TJacquardDesign* JacquardDesignOf(TMainForm& form) {
@@ -47,7 +71,15 @@ void AttachJacquardCommands(TMainForm& form, TDM& dm) {
   TMainActions& A = form.Actions();
   auto hasDesign = [&dm] { return dm.Doc().JacquardMode && RasterHoldsData(dm.Doc().DesignImage.get()); };
 
-  A.Attach("ActGenererCarton", [&design](QAction*) { design.GenerateCarton(true, false); });
+  A.Attach("ActGenererCarton", [&design, &form](QAction*) {
+    FillCardOptions(form, design.CardOptions);
+    design.GenerateCarton(true, false);
+  });
+  // Switches read by the shaded generation when it runs.
+  for (auto name : {"ActDoubleFace", "ActIrregulareffect", "ActHistogram"}) {
+    A.Attach(name, [](QAction*) {});
+    A.AttachUpdate(name, [&dm](QAction* a) { a->setEnabled(dm.Doc().JacquardMode); });
+  }
   A.AttachUpdate("ActGenererCarton", [hasDesign](QAction* a) { a->setEnabled(hasDesign()); });
   A.Attach("ActValidCarton", [&design](QAction*) { design.ApplyFinalWeaveToFabric(); });
   A.AttachUpdate("ActValidCarton", [&dm](QAction* a) { a->setEnabled(RasterHoldsData(dm.Doc().FinalWeaveMap.get())); });
@@ -55,9 +87,24 @@ void AttachJacquardCommands(TMainForm& form, TDM& dm) {
     ShowLangMessage(design.ValidateLattage() ? "IDS_267" : "IDS_268");
   });
   A.AttachUpdate("ActVerifyLattage", [hasDesign](QAction* a) { a->setEnabled(hasDesign()); });
-  // The two kinds built so far; the others keep their actions disabled.
-  for (auto name : {"ActDamasse", "ActComplexe"}) {
+  A.Attach("ActRedistLats", [&design, &form](QAction*) {
+    TRedistLattageForm dialog(design, &form);
+    dialog.exec();
+  });
+  A.AttachUpdate("ActRedistLats", [hasDesign](QAction* a) { a->setEnabled(hasDesign()); });
+  // The kinds built so far; the others keep their actions disabled.
+  for (auto name : {"ActDamasse", "ActComplexe", "ActShaded", "Actphoto", "ActColorshade"}) {
     A.Attach(name, [&dm](QAction* a) {
+      const int kind = TMainActions::Tag(a);
+      const char* refusal = nullptr;
+      if (kind == 3 && (!dm.Doc().DesignImage || dm.Doc().DesignImage->PixelFormat() != pf24bit))
+        refusal = "This is not a True-colors picture !";
+      if (kind == 4 && dm.Doc().SeparationPalette.empty()) refusal = "This is not a color shaded picture !";
+      if (refusal) {
+        a->setChecked(dm.Doc().JacquardFabricKind == kind);
+        UI().ShowMessage(refusal, TMsgKind::Error);
+        return;
+      }
       a->setChecked(true);
       dm.Doc().JacquardFabricKind = TMainActions::Tag(a);
       dm.NotifyObservers([&dm](IFabricObserver& o) {

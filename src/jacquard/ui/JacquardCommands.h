@@ -1,4 +1,5 @@
-// The main window's card commands: the kind choice (damask, complex),
+// The main window's card commands: the kind choice (damask, complex, shaded,
+// photo-realistic, colour shade), the redistribution of lats,
 // "Générer" (F5), "Valider" and the lattage check, over one jacquard design
 // that also answers the fabric save's question about the card.
 #pragma once

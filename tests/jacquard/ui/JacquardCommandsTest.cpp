@@ -182,3 +182,36 @@ TEST_F(JacquardCommands, F2OpensAPictureAsTheDesignWhoseCardReachesTheTechnicalS
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JacquardCommands, ShadedKindWithDoubleFaceFromTheRibbonDoublesThePicks) {
+  ASSERT_TRUE(dm_->LoadFabricFile(fabric_)) << (ui_.Messages.empty() ? "" : ui_.Messages[0]);
+  QApplication::processEvents();
+  form_->Actions().RunUpdates();
+  QAction* shaded = Action("ActShaded");
+  QAction* doubleFace = Action("ActDoubleFace");
+  ASSERT_TRUE(shaded && doubleFace);
+  ASSERT_TRUE(shaded->isEnabled());
+  ASSERT_TRUE(doubleFace->isEnabled());
+  shaded->trigger();
+  EXPECT_EQ(dm_->Doc().JacquardFabricKind, 2);
+  if (!doubleFace->isChecked()) doubleFace->trigger();
+  Action("ActGenererCarton")->trigger();
+  ASSERT_TRUE(dm_->Doc().FinalWeaveMap && dm_->Doc().FinalWeaveMap->Allocated())
+      << (ui_.Messages.empty() ? "" : ui_.Messages[0]);
+  EXPECT_EQ(dm_->Doc().FinalWeaveMap->Height(), 32);
+  // an 8-bit design is no photograph: the kind stays
+  ui_.Messages.clear();
+  Action("Actphoto")->trigger();
+  EXPECT_EQ(dm_->Doc().JacquardFabricKind, 2);
+  EXPECT_EQ(ui_.Messages, std::vector<std::string>{"This is not a True-colors picture !"});
+  ui_.Messages.clear();
+  Action("ActColorshade")->trigger();
+  EXPECT_EQ(dm_->Doc().JacquardFabricKind, 2);
+  EXPECT_EQ(ui_.Messages, std::vector<std::string>{"This is not a color shaded picture !"});
+  form_->Actions().RunUpdates();
+  ASSERT_TRUE(Action("ActRedistLats")->isEnabled());
+}
+
+}  // namespace
