@@ -26,8 +26,14 @@ void TJacquardDesign::GenerateColourShade(bool refresh, bool quiet) {
     if (!quiet) UI().ShowMessage("This is not a color shaded picture !", TMsgKind::Error);
     return;
   }
-  if (AllColoursCompound()) GenerateColourShadeCompound(refresh, quiet);
-  // the per-warp and per-lat colour-shade layers are not built yet
+  if (AllColoursCompound()) {
+    GenerateColourShadeCompound(refresh, quiet);
+    return;
+  }
+  // The per-warp and per-lat layers are not built yet: say so rather than
+  // leave the old card looking like the result.
+  if (!quiet)
+    UI().ShowMessage("A color shaded card needs every design colour to be compound for now.", TMsgKind::Error);
 }
 
 void TJacquardDesign::GenerateColourShadeCompound(bool refresh, bool quiet) {

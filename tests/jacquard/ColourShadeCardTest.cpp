@@ -81,3 +81,15 @@ TEST_F(ColourShadeCardTest, ADesignWithoutItsSeparatedLayerIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ColourShadeCardTest, AColourThatIsNotCompoundIsRefusedWithAMessageNotSilently) {
+  ShadeDesign(8, 8, {0}, {0});
+  d.CompoundWeaveColours[1] = false;
+  design.GenerateCarton(false, false);
+  EXPECT_FALSE(d.FinalWeaveMap && d.FinalWeaveMap->Allocated());
+  ASSERT_FALSE(ui.Messages.empty());
+}
+
+}  // namespace
