@@ -112,6 +112,7 @@ constexpr TSettingKeyInfo Keys[] = {
     {"Production", "Right Border Hook", T::Colour, "ClMaroon"},
     {"Production", "Fringe Hook", T::Colour, "ClBlue"},
     {"Production", "plain weaving for Dornier", T::TrueFalse, "False"},
+    {"Production", "Card Pass Phrase", T::Text, "vetrokamb"},
 
     {"Units", "Density", T::IntText, "0"},
     {"Units", "Width", T::IntText, "0"},
