@@ -14,6 +14,8 @@
 
 #include "imaging/DibImage.h"
 #include "platform/Errors.h"
+#include "production/CardBitmapBuilder.h"
+#include "production/JacquardMachine.h"
 #include "production/LoomFileOutput.h"
 
 namespace {
@@ -714,4 +716,74 @@ TCardBits ParseZqcCard(std::span<const std::uint8_t> bytes, std::string_view pas
   if (!CardInflate(body, 15, body.size() * 1100 + 4096, bmp, &used) || used != body.size())
     throw EFileError("The card file cannot be read: wrong pass phrase or damaged file");
   return CardBitsFromBmp(bmp);
+}
+
+// ---- the JC5/JC6 hook zones and function hooks ------------------------------
+
+int JC5FunctionHookCount(const TJacquardMachine& m) {
+  const auto& modes = m.LoomModes;
+  switch (m.LoomConfiguration) {
+    case lcStandard: return 0;
+    case lcSulzerSmit: return 48;
+    case lcPicanol: return modes[lmPicanol] == 0 ? 32 : 48;
+    case lcVamatex: return modes[lmVamatex] == 0 ? 32 : 48;
+    case lcSulzerRueti: return modes[lmRueti] == 0 ? 32 : 48;
+    case lcPanter: return modes[lmPanter] == 0 ? 16 : 48;
+    case lcToyota: return 24;
+    // The special layout fills at most the 32 columns of its table.
+    case lcSpecialFunctions: return FunctionTableColumns;
+    default: return 32;
+  }
+}
+
+std::vector<TJC5Zone> BuildJC5Zones(const TJacquardMachine& m, int virtualHooks) {
+  const bool oneZone = m.CardExportFlags[0] != 0;
+  const int n = m.TotalHooks();
+  virtualHooks = std::clamp(virtualHooks, 0, n);
+  std::vector<TJC5Zone> zones;
+  for (int h = 0; h < n; ++h) {
+    const bool virtualFunction = m.FunctionsOnRight ? h >= n - virtualHooks : h < virtualHooks;
+    const int k = virtualFunction ? int(HookFunction) : HookKindClass(m.HookTypes[std::size_t(h)], oneZone);
+    if (zones.empty() || zones.back().KindClass != k) zones.push_back({k, 0, {}});
+    ++zones.back().Hooks;
+  }
+  for (auto& z : zones) z.Label = JC5ZoneLabel(z.KindClass, z.Hooks);
+  return zones;
+}
+
+TCardBits LayJC5CardOnZones(const TCardBits& builderCard, const std::vector<std::int32_t>& builderColumns,
+                            const std::vector<TJC5Zone>& zones) {
+  TCardBits c;
+  std::int32_t width = 0;
+  for (const auto& z : zones) width += (z.Hooks + 7) / 8 * 8;
+  c.Resize(width, builderCard.Picks);
+  std::vector<std::int32_t> to;
+  std::int32_t x = 0;
+  for (const auto& z : zones) {
+    for (int k = 0; k < z.Hooks; ++k) to.push_back(x + k);
+    x += (z.Hooks + 7) / 8 * 8;
+  }
+  const std::size_t n = std::min(to.size(), builderColumns.size());
+  for (std::int32_t p = 0; p < c.Picks; ++p)
+    for (std::size_t h = 0; h < n; ++h)
+      if (builderColumns[h] < builderCard.Columns && builderCard.Lifted(p, builderColumns[h])) c.SetLifted(p, to[h], true);
+  return c;
+}
+
+TFunctionHookInsertion::TFunctionHookInsertion(TJacquardMachine& m, int count)
+    : m_(m), count_(std::max(count, 0)), right_(m.FunctionsOnRight), hooksInUse_(m.HooksInUse), hookCount_(m.HookCount) {
+  if (!count_) return;
+  auto& t = m_.HookTypes;
+  t.insert(right_ ? t.end() : t.begin(), std::size_t(count_), HookFunction);
+  // The table stays one head of HooksInUse hooks for the builder's checks.
+  if (m_.HeadCount == 1) m_.HooksInUse += count_;
+}
+
+TFunctionHookInsertion::~TFunctionHookInsertion() {
+  if (!count_) return;
+  auto& t = m_.HookTypes;
+  if (right_) t.erase(t.end() - count_, t.end());
+  else t.erase(t.begin(), t.begin() + count_);
+  m_.HooksInUse = hooksInUse_;
+  m_.HookCount = hookCount_;
 }

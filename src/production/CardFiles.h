@@ -148,3 +148,33 @@ std::array<std::uint8_t, 8> RandomSalt();
 void EncipherCardBytes(std::span<std::uint8_t> data, std::span<const std::uint8_t> salt, std::string_view passPhrase);
 std::array<std::uint8_t, 64> Sha512(std::span<const std::uint8_t> data);
 void Rc4(std::span<const std::uint8_t> key, std::span<std::uint8_t> data);
+
+// ---- the JC5/JC6 hook zones and function hooks ------------------------------
+
+struct TJacquardMachine;
+// The function hooks the loom configuration adds to a JC5/JC6 card (0 for Standard).
+int JC5FunctionHookCount(const TJacquardMachine& m);
+// The zones of the machine's hook table: a new zone where the kind class
+// changes; with virtual functions the first (or, functions on the right,
+// last) virtualHooks hooks form a function zone whatever their codes.
+std::vector<TJC5Zone> BuildJC5Zones(const TJacquardMachine& m, int virtualHooks);
+// The card of the builder's JC5 picture (zones placed by the builder's
+// columns) laid out on the given zones; hook h keeps its place in order.
+TCardBits LayJC5CardOnZones(const TCardBits& builderCard, const std::vector<std::int32_t>& builderColumns,
+                            const std::vector<TJC5Zone>& zones);
+
+// Function hooks (code 5) added in front of or after the hook table for the
+// time of an export, and taken out again on every way out.
+class TFunctionHookInsertion {
+public:
+  TFunctionHookInsertion(TJacquardMachine& m, int count);
+  ~TFunctionHookInsertion();
+  TFunctionHookInsertion(const TFunctionHookInsertion&) = delete;
+  TFunctionHookInsertion& operator=(const TFunctionHookInsertion&) = delete;
+
+private:
+  TJacquardMachine& m_;
+  int count_;
+  bool right_;
+  std::int32_t hooksInUse_, hookCount_;
+};

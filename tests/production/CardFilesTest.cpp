@@ -185,13 +185,13 @@ TEST(CardFiles, BonasLayoutOf2688HooksAnd3Picks) {
   EXPECT_EQ(ParseBonasFile(b).Rows, c);
   ExpectEveryCutRefused(b, [](const TBytes& x) { return ParseBonasFile(x); });
   // An 8-character name keeps 7 after its length byte 8.
-  const TBytes& long8 = WriteBonasFiles(c, "ABCDEFGH.EP", false)[0].Bytes;
+  const TBytes long8 = WriteBonasFiles(c, "ABCDEFGH.EP", false)[0].Bytes;
   EXPECT_EQ(TBytes(long8.begin() + 6, long8.begin() + 14), (TBytes{8, 'A', 'B', 'C', 'D', 'E', 'F', 'G'}));
 }
 
 TEST(CardFiles, BonasRowsPaddedByRowBytesMod4AndSplitIntoNumberedFiles) {
   const TCardBits c = CardFilesPattern(1360, 2);  // B = 170: 2 zero bytes a row
-  const TBytes b = WriteBonasFiles(c, "C.EP", false)[0].Bytes;
+  const TBytes b = WriteBonasFiles(c, "C.EP", false).at(0).Bytes;
   EXPECT_EQ(b[34 + 170], 0);
   EXPECT_EQ(b[34 + 171], 0);
   EXPECT_EQ(b[34 + 172], ReverseBits(c.Row(1)[0]));
