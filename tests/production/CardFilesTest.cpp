@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "platform/Errors.h"
 #include "production/CardFiles.h"
+#include "production/JacquardMachine.h"
 
 namespace {
 
@@ -303,6 +305,60 @@ TEST(CardFiles, ZqcHeadIsFixedTheSaltIsNewAndTheCardComesBack) {
   notOurs[5] = 'X';
   EXPECT_THROW(ParseZqcCard(notOurs, "vetrokamb"), EFileError);
   ExpectEveryCutRefused(a, [](const TBytes& x) { return ParseZqcCard(x, "vetrokamb"); });
+}
+
+TEST(CardFiles, FunctionHooksAreAddedForTheExportAndTakenOutAgain) {
+  TJacquardMachine m;
+  m.ResizeHookTable(64);
+  std::fill(m.HookTypes.begin(), m.HookTypes.end(), HookDesign);
+  m.LoomConfiguration = lcPanter;
+  m.LoomModes[lmPanter] = 0;
+  m.FunctionsOnRight = true;
+  const auto before = m.HookTypes;
+  ASSERT_EQ(JC5FunctionHookCount(m), 16);
+  {
+    TFunctionHookInsertion added(m, JC5FunctionHookCount(m));
+    ASSERT_EQ(m.HookTypes.size(), 80u);
+    EXPECT_EQ(m.HookTypes[79], HookFunction);
+    EXPECT_EQ(m.HookTypes[63], HookDesign);
+    m.CardExportFlags[0] = 0;
+    const auto zones = BuildJC5Zones(m, 0);
+    ASSERT_EQ(zones.size(), 2u);
+    EXPECT_EQ(zones[1].Hooks, 16);
+    EXPECT_EQ(zones[1].Label, "Functions (16 hooks) )");
+  }
+  EXPECT_EQ(m.HookTypes, before);
+  EXPECT_EQ(m.HooksInUse, 64);
+  for (auto [config, mode, n] : {std::tuple{lcStandard, 0, 0}, {lcSulzerSmit, 0, 48}, {lcPicanol, 1, 48}, {lcToyota, 0, 24},
+                                 {lcDornier, 0, 32}, {lcPanter, 1, 48}})
+  {
+    m.LoomConfiguration = config;
+    m.LoomModes[lmPicanol] = m.LoomModes[lmPanter] = mode;
+    EXPECT_EQ(JC5FunctionHookCount(m), n) << config;
+  }
+}
+
+TEST(CardFiles, VirtualFunctionsMakeTheirOwnZoneAndTheCardFollowsTheZones) {
+  TJacquardMachine m;
+  m.ResizeHookTable(20);
+  std::fill(m.HookTypes.begin(), m.HookTypes.end(), HookDesign);
+  m.CardExportFlags[0] = 1;
+  const auto zones = BuildJC5Zones(m, 4);  // functions on the left
+  ASSERT_EQ(zones.size(), 2u);
+  EXPECT_EQ(zones[0].Hooks, 4);
+  EXPECT_EQ(zones[1].Hooks, 16);
+  // The builder placed the 20 hooks side by side; on the zones hook 4 starts column 8.
+  TCardBits built;
+  built.Resize(24, 2);
+  built.SetLifted(0, 4, true);
+  built.SetLifted(1, 3, true);
+  std::vector<std::int32_t> columns(20);
+  for (int h = 0; h < 20; ++h) columns[std::size_t(h)] = h;
+  const TCardBits laid = LayJC5CardOnZones(built, columns, zones);
+  EXPECT_EQ(laid.Columns, 24);
+  EXPECT_TRUE(laid.Lifted(0, 8));
+  EXPECT_TRUE(laid.Lifted(1, 3));
+  EXPECT_FALSE(laid.Lifted(0, 4));
 }
 
 }  // namespace

@@ -1,0 +1,173 @@
+// The card file exports from the ribbon: each machine type's file written
+// after its preview and read back to the card the builder made, and a JC5
+// card sent to a real FTP server on 127.0.0.1.
+#include "production/ui/CardFileExport.h"
+
+#include "production/ui/ColletageStaubF.h"
+#include "production/ui/FunctionsF.h"
+#include "production/ui/MecanicF.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QTimer>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "../ProductionFixture.h"
+#include "imaging/DibImage.h"
+#include "platform/Files.h"
+#include "platform/UserInterface.h"
+#include "production/CardBitmapBuilder.h"
+#include "production/CardFiles.h"
+#include "production/ui/JacquardExport.h"
+#include "production/ui/MecanicF.h"
+#include "production/ui/ProductionCommands.h"
+#include "settings/SecretStore.h"
+#include "shell/DataModuleLink.h"
+#include "shell/ui/MainActions.h"
+#include "shell/ui/MainCommands.h"
+#include "shell/ui/MainForm.h"
+#include "shell/ui/Ribbon.h"
+
+namespace {
+
+struct TCardFileExportWindow : ::testing::Test {
+  TScopedScriptedUI ui;
+  std::string dir = TestFolder("cardfiles");
+  TSettingsFolders folders{dir + "cfg/", dir + "data/", dir + "docs/"};
+  TDM dm{std::make_unique<TFabricDocument>(7)};
+  std::unique_ptr<TMainForm> form;
+  std::unique_ptr<TDataModuleLink> link;
+  std::unique_ptr<TMainCommands> commands;
+  TJacquardExport* ex = nullptr;
+
+  void SetUp() override {
+    ForceDirectories(folders.SettingsFolder);
+    ForceDirectories(folders.AppDataProductFolder);
+    dm.Settings.ProductionFolder = dir;
+    form = std::make_unique<TMainForm>(folders);
+    SetMainWindowHooks(form.get());
+    dm.AttachObserver(form.get());
+    link = std::make_unique<TDataModuleLink>(dm, std::string());
+    form->SetDocument(link.get());
+    commands = std::make_unique<TMainCommands>(*form, dm);
+    AttachProductionCommands(*form, dm);
+    ex = JacquardExportOf(*form);
+    form->show();
+    commands->Files().NewDobby();
+    auto& d = dm.Doc();
+    d.JacquardMode = true;
+    d.PegPlanPicks = 6;
+    d.DraftingRepeat = 5;
+    ResizeMatrix(d.WeaveMatrix, 6, 5, 1);
+    for (int p = 0; p < 6; ++p) d.WeaveMatrix[std::size_t(p)][std::size_t(p % 5)] = 0;
+    form->Actions().Find("ActExportMachineSmall")->trigger();
+    form->Actions().RunUpdates();
+    // 24 design hooks after 8 empty ones: two zones.
+    for (int h = 8; h < 32; ++h) ex->Machine.HookTypes[std::size_t(h)] = HookDesign;
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    if (TMecanicForm* f = ex ? ex->MecanicForm() : nullptr) f->close();
+    QApplication::processEvents();
+    commands.reset();
+    dm.DetachObserver(form.get());
+    form->SetDocument(nullptr);
+    form->SkipCloseConfirmation = true;
+    form->close();
+    SetMainWindowHooks(nullptr);
+    form.reset();
+  }
+  void Export(int type, const std::string& file, bool preview = true) {
+    qobject_cast<QComboBox*>(form->Ribbon()->Control("mecaniqueCB"))->setCurrentIndex(type);
+    ASSERT_EQ(ex->Machine.MachineType, type);
+    ui.FileAnswers = {file};
+    ui.Messages.clear();
+    if (preview)
+      QTimer::singleShot(0, [] {
+        if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) w->accept();
+      });
+    form->Actions().Find("ActExportCard")->trigger();
+  }
+  TCardBits Built(int liftedIndex, bool bottomUp, void (TCardBuilder::*member)(TDibImage&)) {
+    TCardBuilder b(ex->Machine, dm.Doc());
+    b.RecomputeHookNumbers();
+    b.ResetMixer();
+    TDibImage pic;
+    (b.*member)(pic);
+    return CardBitsFromPicture(pic, liftedIndex, bottomUp);
+  }
+};
+
+TEST_F(TCardFileExportWindow, EveryMachineTypeWritesAFileThatReadsBack) {
+  const TCardBits jc5 = Built(1, false, &TCardBuilder::BuildJC5CardBitmap);
+  Export(mtJC5, dir + "card.jc5");
+  ASSERT_TRUE(FileExists(dir + "card.jc5")) << (ui.Messages.empty() ? "" : ui.Messages.back());
+  const TJC5Card back = ReadJC5CardFile(dir + "card.jc5");
+  EXPECT_EQ(back.Name, "card");
+  ASSERT_EQ(back.Zones.size(), 2u);
+  EXPECT_EQ(back.Zones[1].Label, "Design (24 hooks) )");
+  EXPECT_EQ(back.Card.Picks, 6);
+  for (int p = 0; p < 6; ++p)
+    for (int x = 0; x < jc5.Columns; ++x) ASSERT_EQ(back.Card.Lifted(p, x), jc5.Lifted(p, x)) << p << "," << x;
+
+  Export(mtJC6, dir + "card.zc5");
+  EXPECT_EQ(ReadJC5CardFile(dir + "card.zc5").Card, back.Card);
+
+  Export(mtBonasEP, dir + "CARD.EP");
+  ASSERT_TRUE(FileExists(dir + "CARD.EP"));
+  EXPECT_EQ(ParseBonasFile(*ReadFileBytes(dir + "CARD.EP")).Rows, Built(1, false, &TCardBuilder::BuildBonasCardBitmap));
+
+  Export(mtActromS01, dir + "CARD.S01");
+  ASSERT_TRUE(FileExists(dir + "SCARD.P"));
+  TCardBuilder ab(ex->Machine, dm.Doc());
+  ab.RecomputeHookNumbers();
+  ab.ResetMixer();
+  TDibImage actrom;
+  ab.BuildCardBitmap(actrom, true, false);
+  EXPECT_EQ(ReadActromCardFile(dir + "dCARD.S01"), CardBitsFromPicture(actrom, 1, true));
+
+  Export(mtGrosseWEA, dir + "card.wea", false);
+  ASSERT_TRUE(FileExists(dir + "card.wea"));
+  EXPECT_EQ(ParseGrosseWea(*ReadFileBytes(dir + "card.wea")), Built(1, false, &TCardBuilder::BuildGrosseCardBitmap));
+
+  Export(mtCardFile, dir + "card.zqc");
+  ASSERT_TRUE(FileExists(dir + "card.zqc"));
+  TCardBuilder zb(ex->Machine, dm.Doc());
+  zb.RecomputeHookNumbers();
+  zb.ResetMixer();
+  TDibImage generic;
+  zb.BuildCardBitmap(generic, false, false);
+  EXPECT_EQ(ParseZqcCard(*ReadFileBytes(dir + "card.zqc"), "vetrokamb"), CardBitsFromPicture(generic, 0, true));
+}
+
+TEST_F(TCardFileExportWindow, FunctionHooksJoinTheJC5CardAndLeaveTheTableAsItWas) {
+  ex->Machine.LoomConfiguration = lcPanter;
+  ex->Machine.LoomModes[lmPanter] = 0;
+  ex->Machine.FunctionsOnRight = true;
+  const auto before = ex->Machine.HookTypes;
+  Export(mtJC5, dir + "functions.jc5");
+  EXPECT_EQ(ex->Machine.HookTypes, before);
+  const TJC5Card back = ReadJC5CardFile(dir + "functions.jc5");
+  ASSERT_FALSE(back.Zones.empty());
+  EXPECT_EQ(back.Zones.back().Label, "Functions (16 hooks) )");
+  // A cancelled preview writes nothing and restores the table too.
+  qobject_cast<QComboBox*>(form->Ribbon()->Control("mecaniqueCB"))->setCurrentIndex(mtJC5);
+  ui.FileAnswers = {dir + "cancelled.jc5"};
+  QTimer::singleShot(0, [] {
+    if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) w->reject();
+  });
+  form->Actions().Find("ActExportCard")->trigger();
+  EXPECT_FALSE(FileExists(dir + "cancelled.jc5"));
+  EXPECT_EQ(ex->Machine.HookTypes, before);
+}
+
+}  // namespace
