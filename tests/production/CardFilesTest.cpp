@@ -361,4 +361,28 @@ TEST(CardFiles, VirtualFunctionsMakeTheirOwnZoneAndTheCardFollowsTheZones) {
   EXPECT_FALSE(laid.Lifted(0, 4));
 }
 
+TEST(CardFiles, SeedsMadeByAnotherProgramAreRead) {
+  // The seeds were made by a separate script (Python's hashlib, zlib and
+  // gzip) from the layouts; each reader takes its own.
+  const std::string seeds = std::string(WEAVE_TEST_DATA_DIR) + "/production/fuzz/";
+  const auto read = [&](const char* name) {
+    std::ifstream f(seeds + name, std::ios::binary);
+    return TBytes((std::istreambuf_iterator<char>(f)), {});
+  };
+  const TCardBits zqc = ParseZqcCard(read("card.zqc"), "vetrokamb");
+  ASSERT_EQ(zqc.Columns, 16);
+  ASSERT_EQ(zqc.Picks, 2);
+  // Pick 1 is the bottom row; palette index 0 is a lifted hook.
+  EXPECT_EQ(zqc.Rows, (TBytes{0xED, 0xCB, 0x54, 0x32}));
+  const TJC5Card jc5 = ParseZC5(read("card.zc5"));
+  EXPECT_EQ(jc5.Card.Rows, (TBytes{0x80, 0x01, 0xFF, 0x00, 0x55, 0xAA}));
+  EXPECT_EQ(jc5.Name, "CARD");
+  EXPECT_EQ(ParseBonasFile(read("card.EP")).Rows.Rows, (TBytes{0x81, 0x42, 0x24, 0x18, 0x81, 0x42, 0x24, 0x18}));
+  EXPECT_EQ(ParseGrosseWea(read("card.wea")).Picks, 2);
+  const TBytes actrom = read("actrom.bin");
+  EXPECT_EQ(ParseActromFiles(std::string_view(reinterpret_cast<const char*>(actrom.data()), 11),
+                             std::span(actrom).subspan(11)).Rows,
+            (TBytes{0x12, 0x34, 0xAB, 0xCD}));
+}
+
 }  // namespace
