@@ -16,7 +16,10 @@
 #include <QTimer>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -176,6 +179,41 @@ TEST_F(TCardFileExportWindow, FunctionHooksJoinTheJC5CardAndLeaveTheTableAsItWas
   form->Actions().Find("ActExportCard")->trigger();
   EXPECT_FALSE(FileExists(dir + "cancelled.jc5"));
   EXPECT_EQ(ex->Machine.HookTypes, before);
+}
+
+TEST_F(TCardFileExportWindow, NetworkExportSendsTheZC5ToTheControllersUsersFolder) {
+  std::string python;
+  for (const char* p : {"python3", "/usr/bin/python3"})
+    if (python.empty() && std::system((std::string(p) + " -c 'import pyftpdlib' >/dev/null 2>&1").c_str()) == 0) python = p;
+  if (python.empty()) {
+    if (std::getenv("CI")) FAIL() << "python3-pyftpdlib is missing";
+    GTEST_SKIP() << "python3-pyftpdlib is missing";
+  }
+  const std::string root = dir + "ftproot";
+  std::filesystem::create_directories(root + "/users");
+  const int port = 30000 + ::getpid() % 20000;
+  const std::string password = "Zq-9-controller";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execlp(python.c_str(), python.c_str(), "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port).c_str(), "-w",
+             "-d", root.c_str(), "-u", "staubli", "-P", password.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // The password was asked on first use and kept by the secrets accessor.
+  TSecretStore(folders.AppDataProductFolder).Set("Controller FTP password", password);
+  ex->Machine.NetworkExport = true;
+  ex->Machine.ControllerAddress = "127.0.0.1:" + std::to_string(port);
+  Export(mtJC6, dir + "sent.zc5");
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+  ASSERT_EQ(ui.Messages, std::vector<std::string>{"Carton Transféré avec succés !"});
+  EXPECT_EQ(ParseZC5(*ReadFileBytes(root + "/users/sent.zc5")).Card.Picks, 6);
+  // Only the temporary copy was written, and it is gone.
+  EXPECT_FALSE(FileExists(dir + "sent.zc5"));
+  std::ifstream ini(folders.SettingsFileName());
+  const std::string text((std::istreambuf_iterator<char>(ini)), {});
+  EXPECT_EQ(text.find(password), std::string::npos);
 }
 
 }  // namespace
