@@ -236,6 +236,15 @@ std::string JC5CardName(const std::string& fileName) { return CardDropLast(CardB
 std::string JC5PartName(const std::string& fileName, int part) { return CardDropLast(fileName, 2) + CardTwoDigits(part); }
 
 namespace {
+const std::array<std::uint8_t, 256>& ReversedBytes() {
+  static const auto table = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int b = 0; b < 256; ++b) t[std::size_t(b)] = ReverseBits(std::uint8_t(b));
+    return t;
+  }();
+  return table;
+}
+
 std::int64_t JC5ZoneWidth(const std::vector<TJC5Zone>& zones) {
   std::int64_t w = 0;
   for (const auto& z : zones) w += (std::int64_t(z.Hooks) + 7) / 8 * 8;
@@ -272,9 +281,11 @@ TBytes JC5Part(const TJC5Card& c, int part, int parts, std::int32_t first, std::
   TBytes b = JC5Header(c, part, parts, first + 1);
   const std::size_t rb = c.Card.RowBytes();
   const std::size_t at = b.size();
-  b.resize(at + rb * std::size_t(count));
   const std::uint8_t* src = c.Card.Row(first);
-  for (std::size_t k = 0; k < rb * std::size_t(count); ++k) b[at + k] = ReverseBits(src[k]);
+  b.insert(b.end(), src, src + rb * std::size_t(count));
+  const auto& reversed = ReversedBytes();
+  std::uint8_t* dst = b.data() + at;
+  for (std::size_t k = 0; k < rb * std::size_t(count); ++k) dst[k] = reversed[dst[k]];
   return b;
 }
 }  // namespace
@@ -297,7 +308,39 @@ std::vector<TBytes> WriteJC5Parts(const TJC5Card& c, bool split) {
   return parts;
 }
 
-TBytes WriteZC5(const TJC5Card& c) { return GzipBytes(JC5Part(c, 1, 1, 0, c.Card.Picks)); }
+TBytes WriteZC5(const TJC5Card& c) {
+  // The rows go through deflate in slices: the whole plain stream is never held.
+  const TBytes head = JC5Header(c, 1, 1, 1);
+  z_stream z{};
+  if (deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw EWeaveError("The compressor could not start");
+  TBytes out;
+  out.reserve(deflateBound(&z, uLong(head.size() + c.Card.Rows.size())) / 4 + 4096);
+  std::array<std::uint8_t, 1 << 16> packed, slice;
+  const auto pump = [&](const std::uint8_t* data, std::size_t n, int flush) {
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = uInt(n);
+    int r;
+    do {
+      z.next_out = packed.data();
+      z.avail_out = uInt(packed.size());
+      r = deflate(&z, flush);
+      out.insert(out.end(), packed.data(), packed.data() + (packed.size() - z.avail_out));
+    } while (z.avail_out == 0 || (flush == Z_FINISH && r != Z_STREAM_END && r != Z_STREAM_ERROR));
+    return r;
+  };
+  pump(head.data(), head.size(), Z_NO_FLUSH);
+  const auto& reversed = ReversedBytes();
+  const std::uint8_t* src = c.Card.Rows.data();
+  for (std::size_t at = 0, n = c.Card.Rows.size(); at < n; at += slice.size()) {
+    const std::size_t len = std::min(slice.size(), n - at);
+    for (std::size_t k = 0; k < len; ++k) slice[k] = reversed[src[at + k]];
+    pump(slice.data(), len, Z_NO_FLUSH);
+  }
+  const int r = pump(nullptr, 0, Z_FINISH);
+  deflateEnd(&z);
+  if (r != Z_STREAM_END) throw EWeaveError("The card could not be compressed");
+  return out;
+}
 
 std::vector<TNamedFile> WriteJC5Files(const TJC5Card& c, const std::string& fileName, bool flashDisk) {
   std::vector<TNamedFile> files;
