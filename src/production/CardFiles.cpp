@@ -830,3 +830,44 @@ TFunctionHookInsertion::~TFunctionHookInsertion() {
   m_.HooksInUse = hooksInUse_;
   m_.HookCount = hookCount_;
 }
+
+TCardBits ReadBmpCard(std::span<const std::uint8_t> bmp) {
+  TDibImage pic;
+  if (!pic.LoadFromBitmap(bmp) || (pic.IsCompressed() && !pic.DecompressSilently())) throw EFileError("This file is not a card picture");
+  TCardBits c;
+  c.Resize(pic.GetWidth(), pic.GetHeight());
+  const auto nearBlack = [](std::uint32_t rgb) {
+    const int r = int(rgb >> 16 & 0xFF), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
+    return r * r + g * g + b * b < (255 - r) * (255 - r) + (255 - g) * (255 - g) + (255 - b) * (255 - b);
+  };
+  const int w = c.Columns, h = c.Picks;
+  if (pic.GetBitCount() == 1) {
+    for (int p = 0; p < h; ++p) {
+      const std::uint8_t* row = pic.GetScanLine(h - 1 - p);
+      for (std::size_t k = 0; k < c.RowBytes(); ++k) c.Row(p)[k] = std::uint8_t(~row[k]);
+      if (w % 8) c.Row(p)[c.RowBytes() - 1] &= std::uint8_t(0xFF00 >> (w % 8));
+    }
+    return c;
+  }
+  if (pic.GetBitCount() == 8 && pic.ColorCount() > 0) {
+    int low = 255, high = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        low = std::min<int>(low, pic.GetByte(x, y));
+        high = std::max<int>(high, pic.GetByte(x, y));
+      }
+    if (high - low + 1 != 2 && !(w == 0 || h == 0)) throw EFileError("Card has more than 2 colors !");
+    for (int p = 0; p < h; ++p)
+      for (int x = 0; x < w; ++x) c.SetLifted(p, x, nearBlack(pic.PaletteColor(pic.GetByte(x, h - 1 - p))));
+    return c;
+  }
+  std::vector<std::uint8_t> rgb(std::size_t(w) * 3 + 16);
+  for (int p = 0; p < h; ++p) {
+    pic.RowToRgb24(h - 1 - p, rgb.data());
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t* px = rgb.data() + 3 * x;  // blue, green, red
+      c.SetLifted(p, x, nearBlack(std::uint32_t(px[2]) << 16 | std::uint32_t(px[1]) << 8 | px[0]));
+    }
+  }
+  return c;
+}

@@ -178,3 +178,9 @@ private:
   bool right_;
   std::int32_t hooksInUse_, hookCount_;
 };
+
+// A card drawn as a BMP file: black is a lifted hook, the bottom row pick 1.
+// 1-bit pictures are taken bit for bit (bit 1 white, the file's palette
+// ignored); 8-bit ones through their palette, refused when the indices used
+// span other than two entries; other depths by the nearer of black and white.
+TCardBits ReadBmpCard(std::span<const std::uint8_t> bmp);

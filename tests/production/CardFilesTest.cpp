@@ -99,6 +99,7 @@ TEST(CardFiles, JC5SplitsIntoPartsOf8200PicksNamedJ01) {
   EXPECT_EQ(second.Parts, 2);
   EXPECT_EQ(second.FirstPick, 8201);
   EXPECT_EQ(second.Rows.Picks, 16000 - 8200);
+  EXPECT_EQ(ParseZC5(WriteZC5(c)).Card, c.Card);
   EXPECT_LE(files[0].Bytes.size(), 1380000u);
   // A compressed name or a flash disk never splits.
   EXPECT_EQ(WriteJC5Files(c, "/tmp/x/CARD.zc5", false).size(), 1u);
@@ -383,6 +384,29 @@ TEST(CardFiles, SeedsMadeByAnotherProgramAreRead) {
   EXPECT_EQ(ParseActromFiles(std::string_view(reinterpret_cast<const char*>(actrom.data()), 11),
                              std::span(actrom).subspan(11)).Rows,
             (TBytes{0x12, 0x34, 0xAB, 0xCD}));
+}
+
+TEST(CardFiles, BmpCardsReadBlackAsLiftedWithPick1AtTheBottom) {
+  const TCardBits c = CardFilesPattern(21, 5);
+  // Our own BMP image: 1 bit, palette 0 black; the reader takes the bits as they stand.
+  EXPECT_EQ(ReadBmpCard(CardBitsToBmp(c)), c);
+  // An 8-bit picture of grey indices 10 (dark) and 11 (light), written out by hand.
+  TBytes bmp{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 4, 0, 0,   // file header, bits at 1078
+             40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 8, 0, 0, 0, 0, 0, 8, 0, 0, 0,
+             0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0};  // 256 colours
+  for (int i = 0; i < 256; ++i) bmp.insert(bmp.end(), {std::uint8_t(i == 10 ? 20 : 230), std::uint8_t(i == 10 ? 20 : 230), std::uint8_t(i == 10 ? 20 : 230), 0});
+  bmp.insert(bmp.end(), {10, 11, 0, 0, 11, 11, 0, 0});  // bottom row first
+  const std::uint32_t size = std::uint32_t(bmp.size());
+  bmp[2] = std::uint8_t(size), bmp[3] = std::uint8_t(size >> 8);
+  const TCardBits grey = ReadBmpCard(bmp);
+  ASSERT_EQ(grey.Columns, 2);
+  EXPECT_TRUE(grey.Lifted(0, 0));
+  EXPECT_FALSE(grey.Lifted(0, 1));
+  EXPECT_FALSE(grey.Lifted(1, 0));
+  TBytes three = bmp;
+  three[three.size() - 1 - 3] = 12;  // a third index in use
+  EXPECT_THROW(ReadBmpCard(three), EFileError);
+  EXPECT_THROW(ReadBmpCard(TBytes{'B', 'M', 1, 2}), EFileError);
 }
 
 }  // namespace

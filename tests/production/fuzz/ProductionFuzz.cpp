@@ -3,7 +3,7 @@
 // back; what is written must read again. Every input is also read as a
 // machine configuration ".mcn" and a function table ".fct", and as each
 // jacquard card file (".jc5", ".zc5", ".EP", ".S01" data, ".wea",
-// ".zqc"); what these readers take must write and read back the same. Any crash, sanitizer
+// ".zqc", BMP cards); what these readers take must write and read back the same. Any crash, sanitizer
 // report or failed round trip is a find.
 #include <cstdint>
 #include <cstdlib>
@@ -55,6 +55,10 @@ void CardFilesFuzz(std::span<const std::uint8_t> bytes) {
     const auto files = WriteActromFiles(c, "d.S01");
     const std::string desc(files[0].Bytes.begin(), files[0].Bytes.end());
     if (ParseActromFiles(desc, files[1].Bytes) != c) std::abort();
+  });
+  CardFuzzStep([&] {
+    const TCardBits c = ReadBmpCard(bytes);
+    if (c.Columns > 0 && c.Picks > 0 && ReadBmpCard(CardBitsToBmp(c)) != c) std::abort();
   });
   CardFuzzStep([&] {
     const TCardBits c = ParseZqcCard(bytes, "vetrokamb");
