@@ -129,7 +129,9 @@ TCardBits ReadActromCardFile(const std::string& dataFile);
 struct TWeaTime {
   int Year = 2000, Month = 1, Day = 1, Hour = 0, Minute = 0, Second = 0;
 };
-// c: the Grosse card picture, hooks + 64 columns; hooks in use = Columns - 64.
+// c: the Grosse card picture, hooks + 64 columns, its bits as the Grosse
+// builder sets them (1 where it puts 255); hooks in use = Columns - 64.
+// The reader gives those bits back unchanged.
 TBytes WriteGrosseWea(const TCardBits& c, const TWeaTime& when);
 TCardBits ParseGrosseWea(std::span<const std::uint8_t> bytes);
 
