@@ -10,7 +10,7 @@ packages=(
   libzint-dev libxlsxwriter-dev
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libqt6serialport6-dev libqt6svg6-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri
-  python3-openpyxl
+  python3-openpyxl python3-pyftpdlib
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps imagemagick fonts-liberation fonts-noto-cjk libxml2-utils
   poppler-utils

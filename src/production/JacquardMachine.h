@@ -79,6 +79,9 @@ struct TJacquardMachine {
   bool FunctionsOnRight = false;
   bool VirtualFunctions = false;
   bool NetworkExport = false;
+  // JC6 cards with the simulation's pictures, of every colourway or the current one.
+  bool JC6Pictures = false;
+  bool JC6AllColourways = false;
   std::string ControllerAddress = DefaultControllerAddress;
   TMachineFunctionTable MachineFunctionTable{};
   bool PlainWeavingForDornier = false;

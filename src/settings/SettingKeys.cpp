@@ -114,6 +114,8 @@ constexpr TSettingKeyInfo Keys[] = {
     {"Production", "Right Border Hook", T::Colour, "ClMaroon"},
     {"Production", "Fringe Hook", T::Colour, "ClBlue"},
     {"Production", "plain weaving for Dornier", T::TrueFalse, "False"},
+    {"Production", "Card Pass Phrase", T::Text, "vetrokamb"},
+    {"Production", "Controller User", T::Text, "staubli"},
 
     {"Units", "Density", T::IntText, "0"},
     {"Units", "Width", T::IntText, "0"},

@@ -21,6 +21,7 @@
 #include "platform/UserInterface.h"
 #include "production/CardBitmapBuilder.h"
 #include "production/LoomFileOutput.h"
+#include "production/ui/CardFileExport.h"
 #include "production/ui/ColletageStaubF.h"
 #include "production/ui/FunctionsF.h"
 #include "production/ui/MecanicF.h"
@@ -83,6 +84,7 @@ TJacquardExport::TJacquardExport(TMainForm& form, TDM& dm) : QObject(&form), For
   setObjectName(JacquardExportHolderName);
   InitHookTable();
   AttachCommands();
+  RegisterCardFileExporters(form);
   PushToRibbon();
   BuildRecentMenu();
 }
@@ -371,7 +373,11 @@ void TJacquardExport::AttachCommands() {
   A.Attach("ActLisieresFromRegulateur", [this](QAction* a) { Machine.SelvedgesFromRegulator = a->isChecked(); });
   A.Attach("ActCentre", [this](QAction* a) { Machine.CentreDesign = a->isChecked(); });
   A.Attach("ActJC5Network", [this](QAction* a) { Machine.NetworkExport = a->isChecked(); });
+  A.Attach("ActJC6picture", [this](QAction* a) { Machine.JC6Pictures = a->isChecked(); });
+  A.Attach("ActJC6AllColorways", [this](QAction* a) { Machine.JC6AllColourways = a->isChecked(); });
   A.AttachUpdate("ActJC5Network", [type](QAction* a) { a->setEnabled(type() == mtJC6 || type() == mtJC5); });
+  for (auto name : {"ActJC6picture", "ActJC6AllColorways"})
+    A.AttachUpdate(name, [type](QAction* a) { a->setEnabled(type() == mtJC6); });
   A.Attach("ActShowHookcounted", ifOpen([](TMecanicForm& f) { f.PaintHookTable(); }));
   A.Attach("ActshowColletagestaubli", [this](QAction*) { OpenStaubliForm(); });
   A.AttachUpdate("ActshowColletagestaubli", [this, type](QAction* a) {

@@ -1,0 +1,873 @@
+#include "production/CardFiles.h"
+
+#include <nettle/arcfour.h>
+#include <nettle/sha2.h>
+#include <sys/random.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "imaging/DibImage.h"
+#include "platform/Errors.h"
+#include "production/CardBitmapBuilder.h"
+#include "production/JacquardMachine.h"
+#include "production/LoomFileOutput.h"
+
+namespace {
+
+// Big-endian appends and a bounds-checked cursor that refuses with the
+// reader's own message.
+void CardPutBE16(TBytes& b, std::uint32_t v) {
+  b.push_back(std::uint8_t(v >> 8));
+  b.push_back(std::uint8_t(v));
+}
+void CardPutBE32(TBytes& b, std::uint32_t v) {
+  CardPutBE16(b, v >> 16);
+  CardPutBE16(b, v);
+}
+void CardPutLE16(TBytes& b, std::uint32_t v) {
+  b.push_back(std::uint8_t(v));
+  b.push_back(std::uint8_t(v >> 8));
+}
+void CardPutLE32(TBytes& b, std::uint32_t v) {
+  CardPutLE16(b, v);
+  CardPutLE16(b, v >> 16);
+}
+
+class TCardCursor {
+public:
+  TCardCursor(std::span<const std::uint8_t> d, std::string message) : d_(d), message_(std::move(message)) {}
+  std::size_t Remaining() const { return d_.size() - pos_; }
+  std::size_t Position() const { return pos_; }
+  void Need(std::size_t n) const {
+    if (n > Remaining()) Fail();
+  }
+  [[noreturn]] void Fail() const { throw EFileError(message_); }
+  std::uint8_t U8() {
+    Need(1);
+    return d_[pos_++];
+  }
+  std::uint32_t BE16() {
+    Need(2);
+    const std::uint32_t v = std::uint32_t(d_[pos_]) << 8 | d_[pos_ + 1];
+    pos_ += 2;
+    return v;
+  }
+  std::uint32_t BE32() { return BE16() << 16 | BE16(); }
+  std::span<const std::uint8_t> Take(std::size_t n) {
+    Need(n);
+    auto s = d_.subspan(pos_, n);
+    pos_ += n;
+    return s;
+  }
+
+private:
+  std::span<const std::uint8_t> d_;
+  std::size_t pos_ = 0;
+  std::string message_;
+};
+
+std::string CardBaseName(const std::string& fileName) { return std::filesystem::path(fileName).filename().string(); }
+std::string CardDropLast(const std::string& s, std::size_t n) { return s.size() > n ? s.substr(0, s.size() - n) : std::string(); }
+std::string CardLower(std::string s) {
+  for (auto& ch : s) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+  return s;
+}
+std::string CardTwoDigits(int i) { return (i < 10 ? "0" : "") + std::to_string(i); }
+
+TBytes CardReadWholeFile(const std::string& path, const std::string& missing) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) throw EFileError(missing);
+  return TBytes(std::istreambuf_iterator<char>(f), {});
+}
+
+constexpr std::uint32_t JC5PartLimit = 1380000;
+constexpr std::uint32_t BonasFloppyBytes = 1374848;
+constexpr const char* JC5NotACard = "This file is not a JC5 card";
+constexpr const char* WeaDamaged = "This file is not a Grosse card";
+constexpr const char* EpDamaged = "This file is not a Bonas card";
+constexpr const char* S01Damaged = "This file is not an Actrom card";
+constexpr const char* ZqcNotACard = "This is not a Jacquard card file";
+
+}  // namespace
+
+// ---- the card ---------------------------------------------------------------
+
+void TCardBits::Resize(std::int32_t columns, std::int32_t picks) {
+  Columns = std::max(columns, 0);
+  Picks = std::max(picks, 0);
+  Rows.assign(RowBytes() * std::size_t(Picks), 0);
+}
+bool TCardBits::Lifted(std::int32_t pick, std::int32_t column) const {
+  return (Row(pick)[column / 8] >> (7 - column % 8)) & 1;
+}
+void TCardBits::SetLifted(std::int32_t pick, std::int32_t column, bool lifted) {
+  std::uint8_t& b = Row(pick)[column / 8];
+  const std::uint8_t m = std::uint8_t(0x80 >> (column % 8));
+  b = lifted ? std::uint8_t(b | m) : std::uint8_t(b & ~m);
+}
+
+TCardBits CardBitsFromPicture(const TDibImage& picture, int liftedIndex, bool pick1AtBottom) {
+  if (!picture.IsValid() || picture.GetBitCount() != 1) throw EWeaveError("The card picture is not a 1-bit picture");
+  TCardBits c;
+  c.Resize(picture.GetWidth(), picture.GetHeight());
+  const std::size_t rb = c.RowBytes();
+  for (int p = 0; p < c.Picks; ++p) {
+    const std::uint8_t* src = picture.GetScanLine(pick1AtBottom ? c.Picks - 1 - p : p);
+    std::uint8_t* dst = c.Row(p);
+    for (std::size_t k = 0; k < rb; ++k) dst[k] = liftedIndex == 1 ? src[k] : std::uint8_t(~src[k]);
+    if (c.Columns % 8) dst[rb - 1] &= std::uint8_t(0xFF00 >> (c.Columns % 8));
+  }
+  return c;
+}
+
+void SaveCardFiles(const std::vector<TNamedFile>& files) {
+  for (const auto& f : files) SaveLoomFile(f.Name, f.Bytes);
+}
+
+std::uint8_t ReverseBits(std::uint8_t b) {
+  b = std::uint8_t((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+  b = std::uint8_t((b & 0xCC) >> 2 | (b & 0x33) << 2);
+  return std::uint8_t((b & 0xAA) >> 1 | (b & 0x55) << 1);
+}
+
+std::uint32_t Checksum24(std::span<const std::uint8_t> bytes) {
+  std::uint32_t state = 0xFFFFFFFFu;
+  // One more byte than a chunk: an odd last pair reads what the previous chunk left there.
+  std::array<std::uint8_t, 257> chunk{};
+  for (std::size_t at = 0; at < bytes.size(); at += 256) {
+    const std::size_t n = std::min<std::size_t>(256, bytes.size() - at);
+    std::memcpy(chunk.data(), bytes.data() + at, n);
+    std::size_t pairs = n / 2;
+    if (n % 2 && pairs % 2) ++pairs;  // n / 2 rounded half to even
+    state &= 0xFFFFFFu;
+    for (std::size_t i = 0; i < pairs; ++i) {
+      const std::uint32_t w = std::uint32_t(chunk[2 * i]) << 8 | chunk[2 * i + 1];
+      std::uint32_t b = ((w << 8) ^ state) & 0xFFFFFF00u;
+      state = (state & 0xFFFF00FFu) << 16;
+      b >>= 2;
+      state ^= b;
+      b >>= 5;
+      state ^= b;
+      if (std::popcount(b) & 1) state ^= 0x800021u;
+    }
+    state |= 0xFF000000u;
+  }
+  state &= 0xFFFFFFu;
+  const std::uint32_t t = (state >> 16) & 0xFF;
+  state <<= 8;
+  const std::uint32_t e = 2 * t;
+  state ^= e ^ (e << 5);
+  std::uint32_t d = t ^ e;
+  d ^= d << 2;
+  if ((std::uint8_t(d) ^ std::uint8_t(d << 4)) & 0x80) state ^= 0x800021u;
+  state = (state & 0xFFFFFFu) | 0xFF000000u;
+  return ~state;
+}
+
+TBytes GzipBytes(std::span<const std::uint8_t> data, int level) {
+  z_stream z{};
+  if (deflateInit2(&z, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw EWeaveError("The compressor could not start");
+  TBytes out(deflateBound(&z, uLong(data.size())) + 32);
+  z.next_in = const_cast<Bytef*>(data.data());
+  z.avail_in = uInt(data.size());
+  z.next_out = out.data();
+  z.avail_out = uInt(out.size());
+  const int r = deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  if (r != Z_STREAM_END) throw EWeaveError("The card could not be compressed");
+  return out;
+}
+
+namespace {
+// Inflates a zlib (windowBits 15) or gzip (31) stream, refusing more than limit bytes.
+bool CardInflate(std::span<const std::uint8_t> data, int windowBits, std::size_t limit, TBytes& out, std::size_t* used = nullptr) {
+  z_stream z{};
+  if (inflateInit2(&z, windowBits) != Z_OK) return false;
+  z.next_in = const_cast<Bytef*>(data.data());
+  z.avail_in = uInt(data.size());
+  out.clear();
+  std::array<std::uint8_t, 65536> buf;
+  int r = Z_OK;
+  while (r == Z_OK) {
+    z.next_out = buf.data();
+    z.avail_out = uInt(buf.size());
+    r = inflate(&z, Z_NO_FLUSH);
+    if (r != Z_OK && r != Z_STREAM_END) break;
+    const std::size_t got = buf.size() - z.avail_out;
+    if (out.size() + got > limit) {
+      r = Z_MEM_ERROR;
+      break;
+    }
+    out.insert(out.end(), buf.begin(), buf.begin() + std::ptrdiff_t(got));
+    if (r == Z_OK && got == 0 && z.avail_in == 0) {
+      r = Z_BUF_ERROR;  // the stream ends before its end mark
+      break;
+    }
+  }
+  if (used) *used = data.size() - z.avail_in;
+  inflateEnd(&z);
+  return r == Z_STREAM_END;
+}
+}  // namespace
+
+TBytes GunzipBytes(std::span<const std::uint8_t> data, std::size_t limit) {
+  TBytes out;
+  std::size_t used = 0;
+  if (!CardInflate(data, 15 + 16, limit, out, &used) || used != data.size()) throw EFileError("Ibvalid ZC5 format");
+  return out;
+}
+
+// ---- JC5 / JC6 ---------------------------------------------------------------
+
+std::string JC5ZoneLabel(int kindClass, int hooks) {
+  static const char* names[] = {"Empty Hook ", "Selvedge ", "Selector", "Design ",
+                                "Regulator ", "Functions ", "Left Border ", "Right Border "};
+  return std::string(names[std::clamp(kindClass, 0, 7)]) + "(" + std::to_string(hooks) + " hooks)" + " )";
+}
+
+std::string JC5CardName(const std::string& fileName) { return CardDropLast(CardBaseName(fileName), 4); }
+std::string JC5PartName(const std::string& fileName, int part) { return CardDropLast(fileName, 2) + CardTwoDigits(part); }
+
+namespace {
+const std::array<std::uint8_t, 256>& ReversedBytes() {
+  static const auto table = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int b = 0; b < 256; ++b) t[std::size_t(b)] = ReverseBits(std::uint8_t(b));
+    return t;
+  }();
+  return table;
+}
+
+std::int64_t JC5ZoneWidth(const std::vector<TJC5Zone>& zones) {
+  std::int64_t w = 0;
+  for (const auto& z : zones) w += (std::int64_t(z.Hooks) + 7) / 8 * 8;
+  return w;
+}
+
+TBytes JC5Header(const TJC5Card& c, int part, int parts, std::int32_t firstPick) {
+  if (JC5ZoneWidth(c.Zones) != c.Card.Columns) throw EWeaveError("The card width does not match its hook zones");
+  TBytes b{0x81, 0xFE, 0x01, 0x01};
+  CardPutBE32(b, std::uint32_t(4 + c.Pictures.size()));
+  CardPutBE32(b, 1);
+  CardPutBE32(b, std::uint32_t(c.Name.size()));
+  b.insert(b.end(), c.Name.begin(), c.Name.end());
+  for (std::uint32_t v : {2u, 4u, std::uint32_t(c.Card.Picks)}) CardPutBE32(b, v);
+  for (std::uint32_t v : {3u, 4u}) CardPutBE32(b, v);
+  CardPutBE16(b, std::uint32_t(part));
+  CardPutBE16(b, std::uint32_t(parts));
+  for (std::uint32_t v : {4u, 4u, std::uint32_t(firstPick)}) CardPutBE32(b, v);
+  for (const auto& pic : c.Pictures) {
+    CardPutBE32(b, 13);
+    CardPutBE32(b, std::uint32_t(pic.size()));
+    b.insert(b.end(), pic.begin(), pic.end());
+  }
+  CardPutBE32(b, std::uint32_t(c.Zones.size()));
+  for (const auto& z : c.Zones) {
+    for (std::uint32_t v : {100u, std::uint32_t(z.Label.size() + 9), 1u, std::uint32_t(z.Hooks)}) CardPutBE32(b, v);
+    b.insert(b.end(), z.Label.begin(), z.Label.end());
+    b.push_back(0);
+  }
+  return b;
+}
+
+TBytes JC5Part(const TJC5Card& c, int part, int parts, std::int32_t first, std::int32_t count) {
+  TBytes b = JC5Header(c, part, parts, first + 1);
+  const std::size_t rb = c.Card.RowBytes();
+  const std::size_t at = b.size();
+  const std::uint8_t* src = c.Card.Row(first);
+  b.insert(b.end(), src, src + rb * std::size_t(count));
+  const auto& reversed = ReversedBytes();
+  std::uint8_t* dst = b.data() + at;
+  for (std::size_t k = 0; k < rb * std::size_t(count); ++k) dst[k] = reversed[dst[k]];
+  return b;
+}
+}  // namespace
+
+std::int32_t JC5PicksPerPart(const TJC5Card& c) {
+  const std::size_t h = JC5Header(c, 1, 1, 1).size();
+  const std::size_t rb = std::max<std::size_t>(c.Card.RowBytes(), 1);
+  return std::int32_t(std::max<std::size_t>((JC5PartLimit - std::min<std::size_t>(h, JC5PartLimit - 1)) / rb, 1));
+}
+
+std::vector<TBytes> WriteJC5Parts(const TJC5Card& c, bool split) {
+  std::vector<TBytes> parts;
+  if (!split || !c.Pictures.empty() || c.Card.Picks == 0) {
+    parts.push_back(JC5Part(c, 1, 1, 0, c.Card.Picks));
+    return parts;
+  }
+  const std::int32_t r = JC5PicksPerPart(c);
+  const int n = int(c.Card.Picks / r + (c.Card.Picks % r > 0));
+  for (int i = 0; i < n; ++i) parts.push_back(JC5Part(c, i + 1, n, i * r, std::min(r, c.Card.Picks - i * r)));
+  return parts;
+}
+
+TBytes WriteZC5(const TJC5Card& c) {
+  // The rows go through deflate in slices: the whole plain stream is never held.
+  const TBytes head = JC5Header(c, 1, 1, 1);
+  z_stream z{};
+  if (deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw EWeaveError("The compressor could not start");
+  TBytes out;
+  out.reserve(deflateBound(&z, uLong(head.size() + c.Card.Rows.size())) / 4 + 4096);
+  std::array<std::uint8_t, 1 << 16> packed, slice;
+  const auto pump = [&](const std::uint8_t* data, std::size_t n, int flush) {
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = uInt(n);
+    int r;
+    do {
+      z.next_out = packed.data();
+      z.avail_out = uInt(packed.size());
+      r = deflate(&z, flush);
+      out.insert(out.end(), packed.data(), packed.data() + (packed.size() - z.avail_out));
+    } while (z.avail_out == 0 || (flush == Z_FINISH && r != Z_STREAM_END && r != Z_STREAM_ERROR));
+    return r;
+  };
+  pump(head.data(), head.size(), Z_NO_FLUSH);
+  const auto& reversed = ReversedBytes();
+  const std::uint8_t* src = c.Card.Rows.data();
+  for (std::size_t at = 0, n = c.Card.Rows.size(); at < n; at += slice.size()) {
+    const std::size_t len = std::min(slice.size(), n - at);
+    for (std::size_t k = 0; k < len; ++k) slice[k] = reversed[src[at + k]];
+    pump(slice.data(), len, Z_NO_FLUSH);
+  }
+  const int r = pump(nullptr, 0, Z_FINISH);
+  deflateEnd(&z);
+  if (r != Z_STREAM_END) throw EWeaveError("The card could not be compressed");
+  return out;
+}
+
+std::vector<TNamedFile> WriteJC5Files(const TJC5Card& c, const std::string& fileName, bool flashDisk) {
+  std::vector<TNamedFile> files;
+  if (CardLower(std::filesystem::path(fileName).extension().string()) != ".jc5") {
+    files.push_back({fileName, WriteZC5(c)});
+    return files;
+  }
+  auto parts = WriteJC5Parts(c, !flashDisk);
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    files.push_back({parts.size() == 1 ? fileName : JC5PartName(fileName, int(i + 1)), std::move(parts[i])});
+  return files;
+}
+
+TJC5Part ParseJC5Part(std::span<const std::uint8_t> bytes) {
+  TCardCursor in(bytes, JC5NotACard);
+  if (in.U8() != 0x81 || in.U8() != 0xFE) in.Fail();
+  if (in.BE16() != 0x0101) throw EFileError("Wrong File Version");
+  TJC5Part p;
+  const std::uint32_t records = in.BE32();
+  bool seen[5] = {};
+  for (std::uint32_t r = 0; r < records; ++r) {
+    const std::uint32_t type = in.BE32(), length = in.BE32();
+    const auto body = in.Take(length);
+    TCardCursor rec(body, JC5NotACard);
+    switch (type) {
+      case 1: p.Name.assign(body.begin(), body.end()); break;
+      case 2: p.TotalPicks = std::int32_t(rec.BE32()); break;
+      case 3:
+        p.Part = std::int32_t(rec.BE16());
+        p.Parts = std::int32_t(rec.BE16());
+        break;
+      case 4: p.FirstPick = std::int32_t(rec.BE32()); break;
+      case 13:
+        if (p.Pictures.size() < 50) p.Pictures.emplace_back(body.begin(), body.end());
+        break;
+      default: break;
+    }
+    if (type < 5) seen[type] = true;
+  }
+  if (!seen[1] || !seen[2] || !seen[3] || !seen[4]) in.Fail();
+  if (p.TotalPicks < 0 || p.Part < 1 || p.Parts < p.Part || p.FirstPick < 1 || p.FirstPick - 1 > p.TotalPicks) in.Fail();
+  const std::uint32_t zones = in.BE32();
+  // Each zone takes at least 16 bytes: a count larger than the file is a damaged file.
+  if (zones > in.Remaining() / 16) in.Fail();
+  std::int64_t width = 0;
+  for (std::uint32_t z = 0; z < zones; ++z) {
+    in.BE32();
+    const std::uint32_t length = in.BE32();
+    in.BE32();
+    const std::uint32_t hooks = in.BE32();
+    if (length < 8) in.Fail();
+    auto label = in.Take(length - 8);
+    TJC5Zone zone;
+    zone.Hooks = std::int32_t(hooks);
+    zone.Label.assign(label.begin(), label.end());
+    if (!zone.Label.empty() && zone.Label.back() == '\0') zone.Label.pop_back();
+    width += (std::int64_t(hooks) + 7) / 8 * 8;
+    // The zones' widths are bounded by what the file holds.
+    if (hooks > 0x7FFFFFF8u || width / 8 > std::int64_t(bytes.size())) in.Fail();
+    p.Zones.push_back(std::move(zone));
+  }
+  const std::size_t rb = std::size_t(width / 8);
+  const std::size_t rest = in.Remaining();
+  const std::int64_t left = std::int64_t(p.TotalPicks) - (p.FirstPick - 1);
+  std::int64_t rows = rb ? std::int64_t(rest / rb) : 0;
+  if ((rb && rest % rb) || (!rb && rest) || rows > left) in.Fail();
+  // A single part holds the whole card; a part of several at least one pick.
+  if ((p.Parts == 1 && rows != p.TotalPicks) || (p.Parts > 1 && rows == 0 && left > 0)) in.Fail();
+  if (!rb) rows = left;
+  p.Rows.Resize(std::int32_t(width), std::int32_t(rows));
+  const auto data = in.Take(rest);
+  for (std::size_t k = 0; k < data.size(); ++k) p.Rows.Rows[k] = ReverseBits(data[k]);
+  return p;
+}
+
+TJC5Card JoinJC5Parts(std::vector<TJC5Part> parts) {
+  if (parts.empty()) throw EFileError(JC5NotACard);
+  TJC5Card c;
+  TJC5Part& first = parts.front();
+  c.Name = first.Name;
+  c.Zones = first.Zones;
+  c.Pictures = first.Pictures;
+  c.Card.Resize(first.Rows.Columns, first.TotalPicks);
+  std::int32_t next = 1;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const TJC5Part& p = parts[i];
+    if (p.Part != int(i + 1) || p.Parts != int(parts.size()) || p.FirstPick != next || p.TotalPicks != first.TotalPicks ||
+        p.Rows.Columns != first.Rows.Columns)
+      throw EFileError(JC5NotACard);
+    std::copy(p.Rows.Rows.begin(), p.Rows.Rows.end(), c.Card.Rows.begin() + std::ptrdiff_t(std::size_t(next - 1) * c.Card.RowBytes()));
+    next += p.Rows.Picks;
+  }
+  if (next - 1 != first.TotalPicks) throw EFileError(JC5NotACard);
+  return c;
+}
+
+TJC5Card ParseZC5(std::span<const std::uint8_t> bytes) {
+  // The unpacked card cannot be larger than deflate's best ratio allows.
+  const TBytes plain = GunzipBytes(bytes, bytes.size() * 1100 + 4096);
+  if (plain.empty()) throw EFileError("No JC5 file inside archive");
+  std::vector<TJC5Part> parts;
+  parts.push_back(ParseJC5Part(plain));
+  return JoinJC5Parts(std::move(parts));
+}
+
+TJC5Card ReadJC5CardFile(const std::string& fileName) {
+  const std::string ext = std::filesystem::path(fileName).extension().string();
+  const auto notFound = [](const std::string& name) { return "File " + name + " not found!"; };
+  const TBytes bytes = CardReadWholeFile(fileName, notFound(fileName));
+  if (ext.size() < 2 || std::tolower(static_cast<unsigned char>(ext[1])) != 'j') return ParseZC5(bytes);
+  std::vector<TJC5Part> parts;
+  parts.push_back(ParseJC5Part(bytes));
+  if (parts.front().Parts > 1) {
+    parts.clear();
+    const int n = ParseJC5Part(bytes).Parts;
+    for (int i = 1; i <= n; ++i) {
+      const std::string name = JC5PartName(fileName, i);
+      parts.push_back(ParseJC5Part(CardReadWholeFile(name, notFound(name))));
+    }
+  }
+  return JoinJC5Parts(std::move(parts));
+}
+
+// ---- Bonas EP ------------------------------------------------------------------
+
+std::string BonasFileName(const std::string& fileName, int file) {
+  return file <= 1 ? fileName : CardDropLast(fileName, 3) + "." + CardTwoDigits(file - 1);
+}
+
+std::int32_t BonasPicksPerFile(std::int32_t hooks, bool flashDisk) {
+  if (flashDisk) return 1000000000;
+  const std::int32_t s = std::max((hooks / 8 + 3) / 4 * 4, 4);
+  return std::int32_t(BonasFloppyBytes / std::uint32_t(s));
+}
+
+std::vector<TNamedFile> WriteBonasFiles(const TCardBits& c, const std::string& fileName, bool flashDisk) {
+  if (c.Columns < 32 || c.Columns % 8 || c.Columns - 32 > 0xFFFF || c.Picks > 0xFFFF)
+    throw EWeaveError("A Bonas card needs a multiple of 8 hooks from 32 and at most 65535 picks");
+  const std::int32_t per = BonasPicksPerFile(c.Columns, flashDisk);
+  const int files = std::max(1, int(c.Picks / per + (c.Picks % per > 0)));
+  const std::string base = CardDropLast(CardBaseName(fileName), 3);
+  const std::size_t nameLength = std::min<std::size_t>(base.size(), 8);
+  const std::size_t B = c.RowBytes(), pad = B % 4;
+  std::vector<TNamedFile> out;
+  for (int t = 1; t <= files; ++t) {
+    const std::int32_t first = (t - 1) * per, picks = std::min(per, c.Picks - first);
+    TBytes b;
+    CardPutLE16(b, 2);  // the block count, set below
+    b.push_back(0);
+    CardPutLE16(b, std::uint32_t(picks));
+    b.push_back(0);
+    b.push_back(std::uint8_t(nameLength));
+    for (std::size_t k = 0; k < 7; ++k) b.push_back(k < nameLength ? std::uint8_t(base[k]) : 0);
+    b.push_back(0);
+    b.push_back(0);
+    CardPutLE16(b, files == 1 ? 0 : std::uint32_t(c.Picks));
+    b.push_back(files == 1 ? 0 : std::uint8_t(t));
+    b.insert(b.end(), 11, 0);
+    b.push_back(0);
+    b.push_back(31);
+    CardPutLE16(b, std::uint32_t(c.Columns - 32));
+    for (std::int32_t p = first; p < first + picks; ++p) {
+      const std::uint8_t* row = c.Row(p);
+      for (std::size_t k = 0; k < B; ++k) b.push_back(ReverseBits(row[k]));
+      b.insert(b.end(), pad, 0);
+    }
+    b.insert(b.end(), 4096 - (b.size() - 2) % 4096, 0xFF);
+    const std::size_t blocks = (b.size() - 2) / 4096;
+    b.insert(b.end(), 1022, 0);
+    b[0] = std::uint8_t(blocks);
+    b[1] = std::uint8_t(blocks >> 8);
+    out.push_back({BonasFileName(fileName, t), std::move(b)});
+  }
+  return out;
+}
+
+TBonasFile ParseBonasFile(std::span<const std::uint8_t> bytes) {
+  TCardCursor in(bytes, EpDamaged);
+  in.Need(34);
+  const std::size_t blocks = bytes[0] | std::size_t(bytes[1]) << 8;
+  TBonasFile f;
+  f.Picks = bytes[3] | bytes[4] << 8;
+  f.Name.assign(reinterpret_cast<const char*>(bytes.data()) + 7, std::min<std::size_t>(bytes[6], 7));
+  f.Name = f.Name.substr(0, std::strlen(f.Name.c_str()));
+  f.TotalPicks = bytes[16] | bytes[17] << 8;
+  f.Number = bytes[18];
+  const std::int32_t functionHooks = std::max(8 * bytes[15], 32);
+  const std::int32_t hooks = functionHooks + (bytes[32] | bytes[33] << 8);
+  if (hooks % 8) in.Fail();
+  const std::size_t B = std::size_t(hooks) / 8, stride = B + B % 4;
+  // The length is fixed by the block count; rows must lie inside the blocks.
+  if (bytes.size() != 2 + 4096 * blocks + 1022 || 34 + stride * std::size_t(f.Picks) > 2 + 4096 * blocks) in.Fail();
+  const std::size_t end = 34 + stride * std::size_t(f.Picks);
+  if (end + 1 > 2 + 4096 * blocks || 4096 - (end - 2) % 4096 != 2 + 4096 * blocks - end) in.Fail();
+  for (std::size_t k = end; k < 2 + 4096 * blocks; ++k)
+    if (bytes[k] != 0xFF) in.Fail();
+  f.Rows.Resize(hooks, f.Picks);
+  for (std::int32_t p = 0; p < f.Picks; ++p)
+    for (std::size_t k = 0; k < B; ++k) f.Rows.Row(p)[k] = ReverseBits(bytes[34 + stride * std::size_t(p) + k]);
+  return f;
+}
+
+// ---- Actrom S01 -----------------------------------------------------------------
+
+namespace {
+std::string ActromDescription(const TCardBits& c) {
+  char head[16];
+  std::snprintf(head, sizeof head, "%05d,%05d", int(c.Columns), int(c.Picks));
+  return std::string(head) +
+         ",00000,00000,NORMALW ,00000000,00000000,00000000,00000000,00000000,00000000,00000000,00000000,00001, ";
+}
+std::size_t ActromStride(std::int32_t hooks) { return ((std::size_t(hooks) + 7) / 8 + 3) & ~std::size_t(3); }
+}  // namespace
+
+std::vector<TNamedFile> WriteActromFiles(const TCardBits& c, const std::string& fileName) {
+  if (c.Columns > 99999 || c.Picks > 99999) throw EWeaveError("An Actrom card holds at most 99999 hooks and picks");
+  const std::filesystem::path path(fileName);
+  const std::string folder = path.has_parent_path() ? path.parent_path().string() + "/" : std::string();
+  const std::string name = path.filename().string();
+  std::vector<TNamedFile> out;
+  const std::string text = ActromDescription(c);
+  out.push_back({folder + "S" + CardDropLast(name, 4) + ".P", TBytes(text.begin(), text.end())});
+  TBytes data(c.RowBytes(), 0xFF);
+  const std::size_t stride = ActromStride(c.Columns);
+  for (std::int32_t p = 0; p < c.Picks; ++p) {
+    data.insert(data.end(), c.Row(p), c.Row(p) + c.RowBytes());
+    data.insert(data.end(), stride - c.RowBytes(), 0);
+  }
+  out.push_back({folder + "d" + name, std::move(data)});
+  return out;
+}
+
+std::string ActromDescriptionName(const std::string& dataFile) {
+  const std::filesystem::path path(dataFile);
+  const std::string folder = path.has_parent_path() ? path.parent_path().string() + "/" : std::string();
+  const std::string name = path.filename().string();
+  return folder + "S" + CardDropLast(name.size() > 0 ? name.substr(1) : name, 4) + ".P";
+}
+
+TCardBits ParseActromFiles(std::string_view description, std::span<const std::uint8_t> data) {
+  const auto number = [&](std::size_t at) {
+    if (description.size() < at + 5) throw EFileError(S01Damaged);
+    int v = 0;
+    for (std::size_t k = at; k < at + 5; ++k) {
+      if (description[k] < '0' || description[k] > '9') throw EFileError(S01Damaged);
+      v = v * 10 + (description[k] - '0');
+    }
+    return v;
+  };
+  const int hooks = number(0), picks = number(6);
+  const std::size_t rb = (std::size_t(hooks) + 7) / 8, stride = ActromStride(hooks);
+  // The rows are padded as the writer pads them, after one row of $FF.
+  if (data.size() != rb + stride * std::size_t(picks)) throw EFileError(S01Damaged);
+  TCardBits c;
+  c.Resize(hooks, picks);
+  for (int p = 0; p < picks; ++p) std::memcpy(c.Row(p), data.data() + rb + stride * std::size_t(p), rb);
+  return c;
+}
+
+TCardBits ReadActromCardFile(const std::string& dataFile) {
+  const std::string head = ActromDescriptionName(dataFile);
+  const TBytes text = CardReadWholeFile(head, "File " + head + "missing");
+  const TBytes data = CardReadWholeFile(dataFile, "File " + dataFile + " not found!");
+  return ParseActromFiles(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), data);
+}
+
+// ---- Grosse WEA ---------------------------------------------------------------
+
+TBytes WriteGrosseWea(const TCardBits& c, const TWeaTime& when) {
+  const std::int32_t h = c.Columns - 64;
+  if (h < 8 || h % 8) throw EWeaveError("A Grosse card needs a multiple of 8 hooks");
+  const std::uint32_t P = std::uint32_t(c.Picks), size = std::uint32_t((h + 7) / 8 + 8) * P;
+  TBytes b;
+  for (std::uint32_t v : {std::uint32_t(h), P, size, 512u}) CardPutBE32(b, v);
+  CardPutBE16(b, 103);
+  CardPutBE16(b, 8);
+  b.resize(40, 0);
+  CardPutBE32(b, 0xFFFFFFFFu);
+  const std::uint32_t dataCheck = Checksum24(c.Rows);
+  CardPutBE32(b, dataCheck);
+  // The check words A to D and the check constant are not known: written as 0.
+  b.resize(64, 0);
+  CardPutBE16(b, std::uint32_t(when.Year));
+  for (int v : {when.Month, when.Day, 0, when.Hour, when.Minute, when.Second}) b.push_back(std::uint8_t(v));
+  b.resize(88, 0);
+  CardPutBE32(b, 0xFFFFFFFFu);
+  CardPutBE32(b, 0);
+  CardPutBE16(b, 0xFFFF);
+  b.resize(120, 0);
+  CardPutBE16(b, 1);
+  CardPutBE32(b, P);
+  CardPutBE32(b, 1);
+  CardPutBE16(b, 1);
+  CardPutBE32(b, std::uint32_t(h));
+  CardPutBE32(b, 1);
+  b.resize(508, 0);
+  CardPutBE32(b, Checksum24(std::span(b.data(), 508)));
+  b.insert(b.end(), c.Rows.begin(), c.Rows.end());
+  return b;
+}
+
+TCardBits ParseGrosseWea(std::span<const std::uint8_t> bytes) {
+  TCardCursor in(bytes, WeaDamaged);
+  in.Need(512);
+  const auto be32 = [&](std::size_t at) {
+    return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 | std::uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+  };
+  const std::uint32_t picks = be32(122), hooks = be32(132);
+  if (hooks % 8 || hooks > 8u * bytes.size() || picks > bytes.size()) in.Fail();
+  const std::size_t rb = (hooks + 64) / 8;
+  if (bytes.size() != 512 + rb * picks) in.Fail();
+  TCardBits c;
+  c.Resize(std::int32_t(hooks + 64), std::int32_t(picks));
+  std::copy(bytes.begin() + 512, bytes.end(), c.Rows.begin());
+  return c;
+}
+
+// ---- the program's own card file ------------------------------------------------
+
+TBytes CardBitsToBmp(const TCardBits& c) {
+  TDibImage pic;
+  if (!pic.CreateDib(std::max(c.Columns, 1), std::max(c.Picks, 1), 1, BI_RGB, 2)) throw EWeaveError("Not enough memory for the card");
+  pic.SetPaletteColor(0, 0x000000);
+  pic.SetPaletteColor(1, 0xFFFFFF);
+  for (std::int32_t p = 0; p < c.Picks; ++p) {
+    std::uint8_t* dst = pic.GetScanLine(c.Picks - 1 - p);
+    for (std::size_t k = 0; k < c.RowBytes(); ++k) dst[k] = std::uint8_t(~c.Row(p)[k]);
+  }
+  TBytes bmp;
+  if (!pic.SaveToBitmap(bmp)) throw EWeaveError("The card picture could not be made");
+  return bmp;
+}
+
+TCardBits CardBitsFromBmp(std::span<const std::uint8_t> bmp) {
+  TDibImage pic;
+  if (!pic.LoadFromBitmap(bmp) || pic.GetBitCount() != 1) throw EFileError(ZqcNotACard);
+  return CardBitsFromPicture(pic, 0, true);
+}
+
+std::array<std::uint8_t, 64> Sha512(std::span<const std::uint8_t> data) {
+  sha512_ctx ctx;
+  sha512_init(&ctx);
+  sha512_update(&ctx, data.size(), data.data());
+  std::array<std::uint8_t, 64> digest{};
+  sha512_digest(&ctx, digest.size(), digest.data());
+  return digest;
+}
+
+void Rc4(std::span<const std::uint8_t> key, std::span<std::uint8_t> data) {
+  arcfour_ctx ctx;
+  arcfour_set_key(&ctx, key.size(), key.data());
+  arcfour_crypt(&ctx, data.size(), data.data(), data.data());
+  std::memset(&ctx, 0, sizeof ctx);
+}
+
+void EncipherCardBytes(std::span<std::uint8_t> data, std::span<const std::uint8_t> salt, std::string_view passPhrase) {
+  TBytes material(salt.begin(), salt.end());
+  material.insert(material.end(), passPhrase.begin(), passPhrase.end());
+  auto key = Sha512(material);
+  Rc4(key, data);
+  std::fill(material.begin(), material.end(), 0);
+  key.fill(0);
+}
+
+std::array<std::uint8_t, 8> RandomSalt() {
+  std::array<std::uint8_t, 8> salt{};
+  std::size_t got = 0;
+  while (got < salt.size()) {
+    const ssize_t n = getrandom(salt.data() + got, salt.size() - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw EWeaveError("No random bytes for the card file");
+    }
+    got += std::size_t(n);
+  }
+  return salt;
+}
+
+TBytes WriteZqcCard(const TCardBits& c, std::string_view passPhrase, std::span<const std::uint8_t, 8> salt) {
+  const TBytes bmp = CardBitsToBmp(c);
+  uLongf packedSize = compressBound(uLong(bmp.size()));
+  TBytes body(packedSize);
+  if (compress2(body.data(), &packedSize, bmp.data(), uLong(bmp.size()), Z_BEST_SPEED) != Z_OK)
+    throw EWeaveError("The card could not be compressed");
+  body.resize(packedSize);
+  EncipherCardBytes(body, salt, passPhrase);
+  TBytes b;
+  b.reserve(36 + body.size());
+  b.push_back(13);
+  const std::string_view sig = "ZQCFILEFORMAT";
+  b.insert(b.end(), sig.begin(), sig.end());
+  b.push_back(0);
+  b.push_back(0);
+  for (std::uint32_t v : {123u, 123u, 1u}) CardPutLE32(b, v);
+  b.insert(b.end(), salt.begin(), salt.end());
+  b.insert(b.end(), body.begin(), body.end());
+  return b;
+}
+
+TBytes WriteZqcCard(const TCardBits& c, std::string_view passPhrase) {
+  const auto salt = RandomSalt();
+  return WriteZqcCard(c, passPhrase, salt);
+}
+
+TCardBits ParseZqcCard(std::span<const std::uint8_t> bytes, std::string_view passPhrase) {
+  if (bytes.size() < 28 || bytes[0] != 13 || std::memcmp(bytes.data() + 1, "ZQCFILEFORMAT", 13) != 0) throw EFileError(ZqcNotACard);
+  const std::uint32_t version = bytes[24] | bytes[25] << 8 | bytes[26] << 16 | std::uint32_t(bytes[27]) << 24;
+  if (version >= 2) throw EFileError("THIS FILE NEEDS A NEWER VERSION OF Vexa-Weave");
+  if (bytes.size() < 36) throw EFileError(ZqcNotACard);
+  TBytes body(bytes.begin() + 36, bytes.end());
+  EncipherCardBytes(body, bytes.subspan(28, 8), passPhrase);
+  // A wrong pass phrase gives bytes that are no zlib stream (its header and
+  // check sum catch it): refused, never decoded into garbage.
+  TBytes bmp;
+  std::size_t used = 0;
+  if (!CardInflate(body, 15, body.size() * 1100 + 4096, bmp, &used) || used != body.size())
+    throw EFileError("The card file cannot be read: wrong pass phrase or damaged file");
+  return CardBitsFromBmp(bmp);
+}
+
+// ---- the JC5/JC6 hook zones and function hooks ------------------------------
+
+int JC5FunctionHookCount(const TJacquardMachine& m) {
+  const auto& modes = m.LoomModes;
+  switch (m.LoomConfiguration) {
+    case lcStandard: return 0;
+    case lcSulzerSmit: return 48;
+    case lcPicanol: return modes[lmPicanol] == 0 ? 32 : 48;
+    case lcVamatex: return modes[lmVamatex] == 0 ? 32 : 48;
+    case lcSulzerRueti: return modes[lmRueti] == 0 ? 32 : 48;
+    case lcPanter: return modes[lmPanter] == 0 ? 16 : 48;
+    case lcToyota: return 24;
+    // The special layout fills at most the 32 columns of its table.
+    case lcSpecialFunctions: return FunctionTableColumns;
+    default: return 32;
+  }
+}
+
+std::vector<TJC5Zone> BuildJC5Zones(const TJacquardMachine& m, int virtualHooks) {
+  const bool oneZone = m.CardExportFlags[0] != 0;
+  const int n = m.TotalHooks();
+  virtualHooks = std::clamp(virtualHooks, 0, n);
+  std::vector<TJC5Zone> zones;
+  for (int h = 0; h < n; ++h) {
+    const bool virtualFunction = m.FunctionsOnRight ? h >= n - virtualHooks : h < virtualHooks;
+    const int k = virtualFunction ? int(HookFunction) : HookKindClass(m.HookTypes[std::size_t(h)], oneZone);
+    if (zones.empty() || zones.back().KindClass != k) zones.push_back({k, 0, {}});
+    ++zones.back().Hooks;
+  }
+  for (auto& z : zones) z.Label = JC5ZoneLabel(z.KindClass, z.Hooks);
+  return zones;
+}
+
+TCardBits LayJC5CardOnZones(const TCardBits& builderCard, const std::vector<std::int32_t>& builderColumns,
+                            const std::vector<TJC5Zone>& zones) {
+  TCardBits c;
+  std::int32_t width = 0;
+  for (const auto& z : zones) width += (z.Hooks + 7) / 8 * 8;
+  c.Resize(width, builderCard.Picks);
+  std::vector<std::int32_t> to;
+  std::int32_t x = 0;
+  for (const auto& z : zones) {
+    for (int k = 0; k < z.Hooks; ++k) to.push_back(x + k);
+    x += (z.Hooks + 7) / 8 * 8;
+  }
+  const std::size_t n = std::min(to.size(), builderColumns.size());
+  for (std::int32_t p = 0; p < c.Picks; ++p)
+    for (std::size_t h = 0; h < n; ++h)
+      if (builderColumns[h] < builderCard.Columns && builderCard.Lifted(p, builderColumns[h])) c.SetLifted(p, to[h], true);
+  return c;
+}
+
+TFunctionHookInsertion::TFunctionHookInsertion(TJacquardMachine& m, int count)
+    : m_(m), count_(std::max(count, 0)), right_(m.FunctionsOnRight), hooksInUse_(m.HooksInUse), hookCount_(m.HookCount) {
+  if (!count_) return;
+  auto& t = m_.HookTypes;
+  t.insert(right_ ? t.end() : t.begin(), std::size_t(count_), HookFunction);
+  // The table stays one head of HooksInUse hooks for the builder's checks.
+  if (m_.HeadCount == 1) m_.HooksInUse += count_;
+}
+
+TFunctionHookInsertion::~TFunctionHookInsertion() {
+  if (!count_) return;
+  auto& t = m_.HookTypes;
+  if (right_) t.erase(t.end() - count_, t.end());
+  else t.erase(t.begin(), t.begin() + count_);
+  m_.HooksInUse = hooksInUse_;
+  m_.HookCount = hookCount_;
+}
+
+TCardBits ReadBmpCard(std::span<const std::uint8_t> bmp) {
+  TDibImage pic;
+  if (!pic.LoadFromBitmap(bmp) || (pic.IsCompressed() && !pic.DecompressSilently())) throw EFileError("This file is not a card picture");
+  TCardBits c;
+  c.Resize(pic.GetWidth(), pic.GetHeight());
+  const auto nearBlack = [](std::uint32_t rgb) {
+    const int r = int(rgb >> 16 & 0xFF), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
+    return r * r + g * g + b * b < (255 - r) * (255 - r) + (255 - g) * (255 - g) + (255 - b) * (255 - b);
+  };
+  const int w = c.Columns, h = c.Picks;
+  if (pic.GetBitCount() == 1) {
+    for (int p = 0; p < h; ++p) {
+      const std::uint8_t* row = pic.GetScanLine(h - 1 - p);
+      for (std::size_t k = 0; k < c.RowBytes(); ++k) c.Row(p)[k] = std::uint8_t(~row[k]);
+      if (w % 8) c.Row(p)[c.RowBytes() - 1] &= std::uint8_t(0xFF00 >> (w % 8));
+    }
+    return c;
+  }
+  if (pic.GetBitCount() == 8 && pic.ColorCount() > 0) {
+    int low = 255, high = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        low = std::min<int>(low, pic.GetByte(x, y));
+        high = std::max<int>(high, pic.GetByte(x, y));
+      }
+    if (high - low + 1 != 2 && !(w == 0 || h == 0)) throw EFileError("Card has more than 2 colors !");
+    for (int p = 0; p < h; ++p)
+      for (int x = 0; x < w; ++x) c.SetLifted(p, x, nearBlack(pic.PaletteColor(pic.GetByte(x, h - 1 - p))));
+    return c;
+  }
+  std::vector<std::uint8_t> rgb(std::size_t(w) * 3 + 16);
+  for (int p = 0; p < h; ++p) {
+    pic.RowToRgb24(h - 1 - p, rgb.data());
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t* px = rgb.data() + 3 * x;  // blue, green, red
+      c.SetLifted(p, x, nearBlack(std::uint32_t(px[2]) << 16 | std::uint32_t(px[1]) << 8 | px[0]));
+    }
+  }
+  return c;
+}

@@ -1,0 +1,188 @@
+// The jacquard card files the controllers read: JC5/JC6 (".jc5", split in
+// numbered parts, or one gzip member ".zc5"), Bonas ".EP", Actrom ".S01"
+// pairs, Grosse ".wea", and the program's own enciphered ".zqc". Each writer
+// gives the files as bytes (the caller saves them through the atomic write),
+// each reader takes the bytes and refuses, with a message, what its writer
+// would not have written.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/BinaryStream.h"
+
+class TDibImage;
+
+// A card: one row per pick in pick order, one bit per column, the first
+// column in the most significant bit, 1 = lifted. Rows take whole bytes.
+struct TCardBits {
+  std::int32_t Columns = 0;
+  std::int32_t Picks = 0;
+  std::vector<std::uint8_t> Rows;
+
+  std::size_t RowBytes() const { return (std::size_t(Columns) + 7) / 8; }
+  void Resize(std::int32_t columns, std::int32_t picks);
+  bool Lifted(std::int32_t pick, std::int32_t column) const;
+  void SetLifted(std::int32_t pick, std::int32_t column, bool lifted);
+  const std::uint8_t* Row(std::int32_t pick) const { return Rows.data() + std::size_t(pick) * RowBytes(); }
+  std::uint8_t* Row(std::int32_t pick) { return Rows.data() + std::size_t(pick) * RowBytes(); }
+  bool operator==(const TCardBits&) const = default;
+};
+
+// The card of a 1-bit picture: liftedIndex is the palette index of a lifted
+// hook; pick 1 is the top row unless pick1AtBottom.
+TCardBits CardBitsFromPicture(const TDibImage& picture, int liftedIndex, bool pick1AtBottom);
+
+struct TNamedFile {
+  std::string Name;
+  TBytes Bytes;
+};
+// Each file through a temporary file and a rename.
+void SaveCardFiles(const std::vector<TNamedFile>& files);
+
+std::uint8_t ReverseBits(std::uint8_t b);
+std::uint32_t Checksum24(std::span<const std::uint8_t> bytes);
+
+// gzip (one member, empty name) and its reverse; both through zlib.
+TBytes GzipBytes(std::span<const std::uint8_t> data, int level = 6);
+TBytes GunzipBytes(std::span<const std::uint8_t> data, std::size_t limit);
+
+// ---- JC5 / JC6 -----------------------------------------------------------
+
+struct TJC5Zone {
+  std::int32_t KindClass = 0;  // 0..7; not stored in the file
+  std::int32_t Hooks = 0;
+  std::string Label;
+  bool operator==(const TJC5Zone&) const = default;
+};
+// "Design (1344 hooks) )" and its like.
+std::string JC5ZoneLabel(int kindClass, int hooks);
+
+struct TJC5Card {
+  std::string Name;
+  // Columns = the sum of the zones' widths, each rounded up to 8.
+  TCardBits Card;
+  std::vector<TJC5Zone> Zones;
+  // Encoded JPEG files: the thumbnail first, then one per colourway; empty
+  // for a card without pictures.
+  std::vector<TBytes> Pictures;
+};
+
+// The card name: the file name without folder, less its last four characters.
+std::string JC5CardName(const std::string& fileName);
+// Part i (from 1) of a split card: the name less its last two characters and i in two digits.
+std::string JC5PartName(const std::string& fileName, int part);
+// Picks per part of a card split for floppies.
+std::int32_t JC5PicksPerPart(const TJC5Card& c);
+// The parts of the card (one when not split, and always one with pictures).
+std::vector<TBytes> WriteJC5Parts(const TJC5Card& c, bool split);
+// The whole card as one gzip member.
+TBytes WriteZC5(const TJC5Card& c);
+// The files of an export to fileName: ".jc5" split unless flashDisk, any
+// other extension compressed.
+std::vector<TNamedFile> WriteJC5Files(const TJC5Card& c, const std::string& fileName, bool flashDisk);
+
+struct TJC5Part {
+  std::string Name;
+  std::int32_t TotalPicks = 0, Part = 1, Parts = 1, FirstPick = 1;
+  std::vector<TJC5Zone> Zones;  // KindClass 0: the file does not keep it
+  std::vector<TBytes> Pictures;
+  TCardBits Rows;  // this part's picks
+};
+// One file's content (plain). Throws EFileError with the reader's message.
+TJC5Part ParseJC5Part(std::span<const std::uint8_t> bytes);
+// A whole card from its parts, in order; the parts must join without a gap.
+TJC5Card JoinJC5Parts(std::vector<TJC5Part> parts);
+// The card of fileName: a name whose extension's second character is "j"
+// is read plainly (with its numbered parts), any other unpacked from gzip.
+TJC5Card ReadJC5CardFile(const std::string& fileName);
+TJC5Card ParseZC5(std::span<const std::uint8_t> bytes);
+
+// ---- Bonas EP ------------------------------------------------------------
+
+std::string BonasFileName(const std::string& fileName, int file);
+std::int32_t BonasPicksPerFile(std::int32_t hooks, bool flashDisk);
+std::vector<TNamedFile> WriteBonasFiles(const TCardBits& c, const std::string& fileName, bool flashDisk);
+
+struct TBonasFile {
+  std::int32_t Picks = 0, TotalPicks = 0, Number = 0;
+  std::string Name;
+  TCardBits Rows;
+};
+TBonasFile ParseBonasFile(std::span<const std::uint8_t> bytes);
+
+// ---- Actrom S01 ----------------------------------------------------------
+
+// The description file and the data file of the chosen name ".S01".
+std::vector<TNamedFile> WriteActromFiles(const TCardBits& c, const std::string& fileName);
+// The description file of a chosen data file ("d" + name).
+std::string ActromDescriptionName(const std::string& dataFile);
+TCardBits ParseActromFiles(std::string_view description, std::span<const std::uint8_t> data);
+TCardBits ReadActromCardFile(const std::string& dataFile);
+
+// ---- Grosse WEA ----------------------------------------------------------
+
+struct TWeaTime {
+  int Year = 2000, Month = 1, Day = 1, Hour = 0, Minute = 0, Second = 0;
+};
+// c: the Grosse card picture, hooks + 64 columns, its bits as the Grosse
+// builder sets them (1 where it puts 255); hooks in use = Columns - 64.
+// The reader gives those bits back unchanged.
+TBytes WriteGrosseWea(const TCardBits& c, const TWeaTime& when);
+TCardBits ParseGrosseWea(std::span<const std::uint8_t> bytes);
+
+// ---- the program's own card file ------------------------------------------
+
+// The 1-bit card picture as a BMP file image: palette 0 black (lifted),
+// 1 white, pick 1 in the bottom row.
+TBytes CardBitsToBmp(const TCardBits& c);
+TCardBits CardBitsFromBmp(std::span<const std::uint8_t> bmp);
+// salt: 8 bytes, normally from RandomSalt().
+TBytes WriteZqcCard(const TCardBits& c, std::string_view passPhrase, std::span<const std::uint8_t, 8> salt);
+TBytes WriteZqcCard(const TCardBits& c, std::string_view passPhrase);
+TCardBits ParseZqcCard(std::span<const std::uint8_t> bytes, std::string_view passPhrase);
+std::array<std::uint8_t, 8> RandomSalt();
+// RC4 over data in place, keyed by the SHA-512 of salt and pass phrase.
+void EncipherCardBytes(std::span<std::uint8_t> data, std::span<const std::uint8_t> salt, std::string_view passPhrase);
+std::array<std::uint8_t, 64> Sha512(std::span<const std::uint8_t> data);
+void Rc4(std::span<const std::uint8_t> key, std::span<std::uint8_t> data);
+
+// ---- the JC5/JC6 hook zones and function hooks ------------------------------
+
+struct TJacquardMachine;
+// The function hooks the loom configuration adds to a JC5/JC6 card (0 for Standard).
+int JC5FunctionHookCount(const TJacquardMachine& m);
+// The zones of the machine's hook table: a new zone where the kind class
+// changes; with virtual functions the first (or, functions on the right,
+// last) virtualHooks hooks form a function zone whatever their codes.
+std::vector<TJC5Zone> BuildJC5Zones(const TJacquardMachine& m, int virtualHooks);
+// The card of the builder's JC5 picture (zones placed by the builder's
+// columns) laid out on the given zones; hook h keeps its place in order.
+TCardBits LayJC5CardOnZones(const TCardBits& builderCard, const std::vector<std::int32_t>& builderColumns,
+                            const std::vector<TJC5Zone>& zones);
+
+// Function hooks (code 5) added in front of or after the hook table for the
+// time of an export, and taken out again on every way out.
+class TFunctionHookInsertion {
+public:
+  TFunctionHookInsertion(TJacquardMachine& m, int count);
+  ~TFunctionHookInsertion();
+  TFunctionHookInsertion(const TFunctionHookInsertion&) = delete;
+  TFunctionHookInsertion& operator=(const TFunctionHookInsertion&) = delete;
+
+private:
+  TJacquardMachine& m_;
+  int count_;
+  bool right_;
+  std::int32_t hooksInUse_, hookCount_;
+};
+
+// A card drawn as a BMP file: black is a lifted hook, the bottom row pick 1.
+// 1-bit pictures are taken bit for bit (bit 1 white, the file's palette
+// ignored); 8-bit ones through their palette, refused when the indices used
+// span other than two entries; other depths by the nearer of black and white.
+TCardBits ReadBmpCard(std::span<const std::uint8_t> bmp);

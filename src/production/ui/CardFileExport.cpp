@@ -1,0 +1,175 @@
+#include "production/ui/CardFileExport.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <filesystem>
+
+#include "imaging/DibImage.h"
+#include "platform/Errors.h"
+#include "platform/Folders.h"
+#include "platform/UserInterface.h"
+#include "production/CardBitmapBuilder.h"
+#include "production/CardFiles.h"
+#include "production/ControllerLink.h"
+#include "production/ui/ColletageStaubF.h"
+#include "production/ui/FunctionsF.h"
+#include "production/ui/MecanicF.h"
+#include "settings/SecretStore.h"
+#include "settings/SettingsFile.h"
+#include "shell/ui/MainForm.h"
+
+namespace {
+
+constexpr const char* ControllerPasswordName = "Controller FTP password";
+
+TJC6PictureSource& JC6Pictures() {
+  static TJC6PictureSource source;
+  return source;
+}
+
+std::string CardExportSetting(TMainForm& form, const char* key) {
+  TSettingsFile settings(form.Folders().SettingsFileName(), form.Folders());
+  return settings.Text("Production", key);
+}
+
+void ExportJC5(TMainForm& form, TCardExportContext& c) {
+  TJacquardMachine& m = c.Machine;
+  const std::string file = c.AskFile("", "JC5 card|*.jc5|Compressed JC5 card|*.zc5", "zc5");
+  if (file.empty()) return;
+  const int n = JC5FunctionHookCount(m);
+  // Function hooks join the table for this export only; the guard takes them out on every way out.
+  const bool insert = m.LoomConfiguration != lcStandard && !m.VirtualFunctions;
+  TFunctionHookInsertion added(m, insert ? n : 0);
+  if (insert) c.Builder.RecomputeHookNumbers();
+  const std::vector<TJC5Zone> zones = BuildJC5Zones(m, m.VirtualFunctions ? n : 0);
+  TDibImage picture;
+  c.Builder.BuildJC5CardBitmap(picture);
+  if (!c.Preview(picture, "JC5")) return;
+  TJC5Card card;
+  card.Name = JC5CardName(file);
+  card.Zones = zones;
+  card.Card = LayJC5CardOnZones(CardBitsFromPicture(picture, 1, false), c.Builder.JC5Columns(), zones);
+  if (m.MachineType == mtJC6 && m.JC6Pictures) {
+    // The one place where the simulation's pictures are asked for.
+    if (JC6Pictures()) card.Pictures = JC6Pictures()(c, m.JC6AllColourways);
+    if (card.Pictures.empty())
+      UI().ShowMessage("The simulation pictures are not available: the card is written without them.", TMsgKind::Warning);
+  }
+  const bool compressed = std::filesystem::path(file).extension().string() != ".jc5" &&
+                          std::filesystem::path(file).extension().string() != ".JC5";
+  if (compressed && m.NetworkExport) {
+    const std::string temp = PrivateTempFolder() + std::filesystem::path(file).filename().string();
+    SaveCardFiles({{temp, WriteZC5(card)}});
+    SendCardToController(form, m.ControllerAddress, temp);
+    std::error_code ec;
+    std::filesystem::remove(temp, ec);
+    return;
+  }
+  SaveCardFiles(WriteJC5Files(card, file, m.CardExportFlags[3] != 0));
+}
+
+void ExportBonas(TCardExportContext& c) {
+  const std::string file = c.AskFile("", "Bonas EP|*.EP", "EP");
+  if (file.empty()) return;
+  TDibImage picture;
+  c.Builder.BuildBonasCardBitmap(picture);
+  if (!c.Preview(picture, "Bonas")) return;
+  const auto files = WriteBonasFiles(CardBitsFromPicture(picture, 1, false), file, c.Machine.CardExportFlags[3] != 0);
+  if (files.size() > 1) UI().ShowMessage(std::to_string(files.size()) + " Bonas floppy needed to export this card file ");
+  SaveCardFiles(files);
+}
+
+void ExportActrom(TCardExportContext& c) {
+  const std::string file = c.AskFile("", "Actrom S01|*.S01", "S01");
+  if (file.empty()) return;
+  TDibImage picture;
+  c.Builder.BuildCardBitmap(picture, true, false);
+  if (!c.Preview(picture, "ACTROM")) return;
+  SaveCardFiles(WriteActromFiles(CardBitsFromPicture(picture, 1, true), file));
+}
+
+void ExportGrosse(TCardExportContext& c) {
+  const std::string file = c.AskFile("", "Grosse WEA|*.wea", "wea");
+  if (file.empty()) return;
+  TDibImage picture;
+  c.Builder.BuildGrosseCardBitmap(picture);
+  const auto now = QDateTime::currentDateTime();
+  const TWeaTime when{now.date().year(), now.date().month(), now.date().day(),
+                      now.time().hour(), now.time().minute(), now.time().second()};
+  SaveCardFiles({{file, WriteGrosseWea(CardBitsFromPicture(picture, 1, false), when)}});
+}
+
+void ExportZqc(TMainForm& form, TCardExportContext& c) {
+  const std::string file = c.AskFile("", "Vexa-Weave Card File|*.zqc", "zqc");
+  if (file.empty()) return;
+  TDibImage picture;
+  c.Builder.BuildCardBitmap(picture, false, false);
+  picture.SetPaletteColor(0, 0x000000);
+  picture.SetPaletteColor(1, 0xFFFFFF);
+  if (!c.Preview(picture, "BMP")) return;
+  const std::string phrase = CardExportSetting(form, "Card Pass Phrase");
+  SaveCardFiles({{file, WriteZqcCard(CardBitsFromPicture(picture, 0, true), phrase)}});
+}
+
+}  // namespace
+
+void SetJC6PictureSource(TJC6PictureSource source) { JC6Pictures() = std::move(source); }
+
+void RegisterCardFileExporters(TMainForm& form) {
+  TMainForm* f = &form;
+  for (int type : {int(mtJC6), int(mtJC5)}) TJacquardExport::SetCardExporter(type, [f](TCardExportContext& c) { ExportJC5(*f, c); });
+  TJacquardExport::SetCardExporter(mtBonasEP, ExportBonas);
+  TJacquardExport::SetCardExporter(mtActromS01, ExportActrom);
+  TJacquardExport::SetCardExporter(mtGrosseWEA, ExportGrosse);
+  TJacquardExport::SetCardExporter(mtCardFile, [f](TCardExportContext& c) { ExportZqc(*f, c); });
+}
+
+int SendCardToController(TMainForm& form, const std::string& address, const std::string& file) {
+  TSecretStore secrets(form.Folders().AppDataProductFolder);
+  TControllerAccount account;
+  // "host" or "host:port" (a controller behind a port other than 21).
+  account.Host = address;
+  if (const auto colon = address.rfind(':'); colon != std::string::npos && address.find(':') == colon) {
+    account.Host = address.substr(0, colon);
+    try {
+      account.Port = std::stoi(address.substr(colon + 1));
+    } catch (const std::exception&) {
+      account.Port = 0;
+    }
+    if (account.Port < 1 || account.Port > 65535) {
+      UI().ShowMessage("Impossible de se connecter au controleur !", TMsgKind::Error);
+      return 1;
+    }
+  }
+  account.User = CardExportSetting(form, "Controller User");
+  if (auto kept = secrets.Get(ControllerPasswordName)) {
+    account.Password = *kept;
+  } else {
+    bool ok = false;
+    const QString typed = QInputDialog::getText(
+        &form, "Controller", "Password of the controller's FTP account (plain FTP sends it in clear text unless the controller offers TLS):",
+        QLineEdit::Password, {}, &ok);
+    if (!ok) return 1;
+    account.Password = typed.toStdString();
+    secrets.Set(ControllerPasswordName, account.Password);
+  }
+  form.SetStatusText(1, "Envoi des données vers le controleur");
+  QProgressDialog progress("Envoi des données vers le controleur", "Annuler", 0, 0, &form);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(500);
+  account.Cancelled = [&progress] {
+    QApplication::processEvents();
+    return progress.wasCanceled();
+  };
+  TControllerLink link(account);
+  const int result = link.UploadFile(file, std::filesystem::path(file).filename().string());
+  progress.reset();
+  form.SetStatusText(1, "");
+  if (result == 0) UI().ShowMessage("Carton Transféré avec succés !");
+  else if (result == 1) UI().ShowMessage("Impossible de se connecter au controleur !", TMsgKind::Error);
+  else UI().ShowMessage("L'ecriture du carton a échoué !", TMsgKind::Error);
+  return result;
+}

@@ -1,0 +1,412 @@
+// The jacquard card files: byte layouts written out by hand, round trips of
+// every writer through its reader, truncations refused at every cut, the
+// ".zc5" member unpacked by gzip itself, the ciphers against published vectors.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <tuple>
+
+#include "platform/Errors.h"
+#include "production/CardFiles.h"
+#include "production/JacquardMachine.h"
+
+namespace {
+
+TCardBits CardFilesPattern(int columns, int picks) {
+  TCardBits c;
+  c.Resize(columns, picks);
+  for (int p = 0; p < picks; ++p)
+    for (int x = 0; x < columns; ++x) c.SetLifted(p, x, (x * 7 + p * 3) % 5 == 0 || x == p % columns);
+  return c;
+}
+
+TJC5Card CardFilesJC5(int picks, std::vector<int> zoneHooks = {16, 1344, 24}) {
+  TJC5Card c;
+  c.Name = "CARD";
+  int width = 0, kind = zoneHooks.size() == 1 ? 3 : 1;
+  for (int h : zoneHooks) {
+    c.Zones.push_back({kind, h, JC5ZoneLabel(kind, h)});
+    width += (h + 7) / 8 * 8;
+    kind = kind == 3 ? 5 : 3;
+  }
+  c.Card = CardFilesPattern(width, picks);
+  return c;
+}
+
+std::uint32_t CardFilesBE32(const TBytes& b, std::size_t at) {
+  return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+
+template <class F>
+void ExpectEveryCutRefused(const TBytes& whole, F parse) {
+  for (std::size_t cut = 0; cut < whole.size(); cut += std::max<std::size_t>(1, whole.size() / 3000)) {
+    const TBytes part(whole.begin(), whole.begin() + std::ptrdiff_t(cut));
+    EXPECT_THROW(parse(part), EFileError) << "cut at " << cut;
+  }
+}
+
+std::filesystem::path CardFilesTempDir(const std::string& name) {
+  auto dir = std::filesystem::temp_directory_path() / ("cardfiles-" + name + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+TEST(CardFiles, JC5HeaderIsWrittenBigEndianAfterItsLittleEndianSignature) {
+  TJC5Card c = CardFilesJC5(3, {1344});
+  c.Card.Resize(1344, 3);
+  c.Card.SetLifted(0, 0, true);  // byte 0b10000000 of the picture
+  const TBytes b = WriteJC5Parts(c, true).front();
+  const TBytes head{0x81, 0xFE, 0x01, 0x01, 0, 0, 0, 4,     // record count
+                    0, 0, 0, 1, 0, 0, 0, 4, 'C', 'A', 'R', 'D',  // name
+                    0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 3,          // picks
+                    0, 0, 0, 3, 0, 0, 0, 4, 0, 1, 0, 1,          // part 1 of 1
+                    0, 0, 0, 4, 0, 0, 0, 4, 0, 0, 0, 1,          // first pick
+                    0, 0, 0, 1};                                 // zone count
+  ASSERT_GE(b.size(), head.size());
+  EXPECT_EQ(TBytes(b.begin(), b.begin() + std::ptrdiff_t(head.size())), head);
+  const std::string label = "Design (1344 hooks) )";
+  EXPECT_EQ(c.Zones[0].Label, label);
+  const std::size_t z = head.size();
+  EXPECT_EQ(CardFilesBE32(b, z), 100u);
+  EXPECT_EQ(CardFilesBE32(b, z + 4), label.size() + 9);
+  EXPECT_EQ(CardFilesBE32(b, z + 8), 1u);
+  EXPECT_EQ(CardFilesBE32(b, z + 12), 1344u);
+  EXPECT_EQ(std::string(b.begin() + std::ptrdiff_t(z + 16), b.begin() + std::ptrdiff_t(z + 16 + label.size())), label);
+  EXPECT_EQ(b[z + 16 + label.size()], 0);
+  const std::size_t rows = z + 17 + label.size();
+  EXPECT_EQ(b.size(), rows + 3 * 168);
+  EXPECT_EQ(b[rows], 0b00000001);  // first column lifted, bit order reversed
+  EXPECT_EQ(ReverseBits(0b10000000), 0b00000001);
+  EXPECT_EQ(ReverseBits(0b11010000), 0b00001011);
+}
+
+TEST(CardFiles, JC5SplitsIntoPartsOf8200PicksNamedJ01) {
+  TJC5Card c = CardFilesJC5(0, {1344});
+  // The header decides the picks per part; a name of this length gives 8200.
+  c.Name = std::string(1380000 - 8200 * 168 - 73 - 21, 'N');
+  c.Card = CardFilesPattern(1344, 16000);
+  ASSERT_EQ(JC5PicksPerPart(c), 8200);
+  const auto files = WriteJC5Files(c, "/tmp/x/CARD.jc5", false);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].Name, "/tmp/x/CARD.j01");
+  EXPECT_EQ(files[1].Name, "/tmp/x/CARD.j02");
+  const TJC5Part second = ParseJC5Part(files[1].Bytes);
+  EXPECT_EQ(second.Part, 2);
+  EXPECT_EQ(second.Parts, 2);
+  EXPECT_EQ(second.FirstPick, 8201);
+  EXPECT_EQ(second.Rows.Picks, 16000 - 8200);
+  EXPECT_EQ(ParseZC5(WriteZC5(c)).Card, c.Card);
+  EXPECT_LE(files[0].Bytes.size(), 1380000u);
+  // A compressed name or a flash disk never splits.
+  EXPECT_EQ(WriteJC5Files(c, "/tmp/x/CARD.zc5", false).size(), 1u);
+  EXPECT_EQ(WriteJC5Files(c, "/tmp/x/CARD.jc5", true).size(), 1u);
+
+  const auto dir = CardFilesTempDir("jc5");
+  auto onDisk = WriteJC5Files(c, (dir / "CARD.jc5").string(), false);
+  SaveCardFiles(onDisk);
+  const TJC5Card back = ReadJC5CardFile((dir / "CARD.j01").string());
+  EXPECT_EQ(back.Card, c.Card);
+  EXPECT_EQ(back.Name, c.Name);
+  std::filesystem::remove(dir / "CARD.j02");
+  EXPECT_THROW(ReadJC5CardFile((dir / "CARD.j01").string()), EFileError);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(CardFiles, JC5WithPicturesCountsOneRecordPerPictureAndReadsThemBack) {
+  TJC5Card c = CardFilesJC5(5);
+  // Thumbnail and 3 colourways; any bytes stand for the encoded pictures here.
+  for (int i = 0; i < 4; ++i) c.Pictures.push_back(TBytes{0xFF, 0xD8, std::uint8_t(i), 0xFF, 0xD9});
+  const auto parts = WriteJC5Parts(c, true);
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(CardFilesBE32(parts[0], 4), 8u);
+  const TJC5Part p = ParseJC5Part(parts[0]);
+  EXPECT_EQ(p.Pictures, c.Pictures);
+  EXPECT_EQ(p.Rows, c.Card);
+  ASSERT_EQ(p.Zones.size(), 3u);
+  EXPECT_EQ(p.Zones[1].Label, "Design (1344 hooks) )");
+  EXPECT_EQ(p.Zones[2].Hooks, 24);
+}
+
+TEST(CardFiles, ZC5IsOneGzipMemberThatGzipUnpacks) {
+  const TJC5Card c = CardFilesJC5(40);
+  const TBytes gz = WriteZC5(c);
+  const auto dir = CardFilesTempDir("zc5");
+  SaveCardFiles({{(dir / "CARD.zc5").string(), gz}});
+  EXPECT_EQ(ReadJC5CardFile((dir / "CARD.zc5").string()).Card, c.Card);
+  // gzip itself is the oracle of the member.
+  std::filesystem::copy_file(dir / "CARD.zc5", dir / "member.gz");
+  ASSERT_EQ(std::system(("gzip -d " + (dir / "member.gz").string()).c_str()), 0);
+  std::ifstream f(dir / "member", std::ios::binary);
+  const TBytes plain((std::istreambuf_iterator<char>(f)), {});
+  EXPECT_EQ(plain, WriteJC5Parts(c, false).front());
+  std::filesystem::remove_all(dir);
+  ExpectEveryCutRefused(gz, [](const TBytes& b) { return ParseZC5(b); });
+}
+
+TEST(CardFiles, JC5RefusesDamagedFiles) {
+  const TBytes b = WriteJC5Parts(CardFilesJC5(6), true).front();
+  ExpectEveryCutRefused(b, [](const TBytes& x) { return ParseJC5Part(x); });
+  TBytes wrong = b;
+  wrong[0] = 0x82;
+  EXPECT_THROW(ParseJC5Part(wrong), EFileError);
+  wrong = b;
+  wrong[3] = 2;
+  try {
+    ParseJC5Part(wrong);
+    FAIL();
+  } catch (const EFileError& e) {
+    EXPECT_STREQ(e.what(), "Wrong File Version");
+  }
+  // A pick count far beyond the file's size is refused before anything is allocated.
+  wrong = b;
+  wrong[28] = 0x7F;
+  EXPECT_THROW(ParseJC5Part(wrong), EFileError);
+  // A zone wider than the file.
+  wrong = b;
+  wrong[72] = 0x7F;
+  EXPECT_THROW(ParseJC5Part(wrong), EFileError);
+}
+
+TEST(CardFiles, BonasLayoutOf2688HooksAnd3Picks) {
+  TCardBits c = CardFilesPattern(2688, 3);
+  const auto files = WriteBonasFiles(c, "/x/CARD.EP", false);
+  ASSERT_EQ(files.size(), 1u);
+  const TBytes& b = files[0].Bytes;
+  ASSERT_EQ(b.size(), 5120u);
+  const TBytes head{1, 0, 0, 3, 0, 0, 4, 'C', 'A', 'R', 'D', 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(TBytes(b.begin(), b.begin() + 19), head);
+  EXPECT_EQ(b[31], 31);
+  EXPECT_EQ(b[32] | b[33] << 8, 2688 - 32);
+  EXPECT_EQ(b[34], ReverseBits(c.Row(0)[0]));
+  EXPECT_EQ(b[1041], ReverseBits(c.Row(2)[335]));
+  for (std::size_t k = 1042; k < 4098; ++k) ASSERT_EQ(b[k], 0xFF) << k;
+  for (std::size_t k = 4098; k < 5120; ++k) ASSERT_EQ(b[k], 0) << k;
+  EXPECT_EQ(ParseBonasFile(b).Rows, c);
+  ExpectEveryCutRefused(b, [](const TBytes& x) { return ParseBonasFile(x); });
+  // An 8-character name keeps 7 after its length byte 8.
+  const TBytes long8 = WriteBonasFiles(c, "ABCDEFGH.EP", false)[0].Bytes;
+  EXPECT_EQ(TBytes(long8.begin() + 6, long8.begin() + 14), (TBytes{8, 'A', 'B', 'C', 'D', 'E', 'F', 'G'}));
+}
+
+TEST(CardFiles, BonasRowsPaddedByRowBytesMod4AndSplitIntoNumberedFiles) {
+  const TCardBits c = CardFilesPattern(1360, 2);  // B = 170: 2 zero bytes a row
+  const TBytes b = WriteBonasFiles(c, "C.EP", false).at(0).Bytes;
+  EXPECT_EQ(b[34 + 170], 0);
+  EXPECT_EQ(b[34 + 171], 0);
+  EXPECT_EQ(b[34 + 172], ReverseBits(c.Row(1)[0]));
+  EXPECT_EQ(ParseBonasFile(b).Rows, c);
+  const TCardBits odd = CardFilesPattern(1352, 2);  // B = 169: 1 zero byte, as the reader skips
+  EXPECT_EQ(ParseBonasFile(WriteBonasFiles(odd, "C.EP", false)[0].Bytes).Rows, odd);
+
+  const std::int32_t per = BonasPicksPerFile(2688, false);
+  EXPECT_EQ(per, 1374848 / 336);
+  const TCardBits big = CardFilesPattern(2688, 2 * per + 5);
+  const auto files = WriteBonasFiles(big, "X.EP", false);
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(files[0].Name, "X.EP");
+  EXPECT_EQ(files[1].Name, "X.01");
+  EXPECT_EQ(files[2].Name, "X.02");
+  for (int t = 0; t < 3; ++t) {
+    const TBonasFile f = ParseBonasFile(files[std::size_t(t)].Bytes);
+    EXPECT_EQ(f.Number, t + 1);
+    EXPECT_EQ(f.TotalPicks, big.Picks);
+    EXPECT_EQ(f.Picks, t < 2 ? per : 5);
+  }
+  EXPECT_EQ(WriteBonasFiles(big, "X.EP", true).size(), 1u);
+}
+
+TEST(CardFiles, ActromPairOfDescriptionAndPaddedRows) {
+  const TCardBits c = CardFilesPattern(1344, 400);
+  const auto files = WriteActromFiles(c, "/f/CARD.S01");
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].Name, "/f/SCARD.P");
+  EXPECT_EQ(std::string(files[0].Bytes.begin(), files[0].Bytes.end()),
+            "01344,00400,00000,00000,NORMALW ,00000000,00000000,00000000,00000000,00000000,00000000,00000000,"
+            "00000000,00001, ");
+  EXPECT_EQ(files[1].Name, "/f/dCARD.S01");
+  EXPECT_EQ(files[1].Bytes.size(), 168u + 400u * 168u);
+  EXPECT_EQ(files[1].Bytes[0], 0xFF);
+  EXPECT_EQ(files[1].Bytes[168], c.Row(0)[0]);  // most significant bit = first hook
+  EXPECT_EQ(ActromDescriptionName("/f/dCARD.S01"), "/f/SCARD.P");
+  const std::string desc(files[0].Bytes.begin(), files[0].Bytes.end());
+  EXPECT_EQ(ParseActromFiles(desc, files[1].Bytes), c);
+  // 1352 hooks: 169 bytes a row padded to 172, as the writer pads them.
+  const TCardBits odd = CardFilesPattern(1352, 3);
+  const auto oddFiles = WriteActromFiles(odd, "C.S01");
+  EXPECT_EQ(oddFiles[1].Bytes.size(), 169u + 3u * 172u);
+  EXPECT_EQ(ParseActromFiles(std::string(oddFiles[0].Bytes.begin(), oddFiles[0].Bytes.end()), oddFiles[1].Bytes), odd);
+  ExpectEveryCutRefused(oddFiles[1].Bytes, [&](const TBytes& x) { return ParseActromFiles(desc, x); });
+  EXPECT_THROW(ParseActromFiles("01x44,00003", oddFiles[1].Bytes), EFileError);
+}
+
+TEST(CardFiles, Checksum24MatchesHandWorkedValues) {
+  // Worked by hand from the steps: the empty input runs only the final step.
+  EXPECT_EQ(Checksum24({}), 0x3EC1u);
+  const TBytes zeros{0, 0};
+  EXPECT_EQ(Checksum24(zeros), 0x7FF01Cu);
+}
+
+TEST(CardFiles, GrosseHeaderAndRowsOf176Bytes) {
+  const TCardBits c = CardFilesPattern(1344 + 64, 7);
+  const TBytes b = WriteGrosseWea(c, {2026, 12, 17, 9, 30, 5});
+  ASSERT_EQ(b.size(), 512u + 176u * 7u);
+  const TBytes head{0, 0, 5, 64, 0, 0, 0, 7, 0, 0, 0x04, 0xD0, 0, 0, 2, 0, 0, 103, 0, 8};
+  EXPECT_EQ(TBytes(b.begin(), b.begin() + 20), head);
+  EXPECT_EQ(CardFilesBE32(b, 40), 0xFFFFFFFFu);
+  EXPECT_EQ(CardFilesBE32(b, 44), Checksum24(c.Rows));
+  EXPECT_EQ(TBytes(b.begin() + 64, b.begin() + 72), (TBytes{0x07, 0xEA, 12, 17, 0, 9, 30, 5}));
+  EXPECT_EQ(CardFilesBE32(b, 122), 7u);
+  EXPECT_EQ(CardFilesBE32(b, 132), 1344u);
+  EXPECT_EQ(CardFilesBE32(b, 508), Checksum24(std::span(b.data(), 508)));
+  // The check words are not known: written without them.
+  EXPECT_EQ(CardFilesBE32(b, 48), 0u);
+  EXPECT_EQ(CardFilesBE32(b, 224), 0u);
+  EXPECT_EQ(ParseGrosseWea(b), c);
+  ExpectEveryCutRefused(b, [](const TBytes& x) { return ParseGrosseWea(x); });
+}
+
+TEST(CardFiles, CiphersMatchPublishedVectors) {
+  const std::string abc = "abc";
+  const auto d = Sha512(std::span(reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size()));
+  const TBytes expected{0xdd, 0xaf, 0x35, 0xa1, 0x93, 0x61, 0x7a, 0xba, 0xcc, 0x41, 0x73, 0x49, 0xae, 0x20, 0x41, 0x31,
+                        0x12, 0xe6, 0xfa, 0x4e, 0x89, 0xa9, 0x7e, 0xa2, 0x0a, 0x9e, 0xee, 0xe6, 0x4b, 0x55, 0xd3, 0x9a,
+                        0x21, 0x92, 0x99, 0x2a, 0x27, 0x4f, 0xc1, 0xa8, 0x36, 0xba, 0x3c, 0x23, 0xa3, 0xfe, 0xeb, 0xbd,
+                        0x45, 0x4d, 0x44, 0x23, 0x64, 0x3c, 0xe8, 0x0e, 0x2a, 0x9a, 0xc9, 0x4f, 0xa5, 0x4c, 0xa4, 0x9f};
+  EXPECT_EQ(TBytes(d.begin(), d.end()), expected);
+  const TBytes key{'K', 'e', 'y'};
+  TBytes text{'P', 'l', 'a', 'i', 'n', 't', 'e', 'x', 't'};
+  Rc4(key, text);
+  EXPECT_EQ(text, (TBytes{0xBB, 0xF3, 0x16, 0xE8, 0xD9, 0x40, 0xAF, 0x0A, 0xD3}));
+}
+
+TEST(CardFiles, ZqcHeadIsFixedTheSaltIsNewAndTheCardComesBack) {
+  const TCardBits c = CardFilesPattern(200, 30);
+  const TBytes a = WriteZqcCard(c, "vetrokamb"), b = WriteZqcCard(c, "vetrokamb");
+  const TBytes head{13, 'Z', 'Q', 'C', 'F', 'I', 'L', 'E', 'F', 'O', 'R', 'M', 'A', 'T', 0, 0,
+                    123, 0, 0, 0, 123, 0, 0, 0, 1, 0, 0, 0};
+  EXPECT_EQ(TBytes(a.begin(), a.begin() + 28), head);
+  EXPECT_EQ(TBytes(b.begin(), b.begin() + 28), head);
+  EXPECT_NE(TBytes(a.begin() + 28, a.begin() + 36), TBytes(b.begin() + 28, b.begin() + 36));
+  EXPECT_EQ(ParseZqcCard(a, "vetrokamb"), c);
+  EXPECT_EQ(ParseZqcCard(b, "vetrokamb"), c);
+  EXPECT_THROW(ParseZqcCard(a, "vetrokamc"), EFileError);
+  TBytes newer = a;
+  newer[24] = 2;
+  try {
+    ParseZqcCard(newer, "vetrokamb");
+    FAIL();
+  } catch (const EFileError& e) {
+    EXPECT_STREQ(e.what(), "THIS FILE NEEDS A NEWER VERSION OF Vexa-Weave");
+  }
+  TBytes notOurs = a;
+  notOurs[5] = 'X';
+  EXPECT_THROW(ParseZqcCard(notOurs, "vetrokamb"), EFileError);
+  ExpectEveryCutRefused(a, [](const TBytes& x) { return ParseZqcCard(x, "vetrokamb"); });
+}
+
+TEST(CardFiles, FunctionHooksAreAddedForTheExportAndTakenOutAgain) {
+  TJacquardMachine m;
+  m.ResizeHookTable(64);
+  std::fill(m.HookTypes.begin(), m.HookTypes.end(), HookDesign);
+  m.LoomConfiguration = lcPanter;
+  m.LoomModes[lmPanter] = 0;
+  m.FunctionsOnRight = true;
+  const auto before = m.HookTypes;
+  ASSERT_EQ(JC5FunctionHookCount(m), 16);
+  {
+    TFunctionHookInsertion added(m, JC5FunctionHookCount(m));
+    ASSERT_EQ(m.HookTypes.size(), 80u);
+    EXPECT_EQ(m.HookTypes[79], HookFunction);
+    EXPECT_EQ(m.HookTypes[63], HookDesign);
+    m.CardExportFlags[0] = 0;
+    const auto zones = BuildJC5Zones(m, 0);
+    ASSERT_EQ(zones.size(), 2u);
+    EXPECT_EQ(zones[1].Hooks, 16);
+    EXPECT_EQ(zones[1].Label, "Functions (16 hooks) )");
+  }
+  EXPECT_EQ(m.HookTypes, before);
+  EXPECT_EQ(m.HooksInUse, 64);
+  for (auto [config, mode, n] : {std::tuple{lcStandard, 0, 0}, {lcSulzerSmit, 0, 48}, {lcPicanol, 1, 48}, {lcToyota, 0, 24},
+                                 {lcDornier, 0, 32}, {lcPanter, 1, 48}})
+  {
+    m.LoomConfiguration = config;
+    m.LoomModes[lmPicanol] = m.LoomModes[lmPanter] = mode;
+    EXPECT_EQ(JC5FunctionHookCount(m), n) << config;
+  }
+}
+
+TEST(CardFiles, VirtualFunctionsMakeTheirOwnZoneAndTheCardFollowsTheZones) {
+  TJacquardMachine m;
+  m.ResizeHookTable(20);
+  std::fill(m.HookTypes.begin(), m.HookTypes.end(), HookDesign);
+  m.CardExportFlags[0] = 1;
+  const auto zones = BuildJC5Zones(m, 4);  // functions on the left
+  ASSERT_EQ(zones.size(), 2u);
+  EXPECT_EQ(zones[0].Hooks, 4);
+  EXPECT_EQ(zones[1].Hooks, 16);
+  // The builder placed the 20 hooks side by side; on the zones hook 4 starts column 8.
+  TCardBits built;
+  built.Resize(24, 2);
+  built.SetLifted(0, 4, true);
+  built.SetLifted(1, 3, true);
+  std::vector<std::int32_t> columns(20);
+  for (int h = 0; h < 20; ++h) columns[std::size_t(h)] = h;
+  const TCardBits laid = LayJC5CardOnZones(built, columns, zones);
+  EXPECT_EQ(laid.Columns, 24);
+  EXPECT_TRUE(laid.Lifted(0, 8));
+  EXPECT_TRUE(laid.Lifted(1, 3));
+  EXPECT_FALSE(laid.Lifted(0, 4));
+}
+
+TEST(CardFiles, SeedsMadeByAnotherProgramAreRead) {
+  // The seeds were made by a separate script (Python's hashlib, zlib and
+  // gzip) from the layouts; each reader takes its own.
+  const std::string seeds = std::string(WEAVE_TEST_DATA_DIR) + "/production/fuzz/";
+  const auto read = [&](const char* name) {
+    std::ifstream f(seeds + name, std::ios::binary);
+    return TBytes((std::istreambuf_iterator<char>(f)), {});
+  };
+  const TCardBits zqc = ParseZqcCard(read("card.zqc"), "vetrokamb");
+  ASSERT_EQ(zqc.Columns, 16);
+  ASSERT_EQ(zqc.Picks, 2);
+  // Pick 1 is the bottom row; palette index 0 is a lifted hook.
+  EXPECT_EQ(zqc.Rows, (TBytes{0xED, 0xCB, 0x54, 0x32}));
+  const TJC5Card jc5 = ParseZC5(read("card.zc5"));
+  EXPECT_EQ(jc5.Card.Rows, (TBytes{0x80, 0x01, 0xFF, 0x00, 0x55, 0xAA}));
+  EXPECT_EQ(jc5.Name, "CARD");
+  EXPECT_EQ(ParseBonasFile(read("card.EP")).Rows.Rows, (TBytes{0x81, 0x42, 0x24, 0x18, 0x81, 0x42, 0x24, 0x18}));
+  EXPECT_EQ(ParseGrosseWea(read("card.wea")).Picks, 2);
+  const TBytes actrom = read("actrom.bin");
+  EXPECT_EQ(ParseActromFiles(std::string_view(reinterpret_cast<const char*>(actrom.data()), 11),
+                             std::span(actrom).subspan(11)).Rows,
+            (TBytes{0x12, 0x34, 0xAB, 0xCD}));
+}
+
+TEST(CardFiles, BmpCardsReadBlackAsLiftedWithPick1AtTheBottom) {
+  const TCardBits c = CardFilesPattern(21, 5);
+  // Our own BMP image: 1 bit, palette 0 black; the reader takes the bits as they stand.
+  EXPECT_EQ(ReadBmpCard(CardBitsToBmp(c)), c);
+  // An 8-bit picture of grey indices 10 (dark) and 11 (light), written out by hand.
+  TBytes bmp{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 4, 0, 0,   // file header, bits at 1078
+             40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 8, 0, 0, 0, 0, 0, 8, 0, 0, 0,
+             0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0};  // 256 colours
+  for (int i = 0; i < 256; ++i) bmp.insert(bmp.end(), {std::uint8_t(i == 10 ? 20 : 230), std::uint8_t(i == 10 ? 20 : 230), std::uint8_t(i == 10 ? 20 : 230), 0});
+  bmp.insert(bmp.end(), {10, 11, 0, 0, 11, 11, 0, 0});  // bottom row first
+  const std::uint32_t size = std::uint32_t(bmp.size());
+  bmp[2] = std::uint8_t(size), bmp[3] = std::uint8_t(size >> 8);
+  const TCardBits grey = ReadBmpCard(bmp);
+  ASSERT_EQ(grey.Columns, 2);
+  EXPECT_TRUE(grey.Lifted(0, 0));
+  EXPECT_FALSE(grey.Lifted(0, 1));
+  EXPECT_FALSE(grey.Lifted(1, 0));
+  TBytes three = bmp;
+  three[three.size() - 1 - 3] = 12;  // a third index in use
+  EXPECT_THROW(ReadBmpCard(three), EFileError);
+  EXPECT_THROW(ReadBmpCard(TBytes{'B', 'M', 1, 2}), EFileError);
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+// The card file exports from the ribbon: each machine type's file written
+// after its preview and read back to the card the builder made, and a JC5
+// card sent to a real FTP server on 127.0.0.1.
+#include "production/ui/CardFileExport.h"
+
+#include "production/ui/ColletageStaubF.h"
+#include "production/ui/FunctionsF.h"
+#include "production/ui/MecanicF.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QTimer>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "../ProductionFixture.h"
+#include "imaging/DibImage.h"
+#include "platform/Files.h"
+#include "platform/UserInterface.h"
+#include "production/CardBitmapBuilder.h"
+#include "production/CardFiles.h"
+#include "production/ui/JacquardExport.h"
+#include "production/ui/MecanicF.h"
+#include "production/ui/ProductionCommands.h"
+#include "settings/SecretStore.h"
+#include "shell/DataModuleLink.h"
+#include "shell/ui/MainActions.h"
+#include "shell/ui/MainCommands.h"
+#include "shell/ui/MainForm.h"
+#include "shell/ui/Ribbon.h"
+
+namespace {
+
+struct TCardFileExportWindow : ::testing::Test {
+  TScopedScriptedUI ui;
+  std::string dir = TestFolder("cardfiles");
+  TSettingsFolders folders{dir + "cfg/", dir + "data/", dir + "docs/"};
+  TDM dm{std::make_unique<TFabricDocument>(7)};
+  std::unique_ptr<TMainForm> form;
+  std::unique_ptr<TDataModuleLink> link;
+  std::unique_ptr<TMainCommands> commands;
+  TJacquardExport* ex = nullptr;
+
+  void SetUp() override {
+    ForceDirectories(folders.SettingsFolder);
+    ForceDirectories(folders.AppDataProductFolder);
+    dm.Settings.ProductionFolder = dir;
+    form = std::make_unique<TMainForm>(folders);
+    SetMainWindowHooks(form.get());
+    dm.AttachObserver(form.get());
+    link = std::make_unique<TDataModuleLink>(dm, std::string());
+    form->SetDocument(link.get());
+    commands = std::make_unique<TMainCommands>(*form, dm);
+    AttachProductionCommands(*form, dm);
+    ex = JacquardExportOf(*form);
+    form->show();
+    commands->Files().NewDobby();
+    auto& d = dm.Doc();
+    d.JacquardMode = true;
+    d.PegPlanPicks = 6;
+    d.DraftingRepeat = 5;
+    ResizeMatrix(d.WeaveMatrix, 6, 5, 1);
+    for (int p = 0; p < 6; ++p) d.WeaveMatrix[std::size_t(p)][std::size_t(p % 5)] = 0;
+    form->Actions().RunUpdates();
+    QApplication::processEvents();
+    form->Actions().Find("ActExportMachineSmall")->trigger();
+    ASSERT_NE(ex->MecanicForm(), nullptr);
+    form->Actions().RunUpdates();
+    // 24 design hooks after 8 empty ones.
+    for (int h = 8; h < 32; ++h) ex->Machine.HookTypes[std::size_t(h)] = HookDesign;
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    if (TMecanicForm* f = ex ? ex->MecanicForm() : nullptr) f->close();
+    QApplication::processEvents();
+    commands.reset();
+    dm.DetachObserver(form.get());
+    form->SetDocument(nullptr);
+    form->SkipCloseConfirmation = true;
+    form->close();
+    SetMainWindowHooks(nullptr);
+    form.reset();
+  }
+  void Export(int type, const std::string& file, bool preview = true) {
+    qobject_cast<QComboBox*>(form->Ribbon()->Control("mecaniqueCB"))->setCurrentIndex(type);
+    ASSERT_EQ(ex->Machine.MachineType, type);
+    ui.FileAnswers = {file};
+    ui.Messages.clear();
+    if (preview)
+      QTimer::singleShot(0, [] {
+        if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) w->accept();
+      });
+    form->Actions().RunUpdates();
+    ASSERT_TRUE(form->Actions().Find("ActExportCard")->isEnabled());
+    form->Actions().Find("ActExportCard")->trigger();
+  }
+  TCardBits Built(int liftedIndex, bool bottomUp, void (TCardBuilder::*member)(TDibImage&)) {
+    TCardBuilder b(ex->Machine, dm.Doc());
+    b.RecomputeHookNumbers();
+    b.ResetMixer();
+    TDibImage pic;
+    (b.*member)(pic);
+    return CardBitsFromPicture(pic, liftedIndex, bottomUp);
+  }
+};
+
+TEST_F(TCardFileExportWindow, EveryMachineTypeWritesAFileThatReadsBack) {
+  const TCardBits jc5 = Built(1, false, &TCardBuilder::BuildJC5CardBitmap);
+  Export(mtJC5, dir + "card.jc5");
+  for (auto& m : ui.Messages) ADD_FAILURE() << m;
+  EXPECT_EQ(ui.FileDialogs.size(), 1u);
+  ASSERT_TRUE(FileExists(dir + "card.jc5"));
+  const TJC5Card back = ReadJC5CardFile(dir + "card.jc5");
+  EXPECT_EQ(back.Name, "card");
+  // "One zone" is on: every hook but the function hooks counts as design.
+  ASSERT_EQ(back.Zones.size(), 1u);
+  EXPECT_EQ(back.Zones[0].Label, "Design (1344 hooks) )");
+  EXPECT_EQ(back.Card.Picks, 6);
+  for (int p = 0; p < 6; ++p)
+    for (int x = 0; x < jc5.Columns; ++x) ASSERT_EQ(back.Card.Lifted(p, x), jc5.Lifted(p, x)) << p << "," << x;
+
+  Export(mtJC6, dir + "card.zc5");
+  EXPECT_EQ(ReadJC5CardFile(dir + "card.zc5").Card, back.Card);
+
+  Export(mtBonasEP, dir + "CARD.EP");
+  ASSERT_TRUE(FileExists(dir + "CARD.EP"));
+  EXPECT_EQ(ParseBonasFile(*ReadFileBytes(dir + "CARD.EP")).Rows, Built(1, false, &TCardBuilder::BuildBonasCardBitmap));
+
+  Export(mtActromS01, dir + "CARD.S01");
+  ASSERT_TRUE(FileExists(dir + "SCARD.P"));
+  TCardBuilder ab(ex->Machine, dm.Doc());
+  ab.RecomputeHookNumbers();
+  ab.ResetMixer();
+  TDibImage actrom;
+  ab.BuildCardBitmap(actrom, true, false);
+  EXPECT_EQ(ReadActromCardFile(dir + "dCARD.S01"), CardBitsFromPicture(actrom, 1, true));
+
+  Export(mtGrosseWEA, dir + "card.wea", false);
+  ASSERT_TRUE(FileExists(dir + "card.wea"));
+  EXPECT_EQ(ParseGrosseWea(*ReadFileBytes(dir + "card.wea")), Built(1, false, &TCardBuilder::BuildGrosseCardBitmap));
+
+  Export(mtCardFile, dir + "card.zqc");
+  ASSERT_TRUE(FileExists(dir + "card.zqc"));
+  TCardBuilder zb(ex->Machine, dm.Doc());
+  zb.RecomputeHookNumbers();
+  zb.ResetMixer();
+  TDibImage generic;
+  zb.BuildCardBitmap(generic, false, false);
+  EXPECT_EQ(ParseZqcCard(*ReadFileBytes(dir + "card.zqc"), "vetrokamb"), CardBitsFromPicture(generic, 0, true));
+}
+
+TEST_F(TCardFileExportWindow, FunctionHooksJoinTheJC5CardAndLeaveTheTableAsItWas) {
+  ex->Machine.LoomConfiguration = lcPanter;
+  ex->Machine.LoomModes[lmPanter] = 0;
+  ex->Machine.FunctionsOnRight = true;
+  const auto before = ex->Machine.HookTypes;
+  Export(mtJC5, dir + "functions.jc5");
+  EXPECT_EQ(ex->Machine.HookTypes, before);
+  const TJC5Card back = ReadJC5CardFile(dir + "functions.jc5");
+  ASSERT_FALSE(back.Zones.empty());
+  EXPECT_EQ(back.Zones.back().Label, "Functions (16 hooks) )");
+  // A cancelled preview writes nothing and restores the table too.
+  qobject_cast<QComboBox*>(form->Ribbon()->Control("mecaniqueCB"))->setCurrentIndex(mtJC5);
+  ui.FileAnswers = {dir + "cancelled.jc5"};
+  QTimer::singleShot(0, [] {
+    if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) w->reject();
+  });
+  form->Actions().Find("ActExportCard")->trigger();
+  EXPECT_FALSE(FileExists(dir + "cancelled.jc5"));
+  EXPECT_EQ(ex->Machine.HookTypes, before);
+}
+
+TEST_F(TCardFileExportWindow, NetworkExportSendsTheZC5ToTheControllersUsersFolder) {
+  std::string python;
+  for (const char* p : {"python3", "/usr/bin/python3"})
+    if (python.empty() && std::system((std::string(p) + " -c 'import pyftpdlib' >/dev/null 2>&1").c_str()) == 0) python = p;
+  if (python.empty()) {
+    if (std::getenv("CI")) FAIL() << "python3-pyftpdlib is missing";
+    GTEST_SKIP() << "python3-pyftpdlib is missing";
+  }
+  const std::string root = dir + "ftproot";
+  std::filesystem::create_directories(root + "/users");
+  const int port = 30000 + ::getpid() % 20000;
+  const std::string password = "Zq-9-controller";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execlp(python.c_str(), python.c_str(), "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port).c_str(), "-w",
+             "-d", root.c_str(), "-u", "staubli", "-P", password.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // The password was asked on first use and kept by the secrets accessor.
+  TSecretStore(folders.AppDataProductFolder).Set("Controller FTP password", password);
+  ex->Machine.NetworkExport = true;
+  ex->Machine.ControllerAddress = "127.0.0.1:" + std::to_string(port);
+  Export(mtJC6, dir + "sent.zc5");
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+  ASSERT_EQ(ui.Messages, std::vector<std::string>{"Carton Transféré avec succés !"});
+  EXPECT_EQ(ParseZC5(*ReadFileBytes(root + "/users/sent.zc5")).Card.Picks, 6);
+  // Only the temporary copy was written, and it is gone.
+  EXPECT_FALSE(FileExists(dir + "sent.zc5"));
+  std::ifstream ini(folders.SettingsFileName());
+  const std::string text((std::istreambuf_iterator<char>(ini)), {});
+  EXPECT_EQ(text.find(password), std::string::npos);
+}
+
+}  // namespace
