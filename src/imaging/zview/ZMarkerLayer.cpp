@@ -214,7 +214,7 @@ void TCustomMarkerLayer::SetMLState(TMLStateSet value) {
       if (repaint) RepaintHosts();
     }
   }
-  Mirror([value](TCustomMarkerLayer& o) { o.guard_ = true, o.SetMLState(value), o.guard_ = true; });
+  Mirror([value](TCustomMarkerLayer& o) { o.SetMLState(value); });
 }
 
 void TCustomMarkerLayer::SetOther(TCustomZGraphLayer* value) {
@@ -584,6 +584,8 @@ void TCustomMarkerLayer::DoMouseDown(TMouseButton button, TShiftState shift, dou
         dragging_ = true;
       }
     }
+  } else {
+    SelectCurrent(true, true);
   }
   TZGraphLayer::DoMouseDown(button, shift, x, y);
 }
