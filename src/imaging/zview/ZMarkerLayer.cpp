@@ -1,12 +1,14 @@
 #include "imaging/zview/ZMarkerLayer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "imaging/zview/ZCanvasSupport.h"
 #include "imaging/zview/ZLayerInterfaces.h"
 #include "imaging/zview/ZControl.h"
 #include "imaging/zview/ZLayerSupport.h"
+#include "imaging/zview/ZMarkerClipboard.h"
 #include "imaging/zview/ZViewHelpers.h"
 #include "imaging/zview/ZViewHost.h"
 
@@ -277,7 +279,70 @@ void TCustomMarkerLayer::DrawOwnerMarker(TZMarkerObject& object, int x, int y, T
   if (OnDrawMarker) OnDrawMarker(&object, x, y, canvas);
 }
 
-void TCustomMarkerLayer::ClipboardChanged() {}
+void TCustomMarkerLayer::ClipboardChanged() {
+  IZMarkerClipboardHost* host = MarkerClipboardHost();
+  bool has = host && host->HasFormat(MarkerClipboardMime);
+  if (has == clipboardHasData_) return;
+  clipboardHasData_ = has;
+  BuildPopupMenu(nullptr);
+}
+
+void TCustomMarkerLayer::CopyToClipboard(int subCom) {
+  if (!frames_) return;
+  std::vector<int> selected;
+  std::vector<std::uint32_t> groups;
+  for (int i = 0; i < objects_->Count(); ++i)
+    if (objects_->GetItem(i)->SelectionIndex >= 0) {
+      selected.push_back(i);
+      groups.push_back(objects_->GetItem(i)->Group);
+    }
+  for (int i : selected) objects_->NotifyObject(true, oaCopy, i);
+  std::vector<const TZMarkerObject*> copies;
+  for (int i = 0; i < objects_->Count(); ++i)
+    if (std::find(groups.begin(), groups.end(), objects_->GetItem(i)->Group) != groups.end())
+      copies.push_back(objects_->GetItem(i));
+  if (IZMarkerClipboardHost* host = MarkerClipboardHost()) host->SetData(MarkerClipboardMime, WriteMarkerClipboard(copies));
+  for (int i : selected) objects_->NotifyObject(false, oaCopy, i);
+  if (subCom == 0) DeleteSelected();
+  ClipboardChanged();
+}
+
+bool TCustomMarkerLayer::PasteFromClipboard() {
+  if (!guard_) return false;
+  IZMarkerClipboardHost* host = MarkerClipboardHost();
+  std::vector<std::uint8_t> bytes;
+  std::vector<TMarkerClipObject> clips;
+  if (!host || !host->GetData(MarkerClipboardMime, bytes) || !ReadMarkerClipboard(bytes, clips) || clips.empty())
+    return false;
+  std::uint32_t gmin = UINT32_MAX, gmax = 0;
+  for (const auto& c : clips) gmin = std::min(gmin, c.Group), gmax = std::max(gmax, c.Group);
+  std::uint32_t g0 = nextGroup_;
+  // The pasted range must fit above the layer's groups.
+  if (static_cast<std::uint64_t>(gmax - gmin) + g0 + 1 > UINT32_MAX) return false;
+  nextGroup_ = gmax - gmin + g0 + 1;
+  SelectCurrent(false, false);
+  objects_->NotifyObject(true, oaPaste, -1);
+  int firstNew = objects_->Count();
+  for (const auto& c : clips) {
+    if (!(objectType_ & OTBit(c.OType))) continue;
+    objects_->NotifyObject(true, oaAdd, objects_->Count() - 1);
+    TZMarkerObject& o = objects_->Add();
+    ApplyMarkerClip(c, o);
+    o.Group = c.Group - gmin + g0;
+    EnforceOnly();
+    objects_->NotifyObject(false, oaAdd, objects_->Count() - 1);
+  }
+  nextGroup_ = std::max(nextGroup_, gmax - gmin + g0 + 1);
+  for (int i = std::min(firstNew, objects_->Count()); i < objects_->Count(); ++i) {
+    currentObject_ = i;
+    objects_->NotifyObject(false, oaPaste, i);
+    SelectCurrent(true, true);
+  }
+  currentObject_ = -1;
+  RepaintHosts();
+  Mirror([](TCustomMarkerLayer& l) { l.PasteFromClipboard(); });
+  return true;
+}
 
 // ---- objects ----
 
@@ -1056,6 +1121,10 @@ void TCustomMarkerLayer::CommandClick(TZComponent* sender) {
     case scDeleteNode: DeleteNode(); break;
     case scSelectAll: SelectAllCommand(); break;
     case scProperties: ShowProperties(); break;
+    case scEdit:
+      if (subCom == 2) PasteFromClipboard();
+      else CopyToClipboard(subCom);
+      break;
     default: break;
   }
   commandBusy_ = false;

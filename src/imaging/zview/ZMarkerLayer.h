@@ -157,6 +157,10 @@ public:
   void DeleteNode();
   void SelectAllCommand();
   void ShowProperties();
+  // SubCom 0 cuts, 1 copies the selected groups.
+  void CopyToClipboard(int subCom);
+  // False when the clipboard holds no block that reads whole.
+  bool PasteFromClipboard();
   void CommandClick(TZComponent* sender);
   // The region outline that region layers draw in place of their objects.
   std::vector<std::vector<TPoint>> RegionOutline;
