@@ -1102,7 +1102,103 @@ void TCustomMarkerLayer::ShowProperties() {
   if (gMarkerPropertiesHost) gMarkerPropertiesHost->ShowProperties(*this);
 }
 
-void TCustomMarkerLayer::BuildPopupMenu(IZLayerSupport* host) { TZGraphLayer::BuildPopupMenu(host); }
+void TCustomMarkerLayer::BuildPopupMenu(IZLayerSupport* host) {
+  if (commandBusy_ || (ComponentState() & csLoading)) return;
+  auto has = [this](TStandardCom c) { return ((standardCommand_ >> c) & 1) != 0; };
+  auto ml = [this](TMLState b) { return (mlState_ & MLBit(b)) != 0; };
+  TNotifyEvent click = [this](TZComponent* sender) { CommandClick(sender); };
+  auto add = [&](const char* group, const char* caption, const char* hint, TStandardCom st, int sub, bool enabled,
+                 bool checked, int groupIndex, bool allowAllUp = true, bool visible = true, std::uint16_t key = 0,
+                 TShiftState shift = 0) {
+    RegisterCommand(*group ? ViewText(group) : "", ViewText(caption) + hint, click, groupIndex, allowAllUp, checked,
+                    enabled, visible, nullptr, st * 256 + sub, cpBoth, shift, key);
+  };
+  bool selection = frames_ != nullptr;
+  int firstSel = -1, lastSel = -1;
+  bool lineSelected = false, smoothSelected = false, multiGroup = false;
+  for (int i = 0; i < objects_->Count(); ++i) {
+    TZMarkerObject* o = objects_->GetItem(i);
+    if (o->SelectionIndex < 0) continue;
+    if (firstSel < 0) firstSel = i;
+    lastSel = i;
+    if (o->OType == otLine || o->OType == otPolygon) {
+      lineSelected = true;
+      if (o->Smooth() > 1) smoothSelected = true;
+    }
+    for (int j = 0; j < objects_->Count(); ++j)
+      if (j != i && objects_->GetItem(j)->Group == o->Group) multiGroup = true;
+  }
+  if (has(scFixObjectButtons))
+    add("", "Fix object buttons", "|Lock add", scFixObjectButtons, 10, true, ml(mlsFixObjectButtons), -1);
+  if (has(scObjectType)) {
+    static const char* captions[8] = {"Point", "Line", "Polygon", "Rectangle", "Vector", "Circle", "Ellipse",
+                                      "Ratio ellipse"};
+    static const char* hints[8] = {"|Point", "|Line", "|Polygon", "|Rectangle", "|Vector", "|Circle", "|Ellipse",
+                                   "|Ratioellipse"};
+    for (int t = 0; t < 8; ++t) {
+      bool allowed = (objectType_ >> t) & 1;
+      add("New", captions[t], hints[t], scObjectType, t, allowed, t == curObjectType_, 1000,
+          ml(mlsFixObjectButtons), allowed);
+    }
+  }
+  if (has(scSmooth) && (objectType_ & (OTBit(otLine) | OTBit(otPolygon)))) {
+    add("Current object", "Increase smoothness", "|Increase smoothness", scSmooth, 0, lineSelected, false, 0);
+    add("Current object", "Decrease smoothness", "|Decrease smoothness", scSmooth, 1, smoothSelected, false, 0);
+  }
+  if (has(scFreeHandDraw))
+    add("Drag mode", "Free hand drawing", "|Free hand draw", scFreeHandDraw, 99,
+        curObjectType_ == otLine || curObjectType_ == otPolygon, ml(mlsFreeHandDraw), -1);
+  if (has(scDrag))
+    add("Drag mode", "Drag and resize object", "|Drag object", scDrag, 0, true, ml(mlsDragFull), 1001, true, true,
+        'O', ssCtrl);
+  if (has(scEditNode))
+    add("Drag mode", "Drag or insert nodes", "|One node", scEditNode, 1, true, ml(mlsDragInsertNode), 1001, true,
+        true, 'E', ssCtrl);
+  if (has(scOnlyMoveNode))
+    add("Drag mode", "Drag nodes", "|Move node", scOnlyMoveNode, 3, true, ml(mlsDragNode), 1001, true, true, 'W',
+        ssCtrl);
+  if (has(scRotate))
+    add("Drag mode", "Rotate object", "|Rotate object", scRotate, 2, true, ml(mlsDragRotate), 1001, true, true, 'R',
+        ssCtrl);
+  if (has(scDeleteNode)) {
+    TZMarkerObject* cur = objects_->GetItem(currentObject_);
+    bool enabled = cur && currentNode_ >= 0 && currentT_ == 0 && (ml(mlsDragNode) || ml(mlsDragInsertNode)) &&
+                   (cur->OType == otLine || cur->OType == otPolygon);
+    add("Current object", "Delete node", "|Delete node", scDeleteNode, 0, enabled, false, 0);
+  }
+  if (has(scDelete))
+    add("Current object", "Delete object", "|Delete object", scDelete, 0, selection, false, 0, true, true, 0x2E);
+  if (has(scShowNumbers)) add("", "Show numbers", "|Show numbers", scShowNumbers, 0, true, ml(mlsShowNumbers), -1);
+  if (has(scShowNodes)) add("", "Show nodes", "|Show nodes", scShowNodes, 1, true, ml(mlsShowNodes), -1);
+  if (has(scFlip)) {
+    add("Flip", "Flip horizontal", "|Flip horizontal", scFlip, 0, selection, false, 0);
+    add("Flip", "Flip vertical", "|Flip vertical", scFlip, 1, selection, false, 0);
+  }
+  if (has(scBringTo)) {
+    bool front = selection && lastSel < objects_->Count() - 1, back = selection && firstSel > 0;
+    add("Order", "Bring To Front", "|Bring To Front", scBringTo, 0, front, false, 0);
+    add("Order", "Send To Back", "|Send To Back", scBringTo, 1, back, false, 0);
+    add("Order", "Bring Forward", "|Bring Forward", scBringTo, 2, front, false, 0);
+    add("Order", "Send Backward", "|Send Backward", scBringTo, 3, back, false, 0);
+  }
+  if (has(scGroup)) {
+    add("Group", "Group objects", "|Group", scGroup, 0, frames_ && frames_->Count() > 1, false, 1003);
+    add("Group", "Ungroup objects", "|UnGroup", scGroup, 1, multiGroup, false, 1003);
+  }
+  if (has(scEdit)) {
+    add("Edit", "Cut", "|Cut", scEdit, 0, selection, false, 0, true, true, 'X', ssCtrl);
+    add("Edit", "Copy", "|Copy", scEdit, 1, selection, false, 0, true, true, 'C', ssCtrl);
+    add("Edit", "Paste", "|Paste", scEdit, 2, clipboardHasData_, false, 0, true, true, 'V', ssCtrl);
+  }
+  if (has(scClear)) add("", "Clear", "|Clear", scClear, 0, objects_->Count() > 0, false, 0);
+  if (has(scSelectAll)) {
+    TRect r;
+    bool known = GetImageRect(r);
+    add("", "Select all", "|Select all", scSelectAll, 0, known, false, 0, true, known, 'A', ssCtrl);
+  }
+  if (has(scProperties)) add("", "Properties", "|Properties", scProperties, 0, true, false, 1002);
+  TZGraphLayer::BuildPopupMenu(host);
+}
 
 void TCustomMarkerLayer::CommandClick(TZComponent* sender) {
   if (!sender) return;
@@ -1121,6 +1217,34 @@ void TCustomMarkerLayer::CommandClick(TZComponent* sender) {
     case scDeleteNode: DeleteNode(); break;
     case scSelectAll: SelectAllCommand(); break;
     case scProperties: ShowProperties(); break;
+    case scObjectType: {
+      auto t = static_cast<TObjectType>(subCom);
+      if (!(mlState_ & MLBit(mlsFixObjectButtons)) && t == curObjectType_) t = otNone;
+      SetCurObjectType(t);
+      break;
+    }
+    case scDrag:
+    case scOnlyMoveNode:
+    case scEditNode:
+    case scRotate:
+    case scFixObjectButtons:
+    case scFreeHandDraw: {
+      TMLStateSet s = mlState_;
+      if (subCom == 10) s ^= MLBit(mlsFixObjectButtons);
+      else if (subCom == 99) s ^= MLBit(mlsFreeHandDraw);
+      else {
+        static const TMLState modes[4] = {mlsDragFull, mlsDragInsertNode, mlsDragRotate, mlsDragNode};
+        if (subCom < 0 || subCom > 3) break;
+        TMLStateSet bit = MLBit(modes[subCom]);
+        s = (s & bit) ? static_cast<TMLStateSet>(s & ~MLDragModes) : static_cast<TMLStateSet>((s & ~MLDragModes) | bit);
+      }
+      SetMLState(s);
+      break;
+    }
+    case scShowNumbers:
+    case scShowNodes:
+      SetMLState(mlState_ ^ MLBit(subCom == 0 ? mlsShowNumbers : mlsShowNodes));
+      break;
     case scEdit:
       if (subCom == 2) PasteFromClipboard();
       else CopyToClipboard(subCom);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "ZViewFakes.h"
 #include "imaging/zview/ZMarkerLayer.h"
@@ -362,4 +363,49 @@ TEST(ZMarkerLayer, MirroredOperationsReachTheTwinOnceWithoutEcho) {
   a.Layer.SetCurObjectType(otCircle);
   EXPECT_EQ(b.Layer.CurObjectType(), otCircle);
   (void)states;
+}
+
+TEST(ZMarkerLayer, DefaultStandardCommandsGiveTheCommandListAndShortcuts) {
+  TMarkerLayerRig r;
+  r.Layer.BuildPopupMenu(nullptr);
+  std::vector<std::string> captions;
+  for (const TLayerCommand& c : r.Layer.Commands()) captions.push_back(c.Caption);
+  const std::vector<std::string> expected = {"Fix object buttons", "Point", "Line", "Polygon", "Rectangle", "Vector",
+                                             "Circle", "Ellipse", "Ratio ellipse", "Increase smoothness",
+                                             "Decrease smoothness", "Free hand drawing", "Drag and resize object", "Drag or insert nodes",
+                                             "Drag nodes", "Rotate object", "Delete node", "Delete object",
+                                             "Show numbers", "Show nodes", "Clear", "Select all", "Properties",
+                                             "Active", "Visible"};
+  EXPECT_EQ(captions, expected);
+  std::map<std::string, std::pair<int, int>> keys;
+  for (const TLayerCommand& c : r.Layer.Commands())
+    if (c.Key) keys[c.Caption] = {c.Key, c.Shift};
+  EXPECT_EQ(keys["Drag and resize object"], std::make_pair(int('O'), int(ssCtrl)));
+  EXPECT_EQ(keys["Drag or insert nodes"], std::make_pair(int('E'), int(ssCtrl)));
+  EXPECT_EQ(keys["Drag nodes"], std::make_pair(int('W'), int(ssCtrl)));
+  EXPECT_EQ(keys["Rotate object"], std::make_pair(int('R'), int(ssCtrl)));
+  EXPECT_EQ(keys["Delete object"], std::make_pair(0x2E, 0));
+  EXPECT_EQ(keys["Select all"], std::make_pair(int('A'), int(ssCtrl)));
+  EXPECT_EQ(keys.size(), 6u);
+  for (const TLayerCommand& c : r.Layer.Commands()) {
+    if (c.Caption == "Rotate object") EXPECT_EQ(c.Tag, scRotate * 256 + 2);
+    if (c.Caption == "Delete object") EXPECT_FALSE(c.Enabled);  // nothing selected
+    if (c.Caption == "Point") EXPECT_TRUE(c.Checked);
+  }
+}
+
+TEST(ZMarkerLayer, DragModeCommandsSwitchOneModeAtATime) {
+  TMarkerLayerRig r;
+  TZComponent item;
+  item.Tag = scRotate * 256 + 2;
+  r.Layer.CommandClick(&item);
+  EXPECT_EQ(r.Layer.MLState() & MLDragModes, MLBit(mlsDragRotate));
+  item.Tag = scDrag * 256 + 0;
+  r.Layer.CommandClick(&item);
+  EXPECT_EQ(r.Layer.MLState() & MLDragModes, MLBit(mlsDragFull));
+  r.Layer.CommandClick(&item);
+  EXPECT_EQ(r.Layer.MLState() & MLDragModes, 0);
+  item.Tag = scShowNodes * 256 + 1;
+  r.Layer.CommandClick(&item);
+  EXPECT_FALSE(r.Layer.MLState() & MLBit(mlsShowNodes));
 }
