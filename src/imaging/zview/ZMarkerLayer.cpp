@@ -1104,6 +1104,7 @@ void TCustomMarkerLayer::ShowProperties() {
 
 void TCustomMarkerLayer::BuildPopupMenu(IZLayerSupport* host) {
   if (commandBusy_ || (ComponentState() & csLoading)) return;
+  if (IZMarkerClipboardHost* clip = MarkerClipboardHost()) clipboardHasData_ = clip->HasFormat(MarkerClipboardMime);
   auto has = [this](TStandardCom c) { return ((standardCommand_ >> c) & 1) != 0; };
   auto ml = [this](TMLState b) { return (mlState_ & MLBit(b)) != 0; };
   TNotifyEvent click = [this](TZComponent* sender) { CommandClick(sender); };

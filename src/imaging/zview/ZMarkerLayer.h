@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imaging/zview/ZGraphLayer.h"
+#include "imaging/zview/ZLayerInterfaces.h"
 #include "imaging/zview/ZMarkerObjects.h"
 
 // Bits of StandardCommand.
