@@ -72,7 +72,11 @@ TEST(ZMarkerLayerUi, DrawsSelectsMovesAndPastesShapesOnAnImageBox) {
   f.Click(250, 150);
   f.Layer.DoDblClick();
   ASSERT_EQ(f.Layer.Objects().Count(), 2);
-  EXPECT_EQ(f.Layer.Objects().GetItem(1)->GetMarkerCount(), 3);
+  const TZMarkerObject* poly = f.Layer.Objects().GetItem(1);
+  ASSERT_EQ(poly->GetMarkerCount(), 3);
+  EXPECT_NEAR(poly->Marker()[1].X, 300, 1e-9);
+  EXPECT_NEAR(poly->Marker()[2].Y, 150, 1e-9);
+  EXPECT_TRUE(poly->Operation & opVisible);
 
   f.Command(scDrag, 0);
   f.Hover(90, 70);
