@@ -27,6 +27,8 @@ TCustomMarkerLayer::TCustomMarkerLayer() : objects_(std::make_unique<TZMarkerObj
 }
 
 TCustomMarkerLayer::~TCustomMarkerLayer() {
+  // The twin keeps its objects: nothing is mirrored from here on.
+  guard_ = false;
   frames_.reset();
   ClearObjects(nullptr);
 }
@@ -927,8 +929,7 @@ void TCustomMarkerLayer::ClearObjects(TZComponent* sender) {
     if (!(ComponentState() & csDestroying)) RepaintHosts();
     if (sender) objects_->NotifyObject(false, oaClearAll, -1);
   }
-  if (guard_ && !(ComponentState() & csDestroying))
-    Mirror([sender](TCustomMarkerLayer& l) { l.ClearObjects(sender); });
+  if (guard_) Mirror([sender](TCustomMarkerLayer& l) { l.ClearObjects(sender); });
 }
 
 void TCustomMarkerLayer::FlipSelected(int subCom) {

@@ -409,3 +409,15 @@ TEST(ZMarkerLayer, DragModeCommandsSwitchOneModeAtATime) {
   r.Layer.CommandClick(&item);
   EXPECT_FALSE(r.Layer.MLState() & MLBit(mlsShowNodes));
 }
+
+TEST(ZMarkerLayer, DestroyingALayerLeavesTheTwinsObjects) {
+  TMarkerLayerRig b;
+  b.Add(otPoint, {{0, 0}}, 0);
+  {
+    TMarkerLayerRig a;
+    a.Add(otPoint, {{0, 0}}, 0);
+    a.Layer.SetOther(&b.Layer);
+    b.Layer.SetOther(&a.Layer);
+  }
+  EXPECT_EQ(b.Layer.Objects().Count(), 1);
+}
