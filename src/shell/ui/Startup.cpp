@@ -18,6 +18,7 @@
 #include "shell/DesktopIntegration.h"
 #include "imaging/zview/ui/ZAnimatedCursors.h"
 #include "imaging/zview/ui/ZCursors.h"
+#include "imaging/zview/ui/ZMarkerClipboardQt.h"
 #include "imaging/zview/ui/ZViewTimers.h"
 #include "shell/ui/ProgramCursors.h"
 #include "document/DM.h"
@@ -73,6 +74,7 @@ int RunProgram(int argc, char** argv) {
   // The busy cursors animate; a missing one leaves its number the arrow (or the static hour-glass).
   InstallAnimatedCursors();
   InstallViewCursors();
+  InstallMarkerClipboard();
   InstallViewTimers();
 
   // The file type for the desktop, per user; "noReg.txt" beside the program keeps it off.

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "imaging/zview/ZGlyphList.h"
+#include "imaging/zview/ZMarkerLayer.h"
 #include "imaging/zview/ZViewHelpers.h"
 #include "imaging/zview/ui/ZQtCanvas.h"
 #include "platform/Files.h"
@@ -39,4 +40,7 @@ bool HasScreenCursor(int id) { return Table().count(id) != 0; }
 void InstallViewCursors() {
   LoadCursorResource(crZoomIn, "C_Z_IN");
   LoadCursorResource(crZoomOut, "C_Z_OUT");
+  // The marker layers' node-editing and rotating cursors.
+  LoadCursorResource(crEditPoint, "CUR_EDITPOINT");
+  LoadCursorResource(crRotate, "CUR_ROTATE");
 }
