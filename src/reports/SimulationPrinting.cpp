@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 
 #include "document/BitmapStripFile.h"
+#include "document/WindowsMemoryInfo.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "platform/TextParse.h"
@@ -108,14 +108,9 @@ std::uint64_t PrintMemoryBudget(bool checkMemory, std::int64_t reserveMegabytes,
 }
 
 std::uint64_t AvailablePhysicalBytes() {
-  std::ifstream meminfo("/proc/meminfo");
-  std::string key;
-  std::uint64_t value = 0;
-  std::string unit;
-  while (meminfo >> key >> value >> unit) {
-    if (key == "MemAvailable:") return value * 1024;
-  }
-  return 0;
+  TWindowsMemoryInfo& info = WindowsMemoryInfo();
+  info.Refresh();
+  return info.AvailPhysBytes;
 }
 
 std::int64_t ReadPrintMemoryReserve(const std::string& settingsFolder) {

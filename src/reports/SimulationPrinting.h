@@ -61,10 +61,10 @@ TPrintPassPlan PlanPrintPasses(std::int64_t width, std::int64_t height, std::uin
 // memory less the reserve (at most 1,000,000,000), or the free memory when
 // the reserve takes it all.
 std::uint64_t PrintMemoryBudget(bool checkMemory, std::int64_t reserveMegabytes, std::uint64_t freeBytes);
-// MemAvailable of the system, in bytes (0 when unknown). The largest
-// allocatable block and the working-set trim of other systems have no
-// meaning under an overcommitting virtual memory, so the free memory alone
-// is the measure.
+// The available physical memory of the data module's memory snapshot,
+// refreshed. The largest allocatable block and the working-set trim of
+// other systems have no meaning under an overcommitting virtual memory, so
+// the free memory alone is the measure.
 std::uint64_t AvailablePhysicalBytes();
 // [Simulation] "Memoire" of the reserve file in the per-user settings
 // folder; 128 when the file or the key is missing or not a number.

@@ -9,6 +9,7 @@
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
 #include "reports/PrintService.h"
+#include "reports/SimulationReportObjects.h"
 #include "reports/ReportLanguage.h"
 #include "reports/ui/ChoixImpF.h"
 #include "reports/ui/ReportPainter.h"
@@ -91,6 +92,7 @@ std::optional<std::string> TQtReportFrontEnd::AskXmlFileName() {
 
 TReportCommands& AttachReportCommands(TMainForm& form, TDM& dm) {
   auto* commands = new TReportCommands(dm, &form);
+  InstallSimulationReportFill(commands->Run, dm);
   // Freed with the window, before the data module.
   QObject::connect(&form, &QObject::destroyed, [commands] { delete commands; });
   // The report engine speaks the program's language.
