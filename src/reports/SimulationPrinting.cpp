@@ -233,3 +233,8 @@ TPrintPageGrid PlanPrintPageGrid(double widthInches, double heightInches, double
   }
   return g;
 }
+
+TSimulationPrintArea& SimulationPrintArea() {
+  static TSimulationPrintArea area;
+  return area;
+}

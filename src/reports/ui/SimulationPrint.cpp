@@ -40,11 +40,6 @@ void SimRemoveFile(const std::string& name) {
 
 }  // namespace
 
-TSimulationPrintArea& SimulationPrintArea() {
-  static TSimulationPrintArea area;
-  return area;
-}
-
 TPrintPageMetrics PrintPageMetrics(QPrinter& printer) {
   TPrintPageMetrics m;
   const QRect paper = printer.paperRect(QPrinter::DevicePixel).toRect();

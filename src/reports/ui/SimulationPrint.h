@@ -43,14 +43,6 @@ private:
   QPainter& painter_;
 };
 
-// The print area of the page with footer, in millimetres from the page's
-// top-left corner (set by the print area dialog); an empty area is the
-// whole usable page.
-struct TSimulationPrintArea {
-  double Left = 0, Top = 0, Right = 0, Bottom = 0;
-  bool IsEmpty() const { return !(Right > Left) || !(Bottom > Top); }
-};
-TSimulationPrintArea& SimulationPrintArea();
 
 class TSimulationPrinter {
 public:
