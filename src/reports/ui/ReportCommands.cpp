@@ -10,6 +10,7 @@
 #include "platform/UserInterface.h"
 #include "reports/PrintService.h"
 #include "reports/SimulationReportObjects.h"
+#include "reports/ui/VarSimulF.h"
 #include "reports/ReportLanguage.h"
 #include "reports/ui/ChoixImpF.h"
 #include "reports/ui/ReportPainter.h"
@@ -106,6 +107,14 @@ TReportCommands& AttachReportCommands(TMainForm& form, TDM& dm) {
     default: LoadReportLanguageEnglish(system); break;
   }
   TMainActions& a = form.Actions();
+  a.Attach("ActShowVariantes", [&dm, &form, &a](QAction*) {
+    auto* sheet = new TVarSimulForm(dm, &form);
+    sheet->SelvedgesShown = [&a] {
+      QAction* selvedges = a.Find("ActShowLisieres");
+      return selvedges && selvedges->isChecked();
+    };
+    sheet->show();
+  });
   for (const char* name : {"ActImprimer", "ActPrintSmall", "ActImprimerPreview", "ActPrintPreviewsmall", "ActExportXML"}) {
     a.Attach(name, [commands](QAction* act) { commands->Run.RunFabricReport(TMainActions::Tag(act)); });
     // A fabric is there to print when it can be saved.
