@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string AreaNumber(double v) { return FormatGeneralFloat(static_cast<long double>(v)); }
+std::string PrintAreaNumber(double v) { return FormatGeneralFloat(static_cast<long double>(v)); }
 
 }  // namespace
 
@@ -25,12 +25,12 @@ TPrintAreaSelection::TPrintAreaSelection(TDM& dm) : dm_(dm) {
   SelectedColourway = saved_;
 }
 
-std::vector<std::string> TPrintAreaSelection::ColourwayItems() const {
+std::vector<std::string> TPrintAreaSelection::ColourwayItems(const std::string& prefix) const {
   std::vector<std::string> items;
   const TFabricDocument& d = dm_.Doc();
   const int count = std::clamp(d.ColourwayCount, 0, MaxColourways);
   for (int i = 0; i < count; ++i)
-    items.push_back(std::to_string(i + 1) + " - " + LangText("IDS_0") + d.ColourwayWeftNames[i]);
+    items.push_back(std::to_string(i + 1) + " - " + prefix + d.ColourwayWeftNames[i]);
   return items;
 }
 
@@ -42,7 +42,7 @@ void TPrintAreaSelection::MouseDown(double x, double y) {
 }
 
 bool TPrintAreaSelection::MouseMove(double x, double y, bool leftButton) {
-  pointerText_ = "x : " + AreaNumber(x) + " mm    y : " + AreaNumber(y) + " mm";
+  pointerText_ = "x : " + PrintAreaNumber(x) + " mm    y : " + PrintAreaNumber(y) + " mm";
   if (!leftButton || !drawing_ || !Box.Contains(x, y)) return false;
   okEnabled_ = true;
   Area.Right = x;
@@ -51,8 +51,8 @@ bool TPrintAreaSelection::MouseMove(double x, double y, bool leftButton) {
 }
 
 std::string TPrintAreaSelection::RectangleText() const {
-  return "Left : " + AreaNumber(Area.Left) + " mm " + "Top : " + AreaNumber(Area.Top) + " mm " + " /  Width : " +
-         AreaNumber(std::fabs(Area.Right - Area.Left)) + " mm " + "Height : " + AreaNumber(std::fabs(Area.Bottom - Area.Top)) +
+  return "Left : " + PrintAreaNumber(Area.Left) + " mm " + "Top : " + PrintAreaNumber(Area.Top) + " mm " + " /  Width : " +
+         PrintAreaNumber(std::fabs(Area.Right - Area.Left)) + " mm " + "Height : " + PrintAreaNumber(std::fabs(Area.Bottom - Area.Top)) +
          " mm ";
 }
 

@@ -28,8 +28,8 @@ public:
   TSimulationPrintArea Area;
   int SelectedColourway = 0;
 
-  // "1 - Col : name" for each colourway.
-  std::vector<std::string> ColourwayItems() const;
+  // "1 - " + prefix ("Col : ") + name for each colourway.
+  std::vector<std::string> ColourwayItems(const std::string& prefix) const;
 
   void MouseDown(double x, double y);
   // leftButton: the button is held. Returns true when the rectangle changed.

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "document/DM.h"
+#include "shell/FormTranslator.h"
 
 class TSelImpPage : public QWidget {
 public:
@@ -81,7 +82,7 @@ TSelImpForm::TSelImpForm(TDM& dm, QPrinter& printer, QWidget* parent)
   side->addWidget(Portrait);
   side->addWidget(Landscape);
   VARCBList = new QListWidget;
-  for (const std::string& item : Selection.ColourwayItems()) VARCBList->addItem(QString::fromStdString(item));
+  for (const std::string& item : Selection.ColourwayItems(FormText("SelImp", "IDS_0", "Col : "))) VARCBList->addItem(QString::fromStdString(item));
   if (Selection.SelectedColourway >= 0 && Selection.SelectedColourway < VARCBList->count())
     VARCBList->setCurrentRow(Selection.SelectedColourway);
   side->addWidget(VARCBList);

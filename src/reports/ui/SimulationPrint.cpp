@@ -24,7 +24,7 @@ namespace {
 
 bool simPrintBusy = false;
 
-int SimRound(double v) { return static_cast<int>(std::nearbyint(v)); }
+int SimPrintRoundUi(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 QImage SimQImage(const TDibImage& image) {
   QImage out(image.GetWidth(), image.GetHeight(), QImage::Format_RGB32);
@@ -140,8 +140,8 @@ void TSimulationPrinter::PrintSimulationFile(const std::string& fileName) {
   TDibRect rect{0, 0, m.UsableWidth, m.UsableHeight};
   const TSimulationPrintArea& a = SimulationPrintArea();
   if (!a.IsEmpty())
-    rect = {SimRound(m.DpiX * a.Left / 25.4), SimRound(m.DpiY * a.Top / 25.4), SimRound(m.DpiX * a.Right / 25.4),
-            SimRound(m.DpiY * a.Bottom / 25.4)};
+    rect = {SimPrintRoundUi(m.DpiX * a.Left / 25.4), SimPrintRoundUi(m.DpiY * a.Top / 25.4), SimPrintRoundUi(m.DpiX * a.Right / 25.4),
+            SimPrintRoundUi(m.DpiY * a.Bottom / 25.4)};
   TQtPrintCanvas canvas(painter);
   PrintBmpFileInPasses(fileName, rect, canvas, SimulationPassOptions(dm_, settings));
   std::string footer = "Simulation made with ZA-Zavuv Summit  -  " + settings.FooterAddress;
@@ -287,7 +287,7 @@ bool TSimulationPrinter::PrintSimulationSheet(TDibRect& rect, bool centre, doubl
   QPainter& painter = *sheet_;
   const TPrintPageMetrics m = PrintPageMetrics(printer_);
   const double d = m.DpiY;
-  const auto len = [d](double inches) { return SimRound(d * inches); };
+  const auto len = [d](double inches) { return SimPrintRoundUi(d * inches); };
   const TFabricDocument& doc = dm_.Doc();
   const int warpCount = std::clamp(doc.WarpColourCount, 0, int(MaxColourSlots));
   const int weftCount = std::clamp(doc.WeftColourCount, 0, int(MaxColourSlots));
@@ -300,7 +300,7 @@ bool TSimulationPrinter::PrintSimulationSheet(TDibRect& rect, bool centre, doubl
   const int freeHeight = (firstChipRow - 2 * len(0.1)) - top + 1;
   const int freeWidth = m.UsableWidth + 1;
   const int chipWidth = freeWidth / 16;
-  const int w = SimRound(width * m.DpiX), h = SimRound(height * m.DpiY);
+  const int w = SimPrintRoundUi(width * m.DpiX), h = SimPrintRoundUi(height * m.DpiY);
   int left = 0, rtop = 0;
   if (centre) {
     left = freeWidth > w ? m.UsableWidth / 2 - w / 2 : 0;
@@ -317,8 +317,8 @@ bool TSimulationPrinter::PrintSimulationSheet(TDibRect& rect, bool centre, doubl
   const QString titleText = QString::fromStdString(CaptionBase());
   const QFontMetrics tm(title, &printer_);
   painter.drawText((freeWidth - tm.horizontalAdvance(titleText)) / 2, tm.ascent(), titleText);
-  painter.fillRect(QRect(0, firstChipRow - SimRound(0.1 * m.DpiX), m.UsableWidth,
-                         m.UsableHeight - firstChipRow + SimRound(0.1 * m.DpiX)),
+  painter.fillRect(QRect(0, firstChipRow - SimPrintRoundUi(0.1 * m.DpiX), m.UsableWidth,
+                         m.UsableHeight - firstChipRow + SimPrintRoundUi(0.1 * m.DpiX)),
                    Qt::white);
   QFont names("Arial");
   names.setPointSizeF(5.0 * d / printer_.logicalDpiY());

@@ -20,6 +20,7 @@ TEST(SelImpForm, DragInsideTheBoxEnablesOkAndOkStoresTheOrderedArea) {
   printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
   TSelImpForm form(f.Dm, printer);
   EXPECT_EQ(form.VARCBList->count(), 3);
+  EXPECT_EQ(form.VARCBList->item(0)->text().toStdString().substr(0, 10), "1 - Col : ");
   EXPECT_FALSE(form.okBtn->isEnabled());
   form.PageMouseDown(150, 200);
   form.PageMouseMove(40, 30, true);
