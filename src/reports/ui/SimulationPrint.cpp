@@ -70,7 +70,8 @@ TSimulationPrintSettings ReadSimulationPrintSettings(const TDM& dm) {
   s.ResampleOutputs = flag("Resample Print outputs", false);
   s.VeryHighQuality = flag("Very High Quality", false);
   s.CheckMemory = flag("Always Check Memory", false);
-  s.FooterAddress = file.FreeText("Printer Settings", "Footer Web Address", "");
+  // The same address as the report footer.
+  s.FooterAddress = file.FreeText("Printer Settings", "Footer Site", "");
   return s;
 }
 
