@@ -13,6 +13,8 @@
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
 #include "reports/PrintService.h"
+#include "reports/SimulationReportObjects.h"
+#include "reports/ui/VarSimulF.h"
 #include "reports/ReportLanguage.h"
 #include "reports/ui/ChoixImpF.h"
 #include "reports/ui/ReportPainter.h"
@@ -96,6 +98,7 @@ std::optional<std::string> TQtReportFrontEnd::AskXmlFileName() {
 
 TReportCommands& AttachReportCommands(TMainForm& form, TDM& dm) {
   auto* commands = new TReportCommands(dm, &form);
+  InstallSimulationReportFill(commands->Run, dm);
   // Freed with the window, before the data module.
   QObject::connect(&form, &QObject::destroyed, [commands] { delete commands; });
   // The report engine speaks the program's language.
@@ -115,6 +118,14 @@ TReportCommands& AttachReportCommands(TMainForm& form, TDM& dm) {
     return !folder.empty() && std::filesystem::is_directory(folder) && ::access(folder.c_str(), W_OK) == 0;
   };
   TMainActions& a = form.Actions();
+  a.Attach("ActShowVariantes", [&dm, &form, &a](QAction*) {
+    auto* sheet = new TVarSimulForm(dm, &form);
+    sheet->SelvedgesShown = [&a] {
+      QAction* selvedges = a.Find("ActShowLisieres");
+      return selvedges && selvedges->isChecked();
+    };
+    sheet->show();
+  });
   for (const char* name : {"ActImprimer", "ActPrintSmall", "ActImprimerPreview", "ActPrintPreviewsmall", "ActExportXML"}) {
     a.Attach(name, [commands, &dm](QAction* act) {
       // The sheet's colours go through the profile linked to the printer.
