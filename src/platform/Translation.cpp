@@ -56,8 +56,22 @@ TTranslationStore& TTranslationStore::Instance() {
 }
 
 void TTranslationStore::SetLanguage(int language) {
-  if (language >= 1 && language <= LanguageCount) language_ = language;
+  if (language < 1 || language > LanguageCount || language == language_) return;
+  language_ = language;
+  // A copy: a translator may open or close forms while it runs.
+  auto listeners = listeners_;
+  for (auto& [id, listener] : listeners)
+    if (listener && listeners_.count(id)) listener(language_);
 }
+
+int TTranslationStore::AttachTranslator(TLanguageListener listener) {
+  int id = nextListener_++;
+  listeners_.emplace(id, listener);
+  if (listener) listener(language_);
+  return id;
+}
+
+void TTranslationStore::DetachTranslator(int id) { listeners_.erase(id); }
 
 const TTranslationStore::TTable& TTranslationStore::TableOf(std::string_view form) {
   auto it = tables_.find(form);

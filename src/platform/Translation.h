@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -19,9 +20,16 @@ class TTranslationStore {
 public:
   static TTranslationStore& Instance();
 
-  // 1..8; other values are ignored.
+  // 1..8; other values are ignored. A change retranslates every attached
+  // form, in the order they were attached.
   void SetLanguage(int language);
   int Language() const { return language_; }
+
+  // Forms attach a translator that is called with the language at once, so a
+  // form opened later starts in the active language, then on every change.
+  using TLanguageListener = std::function<void(int language)>;
+  int AttachTranslator(TLanguageListener listener);
+  void DetachTranslator(int id);
 
   // The text of key in the active language. A text missing in the active
   // language falls back to English, then French, then the key itself.
@@ -42,6 +50,8 @@ private:
   std::mutex mutex_;
   std::map<std::string, TTable, std::less<>> tables_;
   int language_ = 1;
+  std::map<int, TLanguageListener> listeners_;
+  int nextListener_ = 1;
 };
 
 // Parses one table; rows with fewer columns leave the rest empty.

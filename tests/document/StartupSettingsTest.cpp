@@ -235,3 +235,13 @@ TEST(StartupSettings, TheNeedleLoomKeyTurnsTheScissorCutOff) {
   EXPECT_FALSE(off.NeedleLoomMode);
   EXPECT_TRUE(off.ScissorCut);
 }
+
+namespace {
+
+TEST(StartupSettings, StoredLanguageOutsideOneToEightOrNotANumberStartsInFrench) {
+  const std::pair<const char*, int> cases[] = {{"4", 4}, {"6", 6}, {"8", 8}, {"0", 1}, {"9", 1}, {"x", 1}, {"-2", 1}, {"", 1}};
+  for (const auto& [stored, language] : cases)
+    EXPECT_EQ(Read(std::string("[Langue]\nLangage=") + stored + "\n").Language, language) << stored;
+}
+
+}  // namespace

@@ -41,11 +41,30 @@ TMainCommands::TMainCommands(TMainForm& form, TDM& dm)
   AttachFileCommands();
   AttachColourwayCommands();
   AttachZoom();
+  AttachLanguageCommands();
   // The preferences dialog.
   AttachPreferencesCommand(form_, dm_);
 }
 
 TMainCommands::~TMainCommands() { form_.QueryUnsavedChanges = nullptr; }
+
+// The flags: the language is stored for the next start, then every attached
+// form follows it.
+void TMainCommands::AttachLanguageCommands() {
+  auto& A = form_.Actions();
+  for (QAction* action : A.All()) {
+    if (A.Spec(action)->List != TActionList::Flag) continue;
+    A.Attach(A.Spec(action)->Name, [this, &A](QAction* chosen) {
+      const int language = TMainActions::Tag(chosen);
+      TSettingsFile settings(form_.Folders().SettingsFileName(), form_.Folders());
+      settings.WriteInteger("Langue", "Langage", language);
+      settings.Commit();
+      for (QAction* a : A.All())
+        if (A.Spec(a)->List == TActionList::Flag) a->setChecked(a == chosen);
+      dm_.ChangeLanguage(language);
+    });
+  }
+}
 
 void TMainCommands::AttachFileCommands() {
   TMainActions& A = form_.Actions();

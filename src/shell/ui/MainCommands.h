@@ -30,6 +30,7 @@ private:
   void AttachFileCommands();
   void AttachColourwayCommands();
   void AttachZoom();
+  void AttachLanguageCommands();
   void RedrawDesign();
 
   TMainForm& form_;

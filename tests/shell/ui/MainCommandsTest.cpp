@@ -9,7 +9,9 @@
 #include "document/DM.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
+#include "settings/SettingsFile.h"
 #include "shell/DataModuleLink.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainCommands.h"
@@ -63,6 +65,19 @@ struct WindowFixture : ::testing::Test {
   }
   std::string Fabric(const std::string& name) { return dir + "fabrics/" + name; }
 };
+
+TEST_F(WindowFixture, FlagStoresTheLanguageAndChecksOnlyItsAction) {
+  const char* flags[] = {"French", "English", "German", "Spanish", "Turkish", "Chinese"};
+  const int tags[] = {1, 2, 3, 5, 7, 8};
+  for (int i : {1, 4, 3, 0}) {
+    Run(flags[i]);
+    TSettingsFile stored(folders.SettingsFileName(), folders);
+    EXPECT_EQ(stored.Integer("Langue", "Langage"), tags[i]) << flags[i];
+    EXPECT_EQ(TTranslationStore::Instance().Language(), tags[i]);
+    EXPECT_EQ(dm.Settings.Language, tags[i]);
+    for (int j = 0; j < 6; ++j) EXPECT_EQ(Act(flags[j])->isChecked(), i == j) << flags[i] << " " << flags[j];
+  }
+}
 
 TEST_F(WindowFixture, OpenSaveElsewhereReopenGivesTheSameFabric) {
   EXPECT_FALSE(Act("ActSave")->isEnabled());
