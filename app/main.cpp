@@ -2,10 +2,13 @@
 #include "dobby/DesignCommands.h"
 #include "dobby/TechDobbyCommands.h"
 #include "jacquard/ui/JacquardCommands.h"
+#include "production/ui/CardFileExport.h"
+#include "production/ui/JC6Pictures.h"
 #include "production/ui/ProductionCommands.h"
 #include "reports/TechnicalSheet.h"
 #include "reports/ui/ReportCommands.h"
 #include "shell/ui/Startup.h"
+#include "simulation/SimulationOutputs.h"
 #include "simulation/ui/SimulationCommands.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +17,8 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachSimulationCommands);
   AddMainFormSetup(AttachJacquardCommands);
   AddMainFormSetup(AttachProductionCommands);
+  // JC6 cards carry pictures of the fabric's simulation.
+  SetJC6PictureSource([](TCardExportContext& c, bool all) { return MakeJC6Pictures(c.Dm, all, SimulateFormPicture); });
   // The XML export writes the technical sheet's rows.
   AddMainFormSetup([](TMainForm&, TDM& dm) { InstallReportTables(dm); });
   // Print, preview and XML export of the technical sheet.
