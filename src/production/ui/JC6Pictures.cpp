@@ -37,7 +37,7 @@ std::vector<std::uint8_t> JC6Jpeg(const QImage& rgb32, int quality) {
   px.Top = rgb32.constBits();
   px.Step = rgb32.bytesPerLine();
   px.HasAlpha = false;
-  return WriteJpeg(px, 96, 96, quality);
+  return picture::WriteJpeg(px, 96, 96, quality);
 }
 
 std::string JC6YarnName(const std::string& file) {
@@ -64,13 +64,13 @@ QImage BuildJC6Picture(TDM& dm, const TDibImage& simulation) {
   p.setPen(QPen(QColor(200, 200, 200), 2));
   p.drawRect(70, 77, 800 - 140, 600 - 79 - 2);
 
-  const int slots = std::clamp(d.WeftColourCount, 0, MaxColourSlots);
-  p.fillRect(QRect(QPoint(669, 79), QPoint(799, 89 + 40 * slots)), QColor(0, 0, 0, 180));
+  const int weftSlots = std::clamp(d.WeftColourCount, 0, MaxColourSlots);
+  p.fillRect(QRect(QPoint(669, 79), QPoint(799, 89 + 40 * weftSlots)), QColor(0, 0, 0, 180));
   QFont bold = p.font();
   bold.setBold(true);
   QFont plain = p.font();
   const int cw = std::clamp(d.WeftColourway, 0, MaxColourways - 1);
-  for (int i = 0; i < slots; ++i) {
+  for (int i = 0; i < weftSlots; ++i) {
     const int y = 89 + 40 * i;
     p.setFont(bold);
     p.setPen(Qt::white);
