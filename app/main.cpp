@@ -2,7 +2,6 @@
 #include "dobby/DesignCommands.h"
 #include "dobby/TechDobbyCommands.h"
 #include "jacquard/ui/JacquardCommands.h"
-#include "production/ui/CardFileExport.h"
 #include "production/ui/JC6Pictures.h"
 #include "production/ui/ProductionCommands.h"
 #include "reports/TechnicalSheet.h"
@@ -18,7 +17,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachJacquardCommands);
   AddMainFormSetup(AttachProductionCommands);
   // JC6 cards carry pictures of the fabric's simulation.
-  SetJC6PictureSource([](TCardExportContext& c, bool all) { return MakeJC6Pictures(c.Dm, all, SimulateFormPicture); });
+  InstallJC6Pictures(SimulateFormPicture);
   // The XML export writes the technical sheet's rows.
   AddMainFormSetup([](TMainForm&, TDM& dm) { InstallReportTables(dm); });
   // Print, preview and XML export of the technical sheet.

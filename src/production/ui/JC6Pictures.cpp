@@ -11,6 +11,11 @@
 #include "imaging/DibImage.h"
 #include "imaging/PictureCodecs.h"
 #include "platform/Files.h"
+#include "production/ui/CardFileExport.h"
+#include "production/ui/CardPrevF.h"
+#include "production/ui/ColletageStaubF.h"
+#include "production/ui/FunctionsF.h"
+#include "production/ui/MecanicF.h"
 
 namespace {
 
@@ -137,4 +142,10 @@ std::vector<std::vector<std::uint8_t>> MakeJC6Pictures(TDM& dm, bool allColourwa
     dm.SelectColourway();
   }
   return out;
+}
+
+void InstallJC6Pictures(TJC6Simulate simulate) {
+  SetJC6PictureSource([simulate = std::move(simulate)](TCardExportContext& c, bool all) {
+    return MakeJC6Pictures(c.Dm, all, simulate);
+  });
 }

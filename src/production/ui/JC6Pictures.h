@@ -23,3 +23,6 @@ QImage BuildJC6Picture(TDM& dm, const TDibImage& simulation);
 // The simulation background and the colourway are back as they were
 // afterwards; empty when a simulation did not deliver.
 std::vector<std::vector<std::uint8_t>> MakeJC6Pictures(TDM& dm, bool allColourways, const TJC6Simulate& simulate);
+
+// Card exports of this program take their JC6 pictures from simulate.
+void InstallJC6Pictures(TJC6Simulate simulate);
