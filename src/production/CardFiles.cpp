@@ -3,6 +3,7 @@
 #include <nettle/arcfour.h>
 #include <nettle/sha2.h>
 #include <sys/random.h>
+#include <tiffio.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "imaging/DibImage.h"
 #include "platform/Errors.h"
@@ -869,5 +871,33 @@ TCardBits ReadBmpCard(std::span<const std::uint8_t> bmp) {
       c.SetLifted(p, x, nearBlack(std::uint32_t(px[2]) << 16 | std::uint32_t(px[1]) << 8 | px[0]));
     }
   }
+  return c;
+}
+
+TCardBits ReadTiffCard(const std::string& fileName) {
+  // libtiff reports its complaints through handlers; the refusal below says enough.
+  TIFFSetWarningHandler(nullptr);
+  TIFFSetErrorHandler(nullptr);
+  std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen(fileName.c_str(), "r"), [](TIFF* t) {
+    if (t) TIFFClose(t);
+  });
+  if (!tif) throw EFileError("This file is not a card picture");
+  std::uint32_t w = 0, h = 0;
+  TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h);
+  // Sizes come from the file: bounded before anything is allocated.
+  if (w == 0 || h == 0 || w > 65535 || h > MaxCardPicks || std::uint64_t(w) * h > (std::uint64_t(1) << 28))
+    throw EFileError("This file is not a card picture");
+  std::vector<std::uint32_t> raster(std::size_t(w) * h);
+  if (!TIFFReadRGBAImageOriented(tif.get(), w, h, raster.data(), ORIENTATION_BOTLEFT, 0))
+    throw EFileError("This file is not a card picture");
+  TCardBits c;
+  c.Resize(int(w), int(h));
+  for (std::uint32_t p = 0; p < h; ++p)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const std::uint32_t px = raster[std::size_t(p) * w + x];
+      const int r = int(TIFFGetR(px)), g = int(TIFFGetG(px)), b = int(TIFFGetB(px));
+      c.SetLifted(int(p), int(x), r * r + g * g + b * b < (255 - r) * (255 - r) + (255 - g) * (255 - g) + (255 - b) * (255 - b));
+    }
   return c;
 }

@@ -186,3 +186,6 @@ private:
 // ignored); 8-bit ones through their palette, refused when the indices used
 // span other than two entries; other depths by the nearer of black and white.
 TCardBits ReadBmpCard(std::span<const std::uint8_t> bmp);
+// A card drawn as a TIFF file, any depth the picture library reads: black
+// (the nearer of black and white) is a lifted hook, the bottom row pick 1.
+TCardBits ReadTiffCard(const std::string& fileName);

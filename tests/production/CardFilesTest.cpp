@@ -9,6 +9,8 @@
 #include <fstream>
 #include <tuple>
 
+#include <unistd.h>
+
 #include "platform/Errors.h"
 #include "production/CardFiles.h"
 #include "production/JacquardMachine.h"
@@ -407,6 +409,30 @@ TEST(CardFiles, BmpCardsReadBlackAsLiftedWithPick1AtTheBottom) {
   three[three.size() - 1 - 3] = 12;  // a third index in use
   EXPECT_THROW(ReadBmpCard(three), EFileError);
   EXPECT_THROW(ReadBmpCard(TBytes{'B', 'M', 1, 2}), EFileError);
+}
+
+TEST(CardFiles, TiffCardsMadeByImageMagickReadBackAsTheCard) {
+  const TCardBits c = CardFilesPattern(21, 5);
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("tiffcard-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string bmp = (dir / "card.bmp").string();
+  {
+    const TBytes image = CardBitsToBmp(c);
+    std::ofstream(bmp, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+  }
+  // ImageMagick writes the same card as 1-bit and as 24-bit TIFF.
+  for (const char* kind : {"-monochrome", "-type TrueColor"}) {
+    const std::string tif = (dir / "card.tif").string();
+    const std::string cmd = "convert '" + bmp + "' " + kind + " -compress LZW '" + tif + "' 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    EXPECT_EQ(ReadTiffCard(tif), c) << kind;
+  }
+  {
+    std::ofstream(dir / "cut.tif", std::ios::binary) << "II*\0\x08\0\0\0";
+  }
+  EXPECT_THROW(ReadTiffCard((dir / "cut.tif").string()), EFileError);
+  EXPECT_THROW(ReadTiffCard((dir / "missing.tif").string()), EFileError);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
