@@ -420,8 +420,8 @@ TEST(CardFiles, TiffCardsMadeByImageMagickReadBackAsTheCard) {
     const TBytes image = CardBitsToBmp(c);
     std::ofstream(bmp, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
   }
-  // ImageMagick writes the same card as 1-bit and as 24-bit TIFF.
-  for (const char* kind : {"-monochrome", "-type TrueColor"}) {
+  // ImageMagick writes the same card as 1-bit, 8-bit grey and 24-bit TIFF.
+  for (const char* kind : {"-type Bilevel", "-type Grayscale -depth 8", "-type TrueColor -depth 8"}) {
     const std::string tif = (dir / "card.tif").string();
     const std::string cmd = "convert '" + bmp + "' " + kind + " -compress LZW '" + tif + "' 2>/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
