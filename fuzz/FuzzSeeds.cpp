@@ -75,10 +75,10 @@ int WriteFuzzSeeds(const std::string& root) {
   }
   // Small profiles: grids of bytes and of Singles, with reference colours.
   for (int v : {1, 4, 5, 7}) {
-    TProfileSpec spec;
-    spec.Version = v;
-    spec.LabToRGB.X = spec.LabToRGB.Y = spec.LabToRGB.Z = 3;
-    ok &= SeedFile(root, "cmp", "grid-v" + std::to_string(v), ProfileBytes(spec));
+    TProfileLayout layout;
+    layout.Version = v;
+    layout.LabToRGB.X = layout.LabToRGB.Y = layout.LabToRGB.Z = 3;
+    ok &= SeedFile(root, "cmp", "grid-v" + std::to_string(v), ProfileBytes(layout));
   }
 
   // The pictures, from an 8 x 8 ramp.

@@ -271,26 +271,37 @@ TCadPicture DrawPegPlanPicture(const TDM& dm, const TCadPegPlanObject& object) {
   return p;
 }
 
+namespace {
+
+// Both drafting pictures draw the repeated drafting, reversed when the
+// object asks; the reversal is undone when the picture is drawn.
+struct TCadDraftingState {
+  TDM& Dm;
+  bool Reversed;
+  TCadDraftingState(TDM& dm, const TCadDraftingObject& object) : Dm(dm), Reversed(object.Reverse && !object.LastThreads) {
+    dm.RepeatDrafting();
+    dm.RepeatWarpSequence();
+    dm.RepeatDenting();
+    dm.RepeatMissDents();
+    if (Reversed) {
+      dm.ReverseWarpColours();
+      dm.ReverseDraftingAndDenting();
+    }
+  }
+  TCadDraftingState(const TCadDraftingState&) = delete;
+  TCadDraftingState& operator=(const TCadDraftingState&) = delete;
+  ~TCadDraftingState() {
+    if (!Reversed) return;
+    Dm.ReverseWarpColours();
+    Dm.ReverseDraftingAndDenting();
+  }
+};
+
+}  // namespace
+
 TCadPicture DrawDraftingPicture(TDM& dm, const TCadDraftingObject& object) {
   auto& d = dm.Doc();
-  dm.RepeatDrafting();
-  dm.RepeatWarpSequence();
-  dm.RepeatDenting();
-  dm.RepeatMissDents();
-  const bool reversed = object.Reverse && !object.LastThreads;
-  if (reversed) {
-    dm.ReverseWarpColours();
-    dm.ReverseDraftingAndDenting();
-  }
-  struct TCadUndoReverse {
-    TDM& Dm;
-    bool On;
-    ~TCadUndoReverse() {
-      if (!On) return;
-      Dm.ReverseWarpColours();
-      Dm.ReverseDraftingAndDenting();
-    }
-  } undo{dm, reversed};
+  const TCadDraftingState state(dm, object);
 
   const int c = 2 * std::max(object.Zoom, 1);
   const int S = std::max(d.ShaftCount, 0);
@@ -927,24 +938,7 @@ void LoadReportPrinterProfile(TDM& dm, const std::string& printerName) { dm.Load
 
 TCadPicture DrawDraftingGrid(TDM& dm, const TCadDraftingObject& object) {
   auto& d = dm.Doc();
-  dm.RepeatDrafting();
-  dm.RepeatWarpSequence();
-  dm.RepeatDenting();
-  dm.RepeatMissDents();
-  const bool reversed = object.Reverse && !object.LastThreads;
-  if (reversed) {
-    dm.ReverseWarpColours();
-    dm.ReverseDraftingAndDenting();
-  }
-  struct TCadUndoGridReverse {
-    TDM& Dm;
-    bool On;
-    ~TCadUndoGridReverse() {
-      if (!On) return;
-      Dm.ReverseWarpColours();
-      Dm.ReverseDraftingAndDenting();
-    }
-  } undo{dm, reversed};
+  const TCadDraftingState state(dm, object);
 
   const int u = std::max(object.Zoom, 1), v = 2 * u, S = std::max(d.ShaftCount, 0);
   const std::int64_t total = std::max(d.TotalEnds, 0);

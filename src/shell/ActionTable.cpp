@@ -21,7 +21,7 @@ constexpr bool Off = true;  // starts disabled
 constexpr bool On = true;   // starts checked
 
 // Name, list, caption, hint, icon, shortcut, Tag, group, check, disabled, checked, hidden.
-constexpr TActionSpec Specs[] = {
+constexpr TActionEntry ActionTableEntries[] = {
     // Tool windows, wizards and the frame.
     {"ActShowDesigner", L, "Design 2D", "Section Designer", "design2d", "", 0, 0, N, Off},
     {"ActTechnique", L, "Technique", "Section Technique", "technical", "", 0, 0, N, Off},
@@ -362,10 +362,10 @@ constexpr TActionSpec Specs[] = {
 
 }  // namespace
 
-std::span<const TActionSpec> ActionSpecs() { return Specs; }
+std::span<const TActionEntry> ActionEntries() { return ActionTableEntries; }
 
-const TActionSpec* FindActionSpec(std::string_view name) {
-  for (const auto& s : Specs)
+const TActionEntry* FindActionEntry(std::string_view name) {
+  for (const auto& s : ActionTableEntries)
     if (s.Name == name) return &s;
   return nullptr;
 }

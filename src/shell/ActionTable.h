@@ -25,7 +25,7 @@ enum class TCheckMode {
   Set,     // the mark is set and stays set
 };
 
-struct TActionSpec {
+struct TActionEntry {
   std::string_view Name = {};
   TActionList List = TActionList::Large;
   std::string_view Caption = {};
@@ -40,7 +40,7 @@ struct TActionSpec {
   bool StartHidden = false;
 };
 
-std::span<const TActionSpec> ActionSpecs();
-const TActionSpec* FindActionSpec(std::string_view name);
+std::span<const TActionEntry> ActionEntries();
+const TActionEntry* FindActionEntry(std::string_view name);
 // True for checkable actions (every mode but None).
-inline bool IsCheckable(const TActionSpec& s) { return s.Check != TCheckMode::None; }
+inline bool IsCheckable(const TActionEntry& s) { return s.Check != TCheckMode::None; }

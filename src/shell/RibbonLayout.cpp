@@ -307,7 +307,7 @@ constexpr std::string_view ImpPopup[] = {"#Personnalisables", "ActImprimer", "Ac
                                          "-", "ActPrinterSetup", "#Profils", "ActionProfile1", "ActionProfile2",
                                          "ActionProfile3", "ActionProfile4", "ActionProfile5", "ActionProfile6"};
 constexpr std::string_view Flags[] = {"French", "English", "German", "Spanish", "Turkish", "Chinese"};
-constexpr TMenuSpec Menus[] = {
+constexpr TMenuEntry Menus[] = {
     {"SequencePopup", SequencePopup}, {"ProductionMenu", ProductionMenu}, {"YarnPopup", YarnPopup},
     {"JacTypePopup", JacTypePopup},   {"Selectionpopup", Selectionpopup}, {"RentrageMenu", RentrageMenu},
     {"PiquageMenu", PiquageMenu},     {"ImpPopup", ImpPopup},             {"Popupflag", Flags},
@@ -324,8 +324,8 @@ std::span<const std::string_view> QuickAccessItems() { return Quick; }
 std::span<const TAppMenuEntry> AppMenuLeft() { return Left; }
 std::span<const TAppMenuEntry> AppMenuRight() { return Right; }
 std::span<const std::string_view> AppMenuBottom() { return Bottom; }
-std::span<const TMenuSpec> ActionMenus() { return Menus; }
-const TMenuSpec* FindActionMenu(std::string_view name) {
+std::span<const TMenuEntry> ActionMenus() { return Menus; }
+const TMenuEntry* FindActionMenu(std::string_view name) {
   for (const auto& m : Menus)
     if (m.Name == name) return &m;
   return nullptr;

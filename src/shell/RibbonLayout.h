@@ -65,12 +65,12 @@ std::span<const std::string_view> AppMenuBottom();
 
 // Drop-down menus that carry actions: items are action names, "-" for a
 // separator, "#text" for a label.
-struct TMenuSpec {
+struct TMenuEntry {
   std::string_view Name = {};
   std::span<const std::string_view> Items = {};
 };
-std::span<const TMenuSpec> ActionMenus();
-const TMenuSpec* FindActionMenu(std::string_view name);
+std::span<const TMenuEntry> ActionMenus();
+const TMenuEntry* FindActionMenu(std::string_view name);
 
 // The start panel's eight buttons, top to bottom.
 std::span<const std::string_view> StartPanelActions();

@@ -44,8 +44,8 @@ protected:
 };
 
 // Both directions the identity of the cube: Lab bytes come out as RGB bytes.
-TProfileSpec Identity(int version) {
-  TProfileSpec s;
+TProfileLayout Identity(int version) {
+  TProfileLayout s;
   s.Version = version;
   return s;
 }
@@ -101,7 +101,7 @@ TEST_F(CMProfileTest, HeaderlessFileIsVersionZeroWithTheFileDateAndName) {
 TEST_F(CMProfileTest, ReadsEveryVersionOfTheLayout) {
   for (int version = 1; version <= 8; ++version) {
     SCOPED_TRACE(version);
-    TProfileSpec s = Identity(version);
+    TProfileLayout s = Identity(version);
     s.Measurement = "first line\r\nsecond\r\n";
     s.Mode = 2;
     if (version >= 7) {
@@ -166,7 +166,7 @@ TEST_F(CMProfileTest, OldProfilesTakeModeFlagNumberAndGenerationFromTheText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    TProfileSpec s = Identity(c.version);
+    TProfileLayout s = Identity(c.version);
     s.Measurement = c.text;
     s.Date = c.date;
     const TCMProfile p = FromBytes(ProfileBytes(s));
@@ -175,13 +175,13 @@ TEST_F(CMProfileTest, OldProfilesTakeModeFlagNumberAndGenerationFromTheText) {
     EXPECT_EQ(p.MeasureNumber, c.number);
     EXPECT_EQ(p.MeasureGeneration, c.generation);
   }
-  TProfileSpec s = Identity(4);
+  TProfileLayout s = Identity(4);
   s.Mode = 5;
   EXPECT_EQ(FromBytes(ProfileBytes(s)).GetMode(), 0);
 }
 
 TEST_F(CMProfileTest, FullTablesAreReadWithProgressAndLookedUpDirectly) {
-  TProfileSpec s = Identity(5);
+  TProfileLayout s = Identity(5);
   s.RGBToLabTable = true;
   TCMProfile p;
   std::vector<int> progress;
@@ -195,7 +195,7 @@ TEST_F(CMProfileTest, FullTablesAreReadWithProgressAndLookedUpDirectly) {
   EXPECT_EQ(ToLab(p, 255, 128, 128), (std::array<std::uint8_t, 3>{128, 128, 255}));
 
   // A version-4 profile has no room for an RGB-to-Lab table.
-  TProfileSpec v4 = Identity(4);
+  TProfileLayout v4 = Identity(4);
   v4.RGBToLabTable = true;
   EXPECT_FALSE(FromBytes(ProfileBytes(v4)).RGBToLabIsTable);
 
@@ -212,7 +212,7 @@ TEST_F(CMProfileTest, FullTablesAreReadWithProgressAndLookedUpDirectly) {
 }
 
 TEST_F(CMProfileTest, RefusesEveryTruncationAndKeepsTheLoadedProfile) {
-  TProfileSpec s = Identity(7);
+  TProfileLayout s = Identity(7);
   s.Measurement = "m\r\n";
   s.Entries[0] = ColourEntryBytes("ref", 50, 1, 2);
   s.CtrlPoints[0] = CtrlPointBytes(8);
@@ -233,12 +233,12 @@ TEST_F(CMProfileTest, RefusesEveryTruncationAndKeepsTheLoadedProfile) {
 }
 
 TEST_F(CMProfileTest, RefusesImpossibleSizes) {
-  auto patched = [](TProfileSpec s, std::size_t offset, std::initializer_list<std::uint8_t> bytes) {
+  auto patched = [](TProfileLayout s, std::size_t offset, std::initializer_list<std::uint8_t> bytes) {
     TBytes b = ProfileBytes(s);
     std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(offset));
     return b;
   };
-  const TProfileSpec v7 = Identity(7);
+  const TProfileLayout v7 = Identity(7);
   const std::size_t creator = 32, measurement = 32 + 4 + 8 + 256, lastGridSize = ProfileBytes(v7).size() - 3 - 8 * 12;
   const TBytes cases[] = {
       patched(v7, creator, {0xFF, 0xFF, 0xFF, 0x7F}),      // creator text past the end
@@ -250,7 +250,7 @@ TEST_F(CMProfileTest, RefusesImpossibleSizes) {
   for (const auto& bytes : cases) EXPECT_THROW(FromBytes(bytes), EStreamError);
   // A reference colour whose byte spectrum runs from 2147483000 to 2147483640
   // nm: its Lab would be summed for ever.
-  TProfileSpec hang = Identity(7);
+  TProfileLayout hang = Identity(7);
   TBytes entry = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   entry.resize(entry.size() + 30, 0);
   const TBytes curve = {1, 1, 0x78, 0xFD, 0xFF, 0x7F, 0xF8, 0xFF, 0xFF, 0x7F, 0x32, 0, 0, 0, 0x0F, 0, 0, 0};
@@ -259,14 +259,14 @@ TEST_F(CMProfileTest, RefusesImpossibleSizes) {
   entry.insert(entry.end(), {2, 2, 0, 0, 0});
   hang.Entries[0] = entry;
   EXPECT_THROW(FromBytes(ProfileBytes(hang)), EStreamError);
-  TProfileSpec table = Identity(7);
+  TProfileLayout table = Identity(7);
   TBytes t = ProfileBytes(table);
   t[t.size() - 2 * (3 + 8 * 12) - 1] = 1;  // claims a Lab-to-RGB table it does not hold
   EXPECT_THROW(FromBytes(t), EStreamError);
 }
 
 TEST_F(CMProfileTest, OnlyStartUpProfilesChangeTheViewingCondition) {
-  TProfileSpec s = Identity(7);
+  TProfileLayout s = Identity(7);
   s.Mode = 0;
   s.Illuminant = IlluminantA;
   s.Observer = 10;
@@ -352,7 +352,7 @@ TEST_F(CMProfileTest, LabBytesAndGridOutputsAreHeldToTheByteRange) {
   EXPECT_EQ(b, 0.0f);
 
   // Interpolated 254.5 rounds to even 254; 255.5 and -3 are held at 255 and 0.
-  TProfileSpec s = Identity(7);
+  TProfileLayout s = Identity(7);
   s.LabToRGB = {1, 1, 1, [](int, int, int) { return std::array<float, 3>{254.5f, 255.5f, -3.0f}; }};
   EXPECT_EQ(ToRGB(FromBytes(ProfileBytes(s)), 1, 2, 3), (std::array<std::uint8_t, 3>{254, 255, 0}));
 }
@@ -365,7 +365,7 @@ TEST_F(CMProfileTest, PixelsKeepTheirAlphaAndSwapToARGB) {
 }
 
 TEST_F(CMProfileTest, GamutTestTrustsInnerDeviceColoursAndChecksTheEdges) {
-  TProfileSpec s = Identity(7);
+  TProfileLayout s = Identity(7);
   // Lab-to-RGB identity; RGB-to-Lab maps everything to (0, 0, 0).
   s.RGBToLab = {1, 1, 1, [](int, int, int) { return std::array<float, 3>{0, 0, 0}; }};
   const TCMProfile far = FromBytes(ProfileBytes(s));
@@ -392,7 +392,7 @@ TEST_F(CMProfileTest, GamutTestTrustsInnerDeviceColoursAndChecksTheEdges) {
 }
 
 TEST_F(CMProfileTest, FindNearestColorsRanksByDeltaE2000) {
-  TProfileSpec s = Identity(7);
+  TProfileLayout s = Identity(7);
   s.RGBToLab = {1, 1, 1, [](int, int, int) { return std::array<float, 3>{0, 0, 0}; }};
   const TCMProfile far = FromBytes(ProfileBytes(s));  // only inner device colours are in gamut
   TColorLibList list;

@@ -6,9 +6,9 @@
 
 namespace {
 
-TInterpLinearTriplet Load(const TGridSpec& spec, int version) {
+TInterpLinearTriplet Load(const TGridLayout& grid, int version) {
   TBinaryWriter w;
-  WriteGrid(w, spec, version >= 6);
+  WriteGrid(w, grid, version >= 6);
   TInterpLinearTriplet g;
   TBinaryReader r(w.Bytes());
   g.LoadFromStream(r, version);
@@ -19,8 +19,8 @@ TInterpLinearTriplet Load(const TGridSpec& spec, int version) {
 }  // namespace
 
 TEST(InterpLinearTriplet, NodesAreStoredFirstInputSlowest) {
-  TGridSpec spec{2, 3, 4, [](int i, int j, int k) { return std::array<float, 3>{float(i), float(j), float(k)}; }};
-  const TInterpLinearTriplet g = Load(spec, 5);
+  TGridLayout grid{2, 3, 4, [](int i, int j, int k) { return std::array<float, 3>{float(i), float(j), float(k)}; }};
+  const TInterpLinearTriplet g = Load(grid, 5);
   EXPECT_EQ(g.NodeCount, 24);
   EXPECT_EQ(g.SizeY, 3);
   for (int i = 0; i < 2; ++i)

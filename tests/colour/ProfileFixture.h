@@ -20,19 +20,19 @@
 
 #include "platform/BinaryStream.h"
 
-struct TGridSpec {
+struct TGridLayout {
   int X = 2, Y = 2, Z = 2;
   // Node value from its indexes; the default is the identity of the cube
   // (node i stands for input i x 255 / (N - 1)).
   std::function<std::array<float, 3>(int, int, int)> Value;
 };
 
-inline std::array<float, 3> IdentityNode(const TGridSpec& g, int i, int j, int k) {
+inline std::array<float, 3> IdentityNode(const TGridLayout& g, int i, int j, int k) {
   auto at = [](int n, int size) { return size > 1 ? n * 255.0f / (size - 1) : 0.0f; };
   return {at(i, g.X), at(j, g.Y), at(k, g.Z)};
 }
 
-inline void WriteGrid(TBinaryWriter& w, const TGridSpec& g, bool singleNodes) {
+inline void WriteGrid(TBinaryWriter& w, const TGridLayout& g, bool singleNodes) {
   w.WriteU8(static_cast<std::uint8_t>(g.X));
   w.WriteU8(static_cast<std::uint8_t>(g.Y));
   w.WriteU8(static_cast<std::uint8_t>(g.Z));
@@ -60,7 +60,7 @@ inline void WriteSwapTable(TBinaryWriter& w) {
   w.WriteBytes(t);
 }
 
-struct TProfileSpec {
+struct TProfileLayout {
   bool Header = true;
   std::int32_t Version = 7;
   double Date = 41000.0;
@@ -79,8 +79,8 @@ struct TProfileSpec {
   bool RGBToLabTable = false;
   std::array<std::optional<TBytes>, 2> CtrlPoints;  // set bytes
   bool LabToRGBTable = false;
-  TGridSpec LabToRGB;
-  TGridSpec RGBToLab;
+  TGridLayout LabToRGB;
+  TGridLayout RGBToLab;
 };
 
 inline void WriteSizedText(TBinaryWriter& w, const std::string& text) {
@@ -88,7 +88,7 @@ inline void WriteSizedText(TBinaryWriter& w, const std::string& text) {
   w.WriteBytes(text.data(), text.size());
 }
 
-inline TBytes ProfileBytes(const TProfileSpec& s) {
+inline TBytes ProfileBytes(const TProfileLayout& s) {
   TBinaryWriter w;
   const int v = s.Header ? s.Version : 0;
   if (s.Header) {

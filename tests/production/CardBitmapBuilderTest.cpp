@@ -17,7 +17,7 @@ namespace {
 // A jacquard card of picks x ends where pick p lifts end p mod ends only, so
 // that the pick at which a design hook lifts names the end it copies.
 std::unique_ptr<TFabricDocument> DiagonalCard(int picks, int ends) {
-  auto d = MakeFabric(TFabricSpec{});
+  auto d = MakeFabric(TFabricRecipe{});
   d->JacquardMode = true;
   d->PegPlanPicks = picks;
   d->DraftingRepeat = ends;

@@ -13,10 +13,10 @@ TEST(CardRepeat, LeastCommonMultipleOfPickCounts) {
 }
 
 TEST(CardRepeat, ChoiceGivesWeftRepeatPegPlanPicksOrBoth) {
-  TFabricSpec spec;
-  spec.Rows = std::vector<std::string>(16, "1010");
-  spec.Weft = std::vector<std::uint8_t>(12, 0);
-  auto d = MakeFabric(spec);
+  TFabricRecipe recipe;
+  recipe.Rows = std::vector<std::string>(16, "1010");
+  recipe.Weft = std::vector<std::uint8_t>(12, 0);
+  auto d = MakeFabric(recipe);
   struct {
     TCardRepeatChoice choice;
     std::int64_t picks;
@@ -25,12 +25,12 @@ TEST(CardRepeat, ChoiceGivesWeftRepeatPegPlanPicksOrBoth) {
 }
 
 TEST(CardRepeat, PickViewTakesEverySequenceAtItsOwnRepeat) {
-  TFabricSpec spec;
-  spec.Rows = {"10", "01", "11"};
-  spec.Weft = {0, 1};
-  spec.Regulator = {0, 0, 0, 1};
-  spec.Density = {2, 3, 4, 5, 6};
-  auto d = MakeFabric(spec);
+  TFabricRecipe recipe;
+  recipe.Rows = {"10", "01", "11"};
+  recipe.Weft = {0, 1};
+  recipe.Regulator = {0, 0, 0, 1};
+  recipe.Density = {2, 3, 4, 5, 6};
+  auto d = MakeFabric(recipe);
   TPickView v(*d);
   EXPECT_TRUE(v.Raised(3, 0));
   EXPECT_FALSE(v.Raised(3, 1));

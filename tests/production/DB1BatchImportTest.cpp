@@ -10,14 +10,14 @@ TEST(DB1BatchImport, ConvertsCardsAsksBeforeReplacingAndLeavesTheOpenFabricAlone
   TScopedScriptedUI ui;
   const std::string folder = TestFolder("batch");
   ASSERT_TRUE(ForceDirectories(folder + "yarns") && ForceDirectories(folder + "dest"));
-  TDM program{MakeFabric(TFabricSpec{})};
+  TDM program{MakeFabric(TFabricRecipe{})};
   program.Settings.DefaultYarnFolder = folder + "yarns";
   // The model fabric file, written by a data module of its own.
   {
-    TFabricSpec spec;
-    spec.Weft = {1, 0};
-    spec.WeftColours = 2;
-    TDM model{MakeFabric(spec)};
+    TFabricRecipe recipe;
+    recipe.Weft = {1, 0};
+    recipe.WeftColours = 2;
+    TDM model{MakeFabric(recipe)};
     model.Doc().WeaveName = "Model weave";
     model.Settings = program.Settings;
     ASSERT_TRUE(model.SaveFabricFile(folder + "model.zqf"));
@@ -54,7 +54,7 @@ TEST(DB1BatchImport, ConvertsCardsAsksBeforeReplacingAndLeavesTheOpenFabricAlone
 
   // Each converted fabric has its card's peg plan and the rest of the model.
   for (const auto& [file, shaft] : {std::pair{std::string("A.zqf"), 0}, std::pair{std::string("C.zqf"), 2}}) {
-    TDM check{MakeFabric(TFabricSpec{})};
+    TDM check{MakeFabric(TFabricRecipe{})};
     check.Settings = program.Settings;
     ASSERT_TRUE(check.LoadFabricFile(folder + "dest/" + file));
     EXPECT_EQ(check.Doc().ShaftCount, 24) << file;

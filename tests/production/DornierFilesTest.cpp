@@ -10,11 +10,11 @@ TEST(DornierFiles, DotechLinesMusdatAndJobList) {
   const std::string root = TestFolder("dotech");
   ASSERT_TRUE(ForceDirectories(root + "Mus/Musdat") && ForceDirectories(root + "TMP"));
   ASSERT_TRUE(WriteFileAtomic(root + "TMP/MAKEPAT.TMP", std::string("OLD 4 4 1\r\n")));
-  TFabricSpec spec;
-  spec.Rows = {"1010", "1010"};
-  spec.Regulator = {1};
-  spec.WeftColours = 3;
-  auto d = MakeFabric(spec);
+  TFabricRecipe recipe;
+  recipe.Rows = {"1010", "1010"};
+  recipe.Regulator = {1};
+  recipe.WeftColours = 3;
+  auto d = MakeFabric(recipe);
   ASSERT_TRUE(WriteDotechFiles(root + "PAT1", root, *d, false, true));
   EXPECT_EQ(FileText(root + "PAT1"), "05 00 00 00 00 00 00 00\r\n05 00 00 80 00 00 00 00\r\n");
   EXPECT_EQ(FileText(root + "Mus/Musdat/PAT1"),
@@ -28,7 +28,7 @@ TEST(DornierFiles, DotechLinesMusdatAndJobList) {
 TEST(DornierFiles, DotechRefusesEmptyNamesNamesWithBlanksAndMissingFolders) {
   TScopedScriptedUI ui;
   const std::string root = TestFolder("dotech-bad");
-  auto d = MakeFabric(TFabricSpec{});
+  auto d = MakeFabric(TFabricRecipe{});
   struct {
     std::string file, folder, message;
   } cases[] = {
@@ -60,13 +60,13 @@ TEST(DornierFiles, WeftFieldCodesOnlyColoursSeventeenToTwentyFour) {
 }
 
 TEST(DornierFiles, DoStyleHeaderAndBlocksOfSixPicks) {
-  TFabricSpec spec;
-  spec.Rows = std::vector<std::string>(13, "0000");
-  spec.Rows[12] = "1100";
-  spec.Weft = {18};
-  spec.Regulator = {0, 1};
-  spec.WeftColours = 19;
-  auto d = MakeFabric(spec);
+  TFabricRecipe recipe;
+  recipe.Rows = std::vector<std::string>(13, "0000");
+  recipe.Rows[12] = "1100";
+  recipe.Weft = {18};
+  recipe.Regulator = {0, 1};
+  recipe.WeftColours = 19;
+  auto d = MakeFabric(recipe);
   bool uncoded = false;
   const auto b = WriteDoStyle(*d, "/x/DESIGN.DST", uncoded);
   EXPECT_FALSE(uncoded);
@@ -80,7 +80,7 @@ TEST(DornierFiles, DoStyleHeaderAndBlocksOfSixPicks) {
 }
 
 TEST(DornierFiles, DoStyleNameFieldHoldsTwentyOneCharacters) {
-  auto d = MakeFabric(TFabricSpec{});
+  auto d = MakeFabric(TFabricRecipe{});
   bool uncoded = false;
   const auto b = WriteDoStyle(*d, "ABCDEFGHIJKLMNOPQRSTUVWXYZ.DST", uncoded);
   EXPECT_EQ(std::string(b.begin() + 4, b.begin() + 25), "ABCDEFGHIJKLMNOPQRSTU");
@@ -88,13 +88,13 @@ TEST(DornierFiles, DoStyleNameFieldHoldsTwentyOneCharacters) {
 }
 
 TEST(DornierFiles, DoWeaveHeadLineAndPickLines) {
-  TFabricSpec spec;
-  spec.Rows = std::vector<std::string>(16, "11000000");
-  spec.Weft = {9, 1};
-  spec.Regulator = {1, 0};
-  spec.Density = {1, 0};
-  spec.WeftColours = 4;
-  auto d = MakeFabric(spec);
+  TFabricRecipe recipe;
+  recipe.Rows = std::vector<std::string>(16, "11000000");
+  recipe.Weft = {9, 1};
+  recipe.Regulator = {1, 0};
+  recipe.Density = {1, 0};
+  recipe.WeftColours = 4;
+  auto d = MakeFabric(recipe);
   bool uncoded = false;
   const std::string text = WriteDoWeave(*d, false, 8, true, uncoded);
   EXPECT_EQ(text.substr(0, 15), "0010 02.30.00\r\n");

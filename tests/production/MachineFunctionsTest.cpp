@@ -43,7 +43,7 @@ TEST(MachineFunctions, EachConfigurationLiftsItsHooks) {
       {"special not a regulator pick", lcSpecialFunctions, 0, 3, false, 20, {{4, 17}}, false, false, {}},
       {"special no weft", lcSpecialFunctions, 0, 255, false, 20, {{1, 0}, {2, 1}, {3, 16}, {7, 18}}, false, false, {1, 7}},
   };
-  auto d = MakeFabric(TFabricSpec{});
+  auto d = MakeFabric(TFabricRecipe{});
   for (const auto& c : cases) {
     d->RegulatorSequence[0] = c.regulator ? 1 : 0;
     d->WeftDensities[0] = c.density;

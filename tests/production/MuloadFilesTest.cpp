@@ -5,9 +5,9 @@
 namespace {
 
 TEST(MuloadFiles, UptHeaderAndHookBytes) {
-  TFabricSpec spec;
-  spec.Rows = {"10000001", "01000000", "00000000", "11111111"};
-  auto d = MakeFabric(spec);
+  TFabricRecipe recipe;
+  recipe.Rows = {"10000001", "01000000", "00000000", "11111111"};
+  auto d = MakeFabric(recipe);
   const auto b = WriteMuloadUpt(*d, 8);
   EXPECT_EQ(b, Hex("00 00 00 24  20 14  01 00  00 00 00 00  00 00 00 20  00 00 00 04  00 04  01 33"
                    "00 00 00 00 00 00 00 00  01 00"
@@ -15,17 +15,17 @@ TEST(MuloadFiles, UptHeaderAndHookBytes) {
 }
 
 TEST(MuloadFiles, UptWrapsToolbarShaftsOverTheFabricShafts) {
-  TFabricSpec spec;
-  spec.Rows = {"1001"};
-  auto d = MakeFabric(spec);
+  TFabricRecipe recipe;
+  recipe.Rows = {"1001"};
+  auto d = MakeFabric(recipe);
   EXPECT_EQ(Slice(WriteMuloadUpt(*d, 12), 34, 4), Hex("99 09 00 00"));
 }
 
 TEST(MuloadFiles, EpHeaderHooksPaddingAndTrailer) {
-  TFabricSpec spec;
-  spec.Rows = std::vector<std::string>(100, "00000000");
-  spec.Rows[0] = "11000000";
-  auto d = MakeFabric(spec);
+  TFabricRecipe recipe;
+  recipe.Rows = std::vector<std::string>(100, "00000000");
+  recipe.Rows[0] = "11000000";
+  auto d = MakeFabric(recipe);
   const auto b = WriteBonasEp(*d, "/x/CARD.ep", 8);
   ASSERT_EQ(b.size(), 5120u);
   EXPECT_EQ(Slice(b, 0, 34), Hex("01 00  00  64 00  00  04 43 41 52 44 00 00 00  00  04  00 00  00  00 00 00 00 00"
@@ -43,15 +43,15 @@ TEST(MuloadFiles, EpNameFieldLengthAndFirstSevenCharacters) {
     const char* file;
     const char* field;
   } cases[] = {{"AB.ep", "02 41 42 00 00 00 00 00"}, {"/f/ABCDEFGHIJ.ep", "08 41 42 43 44 45 46 47"}, {"ABCDEFGH.EP", "08 41 42 43 44 45 46 47"}};
-  auto d = MakeFabric(TFabricSpec{});
+  auto d = MakeFabric(TFabricRecipe{});
   for (const auto& c : cases) EXPECT_EQ(Slice(WriteBonasEp(*d, c.file, 4), 6, 8), Hex(c.field)) << c.file;
 }
 
 TEST(MuloadFiles, EpEndingOnABlockGetsAWholeBlockOfPadding) {
   // 34 + 8 P - 2 = 4096 for P = 508.
-  TFabricSpec spec;
-  spec.Rows = std::vector<std::string>(508, "0000");
-  auto d = MakeFabric(spec);
+  TFabricRecipe recipe;
+  recipe.Rows = std::vector<std::string>(508, "0000");
+  auto d = MakeFabric(recipe);
   const auto b = WriteBonasEp(*d, "x.ep", 4);
   EXPECT_EQ(b.size(), 2u + 2 * 4096 + 1022);
   EXPECT_EQ(Slice(b, 0, 2), Hex("02 00"));

@@ -25,11 +25,11 @@ TEST(PatternEditorFile, RunListsOfEqualValues) {
 }
 
 TEST(PatternEditorFile, DeltaDocumentWritesColourAndDobbyOnly) {
-  TFabricSpec spec;
-  spec.Rows = {"1000", "0110", "1000", "0110"};
-  spec.Weft = {3};
-  spec.WeftColours = 4;
-  auto d = MakeFabric(spec);
+  TFabricRecipe recipe;
+  recipe.Rows = {"1000", "0110", "1000", "0110"};
+  recipe.Weft = {3};
+  recipe.WeftColours = 4;
+  auto d = MakeFabric(recipe);
   const std::string xml = WritePatternEditor(*d, "/x/DESIGN.des", 4, "Delta", "Loom 7", "7", 1);
   EXPECT_EQ(xml,
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
@@ -60,11 +60,11 @@ TEST(PatternEditorFile, MachineTypesChooseThePatternsAndDensitiesKeepTheirPoint)
   const std::locale oldLocale = std::locale::global(std::locale(std::locale::classic(), new TCommaDecimals));
   const std::string oldC = std::setlocale(LC_ALL, nullptr);
   std::setlocale(LC_ALL, "fr_FR.UTF-8");
-  TFabricSpec spec;
-  spec.Density = {0, 1, 1};
-  spec.Densities = {20, 12.5};
-  spec.Regulator = {0, 1};
-  auto d = MakeFabric(spec);
+  TFabricRecipe recipe;
+  recipe.Density = {0, 1, 1};
+  recipe.Densities = {20, 12.5};
+  recipe.Regulator = {0, 1};
+  auto d = MakeFabric(recipe);
   struct {
     int type;
     const char* patterns;  // pattern types in order
@@ -100,11 +100,11 @@ TEST(PatternEditorFile, MachineTypesChooseThePatternsAndDensitiesKeepTheirPoint)
 }
 
 TEST(PatternEditorFile, LongPegPlansAreWrittenWhole) {
-  TFabricSpec spec;
-  spec.Rows.resize(20000);
-  for (std::size_t i = 0; i < spec.Rows.size(); ++i) spec.Rows[i] = i % 2 ? "0101" : "1010";
-  spec.Rows[19999] = "1111";
-  auto d = MakeFabric(spec);
+  TFabricRecipe recipe;
+  recipe.Rows.resize(20000);
+  for (std::size_t i = 0; i < recipe.Rows.size(); ++i) recipe.Rows[i] = i % 2 ? "0101" : "1010";
+  recipe.Rows[19999] = "1111";
+  auto d = MakeFabric(recipe);
   const std::string xml = WritePatternEditor(*d, "big.des", 4, "Delta", "x", "1", 1);
   pugi::xml_document doc;
   ASSERT_TRUE(doc.load_string(xml.c_str()));

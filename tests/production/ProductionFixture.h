@@ -29,7 +29,7 @@ inline std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& b, std::
 }
 
 // A dobby fabric: rows[p][s] == '1' raises shaft s + 1 on pick p + 1.
-struct TFabricSpec {
+struct TFabricRecipe {
   std::vector<std::string> Rows = {"1000", "0100", "0010", "0001"};
   std::vector<std::uint8_t> Weft = {0};
   std::vector<std::uint8_t> Regulator = {0};
@@ -38,23 +38,23 @@ struct TFabricSpec {
   int WeftColours = 1;
 };
 
-inline std::unique_ptr<TFabricDocument> MakeFabric(const TFabricSpec& spec) {
+inline std::unique_ptr<TFabricDocument> MakeFabric(const TFabricRecipe& recipe) {
   auto d = std::make_unique<TFabricDocument>(1);
-  d->ShaftCount = int(spec.Rows.front().size());
-  d->PegPlanPicks = int(spec.Rows.size());
+  d->ShaftCount = int(recipe.Rows.front().size());
+  d->PegPlanPicks = int(recipe.Rows.size());
   ResizeMatrix(d->PegPlan, d->PegPlanPicks, d->ShaftCount, 1);
-  for (std::size_t p = 0; p < spec.Rows.size(); ++p)
-    for (std::size_t s = 0; s < spec.Rows[p].size(); ++s) d->PegPlan[p][s] = spec.Rows[p][s] == '1' ? 0 : 1;
+  for (std::size_t p = 0; p < recipe.Rows.size(); ++p)
+    for (std::size_t s = 0; s < recipe.Rows[p].size(); ++s) d->PegPlan[p][s] = recipe.Rows[p][s] == '1' ? 0 : 1;
   auto fill = [](auto& seq, std::int32_t& repeat, const std::vector<std::uint8_t>& v) {
     repeat = std::int32_t(v.size());
     for (std::size_t i = 0; i < seq.size(); ++i) seq[i] = v[i % v.size()];
   };
-  fill(d->WeftSequence, d->WeftRepeat, spec.Weft);
-  fill(d->RegulatorSequence, d->RegulatorRepeat, spec.Regulator);
-  fill(d->DensitySequence, d->DensityRepeat, spec.Density);
+  fill(d->WeftSequence, d->WeftRepeat, recipe.Weft);
+  fill(d->RegulatorSequence, d->RegulatorRepeat, recipe.Regulator);
+  fill(d->DensitySequence, d->DensityRepeat, recipe.Density);
   d->WeftDensities.fill(0);
-  for (std::size_t k = 0; k < spec.Densities.size(); ++k) d->WeftDensities[k] = spec.Densities[k];
-  d->WeftColourCount = spec.WeftColours;
+  for (std::size_t k = 0; k < recipe.Densities.size(); ++k) d->WeftDensities[k] = recipe.Densities[k];
+  d->WeftColourCount = recipe.WeftColours;
   return d;
 }
 

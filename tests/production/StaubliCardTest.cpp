@@ -14,9 +14,9 @@ std::vector<std::uint8_t> CardBytes(const TStaubliCard& card) {
 }
 
 TEST(StaubliCard, Db1FileHoldsRecordsEightZerosAndBigEndianPickCount) {
-  TFabricSpec spec;
-  spec.Rows = {"10000000", "00000000", "00000000", "00000000"};
-  auto d = MakeFabric(spec);
+  TFabricRecipe recipe;
+  recipe.Rows = {"10000000", "00000000", "00000000", "00000000"};
+  auto d = MakeFabric(recipe);
   const auto bytes = WriteStaubliDB1(*d, false, 8, StaubliStandard, true);
   EXPECT_EQ(bytes, Hex("01 00 00 00 01  00 00 00 00 01  00 00 00 00 01  00 00 00 00 01"
                        "00 00 00 00 00 00 00 00  00 04"));
@@ -39,12 +39,12 @@ TEST(StaubliCard, LoomTypeBitsOfRegulatorNoWeftAndDensity) {
       {StaubliFast, 0, 0, 4, 0x00, 0x01},
   };
   for (const auto& c : cases) {
-    TFabricSpec spec;
-    spec.Rows = {"0000"};
-    spec.Weft = {c.weft};
-    spec.Regulator = {c.regulator};
-    spec.Density = {c.density};
-    auto d = MakeFabric(spec);
+    TFabricRecipe recipe;
+    recipe.Rows = {"0000"};
+    recipe.Weft = {c.weft};
+    recipe.Regulator = {c.regulator};
+    recipe.Density = {c.density};
+    auto d = MakeFabric(recipe);
     const auto card = BuildStaubliCard(*d, 1, c.loomType, 4);
     EXPECT_EQ(card[0][3], c.byte3) << "loom type " << c.loomType << " weft " << int(c.weft) << " density " << int(c.density);
     EXPECT_EQ(card[0][4], c.byte4) << "loom type " << c.loomType << " weft " << int(c.weft) << " density " << int(c.density);
@@ -52,10 +52,10 @@ TEST(StaubliCard, LoomTypeBitsOfRegulatorNoWeftAndDensity) {
 }
 
 TEST(StaubliCard, MixerSequenceCyclesAndStartsAgainForEachCard) {
-  TFabricSpec spec;
-  spec.Rows = {"0000"};
-  spec.Weft = {2};
-  auto d = MakeFabric(spec);
+  TFabricRecipe recipe;
+  recipe.Rows = {"0000"};
+  recipe.Weft = {2};
+  auto d = MakeFabric(recipe);
   d->MixerImage = std::make_shared<TZBitmap>();
   ResetMixerImage(*d->MixerImage);
   d->MixerImage->SetByte(1, 13, 2);
@@ -71,9 +71,9 @@ TEST(StaubliCard, MixerSequenceCyclesAndStartsAgainForEachCard) {
 }
 
 TEST(StaubliCard, ShaftsAboveTwentyFourGoToByteThreeAndWrapOverTheFabricShafts) {
-  TFabricSpec spec;
-  spec.Rows = {"1001"};
-  auto d = MakeFabric(spec);
+  TFabricRecipe recipe;
+  recipe.Rows = {"1001"};
+  auto d = MakeFabric(recipe);
   // 28 shafts over a 4-shaft plan: shafts 1, 4, 5, 8, ..., 25 and 28 raised.
   EXPECT_EQ(CardBytes(BuildStaubliCard(*d, 1, StaubliStandard, 28)), Hex("99 99 99 09 01"));
 }
@@ -81,14 +81,14 @@ TEST(StaubliCard, ShaftsAboveTwentyFourGoToByteThreeAndWrapOverTheFabricShafts) 
 TEST(StaubliCard, ReadingBackGivesPlanWeftDensityAndComplementedRegulator) {
   TScopedScriptedUI ui;
   const std::string folder = TestFolder("db1");
-  TFabricSpec spec;
-  spec.Rows = {"1000", "0100", "0010", "0001", "1100", "0110", "0011", "1001", "1010", "0101"};
-  spec.Weft = {0, 1, 255, 2, 0, 1, 255, 2, 0, 1};
-  spec.Regulator = {1, 0, 0, 1, 0, 0, 0, 0, 1, 0};
-  spec.Density = {5, 0, 1, 2, 3, 4, 6, 7, 0, 0};
-  auto source = MakeFabric(spec);
+  TFabricRecipe recipe;
+  recipe.Rows = {"1000", "0100", "0010", "0001", "1100", "0110", "0011", "1001", "1010", "0101"};
+  recipe.Weft = {0, 1, 255, 2, 0, 1, 255, 2, 0, 1};
+  recipe.Regulator = {1, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+  recipe.Density = {5, 0, 1, 2, 3, 4, 6, 7, 0, 0};
+  auto source = MakeFabric(recipe);
   ASSERT_TRUE(WriteStaubliDB1File(folder + "card.db1", *source, false, 4, StaubliZax, true));
-  TDM dm{MakeFabric(TFabricSpec{})};
+  TDM dm{MakeFabric(TFabricRecipe{})};
   ASSERT_TRUE(ReadStaubliDB1File(folder + "card.db1", dm, StaubliZax));
   const auto& d = dm.Doc();
   EXPECT_EQ(d.ShaftCount, 24);
@@ -97,15 +97,15 @@ TEST(StaubliCard, ReadingBackGivesPlanWeftDensityAndComplementedRegulator) {
   EXPECT_EQ(d.DensityRepeat, 10);
   EXPECT_EQ(d.RegulatorRepeat, 20);
   for (int i = 0; i < 10; ++i) {
-    for (int s = 0; s < 24; ++s) EXPECT_EQ(d.PegPlan[i][s], s < 4 && spec.Rows[i][s] == '1' ? 0 : 1) << i << "," << s;
-    EXPECT_EQ(d.WeftSequence[i], spec.Weft[i]) << i;
-    EXPECT_EQ(d.DensitySequence[i], spec.Density[i]) << i;
-    EXPECT_EQ(d.RegulatorSequence[i], spec.Regulator[i]) << i;
-    EXPECT_EQ(d.RegulatorSequence[10 + i], 1 - spec.Regulator[i]) << i;
+    for (int s = 0; s < 24; ++s) EXPECT_EQ(d.PegPlan[i][s], s < 4 && recipe.Rows[i][s] == '1' ? 0 : 1) << i << "," << s;
+    EXPECT_EQ(d.WeftSequence[i], recipe.Weft[i]) << i;
+    EXPECT_EQ(d.DensitySequence[i], recipe.Density[i]) << i;
+    EXPECT_EQ(d.RegulatorSequence[i], recipe.Regulator[i]) << i;
+    EXPECT_EQ(d.RegulatorSequence[10 + i], 1 - recipe.Regulator[i]) << i;
   }
   // The repeats are continued past their ends.
-  EXPECT_EQ(d.WeftSequence[12], spec.Weft[2]);
-  EXPECT_EQ(d.RegulatorSequence[23], spec.Regulator[3]);
+  EXPECT_EQ(d.WeftSequence[12], recipe.Weft[2]);
+  EXPECT_EQ(d.RegulatorSequence[23], recipe.Regulator[3]);
 }
 
 TEST(StaubliCard, RefusesFilesWhoseSizeDoesNotMatchThePickCountAndKeepsTheFabric) {
@@ -125,9 +125,9 @@ TEST(StaubliCard, RefusesFilesWhoseSizeDoesNotMatchThePickCountAndKeepsTheFabric
       {"25001 picks", [] { std::vector<std::uint8_t> b(5 * 25001 + 10, 0); b[b.size() - 2] = 0x61; b[b.size() - 1] = 0xA9; return b; }()},
   };
   for (const auto& c : cases) {
-    TFabricSpec spec;
-    spec.Weft = {1, 2, 3};
-    TDM dm{MakeFabric(spec)};
+    TFabricRecipe recipe;
+    recipe.Weft = {1, 2, 3};
+    TDM dm{MakeFabric(recipe)};
     const auto before = dm.Doc();
     ASSERT_TRUE(WriteFileAtomic(folder + "card.db1", c.bytes));
     ui.Messages.clear();
@@ -141,7 +141,7 @@ TEST(StaubliCard, RefusesFilesWhoseSizeDoesNotMatchThePickCountAndKeepsTheFabric
   }
   // The good card itself is taken.
   ASSERT_TRUE(WriteFileAtomic(folder + "card.db1", good));
-  TDM dm{MakeFabric(TFabricSpec{})};
+  TDM dm{MakeFabric(TFabricRecipe{})};
   EXPECT_TRUE(ReadStaubliDB1File(folder + "card.db1", dm, StaubliStandard));
   EXPECT_EQ(dm.Doc().PegPlanPicks, 2);
 }

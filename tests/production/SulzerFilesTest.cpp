@@ -16,9 +16,9 @@ TEST(SulzerFiles, G6300BlocksOfThirtyTwoPicks) {
       {70, {{23, "58 c2 01 00"}, {23 + 196, "58 c2 21 00"}, {23 + 392, "58 26 41 00"}}, 23 + 2 * 196 + 4 + 36},
   };
   for (const auto& c : cases) {
-    TFabricSpec spec;
-    spec.Rows = std::vector<std::string>(std::size_t(c.picks), "1000");
-    auto d = MakeFabric(spec);
+    TFabricRecipe recipe;
+    recipe.Rows = std::vector<std::string>(std::size_t(c.picks), "1000");
+    auto d = MakeFabric(recipe);
     const auto b = WriteG6300(*d, "/x/PATTERN.arm", 4, true, false);
     EXPECT_EQ(b.size(), c.size) << c.picks;
     std::vector<std::uint8_t> head = Hex("58 14 00 00") ;
@@ -41,11 +41,11 @@ TEST(SulzerFiles, G6300RowBitsOfWeftNoWeftAndRegulator) {
       {23, 0, "c0 00 00 00 00 01"},
   };
   for (const auto& c : cases) {
-    TFabricSpec spec;
-    spec.Rows = {"1100"};
-    spec.Weft = {c.weft};
-    spec.Regulator = {c.regulator};
-    auto d = MakeFabric(spec);
+    TFabricRecipe recipe;
+    recipe.Rows = {"1100"};
+    recipe.Weft = {c.weft};
+    recipe.Regulator = {c.regulator};
+    auto d = MakeFabric(recipe);
     const auto b = WriteG6300(*d, "a.arm", 4, true, false);
     EXPECT_EQ(Slice(b, 27, 6), Hex(c.row)) << int(c.weft);
   }
@@ -54,7 +54,7 @@ TEST(SulzerFiles, G6300RowBitsOfWeftNoWeftAndRegulator) {
 TEST(SulzerFiles, G6300RefusesMoreThanTwentyShaftsAndWritesNothing) {
   TScopedScriptedUI ui;
   const std::string folder = TestFolder("arm");
-  auto d = MakeFabric(TFabricSpec{});
+  auto d = MakeFabric(TFabricRecipe{});
   EXPECT_FALSE(WriteG6300File(folder + "a.arm", *d, 21, true, false));
   EXPECT_FALSE(FileExists(folder + "a.arm"));
   ASSERT_EQ(ui.Messages.size(), 1u);
@@ -62,14 +62,14 @@ TEST(SulzerFiles, G6300RefusesMoreThanTwentyShaftsAndWritesNothing) {
 }
 
 TEST(SulzerFiles, MemoryCardHeaderAndBlocks) {
-  TFabricSpec spec;
-  spec.Rows = std::vector<std::string>(10, "1000");
-  spec.Rows[0] = "1001";
-  spec.Weft = {9};
-  spec.Regulator = {1};
-  spec.Density = {1};
-  spec.Densities = {20, 12.5};
-  auto d = MakeFabric(spec);
+  TFabricRecipe recipe;
+  recipe.Rows = std::vector<std::string>(10, "1000");
+  recipe.Rows[0] = "1001";
+  recipe.Weft = {9};
+  recipe.Regulator = {1};
+  recipe.Density = {1};
+  recipe.Densities = {20, 12.5};
+  auto d = MakeFabric(recipe);
   std::tm when{};
   when.tm_sec = 5, when.tm_min = 4, when.tm_hour = 3, when.tm_mday = 2, when.tm_mon = 0, when.tm_year = 126;
   const auto b = WriteSulzerMemoryCard(*d, "/f/CARD12345.DS", false, "Card", "P7100Q", 4, true, when);
@@ -89,9 +89,9 @@ TEST(SulzerFiles, MemoryCardHeaderAndBlocks) {
 }
 
 TEST(SulzerFiles, Pas2000PairNamesAndLines) {
-  TFabricSpec spec;
-  spec.Weft = {0, 3};
-  auto d = MakeFabric(spec);
+  TFabricRecipe recipe;
+  recipe.Weft = {0, 3};
+  auto d = MakeFabric(recipe);
   const auto pair = BuildPas2000Pair(*d, "/f/A.ds", true, "P7100Q", 4, false, "17/12/2026");
   EXPECT_EQ(pair.DescriptionPath, "/f/A_p7100q.ds");
   EXPECT_EQ(pair.PatternPath, "/f/A_p7100q.pat");
@@ -116,15 +116,15 @@ TEST(SulzerFiles, Pas2000PairNamesAndLines) {
 TEST(SulzerFiles, Pas2000ImportTakesPlanWeftAndDensities) {
   TScopedScriptedUI ui;
   const std::string folder = TestFolder("pat");
-  TFabricSpec spec;
-  spec.Rows = {"1000", "0100", "0011"};
-  spec.Weft = {0, 3, 7, 3};
-  spec.Density = {0, 1, 1, 0};
-  spec.Densities = {20, 12.5};
-  auto source = MakeFabric(spec);
+  TFabricRecipe recipe;
+  recipe.Rows = {"1000", "0100", "0011"};
+  recipe.Weft = {0, 3, 7, 3};
+  recipe.Density = {0, 1, 1, 0};
+  recipe.Densities = {20, 12.5};
+  auto source = MakeFabric(recipe);
   ASSERT_TRUE(WriteSulzerDSFile(folder + "P.ds", *source, false, "", "G6200", 4, true, false));
   EXPECT_TRUE(FileExists(folder + "P_g6200.ds"));
-  TDM dm{MakeFabric(TFabricSpec{})};
+  TDM dm{MakeFabric(TFabricRecipe{})};
   ASSERT_TRUE(ImportPas2000File(folder + "P_g6200.pat", dm));
   const auto& d = dm.Doc();
   EXPECT_EQ(d.ShaftCount, 32);
@@ -132,9 +132,9 @@ TEST(SulzerFiles, Pas2000ImportTakesPlanWeftAndDensities) {
   EXPECT_EQ(d.WeftRepeat, 12);
   EXPECT_EQ(d.DensityRepeat, 12);
   for (int i = 0; i < 12; ++i) {
-    for (int s = 0; s < 32; ++s) EXPECT_EQ(d.PegPlan[i][s], s < 4 && spec.Rows[i % 3][s] == '1' ? 0 : 1);
-    EXPECT_EQ(d.WeftSequence[i], spec.Weft[i % 4]);
-    EXPECT_EQ(d.DensitySequence[i], spec.Density[i % 4]);
+    for (int s = 0; s < 32; ++s) EXPECT_EQ(d.PegPlan[i][s], s < 4 && recipe.Rows[i % 3][s] == '1' ? 0 : 1);
+    EXPECT_EQ(d.WeftSequence[i], recipe.Weft[i % 4]);
+    EXPECT_EQ(d.DensitySequence[i], recipe.Density[i % 4]);
   }
   EXPECT_EQ(d.WeftDensities[0], 20);
   EXPECT_EQ(d.WeftDensities[1], 12.5L);
@@ -154,9 +154,9 @@ TEST(SulzerFiles, Pas2000ImportRefusesDamagedFilesWholeAndKeepsTheFabric) {
       {"two-picks.db1", "tag"},
   };
   for (const auto& c : cases) {
-    TFabricSpec spec;
-    spec.Weft = {1, 2};
-    TDM dm{MakeFabric(spec)};
+    TFabricRecipe recipe;
+    recipe.Weft = {1, 2};
+    TDM dm{MakeFabric(recipe)};
     const auto before = dm.Doc();
     ui.Messages.clear();
     EXPECT_FALSE(ImportPas2000File(seeds + c.file, dm)) << c.file;
@@ -173,7 +173,7 @@ TEST(SulzerFiles, Pas2000ImportRefusesDamagedFilesWholeAndKeepsTheFabric) {
     EXPECT_EQ(dm.Doc().WeftDensities, before.WeftDensities) << c.file;
   }
   // The undamaged seed is taken.
-  TDM dm{MakeFabric(TFabricSpec{})};
+  TDM dm{MakeFabric(TFabricRecipe{})};
   EXPECT_TRUE(ImportPas2000File(seeds + "pattern.pat", dm));
   EXPECT_EQ(dm.Doc().WeftSequence[1], 2);
   EXPECT_EQ(dm.Doc().WeftDensities[1], 12.5L);

@@ -15,12 +15,12 @@ TEST(VamatexPicanolFiles, PidRecordsOfWeftRegulatorShaftsAndDensity) {
       {255, 1, 0, "00 00 00 08  01 00 00 08  04 01 00 00 00 00 00 00"},
   };
   for (const auto& c : cases) {
-    TFabricSpec spec;
-    spec.Rows = {"1000000000000000000000000001"};
-    spec.Weft = {c.weft};
-    spec.Regulator = {c.regulator};
-    spec.Density = {c.density};
-    auto d = MakeFabric(spec);
+    TFabricRecipe recipe;
+    recipe.Rows = {"1000000000000000000000000001"};
+    recipe.Weft = {c.weft};
+    recipe.Regulator = {c.regulator};
+    recipe.Density = {c.density};
+    auto d = MakeFabric(recipe);
     const auto b = WriteVamatexPid(*d, false, 28, true);
     ASSERT_EQ(b.size(), 22u);
     EXPECT_EQ(Slice(b, 0, 6), Hex("01 00 00 1c 0c 05"));
@@ -29,9 +29,9 @@ TEST(VamatexPicanolFiles, PidRecordsOfWeftRegulatorShaftsAndDensity) {
 }
 
 TEST(VamatexPicanolFiles, PidWrapsToolbarShaftsOverTheFabricShafts) {
-  TFabricSpec spec;
-  spec.Rows = {"1001"};
-  auto d = MakeFabric(spec);
+  TFabricRecipe recipe;
+  recipe.Rows = {"1001"};
+  auto d = MakeFabric(recipe);
   // Eight toolbar shafts over a 4-shaft plan: shafts 1, 4, 5 and 8.
   EXPECT_EQ(Slice(WriteVamatexPid(*d, false, 8, true), 10, 4), Hex("99 00 00 00"));
 }
@@ -41,9 +41,9 @@ TEST(VamatexPicanolFiles, PiwWeftCodesAndDensity) {
     std::uint8_t weft, code;
   } cases[] = {{0, 1}, {10, 11}, {11, 12}, {20, 12}, {255, 0}};
   for (const auto& c : cases) {
-    TFabricSpec spec;
-    spec.Weft = {c.weft};
-    auto d = MakeFabric(spec);
+    TFabricRecipe recipe;
+    recipe.Weft = {c.weft};
+    auto d = MakeFabric(recipe);
     const auto b = WriteVamatexPiw(*d, true, false);
     ASSERT_EQ(b.size(), 22u);
     std::vector<std::uint8_t> record = Hex("01 00 00 00 00 00 00 00  04 01 00 00 00 00 00 00");
@@ -65,13 +65,13 @@ std::vector<std::uint8_t> PcsHead(const std::string& name) {
 }
 
 TEST(VamatexPicanolFiles, PcsSectionsListPicksFromTheLast) {
-  TFabricSpec spec;
-  spec.Rows = {"1000", "0110"};
-  spec.Weft = {0, 9};
-  spec.Density = {1};
-  spec.Densities = {20, 12.5};
-  spec.WeftColours = 10;
-  auto d = MakeFabric(spec);
+  TFabricRecipe recipe;
+  recipe.Rows = {"1000", "0110"};
+  recipe.Weft = {0, 9};
+  recipe.Density = {1};
+  recipe.Densities = {20, 12.5};
+  recipe.WeftColours = 10;
+  auto d = MakeFabric(recipe);
   const auto b = WritePicanolPcs(*d, "/x/DESIGN.ptn");
   auto expected = PcsHead("DESIGN");
   auto add = [&](const std::string& hex) {
@@ -93,9 +93,9 @@ TEST(VamatexPicanolFiles, PcsWritesASecondShaftWordAboveSixteenShafts) {
     std::size_t wordsPerPick;
   } cases[] = {{16, 1}, {20, 2}};
   for (const auto& c : cases) {
-    TFabricSpec spec;
-    spec.Rows = {std::string(std::size_t(c.shafts), '0')};
-    auto d = MakeFabric(spec);
+    TFabricRecipe recipe;
+    recipe.Rows = {std::string(std::size_t(c.shafts), '0')};
+    auto d = MakeFabric(recipe);
     const auto b = WritePicanolPcs(*d, "x.ptn");
     const std::size_t pegSection = PcsHead("x").size() + 2 * 14;  // weft and density sections of one pick
     EXPECT_EQ(b.size(), pegSection + 6 + 2 + 4 + 2 * c.wordsPerPick + 6 + 128) << c.shafts;

@@ -100,7 +100,7 @@ TEST(RecentFileList, NewestFirstWithoutRepeatsAtMostTen) {
 TEST(ActionTable, EveryActionOnceWithItsListTagsAndShortcuts) {
   std::set<std::string_view> names;
   std::map<TActionList, int> perList;
-  for (const auto& s : ActionSpecs()) {
+  for (const auto& s : ActionEntries()) {
     EXPECT_TRUE(names.insert(s.Name).second) << s.Name;
     ++perList[s.List];
     if (s.Group > 0) {
@@ -121,7 +121,7 @@ TEST(ActionTable, EveryActionOnceWithItsListTagsAndShortcuts) {
               {"ActLoad3DLib", "Ctrl+Shift+Alt+F10", 0}, {"ActCrochetsFrange", "", 8}, {"Chinese", "", 8},
               {"ActGonfleTrame", "", 2},     {"ActionProfile6", "", 5},      {"ActPrintBlanket", "", 10}};
   for (const auto& r : rows) {
-    const auto* s = FindActionSpec(r.name);
+    const auto* s = FindActionEntry(r.name);
     ASSERT_NE(s, nullptr) << r.name;
     EXPECT_EQ(s->Shortcut, r.shortcut) << r.name;
     EXPECT_EQ(s->Tag, r.tag) << r.name;
@@ -143,7 +143,7 @@ TEST(RibbonLayout, TenPagesWhoseControlsNameKnownActions) {
         bool isAction = item.Kind == TRibbonItemKind::Large || item.Kind == TRibbonItemKind::Small ||
                         item.Kind == TRibbonItemKind::SmallIcon;
         if (isAction) {
-          EXPECT_NE(FindActionSpec(item.Name), nullptr) << item.Name;
+          EXPECT_NE(FindActionEntry(item.Name), nullptr) << item.Name;
         }
         if (!item.Menu.empty() && item.Menu != "PopupColettage" && item.Menu != "Lisierepopup" &&
             item.Menu != "Distribpopup" && item.Menu != "Hookpopup" && item.Menu != "Mecaniquepopup") {
@@ -154,19 +154,19 @@ TEST(RibbonLayout, TenPagesWhoseControlsNameKnownActions) {
   for (const auto& m : ActionMenus())
     for (auto item : m.Items)
       if (item != "-" && item[0] != '#') {
-        EXPECT_NE(FindActionSpec(item), nullptr) << item;
+        EXPECT_NE(FindActionEntry(item), nullptr) << item;
       }
   for (const auto& e : AppMenuLeft()) {
     if (!e.Action.empty()) {
-      EXPECT_NE(FindActionSpec(e.Action), nullptr) << e.Action;
+      EXPECT_NE(FindActionEntry(e.Action), nullptr) << e.Action;
     }
-    for (auto a : e.SubActions) EXPECT_NE(FindActionSpec(a), nullptr) << a;
+    for (auto a : e.SubActions) EXPECT_NE(FindActionEntry(a), nullptr) << a;
   }
   for (auto a : QuickAccessItems())
     if (a != "Zoom") {
-      EXPECT_NE(FindActionSpec(a), nullptr) << a;
+      EXPECT_NE(FindActionEntry(a), nullptr) << a;
     }
-  for (auto a : StartPanelActions()) EXPECT_NE(FindActionSpec(a), nullptr) << a;
+  for (auto a : StartPanelActions()) EXPECT_NE(FindActionEntry(a), nullptr) << a;
 }
 
 }  // namespace

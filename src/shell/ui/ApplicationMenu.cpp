@@ -40,7 +40,7 @@ TApplicationMenu::TApplicationMenu(TMainActions& actions, TRibbon* ribbon) : QFr
     // A sub-menu entry: its title heads the menu of its actions.
     auto* b = new QToolButton(left);
     b->setText(Q(e.Caption));
-    b->setIcon(GlyphIcon(e.SubActions.empty() ? "" : actions.Spec(actions.Find(e.SubActions.front()))->Icon));
+    b->setIcon(GlyphIcon(e.SubActions.empty() ? "" : actions.EntryOf(actions.Find(e.SubActions.front()))->Icon));
     b->setIconSize(QSize(32, 32));
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

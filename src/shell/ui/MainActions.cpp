@@ -14,7 +14,7 @@ namespace {
 
 TMainActions::TMainActions(QWidget* owner) : QObject(owner) {
   std::map<std::pair<int, int>, QActionGroup*> groups;
-  for (const auto& entry : ActionSpecs()) {
+  for (const auto& entry : ActionEntries()) {
     auto* a = new QAction(owner);
     a->setObjectName(Q(entry.Name));
     QString caption = Q(entry.Caption), hint = Q(entry.Hint);
@@ -49,21 +49,21 @@ TMainActions::TMainActions(QWidget* owner) : QObject(owner) {
     owner->addAction(a);
     actions_.insert(a->objectName(), a);
     order_.push_back(a);
-    specs_.insert(a, &entry);
+    entries_.insert(a, &entry);
   }
 }
 
 QAction* TMainActions::Find(std::string_view name) const { return actions_.value(Q(name), nullptr); }
 
-const TActionSpec* TMainActions::Spec(const QAction* action) const {
-  return specs_.value(const_cast<QAction*>(action), nullptr);
+const TActionEntry* TMainActions::EntryOf(const QAction* action) const {
+  return entries_.value(const_cast<QAction*>(action), nullptr);
 }
 
 bool TMainActions::Attach(std::string_view name, THandler execute) {
   QAction* a = Find(name);
   if (!a) return false;
   execute_.insert(a, std::move(execute));
-  bool enabled = !specs_.value(a)->StartDisabled;
+  bool enabled = !entries_.value(a)->StartDisabled;
   if (blocked_) savedEnabled_[a] = enabled;
   else a->setEnabled(enabled);
   return true;
@@ -87,7 +87,7 @@ bool TMainActions::HasHandler(std::string_view name) const {
 }
 
 void TMainActions::Execute(QAction* action) {
-  const TActionSpec* entry = specs_.value(action);
+  const TActionEntry* entry = entries_.value(action);
   // Qt has flipped a checkable action already; a "set" action stays checked.
   if (entry && entry->Check == TCheckMode::Set) action->setChecked(true);
   auto it = execute_.find(action);

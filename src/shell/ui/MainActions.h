@@ -24,7 +24,7 @@ public:
   explicit TMainActions(QWidget* owner);
 
   QAction* Find(std::string_view name) const;
-  const TActionSpec* Spec(const QAction* action) const;
+  const TActionEntry* EntryOf(const QAction* action) const;
   int Count() const { return int(actions_.size()); }
   const QList<QAction*>& All() const { return order_; }
 
@@ -49,7 +49,7 @@ private:
 
   QHash<QString, QAction*> actions_;
   QList<QAction*> order_;
-  QHash<QAction*, const TActionSpec*> specs_;
+  QHash<QAction*, const TActionEntry*> entries_;
   QHash<QAction*, THandler> execute_;
   QList<QPair<QAction*, THandler>> updates_;
   QHash<QAction*, bool> savedEnabled_;

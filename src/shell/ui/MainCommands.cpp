@@ -53,14 +53,14 @@ TMainCommands::~TMainCommands() { form_.QueryUnsavedChanges = nullptr; }
 void TMainCommands::AttachLanguageCommands() {
   auto& A = form_.Actions();
   for (QAction* action : A.All()) {
-    if (A.Spec(action)->List != TActionList::Flag) continue;
-    A.Attach(A.Spec(action)->Name, [this, &A](QAction* chosen) {
+    if (A.EntryOf(action)->List != TActionList::Flag) continue;
+    A.Attach(A.EntryOf(action)->Name, [this, &A](QAction* chosen) {
       const int language = TMainActions::Tag(chosen);
       TSettingsFile settings(form_.Folders().SettingsFileName(), form_.Folders());
       settings.WriteInteger("Langue", "Langage", language);
       settings.Commit();
       for (QAction* a : A.All())
-        if (A.Spec(a)->List == TActionList::Flag) a->setChecked(a == chosen);
+        if (A.EntryOf(a)->List == TActionList::Flag) a->setChecked(a == chosen);
       dm_.ChangeLanguage(language);
     });
   }

@@ -51,7 +51,7 @@ void ApplyStoredLanguage(TMainForm& form) {
   if (language < 1 || language > 8) language = 1;
   TTranslationStore::Instance().SetLanguage(int(language));
   for (QAction* a : form.Actions().All())
-    if (form.Actions().Spec(a)->List == TActionList::Flag) a->setChecked(TMainActions::Tag(a) == language);
+    if (form.Actions().EntryOf(a)->List == TActionList::Flag) a->setChecked(TMainActions::Tag(a) == language);
 }
 
 }  // namespace

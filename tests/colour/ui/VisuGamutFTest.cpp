@@ -60,7 +60,7 @@ std::unique_ptr<TCMProfile> GamutTestProfile() {
 }
 
 TBytes GamutComparisonBytes(const std::string& name, std::uint8_t illuminant = IlluminantD50) {
-  TProfileSpec s;
+  TProfileLayout s;
   s.Name = name;
   s.Mode = 0;
   s.Illuminant = illuminant;

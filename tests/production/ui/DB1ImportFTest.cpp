@@ -18,7 +18,7 @@ TEST(DB1ImportF, ConvertsTickedCardsWithTheChosenModelAndKeepsTheOpenFabric) {
   const std::string folder = TestFolder("db1form");
   ForceDirectories(folder + "yarns");
   ForceDirectories(folder + "out");
-  TDM dm{MakeFabric(TFabricSpec{})};
+  TDM dm{MakeFabric(TFabricRecipe{})};
   dm.Settings.DefaultYarnFolder = folder + "yarns";
   dm.Doc().ColourwayWarpColours[0][0] = 0x2020C0;
   dm.Doc().ColourwayWeftColours[0][0] = 0x40E0F0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 
 #include "document/DM.h"
@@ -44,6 +45,7 @@ TEST(JC6Pictures, AThumbnailThenOnePicturePerColourwayAroundTheSimulation) {
     return JC6RedSimulation(100, 80);
   };
 
+  QDir().mkpath(WEAVE_SCREENSHOT_DIR);
   const auto all = MakeJC6Pictures(dm, true, simulate);
   ASSERT_EQ(all.size(), 4u);
   EXPECT_EQ(colourways, (std::vector<int>{0, 1, 2}));
@@ -55,6 +57,7 @@ TEST(JC6Pictures, AThumbnailThenOnePicturePerColourwayAroundTheSimulation) {
   for (std::size_t i = 1; i < all.size(); ++i) {
     const QImage pic = JC6Decoded(all[i]);
     ASSERT_EQ(pic.size(), QSize(800, 600)) << i;
+    if (i == 1) pic.save(QString(WEAVE_SCREENSHOT_DIR) + "/jc6-card-picture.png");
     const QColor inside = pic.pixelColor(72 + 50, 79 + 40);
     EXPECT_GT(inside.red(), 200);
     EXPECT_LT(inside.green(), 60);

@@ -19,7 +19,7 @@ struct TMachineFixture : ::testing::Test {
   TScopedScriptedUI ui;
   std::string folder = TestFolder("machines");
   TDM dm{MakeFabric([] {
-    TFabricSpec s;
+    TFabricRecipe s;
     s.Rows = std::vector<std::string>(16, "10100000");
     s.Weft = std::vector<std::uint8_t>(12, 1);
     s.WeftColours = 2;

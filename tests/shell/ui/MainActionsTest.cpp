@@ -15,8 +15,8 @@ namespace {
 TEST(MainActions, EveryActionOfTheTableOnceWithItsTagAndShortcut) {
   QWidget owner;
   TMainActions actions(&owner);
-  ASSERT_EQ(actions.Count(), int(ActionSpecs().size()));
-  for (const auto& entry : ActionSpecs()) {
+  ASSERT_EQ(actions.Count(), int(ActionEntries().size()));
+  for (const auto& entry : ActionEntries()) {
     auto found = owner.findChildren<QAction*>(Q(entry.Name), Qt::FindDirectChildrenOnly);
     ASSERT_EQ(found.size(), 1) << entry.Name;
     QAction* a = found.front();
@@ -47,9 +47,9 @@ TEST(MainActions, RadioGroupsAreExclusiveWithinTheirList) {
   EXPECT_FALSE(actions.Find("ActColorDrawdown")->isChecked());
   // Every group holds the actions of one list and group number.
   std::map<std::pair<int, int>, int> members;
-  for (const auto& s : ActionSpecs())
+  for (const auto& s : ActionEntries())
     if (s.Group > 0) ++members[{int(s.List), s.Group}];
-  for (const auto& s : ActionSpecs())
+  for (const auto& s : ActionEntries())
     if (s.Group > 0) {
       QActionGroup* g = actions.Find(s.Name)->actionGroup();
       ASSERT_NE(g, nullptr) << s.Name;
