@@ -238,6 +238,17 @@ void TJacquardDesign::GenerateComplex(bool refresh, bool quiet) {
   // The layout first: its codes are checked before any weave is looked up.
   if (!LayOutComplexCard(card, true)) return;
 
+  if (!ComplexCellWeavesReady(card, palette, quiet)) return;
+
+  AllocateComplexCard(card);
+  GenerationCancelled = false;
+  FillComplexCard(card, UseLiteralComplexPath);
+  if (GenerationCancelled) return;
+  InstallCard(card, refresh);
+}
+
+bool TJacquardDesign::ComplexCellWeavesReady(const TCardLayout& card, int palette, bool quiet) {
+  const auto& d = Doc();
   // Every weave the card will read must be there.
   std::array<bool, 16> warpCodes{}, latCodes{};
   for (int q : card.EndWarpCode) warpCodes[std::size_t(q)] = true;
@@ -263,15 +274,10 @@ void TJacquardDesign::GenerateComplex(bool refresh, bool quiet) {
     }
     if (!ready) {
       if (!quiet) ShowLangMessage("IDS_1750", ColourSuffix(c));
-      return;
+      return false;
     }
   }
-
-  AllocateComplexCard(card);
-  GenerationCancelled = false;
-  FillComplexCard(card, UseLiteralComplexPath);
-  if (GenerationCancelled) return;
-  InstallCard(card, refresh);
+  return true;
 }
 
 bool TJacquardDesign::LayOutComplexCard(TCardLayout& card, bool report) {

@@ -143,6 +143,8 @@ private:
   bool LayOutComplexCard(TCardLayout& card, bool report);
   // The complex card's maps, its lat picks and its multi-warp end strip.
   void AllocateComplexCard(TCardLayout& card);
+  // Every cell weave the complex card reads is there; IDS_1750 names the first colour without.
+  bool ComplexCellWeavesReady(const TCardLayout& card, int palette, bool quiet);
   void FillComplexCard(TCardLayout& card, bool literal);
 
   int DrawRandom(int range);

@@ -84,12 +84,88 @@ TEST_F(ColourShadeCardTest, ADesignWithoutItsSeparatedLayerIsRefused) {
 
 namespace {
 
-TEST_F(ColourShadeCardTest, AColourThatIsNotCompoundIsRefusedWithAMessageNotSilently) {
-  ShadeDesign(8, 8, {0}, {0});
-  d.CompoundWeaveColours[1] = false;
+// Colour 0 compound and shaded; colour 1 has a weave per warp and lat, its
+// (warp 0, lat 1) weave shaded, and a lat table that swaps the lats. The
+// middle pick of every line is empty.
+struct ColourShadeGeneralTest : ColourShadeCardTest {
+  const std::vector<std::string> Twill = {"01", "10"};
+  const std::vector<std::string> Basket = {"0011", "0011", "1100", "1100"};
+  const std::vector<std::string> Rib = {"0", "1"};
+
+  void MixedDesign() {
+    ShadeDesign(3, 2, {0, 253, 1}, {0, 1});
+    d.JacquardWeftLayers = 2;
+    d.CompoundWeaveColours[1] = false;
+    d.JacquardCellWeaves[1][0][0] = Weave(Twill);
+    d.JacquardCellWeaves[1][0][1] = Weave(Satin);
+    d.JacquardCellWeaves[1][1][0] = Weave(Basket);
+    d.JacquardCellWeaves[1][1][1] = Weave(Rib);
+    d.LisageShadeMarks[1][0][1] = 1;
+    design.LatCellIndex[1][0] = 1;
+    design.LatCellIndex[1][1] = 0;
+    for (int x = 0; x < 3; ++x)
+      for (int y = 0; y < 2; ++y)
+        d.SeparationPixels[std::size_t(x)][std::size_t(y)] = std::uint16_t(((x * 90 + y * 50 + 20) % 256) << 8 | ((x + y) % 2));
+  }
+
+  // The card cell worked out cell by cell, counting each colour's warps and lats.
+  bool ExpectedWarp(int x, int p) const {
+    const int e = x / 2, line = p / 3, code = p % 3 == 0 ? 0 : 1;
+    const std::uint16_t cell = d.SeparationPixels[std::size_t(e)][std::size_t(1 - line)];
+    const int k = cell & 0xFF;
+    const auto grey = std::uint8_t(255 - (cell >> 8));
+    TShadedWeave satin;
+    satin.Build(*Weave(Satin));
+    if (k == 0) return satin.GetPoint(x, 3 - p % 4, grey) == 0;
+    const int m = x % 2, s = design.LatCellIndex[1][std::size_t(code)];
+    int hc = 0, vc = 0;
+    for (int i = 0; i < x; ++i) hc += i % 2 == m;
+    for (int i = 0; i < p; ++i)
+      if (i % 3 != 1) vc += design.LatCellIndex[1][std::size_t(i % 3 == 0 ? 0 : 1)] == s;
+    if (m == 0 && s == 1) return satin.GetPoint(hc, 3 - vc % 4, grey) != 255;
+    const std::vector<std::string>* rows[2][2] = {{&Twill, &Satin}, {&Basket, &Rib}};
+    return WeaveCellFromBottom(*Weave(*rows[m][s]), hc, vc) == 0;
+  }
+
+  void ExpectCard() {
+    ASSERT_TRUE(d.FinalWeaveMap && d.FinalWeaveMap->Allocated()) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+    ASSERT_EQ(d.FinalWeaveMap->Width(), 6);
+    ASSERT_EQ(d.FinalWeaveMap->Height(), 6);
+    for (int p = 0; p < 6; ++p)
+      for (int x = 0; x < 6; ++x) {
+        const bool empty = p % 3 == 1;
+        EXPECT_EQ(Card(d, x, p), !empty && ExpectedWarp(x, p) ? CardWarpUp : CardWeftUp) << x << "," << p;
+      }
+  }
+};
+
+TEST_F(ColourShadeGeneralTest, ColoursThatAreNotCompoundTakeTheirShadedCellWeavesThroughTheCounters) {
+  for (bool literal : {false, true}) {
+    SCOPED_TRACE(literal ? "colour by colour" : "one pass");
+    MixedDesign();
+    design.UseLiteralComplexPath = literal;
+    design.GenerateCarton(false, false);
+    ExpectCard();
+    EXPECT_TRUE(ui.Messages.empty());
+    d.FinalWeaveMap.reset();
+  }
+}
+
+TEST_F(ColourShadeGeneralTest, TheIrregularEffectAtAmplitudeZeroChangesNothing) {
+  MixedDesign();
+  design.CardOptions.Irregular = true;
+  design.CardOptions.Moirrage = 100;
+  design.GenerateCarton(false, false);
+  ExpectCard();
+}
+
+TEST_F(ColourShadeGeneralTest, AMissingCellWeaveIsNamedAndLeavesNoCard) {
+  MixedDesign();
+  d.JacquardCellWeaves[1][1][0].reset();
   design.GenerateCarton(false, false);
   EXPECT_FALSE(d.FinalWeaveMap && d.FinalWeaveMap->Allocated());
-  ASSERT_FALSE(ui.Messages.empty());
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_NE(ui.Messages[0].find("(2)"), std::string::npos) << ui.Messages[0];
 }
 
 }  // namespace

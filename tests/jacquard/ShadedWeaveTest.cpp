@@ -101,6 +101,21 @@ TEST_F(ShadedWeaveTest, VerticalLevelsOfANonSquareWeaveTileItSquareFirst) {
   for (int g = 0; g < 256; g += 5) (void)s.GetPoint(11, 11, std::uint8_t(g));
 }
 
+TEST_F(ShadedWeaveTest, ANonSquareWeaveWhoseSquareWouldPass256TakesLevelsSideBySide) {
+  // 17 x 16: the square side would be 272
+  std::vector<std::string> rows(16, std::string(17, '1'));
+  for (int y = 0; y < 16; ++y) rows[std::size_t(y)][std::size_t(y)] = '0';
+  TShadedWeave s;
+  s.Vertical = true;
+  s.Build(*Weave(rows));
+  EXPECT_FALSE(s.Vertical);
+  EXPECT_EQ(s.Width, 17);
+  EXPECT_EQ(s.Height, 16);
+  EXPECT_EQ(s.LevelCount, 15 * 17 + 1);
+  EXPECT_EQ(s.LevelImage->GetWidth(), s.LevelCount * 17);
+  EXPECT_EQ(Level(s, 0), rows);
+}
+
 TEST_F(ShadedWeaveTest, OneEndWeavesKeepTheBaseWeaveInEveryMethod) {
   const auto weave = Weave({"0", "1"});
   for (int method = 0; method < 3; ++method) {
