@@ -28,6 +28,8 @@ enum class TSpectroPass {
   Failed,      // a measurement was due and failed: no call back
 };
 
+// Every operation answers the instrument's own result, never a success it
+// did not check; none shows a message (the forms word the failures).
 class TBaseSpectro {
 public:
   virtual ~TBaseSpectro() = default;
