@@ -112,7 +112,7 @@ TADjustForm::TADjustForm(QWidget* parent) : QDialog(parent) {
   DeltaEBtn->setToolTip("Calcul du DeltaE 200");
   DeltaELabel = new QLabel(this);
   DeltaELabel->setObjectName("DeltaELabel");
-  DeltaELabel->setMinimumWidth(200);
+  DeltaELabel->setMinimumWidth(260);
   okbtn = new QPushButton("OK", this);
   okbtn->setObjectName("okbtn");
   okbtn->setDefault(true);
@@ -122,10 +122,10 @@ TADjustForm::TADjustForm(QWidget* parent) : QDialog(parent) {
     b->setAutoDefault(false);
     bottom->addWidget(b);
   }
-  bottom->addWidget(DeltaELabel);
   bottom->addStretch();
   bottom->addWidget(okbtn);
   bottom->addWidget(CancelButton);
+  layout->addWidget(DeltaELabel);
   layout->addLayout(bottom);
 
   connect(MesureOriginBtn, &QPushButton::clicked, this, [this] { MeasureSide(false); });

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
@@ -108,4 +112,15 @@ TEST_F(ADjustFTest, MeasuresWithTheChosenInstrumentOrSaysThereIsNone) {
   f.MesureFoundBtn->click();
   EXPECT_EQ(f.Instrument(), cam);
   EXPECT_EQ(f.Values(), (TAdjustValues{40, 20, 30, 70, -10, 5}));
+}
+
+TEST_F(ADjustFTest, AdjustmentDialogScreenshot) {
+  TADjustForm f;
+  AdjustSetValues(f, {50, 10, -5, 52, 7, -5});
+  f.DeltaEBtn->click();
+  f.show();
+  QApplication::processEvents();
+  const QString dir = WEAVE_SCREENSHOT_DIR;
+  QDir().mkpath(dir);
+  EXPECT_TRUE(f.grab().save(dir + "/colour-adjustment.png"));
 }

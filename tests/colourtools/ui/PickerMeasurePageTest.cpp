@@ -173,6 +173,28 @@ TEST_F(PickerMeasurePageTest, AutomaticMeasurementPollsUntilStoppedAndOkStopsIt)
   EXPECT_FALSE(d->Looping());
 }
 
+// An instrument without spectra loops on its Lab readings.
+TEST_F(PickerMeasurePageTest, AutomaticMeasurementWithoutSpectraTakesLabReadings) {
+  TScriptedSpectro* d = InstallScripted(TSpectroKind::SpectroCam);
+  d->Readings = {TScriptedSpectro::Lab(97, 5, 6)};
+  d->Presses = {true};
+  TCPickerForm form;
+  TPickerMeasurePage& page = *form.MeasurePage();
+  page.InstrumentButton(TPickerInstrument::SpectroCam)->click();
+  page.YarnCheck()->setChecked(true);
+  page.CalibrateButton()->click();
+  page.AutoButton()->click();
+  ASSERT_TRUE(page.Automatic());
+  page.PollAutomatic();
+  ASSERT_EQ(page.Series().Count(), 1);
+  EXPECT_EQ(page.Series().Reading(0), (TSingleTriplet{100, 5, 6}));
+  EXPECT_EQ(form.CurrentSpectrum(), nullptr);
+  // Another instrument chosen: the loop ends with the old one.
+  page.InstrumentButton(TPickerInstrument::EyeOne)->click();
+  EXPECT_FALSE(page.Automatic());
+  EXPECT_EQ(page.Device(), nullptr);
+}
+
 TEST_F(PickerMeasurePageTest, WithoutADriverTheMessageShowsAndNothingChanges) {
   TCPickerForm form;
   TPickerMeasurePage& page = *form.MeasurePage();
