@@ -303,10 +303,36 @@ void TCustomMarkerLayer::CopyToClipboard(int subCom) {
   for (int i = 0; i < objects_->Count(); ++i)
     if (std::find(groups.begin(), groups.end(), objects_->GetItem(i)->Group) != groups.end())
       copies.push_back(objects_->GetItem(i));
-  if (IZMarkerClipboardHost* host = MarkerClipboardHost()) host->SetData(MarkerClipboardMime, WriteMarkerClipboard(copies));
+  if (IZMarkerClipboardHost* host = MarkerClipboardHost())
+    host->SetData(MarkerClipboardMime, WriteMarkerClipboard(copies, NonDefaultProperties()));
   for (int i : selected) objects_->NotifyObject(false, oaCopy, i);
   if (subCom == 0) DeleteSelected();
   ClipboardChanged();
+}
+
+std::vector<std::pair<std::string, double>> TCustomMarkerLayer::NonDefaultProperties() const {
+  std::vector<std::pair<std::string, double>> p;
+  auto put = [&p](const char* name, double value, double standard) {
+    if (value != standard) p.emplace_back(name, value);
+  };
+  put("Size", size_, 7);
+  put("MarkerStyle", markerStyle_, msCross);
+  put("Smooth", smooth_, 1);
+  put("ObjectType", objectType_, AllObjectTypes);
+  put("CurObjectType", curObjectType_, otPoint);
+  put("ArrowStyle", arrowStyle_, 0);
+  put("MarchingAnts", marchingAnts_, 0);
+  put("ActiveColor", activeColor_, 0xFF);
+  put("PenColor", penColor_, 0x00FF00);
+  put("BrushStyle", brushStyle_, bsClear);
+  put("ShadowColor", shadowColor_, 0);
+  put("SelRectOffset", SelRectOffset, 8);
+  put("StandardCommand", standardCommand_, DefaultStandardCommand);
+  put("MLState", mlState_, DefaultMLState);
+  put("ApplyToAll", applyToAll_, 1);
+  put("ObjectActions", objects_->ObjectActions, AllObjectActions);
+  put("MarkerActions", objects_->MarkerActions, AllMarkerActions);
+  return p;
 }
 
 bool TCustomMarkerLayer::PasteFromClipboard() {
@@ -370,8 +396,14 @@ void TCustomMarkerLayer::SetCurrentObject(int index) {
   int old = currentObject_;
   currentObject_ = index < 0 ? -1 : index;
   if (Visible() && GetHostCount() > 0) {
-    if (old >= 0) RepaintObject(old);
-    if (currentObject_ >= 0) RepaintObject(currentObject_);
+    if (old >= 0 && old < objects_->Count()) {
+      objects_->NotifyObject(false, oaRemHighLight, old);
+      RepaintObject(old);
+    }
+    if (currentObject_ >= 0) {
+      RepaintObject(currentObject_);
+      objects_->NotifyObject(true, oaHighlight, currentObject_);
+    }
   }
   FlushInvalidations();
   BuildPopupMenu(nullptr);
@@ -517,7 +549,7 @@ void TCustomMarkerLayer::SelectCurrent(bool select, bool mirror) {
   } else {
     if (frames_) {
       for (int i = 0; i < objects_->Count(); ++i)
-        if (objects_->GetItem(i)->SelectionIndex >= 0) objects_->NotifyObject(true, oaDeselect, i);
+        if (objects_->GetItem(i)->SelectionIndex >= 0) objects_->NotifyObject(true, oaUnSelect, i);
       for (int f = 0; f < frames_->Count(); ++f) RepaintObjectPtr(frames_->GetItem(f));
       for (int f = 0; f < frames_->Count(); ++f) RegisterMarchingAnts(frames_->GetItem(f), false);
       frames_.reset();
@@ -525,7 +557,7 @@ void TCustomMarkerLayer::SelectCurrent(bool select, bool mirror) {
         TZMarkerObject* x = objects_->GetItem(i);
         if (x->SelectionIndex < 0) continue;
         x->SelectionIndex = -1;
-        objects_->NotifyObject(false, oaDeselect, i);
+        objects_->NotifyObject(false, oaUnSelect, i);
       }
       FlushInvalidations();
     }
@@ -680,7 +712,7 @@ void TCustomMarkerLayer::ResizeGroup(int frame, int action, double dBottom, doub
       x->GetMarker(k, p);
       x->SetMarker(k, TZDoublePoint{sx * p.X + ox, sy * p.Y + oy});
     }
-    if (action >= 0) objects_->NotifyObject(true, static_cast<TObjectAction>(action), i);
+    if (action >= 0 && action != oaNone) objects_->NotifyObject(true, static_cast<TObjectAction>(action), i);
     RepaintObjectPtr(x);
   }
   UpdateFrames();
@@ -886,11 +918,25 @@ void TCustomMarkerLayer::DoPaint(IZCanvasSupport& izc) {
   izc.GetTransform(sx, ox, sy, oy, offX, offY);
   if (HasRegionOutline && canvas && sx > 2 && sy > 2) {
     canvas->Pen.Color = penColor_;
+    if (!marchingAnts_) {
+      for (const auto& line : RegionOutline) {
+        if (line.empty()) continue;
+        izc.BitmapMoveTo(line[0].X, line[0].Y);
+        for (std::size_t i = 1; i < line.size(); ++i) izc.BitmapLineTo(line[i].X, line[i].Y);
+        izc.BitmapLineTo(line[0].X, line[0].Y);
+      }
+      return;
+    }
+    // The back buffer keeps 0x00RRGGBB.
+    std::uint32_t color = ((penColor_ & 0xFF) << 16) | (penColor_ & 0xFF00) | ((penColor_ >> 16) & 0xFF);
+    auto pixel = [&izc, color](int px, int py, void*) { return MarchingAntsPixel(px, py, izc, color); };
+    StartMarchingAntsDash();
     for (const auto& line : RegionOutline) {
-      if (line.empty()) continue;
-      izc.BitmapMoveTo(line[0].X, line[0].Y);
-      for (std::size_t i = 1; i < line.size(); ++i) izc.BitmapLineTo(line[i].X, line[i].Y);
-      izc.BitmapLineTo(line[0].X, line[0].Y);
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        const TPoint& a = line[i];
+        const TPoint& b = line[(i + 1) % line.size()];
+        izc.BitmapLineDDA(pixel, nullptr, a.X, a.Y, b.X, b.Y);
+      }
     }
     return;
   }

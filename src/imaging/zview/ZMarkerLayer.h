@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/zview/ZGraphLayer.h"
@@ -162,6 +164,8 @@ public:
   void CopyToClipboard(int subCom);
   // False when the clipboard holds no block that reads whole.
   bool PasteFromClipboard();
+  // The settings that differ from a new layer's, by name, as the clipboard block records them.
+  std::vector<std::pair<std::string, double>> NonDefaultProperties() const;
   void CommandClick(TZComponent* sender);
   // The region outline that region layers draw in place of their objects.
   std::vector<std::vector<TPoint>> RegionOutline;
