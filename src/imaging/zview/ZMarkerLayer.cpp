@@ -315,20 +315,21 @@ std::vector<std::pair<std::string, double>> TCustomMarkerLayer::NonDefaultProper
   auto put = [&p](const char* name, double value, double standard) {
     if (value != standard) p.emplace_back(name, value);
   };
-  put("Size", size_, 7);
+  const TPublishedDefaults d = PublishedDefaults();
+  put("Size", size_, d.Size);
   put("MarkerStyle", markerStyle_, msCross);
-  put("Smooth", smooth_, 1);
-  put("ObjectType", objectType_, AllObjectTypes);
-  put("CurObjectType", curObjectType_, otPoint);
+  put("Smooth", smooth_, d.Smooth);
+  put("ObjectType", objectType_, d.ObjectType);
+  put("CurObjectType", curObjectType_, d.CurObjectType);
   put("ArrowStyle", arrowStyle_, 0);
-  put("MarchingAnts", marchingAnts_, 0);
+  put("MarchingAnts", marchingAnts_, d.MarchingAnts);
   put("ActiveColor", activeColor_, 0xFF);
   put("PenColor", penColor_, 0x00FF00);
   put("BrushStyle", brushStyle_, bsClear);
   put("ShadowColor", shadowColor_, 0);
   put("SelRectOffset", SelRectOffset, 8);
-  put("StandardCommand", standardCommand_, DefaultStandardCommand);
-  put("MLState", mlState_, DefaultMLState);
+  put("StandardCommand", standardCommand_, d.StandardCommand);
+  put("MLState", mlState_, d.MLState);
   put("ApplyToAll", applyToAll_, 1);
   put("ObjectActions", objects_->ObjectActions, AllObjectActions);
   put("MarkerActions", objects_->MarkerActions, AllMarkerActions);

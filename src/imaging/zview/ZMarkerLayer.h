@@ -192,6 +192,20 @@ public:
   void ClipboardChanged() override;
 
 protected:
+  // The published defaults the clipboard record leaves out; derived layers publish others.
+  struct TPublishedDefaults {
+    int Size = 7;
+    int Smooth = 1;
+    TObjectTypeSet ObjectType = AllObjectTypes;
+    TObjectType CurObjectType = otPoint;
+    bool MarchingAnts = false;
+    TStandardCommand StandardCommand = DefaultStandardCommand;
+    TMLStateSet MLState = DefaultMLState;
+  };
+  virtual TPublishedDefaults PublishedDefaults() const { return {}; }
+  // Constructor values stored without the setters' side effects.
+  void StoreMLState(TMLStateSet value) { mlState_ = value; }
+  void SetFinished(bool value) { finished_ = value; }
   void RepaintObjectPtr(const TZMarkerObject* object);
   void RepaintHosts();
   void SetHostCursor(int cursor);
