@@ -27,6 +27,10 @@ TCustomMarkerLayer::TCustomMarkerLayer() : objects_(std::make_unique<TZMarkerObj
 }
 
 TCustomMarkerLayer::~TCustomMarkerLayer() {
+  if (IZMarkerPropertiesForm* form = propertiesForm_) {
+    propertiesForm_ = nullptr;
+    form->SubjectDestroyed();
+  }
   // The twin keeps its objects: nothing is mirrored from here on.
   guard_ = false;
   frames_.reset();
@@ -93,6 +97,8 @@ void TCustomMarkerLayer::ApplyStyle(int what) { objects_->ApplyLayerStyle(what);
 TZMarkerLayerStyle TCustomMarkerLayer::MarkerLayerStyle() {
   TZMarkerLayerStyle s;
   s.PenColor = penColor_;
+  s.PenWidth = penWidth_;
+  s.PenStyle = penStyle_;
   s.BrushStyle = brushStyle_;
   s.Smooth = smooth_;
   s.MarchingAnts = marchingAnts_;
@@ -143,6 +149,20 @@ void TCustomMarkerLayer::SetMarchingAnts(bool value) {
 void TCustomMarkerLayer::SetPenColor(TColor value) {
   if (value == penColor_) return;
   penColor_ = value;
+  ApplyStyle(8);
+  RepaintHosts();
+}
+
+void TCustomMarkerLayer::SetPenWidth(int value) {
+  if (value == penWidth_) return;
+  penWidth_ = value;
+  ApplyStyle(8);
+  RepaintHosts();
+}
+
+void TCustomMarkerLayer::SetPenStyle(TPenStyle value) {
+  if (value == penStyle_) return;
+  penStyle_ = value;
   ApplyStyle(8);
   RepaintHosts();
 }
@@ -879,6 +899,7 @@ void TCustomMarkerLayer::DoMouseUp(TMouseButton button, TShiftState shift, doubl
       if (owner >= 0) objects_->NotifyObject(false, dragHandle_ == 8 ? oaMove : oaResize, owner);
     }
     dragHandle_ = dragFrame_ = hoverHandle_ = -1;
+    if (propertiesForm_) propertiesForm_->FillGrids();
   }
   TZGraphLayer::DoMouseUp(button, shift, x, y);
 }
@@ -1146,6 +1167,11 @@ void TCustomMarkerLayer::SelectAllCommand() {
   FlushInvalidations();
 }
 
+void TCustomMarkerLayer::PropertiesClosed() {
+  propertiesForm_ = nullptr;
+  BuildPopupMenu(nullptr);
+}
+
 void TCustomMarkerLayer::ShowProperties() {
   if (gMarkerPropertiesHost) gMarkerPropertiesHost->ShowProperties(*this);
 }
@@ -1245,7 +1271,8 @@ void TCustomMarkerLayer::BuildPopupMenu(IZLayerSupport* host) {
     bool known = GetImageRect(r);
     add("", "Select all", "|Select all", scSelectAll, 0, known, false, 0, true, known, 'A', ssCtrl);
   }
-  if (has(scProperties)) add("", "Properties", "|Properties", scProperties, 0, true, false, 1002);
+  if (has(scProperties))
+    add("", "Properties", "|Properties", scProperties, 0, true, propertiesForm_ != nullptr, 1002);
   TZGraphLayer::BuildPopupMenu(host);
 }
 

@@ -42,6 +42,15 @@ inline constexpr TObjectTypeSet AllObjectTypes = 255;
 inline constexpr int crEditPoint = 2, crRotate = 3;
 inline constexpr int crSizeNWSE = -8, crSizeNS = -7, crSizeNESW = -6, crSizeWE = -9, crHandPoint = -21;
 
+// The open property dialog of a layer, as the layer sees it.
+class IZMarkerPropertiesForm {
+public:
+  virtual ~IZMarkerPropertiesForm() = default;
+  virtual void FillGrids() = 0;
+  // The layer goes away: the dialog lets go of it and closes.
+  virtual void SubjectDestroyed() = 0;
+};
+
 // Shows the property dialog of a layer; filled in by the property dialog.
 class IZMarkerPropertiesHost {
 public:
@@ -88,6 +97,10 @@ public:
   void SetActiveColor(TColor value) { activeColor_ = value; }
   TColor PenColor() const { return penColor_; }
   void SetPenColor(TColor value);
+  int PenWidth() const { return penWidth_; }
+  void SetPenWidth(int value);
+  TPenStyle GetPenStyle() const { return penStyle_; }
+  void SetPenStyle(TPenStyle value);
   TBrushStyle GetBrushStyle() const { return brushStyle_; }
   void SetBrushStyle(TBrushStyle value);
   TColor GetShadowColor() const { return shadowColor_; }
@@ -160,6 +173,10 @@ public:
   void DeleteNode();
   void SelectAllCommand();
   void ShowProperties();
+  // The open property dialog (null when none); the dialog sets it and clears it through PropertiesClosed.
+  IZMarkerPropertiesForm* PropertiesForm() const { return propertiesForm_; }
+  void SetPropertiesForm(IZMarkerPropertiesForm* form) { propertiesForm_ = form; }
+  void PropertiesClosed();
   // SubCom 0 cuts, 1 copies the selected groups.
   void CopyToClipboard(int subCom);
   // False when the clipboard holds no block that reads whole.
@@ -231,6 +248,9 @@ private:
   bool marchingAnts_ = false;
   TColor activeColor_ = 0xFF;
   TColor penColor_ = 0x00FF00;
+  int penWidth_ = 1;
+  TPenStyle penStyle_ = psSolid;
+  IZMarkerPropertiesForm* propertiesForm_ = nullptr;
   TBrushStyle brushStyle_ = bsClear;
   bool applyToAll_ = true;
   TArrowStyle arrowStyle_ = 0;
