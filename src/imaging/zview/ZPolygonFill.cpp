@@ -51,8 +51,8 @@ void FillPolygonsEvenOdd(TZBitmap& map, const TPoint2DArray& polygons, std::uint
     std::sort(xs.begin(), xs.end());
     std::uint8_t* row = map.Rows()[static_cast<std::size_t>(y)];
     for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
-      // Pixels whose centre x + 0.5 lies in [xa, xb).
-      double l = std::ceil(xs[i] - 0.5), r = std::ceil(xs[i + 1] - 0.5);
+      // Pixels whose centre x + 0.5 lies in (xa, xb], as Qt's aliased fill takes them.
+      double l = std::floor(xs[i] - 0.5) + 1, r = std::floor(xs[i + 1] - 0.5) + 1;
       int from = static_cast<int>(std::clamp(l, 0.0, double(width)));
       int to = static_cast<int>(std::clamp(r, 0.0, double(width)));
       if (from < to) std::memset(row + from, value, static_cast<std::size_t>(to - from));
