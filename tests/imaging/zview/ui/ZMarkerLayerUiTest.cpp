@@ -9,6 +9,8 @@
 
 #include "imaging/ZDataBitMap.h"
 #include "imaging/zview/ZMarkerLayer.h"
+#include "imaging/zview/ZRasterLayer.h"
+#include "imaging/zview/ZRegionLayer.h"
 #include "imaging/zview/ui/ZImageBox.h"
 #include "imaging/zview/ui/ZGraphProperties.h"
 #include "imaging/zview/ui/ZMarkerClipboardQt.h"
@@ -19,11 +21,12 @@
 
 namespace {
 
-struct TMarkerUiBox {
+template <class TLayer>
+struct TMarkerUiBoxOf {
   TZImageBox Box;
   std::unique_ptr<TZDataBitMap> Pic = MakePicture(400, 300, 200);
-  TZMarkerLayer Layer;
-  TMarkerUiBox() {
+  TLayer Layer;
+  TMarkerUiBoxOf() {
     Box.resize(400 + Box.verticalScrollBar()->sizeHint().width(), 300 + Box.horizontalScrollBar()->sizeHint().height());
     Box.show();
     QApplication::processEvents();
@@ -34,7 +37,7 @@ struct TMarkerUiBox {
     Layer.SetActive(true);
     QApplication::processEvents();
   }
-  ~TMarkerUiBox() { Layer.AttachToControl(&Box.Image(), false); }
+  ~TMarkerUiBoxOf() { Layer.AttachToControl(&Box.Image(), false); }
   QWidget* Port() { return Box.viewport(); }
   QPoint At(double bx, double by) {
     return QPoint(static_cast<int>(std::lround(Box.Image().Izc().BitmapToParentX(bx))),
@@ -56,6 +59,7 @@ struct TMarkerUiBox {
     Layer.CommandClick(&item);
   }
 };
+using TMarkerUiBox = TMarkerUiBoxOf<TZMarkerLayer>;
 
 }  // namespace
 
@@ -216,4 +220,54 @@ TEST(ZMarkerPropertiesUi, AnObjectWithItsOwnColourFramesItsCellsInIt) {
   EXPECT_NE(shot.pixelColor(own.center()), QColor(0, 0, 255));
   std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
   f.Form->grab().save(QString(WEAVE_SCREENSHOT_DIR) + "/marker-properties.png");
+}
+
+TEST(ZRegionLayerUi, ZoomedInARegionShowsItsPixelOutlineAndARasterLiesOverThePicture) {
+  TMarkerUiBoxOf<TZRegionLayer> f;
+  TZRasterLayer raster;
+  raster.AttachToControl(&f.Box.Image(), true);
+  raster.SetVisible(true);
+  auto overlay = MakePicture(20, 10, 0);
+  raster.SetZoomFilter(sfBox);
+
+  f.Layer.SetMarchingAnts(false);
+  f.Layer.SetPenColor(0x0000FF);  // red as TColor
+  f.Layer.SetCurObjectType(otPolygon);
+  f.Click(120, 80);
+  f.Hover(200, 90);
+  f.Click(200, 90);
+  f.Hover(160, 150);
+  f.Click(160, 150);
+  f.Layer.DoDblClick();
+  ASSERT_EQ(f.Layer.Objects().Count(), 1);
+  f.Layer.SetPixelOutline(true);
+  EXPECT_TRUE(f.Layer.HasRegionOutline);
+  // Zoomed in: the polygon's box fills most of the view.
+  f.Box.Image().SetZoom(4);
+  QApplication::processEvents();
+  double sx, ox, sy, oy;
+  int offX, offY;
+  f.Box.Image().Izc().GetTransform(sx, ox, sy, oy, offX, offY);
+  ASSERT_GT(sx, 2);
+  f.Box.horizontalScrollBar()->setValue(static_cast<int>(110 * sx));
+  f.Box.verticalScrollBar()->setValue(static_cast<int>(75 * sy));
+  QApplication::processEvents();
+  raster.SetRasterRect(TRect{126, 78, 146, 88});
+  raster.SetBitmap(overlay.get());
+  QApplication::processEvents();
+  QImage shot = f.Port()->grab().toImage();
+  // The outline runs on pixel corners: along the top of the region's first row of pixels (right of the tool bar).
+  QPoint corner = f.At(122, 80);
+  int red = 0;
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = 0; dx < 16; ++dx) red += shot.pixelColor(corner.x() + dx, corner.y() + dy) == QColor(255, 0, 0);
+  EXPECT_GE(red, 16) << corner.x() << "," << corner.y();
+  // Inside the first row of pixels nothing is drawn: the vector outline (a slanted line) is not shown.
+  EXPECT_NE(shot.pixelColor(f.At(122, 80.5)), QColor(255, 0, 0));
+  // The raster's pixel (1, 0) covers bitmap unit (127, 78): blue 1, green 0, red 0.
+  QPoint inside = f.At(127.5, 78.5);
+  EXPECT_EQ(shot.pixelColor(inside), QColor(0, 0, 1)) << inside.x() << "," << inside.y();
+  std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
+  shot.save(QString(WEAVE_SCREENSHOT_DIR) + "/region-outline.png");
+  raster.AttachToControl(&f.Box.Image(), false);
 }
