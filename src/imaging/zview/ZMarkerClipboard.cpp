@@ -26,6 +26,7 @@ const TMarkerClipProp MarkerClipLayerProps[] = {
     {"Size", 0, 1000},           {"MarkerStyle", 0, 8},        {"Smooth", 1, 1000},
     {"ObjectType", 0, 65535},    {"CurObjectType", 0, 8},      {"ArrowStyle", 0, 15},
     {"MarchingAnts", 0, 1},      {"ActiveColor", 0, 0xFFFFFFFF}, {"PenColor", 0, 0xFFFFFFFF},
+    {"PenWidth", 0, 1000},       {"PenStyle", 0, 6},
     {"BrushStyle", 0, 7},        {"ShadowColor", 0, 0xFFFFFFFF}, {"SelRectOffset", -1e6, 1e6},
     {"StandardCommand", 0, 0xFFFFFF}, {"MLState", 0, 65535},   {"ApplyToAll", 0, 1},
     {"ObjectActions", 0, 65535}, {"MarkerActions", 0, 255},

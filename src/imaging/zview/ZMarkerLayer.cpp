@@ -345,6 +345,8 @@ std::vector<std::pair<std::string, double>> TCustomMarkerLayer::NonDefaultProper
   put("MarchingAnts", marchingAnts_, d.MarchingAnts);
   put("ActiveColor", activeColor_, 0xFF);
   put("PenColor", penColor_, 0x00FF00);
+  put("PenWidth", penWidth_, 1);
+  put("PenStyle", penStyle_, psSolid);
   put("BrushStyle", brushStyle_, bsClear);
   put("ShadowColor", shadowColor_, 0);
   put("SelRectOffset", SelRectOffset, 8);
@@ -940,6 +942,8 @@ void TCustomMarkerLayer::DoPaint(IZCanvasSupport& izc) {
   izc.GetTransform(sx, ox, sy, oy, offX, offY);
   if (HasRegionOutline && canvas && sx > 2 && sy > 2) {
     canvas->Pen.Color = penColor_;
+    canvas->Pen.Width = penWidth_;
+    canvas->Pen.Style = penStyle_;
     if (!marchingAnts_) {
       for (const auto& line : RegionOutline) {
         if (line.empty()) continue;
