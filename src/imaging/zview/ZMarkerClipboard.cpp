@@ -21,6 +21,24 @@ const TMarkerClipProp MarkerClipProps[] = {
     {"AnchorY", -1e9, 1e9},     {"ShowNodes", 0, 1},     {"ShowNumber", 0, 1},
 };
 
+// The layer's settings, by name, with their range.
+const TMarkerClipProp MarkerClipLayerProps[] = {
+    {"Size", 0, 1000},           {"MarkerStyle", 0, 8},        {"Smooth", 1, 1000},
+    {"ObjectType", 0, 65535},    {"CurObjectType", 0, 8},      {"ArrowStyle", 0, 15},
+    {"MarchingAnts", 0, 1},      {"ActiveColor", 0, 0xFFFFFFFF}, {"PenColor", 0, 0xFFFFFFFF},
+    {"PenWidth", 0, 1000},       {"PenStyle", 0, 6},
+    {"BrushStyle", 0, 7},        {"ShadowColor", 0, 0xFFFFFFFF}, {"SelRectOffset", -1e6, 1e6},
+    {"StandardCommand", 0, 0xFFFFFF}, {"MLState", 0, 65535},   {"ApplyToAll", 0, 1},
+    {"ObjectActions", 0, 65535}, {"MarkerActions", 0, 255},
+};
+
+template <std::size_t N>
+const TMarkerClipProp* MarkerClipFind(const TMarkerClipProp (&table)[N], const std::string& name) {
+  for (const auto& k : table)
+    if (name == k.Name) return &k;
+  return nullptr;
+}
+
 void MarkerClipPut(std::vector<std::uint8_t>& b, const void* p, std::size_t n) {
   const auto* c = static_cast<const std::uint8_t*>(p);
   b.insert(b.end(), c, c + n);
@@ -67,13 +85,21 @@ void MarkerClipProperty(std::vector<std::uint8_t>& b, const char* name, double v
 void SetMarkerClipboardHost(IZMarkerClipboardHost* host) { gMarkerClipboardHost = host; }
 IZMarkerClipboardHost* MarkerClipboardHost() { return gMarkerClipboardHost; }
 
-// Layout: "WMKL", u16 version, u32 object count; per object: u8 type, u32 value,
+// Layout: "WMKL", u16 version, u8 layer property count, layer properties
+// (u8 name length, name, f64 value), u32 object count; per object: u8 type, u32 value,
 // u32 group, u8 operation, u8 property count, properties (u8 name length, name,
 // f64 value), u32 node count, nodes (f64 x, f64 y).
-std::vector<std::uint8_t> WriteMarkerClipboard(const std::vector<const TZMarkerObject*>& objects) {
+std::vector<std::uint8_t> WriteMarkerClipboard(const std::vector<const TZMarkerObject*>& objects,
+                                               const TMarkerClipProperties& layer) {
   std::vector<std::uint8_t> b;
   MarkerClipPut(b, MarkerClipMagic, 4);
   MarkerClipPutLE(b, MarkerClipboardVersion);
+  std::uint8_t layerCount = 0;
+  for (const auto& [name, v] : layer)
+    if (MarkerClipFind(MarkerClipLayerProps, name)) ++layerCount;
+  MarkerClipPutLE(b, layerCount);
+  for (const auto& [name, v] : layer)
+    if (MarkerClipFind(MarkerClipLayerProps, name)) MarkerClipProperty(b, name.c_str(), v);
   MarkerClipPutLE(b, static_cast<std::uint32_t>(objects.size()));
   for (const TZMarkerObject* o : objects) {
     MarkerClipPutLE(b, static_cast<std::uint8_t>(o->OType));
@@ -109,13 +135,26 @@ std::vector<std::uint8_t> WriteMarkerClipboard(const std::vector<const TZMarkerO
   return b;
 }
 
-bool ReadMarkerClipboard(const std::vector<std::uint8_t>& bytes, std::vector<TMarkerClipObject>& objects) {
+bool ReadMarkerClipboard(const std::vector<std::uint8_t>& bytes, std::vector<TMarkerClipObject>& objects,
+                         TMarkerClipProperties* layer) {
   TMarkerClipReader r(bytes);
   std::string magic;
   std::uint16_t version = 0;
   std::uint32_t count = 0;
   if (!r.GetBytes(magic, 4) || magic != std::string(MarkerClipMagic, 4)) return false;
   if (!r.Get(version) || version != MarkerClipboardVersion) return false;
+  std::uint8_t layerCount = 0;
+  if (!r.Get(layerCount) || layerCount > std::size(MarkerClipLayerProps)) return false;
+  TMarkerClipProperties layerProps;
+  for (std::uint8_t p = 0; p < layerCount; ++p) {
+    std::uint8_t len = 0;
+    std::string name;
+    double value = 0;
+    if (!r.Get(len) || !r.GetBytes(name, len) || !r.Get(value)) return false;
+    const TMarkerClipProp* known = MarkerClipFind(MarkerClipLayerProps, name);
+    if (!known || !std::isfinite(value) || value < known->Min || value > known->Max) return false;
+    layerProps.emplace_back(name, value);
+  }
   if (!r.Get(count) || count > MarkerClipboardMaxObjects) return false;
   std::vector<TMarkerClipObject> out;
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -131,9 +170,7 @@ bool ReadMarkerClipboard(const std::vector<std::uint8_t>& bytes, std::vector<TMa
       std::string name;
       double value = 0;
       if (!r.Get(len) || !r.GetBytes(name, len) || !r.Get(value)) return false;
-      const TMarkerClipProp* known = nullptr;
-      for (const auto& k : MarkerClipProps)
-        if (name == k.Name) known = &k;
+      const TMarkerClipProp* known = MarkerClipFind(MarkerClipProps, name);
       if (!known || !std::isfinite(value) || value < known->Min || value > known->Max) return false;
       o.Style.emplace_back(name, value);
     }
@@ -146,6 +183,7 @@ bool ReadMarkerClipboard(const std::vector<std::uint8_t>& bytes, std::vector<TMa
   }
   if (r.Left() != 0) return false;
   objects = std::move(out);
+  if (layer) *layer = std::move(layerProps);
   return true;
 }
 

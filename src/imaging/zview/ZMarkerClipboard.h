@@ -12,7 +12,7 @@
 #include "imaging/zview/ZMarkerObjects.h"
 
 inline constexpr const char* MarkerClipboardMime = "application/x-weave-marker-layer";
-inline constexpr std::uint16_t MarkerClipboardVersion = 1;
+inline constexpr std::uint16_t MarkerClipboardVersion = 2;
 inline constexpr std::uint32_t MarkerClipboardMaxObjects = 100000;
 inline constexpr std::uint32_t MarkerClipboardMaxNodes = 1000000;
 
@@ -26,9 +26,14 @@ struct TMarkerClipObject {
   std::vector<TZDoublePoint> Nodes;
 };
 
-std::vector<std::uint8_t> WriteMarkerClipboard(const std::vector<const TZMarkerObject*>& objects);
-// False, with objects untouched, for a block that is short, too long, of another version or out of range.
-bool ReadMarkerClipboard(const std::vector<std::uint8_t>& bytes, std::vector<TMarkerClipObject>& objects);
+// A layer's settings that differ from a new layer's, by name.
+using TMarkerClipProperties = std::vector<std::pair<std::string, double>>;
+
+std::vector<std::uint8_t> WriteMarkerClipboard(const std::vector<const TZMarkerObject*>& objects,
+                                               const TMarkerClipProperties& layer = {});
+// False, with objects and layer untouched, for a block that is short, too long, of another version or out of range.
+bool ReadMarkerClipboard(const std::vector<std::uint8_t>& bytes, std::vector<TMarkerClipObject>& objects,
+                         TMarkerClipProperties* layer = nullptr);
 // Gives object the clip record's type, nodes and style.
 void ApplyMarkerClip(const TMarkerClipObject& clip, TZMarkerObject& object);
 

@@ -27,6 +27,10 @@ TCustomMarkerLayer::TCustomMarkerLayer() : objects_(std::make_unique<TZMarkerObj
 }
 
 TCustomMarkerLayer::~TCustomMarkerLayer() {
+  if (IZMarkerPropertiesForm* form = propertiesForm_) {
+    propertiesForm_ = nullptr;
+    form->SubjectDestroyed();
+  }
   // The twin keeps its objects: nothing is mirrored from here on.
   guard_ = false;
   frames_.reset();
@@ -93,6 +97,8 @@ void TCustomMarkerLayer::ApplyStyle(int what) { objects_->ApplyLayerStyle(what);
 TZMarkerLayerStyle TCustomMarkerLayer::MarkerLayerStyle() {
   TZMarkerLayerStyle s;
   s.PenColor = penColor_;
+  s.PenWidth = penWidth_;
+  s.PenStyle = penStyle_;
   s.BrushStyle = brushStyle_;
   s.Smooth = smooth_;
   s.MarchingAnts = marchingAnts_;
@@ -143,6 +149,20 @@ void TCustomMarkerLayer::SetMarchingAnts(bool value) {
 void TCustomMarkerLayer::SetPenColor(TColor value) {
   if (value == penColor_) return;
   penColor_ = value;
+  ApplyStyle(8);
+  RepaintHosts();
+}
+
+void TCustomMarkerLayer::SetPenWidth(int value) {
+  if (value == penWidth_) return;
+  penWidth_ = value;
+  ApplyStyle(8);
+  RepaintHosts();
+}
+
+void TCustomMarkerLayer::SetPenStyle(TPenStyle value) {
+  if (value == penStyle_) return;
+  penStyle_ = value;
   ApplyStyle(8);
   RepaintHosts();
 }
@@ -303,10 +323,39 @@ void TCustomMarkerLayer::CopyToClipboard(int subCom) {
   for (int i = 0; i < objects_->Count(); ++i)
     if (std::find(groups.begin(), groups.end(), objects_->GetItem(i)->Group) != groups.end())
       copies.push_back(objects_->GetItem(i));
-  if (IZMarkerClipboardHost* host = MarkerClipboardHost()) host->SetData(MarkerClipboardMime, WriteMarkerClipboard(copies));
+  if (IZMarkerClipboardHost* host = MarkerClipboardHost())
+    host->SetData(MarkerClipboardMime, WriteMarkerClipboard(copies, NonDefaultProperties()));
   for (int i : selected) objects_->NotifyObject(false, oaCopy, i);
   if (subCom == 0) DeleteSelected();
   ClipboardChanged();
+}
+
+std::vector<std::pair<std::string, double>> TCustomMarkerLayer::NonDefaultProperties() const {
+  std::vector<std::pair<std::string, double>> p;
+  auto put = [&p](const char* name, double value, double standard) {
+    if (value != standard) p.emplace_back(name, value);
+  };
+  const TPublishedDefaults d = PublishedDefaults();
+  put("Size", size_, d.Size);
+  put("MarkerStyle", markerStyle_, msCross);
+  put("Smooth", smooth_, d.Smooth);
+  put("ObjectType", objectType_, d.ObjectType);
+  put("CurObjectType", curObjectType_, d.CurObjectType);
+  put("ArrowStyle", arrowStyle_, 0);
+  put("MarchingAnts", marchingAnts_, d.MarchingAnts);
+  put("ActiveColor", activeColor_, 0xFF);
+  put("PenColor", penColor_, 0x00FF00);
+  put("PenWidth", penWidth_, 1);
+  put("PenStyle", penStyle_, psSolid);
+  put("BrushStyle", brushStyle_, bsClear);
+  put("ShadowColor", shadowColor_, 0);
+  put("SelRectOffset", SelRectOffset, 8);
+  put("StandardCommand", standardCommand_, d.StandardCommand);
+  put("MLState", mlState_, d.MLState);
+  put("ApplyToAll", applyToAll_, 1);
+  put("ObjectActions", objects_->ObjectActions, AllObjectActions);
+  put("MarkerActions", objects_->MarkerActions, AllMarkerActions);
+  return p;
 }
 
 bool TCustomMarkerLayer::PasteFromClipboard() {
@@ -370,8 +419,14 @@ void TCustomMarkerLayer::SetCurrentObject(int index) {
   int old = currentObject_;
   currentObject_ = index < 0 ? -1 : index;
   if (Visible() && GetHostCount() > 0) {
-    if (old >= 0) RepaintObject(old);
-    if (currentObject_ >= 0) RepaintObject(currentObject_);
+    if (old >= 0 && old < objects_->Count()) {
+      objects_->NotifyObject(false, oaRemHighLight, old);
+      RepaintObject(old);
+    }
+    if (currentObject_ >= 0) {
+      RepaintObject(currentObject_);
+      objects_->NotifyObject(true, oaHighlight, currentObject_);
+    }
   }
   FlushInvalidations();
   BuildPopupMenu(nullptr);
@@ -517,7 +572,7 @@ void TCustomMarkerLayer::SelectCurrent(bool select, bool mirror) {
   } else {
     if (frames_) {
       for (int i = 0; i < objects_->Count(); ++i)
-        if (objects_->GetItem(i)->SelectionIndex >= 0) objects_->NotifyObject(true, oaDeselect, i);
+        if (objects_->GetItem(i)->SelectionIndex >= 0) objects_->NotifyObject(true, oaUnSelect, i);
       for (int f = 0; f < frames_->Count(); ++f) RepaintObjectPtr(frames_->GetItem(f));
       for (int f = 0; f < frames_->Count(); ++f) RegisterMarchingAnts(frames_->GetItem(f), false);
       frames_.reset();
@@ -525,7 +580,7 @@ void TCustomMarkerLayer::SelectCurrent(bool select, bool mirror) {
         TZMarkerObject* x = objects_->GetItem(i);
         if (x->SelectionIndex < 0) continue;
         x->SelectionIndex = -1;
-        objects_->NotifyObject(false, oaDeselect, i);
+        objects_->NotifyObject(false, oaUnSelect, i);
       }
       FlushInvalidations();
     }
@@ -680,7 +735,7 @@ void TCustomMarkerLayer::ResizeGroup(int frame, int action, double dBottom, doub
       x->GetMarker(k, p);
       x->SetMarker(k, TZDoublePoint{sx * p.X + ox, sy * p.Y + oy});
     }
-    if (action >= 0) objects_->NotifyObject(true, static_cast<TObjectAction>(action), i);
+    if (action >= 0 && action != oaNone) objects_->NotifyObject(true, static_cast<TObjectAction>(action), i);
     RepaintObjectPtr(x);
   }
   UpdateFrames();
@@ -846,6 +901,7 @@ void TCustomMarkerLayer::DoMouseUp(TMouseButton button, TShiftState shift, doubl
       if (owner >= 0) objects_->NotifyObject(false, dragHandle_ == 8 ? oaMove : oaResize, owner);
     }
     dragHandle_ = dragFrame_ = hoverHandle_ = -1;
+    if (propertiesForm_) propertiesForm_->FillGrids();
   }
   TZGraphLayer::DoMouseUp(button, shift, x, y);
 }
@@ -886,11 +942,27 @@ void TCustomMarkerLayer::DoPaint(IZCanvasSupport& izc) {
   izc.GetTransform(sx, ox, sy, oy, offX, offY);
   if (HasRegionOutline && canvas && sx > 2 && sy > 2) {
     canvas->Pen.Color = penColor_;
+    canvas->Pen.Width = penWidth_;
+    canvas->Pen.Style = penStyle_;
+    if (!marchingAnts_) {
+      for (const auto& line : RegionOutline) {
+        if (line.empty()) continue;
+        izc.BitmapMoveTo(line[0].X, line[0].Y);
+        for (std::size_t i = 1; i < line.size(); ++i) izc.BitmapLineTo(line[i].X, line[i].Y);
+        izc.BitmapLineTo(line[0].X, line[0].Y);
+      }
+      return;
+    }
+    // The back buffer keeps 0x00RRGGBB.
+    std::uint32_t color = ((penColor_ & 0xFF) << 16) | (penColor_ & 0xFF00) | ((penColor_ >> 16) & 0xFF);
+    auto pixel = [&izc, color](int px, int py, void*) { return MarchingAntsPixel(px, py, izc, color); };
+    StartMarchingAntsDash();
     for (const auto& line : RegionOutline) {
-      if (line.empty()) continue;
-      izc.BitmapMoveTo(line[0].X, line[0].Y);
-      for (std::size_t i = 1; i < line.size(); ++i) izc.BitmapLineTo(line[i].X, line[i].Y);
-      izc.BitmapLineTo(line[0].X, line[0].Y);
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        const TPoint& a = line[i];
+        const TPoint& b = line[(i + 1) % line.size()];
+        izc.BitmapLineDDA(pixel, nullptr, a.X, a.Y, b.X, b.Y);
+      }
     }
     return;
   }
@@ -1099,6 +1171,11 @@ void TCustomMarkerLayer::SelectAllCommand() {
   FlushInvalidations();
 }
 
+void TCustomMarkerLayer::PropertiesClosed() {
+  propertiesForm_ = nullptr;
+  BuildPopupMenu(nullptr);
+}
+
 void TCustomMarkerLayer::ShowProperties() {
   if (gMarkerPropertiesHost) gMarkerPropertiesHost->ShowProperties(*this);
 }
@@ -1198,7 +1275,8 @@ void TCustomMarkerLayer::BuildPopupMenu(IZLayerSupport* host) {
     bool known = GetImageRect(r);
     add("", "Select all", "|Select all", scSelectAll, 0, known, false, 0, true, known, 'A', ssCtrl);
   }
-  if (has(scProperties)) add("", "Properties", "|Properties", scProperties, 0, true, false, 1002);
+  if (has(scProperties))
+    add("", "Properties", "|Properties", scProperties, 0, true, propertiesForm_ != nullptr, 1002);
   TZGraphLayer::BuildPopupMenu(host);
 }
 

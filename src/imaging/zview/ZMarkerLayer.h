@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/zview/ZGraphLayer.h"
@@ -39,6 +41,15 @@ inline constexpr TObjectTypeSet AllObjectTypes = 255;
 // Cursor numbers of the node-editing and rotating cursors.
 inline constexpr int crEditPoint = 2, crRotate = 3;
 inline constexpr int crSizeNWSE = -8, crSizeNS = -7, crSizeNESW = -6, crSizeWE = -9, crHandPoint = -21;
+
+// The open property dialog of a layer, as the layer sees it.
+class IZMarkerPropertiesForm {
+public:
+  virtual ~IZMarkerPropertiesForm() = default;
+  virtual void FillGrids() = 0;
+  // The layer goes away: the dialog lets go of it and closes.
+  virtual void SubjectDestroyed() = 0;
+};
 
 // Shows the property dialog of a layer; filled in by the property dialog.
 class IZMarkerPropertiesHost {
@@ -86,6 +97,10 @@ public:
   void SetActiveColor(TColor value) { activeColor_ = value; }
   TColor PenColor() const { return penColor_; }
   void SetPenColor(TColor value);
+  int PenWidth() const { return penWidth_; }
+  void SetPenWidth(int value);
+  TPenStyle GetPenStyle() const { return penStyle_; }
+  void SetPenStyle(TPenStyle value);
   TBrushStyle GetBrushStyle() const { return brushStyle_; }
   void SetBrushStyle(TBrushStyle value);
   TColor GetShadowColor() const { return shadowColor_; }
@@ -158,10 +173,16 @@ public:
   void DeleteNode();
   void SelectAllCommand();
   void ShowProperties();
+  // The open property dialog (null when none); the dialog sets it and clears it through PropertiesClosed.
+  IZMarkerPropertiesForm* PropertiesForm() const { return propertiesForm_; }
+  void SetPropertiesForm(IZMarkerPropertiesForm* form) { propertiesForm_ = form; }
+  void PropertiesClosed();
   // SubCom 0 cuts, 1 copies the selected groups.
   void CopyToClipboard(int subCom);
   // False when the clipboard holds no block that reads whole.
   bool PasteFromClipboard();
+  // The settings that differ from a new layer's, by name, as the clipboard block records them.
+  std::vector<std::pair<std::string, double>> NonDefaultProperties() const;
   void CommandClick(TZComponent* sender);
   // The region outline that region layers draw in place of their objects.
   std::vector<std::vector<TPoint>> RegionOutline;
@@ -188,6 +209,20 @@ public:
   void ClipboardChanged() override;
 
 protected:
+  // The published defaults the clipboard record leaves out; derived layers publish others.
+  struct TPublishedDefaults {
+    int Size = 7;
+    int Smooth = 1;
+    TObjectTypeSet ObjectType = AllObjectTypes;
+    TObjectType CurObjectType = otPoint;
+    bool MarchingAnts = false;
+    TStandardCommand StandardCommand = DefaultStandardCommand;
+    TMLStateSet MLState = DefaultMLState;
+  };
+  virtual TPublishedDefaults PublishedDefaults() const { return {}; }
+  // Constructor values stored without the setters' side effects.
+  void StoreMLState(TMLStateSet value) { mlState_ = value; }
+  void SetFinished(bool value) { finished_ = value; }
   void RepaintObjectPtr(const TZMarkerObject* object);
   void RepaintHosts();
   void SetHostCursor(int cursor);
@@ -213,6 +248,9 @@ private:
   bool marchingAnts_ = false;
   TColor activeColor_ = 0xFF;
   TColor penColor_ = 0x00FF00;
+  int penWidth_ = 1;
+  TPenStyle penStyle_ = psSolid;
+  IZMarkerPropertiesForm* propertiesForm_ = nullptr;
   TBrushStyle brushStyle_ = bsClear;
   bool applyToAll_ = true;
   TArrowStyle arrowStyle_ = 0;

@@ -831,6 +831,8 @@ std::uint8_t MarchingAntsPhase() { return MarkerAntsState().Phase; }
 
 void SetMarchingAntsPhase(std::uint8_t phase) { MarkerAntsState().Phase = phase; }
 
+void StartMarchingAntsDash() { MarkerAntsState().DashBit = MarkerAntsState().Phase; }
+
 bool MarchingAntsPixel(int x, int y, IZCanvasSupport& izc, std::uint32_t color) {
   TMarchingAntsState& s = MarkerAntsState();
   s.DashBit = static_cast<std::uint8_t>(s.DashBit << 1);

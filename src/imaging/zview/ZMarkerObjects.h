@@ -36,8 +36,10 @@ inline constexpr TArrowStyle aStartArrow = 1, aEndArrow = 2, aStartSide = 4, aEn
 using TObjectOperation = std::uint8_t;
 inline constexpr TObjectOperation opActive = 1, opVisible = 2;
 
+// The default filter holds oaAdd .. oaPaste; the hover actions and oaNone lie above it.
 enum TObjectAction : std::uint8_t {
-  oaAdd, oaDelete, oaMove, oaResize, oaRotate, oaSmooth, oaSelect, oaDeselect, oaClearAll, oaCopy, oaCut, oaPaste
+  oaAdd, oaDelete, oaMove, oaResize, oaRotate, oaSmooth, oaSelect, oaUnSelect, oaClearAll, oaCopy, oaMarker, oaPaste,
+  oaHighlight, oaRemHighLight, oaNone
 };
 using TObjectActions = std::uint16_t;
 inline constexpr TObjectActions AllObjectActions = 4095;
@@ -272,5 +274,7 @@ bool MarchingAntsRunning();
 void MarchingAntsTick();
 std::uint8_t MarchingAntsPhase();
 void SetMarchingAntsPhase(std::uint8_t phase);
+// Starts a dashed line at the running phase.
+void StartMarchingAntsDash();
 // Sets back-buffer pixel (x, y) to 0 or color (0x00RRGGBB) by the running dash bit.
 bool MarchingAntsPixel(int x, int y, IZCanvasSupport& izc, std::uint32_t color);

@@ -18,6 +18,7 @@
 #include "shell/DesktopIntegration.h"
 #include "imaging/zview/ui/ZAnimatedCursors.h"
 #include "imaging/zview/ui/ZCursors.h"
+#include "imaging/zview/ui/ZGraphProperties.h"
 #include "imaging/zview/ui/ZMarkerClipboardQt.h"
 #include "imaging/zview/ui/ZViewTimers.h"
 #include "shell/ui/ProgramCursors.h"
@@ -75,6 +76,7 @@ int RunProgram(int argc, char** argv) {
   InstallAnimatedCursors();
   InstallViewCursors();
   InstallMarkerClipboard();
+  InstallMarkerProperties();
   InstallViewTimers();
 
   // The file type for the desktop, per user; "noReg.txt" beside the program keeps it off.

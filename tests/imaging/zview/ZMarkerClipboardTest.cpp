@@ -32,10 +32,12 @@ struct TMarkerClipRig {
   ~TMarkerClipRig() { SetMarkerClipboardHost(nullptr); }
 };
 
-// The block header by hand: "WMKL", version 1, then the object count.
-std::vector<std::uint8_t> MarkerClipHeader(std::uint32_t count) {
-  return {'W', 'M', 'K', 'L', 0x01, 0x00, static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8),
-          static_cast<std::uint8_t>(count >> 16), static_cast<std::uint8_t>(count >> 24)};
+// The block header by hand: "WMKL", version 2, the layer's properties (given whole), then the object count.
+std::vector<std::uint8_t> MarkerClipHeader(std::uint32_t count, std::vector<std::uint8_t> layer = {0x00}) {
+  std::vector<std::uint8_t> b = {'W', 'M', 'K', 'L', 0x02, 0x00};
+  b.insert(b.end(), layer.begin(), layer.end());
+  for (int shift : {0, 8, 16, 24}) b.push_back(static_cast<std::uint8_t>(count >> shift));
+  return b;
 }
 
 }  // namespace
@@ -73,6 +75,23 @@ TEST(ZMarkerClipboard, CopyAndPasteOfAGroupKeepsStylesAndNodes) {
   EXPECT_EQ(a.SelectionIndex, -1);
 }
 
+TEST(ZMarkerClipboard, CopyRecordsTheLayersNonDefaultSettingsOnly) {
+  TMarkerClipRig r;
+  r.Layer.SetSize(9);
+  r.Layer.SetMarchingAnts(true);
+  TZMarkerObject& a = r.Layer.Objects().Add();
+  a.Marker() = {TZMarker{1, 2}};
+  r.Layer.SetCurrentObject(0);
+  r.Layer.SelectCurrent(true, true);
+  r.Layer.CopyToClipboard(1);
+  std::vector<TMarkerClipObject> objects;
+  TMarkerClipProperties layer;
+  ASSERT_TRUE(ReadMarkerClipboard(r.Host.Data[MarkerClipboardMime], objects, &layer));
+  EXPECT_EQ(objects.size(), 1u);
+  std::map<std::string, double> byName(layer.begin(), layer.end());
+  EXPECT_EQ(byName, (std::map<std::string, double>{{"MarchingAnts", 1.0}, {"Size", 9.0}}));
+}
+
 TEST(ZMarkerClipboard, PastingTwiceGivesDisjointGroupRanges) {
   TMarkerClipRig r;
   for (int i = 0; i < 3; ++i) {
@@ -104,6 +123,7 @@ TEST(ZMarkerClipboard, PastingTwiceGivesDisjointGroupRanges) {
 TEST(ZMarkerClipboard, RefusesMalformedBlocksWhole) {
   // One point object: type 0, value 0, group 5, operation 3, no properties, one node (2.0, 3.0).
   std::vector<std::uint8_t> good = MarkerClipHeader(1);
+  const std::size_t h = good.size();
   std::vector<std::uint8_t> object = {0x00, 0, 0, 0, 0, 5, 0, 0, 0, 0x03, 0x00, 0x01, 0, 0, 0,
                                       0, 0, 0, 0, 0, 0, 0x00, 0x40, 0, 0, 0, 0, 0, 0, 0x08, 0x40};
   good.insert(good.end(), object.begin(), object.end());
@@ -115,15 +135,30 @@ TEST(ZMarkerClipboard, RefusesMalformedBlocksWhole) {
 
   std::vector<std::uint8_t> shortBlock(good.begin(), good.end() - 3);
   std::vector<std::uint8_t> hugeNodes = good;
-  hugeNodes[10 + 11] = 0x00, hugeNodes[10 + 12] = 0xCA, hugeNodes[10 + 13] = 0x9A, hugeNodes[10 + 14] = 0x3B;  // 10^9
+  hugeNodes[h + 11] = 0x00, hugeNodes[h + 12] = 0xCA, hugeNodes[h + 13] = 0x9A, hugeNodes[h + 14] = 0x3B;  // 10^9
   std::vector<std::uint8_t> unknownType = good;
-  unknownType[10] = 0x09;
-  std::vector<std::uint8_t> otherVersion = good;
-  otherVersion[4] = 0x02;
+  unknownType[h] = 0x09;
+  std::vector<std::uint8_t> oldVersion = good;
+  oldVersion[4] = 0x01;
+  std::vector<std::uint8_t> newerVersion = good;
+  newerVersion[4] = 0x03;
   std::vector<std::uint8_t> trailing = good;
   trailing.push_back(0);
   std::vector<std::uint8_t> tooManyObjects = MarkerClipHeader(1000000000);
-  for (const auto* bad : {&shortBlock, &hugeNodes, &unknownType, &otherVersion, &trailing, &tooManyObjects}) {
+  // Layer property "Size" = 9.0, one unknown by name, one out of its range.
+  std::vector<std::uint8_t> sized = MarkerClipHeader(0, {0x01, 4, 'S', 'i', 'z', 'e', 0, 0, 0, 0, 0, 0, 0x22, 0x40});
+  std::vector<std::uint8_t> unknownLayerName =
+      MarkerClipHeader(0, {0x01, 4, 'S', 'i', 'z', 'x', 0, 0, 0, 0, 0, 0, 0x22, 0x40});
+  std::vector<std::uint8_t> layerOutOfRange =
+      MarkerClipHeader(0, {0x01, 4, 'S', 'i', 'z', 'e', 0, 0, 0, 0, 0, 0, 0xF0, 0x7F});  // +inf
+  TMarkerClipProperties layerProps;
+  ASSERT_TRUE(ReadMarkerClipboard(sized, out, &layerProps));
+  ASSERT_EQ(layerProps.size(), 1u);
+  EXPECT_EQ(layerProps[0].first, "Size");
+  EXPECT_DOUBLE_EQ(layerProps[0].second, 9.0);
+
+  for (const auto* bad : {&shortBlock, &hugeNodes, &unknownType, &oldVersion, &newerVersion, &trailing,
+                          &tooManyObjects, &unknownLayerName, &layerOutOfRange}) {
     out.assign(1, TMarkerClipObject{});
     EXPECT_FALSE(ReadMarkerClipboard(*bad, out));
     EXPECT_EQ(out.size(), 1u);  // untouched

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "ZViewFakes.h"
+#include "imaging/ZBitmap.h"
 #include "imaging/zview/ZMarkerLayer.h"
 
 namespace {
@@ -420,4 +422,61 @@ TEST(ZMarkerLayer, DestroyingALayerLeavesTheTwinsObjects) {
     b.Layer.SetOther(&a.Layer);
   }
   EXPECT_EQ(b.Layer.Objects().Count(), 1);
+}
+
+TEST(ZMarkerLayer, ChangingTheCurrentObjectFiresHighlightEventsOnlyWhenTheFilterAsks) {
+  TMarkerLayerRig r;
+  r.Add(otPoint, {{0, 0}}, 0);
+  r.Add(otPoint, {{5, 0}}, 1);
+  r.Layer.SetVisible(true);
+  r.Log.clear();
+  r.Layer.SetCurrentObject(0);
+  EXPECT_TRUE(r.Log.empty());  // the default filter leaves hovering quiet
+  r.Layer.SetCurrentObject(-1);
+  r.Layer.SetObjectActions(AllObjectActions | (1u << oaHighlight) | (1u << oaRemHighLight));
+  r.Layer.SetCurrentObject(0);
+  r.Layer.SetCurrentObject(1);
+  EXPECT_EQ(r.Log, (std::vector<std::string>{"before 12 0", "after 13 0", "before 12 1"}));
+}
+
+TEST(ZMarkerLayer, RegionOutlineReplacesTheObjectsWhenZoomedAndRunsAntsWithThem) {
+  TMarkerLayerRig r;
+  r.Add(otRect, {{1, 1}, {4, 4}}, 0);
+  r.Layer.RegionOutline = {{{1, 1}, {4, 1}, {4, 4}, {1, 4}}};
+  r.Layer.HasRegionOutline = true;
+  r.Layer.SetVisible(true);
+  r.Layer.SetPenColor(0x0000FF);  // red as TColor
+  TZBitmap buffer;
+  buffer.AllocateInMemory(24, 24, pf32bit, true);
+  r.View.Izc.BackBuffer = &buffer;
+
+  // At scale 2 the objects are drawn, not the outline.
+  r.View.Izc.SetTransform(0, 0, 2, 0, 2, 0);
+  r.Layer.DoPaint(r.View.Izc);
+  bool drewRect = false;
+  for (const auto& c : r.View.Canvas.Calls) drewRect |= c.rfind("Rectangle", 0) == 0 || c.rfind("Polygon", 0) == 0;
+  EXPECT_TRUE(drewRect);
+
+  // At scale 3 the outline: four lines back to the start.
+  r.View.Canvas.Calls.clear();
+  r.View.Izc.SetTransform(0, 0, 3, 0, 3, 0);
+  r.Layer.DoPaint(r.View.Izc);
+  EXPECT_EQ(r.View.Canvas.Calls,
+            (std::vector<std::string>{"LineTo 3 3 12 3", "LineTo 12 3 12 12", "LineTo 12 12 3 12", "LineTo 3 12 3 3"}));
+
+  // With marching ants the outline goes pixel by pixel into the back buffer, none through the canvas.
+  r.View.Canvas.Calls.clear();
+  r.Layer.SetMarchingAnts(true);
+  r.Layer.DoPaint(r.View.Izc);
+  EXPECT_TRUE(r.View.Canvas.Calls.empty());
+  int red = 0, black = 0;
+  for (int x = 3; x <= 12; ++x) {
+    std::uint32_t v;
+    std::memcpy(&v, buffer.Rows()[3] + x * 4, 4);
+    red += v == 0x00FF0000;
+    black += v == 0;
+  }
+  EXPECT_GT(red, 0);
+  EXPECT_GT(black, 0);
+  r.Layer.SetMarchingAnts(false);
 }

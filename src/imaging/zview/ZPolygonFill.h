@@ -1,0 +1,12 @@
+// Fills polygons into an 8-bit raster with the even-odd rule: a pixel whose
+// centre lies inside an odd number of the polygons' edges' crossings gets the
+// value, so areas covered twice stay as they were. Points are pixel corners.
+#pragma once
+
+#include <cstdint>
+
+#include "imaging/ZTypes.h"
+
+class TZBitmap;
+
+void FillPolygonsEvenOdd(TZBitmap& map, const TPoint2DArray& polygons, std::uint8_t value);
