@@ -220,3 +220,30 @@ TEST(SimulationReportObjects, TechnicalSheetShowsTheDrawdownAndLeavesTheWeaveAlo
     }
   EXPECT_GT(red, 300 * 200 / 2);
 }
+
+TEST(SimulationReportObjects, ShippedTechnicalSheetShowsBothSimulationsOnTheColourwaysPage) {
+  REQUIRE_POPPLER();
+  TSimObjectsCase f;
+  f.ChooseShipped("Fiche technique.vrt", {false, false, true, false});
+  f.Run.RunFabricReport(ReportPreview);
+  ASSERT_NE(f.FrontEnd.Preview(), nullptr) << (f.Ui.Messages.empty() ? "" : f.Ui.Messages[0]);
+  const TPreparedReport report = f.FrontEnd.Preview()->Report();
+  ASSERT_EQ(report.Pages.size(), 1u);
+  int simulations = 0, pictures = 0;
+  for (const auto& item : report.Pages[0].Items) {
+    simulations += item.PrintFile != nullptr;
+    pictures += item.Kind == TDisplayKind::Image && item.Image;
+  }
+  EXPECT_EQ(simulations, 1);
+  EXPECT_GE(pictures, 2) << "the 3D and the 2D simulation";
+  const std::string pdf = f.Folder + "sheet.pdf";
+  ASSERT_TRUE(f.FrontEnd.Print(report, pdf));
+  f.FrontEnd.Preview()->close();
+  const std::string info = RunTool("pdfinfo " + ShellQuoted(pdf));
+  const auto at = info.find("Pages:");
+  ASSERT_NE(at, std::string::npos) << info;
+  EXPECT_EQ(std::atoi(info.c_str() + at + 6), 1) << "the simulations fit the colourway's page";
+  EXPECT_FALSE(SimObjectsPage(pdf, 100, f.Folder + "sheet", "simulation-technical-sheet").isNull());
+  // Without a printer profile the colour conversion says so; nothing else is shown.
+  for (const auto& m : f.Ui.Messages) EXPECT_EQ(m, "Profile to Profile conversion Failed");
+}
