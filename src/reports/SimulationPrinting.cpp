@@ -153,15 +153,18 @@ std::int64_t ReadPrintMemoryReserve(const std::string& settingsFolder) {
 namespace {
 
 // File rows [first, first + count) counted from the bottom; the first of
-// them lands on the bitmap's last row, as the file stores them.
+// them lands on the bitmap's last row, as the file stores them. A bitmap of
+// the pass's size is reused, and a bottom-up one takes the rows straight
+// from the file, so a pass holds no second copy of its rows.
 bool SimPrintFillPass(const TBitmapStripReader& reader, std::int64_t first, int count, TDibImage& bitmap) {
   const int width = reader.Info().Width;
-  if (!bitmap.CreateDib(width, count, 32)) return false;
-  std::vector<std::uint8_t> rows(std::size_t(reader.Info().RowBytes) * count);
-  reader.ReadRows(first, count, rows.data());
-  for (int k = 0; k < count; ++k)
-    std::memcpy(bitmap.GetScanLine(count - 1 - k), rows.data() + std::size_t(k) * reader.Info().RowBytes,
-                std::size_t(width) * 4);
+  if (bitmap.GetWidth() != width || bitmap.GetHeight() != count || bitmap.GetBitCount() != 32)
+    if (!bitmap.CreateDib(width, count, 32)) return false;
+  if (!bitmap.IsTopDown() && bitmap.RowSize() == reader.Info().RowBytes) {
+    reader.ReadRows(first, count, bitmap.Bits());
+    return true;
+  }
+  for (int k = 0; k < count; ++k) reader.ReadRows(first + k, 1, bitmap.GetScanLine(count - 1 - k));
   return true;
 }
 

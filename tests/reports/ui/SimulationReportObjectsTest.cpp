@@ -247,3 +247,41 @@ TEST(SimulationReportObjects, ShippedTechnicalSheetShowsBothSimulationsOnTheColo
   // Without a printer profile the colour conversion says so; nothing else is shown.
   for (const auto& m : f.Ui.Messages) EXPECT_EQ(m, "Profile to Profile conversion Failed");
 }
+
+TEST(SimulationReportObjects, ThreeDPictureIsRenderedAtThePrinterResolutionAndTheObjectsScale) {
+  TSimObjectsCase f;
+  RegisterSimulationReportObjects();
+  struct {
+    double scale, designZoom;
+    int printerResolution;
+    bool removeScissors;
+    double widthRatio;  // of the file, to the first case
+  } cases[] = {
+      {100, 1, 600, false, 1},
+      {100, 1, 300, true, 0.5},
+      {200, 1, 600, false, 0.5},
+      {100, 0.5, 600, false, 2},
+  };
+  int baseWidth = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.scale) + " " + std::to_string(c.designZoom) + " " + std::to_string(c.printerResolution));
+    f.Dm.Settings.PrinterResolution = c.printerResolution;
+    f.Dm.Settings.ScissorCut = true;
+    auto object = CreateReportObject("simulation3d");
+    ASSERT_TRUE(object);
+    auto& sim = dynamic_cast<TReportSimulation3D&>(*object);
+    sim.Box = {0, 0, 189, 76};  // 50 x 20 mm
+    sim.Scale = c.scale;
+    sim.RemoveScisors = c.removeScissors;
+    std::vector<std::string> files;
+    FillSimulationReportObject(f.Dm, sim, files, c.designZoom);
+    ASSERT_EQ(files.size(), 1u);
+    TBitmapStripInfo info;
+    ASSERT_TRUE(ReadBitmapStripInfo(sim.Filename, info));
+    std::remove(sim.Filename.c_str());
+    if (!baseWidth) baseWidth = info.Width;
+    EXPECT_NEAR(info.Width, baseWidth * c.widthRatio, 2);
+    EXPECT_TRUE(f.Dm.Settings.ScissorCut) << "the setting comes back";
+    EXPECT_EQ(f.Dm.Settings.PrinterResolution, c.printerResolution);
+  }
+}
