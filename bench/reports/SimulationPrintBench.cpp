@@ -1,8 +1,8 @@
 // A 20000 x 20000 simulation file (1.6 GB) printed in passes within the
 // 100,000,000-byte budget onto a page at 600 dpi, beside reading the same
-// file once with read(). The canvas takes the tiles as a printer driver
-// would and keeps nothing. Target: at most 3 times the read, and no pass
-// above the budget.
+// file once with read() into a buffer of the same budget (the memory a pass
+// may hold). The canvas takes the tiles as a printer driver would and keeps
+// nothing. Target: at most 3 times the read, and no pass above the budget.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -90,7 +90,7 @@ TPassPrintResult SimBenchPrint() {
 std::uint64_t SimBenchRead() {
   const int fd = ::open(SimBenchFile().File.c_str(), O_RDONLY);
   if (fd < 0) return 0;
-  std::vector<std::uint8_t> buffer(std::size_t(16) << 20);
+  std::vector<std::uint8_t> buffer(std::size_t(SimBenchOptions().Budget));
   std::uint64_t total = 0;
   for (;;) {
     const ssize_t n = ::read(fd, buffer.data(), buffer.size());
