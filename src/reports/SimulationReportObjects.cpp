@@ -78,6 +78,13 @@ void RegisterSimulationReportObjects() {
 
 void FillSimulationReportObject(TDM& dm, TReportObject& object, std::vector<std::string>& tempFiles,
                                 double designZoom) {
+  auto* sim3d = dynamic_cast<TReportSimulation3D*>(&object);
+  if (sim3d) {
+    // Every fill renders the template's size, also after a needle-loom fill resized the box.
+    if (sim3d->TemplateWidth < 0) sim3d->TemplateWidth = object.Box.W, sim3d->TemplateHeight = object.Box.H;
+    object.Box.W = sim3d->TemplateWidth;
+    object.Box.H = sim3d->TemplateHeight;
+  }
   const int widthMm = ReportUnitsToMillimetres(object.Box.W), heightMm = ReportUnitsToMillimetres(object.Box.H);
   if (auto* sim2d = dynamic_cast<TReportSimulation2D*>(&object)) {
     dm.UpdateWeftDensities();
@@ -93,7 +100,6 @@ void FillSimulationReportObject(TDM& dm, TReportObject& object, std::vector<std:
     sim2d->Picture = SimObjectPixels(bitmap);
     return;
   }
-  auto* sim3d = dynamic_cast<TReportSimulation3D*>(&object);
   if (!sim3d) return;
   sim3d->Picture = nullptr;
   sim3d->Filename.clear();
@@ -112,6 +118,11 @@ void FillSimulationReportObject(TDM& dm, TReportObject& object, std::vector<std:
   sim3d->UseCustomBackGround = background != 0xFFFFFF;
   if (sim3d->UseCustomBackGround) sim3d->CustomBackGroundColor = SimObjectColour(background);
   if (picture.Picture) sim3d->Picture = SimObjectPixels(*picture.Picture);
+  // A needle loom's sheet shows the size simulated, 3.6 units a millimetre.
+  if (dm.Settings.NeedleLoomMode && picture.SimulatedWidthMm > 0 && picture.SimulatedHeightMm > 0) {
+    sim3d->Box.W = std::nearbyint(double(picture.SimulatedWidthMm) * 18 / 5);
+    sim3d->Box.H = std::nearbyint(double(picture.SimulatedHeightMm) * 18 / 5);
+  }
 }
 
 void InstallSimulationReportFill(TReportRun& run, TDM& dm, std::function<double()> designZoom) {

@@ -21,6 +21,9 @@ public:
   bool UseCustomBackGround = false;
   TReportColor CustomBackGroundColor = 0xFFFFFF;
   std::string Filename;      // the high-resolution file of the last fill
+  // The template's size, which every fill renders; a needle-loom fill
+  // resizes Box to the size simulated.
+  double TemplateWidth = -1, TemplateHeight = -1;
   void Load(const TReportProps& props) override;
   void Draw(TReportContext& context, const TReportRect& box, TDisplayPage& page) override;
 };

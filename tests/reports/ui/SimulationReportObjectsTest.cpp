@@ -285,3 +285,21 @@ TEST(SimulationReportObjects, ThreeDPictureIsRenderedAtThePrinterResolutionAndTh
     EXPECT_EQ(f.Dm.Settings.PrinterResolution, c.printerResolution);
   }
 }
+
+TEST(SimulationReportObjects, NeedleLoomSheetSizesTheObjectToTheSimulationWithoutShrinkingItEachFill) {
+  TSimObjectsCase f;
+  f.Dm.Settings.NeedleLoomMode = true;
+  f.Dm.Settings.PrinterResolution = 200;
+  auto object = CreateReportObject("simulation3d");
+  ASSERT_TRUE(object);
+  object->Box = {0, 0, 189, 76};  // 50 x 20 mm
+  for (int fill = 0; fill < 2; ++fill) {
+    std::vector<std::string> files;
+    FillSimulationReportObject(f.Dm, *object, files);
+    ASSERT_EQ(files.size(), 1u) << "fill " << fill;
+    std::remove(files[0].c_str());
+    // 3.6 units a simulated millimetre.
+    EXPECT_EQ(object->Box.W, 180) << "fill " << fill;
+    EXPECT_EQ(object->Box.H, 72) << "fill " << fill;
+  }
+}
