@@ -33,6 +33,15 @@ struct TDisplayPixels {
   friend bool operator==(const TDisplayPixels&, const TDisplayPixels&) = default;
 };
 
+// The high-resolution file of a simulation picture, which a print draws in
+// place of the item's pixels. It lives in the private temporary folder for
+// the run only, so a prepared-report file keeps the pixels without it.
+struct TDisplayPrintFile {
+  std::string FileName;
+  bool UseBackground = false;
+  TReportColor Background = ReportWhite;
+};
+
 struct TDisplayItem {
   TDisplayKind Kind = TDisplayKind::Rect;
   // The box; a line runs from (X, Y) to (X + W, Y + H).
@@ -48,6 +57,8 @@ struct TDisplayItem {
   TTextAlign Align = TTextAlign::Left;
   std::string Link;
   std::shared_ptr<const TDisplayPixels> Image;
+  // Not part of the drawing's identity (see TDisplayPrintFile).
+  std::shared_ptr<const TDisplayPrintFile> PrintFile;
   friend bool operator==(const TDisplayItem& a, const TDisplayItem& b);
 };
 

@@ -15,6 +15,7 @@
 #include "platform/Files.h"
 #include "platform/TextCodec.h"
 #include "reports/ReportEngine.h"
+#include "reports/SimulationReportObjects.h"
 
 namespace {
 
@@ -493,5 +494,6 @@ void RegisterBuiltInReportObjects() {
     RegisterReportObject("rich", [] { return std::make_unique<TReportRichText>(); });
     RegisterReportObject("barcode", [] { return std::make_unique<TReportBarCode>(); });
     RegisterCadReportObjects();
+    RegisterSimulationReportObjects();
   });
 }

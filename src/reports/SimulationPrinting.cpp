@@ -11,6 +11,7 @@
 #include "document/BitmapStripFile.h"
 #include "document/WindowsMemoryInfo.h"
 #include "platform/Errors.h"
+#include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/TextParse.h"
 #include "platform/UserInterface.h"
@@ -30,6 +31,30 @@ void SimPrintOpaque(TDibImage& image) {
 }
 
 }  // namespace
+
+void TPrintCanvas::StretchImage32(const TDibImage& image, TDibRect destination) {
+  const int w = destination.Width(), h = destination.Height();
+  if (w <= 0 || h <= 0 || !image.IsValid() || image.GetWidth() <= 0 || image.GetHeight() <= 0) return;
+  TDibImage scaled;
+  if (!scaled.CreateDib(w, h, 32)) return;
+  ResampleBitmap32Threaded(image, scaled, {0, 0, image.GetWidth(), image.GetHeight()}, {0, 0, w, h}, false, 1);
+  SimPrintOpaque(scaled);
+  DrawImage32(scaled, destination.Left, destination.Top);
+}
+
+void TPrintCanvas::FillRect(TDibRect rect, std::uint32_t colour) {
+  const int w = rect.Width(), h = rect.Height();
+  if (w <= 0 || h <= 0) return;
+  TDibImage solid;
+  if (!solid.CreateDib(w, h, 32)) return;
+  // BGRA rows, as every 32-bit picture here.
+  const std::uint8_t px[4] = {std::uint8_t(colour), std::uint8_t(colour >> 8), std::uint8_t(colour >> 16), 255};
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* row = solid.GetScanLine(y);
+    for (int x = 0; x < w; ++x) std::memcpy(row + x * 4, px, 4);
+  }
+  DrawImage32(solid, rect.Left, rect.Top);
+}
 
 void ResampleBitmap32Banded(const TDibImage& src, TDibImage& dst, TDibRect srcRect, int bands, bool highQuality,
                             TDibRect dstRect) {
@@ -128,15 +153,18 @@ std::int64_t ReadPrintMemoryReserve(const std::string& settingsFolder) {
 namespace {
 
 // File rows [first, first + count) counted from the bottom; the first of
-// them lands on the bitmap's last row, as the file stores them.
+// them lands on the bitmap's last row, as the file stores them. A bitmap of
+// the pass's size is reused, and a bottom-up one takes the rows straight
+// from the file, so a pass holds no second copy of its rows.
 bool SimPrintFillPass(const TBitmapStripReader& reader, std::int64_t first, int count, TDibImage& bitmap) {
   const int width = reader.Info().Width;
-  if (!bitmap.CreateDib(width, count, 32)) return false;
-  std::vector<std::uint8_t> rows(std::size_t(reader.Info().RowBytes) * count);
-  reader.ReadRows(first, count, rows.data());
-  for (int k = 0; k < count; ++k)
-    std::memcpy(bitmap.GetScanLine(count - 1 - k), rows.data() + std::size_t(k) * reader.Info().RowBytes,
-                std::size_t(width) * 4);
+  if (bitmap.GetWidth() != width || bitmap.GetHeight() != count || bitmap.GetBitCount() != 32)
+    if (!bitmap.CreateDib(width, count, 32)) return false;
+  if (!bitmap.IsTopDown() && bitmap.RowSize() == reader.Info().RowBytes) {
+    reader.ReadRows(first, count, bitmap.Bits());
+    return true;
+  }
+  for (int k = 0; k < count; ++k) reader.ReadRows(first + k, 1, bitmap.GetScanLine(count - 1 - k));
   return true;
 }
 
@@ -192,6 +220,74 @@ TPassPrintResult PrintBmpFileInPasses(const std::string& fileName, TDibRect dest
     UI().ShowMessage(SimPrintMissingBitmap, TMsgKind::Error);
   }
   return result;
+}
+
+bool PrintBmpFileInBands(const std::string& fileName, TDibRect destination, TPrintCanvas& canvas,
+                         std::uint64_t bandBytes) {
+  TBitmapStripInfo info;
+  if (!ReadBitmapStripInfo(fileName, info) || info.BitsPerPixel != 32 || info.Width <= 0 || info.Height <= 0) return false;
+  if (destination.IsEmpty()) return true;
+  const std::int64_t height = info.Height;
+  const std::int64_t rows = std::clamp<std::int64_t>(std::int64_t(bandBytes / (std::uint64_t(info.Width) * 4)), 1, height);
+  const double step = double(destination.Height()) / double(height);
+  try {
+    TBitmapStripReader reader;
+    reader.Open(fileName);
+    TDibImage band;
+    // Bands from the picture's top, which is the file's end.
+    for (std::int64_t top = 0; top < height; top += rows) {
+      const int count = int(std::min(rows, height - top));
+      if (!SimPrintFillPass(reader, height - top - count, count, band)) return false;
+      const int y0 = destination.Top + SimPrintRound(double(top) * step);
+      const int y1 = destination.Top + SimPrintRound(double(top + count) * step);
+      if (y1 > y0) canvas.StretchImage32(band, {destination.Left, y0, destination.Right, y1});
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+TSimulationPictureOutcome PrintSimulationPicture(const std::string& fileName, TDibRect rect, TPrintCanvas& canvas,
+                                                 const TSimulationPictureOptions& options) {
+  if (options.UseBackground) canvas.FillRect(rect, options.Background);
+  if (fileName.empty() || !FileExists(fileName)) {
+    UI().ShowMessage("Fichier Haute Résolution non trouvé", TMsgKind::Error);
+    return TSimulationPictureOutcome::NoFile;
+  }
+  if (options.ReduceMemory) {
+    if (options.ResampleOutputs)
+      return PrintBmpFileInPasses(fileName, rect, canvas, options.Pass).Printed ? TSimulationPictureOutcome::Printed
+                                                                               : TSimulationPictureOutcome::Failed;
+    if (PrintBmpFileInBands(fileName, rect, canvas, options.BandBytes)) return TSimulationPictureOutcome::Printed;
+    UI().ShowMessage("Erreur lors de l'impression de la simulation", TMsgKind::Error);
+    return TSimulationPictureOutcome::AbortJob;
+  }
+  // The whole file at once.
+  TBitmapStripInfo info;
+  if (!ReadBitmapStripInfo(fileName, info) || info.BitsPerPixel != 32 || info.Width <= 0 || info.Height <= 0) {
+    UI().ShowMessage(SimPrintMissingBitmap, TMsgKind::Error);
+    return TSimulationPictureOutcome::Failed;
+  }
+  TDibImage picture;
+  try {
+    TBitmapStripReader reader;
+    reader.Open(fileName);
+    if (!SimPrintFillPass(reader, 0, info.Height, picture)) {
+      UI().ShowMessage(options.ResampleOutputs ? "Not enough memory to apply the antimoirré effect in Monobloc"
+                                               : SimPrintMissingBitmap,
+                       TMsgKind::Error);
+      return TSimulationPictureOutcome::Failed;
+    }
+  } catch (const std::exception&) {
+    UI().ShowMessage(SimPrintMissingBitmap, TMsgKind::Error);
+    return TSimulationPictureOutcome::Failed;
+  }
+  if (options.ResampleOutputs)
+    return DrawBitmapInResampledTiles(canvas, picture, rect, 1024, options.Pass) ? TSimulationPictureOutcome::Printed
+                                                                                 : TSimulationPictureOutcome::Failed;
+  canvas.StretchImage32(picture, rect);
+  return TSimulationPictureOutcome::Printed;
 }
 
 TDibRect CentredPrintRectangle(double width, double height, int pageWidth, int pageHeight) {

@@ -16,6 +16,11 @@ class TPrintCanvas {
 public:
   virtual ~TPrintCanvas() = default;
   virtual void DrawImage32(const TDibImage& image, int x, int y) = 0;
+  // The printer's own scaling of a picture into destination (no
+  // anti-moire); by default a draft resampling copied 1:1.
+  virtual void StretchImage32(const TDibImage& image, TDibRect destination);
+  // A solid rectangle; colour 0xRRGGBB.
+  virtual void FillRect(TDibRect rect, std::uint32_t colour);
 };
 
 // The bands of one resampling call; more would only queue on the workers.
@@ -83,6 +88,31 @@ struct TPassPrintResult {
 // truncated or other file is refused with "Cannot find the bitmap to print".
 TPassPrintResult PrintBmpFileInPasses(const std::string& fileName, TDibRect destination, TPrintCanvas& canvas,
                                       const TPassPrintOptions& options);
+
+// The band printer of picture files: bands of at most bandBytes of rows
+// (at least one row), each scaled by the printer into its share of
+// destination. False, with nothing more drawn, when the file cannot be read.
+bool PrintBmpFileInBands(const std::string& fileName, TDibRect destination, TPrintCanvas& canvas,
+                         std::uint64_t bandBytes);
+
+// The print path of the 3D simulation object, by the two settings
+// "Reduce memory needs" and "Resample Print outputs".
+struct TSimulationPictureOptions {
+  bool ReduceMemory = true;
+  bool ResampleOutputs = false;
+  TPassPrintOptions Pass;
+  std::uint64_t BandBytes = 6'400'000;
+  bool UseBackground = false;
+  std::uint32_t Background = 0xFFFFFF;  // 0xRRGGBB
+};
+enum class TSimulationPictureOutcome {
+  Printed,
+  NoFile,      // "Fichier Haute Résolution non trouvé": the background only
+  Failed,      // shown; the rest of the page prints
+  AbortJob,    // the band printer failed: the print job is to be aborted
+};
+TSimulationPictureOutcome PrintSimulationPicture(const std::string& fileName, TDibRect rect, TPrintCanvas& canvas,
+                                                 const TSimulationPictureOptions& options);
 
 // The largest rectangle of the picture's proportions that fits the page,
 // centred on it, and the file printed there.

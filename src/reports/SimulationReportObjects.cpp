@@ -8,6 +8,7 @@
 
 #include "document/DM.h"
 #include "imaging/DibImage.h"
+#include "platform/ScopeGuard.h"
 #include "reports/ReportDisplayList.h"
 #include "reports/ReportRun.h"
 #include "simulation/SimulationExports.h"
@@ -35,6 +36,9 @@ std::shared_ptr<const TDisplayPixels> SimObjectPixels(const TDibImage& image) {
   return px;
 }
 
+// The document's 0x00BBGGRR as the report's 0xRRGGBB.
+TReportColor SimObjectColour(TColor c) { return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); }
+
 }  // namespace
 
 int ReportUnitsToMillimetres(double units) { return int(std::nearbyint(units * 0.2645833)); }
@@ -48,18 +52,15 @@ void TReportSimulation3D::Load(const TReportProps& props) {
 }
 
 void TReportSimulation3D::Draw(TReportContext& context, const TReportRect& box, TDisplayPage& page) {
-  if (UseCustomBackGround) {
-    TDisplayItem fill;
-    fill.Kind = TDisplayKind::Rect;
-    fill.X = ReportUnitsToTenths(box.X);
-    fill.Y = ReportUnitsToTenths(box.Y);
-    fill.W = ReportUnitsToTenths(box.W);
-    fill.H = ReportUnitsToTenths(box.H);
-    fill.Fill = CustomBackGroundColor;
-    fill.Filled = true;
-    page.Items.push_back(fill);
-  }
+  const std::size_t before = page.Items.size();
   TReportPictureObject::Draw(context, box, page);
+  if (page.Items.size() == before || page.Items.back().Kind != TDisplayKind::Image) return;
+  // The preview shows the picture; a print takes the high-resolution file.
+  auto file = std::make_shared<TDisplayPrintFile>();
+  file->FileName = Filename;
+  file->UseBackground = UseCustomBackGround;
+  file->Background = CustomBackGroundColor;
+  page.Items.back().PrintFile = std::move(file);
 }
 
 void TReportSimulation2D::Load(const TReportProps& props) {
@@ -75,7 +76,15 @@ void RegisterSimulationReportObjects() {
   });
 }
 
-void FillSimulationReportObject(TDM& dm, TReportObject& object, std::vector<std::string>& tempFiles) {
+void FillSimulationReportObject(TDM& dm, TReportObject& object, std::vector<std::string>& tempFiles,
+                                double designZoom) {
+  auto* sim3d = dynamic_cast<TReportSimulation3D*>(&object);
+  if (sim3d) {
+    // Every fill renders the template's size, also after a needle-loom fill resized the box.
+    if (sim3d->TemplateWidth < 0) sim3d->TemplateWidth = object.Box.W, sim3d->TemplateHeight = object.Box.H;
+    object.Box.W = sim3d->TemplateWidth;
+    object.Box.H = sim3d->TemplateHeight;
+  }
   const int widthMm = ReportUnitsToMillimetres(object.Box.W), heightMm = ReportUnitsToMillimetres(object.Box.H);
   if (auto* sim2d = dynamic_cast<TReportSimulation2D*>(&object)) {
     dm.UpdateWeftDensities();
@@ -91,26 +100,37 @@ void FillSimulationReportObject(TDM& dm, TReportObject& object, std::vector<std:
     sim2d->Picture = SimObjectPixels(bitmap);
     return;
   }
-  auto* sim3d = dynamic_cast<TReportSimulation3D*>(&object);
   if (!sim3d) return;
   sim3d->Picture = nullptr;
   sim3d->Filename.clear();
   if (widthMm <= 0 || heightMm <= 0) return;
+  // The pinking edges are the settings'; the object may leave them out of
+  // its own picture.
+  const bool scissorCut = dm.Settings.ScissorCut;
+  TScopeGuard restoreScissors([&dm, scissorCut] { dm.Settings.ScissorCut = scissorCut; });
+  if (sim3d->RemoveScisors) dm.Settings.ScissorCut = false;
+  const double zoom = (std::isfinite(designZoom) && designZoom > 0 ? designZoom : 1.0) * sim3d->Scale / 100;
   TReportPicture picture;
-  if (!SimulateReportPicture(dm, widthMm, heightMm, sim3d->BackSide, true, false, picture)) return;
+  if (!SimulateReportPicture(dm, widthMm, heightMm, sim3d->BackSide, true, false, picture, zoom)) return;
   if (!picture.FileName.empty()) tempFiles.push_back(picture.FileName);
   sim3d->Filename = picture.FileName;
   const TColor background = dm.FabricOptions.SimulationBackgroundColour;
   sim3d->UseCustomBackGround = background != 0xFFFFFF;
-  if (sim3d->UseCustomBackGround) sim3d->CustomBackGroundColor = background;
+  if (sim3d->UseCustomBackGround) sim3d->CustomBackGroundColor = SimObjectColour(background);
   if (picture.Picture) sim3d->Picture = SimObjectPixels(*picture.Picture);
+  // A needle loom's sheet shows the size simulated, 3.6 units a millimetre.
+  if (dm.Settings.NeedleLoomMode && picture.SimulatedWidthMm > 0 && picture.SimulatedHeightMm > 0) {
+    sim3d->Box.W = std::nearbyint(double(picture.SimulatedWidthMm) * 18 / 5);
+    sim3d->Box.H = std::nearbyint(double(picture.SimulatedHeightMm) * 18 / 5);
+  }
 }
 
-void InstallSimulationReportFill(TReportRun& run, TDM& dm) {
+void InstallSimulationReportFill(TReportRun& run, TDM& dm, std::function<double()> designZoom) {
   RegisterSimulationReportObjects();
   auto previous = run.BeforePrint;
-  run.BeforePrint = [previous, &run, &dm](TReportObject& object, TReportContext& context) {
+  run.BeforePrint = [previous, &run, &dm, designZoom = std::move(designZoom)](TReportObject& object,
+                                                                               TReportContext& context) {
     if (previous) previous(object, context);
-    FillSimulationReportObject(dm, object, run.TempFiles);
+    FillSimulationReportObject(dm, object, run.TempFiles, designZoom ? designZoom() : 1.0);
   };
 }

@@ -4,6 +4,7 @@
 // them before they are drawn.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ public:
   bool UseCustomBackGround = false;
   TReportColor CustomBackGroundColor = 0xFFFFFF;
   std::string Filename;      // the high-resolution file of the last fill
+  // The template's size, which every fill renders; a needle-loom fill
+  // resizes Box to the size simulated.
+  double TemplateWidth = -1, TemplateHeight = -1;
   void Load(const TReportProps& props) override;
   void Draw(TReportContext& context, const TReportRect& box, TDisplayPage& page) override;
 };
@@ -38,10 +42,14 @@ int ReportUnitsToMillimetres(double units);
 
 // Fills a simulation object; other objects are left alone. The rendered
 // file goes into tempFiles for the run to delete. The document is never
-// written: the back side renders from the run's copy of the weave.
-void FillSimulationReportObject(TDM& dm, TReportObject& object, std::vector<std::string>& tempFiles);
+// written: the back side renders from the run's copy of the weave. The 3D
+// picture is rendered at Scale per cent of designZoom (the main window's
+// zoom, percent / 100).
+void FillSimulationReportObject(TDM& dm, TReportObject& object, std::vector<std::string>& tempFiles,
+                                double designZoom = 1.0);
 
 class TReportRun;
 // Registers the two kinds and adds their fill to the run's BeforePrint,
-// after whatever filler it already has.
-void InstallSimulationReportFill(TReportRun& run, TDM& dm);
+// after whatever filler it already has; designZoom gives the main window's
+// zoom at each fill (none: 1).
+void InstallSimulationReportFill(TReportRun& run, TDM& dm, std::function<double()> designZoom = nullptr);

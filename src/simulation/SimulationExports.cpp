@@ -170,6 +170,8 @@ TSimulationOutput MakeReportPictureOutput(TExportOptions options, TReportPicture
       out.Picture.reset();
     }
     if (request.WaveEffectOn) ExportWaveFile(file.path, request.WaveAmplitudeX, request.WaveAmplitudeY);
+    out.SimulatedWidthMm = s.PicturePhysicalWidth;
+    out.SimulatedHeightMm = s.PicturePhysicalHeight;
     out.FileName = file.path;
     file.path.clear();
     return true;

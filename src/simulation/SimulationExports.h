@@ -34,6 +34,7 @@ struct TReportPictureRequest {
 struct TReportPicture {
   std::string FileName;                  // the caller deletes it when done
   std::shared_ptr<TDibImage> Picture;    // null without Resampled
+  float SimulatedWidthMm = 0, SimulatedHeightMm = 0;  // the size the run simulated
 };
 int ReportPictureSide(double millimetres);
 TSimulationOutput MakeReportPictureOutput(TExportOptions options, TReportPictureRequest request, TReportPicture& out);

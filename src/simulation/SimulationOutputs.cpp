@@ -1,6 +1,7 @@
 #include "simulation/SimulationOutputs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "colour/CMProfile.h"
@@ -115,8 +116,11 @@ bool SimulateFullRepeat(TDM& dm, int renderMode, TFullRepeatFiles& files) {
 }
 
 bool SimulateReportPicture(TDM& dm, double widthMm, double heightMm, bool backSide, bool resampled, bool forScreen,
-                           TReportPicture& out) {
+                           TReportPicture& out, double zoomFactor) {
   TSimulationRequest rq = OutputsRequest(dm, 4, false);
+  // The report picture is the printer's.
+  rq.Resolution = dm.Settings.PrinterResolution;
+  if (std::isfinite(zoomFactor) && zoomFactor > 0) rq.ZoomFactor = zoomFactor;
   rq.Width = widthMm;
   rq.Height = heightMm;
   rq.BackSide = backSide;

@@ -43,9 +43,10 @@ bool SimulateView3DPicture(TDM& dm, bool backSide, std::shared_ptr<TDibImage>& t
 std::shared_ptr<TDibImage> SimulateFormPicture(TDM& dm, double widthMm, double heightMm);
 // Mode 14 (100 real scale, 101 full resolution) into the full-repeat files.
 bool SimulateFullRepeat(TDM& dm, int renderMode, TFullRepeatFiles& files);
-// Mode 4, the wave switches taken from the fabric's options.
+// Mode 4, the wave switches taken from the fabric's options, at the
+// printer resolution and the given zoom (percent / 100).
 bool SimulateReportPicture(TDM& dm, double widthMm, double heightMm, bool backSide, bool resampled, bool forScreen,
-                           TReportPicture& out);
+                           TReportPicture& out, double zoomFactor = 1.0);
 // Mode 8: the ink-jet CIELab TIFF.
 bool ExportSimulationForInkJet(TDM& dm, const std::string& fileName);
 // Mode 11 and mode 12 to a picture file: an extension other than .png,

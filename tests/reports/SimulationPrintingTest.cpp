@@ -28,6 +28,21 @@ public:
   int Draws = 0;
 };
 
+// Also counts the printer's own scalings and the solid fills.
+class TSimPrintStretchCanvas : public TSimPrintRecordingCanvas {
+public:
+  using TSimPrintRecordingCanvas::TSimPrintRecordingCanvas;
+  void StretchImage32(const TDibImage& image, TDibRect destination) override {
+    Stretches.push_back(destination);
+    TPrintCanvas::StretchImage32(image, destination);
+  }
+  void FillRect(TDibRect rect, std::uint32_t colour) override {
+    Fills.push_back(rect);
+    TPrintCanvas::FillRect(rect, colour);
+  }
+  std::vector<TDibRect> Stretches, Fills;
+};
+
 std::uint32_t SimPrintPixel(int x, int y) { return 0xFF000000u | std::uint32_t(x * 7) << 16 | std::uint32_t(y * 5) << 8 | 0x33; }
 
 // A strip file whose pixel (x, y), y from the top, is SimPrintPixel(x, y).
@@ -166,6 +181,84 @@ TEST(SimulationPrinting, MissingOrTruncatedFileIsRefusedAndNothingDrawn) {
   }
   ASSERT_EQ(ui.Messages.size(), 2u);
   EXPECT_EQ(ui.Messages[0], "Cannot find the bitmap to print");
+  std::filesystem::remove_all(folder);
+}
+
+TEST(SimulationPrinting, SimulationPictureTakesThePathOfThePrintSettings) {
+  TScopedScriptedUI ui;
+  const std::string folder = FreshFolder("simprint-picture");
+  const std::string file = SimPrintWriteFile(folder, 40, 30);
+  struct {
+    bool reduceMemory, resample;
+    std::vector<TDibRect> stretches;  // the printer's own scalings
+  } cases[] = {
+      // Bands of 7 rows (1120 bytes), from the picture's top.
+      {true, false, {{5, 5, 45, 12}, {5, 12, 45, 19}, {5, 19, 45, 26}, {5, 26, 45, 33}, {5, 33, 45, 35}}},
+      {true, true, {}},
+      {false, true, {}},
+      {false, false, {{5, 5, 45, 35}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.reduceMemory ? "reduce" : "whole") + (c.resample ? " resampled" : ""));
+    TSimPrintStretchCanvas canvas(50, 40);
+    TSimulationPictureOptions o;
+    o.ReduceMemory = c.reduceMemory;
+    o.ResampleOutputs = c.resample;
+    o.BandBytes = 40 * 4 * 7;
+    o.Pass.Budget = 40 * 4 * 8;  // passes of the resampled way too
+    EXPECT_EQ(PrintSimulationPicture(file, {5, 5, 45, 35}, canvas, o), TSimulationPictureOutcome::Printed);
+    EXPECT_EQ(canvas.Stretches, c.stretches);
+    EXPECT_TRUE(canvas.Fills.empty());
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) ASSERT_EQ(SimPrintAt(canvas.Page, x + 5, y + 5), SimPrintPixel(x, y)) << x << "," << y;
+  }
+  EXPECT_TRUE(ui.Messages.empty());
+  std::filesystem::remove_all(folder);
+}
+
+TEST(SimulationPrinting, SimulationPictureWithoutItsFilePrintsTheBackgroundOnly) {
+  TScopedScriptedUI ui;
+  const std::string folder = FreshFolder("simprint-nofile");
+  TSimPrintStretchCanvas canvas(20, 20);
+  TSimulationPictureOptions o;
+  o.UseBackground = true;
+  o.Background = 0x102030;
+  EXPECT_EQ(PrintSimulationPicture(folder + "/gone.bmp", {2, 3, 12, 13}, canvas, o), TSimulationPictureOutcome::NoFile);
+  ASSERT_EQ(canvas.Fills.size(), 1u);
+  EXPECT_EQ(canvas.Fills[0], (TDibRect{2, 3, 12, 13}));
+  EXPECT_EQ(SimPrintAt(canvas.Page, 2, 3), 0xFF102030u);
+  EXPECT_TRUE(canvas.Stretches.empty());
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_EQ(ui.Messages[0], "Fichier Haute Résolution non trouvé");
+  std::filesystem::remove_all(folder);
+}
+
+TEST(SimulationPrinting, SimulationPictureFromACutFileAbortsTheBandedPrint) {
+  TScopedScriptedUI ui;
+  const std::string folder = FreshFolder("simprint-cut");
+  const std::string file = SimPrintWriteFile(folder, 16, 12);
+  std::filesystem::resize_file(file, 54 + 16 * 4 * 5);
+  struct {
+    bool reduceMemory, resample;
+    TSimulationPictureOutcome outcome;
+    const char* message;
+  } cases[] = {
+      {true, false, TSimulationPictureOutcome::AbortJob, "Erreur lors de l'impression de la simulation"},
+      {true, true, TSimulationPictureOutcome::Failed, "Cannot find the bitmap to print"},
+      {false, true, TSimulationPictureOutcome::Failed, "Cannot find the bitmap to print"},
+      {false, false, TSimulationPictureOutcome::Failed, "Cannot find the bitmap to print"},
+  };
+  for (const auto& c : cases) {
+    ui.Messages.clear();
+    TSimPrintStretchCanvas canvas(16, 12);
+    TSimulationPictureOptions o;
+    o.ReduceMemory = c.reduceMemory;
+    o.ResampleOutputs = c.resample;
+    EXPECT_EQ(PrintSimulationPicture(file, {0, 0, 16, 12}, canvas, o), c.outcome);
+    EXPECT_EQ(canvas.Draws, 0);
+    ASSERT_EQ(ui.Messages.size(), 1u);
+    EXPECT_EQ(ui.Messages[0], c.message);
+  }
   std::filesystem::remove_all(folder);
 }
 

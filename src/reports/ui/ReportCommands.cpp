@@ -18,6 +18,7 @@
 #include "reports/ReportLanguage.h"
 #include "reports/ui/ChoixImpF.h"
 #include "reports/ui/ReportPainter.h"
+#include "reports/ui/SimulationPrint.h"
 #include "shell/Preferences.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
@@ -79,9 +80,13 @@ bool TQtReportFrontEnd::Print(const TPreparedReport& report, const std::string& 
     if (!PrinterSetup || !PrinterSetup(printer)) return false;
   }
   TBusyCursor busy;
-  const bool ok = PaintReportOnPrinter(report, printer);
+  // The print options as this print's settings give them.
+  TReportPrintJob job;
+  job.Simulation = SimulationPictureOptions(dm_);
+  const bool ok = PaintReportOnPrinter(report, printer, &job);
   printer.setOutputFileName({});
-  if (!ok) UI().ShowMessage("Unable to print " + report.Name, TMsgKind::Error);
+  // An aborted job has said why.
+  if (!ok && !job.Aborted) UI().ShowMessage("Unable to print " + report.Name, TMsgKind::Error);
   return ok;
 }
 
@@ -98,7 +103,7 @@ std::optional<std::string> TQtReportFrontEnd::AskXmlFileName() {
 
 TReportCommands& AttachReportCommands(TMainForm& form, TDM& dm) {
   auto* commands = new TReportCommands(dm, &form);
-  InstallSimulationReportFill(commands->Run, dm);
+  InstallSimulationReportFill(commands->Run, dm, [&form] { return form.DesignZoomFactor; });
   // Freed with the window, before the data module.
   QObject::connect(&form, &QObject::destroyed, [commands] { delete commands; });
   // The report engine speaks the program's language.

@@ -13,6 +13,7 @@
 #include "platform/Files.h"
 #include "reports/ReportObjects.h"
 #include "reports/ReportTemplate.h"
+#include "reports/ui/SimulationPrint.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ QPageSize PainterPageSize(const TDisplayPage& p) {
 
 }  // namespace
 
-void PaintDisplayPage(QPainter& painter, const TDisplayPage& page, double s, QPointF o) {
+void PaintDisplayPage(QPainter& painter, const TDisplayPage& page, double s, QPointF o, TReportPrintJob* job) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -76,9 +77,30 @@ void PaintDisplayPage(QPainter& painter, const TDisplayPage& page, double s, QPo
         break;
       }
       case TDisplayKind::Image: {
+        if (job && i.PrintFile) {
+          if (job->Aborted) break;
+          const QRect r = rect(i).toRect();
+          TQtPrintCanvas canvas(painter);
+          painter.save();
+          painter.setRenderHint(QPainter::Antialiasing, false);
+          const TSimulationPictureOutcome done = PrintSimulationPicture(
+              i.PrintFile->FileName, {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}, canvas,
+              [&] {
+                TSimulationPictureOptions o = job->Simulation;
+                o.UseBackground = i.PrintFile->UseBackground;
+                o.Background = i.PrintFile->Background;
+                return o;
+              }());
+          painter.restore();
+          if (done == TSimulationPictureOutcome::AbortJob) job->Aborted = true;
+          break;
+        }
         if (!i.Image || i.Image->Width <= 0 || i.Image->Height <= 0) break;
         const QImage image(i.Image->Rgba.data(), i.Image->Width, i.Image->Height, i.Image->Width * 4, QImage::Format_RGBA8888);
+        // Simulation pictures are drawn with a high-quality filter.
+        if (i.PrintFile) painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         painter.drawImage(rect(i), image);
+        if (i.PrintFile) painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         break;
       }
     }
@@ -134,7 +156,7 @@ bool WriteReportPdf(const TPreparedReport& report, const std::string& fileName) 
   return WriteFileAtomic(fileName, std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
 }
 
-bool PaintReportOnPrinter(const TPreparedReport& report, QPrinter& printer) {
+bool PaintReportOnPrinter(const TPreparedReport& report, QPrinter& printer, TReportPrintJob* job) {
   if (report.Pages.empty()) return false;
   printer.setFullPage(true);
   printer.setPageSize(PainterPageSize(report.Pages[0]));
@@ -144,7 +166,12 @@ bool PaintReportOnPrinter(const TPreparedReport& report, QPrinter& printer) {
   const double s = printer.resolution() / 254.0;
   for (std::size_t p = 0; p < report.Pages.size(); ++p) {
     if (p > 0) printer.newPage();
-    PaintDisplayPage(painter, report.Pages[p], s);
+    PaintDisplayPage(painter, report.Pages[p], s, {}, job);
+    if (job && job->Aborted) {
+      printer.abort();
+      painter.end();
+      return false;
+    }
   }
   return painter.end();
 }

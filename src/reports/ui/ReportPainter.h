@@ -8,16 +8,28 @@
 #include <string>
 
 #include "reports/ReportDisplayList.h"
+#include "reports/SimulationPrinting.h"
 
 class QPainter;
 class QPrinter;
 
+// What a print does that the preview and the PDF export do not: the
+// simulation pictures come from their high-resolution files.
+struct TReportPrintJob {
+  TSimulationPictureOptions Simulation;
+  // The band printer failed and the job was aborted.
+  bool Aborted = false;
+};
+
 // pixelsPerTenth: device pixels per tenth of a millimetre; origin: where the
-// page's top-left corner lands.
-void PaintDisplayPage(QPainter& painter, const TDisplayPage& page, double pixelsPerTenth, QPointF origin = {});
+// page's top-left corner lands. With a print job the painter draws in the
+// device pixels of a printer.
+void PaintDisplayPage(QPainter& painter, const TDisplayPage& page, double pixelsPerTenth, QPointF origin = {},
+                      TReportPrintJob* job = nullptr);
 // Installs the font metrics and the picture decoder (needs a QGuiApplication).
 void InstallQtReportServices();
 // The whole report as a PDF, written atomically; false (old file whole) on failure.
 bool WriteReportPdf(const TPreparedReport& report, const std::string& fileName);
-// Every page on a set-up printer; false when nothing could be drawn.
-bool PaintReportOnPrinter(const TPreparedReport& report, QPrinter& printer);
+// Every page on a set-up printer; false when nothing could be drawn or the
+// job was aborted.
+bool PaintReportOnPrinter(const TPreparedReport& report, QPrinter& printer, TReportPrintJob* job = nullptr);

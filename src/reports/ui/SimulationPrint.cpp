@@ -84,8 +84,27 @@ TPassPrintOptions SimulationPassOptions(const TDM& dm, const TSimulationPrintSet
   return o;
 }
 
+TSimulationPictureOptions SimulationPictureOptions(const TDM& dm) {
+  const TSimulationPrintSettings s = ReadSimulationPrintSettings(dm);
+  TSimulationPictureOptions o;
+  o.ReduceMemory = s.ReduceMemory;
+  o.ResampleOutputs = s.ResampleOutputs;
+  o.Pass = SimulationPassOptions(dm, s);
+  return o;
+}
+
 void TQtPrintCanvas::DrawImage32(const TDibImage& image, int x, int y) {
   painter_.drawImage(QPoint(x, y), SimQImage(image));
+}
+
+void TQtPrintCanvas::StretchImage32(const TDibImage& image, TDibRect d) {
+  if (d.IsEmpty() || !image.IsValid() || image.GetWidth() <= 0 || image.GetHeight() <= 0) return;
+  painter_.drawImage(QRect(d.Left, d.Top, d.Width(), d.Height()), SimQImage(image));
+}
+
+void TQtPrintCanvas::FillRect(TDibRect r, std::uint32_t c) {
+  if (r.IsEmpty()) return;
+  painter_.fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()), QColor(int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF)));
 }
 
 TSimulationPrinter::TSimulationPrinter(TDM& dm, QPrinter& printer) : dm_(dm), printer_(printer) {}

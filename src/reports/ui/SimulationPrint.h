@@ -33,11 +33,17 @@ TSimulationPrintSettings ReadSimulationPrintSettings(const TDM& dm);
 // The pass and resampling options the settings and the machine give.
 TPassPrintOptions SimulationPassOptions(const TDM& dm, const TSimulationPrintSettings& s);
 
+// The 3D simulation object's print path as the settings ask for it.
+TSimulationPictureOptions SimulationPictureOptions(const TDM& dm);
+
 // The canvas of a painter on a printer, in device pixels from its origin.
 class TQtPrintCanvas : public TPrintCanvas {
 public:
   explicit TQtPrintCanvas(QPainter& painter) : painter_(painter) {}
   void DrawImage32(const TDibImage& image, int x, int y) override;
+  // The printer scales: the picture goes to it whole.
+  void StretchImage32(const TDibImage& image, TDibRect destination) override;
+  void FillRect(TDibRect rect, std::uint32_t colour) override;
 
 private:
   QPainter& painter_;
