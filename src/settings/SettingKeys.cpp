@@ -126,6 +126,11 @@ constexpr TSettingKeyInfo Keys[] = {
     {"Langue", "Langage", T::IntText, "1"},
     {"StartWizard", "DontShowAgain", T::TrueFalse, "False"},
     {"Color Lib", "Name", T::File, ""},
+    // The conversion file of the third instrument's typed readings (empty:
+    // "SF600.cmi" among the program's data) and the pass phrase it is
+    // enciphered with, which comes with the maker's files: none is built in.
+    {"Colour Measurement", "Conversion File", T::File, ""},
+    {"Colour Measurement", "Conversion Pass Phrase", T::Text, ""},
     {"Square", "Coeff", T::Text, "1"},
     {"Profiles ZQ-CMS", "Printer", T::File, ""},
     {"Profiles ZQ-CMS", "Printer 2", T::File, ""},

@@ -29,6 +29,7 @@
 #include "colour/SpectralCurve.h"
 #include "colourtools/ui/PickerDialogs.h"
 #include "colourtools/ui/PickerLibraryPage.h"
+#include "colourtools/ui/PickerMeasurePage.h"
 #include "document/DM.h"
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
@@ -276,18 +277,8 @@ TCPickerForm::TCPickerForm(QWidget* parent) : QDialog(parent) {
   rangePage_ = new TPickerRangePage(*this);
   pages_->addTab(libraryPage_, q("TabBibliotheque", "Bibliothèque"));
   pages_->addTab(rangePage_, q("TabGamme", "Gamme de couleurs"));
-  // Measurement: its page is there, its controls wait for the form that fills them.
-  {
-    auto* page = new QWidget;
-    auto* l = new QVBoxLayout(page);
-    auto* list = new QListWidget(page);
-    list->setEnabled(false);
-    l->addWidget(list);
-    auto* button = new QPushButton(q("TabMesurer", "Mesurer"), page);
-    button->setEnabled(false);
-    l->addWidget(button);
-    pages_->addTab(page, q("TabMesurer", "Mesurer"));
-  }
+  measurePage_ = new TPickerMeasurePage(*this);
+  pages_->addTab(measurePage_, q("TabMesurer", "Mesurer"));
   layout->addWidget(pages_);
   // The selector page opens first while the library page has no controls yet.
   pages_->setCurrentIndex(1);
@@ -310,6 +301,8 @@ TCPickerForm::TCPickerForm(QWidget* parent) : QDialog(parent) {
   FillChartList();
   updating_ = false;
   UpdateColor();
+  // The conversion file of typed readings is read once, last.
+  measurePage_->LoadConversionFromSettings();
 }
 
 TCPickerForm::~TCPickerForm() {
@@ -317,6 +310,7 @@ TCPickerForm::~TCPickerForm() {
 }
 
 void TCPickerForm::done(int result) {
+  measurePage_->StopAutomatic();
   if (result == QDialog::Accepted) PickedColourName = name_->text().toStdString();
   if (CPickerForm == this) CPickerForm = nullptr;
   QDialog::done(result);

@@ -27,6 +27,7 @@ class QTabWidget;
 class TPickerChartArea;
 class TPickerColourBar;
 class TPickerLibraryPage;
+class TPickerMeasurePage;
 class TPickerRangePage;
 class TSpectralCurve;
 
@@ -80,6 +81,7 @@ public:
   void SetCurrentSpectrum(std::unique_ptr<TSpectralCurve> spectrum);
   TPickerLibraryPage* LibraryPage() const { return libraryPage_; }
   TPickerRangePage* RangePage() const { return rangePage_; }
+  TPickerMeasurePage* MeasurePage() const { return measurePage_; }
   QPushButton* SearchButton() const { return search_; }
   const TPickerView& View() const { return view_; }
   bool OptimizedMode() const { return optimized_; }
@@ -166,6 +168,7 @@ private:
   std::unique_ptr<TSpectralCurve> spectrum_;
   TPickerLibraryPage* libraryPage_ = nullptr;
   TPickerRangePage* rangePage_ = nullptr;
+  TPickerMeasurePage* measurePage_ = nullptr;
   TPickerView view_;
   bool updating_ = true;
   bool optimized_ = false;

@@ -1,4 +1,5 @@
 #include "colourtools/ui/CPickerF.h"
+#include "colourtools/ui/PickerMeasurePage.h"
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
@@ -22,40 +23,15 @@
 #include "document/DM.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
+#include "PickerUiFixture.h"
 
 namespace {
-
-std::shared_ptr<TCMProfile> PickerUiProfile() {
-  static const std::shared_ptr<TCMProfile> p = [] {
-    auto profile = std::make_shared<TCMProfile>();
-    profile->LoadFromBytes(MakeStandardProfileBytes(true, 17), StandardProfileFileName, 0);
-    return profile;
-  }();
-  return p;
-}
 
 TLabBytes PickerCellBytes(int n, int hue, int row, int column) { return StandardHueCell(n, hue, row, column).Bytes(); }
 
 }  // namespace
 
-// Both profiles, a scripted user and the data module's chart as each test leaves it.
-class CPickerFTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    DisplayProfile = PrinterProfile = PickerUiProfile();
-    SetUserInterface(&ui_);
-    PickerLabColour = {128, 128, 128};
-  }
-  void TearDown() override {
-    SetUserInterface(nullptr);
-    DM().Settings.OptimizedColourChart = false;
-    DM().ColourChartTable.clear();
-    DisplayProfile.reset();
-    PrinterProfile.reset();
-  }
-  static QColor PanelColour(QWidget* w) { return w->palette().color(QPalette::Window); }
-  TScriptedUserInterface ui_;
-};
+using CPickerFTest = TPickerUiFixture;
 
 TEST_F(CPickerFTest, OpensOnTheCallersColourWithWhiteAlarmCodes) {
   PickerLabColour = {255, 128, 128};
@@ -73,7 +49,7 @@ TEST_F(CPickerFTest, OpensOnTheCallersColourWithWhiteAlarmCodes) {
   EXPECT_EQ(alarm[1], 0xFFFF);
   EXPECT_EQ(alarm[2], 0xFFFF);
   EXPECT_EQ(form.Pages()->count(), 5);
-  EXPECT_FALSE(form.Pages()->widget(4)->findChild<QPushButton*>()->isEnabled());
+  EXPECT_EQ(form.Pages()->widget(4), form.MeasurePage());
 }
 
 TEST_F(CPickerFTest, SlidersAndTypedValuesSetTheColourHandedBack) {
