@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -523,7 +524,8 @@ bool RunCloseColoursFinder(TColorLibList& callerList, int language, QWidget* par
   form.LoadAskedCol();
   for (const auto& c : callerList) form.Chosen().push_back(std::make_unique<TColorLib>(*c));
   form.RefreshLists();
-  if (CloseColoursFinderShown) CloseColoursFinderShown(form);
+  if (CloseColoursFinderShown)
+    QTimer::singleShot(0, &form, [&form] { CloseColoursFinderShown(form); });
   if (form.exec() != QDialog::Accepted) return false;
   callerList.clear();
   for (const auto& c : form.Chosen()) callerList.push_back(std::make_unique<TColorLib>(*c));
