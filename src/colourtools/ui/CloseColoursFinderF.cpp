@@ -64,14 +64,12 @@ public:
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QStyleOptionViewItem o = option;
     initStyleOption(&o, index);
-    const QString name = o.text;
-    o.text.clear();
-    QStyledItemDelegate::paint(p, o, index);
+    // The name keeps clear of the swatch.
+    o.rect.setRight(o.rect.right() - 50);
+    const QWidget* w = option.widget;
+    (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &o, p, w);
     const QRect r = option.rect;
-    const QRect textRect = r.adjusted(o.rect.height() + 2, 0, -50, 0);
     p->save();
-    p->setPen(option.state & QStyle::State_Selected ? option.palette.highlightedText().color() : option.palette.text().color());
-    p->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, name);
     if (const TColorLib* c = list_->ColourAt ? list_->ColourAt(index.row()) : nullptr) {
       p->fillRect(QRect(QPoint(r.right() - 46, r.top() + 2), QPoint(r.right() - 4, r.bottom() - 2)),
                   FinderDisplayColour(c->L, c->A, c->B));

@@ -173,6 +173,10 @@ TEST_F(ColourSheetsUiTest, TheFinderSearchesFillsTheResultsAndOkHandsBackTheChos
     }
     chosen = form.ChosenList()->count();
     wantedCaption = form.WantedLabel()->text().toStdString();
+    form.ChosenList()->setCurrentRow(1);
+    form.ChosenList()->itemClicked(form.ChosenList()->item(1));
+    std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
+    form.grab().save(QString(WEAVE_SCREENSHOT_DIR) + "/close-colour-finder.png");
     form.accept();
   };
   ASSERT_TRUE(RunCloseColoursFinder(caller, 1));
