@@ -84,6 +84,8 @@ class TPreparedReport {
 public:
   std::string Name;
   std::vector<TDisplayPage> Pages;
+  // The PDF's document information when not empty (not kept in ".vrp" files).
+  std::string Author, Subject;
 
   // Our prepared-report file (".vrp"): signature head, version, pages.
   std::vector<std::uint8_t> Bytes() const;

@@ -384,6 +384,15 @@ std::vector<TDisplayPage> TReportEngine::Run(TReportTemplate& report, TReportCon
       y += h;
     };
 
+    // The page header of the first page sees the first record, as the later
+    // pages see the record printed first on them.
+    for (auto& band : tp.Bands)
+      if (band.Kind == TBandKind::MasterData) {
+        IReportDataSet& ds = *dataSets_.at(band.DataSet);
+        ds.SetLink({}, {});
+        ds.First();
+        break;
+      }
     startPage();
     if (auto* title = tp.FirstBand(TBandKind::ReportTitle)) place(*title);
     for (auto& band : tp.Bands) {

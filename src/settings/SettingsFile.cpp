@@ -272,3 +272,9 @@ void TSettingsFile::Commit() {
   if (!ini_.UpdateFile() && !ini_.Unreadable()) throw EFileError("Unable to write to " + ini_.FileName());
   modified_ = false;
 }
+
+void TSettingsFile::DeleteKey(std::string_view section, std::string_view key) {
+  if (!ini_.ValueExists(section, key)) return;
+  ini_.DeleteKey(section, key);
+  modified_ = true;
+}

@@ -45,6 +45,8 @@ public:
   void WriteZeroOne(std::string_view section, std::string_view key, bool value);
   void WriteInteger(std::string_view section, std::string_view key, std::int64_t value);
   void WriteColour(std::string_view section, std::string_view key, std::uint32_t colour);
+  // Removes the value, so that the table's default reads again.
+  void DeleteKey(std::string_view section, std::string_view key);
 
   bool Modified() const { return modified_; }
   // Writes the changes; throws EFileError "Unable to write to <file>" when

@@ -22,6 +22,7 @@
 #include "colour/CMProfile.h"
 #include "colourtools/PickerLibrary.h"
 #include "colourtools/ui/CPickerF.h"
+#include "colourtools/ui/PickerLibraryPage.h"
 #include "document/DM.h"
 #include "document/DMServices.h"
 #include "reports/ReportTemplate.h"
@@ -147,11 +148,11 @@ TFindColorForm::TFindColorForm(TCPickerForm& picker) : QDialog(&picker), picker_
   cancel_->setObjectName("CancelBtn");
   print_ = new QPushButton("&Imprimer", this);
   print_->setObjectName("PrintBtn");
-  print_->setEnabled(false);  // the picker's print action comes with the colour sheets
   for (auto* b : {find_, ok_, cancel_, print_}) buttons->addWidget(b);
   layout->addLayout(buttons);
 
   connect(find_, &QPushButton::clicked, this, [this] { Search(); });
+  connect(print_, &QPushButton::clicked, this, [this] { PrintFound(); });
   connect(ok_, &QPushButton::clicked, this, [this] { Accept(); });
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   connect(deMax_, &QDoubleSpinBox::valueChanged, this, [this] { Search(); });
@@ -180,6 +181,16 @@ void TFindColorForm::Search() {
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
   }
+}
+
+void TFindColorForm::PrintFound() {
+  TPickerLibraryPage* page = picker_.LibraryPage();
+  if (!page) return;
+  std::vector<bool> checked(DM().ColourLibraries.size(), false);
+  for (std::int32_t i : found_)
+    if (i >= 0 && std::size_t(i) < checked.size()) checked[std::size_t(i)] = true;
+  page->SetChecked(checked);
+  page->PrintSheet();
 }
 
 void TFindColorForm::SetAllChecked(bool on) {

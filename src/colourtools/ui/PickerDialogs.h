@@ -38,6 +38,8 @@ public:
   // OK: offers the selected result to the picker, then closes.
   void Accept();
   void SetAllChecked(bool on);
+  // "Imprimer": checks the found colours in the library list, only those, and prints the library sheet.
+  void PrintFound();
 
 private:
   TCPickerForm& picker_;

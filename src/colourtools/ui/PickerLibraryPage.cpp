@@ -1,4 +1,6 @@
 #include "colourtools/ui/PickerLibraryPage.h"
+#include "colourtools/ui/CloseColoursFinderF.h"
+#include "colourtools/ui/ColourSheetPrint.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -134,13 +136,10 @@ TPickerLibraryPage::TPickerLibraryPage(TCPickerForm& form, QWidget* parent)
   AddButton("Ouvrir", "Ouvrir un fichier gamme de coloris", &TPickerLibraryPage::OpenLibrary);
   AddButton("Sauver", "Enregistrer la gamme de coloris", &TPickerLibraryPage::SaveLibrary);
   AddButton("Sauver en", "Enregistrer la gamme de coloris sous ...", &TPickerLibraryPage::SaveLibraryAs);
-  // The sheets and the close-colour finder come with their own forms.
-  for (const auto& [caption, hint] : std::initializer_list<std::pair<const char*, const char*>>{
-           {"Imprimer", "Imprimer la gamme de coloris"},
-           {"Dégradés", "Impression de dégradés autour du coloris en cours"},
-           {"Personnaliser", "Personnaliser l'impression"},
-           {"QTX", "Recherche multi-instruments"}})
-    AddButton(caption, hint, nullptr)->setEnabled(false);
+  AddButton("Imprimer", "Imprimer la gamme de coloris", &TPickerLibraryPage::PrintSheet);
+  AddButton("Dégradés", "Impression de dégradés autour du coloris en cours", &TPickerLibraryPage::PrintGradient);
+  AddButton("Personnaliser", "Personnaliser l'impression", &TPickerLibraryPage::CustomiseSheet);
+  AddButton("QTX", "Recherche multi-instruments", &TPickerLibraryPage::MultiInstrumentSearch);
 
   list_ = new QListWidget(this);
   list_->setObjectName("ColorList");
@@ -477,3 +476,8 @@ void TPickerRangePage::TakeSelected() {
   form_.NameEdit()->setText(QString::fromStdString(c.Name));
   form_.SetCurrentColour({c.L, c.A, c.B});
 }
+
+void TPickerLibraryPage::PrintSheet() { PrintLibrarySheet(*this); }
+void TPickerLibraryPage::PrintGradient() { PrintGradientSheet(form_); }
+void TPickerLibraryPage::CustomiseSheet() { CustomiseLibrarySheet(this); }
+void TPickerLibraryPage::MultiInstrumentSearch() { RunCloseColoursFinder(qtxColours_, DM().ActiveLanguageNumber, &form_); }

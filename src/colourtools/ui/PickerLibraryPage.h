@@ -51,6 +51,13 @@ public:
   void SaveLibrary();
   void SaveLibraryAs();
   void NearestChartCode();
+  // The colour sheets and the multi-instrument search.
+  void PrintSheet();
+  void PrintGradient();
+  void CustomiseSheet();
+  void MultiInstrumentSearch();
+  // The colours the multi-instrument search hands back.
+  TColorLibList& QtxColours() { return qtxColours_; }
 
 private:
   QToolButton* AddButton(const char* caption, const char* hint, void (TPickerLibraryPage::*handler)());
@@ -63,6 +70,7 @@ private:
   QAction* nearestAction_ = nullptr;
   std::map<std::string, QToolButton*> buttons_;
   QWidget* bar_ = nullptr;
+  TColorLibList qtxColours_;
 };
 
 // An HSV colour box: hue across, saturation up, value in its spin box (99 at start).

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "platform/Files.h"
+#include "reports/PdfInfo.h"
 #include "reports/ReportObjects.h"
 #include "reports/ReportTemplate.h"
 #include "reports/ui/SimulationPrint.h"
@@ -153,6 +154,11 @@ bool WriteReportPdf(const TPreparedReport& report, const std::string& fileName) 
     painter.end();
   }
   const QByteArray& bytes = buffer.data();
+  if (!report.Author.empty() || !report.Subject.empty()) {
+    const std::vector<std::uint8_t> plain(bytes.begin(), bytes.end());
+    const auto withInfo = AddPdfDocumentInfo(plain, report.Author, report.Subject);
+    return WriteFileAtomic(fileName, std::span(withInfo.data(), withInfo.size()));
+  }
   return WriteFileAtomic(fileName, std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
 }
 

@@ -81,7 +81,7 @@ TEST_F(PickerLibraryPageTest, AddRenameFindAndDoubleClickThroughThePage) {
   EXPECT_FALSE(page.Button("Copier")->isEnabled());
   EXPECT_FALSE(page.Button("Coller")->isEnabled());
   EXPECT_TRUE(page.Button("Chercher")->isEnabled());
-  EXPECT_FALSE(page.Button("Imprimer")->isEnabled());
+  EXPECT_TRUE(page.Button("Imprimer")->isEnabled());
 
   // Add the current colour under a new name.
   form.SetCurrentColour({40, 5, 6});
@@ -187,7 +187,7 @@ TEST_F(PickerLibraryPageTest, SearchListsTheNearestLibraryColoursAndOkTakesTheCh
   TFindColorForm dialog(form);
   EXPECT_EQ(dialog.NBColorEdit()->value(), 20);
   EXPECT_EQ(dialog.DEmaxEdit()->value(), 5.0);
-  EXPECT_FALSE(dialog.PrintBtn()->isEnabled());
+  EXPECT_TRUE(dialog.PrintBtn()->isEnabled());
   dialog.NBColorEdit()->setValue(2);
   dialog.GamutCB()->setChecked(true);  // no effect without the threshold
   dialog.Search();

@@ -1,0 +1,205 @@
+// The colour sheets and the close-colour finder from the window side: the
+// library sheet of the checked colours and the gradient sheet as PDFs read
+// back with poppler, and the finder run on fixture libraries.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QListWidget>
+#include <QToolButton>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "PickerUiFixture.h"
+#include "colour/Colorimetry.h"
+#include "platform/Folders.h"
+#include "colourtools/ColourSheets.h"
+#include "colourtools/ui/CPickerF.h"
+#include "colourtools/ui/CloseColoursFinderF.h"
+#include "colourtools/ui/ColourSheetPrint.h"
+#include "colourtools/ui/PickerLibraryPage.h"
+#include "reports/ReportTemplate.h"
+#include "reports/ui/ReportPainter.h"
+
+namespace {
+
+std::string SheetsUiRun(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+std::string SheetsUiArtifact(const std::string& name) {
+  const std::filesystem::path dir = std::filesystem::path(WEAVE_SCREENSHOT_DIR).parent_path() / "artifacts" / "colour-sheets";
+  std::filesystem::create_directories(dir);
+  return (dir / name).string();
+}
+
+std::string SheetsUiGrey(const std::string& name, int percent) {
+  std::string r;
+  for (int i = 0; i < 31; ++i) r += std::string(i ? "," : "") + std::to_string(percent);
+  return "[STANDARD_DATA 1]\nSTD_NAME=" + name + "\nSTD_REFLPOINTS=31\nSTD_REFLINTERVAL=10\nSTD_REFLLOW=400\nSTD_R=" + r + "\n";
+}
+
+struct ColourSheetsUiTest : TPickerUiFixture {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("sheets-ui-" + std::to_string(::getpid()));
+  void SetUp() override {
+    TPickerUiFixture::SetUp();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    SelectIlluminantObserver(IlluminantD65, 2);
+    InstallQtReportServices();
+  }
+  void TearDown() override {
+    ColourSheetShown = nullptr;
+    CloseColoursFinderShown = nullptr;
+    DM().ColourLibraries.clear();
+    std::filesystem::remove_all(dir);
+    TPickerUiFixture::TearDown();
+  }
+  std::string Write(const std::string& name, const std::string& text) {
+    const std::string path = (dir / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+};
+
+TEST_F(ColourSheetsUiTest, TheLibrarySheetOfThreeCheckedColoursPrintsThemInListOrder) {
+  if (SheetsUiRun("command -v pdftotext pdfinfo").empty()) {
+    if (std::getenv("CI")) FAIL() << "poppler-utils is missing";
+    GTEST_SKIP() << "poppler-utils is missing";
+  }
+  for (int i = 0; i < 10; ++i) {
+    auto c = std::make_unique<TColorLib>();
+    c->Name = "Coloris" + std::to_string(i);
+    c->L = 20 + 5 * i;
+    c->A = 10;
+    c->B = -10;
+    DM().ColourLibraries.push_back(std::move(c));
+  }
+  TCPickerForm picker;
+  TPickerLibraryPage& page = *picker.LibraryPage();
+  page.Fill();
+  std::vector<bool> checked(10, false);
+  checked[8] = checked[1] = checked[4] = true;
+  page.SetChecked(checked);
+  std::optional<TPreparedReport> sheet;
+  ColourSheetShown = [&](const TPreparedReport& r) { sheet = r; };
+  page.Button("Imprimer")->click();
+  ASSERT_TRUE(sheet);
+  const std::string pdf = SheetsUiArtifact("library-sheet.pdf");
+  ASSERT_TRUE(WriteReportPdf(*sheet, pdf));
+  const std::string text = SheetsUiRun("pdftotext -layout '" + pdf + "' -");
+  const auto p1 = text.find("Coloris1"), p4 = text.find("Coloris4"), p8 = text.find("Coloris8");
+  ASSERT_NE(p1, std::string::npos) << text;
+  EXPECT_LT(p1, p4);
+  EXPECT_LT(p4, p8);
+  EXPECT_EQ(text.find("Coloris0"), std::string::npos);
+  EXPECT_NE(text.find("Gamme de coloris"), std::string::npos);
+  const std::string info = SheetsUiRun("pdfinfo '" + pdf + "'");
+  EXPECT_NE(info.find("Author:          Vexa\xC2\xAE"), std::string::npos) << info;
+  EXPECT_NE(info.find("Subject:         Vexa\xC2\xAE PDF export"), std::string::npos) << info;
+}
+
+TEST_F(ColourSheetsUiTest, TheGradientSheetHasFortyNineRows) {
+  if (SheetsUiRun("command -v pdftotext").empty()) {
+    if (std::getenv("CI")) FAIL() << "poppler-utils is missing";
+    GTEST_SKIP() << "poppler-utils is missing";
+  }
+  std::vector<TColourSheetRow> rows;
+  for (const auto& e : BuildGradient(50, 0, 0, {false, true, true}, 2))
+    rows.push_back({e.Text, "", GradientCodeCoul(e.L, e.A, e.B), "", {128, 128, 128}});
+  TReportTemplate report = TReportTemplate::Parse(GradientSheetTemplateText());
+  const std::string pdf = SheetsUiArtifact("gradient-sheet.pdf");
+  ASSERT_TRUE(WriteReportPdf(PrepareColourSheet(report, GradientSheetDataSet, rows, true, {}), pdf));
+  const std::string text = SheetsUiRun("pdftotext '" + pdf + "' -");
+  EXPECT_NE(text.find("Tableau de dégradés"), std::string::npos) << text;
+  int lines = 0;
+  for (std::size_t at = text.find("50 | "); at != std::string::npos; at = text.find("50 | ", at + 1)) ++lines;
+  EXPECT_EQ(lines, 49) << text;
+  // The header shows the record printed first on the page.
+  EXPECT_NE(text.find("L : 50.00 a : -6.00 b : -6.00"), std::string::npos);
+}
+
+TEST_F(ColourSheetsUiTest, TheFinderSearchesFillsTheResultsAndOkHandsBackTheChosenColours) {
+  std::string range;
+  TColorLibList base;
+  for (int k = 0; k < 8; ++k) {
+    const std::string name = "grey" + std::to_string(20 + 8 * k);
+    range += SheetsUiGrey(name, 20 + 8 * k);
+  }
+  TQTXColorLib qtx;
+  qtx.LoadFromText(range, "range.qtx");
+  for (const auto& c : qtx.ToColorLibList()) {
+    auto e = std::make_unique<TColorLib>(*c);
+    e->Name[0] = 'G';  // the base list spells the names otherwise
+    base.push_back(std::move(e));
+  }
+  const std::string basePath = (dir / "base.clr").string();
+  ASSERT_TRUE(SaveColorLibFile(base, basePath));
+  const std::string config = (dir / "config").string();
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  std::ofstream(CloseFinderSettingsFile(ConfigFolder()))
+      << "[Base Color Lib]\nName=" << basePath << "\n[QTX Color Lib]\nName=" << Write("range.qtx", range) << "\n";
+  ui_.FileAnswers.push_back(Write("wanted.qtx", SheetsUiGrey("wanted", 44)));
+
+  TColorLibList caller;
+  auto kept = std::make_unique<TColorLib>();
+  kept->Name = "Before";
+  caller.push_back(std::move(kept));
+  int results = 0, fewer = 0, chosen = 0;
+  std::string first, wantedCaption;
+  bool wanted = false;
+  CloseColoursFinderShown = [&](TCloseQTXColorsFinderForm& form) {
+    wanted = form.HasWanted();
+    results = form.ResultList()->count();
+    if (results > 0) first = form.ResultList()->item(0)->text().toStdString();
+    form.MaxColours()->setValue(3);
+    fewer = form.ResultList()->count();
+    if (fewer == 3) {
+      form.ResultList()->item(2)->setCheckState(Qt::Checked);
+      form.ResultList()->setCurrentRow(0);
+      form.Tool("ActAddColToChoice")->click();
+      form.Tool("ActAddColToChoice")->click();  // twice: still one entry each
+    }
+    chosen = form.ChosenList()->count();
+    wantedCaption = form.WantedLabel()->text().toStdString();
+    form.ChosenList()->setCurrentRow(1);
+    form.ChosenList()->itemClicked(form.ChosenList()->item(1));
+    std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
+    form.grab().save(QString(WEAVE_SCREENSHOT_DIR) + "/close-colour-finder.png");
+    form.accept();
+  };
+  ASSERT_TRUE(RunCloseColoursFinder(caller, 1));
+  EXPECT_TRUE(wanted);
+  EXPECT_EQ(results, 8);
+  EXPECT_EQ(first, "Grey44");
+  EXPECT_EQ(fewer, 3);
+  EXPECT_EQ(chosen, 3);
+  EXPECT_NE(wantedCaption.find("DataColor Lab ("), std::string::npos);
+  ASSERT_EQ(caller.size(), 3u);
+  EXPECT_EQ(caller[0]->Name, "Before");
+  EXPECT_EQ(caller[1]->Name, "Grey44");
+
+  // Cancel leaves the caller's list as it was.
+  ui_.FileAnswers.push_back(std::nullopt);
+  CloseColoursFinderShown = [](TCloseQTXColorsFinderForm& form) {
+    if (form.ChosenList()->count() > 0) form.ChosenList()->item(0)->setCheckState(Qt::Checked);
+    form.Tool("RemColFromChoice")->click();
+    form.reject();
+  };
+  EXPECT_FALSE(RunCloseColoursFinder(caller, 1));
+  EXPECT_EQ(caller.size(), 3u);
+  ::unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
