@@ -5,14 +5,13 @@
 // mapped through half a set would be silently wrong.
 #include "colourtools/ConversionFile.h"
 
-#include <nettle/arcfour.h>
-#include <nettle/sha2.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "colour/InterpTriplNonLinearCtrlPts.h"
 #include "platform/BinaryStream.h"
+#include "platform/Crypto.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 
@@ -24,35 +23,16 @@ constexpr std::size_t CmiSaltBytes = 8;
 
 }  // namespace
 
-std::array<std::uint8_t, 64> ConversionSha512(std::span<const std::uint8_t> data) {
-  sha512_ctx ctx;
-  sha512_init(&ctx);
-  sha512_update(&ctx, data.size(), data.data());
-  std::array<std::uint8_t, 64> digest{};
-  sha512_digest(&ctx, digest.size(), digest.data());
-  std::memset(&ctx, 0, sizeof ctx);
-  return digest;
-}
-
-void ConversionRc4(std::span<const std::uint8_t> key, std::span<std::uint8_t> data) {
-  if (key.size() < ARCFOUR_MIN_KEY_SIZE || key.size() > ARCFOUR_MAX_KEY_SIZE)
-    throw EWeaveError("RC4 key of " + std::to_string(key.size()) + " bytes");
-  arcfour_ctx ctx;
-  arcfour_set_key(&ctx, key.size(), key.data());
-  arcfour_crypt(&ctx, data.size(), data.data(), data.data());
-  std::memset(&ctx, 0, sizeof ctx);
-}
-
 std::vector<std::uint8_t> DecipherConversionBody(std::span<const std::uint8_t> body, std::string_view passPhrase) {
   if (body.size() < CmiSaltBytes) throw EWeaveError("conversion body without its salt");
   if (passPhrase.empty()) throw EWeaveError("no pass phrase for the conversion file");
   std::vector<std::uint8_t> material(body.begin(), body.begin() + CmiSaltBytes);
   material.insert(material.end(), passPhrase.begin(), passPhrase.end());
   // The key is the whole digest: 512 bits, below RC4's 2048.
-  auto key = ConversionSha512(material);
+  auto key = Sha512(material);
   std::fill(material.begin(), material.end(), 0);
   std::vector<std::uint8_t> plain(body.begin() + CmiSaltBytes, body.end());
-  ConversionRc4(key, plain);
+  Rc4(key, plain);
   key.fill(0);
   return plain;
 }

@@ -47,6 +47,3 @@ std::vector<std::uint8_t> DecipherConversionBody(std::span<const std::uint8_t> b
 std::vector<std::uint8_t> InflateIfCompressed(std::span<const std::uint8_t> plain,
                                               std::size_t limit = ConversionInflateLimit);
 
-// The two primitives, through nettle.
-std::array<std::uint8_t, 64> ConversionSha512(std::span<const std::uint8_t> data);
-void ConversionRc4(std::span<const std::uint8_t> key, std::span<std::uint8_t> data);

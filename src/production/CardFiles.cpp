@@ -1,7 +1,5 @@
 #include "production/CardFiles.h"
 
-#include <nettle/arcfour.h>
-#include <nettle/sha2.h>
 #include <sys/random.h>
 #include <tiffio.h>
 #include <zlib.h>
@@ -680,22 +678,6 @@ TCardBits CardBitsFromBmp(std::span<const std::uint8_t> bmp) {
   TDibImage pic;
   if (!pic.LoadFromBitmap(bmp) || pic.GetBitCount() != 1) throw EFileError(ZqcNotACard);
   return CardBitsFromPicture(pic, 0, true);
-}
-
-std::array<std::uint8_t, 64> Sha512(std::span<const std::uint8_t> data) {
-  sha512_ctx ctx;
-  sha512_init(&ctx);
-  sha512_update(&ctx, data.size(), data.data());
-  std::array<std::uint8_t, 64> digest{};
-  sha512_digest(&ctx, digest.size(), digest.data());
-  return digest;
-}
-
-void Rc4(std::span<const std::uint8_t> key, std::span<std::uint8_t> data) {
-  arcfour_ctx ctx;
-  arcfour_set_key(&ctx, key.size(), key.data());
-  arcfour_crypt(&ctx, data.size(), data.data(), data.data());
-  std::memset(&ctx, 0, sizeof ctx);
 }
 
 void EncipherCardBytes(std::span<std::uint8_t> data, std::span<const std::uint8_t> salt, std::string_view passPhrase) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/BinaryStream.h"
+#include "platform/Crypto.h"
 
 class TDibImage;
 
@@ -148,8 +149,6 @@ TCardBits ParseZqcCard(std::span<const std::uint8_t> bytes, std::string_view pas
 std::array<std::uint8_t, 8> RandomSalt();
 // RC4 over data in place, keyed by the SHA-512 of salt and pass phrase.
 void EncipherCardBytes(std::span<std::uint8_t> data, std::span<const std::uint8_t> salt, std::string_view passPhrase);
-std::array<std::uint8_t, 64> Sha512(std::span<const std::uint8_t> data);
-void Rc4(std::span<const std::uint8_t> key, std::span<std::uint8_t> data);
 
 // ---- the JC5/JC6 hook zones and function hooks ------------------------------
 

@@ -1,4 +1,5 @@
 #include "colourtools/ConversionFile.h"
+#include "platform/Crypto.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +114,7 @@ TEST(ConversionFile, Rc4MatchesThePublishedKeystreams) {
   };
   for (const auto& v : vectors) {
     TCmiBytes stream(32, 0);
-    ConversionRc4(v.key, stream);
+    Rc4(v.key, stream);
     EXPECT_EQ(CmiHex(std::span(stream).first(16)), v.at0);
     EXPECT_EQ(CmiHex(std::span(stream).subspan(16)), v.at16);
   }
@@ -121,7 +122,7 @@ TEST(ConversionFile, Rc4MatchesThePublishedKeystreams) {
 
 TEST(ConversionFile, Sha512OfAbcIsTheFipsDigest) {
   const std::string abc = "abc";
-  const auto d = ConversionSha512(std::span(reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size()));
+  const auto d = Sha512(std::span(reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size()));
   EXPECT_EQ(CmiHex(d),
             "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
             "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f");
