@@ -2,7 +2,9 @@
 // 5000 design lines of two lats) at 16 and 64 design colours: the one-pass
 // generation against the literal per-colour layer, which costs colours x
 // cells, and against a memset of the card's bytes, the floor of any
-// generator that touches every cell once.
+// generator that touches every cell once. The same for a colour-shade card
+// of 2400 hooks by 4000 picks, none of its colours compound and half their
+// cell weaves shaded.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -20,6 +22,7 @@
 namespace {
 
 constexpr int DesignEnds = 1344, DesignLines = 5000;
+constexpr int ShadeEnds = 1200, ShadeLines = 2000;
 
 std::shared_ptr<TZDataBitMap> BenchMap(int w, int h, int colours, std::uint8_t fill) {
   auto m = std::make_shared<TZDataBitMap>();
@@ -33,12 +36,13 @@ struct TBenchDesign {
   std::unique_ptr<TJacquardDesign> Design = std::make_unique<TJacquardDesign>(*Dm);
 };
 
-std::unique_ptr<TBenchDesign> MakeDesign(int colours) {
+std::unique_ptr<TBenchDesign> MakeDesign(int colours, bool colourShade = false) {
+  const int DesignEnds = colourShade ? ShadeEnds : ::DesignEnds, DesignLines = colourShade ? ShadeLines : ::DesignLines;
   auto b = std::make_unique<TBenchDesign>();
   auto& d = b->Dm->Doc();
   std::mt19937 rng(5);
   d.JacquardMode = true;
-  d.JacquardFabricKind = 1;
+  d.JacquardFabricKind = colourShade ? 4 : 1;
   d.JacquardWarpLayers = d.JacquardWeftLayers = 2;
   d.DesignColourCount = colours;
   d.DesignImage = BenchMap(DesignEnds, DesignLines, colours, 0);
@@ -58,6 +62,14 @@ std::unique_ptr<TBenchDesign> MakeDesign(int colours) {
     d.DesignEndStrip->SetByte(e, 1, 101);
   }
   d.LatTable = BuildLatTable(d.DesignPickStrip.get());
+  if (colourShade) {
+    d.SeparationPalette.assign(std::size_t(colours), TRGBQuad{});
+    d.SeparationPixels.assign(std::size_t(DesignEnds), std::vector<std::uint16_t>(std::size_t(DesignLines)));
+    for (int x = 0; x < DesignEnds; ++x)
+      for (int y = 0; y < DesignLines; ++y)
+        d.SeparationPixels[std::size_t(x)][std::size_t(y)] =
+            std::uint16_t(((x * 5 + y * 3) % 256) << 8 | d.DesignImage->GetByte(x, y));
+  }
   for (int c = 0; c < colours; ++c)
     for (int m = 0; m < 2; ++m)
       for (int s = 0; s < 2; ++s) {
@@ -67,14 +79,17 @@ std::unique_ptr<TBenchDesign> MakeDesign(int colours) {
         for (int y = 0; y < wh; ++y)
           for (int x = 0; x < ww; ++x) w->SetByte(x, y, rng() % 2 ? 255 : 0);
         d.JacquardCellWeaves[std::size_t(c)][std::size_t(m)][std::size_t(s)] = std::move(w);
+        if (colourShade) d.LisageShadeMarks[std::size_t(c)][std::size_t(m)][std::size_t(s)] = (m + s) % 2;
       }
+  b->Design->CardOptions.Irregular = false;
   b->Design->StepProgress = [](std::int64_t, std::int64_t) {};
   return b;
 }
 
-void RunGeneration(benchmark::State& state, bool literal) {
+void RunGeneration(benchmark::State& state, bool literal, bool colourShade = false) {
   const int colours = int(state.range(0));
-  auto b = MakeDesign(colours);
+  auto b = MakeDesign(colours, colourShade);
+  const int DesignEnds = colourShade ? ShadeEnds : ::DesignEnds, DesignLines = colourShade ? ShadeLines : ::DesignLines;
   b->Design->UseLiteralComplexPath = literal;
   for (auto _ : state) {
     b->Design->GenerateCarton(false, true);
@@ -87,6 +102,8 @@ void RunGeneration(benchmark::State& state, bool literal) {
 
 void BM_ComplexCardOnePass(benchmark::State& state) { RunGeneration(state, false); }
 void BM_ComplexCardLiteral(benchmark::State& state) { RunGeneration(state, true); }
+void BM_ColourShadeCardOnePass(benchmark::State& state) { RunGeneration(state, false, true); }
+void BM_ColourShadeCardLiteral(benchmark::State& state) { RunGeneration(state, true, true); }
 
 void BM_MemsetCardBytes(benchmark::State& state) {
   std::vector<std::uint8_t> card(std::size_t(2 * DesignEnds) * 2 * DesignLines);
@@ -102,5 +119,7 @@ void BM_MemsetCardBytes(benchmark::State& state) {
 
 BENCHMARK(BM_ComplexCardOnePass)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComplexCardLiteral)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ColourShadeCardOnePass)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColourShadeCardLiteral)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MemsetCardBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

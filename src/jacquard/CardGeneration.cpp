@@ -423,39 +423,14 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal) {
     return;
   }
 
-  // Vertical counters: for each distinct lat index table, the counter of the
-  // pick's own cell lat after the pick has advanced it.
-  std::map<std::array<std::int32_t, 16>, std::vector<std::int32_t>> verticalByTable;
+  TCardCellCounters counters(card);
   std::vector<const std::vector<std::int32_t>*> verticalOf(std::size_t(palette), nullptr);
-  for (int k = 0; k < palette; ++k) {
-    if (d.CompoundWeaveColours[std::size_t(k)]) continue;
-    auto [it, fresh] = verticalByTable.try_emplace(LatCellIndex[std::size_t(k)]);
-    if (fresh) {
-      it->second.assign(std::size_t(H), 0);
-      std::array<std::int32_t, 16> counter;
-      counter.fill(-1);
-      for (int p = 0; p < H; ++p) {
-        if (card.PickEmpty[std::size_t(p)]) continue;
-        const int s = it->first[std::size_t(card.PickCode[std::size_t(p)])];
-        it->second[std::size_t(p)] = ++counter[std::size_t(s)];
-      }
-    }
-    verticalOf[std::size_t(k)] = &it->second;
-  }
-  // Horizontal counters: for each distinct mapping of warp codes to cell
-  // warps, the counter of each card end's cell warp on a pick.
-  std::map<std::array<std::int32_t, 16>, std::vector<std::int32_t>> horizontalByMap;
+  for (int k = 0; k < palette; ++k)
+    if (!d.CompoundWeaveColours[std::size_t(k)]) verticalOf[std::size_t(k)] = &counters.Vertical(LatCellIndex[std::size_t(k)]);
   auto horizontalOf = [&](int k, int r) -> const std::int32_t* {
     std::array<std::int32_t, 16> f;
     for (int q = 0; q < 16; ++q) f[std::size_t(q)] = warpIndex(k, r, q);
-    auto [it, fresh] = horizontalByMap.try_emplace(f);
-    if (fresh) {
-      it->second.resize(std::size_t(W));
-      std::array<std::int32_t, 16> counter;
-      counter.fill(-1);
-      for (int x = 0; x < W; ++x) it->second[std::size_t(x)] = ++counter[std::size_t(f[std::size_t(card.EndWarpCode[std::size_t(x)])])];
-    }
-    return it->second.data();
+    return counters.Horizontal(f);
   };
   // Per pick, each colour's weave row for each warp code, made on first use.
   std::vector<TWeaveRowRef> refs(std::size_t(palette) * 16);
@@ -602,4 +577,29 @@ bool TJacquardDesign::ComposeColourWeave(int c) {
   weave->SetGreyPalette();
   ColourWeaves[std::size_t(c)] = std::move(weave);
   return true;
+}
+
+const std::vector<std::int32_t>& TJacquardDesign::TCardCellCounters::Vertical(const std::array<std::int32_t, 16>& latTable) {
+  auto [it, fresh] = ByLatTable.try_emplace(latTable);
+  if (fresh) {
+    it->second.assign(std::size_t(Card.H), 0);
+    std::array<std::int32_t, 16> counter;
+    counter.fill(-1);
+    for (int p = 0; p < Card.H; ++p)
+      if (!Card.PickEmpty[std::size_t(p)])
+        it->second[std::size_t(p)] = ++counter[std::size_t(latTable[std::size_t(Card.PickCode[std::size_t(p)])])];
+  }
+  return it->second;
+}
+
+const std::int32_t* TJacquardDesign::TCardCellCounters::Horizontal(const std::array<std::int32_t, 16>& warpMap) {
+  auto [it, fresh] = ByWarpMap.try_emplace(warpMap);
+  if (fresh) {
+    it->second.resize(std::size_t(Card.W));
+    std::array<std::int32_t, 16> counter;
+    counter.fill(-1);
+    for (int x = 0; x < Card.W; ++x)
+      it->second[std::size_t(x)] = ++counter[std::size_t(warpMap[std::size_t(Card.EndWarpCode[std::size_t(x)])])];
+  }
+  return it->second.data();
 }

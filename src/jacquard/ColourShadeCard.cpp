@@ -121,37 +121,17 @@ void TJacquardDesign::GenerateColourShade(bool refresh, bool quiet) {
   } else {
     // One pass: each cell asks only its own colour. The counters of a colour
     // depend only on its index tables, so they are counted once per table.
-    std::map<std::array<std::int32_t, 16>, std::vector<std::int32_t>> verticalByTable;
+    TCardCellCounters counters(card);
     std::vector<const std::vector<std::int32_t>*> verticalOf(std::size_t(n), nullptr);
-    for (int k = 0; k < n; ++k) {
-      if (d.CompoundWeaveColours[std::size_t(k)]) continue;
-      auto [it, fresh] = verticalByTable.try_emplace(LatCellIndex[std::size_t(k)]);
-      if (fresh) {
-        it->second.assign(std::size_t(H), 0);
-        std::array<std::int32_t, 16> counter;
-        counter.fill(-1);
-        for (int p = 0; p < H; ++p)
-          if (!card.PickEmpty[std::size_t(p)])
-            it->second[std::size_t(p)] = ++counter[std::size_t(it->first[std::size_t(card.PickCode[std::size_t(p)])])];
-      }
-      verticalOf[std::size_t(k)] = &it->second;
-    }
-    std::map<std::array<std::int32_t, 16>, std::vector<std::int32_t>> horizontalByMap;
+    for (int k = 0; k < n; ++k)
+      if (!d.CompoundWeaveColours[std::size_t(k)]) verticalOf[std::size_t(k)] = &counters.Vertical(LatCellIndex[std::size_t(k)]);
     std::vector<const std::int32_t*> horizontalOf(std::size_t(n) * 16, nullptr);
     auto horizontal = [&](int k, int r) {
       const std::int32_t*& h = horizontalOf[std::size_t(k) * 16 + std::size_t(r)];
       if (!h) {
         std::array<std::int32_t, 16> f;
         for (int q = 0; q < 16; ++q) f[std::size_t(q)] = warpIndex(k, r, q);
-        auto [it, fresh] = horizontalByMap.try_emplace(f);
-        if (fresh) {
-          it->second.resize(std::size_t(W));
-          std::array<std::int32_t, 16> counter;
-          counter.fill(-1);
-          for (int x = 0; x < W; ++x)
-            it->second[std::size_t(x)] = ++counter[std::size_t(f[std::size_t(card.EndWarpCode[std::size_t(x)])])];
-        }
-        h = it->second.data();
+        h = counters.Horizontal(f);
       }
       return h;
     };

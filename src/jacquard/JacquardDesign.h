@@ -135,6 +135,7 @@ public:
 
 private:
   struct TCardLayout;
+  struct TCardCellCounters;
   void Progress(std::int64_t index, std::int64_t count);
   bool CheckStripSizes(bool quiet);
   bool DesignColoursInPalette(bool quiet, int& paletteSize);
