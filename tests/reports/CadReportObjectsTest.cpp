@@ -9,6 +9,7 @@
 
 #include "ReportsFixture.h"
 #include "document/DM.h"
+#include "platform/Errors.h"
 #include "platform/UserInterface.h"
 #include "reports/CadReportObjects.h"
 #include "reports/NotationTexts.h"
@@ -594,11 +595,15 @@ TEST(CadGeneralLayout, WarpTokensFillTheirColumnsUnderOneOuterBracket) {
 TEST(CadGeneralLayout, ManyDraftingSectionsAndNoBeamZeroRepeatDrawWhole) {
   TReportsFixture f;
   auto& d = f.D();
-  // 150 sections: the ends per dent change at every end pair.
+  // Dents of one and two ends in turn: 75 x (1 + 2) ends give 150 sections.
   d.ShaftCount = 4;
-  d.DraftingRepeat = 300;
-  d.DentingRepeat = 300;
-  for (int e = 0; e < 300; ++e) d.Drafting[std::size_t(e)] = e % 4, d.Denting[std::size_t(e)] = std::uint8_t((e / 2 + e / 3) % 2);
+  d.DraftingRepeat = 225;
+  d.DentingRepeat = 225;
+  for (int e = 0; e < 225; ++e) d.Drafting[std::size_t(e)] = e % 4;
+  for (int e = 0, dent = 0; e < 225; ++dent) {
+    const int n = dent % 2 == 0 ? 1 : 2;
+    for (int k = 0; k < n; ++k, ++e) d.Denting[std::size_t(e)] = std::uint8_t(dent % 2);
+  }
   // Every warp colour on beam 1: no end of the repeat on beam 0.
   d.WarpColourCount = 1;
   d.WarpBeams[0] = 1;
@@ -606,13 +611,206 @@ TEST(CadGeneralLayout, ManyDraftingSectionsAndNoBeamZeroRepeatDrawWhole) {
   TCadGeneralLayoutObject o;
   o.UsePegPlan = false;
   const auto sections = BuildDraftingSections(f.Dm);
+  ASSERT_EQ(sections.size(), 150u);
   const TCadPicture p = DrawGeneralPatternLayout(f.Dm, o, "1A", "1A");
-  int boxes = 0;
+  // Every section's two boxes side by side, in order, the last one inside the picture.
+  const int c = 20, Hw = (1 + 5) * c;
+  std::vector<const TDisplayItem*> draftingBoxes, dentingBoxes;
   for (auto& i : p.Items)
-    if (i.Kind == TDisplayKind::Text)
-      for (auto& s : sections) boxes += i.Text == s.Drafting;
-  EXPECT_GE(int(sections.size()), 1);
-  EXPECT_GE(boxes, int(sections.size()));
+    if (i.Kind == TDisplayKind::Rect && !i.Filled) {
+      if (i.Y == Hw + 2 * c && i.H == c) draftingBoxes.push_back(&i);
+      if (i.Y == Hw + 3 * c && i.H == c) dentingBoxes.push_back(&i);
+    }
+  ASSERT_EQ(draftingBoxes.size(), 150u);
+  ASSERT_EQ(dentingBoxes.size(), 150u);
+  for (std::size_t k = 1; k < 150; ++k) {
+    EXPECT_EQ(draftingBoxes[k]->X, draftingBoxes[k - 1]->X + draftingBoxes[k - 1]->W);
+    EXPECT_EQ(dentingBoxes[k]->X, draftingBoxes[k]->X);
+  }
+  EXPECT_LE(draftingBoxes.back()->X + draftingBoxes.back()->W, p.W);
+  int denting = 0;
+  for (auto& i : p.Items) denting += i.Kind == TDisplayKind::Text && (i.Text == "1/||" || i.Text == "2/||");
+  EXPECT_EQ(denting, 150);
+  // No repeat count is given when the divisor would be 0.
+  for (auto& i : p.Items) EXPECT_FALSE(i.Kind == TDisplayKind::Text && i.Text.size() > 2 && i.Text.substr(i.Text.size() - 2) == " x");
+}
+
+namespace {
+
+// The texts of a layout's token area row by row, "count@column".
+std::vector<std::string> CadLayoutTokenTexts(const TCadPicture& p, int row, int columns) {
+  const int c = 20, N = 10;
+  std::vector<std::pair<int, std::string>> found;
+  for (auto& i : p.Items)
+    if (i.Kind == TDisplayKind::Text && i.X + i.W / 2 >= N * c && i.X + i.W / 2 < (N + columns) * c &&
+        i.Y + i.H / 2 >= row * c && i.Y + i.H / 2 < (row + 1) * c)
+      found.push_back({(i.X + i.W / 2) / c - N, i.Text});
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> out;
+  for (auto& [col, text] : found) out.push_back(text + "@" + std::to_string(col));
+  return out;
+}
+
+}  // namespace
+
+TEST(CadGeneralLayout, TwoLevelsShowTheirBracketsAndDeeperTextsAreExpandedWhole) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.WarpColourCount = 3;
+  SetEntries(d.WarpSequence, d.WarpRepeat, {0, 1, 0, 1, 2});
+  d.TotalEnds = 50;
+  f.Dm.RepeatAllSequences();
+  TCadGeneralLayoutObject o;
+  o.UseDrafting = o.UseWeftSequence = o.UsePegPlan = false;
+  const int G = 3;
+  {
+    const TCadPicture p = DrawGeneralPatternLayout(f.Dm, o, "2(3(1A1B)1C)", "1A");
+    // Inner group on "Sub Patterns" (row G + 1, blue), outer on "Patterns" (row G + 2, red).
+    std::vector<std::string> labels;
+    for (auto& i : p.Items)
+      if (i.Kind == TDisplayKind::Text && (i.Text == "3 x" || i.Text == "2 x"))
+        labels.push_back(i.Text + (i.Font.Color == 0x0000FFu ? " blue" : i.Font.Color == CadTestRed ? " red" : " ?"));
+    std::sort(labels.begin(), labels.end());
+    EXPECT_EQ(labels, (std::vector<std::string>{"2 x red", "3 x blue"}));
+    EXPECT_EQ(CadLayoutTokenTexts(p, 1, 3), (std::vector<std::string>{"1@0"}));
+    EXPECT_EQ(CadLayoutTokenTexts(p, 2, 3), (std::vector<std::string>{"1@1"}));
+    EXPECT_EQ(CadLayoutTokenTexts(p, 3, 3), (std::vector<std::string>{"1@2"}));
+  }
+  // Three levels: the text is read expanded, every end in its own column, no bracket cut off.
+  const TCadPicture p = DrawGeneralPatternLayout(f.Dm, o, "2(2(2(1A1B)1C)1A)", "1A");
+  // 2 x (2 x (2 x 2 + 1) + 1) = 22 tokens.
+  EXPECT_EQ(p.W, (22 + 10 + 12) * 20 + 10);
+  const auto a = CadLayoutTokenTexts(p, 1, 22), b = CadLayoutTokenTexts(p, 2, 22), cRow = CadLayoutTokenTexts(p, 3, 22);
+  EXPECT_EQ(a.size() + b.size() + cRow.size(), 22u);
+  EXPECT_EQ(cRow, (std::vector<std::string>{"1@4", "1@9", "1@15", "1@20"}));
+  for (auto& i : p.Items) EXPECT_FALSE(i.Kind == TDisplayKind::Text && i.Text == "2 x") << "an expanded text has no groups";
+  EXPECT_EQ(p.H, (G + 5) * 20);
+}
+
+TEST(CadGeneralLayout, WeightsOfTheColourwaysRecordsInTwoDecimalsWithARoundedTotal) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.WarpColourCount = 2;
+  SetEntries(d.WarpSequence, d.WarpRepeat, {0, 1});
+  d.TotalEnds = 20;
+  f.Dm.RepeatAllSequences();
+  f.Dm.Settings.WeightUnitFactor = 0.001L;
+  TMemoryReportDataSet article, warp;
+  article.Fields = {"VarNumber", "WarpPattern", "WeftPattern"};
+  article.Rows = {{"1", "1A1B", "1A"}};
+  warp.Fields = {"VarNumber", "YarnNumber", "Consumption"};
+  // Colourway 0's records must not show in colourway 1's layout.
+  warp.Rows = {{"0", "0", "9"}, {"0", "1", "9"}, {"1", "0", "0.00125"}, {"1", "1", "0.0021"}};
+  TReportContext context;
+  context.DataSets = {{"Article", &article}, {"Warp", &warp}};
+  TCadGeneralLayoutObject o;
+  o.UseDrafting = o.UseWeftSequence = o.UsePegPlan = false;
+  TReportFiller filler(f.Dm);
+  article.First();
+  filler.BeforePrint(o, context);
+  auto texts = CadTexts(o.Picture);
+  auto has = [&](const std::string& t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](auto& t) { return t.size() > 2 && t.substr(t.size() - 2) == " g"; }))
+      << "the unit follows the factor 0.001";
+  EXPECT_TRUE(has("1.25"));
+  EXPECT_TRUE(has("2.10"));
+  bool total = false;
+  for (auto& i : o.Picture.Items) total |= i.Kind == TDisplayKind::Text && i.Text == "3" && i.Font.Color == CadTestRed;
+  EXPECT_TRUE(total) << "1.25 + 2.10 rounds to 3";
+  EXPECT_FALSE(has("9000.00"));
+  // The details are linked by the engine itself afterwards: no link is left behind.
+  warp.First();
+  int rows = 0;
+  for (; !warp.Eof(); warp.Next()) ++rows;
+  EXPECT_EQ(rows, 4);
+}
+
+TEST(CadReportFiller, ListingsLoadTheirArticleBlobsAsTextAndTheHeddlesKeepTheirsOnJacquard) {
+  TReportsFixture f;
+  TMemoryReportDataSet article;
+  article.Fields = {"VarNumber", "HeddlesSetting", "DensitySetting"};
+  // Brackets in the stored text are text, not report fields.
+  article.Rows = {{"0", "{\\rtf1 Cadre 1 [24] fils\\par}", "{\\rtf1 Densite 30\\par}"}};
+  article.First();
+  TReportContext context;
+  context.DataSets = {{"Article", &article}};
+  TReportFiller filler(f.Dm);
+  TCadHeddlesTextObject heddles;
+  TCadDensityTextObject density;
+  heddles.Box = density.Box = {0, 0, 300, 20};
+  filler.BeforePrint(heddles, context);
+  filler.BeforePrint(density, context);
+  EXPECT_TRUE(heddles.Literal);
+  EXPECT_EQ(heddles.Rtf, article.Rows[0][1]);
+  EXPECT_EQ(density.Rtf, article.Rows[0][2]);
+  TDisplayPage page;
+  heddles.Draw(context, heddles.Box, page);
+  std::string drawn;
+  for (auto& i : page.Items) drawn += i.Text;
+  EXPECT_NE(drawn.find("[24]"), std::string::npos) << drawn;
+
+  f.D().JacquardMode = true;
+  article.Rows = {{"0", "{\\rtf1 other\\par}", "{\\rtf1 Densite 40\\par}"}};
+  filler.BeforePrint(heddles, context);
+  filler.BeforePrint(density, context);
+  EXPECT_NE(heddles.Rtf.find("[24]"), std::string::npos) << "a jacquard fabric keeps the previous listing";
+  EXPECT_NE(density.Rtf.find("40"), std::string::npos) << "the density listing fills for every fabric";
+}
+
+TEST(CadPerformanceCode, EveryCodeDrawsItsOwnPictogramWithItsName) {
+  std::vector<TCadPicture> pictures;
+  for (int k = 0; k < CadPerformanceCodeCount; ++k) {
+    const auto code = TCadPerformanceCode(k);
+    const TCadPicture p = DrawPerformanceCodePicture(code);
+    EXPECT_EQ(p.W, 140);
+    EXPECT_EQ(p.H, 150);
+    std::string name = CadPerformanceCodeName(code);
+    ASSERT_EQ(CadPerformanceCodeFromName(name), code);
+    std::replace(name.begin(), name.end(), '_', ' ');
+    EXPECT_EQ(CadTexts(p), (std::vector<std::string>{name}));
+    for (auto& other : pictures) EXPECT_NE(other.Items, p.Items) << name << " looks like another code";
+    pictures.push_back(p);
+  }
+  EXPECT_EQ(std::string(CadPerformanceCodeName(TCadPerformanceCode::AntiUV)), "anti_UV");
+  EXPECT_FALSE(CadPerformanceCodeFromName("waterproof"));
+}
+
+TEST(CadPerformanceCode, TemplateCodeFillsThePictogramAndABoundFieldWithoutAPictureDrawsNothing) {
+  EXPECT_THROW(TReportTemplate::Parse(R"(<?xml version="1.0"?>
+<report version="1" name="t"><page><band kind="ReportTitle" height="100"><performancecode code="nothing"/></band></page></report>)"),
+               ERefusedValue);
+  TReportTemplate t = TReportTemplate::Parse(R"(<?xml version="1.0"?>
+<report version="1" name="t"><page><band kind="ReportTitle" height="100">
+<performancecode name="A" x="0" y="0" w="53" h="57" code="water_proof"/>
+<performancecode name="B" x="0" y="0" w="10" h="10" code="fleece" autosize="1"/>
+<performancecode name="C" x="0" y="0" w="53" h="57" code="fleece" field="Article.Picture"/>
+</band></page></report>)");
+  auto objects = t.AllObjects();
+  ASSERT_EQ(objects.size(), 3u);
+  auto* a = dynamic_cast<TCadPerformanceCodeObject*>(objects[0]);
+  auto* b = dynamic_cast<TCadPerformanceCodeObject*>(objects[1]);
+  auto* c = dynamic_cast<TCadPerformanceCodeObject*>(objects[2]);
+  ASSERT_TRUE(a && b && c);
+  EXPECT_EQ(a->Code, TCadPerformanceCode::WaterProof);
+  TReportsFixture f;
+  TMemoryReportDataSet article;
+  article.Fields = {"VarNumber", "Picture"};
+  article.Rows = {{"0", ""}};
+  article.First();
+  TReportContext context;
+  context.DataSets = {{"Article", &article}};
+  TReportFiller filler(f.Dm);
+  for (auto* o : {a, b, c}) filler.BeforePrint(*o, context);
+  EXPECT_EQ(a->Picture, DrawPerformanceCodePicture(TCadPerformanceCode::WaterProof));
+  TDisplayPage page;
+  a->Draw(context, a->Box, page);
+  EXPECT_FALSE(page.Items.empty());
+  // AutoSize: the object takes the pictogram's 14 x 15 mm.
+  EXPECT_NEAR(b->Box.W, 14 * ReportUnitsPerMm, 1e-6);
+  EXPECT_NEAR(b->Box.H, 15 * ReportUnitsPerMm, 1e-6);
+  page.Items.clear();
+  c->Draw(context, c->Box, page);
+  EXPECT_TRUE(page.Items.empty()) << "an empty picture field clears the picture";
 }
 
 TEST(CadColourTile, PlainTileOrTheBrushStrokesAreaTakesTheColour) {
