@@ -76,17 +76,22 @@ void CadWhiteBackground(TCadPicture& p) { p.Items.push_back(DisplayRect(0, 0, p.
 struct TCadNotationEvent {
   enum Kind { Row, Open, Close } What = Row;
   std::string Token;  // Row: "<k>"; Open: the count
+  int Index = -1;     // Row: k - 1, -1 for none
 };
 
 std::vector<TCadNotationEvent> ReadCadNotation(const std::string& text) {
   std::vector<TCadNotationEvent> out;
   std::string count;
+  // Fetched once: a long notation has a token per pick.
+  const std::string none = LangText("IDS_1187");
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char ch = text[i];
     if (ch == '<') {
       const std::size_t close = text.find('>', i);
       if (close == std::string::npos) break;
-      out.push_back({TCadNotationEvent::Row, text.substr(i, close - i + 1)});
+      std::string token = text.substr(i, close - i + 1);
+      const int index = ParseNotationIndexToken(token, none);
+      out.push_back({TCadNotationEvent::Row, std::move(token), index});
       i = close;
       count.clear();
     } else if (ch >= '0' && ch <= '9') {
@@ -231,7 +236,7 @@ TCadPicture DrawPegPlanPicture(const TDM& dm, const TCadPegPlanObject& object) {
       }
       continue;
     }
-    const int k = ParsePegPlanIndexToken(ev.Token);
+    const int k = ev.Index;
     if (k < 0) continue;
     const int row = placed++;
     const int x0 = colLeft(row), y1 = rowTop(row), y2 = rowBottom(row);
@@ -374,7 +379,7 @@ TCadPicture DrawDraftingPicture(TDM& dm, const TCadDraftingObject& object) {
       }
       continue;
     }
-    const int k = ParseDraftingIndexToken(ev.Token);
+    const int k = ev.Index;
     if (k < 0 || std::size_t(k) >= notation.Shafts.size()) continue;
     const int t = placed++;
     const int x = threadLeft(t), y0 = bandTop(t);
@@ -1574,7 +1579,7 @@ TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& obj
         grid.Line(lx, yTop, bx, yTop, colour);
         grid.Text(lx + 2, (yTop + yBottom - grid.TextHeight()) / 2, g.second + " x", colour);
       } else {
-        const int k = ParsePegPlanIndexToken(ev.Token);
+        const int k = ev.Index;
         if (k < 0) continue;
         const int y2 = T - placed * w, y1 = y2 - w;
         ++placed;
