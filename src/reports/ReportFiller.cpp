@@ -154,6 +154,7 @@ TCadPicture DrawWeavePicture(const TDM& dm, const TCadWeaveObject& object) {
   if (K < 1) return p;
   CadWhiteBackground(p);
   TCadCanvas canvas{p, CadPointFont(object.Zoom * 12 / 10 - 2)};
+  std::vector<TReportColor> fills(static_cast<std::size_t>(shafts));
   int row = K, x = 0;
   for (int pick = 0; pick < d.PegPlanPicks; ++pick) {
     if (row < 1) row = K, x += W;
@@ -164,9 +165,9 @@ TCadPicture DrawWeavePicture(const TDM& dm, const TCadWeaveObject& object) {
     for (int s = 0; s < shafts; ++s) {
       int q = dm.Settings.FirstShaftAtRight ? shafts - s - 1 : s;
       if (object.Reverse) q = shafts - q - 1;
-      const bool raised = d.PegPoint(pick % picks, s) == 0;
-      canvas.Rect(x + q * c, (row - 1) * c, x + (q + 1) * c, row * c, raised ? ReportBlack : ReportWhite);
+      fills[std::size_t(q)] = d.PegPoint(pick % picks, s) == 0 ? ReportBlack : ReportWhite;
     }
+    if (shafts > 0) p.Items.push_back(DisplayCells(x, (row - 1) * c, c, c, fills, 1));
     --row;
   }
   return p;
@@ -191,7 +192,8 @@ TCadPicture DrawPegPlanPicture(const TDM& dm, const TCadPegPlanObject& object) {
   const int K = p.H / c;
   if (K < 1) return p;
   // Items are large: growing the list pick by pick would copy them over and over.
-  p.Items.reserve(std::size_t(N) * std::size_t(S + 4) + std::size_t(N / K + 1) * std::size_t(2 * S + 8) + 64);
+  p.Items.reserve(std::size_t(N) * 6 + std::size_t(N / K + 1) * std::size_t(2 * S + 8) + 64);
+  std::vector<TReportColor> fills(static_cast<std::size_t>(S));
   CadWhiteBackground(p);
   TCadCanvas canvas{p, CadPointFont(object.Zoom * 12 / 10 - 2)};
   const int colourX = 2 * c, regulatorX = (2 + (object.ShowYarnColor ? 1 : 0)) * c, densityX = L * c;
@@ -259,10 +261,9 @@ TCadPicture DrawPegPlanPicture(const TDM& dm, const TCadPegPlanObject& object) {
       }
     }
     const int weft = CadSlot(d.WeftSequence, k, d.WeftRepeat);
-    for (int s = 0; s < S; ++s) {
-      const bool white = d.PegPoint(k % picks, s) != 0 || weft == 255;
-      canvas.Rect(x0 + shaftX(s), y1, x0 + shaftX(s) + c, y2, white ? ReportWhite : ReportBlack);
-    }
+    // The pick's shafts as one row of cells: a long peg plan stays a small list.
+    for (int s = 0; s < S; ++s) fills[std::size_t(s)] = d.PegPoint(k % picks, s) != 0 || weft == 255 ? ReportWhite : ReportBlack;
+    if (S > 0) p.Items.push_back(DisplayCells(x0 + shaftX(0), y1, c, y2 - y1, fills, 1));
     const bool regulated = CadSlot(d.RegulatorSequence, k, d.RegulatorRepeat) != 0;
     canvas.Rect(x0 + regulatorX, y1, x0 + regulatorX + c, y2, regulated ? CadRed : ReportWhite);
     if (object.ShowYarnColor && weft != 255) {

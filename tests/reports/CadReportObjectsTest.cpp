@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -35,10 +36,22 @@ std::vector<std::string> CadTexts(const TCadPicture& p) {
   return out;
 }
 
-const TDisplayItem* CadRectAt(const TCadPicture& p, int x, int y, int w, int h) {
-  const TDisplayItem* found = nullptr;
-  for (auto& i : p.Items)
-    if (i.Kind == TDisplayKind::Rect && i.X == x && i.Y == y && i.W == w && i.H == h) found = &i;
+// The last rectangle drawn at the box, whether a rectangle of its own or a
+// cell of a row of cells.
+std::optional<TDisplayItem> CadRectAt(const TCadPicture& p, int x, int y, int w, int h) {
+  std::optional<TDisplayItem> found;
+  for (auto& i : p.Items) {
+    if (i.Kind == TDisplayKind::Rect && i.X == x && i.Y == y && i.W == w && i.H == h) found = i;
+    if (i.Kind != TDisplayKind::Cells || !i.Image || i.Y != y || i.H != h) continue;
+    const int n = i.Image->Width;
+    for (int k = 0; k < n; ++k) {
+      if (i.X + k * i.W / n != x || i.W / n != w) continue;
+      const std::uint8_t* px = &i.Image->Rgba[std::size_t(k) * 4];
+      TDisplayItem cell = DisplayRect(x, y, w, h, i.PenWidth, TReportColor(px[0] << 16 | px[1] << 8 | px[2]), i.Pen);
+      cell.Filled = px[3] != 0;
+      found = cell;
+    }
+  }
   return found;
 }
 
@@ -66,13 +79,13 @@ TEST(CadWeaveObject, TwentyFivePicksPerColumnAtFiftyMillimetresWithLabelsFromTen
   EXPECT_EQ(p.W, 1000);
   EXPECT_EQ(p.H, 500);
   // Pick 0 on the bottom row, shaft 0 raised; pick 24 on the top row.
-  const TDisplayItem* first = CadRectAt(p, 0, 480, 20, 20);
-  ASSERT_NE(first, nullptr);
+  const auto first = CadRectAt(p, 0, 480, 20, 20);
+  ASSERT_NE(first, std::nullopt);
   EXPECT_EQ(first->Fill, ReportBlack);
-  ASSERT_NE(CadRectAt(p, 0, 0, 20, 20), nullptr);  // pick 24, shaft 0
+  ASSERT_NE(CadRectAt(p, 0, 0, 20, 20), std::nullopt);  // pick 24, shaft 0
   // Pick 25 starts the second column, 2 mm x (4 + 1) to the right, raising shaft 1.
-  const TDisplayItem* second = CadRectAt(p, 100 + 20, 480, 20, 20);
-  ASSERT_NE(second, nullptr);
+  const auto second = CadRectAt(p, 100 + 20, 480, 20, 20);
+  ASSERT_NE(second, std::nullopt);
   EXPECT_EQ(second->Fill, ReportBlack);
   EXPECT_EQ(CadRectAt(p, 100, 480, 20, 20)->Fill, ReportWhite);
   // Pick 0's label has no room below the bottom row; 10 and 20 are written.
@@ -95,8 +108,8 @@ TEST(CadPegPlanObject, RepeatedPicksDrawOnceUnderOneRedBracket) {
   const TCadPicture p = DrawPegPlanPicture(f.Dm, o);
   // Four rows: the shaft cells of column 0's four rows (L = 2: shafts from 4c).
   const int c = 20, K = 25;
-  for (int j = 0; j < 4; ++j) EXPECT_NE(CadRectAt(p, 4 * c, (K - j - 1) * c, c, c), nullptr) << j;
-  EXPECT_EQ(CadRectAt(p, 4 * c, (K - 5) * c, c, c), nullptr);
+  for (int j = 0; j < 4; ++j) EXPECT_NE(CadRectAt(p, 4 * c, (K - j - 1) * c, c, c), std::nullopt) << j;
+  EXPECT_EQ(CadRectAt(p, 4 * c, (K - 5) * c, c, c), std::nullopt);
   int labels = 0, red = 0;
   for (auto& i : p.Items) {
     if (i.Kind == TDisplayKind::Text && i.Text.find(" x") != std::string::npos) {
@@ -155,7 +168,7 @@ TEST(CadDraftingObject, LastThreadsWithSelvedgesEndAtTheWarpsLastEnd) {
   if (bracketed == 0) EXPECT_EQ(dents, 88);
   else EXPECT_LT(dents, 88);
   // The band fills from the right.
-  EXPECT_NE(CadRectAt(p, (1000 - 1) * c, dentY, c, c), nullptr);
+  EXPECT_NE(CadRectAt(p, (1000 - 1) * c, dentY, c, c), std::nullopt);
 }
 
 TEST(CadDraftingObject, ThreadCellTakesItsBeamColourAndBlackOnBeamZero) {
