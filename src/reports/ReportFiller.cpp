@@ -1403,7 +1403,10 @@ TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& obj
   const auto sections = drafting ? BuildDraftingSections(dm) : std::vector<TDraftingString>{};
 
   TCadPicture p;
-  TCadCanvas canvas{p, CadPointFont(6)};
+  // 4 points: a line of text stays inside a 2 mm cell.
+  TDisplayFont layoutFont;
+  layoutFont.Size = 40;
+  TCadCanvas canvas{p, layoutFont};
   const int Hw = object.UseWarpSequence ? (G + 5) * c : 0;
   const int warpW = object.UseWarpSequence ? (K + N + 12) * c : 0;
   int draftingW = 0;
@@ -1421,7 +1424,12 @@ TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& obj
 
   auto cell = [&](int col1, int col2, int row, int y0, const std::string& text, TReportColor colour = ReportBlack) {
     canvas.Rect(col1 * c, y0 + row * c, col2 * c, y0 + (row + 1) * c, std::nullopt);
-    if (!text.empty()) canvas.CentredText(col1 * c, y0 + row * c, col2 * c, y0 + (row + 1) * c, text, colour);
+    if (text.empty()) return;
+    // A header wider than its cell is written smaller rather than over its neighbours.
+    TCadCanvas fit{p, layoutFont};
+    const int room = (col2 - col1) * c - 2, width = fit.TextWidth(text);
+    if (width > room && width > 0) fit.Font.Size = std::max(10, int(std::int64_t(fit.Font.Size) * room / width));
+    fit.CentredText(col1 * c, y0 + row * c, col2 * c, y0 + (row + 1) * c, text, colour);
   };
   // One plan: header, a row per slot, tokens with two levels of brackets.
   auto plan = [&](bool weft, int y0, const std::vector<TCadLayoutToken>& tokens, int rows, int count) {
@@ -1487,9 +1495,11 @@ TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& obj
     }
     // Totals, labels and the bracket rows.
     const int subRow = rows + 1, patRow = rows + 2, remRow = rows + 3;
-    canvas.Rect(summary * c, y0 + (weft ? patRow : subRow) * c, (summary + 3 * int(heads.size())) * c, y0 + (patRow + 1) * c, std::nullopt);
-    canvas.CentredText(summary * c, y0 + (weft ? patRow : subRow) * c, (summary + 3 * int(heads.size())) * c,
-                       y0 + (patRow + 1) * c, LangText("IDS_1153"));
+    // "Total": rows G + 1 and G + 2 of the warp, row Lw + 2 alone of the weft, above its totals.
+    const int totalBottom = weft ? subRow + 1 : patRow + 1;
+    canvas.Rect(summary * c, y0 + subRow * c, (summary + 3 * int(heads.size())) * c, y0 + totalBottom * c, std::nullopt);
+    canvas.CentredText(summary * c, y0 + subRow * c, (summary + 3 * int(heads.size())) * c, y0 + totalBottom * c,
+                       LangText("IDS_1153"));
     canvas.Text(2, y0 + subRow * c, LangText("IDS_1154"), CadBlue);
     canvas.Text(2, y0 + patRow * c, LangText("IDS_1155"), CadBlue);
     if (!weft) canvas.Text(2, y0 + remRow * c, LangText("IDS_1157"), CadBlue);
@@ -1508,7 +1518,9 @@ TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& obj
       if (t.What == TCadLayoutToken::Letter) {
         const int row = t.Slot == 255 ? rows : t.Slot + 1;
         if (row >= 1 && row <= rows) {
-          TCadCanvas small{p, CadPointFont(t.Count.size() > 2 ? 4 : 6)};
+          TDisplayFont countFont = layoutFont;
+          if (t.Count.size() > 2) countFont.Size -= 20;
+          TCadCanvas small{p, countFont};
           small.CentredText((N + column) * c, y0 + row * c, (N + column + 1) * c, y0 + (row + 1) * c, t.Count);
         }
         ++column;
@@ -1560,7 +1572,10 @@ TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& obj
     const int x0 = X, picks = std::max(d.PegPlanPicks, 1);
     canvas.Rect(x0 + w, 0, x0 + w * (S + 9), 20, std::nullopt);
     canvas.CentredText(x0 + w, 0, x0 + w * (S + 9), 20, LangText("IDS_1178"));
-    TCadCanvas grid{p, CadPointFont(std::max(6 * w / 10, 1))};
+    // The cells are w wide: the font follows them from the 20-unit cells.
+    TDisplayFont gridFont = layoutFont;
+    gridFont.Size = std::max(10, layoutFont.Size * w / c);
+    TCadCanvas grid{p, gridFont};
     int placed = 0;
     std::vector<std::pair<int, std::string>> groups;
     for (const auto& ev : pegEvents) {

@@ -109,3 +109,32 @@ TEST(CadReportSheet, SheetWithEveryObjectKindPrintsEachOneIntoThePdfAndPng) {
   RunTool("pdftoppm -png -r 100 -singlefile " + ShellQuoted(pdf) + " " + ShellQuoted(folder + "every-object-sheet"));
   EXPECT_TRUE(FileExists(folder + "every-object-sheet.png"));
 }
+
+TEST(CadReportSheet, GeneralLayoutSheetGivesEachChosenColourwayAPageWithItsLayout) {
+  REQUIRE_POPPLER();
+  TReportUiCase f;
+  auto& d = f.D();
+  d.ShaftCount = 4;
+  d.PegPlanPicks = 4;
+  d.PegPlan.assign(4, std::vector<std::uint8_t>(4, 1));
+  for (int p = 0; p < 4; ++p) d.PegPlan[std::size_t(p)][std::size_t(p)] = 0;
+  f.Dm.RepeatAllSequences();
+  TReportFiller filler(f.Dm);
+  f.Run.BeforePrint = [&filler](TReportObject& o, TReportContext& c) { filler.BeforePrint(o, c); };
+  f.ChooseShipped("Disposition générale.vrt", {true, false, true, false});
+  f.Run.RunFabricReport(ReportPreview);
+  ASSERT_NE(f.FrontEnd.Preview(), nullptr) << (f.Ui.Messages.empty() ? "" : f.Ui.Messages[0]);
+  const TPreparedReport report = f.FrontEnd.Preview()->Report();
+  f.FrontEnd.Preview()->close();
+  ASSERT_EQ(report.Pages.size(), 2u) << "one page per chosen colourway";
+  const std::string folder = std::string(WEAVE_ARTIFACT_DIR) + "/reports/";
+  std::filesystem::create_directories(folder);
+  const std::string pdf = folder + "general-layout-sheet.pdf";
+  ASSERT_TRUE(WriteReportPdf(report, pdf));
+  const std::string text = RunTool("pdftotext " + ShellQuoted(pdf) + " -");
+  for (const std::string& expected : {std::string("Coloris 0"), std::string("Coloris 2"), LangText("IDS_1118"),
+                                      LangText("IDS_1164"), LangText("IDS_1178")})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text.substr(0, 2000);
+  RunTool("pdftoppm -png -r 80 -f 1 -l 1 -singlefile " + ShellQuoted(pdf) + " " + ShellQuoted(folder + "general-layout-sheet"));
+  EXPECT_TRUE(FileExists(folder + "general-layout-sheet.png"));
+}
