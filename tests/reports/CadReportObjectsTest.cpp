@@ -369,6 +369,17 @@ TEST(CadReportFiller, JacquardFabricKeepsTheLiftingPlanPicturesWhileThePatternFi
   EXPECT_EQ(drafting.Picture, previous);
   EXPECT_EQ(drawdown.Picture, previous);
   EXPECT_NE(pattern.Picture, previous);
+  // The numeric peg plan keeps its text too; the drafting memo fills for every fabric.
+  TCadPegPlanTextObject pegText;
+  pegText.Text = "previous";
+  pegText.Box = {0, 0, 200, 100};
+  filler.BeforePrint(pegText, context);
+  EXPECT_EQ(pegText.Text, "previous");
+  TCadSequenceTextObject drafting2;
+  drafting2.YarnType = TCadSequenceTextType::Drafting;
+  drafting2.Text = "previous";
+  filler.BeforePrint(drafting2, context);
+  EXPECT_EQ(drafting2.Text, f.Dm.BuildDraftingText());
 }
 
 TEST(CadReportObjects, TemplateReadsTheKindsAndDrawsTheFilledPictureOnTheBox) {
