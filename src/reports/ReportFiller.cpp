@@ -904,6 +904,8 @@ std::vector<std::optional<long double>> CadRecordWeights(TReportContext& context
   if (it == context.DataSets.end() || !it->second) return out;
   IReportDataSet& ds = *it->second;
   if (!ds.HasField("Consumption") || !ds.HasField("YarnNumber")) return out;
+  // The layout may stand in a band over these very records: put its record back.
+  const IReportDataSet::TPlace place = ds.Place();
   if (!var.empty() && ds.HasField("VarNumber")) ds.SetLink("VarNumber", var);
   else ds.SetLink({}, {});
   for (ds.First(); !ds.Eof(); ds.Next()) {
@@ -913,8 +915,7 @@ std::vector<std::optional<long double>> CadRecordWeights(TReportContext& context
     if (out.size() <= i) out.resize(i + 1);
     out[i] = CadNumber(ds.Text("Consumption"));
   }
-  // The engine links the detail bands itself, from no link.
-  ds.SetLink({}, {});
+  ds.Restore(place);
   return out;
 }
 

@@ -731,6 +731,9 @@ TEST(CadGeneralLayout, WeightsOfTheColourwaysRecordsInTwoDecimalsWithARoundedTot
   o.UseDrafting = o.UseWeftSequence = o.UsePegPlan = false;
   TReportFiller filler(f.Dm);
   article.First();
+  // As in a band over colourway 0's warp records, on its second record.
+  warp.SetLink("VarNumber", "0");
+  warp.Next();
   filler.BeforePrint(o, context);
   auto texts = CadTexts(o.Picture);
   auto has = [&](const std::string& t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
@@ -742,11 +745,11 @@ TEST(CadGeneralLayout, WeightsOfTheColourwaysRecordsInTwoDecimalsWithARoundedTot
   for (auto& i : o.Picture.Items) total |= i.Kind == TDisplayKind::Text && i.Text == "3" && i.Font.Color == CadTestRed;
   EXPECT_TRUE(total) << "1.25 + 2.10 rounds to 3";
   EXPECT_FALSE(has("9000.00"));
-  // The details are linked by the engine itself afterwards: no link is left behind.
-  warp.First();
-  int rows = 0;
-  for (; !warp.Eof(); warp.Next()) ++rows;
-  EXPECT_EQ(rows, 4);
+  // The band's record is put back, its link with it.
+  EXPECT_EQ(warp.Text("VarNumber"), "0");
+  EXPECT_EQ(warp.Text("YarnNumber"), "1");
+  warp.Next();
+  EXPECT_TRUE(warp.Eof());
 }
 
 TEST(CadReportFiller, ListingsLoadTheirArticleBlobsAsTextAndTheHeddlesKeepTheirsOnJacquard) {
@@ -856,4 +859,31 @@ TEST(CadColourTile, PlainTileOrTheBrushStrokesAreaTakesTheColour) {
   }
   EXPECT_GT(stroke, 100);
   EXPECT_EQ(filled, stroke);  // the whole stroke, nothing of the ground
+}
+
+TEST(CadGeneralLayout, InADetailBandOverTheWarpRecordsEachRecordStillPrintsOnce) {
+  TReportsFixture f;
+  f.D().WarpColourCount = 2;
+  TMemoryReportDataSet article, warp;
+  article.Fields = {"VarNumber", "WarpPattern", "WeftPattern"};
+  article.Rows = {{"0", "1A1B", "1A"}};
+  warp.Fields = {"VarNumber", "YarnNumber", "Consumption"};
+  warp.Rows = {{"0", "0", "1"}, {"0", "1", "2"}, {"1", "0", "3"}};
+  TReportTemplate t = TReportTemplate::Parse(R"(<?xml version="1.0"?>
+<report version="1" name="t"><page>
+<band kind="MasterData" dataset="Article" height="20"><memo x="0" y="0" w="100" h="18">A[Article."VarNumber"]</memo></band>
+<band kind="DetailData" dataset="Warp" master="Article" link="VarNumber" height="40">
+<memo x="0" y="0" w="100" h="18">W[Warp."YarnNumber"]</memo><generallayout x="100" y="0" w="200" h="40"/></band>
+</page></report>)");
+  TReportEngine engine;
+  engine.AddDataSet("Article", article);
+  engine.AddDataSet("Warp", warp);
+  TReportFiller filler(f.Dm);
+  engine.OnBeforePrint = [&filler](TReportObject& o, TReportContext& c) { filler.BeforePrint(o, c); };
+  const TPreparedReport r = engine.Prepare(t);
+  std::vector<std::string> rows;
+  for (auto& page : r.Pages)
+    for (auto& i : page.Items)
+      if (i.Kind == TDisplayKind::Text && (i.Text == "W0" || i.Text == "W1")) rows.push_back(i.Text);
+  EXPECT_EQ(rows, (std::vector<std::string>{"W0", "W1"}));
 }
