@@ -160,13 +160,7 @@ std::optional<TColourBoxCell> TColorBox::CellAt(QPoint pos) const {
 
 void TColorBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  if (dm_ && SetToolbarCaption) {
-    std::string caption = ColourwayToolbarCaption(dm_->Doc());
-    if (caption != caption_) {
-      caption_ = caption;
-      SetToolbarCaption(caption);
-    }
-  }
+  if (dm_ && SetToolbarCaption) SetToolbarCaption(ColourwayToolbarCaption(dm_->Doc()));
   p.setPen(ColourBoxShadow());
   p.drawRect(rect().adjusted(0, 0, -1, -1));
   if (!dm_ || !ColourBoxShowsCells(dm_->Doc())) return;

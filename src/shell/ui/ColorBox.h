@@ -56,8 +56,6 @@ private:
   TDM* dm_ = nullptr;
   std::unique_ptr<TColourBoxCommands> commands_;
   std::optional<QPoint> pressPos_;
-  bool dragging_ = false;
-  std::string caption_;
 };
 
 class TSelectedPaintbox : public QWidget {

@@ -179,7 +179,11 @@ void TMainForm::BuildColourStrip() {
   colourStrip_->setIconSize(QSize(16, 16));
   colourStrip_->addWidget(new TSelectedPaintbox(colourStrip_));
   auto* box = new TColorBox(colourStrip_);
-  box->SetToolbarCaption = [this](const std::string& caption) { SetRibbonPartCaption("VarianteToolbar", caption); };
+  // Set as the box paints: only a changed caption lays the ribbon out again.
+  box->SetToolbarCaption = [this](const std::string& caption) {
+    const QString text = QString::fromStdString(caption);
+    if (auto* g = ribbon_->Group("VarianteToolbar"); g && g->Caption() != text) g->SetCaption(text);
+  };
   colourBox_ = box;
   colourStrip_->addWidget(colourBox_);
   if (QAction* a = actions_->Find("ActCasseTrame")) colourStrip_->addAction(a);
