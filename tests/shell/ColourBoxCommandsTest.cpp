@@ -225,9 +225,11 @@ TEST_F(ColourBoxFixture, AWeftSlotOnAWarpSlotCopiesTheWeftLabOrTheWeftColour) {
   ShapeYarn(true, 2, 1, 0, true);
   Yarn(true, 2).Colours[0] = {200, 100, 150, 255};
   d.WeftColours[2] = d.ColourwayWeftColours[K][2] = RGBColor(12, 34, 56);
-  // Yarn branch: the warp yarn takes the weft yarn's first colour.
-  ShapeYarn(false, 5, 1, 0, true);
+  // Yarn branch: the warp yarn, of three colours but of a kind that takes one, becomes plain in the weft's first colour.
+  ShapeYarn(false, 5, 3, 0, true);
+  ui.Answers = {TAnswer::Yes};
   ASSERT_TRUE(box.DropSlot({5, false}, 16 + 2));
+  EXPECT_EQ(Yarn(false, 5).ColourCount, 1);
   EXPECT_EQ(Yarn(false, 5).Colours[0], (std::array<std::uint8_t, 4>{200, 100, 150, 255}));
   EXPECT_EQ(d.WarpColours[5], d.ColourwayWarpColours[K][5]);
   EXPECT_EQ(d.WarpYarnFiles[K][5], "/yarns/warp5.fil") << "a slot drop keeps the name";

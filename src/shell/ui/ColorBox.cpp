@@ -100,12 +100,11 @@ void DrawSunkenColourCell(QPainter& p, const TColourCellRect& r, TColor colour) 
   p.drawLine(r.Left, r.Top, r.Right, r.Top);
 }
 
-void DrawColourCell(QPainter& p, const TColourCellRect& r, const TColourCellLook& look) {
+void DrawColourCell(QPainter& p, const TColourCellRect& r, const TColourCellLook& look, const QPixmap& lockPicture) {
   const QColor inverse = ColourBoxQColor(InvertedColour(look.Colour));
   DrawSunkenColourCell(p, r, look.Colour);
   if (look.Locked) {
-    static const QPixmap lock = GlyphIcon("colour-lock").pixmap(16, 16);
-    p.drawPixmap(r.Left + 12 + (r.Right - r.Left - 16) / 2, r.Top + (r.Bottom - r.Top - 16) / 2 - 1, lock);
+    p.drawPixmap(r.Left + 12 + (r.Right - r.Left - 16) / 2, r.Top + (r.Bottom - r.Top - 16) / 2 - 1, lockPicture);
     // The edge again over the picture, as the cell is drawn in that order.
     p.setPen(QPen(ColourBoxShadow(), 1));
     p.drawLine(r.Left, r.Bottom, r.Left, r.Top);
@@ -140,6 +139,7 @@ TColorBox::TColorBox(QWidget* parent) : QWidget(parent) {
   QFont f = font();
   f.setPixelSize(10);
   setFont(f);
+  lockPicture_ = GlyphIcon("colour-lock").pixmap(16, 16);
 }
 
 void TColorBox::Attach(TDM& dm) {
@@ -160,15 +160,16 @@ std::optional<TColourBoxCell> TColorBox::CellAt(QPoint pos) const {
 
 void TColorBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  if (dm_ && SetToolbarCaption) SetToolbarCaption(ColourwayToolbarCaption(dm_->Doc()));
   p.setPen(ColourBoxShadow());
   p.drawRect(rect().adjusted(0, 0, -1, -1));
   if (!dm_ || !ColourBoxShowsCells(dm_->Doc())) return;
+  // Without a colourway the tool bar keeps its translated start caption.
+  if (SetToolbarCaption) SetToolbarCaption(ColourwayToolbarCaption(dm_->Doc()));
   const TColourBoxGeometry g(width(), height());
   for (bool weft : {false, true})
     for (int i = 0; i < 16; ++i) {
       const TColourBoxCell cell{i, weft};
-      DrawColourCell(p, g.CellRect(cell), ColourCellLook(*dm_, cell));
+      DrawColourCell(p, g.CellRect(cell), ColourCellLook(*dm_, cell), lockPicture_);
     }
 }
 

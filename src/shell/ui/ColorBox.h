@@ -25,7 +25,7 @@ inline constexpr const char* ColourDragMimeType = "application/x-vexa-weave-colo
 QPixmap MakeColourDragCursor(TColor colour);
 // One cell: sunken edges, the lock picture, the current square, the used
 // dot and the letter, underlined for a virtual yarn.
-void DrawColourCell(QPainter& p, const TColourCellRect& r, const TColourCellLook& look);
+void DrawColourCell(QPainter& p, const TColourCellRect& r, const TColourCellLook& look, const QPixmap& lockPicture);
 // The sunken swatch alone.
 void DrawSunkenColourCell(QPainter& p, const TColourCellRect& r, TColor colour);
 
@@ -55,6 +55,7 @@ private:
 
   TDM* dm_ = nullptr;
   std::unique_ptr<TColourBoxCommands> commands_;
+  QPixmap lockPicture_;
   std::optional<QPoint> pressPos_;
 };
 
