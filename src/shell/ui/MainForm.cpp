@@ -262,6 +262,9 @@ void TMainForm::BuildPanels() {
   atlasLayout->addLayout(atlasStatus);
   QDockWidget* colors = FloatingPanel("ColorsWindow", "Atlas de couleurs", atlas, QSize(200, 370));
   colors->move(600, 338);
+  // Docked left or right; it closes through its own command, which unchecks the panel's action.
+  colors->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+  colors->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
 
   // Start panel: the usual first commands and the choice to hide it.
   auto* start = new QWidget(this);
