@@ -87,6 +87,17 @@ public:
   std::int32_t CurrentWeftColour = 0;
   std::array<bool, 16> WarpColourLocks{};
   std::array<bool, 16> WeftColourLocks{};
+  // The same locks by the colour box's names.
+  std::array<bool, 16>& LockedWarpColours = WarpColourLocks;
+  std::array<bool, 16>& LockedWeftColours = WeftColourLocks;
+  // Drag state of the colour box and the colour atlas, outside the file:
+  // the slot under the last left press (0..15 warp, 16..31 weft slot - 16),
+  // the atlas colour being dragged (below 0: none) and its name.
+  std::int32_t DraggedColourSlot = 0;
+  std::int32_t DraggedLibraryIndex = -1;
+  std::string DraggedColourName;
+  // The simulation background's "Transparent" mark, outside the file.
+  bool SemiTransparentBackground = false;
   bool NoWeftMode = false;
   // Converts colours for new virtual yarns; the display profile replaces it.
   TColourToLab ColourToLab = SrgbToLabBytes;
@@ -361,7 +372,9 @@ public:
 
   // Colour libraries, colour chart, multi-fabric list, language.
   TColorLibList ColourLibraries;
-  void OpenColourLibrary(const std::string& fileName);
+  // False, after the message, when the file is missing or refused: the
+  // loaded library and its file name stay as they were.
+  bool OpenColourLibrary(const std::string& fileName);
   void RefreshColourLibraryList();
   static constexpr std::size_t ColourChartBytes = 46080;
   std::vector<std::uint8_t> ColourChartTable;
