@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "DataModuleFixture.h"
+#include "YarnFileBytes.h"
 #include "document/DM.h"
 #include "document/formats/FabricFileWriter.h"
 #include "platform/Files.h"
@@ -185,6 +187,26 @@ TEST_F(ColoradoImport, TheDialogAsksForTheFileFirst) {
   TScopedScriptedUI ui;
   EXPECT_FALSE(dm_->ImportColoradoFile());  // cancelled
   EXPECT_EQ(dm_->Doc().FabricFilePath, "/fabrics/open.zqf");
+}
+
+TEST_F(ColoradoImport, YarnsFoundInTheYarnFolderAreLoadedAndMissingOnesSkipped) {
+  const std::string root = FreshFolder("colorado");
+  ASSERT_TRUE(ForceDirectories(root + "yarns/Sub"));
+  fixture::TYarn yarn;
+  fixture::TOut yarnFile = yarn.Head();
+  fixture::PutCompressedPicture(yarnFile, 5, 20, 3);
+  // Entry "CO40" of colour code "W0"; "LI20@W1.fil" is not there.
+  ASSERT_TRUE(WriteFileAtomic(root + "yarns/Sub/CO40@W0.fil", yarnFile.b));
+  dm_->Doc().YarnFolder = root + "yarns";
+  dm_->Doc().YarnSubFolder = "Sub";
+  ASSERT_TRUE(WriteFileAtomic(path_, CoFile()));
+  TScopedScriptedUI ui;
+  ASSERT_TRUE(dm_->ImportColoradoFile(path_));
+  EXPECT_TRUE(ui.Messages.empty());
+  const auto& d = dm_->Doc();
+  EXPECT_EQ(d.WarpYarnFiles[0][0], root + "yarns/Sub/CO40@W0.fil");
+  EXPECT_FLOAT_EQ(d.WarpYarnParams[0][0].Count, 28.005f);
+  EXPECT_TRUE(d.WarpYarnFiles[0][1].empty());
 }
 
 }  // namespace

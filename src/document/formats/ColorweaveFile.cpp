@@ -47,14 +47,16 @@ public:
   // Moves back after a chunk whose reading ends past its last byte.
   void StepBack(std::uint64_t count) { r_.Seek(r_.Position() >= count ? r_.Position() - count : 0); }
 
-  // A fixed-width text; fillerToBlank also blanks the 0xCC filler of unused names.
-  std::string Text(std::size_t count, bool fillerToBlank = false) {
+  // A fixed-width text as its bytes, NULs blanked; fillerToBlank also blanks
+  // the 0xCC filler of unused names.
+  std::string RawText(std::size_t count, bool fillerToBlank = false) {
     auto span = r_.ReadSpan(count);
     std::string raw(reinterpret_cast<const char*>(span.data()), span.size()), blank;
     ReplaceNulsWithBlanks(raw, blank);
     if (fillerToBlank) std::replace(blank.begin(), blank.end(), '\xCC', ' ');
-    return AnsiToUtf8(blank);
+    return blank;
   }
+  std::string Text(std::size_t count, bool fillerToBlank = false) { return AnsiToUtf8(RawText(count, fillerToBlank)); }
 
   float Single(const char* what) {
     const float v = r_.ReadSingle();
@@ -219,10 +221,11 @@ void ColorweaveYarns(TColorweaveScan& s, std::uint64_t at, TFabricDocument& d, s
   r.Seek(at + ColorweaveWideContent);
   for (std::int32_t c = 0; c < d.ColourwayCount; ++c)
     for (std::int32_t k = 0; k < colours; ++k) {
-      const std::string text = s.Text(51);
+      // The halves are cut in the file's bytes, before they become UTF-8.
+      const std::string text = s.RawText(51);
       r.Skip(1);
-      files[std::size_t(c)][std::size_t(k)] =
-          ColorweaveTrimRight(text.substr(0, 25)) + " " + ColorweaveTrimRight(text.substr(25, 25)) + ".fil";
+      files[std::size_t(c)][std::size_t(k)] = ColorweaveTrimRight(AnsiToUtf8(text.substr(0, 25))) + " " +
+                                              ColorweaveTrimRight(AnsiToUtf8(text.substr(25, 25))) + ".fil";
     }
 }
 
