@@ -357,8 +357,13 @@ bool TFileCommands::ExportXml() {
 bool TFileCommands::ImportColorweave() {
   if (!ImportFile(FileDialogs::OpenColorweave(), [this](const std::string& path) { return dm_.ImportColorweaveFile(path); }))
     return false;
-  // Only now is the 2D design command enabled for the imported fabric.
-  MainWindowHooks().ExecuteAction("ActShowDesigner");
+  // Only now is the 2D design command enabled for the imported fabric. A
+  // design window made just now has its size once the window system laid it
+  // out: it is drawn again then.
+  IMainWindowHooks& hooks = MainWindowHooks();
+  hooks.ExecuteAction("ActShowDesigner");
+  hooks.ProcessEvents();
+  dm_.NotifyObservers([](IFabricObserver& o) { o.DrawTissu(); });
   return true;
 }
 

@@ -322,6 +322,29 @@ TEST_F(ColorweaveImport, EveryCutOfTheFileIsRefusedAndTheOpenFabricStaysByteForB
     ExpectRefused(TCwBytes(whole.begin(), whole.begin() + std::ptrdiff_t(cut)), "cut at " + std::to_string(cut));
 }
 
+TEST_F(ColorweaveImport, TheMillVariantTakesTheRawWidthFromTheArticleChunk) {
+  dm_->Settings.BrevelleVariant = true;
+  struct {
+    std::vector<int> single;
+    double raw, finished;
+  } cases[] = {{{0x00, 0x00, 0x16, 0x43}, 150.0, 190.0}, {{0, 0, 0, 0}, 0.0, 160.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.raw);
+    // The Single stands 443 bytes after the end of "DATA": content byte 425.
+    TCwBytes article(2489, 0);
+    for (std::size_t i = 0; i < 4; ++i) article[425 + i] = std::uint8_t(c.single[i]);
+    TScopedScriptedUI ui;
+    ASSERT_TRUE(dm_->ImportColorweaveFile(Write(CwJoin({CwChunk("CART", CwPegPlan()), CwChunk("RENT", CwDrafting()),
+                                                        CwColourChunks(), CwChunk("WCON", CwSequences()),
+                                                        CwChunk("IFE1", CwTechnical()), CwChunk("VARC", CwYarns(2, 2), true, 288),
+                                                        CwChunk("VART", CwYarns(2, 2), true, 288), CwChunk("NOMV", CwNames(), true),
+                                                        CwChunk("CTIS", article, true)}))));
+    EXPECT_NEAR(double(dm_->Doc().RawWidth), c.raw, 1e-6);
+    EXPECT_NEAR(double(dm_->Doc().FinishedWidth), c.finished, 1e-6);
+    EXPECT_EQ(dm_->Doc().Shrinkage, 4);  // the second weaving-in
+  }
+}
+
 TEST(ColorweaveFile, NulBytesBecomeBlanks) {
   std::string out;
   ReplaceNulsWithBlanks(std::string("A\0B\0", 4), out);

@@ -12,6 +12,7 @@
 #include "shell/CloseQuery.h"
 #include "shell/FileCommands.h"
 #include "document/MainWindowHooks.h"
+#include "../support/SmallTisFile.h"
 
 namespace fs = std::filesystem;
 
@@ -331,45 +332,23 @@ TEST_F(FileCommands, PegPlanFromAPictureClampsTheDraftingToTheNewWidth) {
   EXPECT_FALSE(dm.Modified());
 }
 
-// The smallest ".tis" file the import takes: peg plan, drafting, colours and
-// sequences, each chunk with "DATA" at byte 10 and its content at byte 30.
-TBytes SmallTisFile() {
-  auto chunk = [](const char* tag, std::vector<int> content) {
-    TBytes c(tag, tag + 4);
-    c.resize(30, 0);
-    c[10] = 'D', c[11] = 'A', c[12] = 'T', c[13] = 'A';
-    for (int b : content) c.push_back(std::uint8_t(b));
-    return c;
-  };
-  std::vector<int> cart(25, 0), rent(24, 0), colours(48, 0x80);
-  // 2 picks of 2 shafts: shaft 0 then shaft 1 raised; 8 skipped bytes, 2 more, regulator bytes.
-  cart.insert(cart.end(), {2, 0, 2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-  // Shafts 00 02 (big-endian), repeat 2, no selvedges; drafting 1 2; denting 00 80.
-  rent.insert(rent.end(), {0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 1, 2, 0, 0x80});
-  const std::vector<int> wcon = {0, 0, 2, 0, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1, 2, 1};
-  TBytes out;
-  for (const TBytes& c : {chunk("CART", cart), chunk("RENT", rent), chunk("COTC", colours), chunk("COTT", colours),
-                          chunk("WCON", wcon)})
-    out.insert(out.end(), c.begin(), c.end());
-  return out;
-}
-
 TEST_F(FileCommands, ColorweaveImportAsksTheFileReplacesTheFabricAndShowsIts2DDesign) {
   const std::string path = SavedTwill("base.zqf");
-  ASSERT_TRUE(WriteFileAtomic(Path("small.tis"), SmallTisFile()));
+  ASSERT_TRUE(WriteFileAtomic(Path("small.tis"), fixture::SmallTisFile()));
   hooks.Enabled.clear();
   ui.FileAnswers = {Path("small.tis")};
   ASSERT_TRUE(files->ImportColorweave());
   EXPECT_EQ(ui.FileDialogs.back().Title, "Importer un fichier Colorweave");
   EXPECT_EQ(ui.FileDialogs.back().Filter, "Fichier Tissu Lectra|*.tis");
-  EXPECT_EQ(dm.Doc().ShaftCount, 2);
-  EXPECT_EQ(dm.Doc().PegPlan, (TMatrix{{0, 1}, {1, 0}}));
+  EXPECT_EQ(dm.Doc().ShaftCount, 8);
+  EXPECT_EQ(dm.Doc().PegPlan[0], (std::vector<std::uint8_t>{0, 0, 1, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(dm.Doc().PegPlan[7], (std::vector<std::uint8_t>{0, 1, 1, 1, 1, 1, 1, 0}));
   EXPECT_TRUE(dm.Doc().FabricFilePath.empty());
   EXPECT_TRUE(hooks.Enabled["ActShowDesigner"]);
   EXPECT_EQ(hooks.Executed, std::vector<std::string>{"ActShowDesigner"});
   // A cut file is refused: the fabric and its file stay.
   ASSERT_TRUE(files->OpenRecent(path));
-  TBytes cut = SmallTisFile();
+  TBytes cut = fixture::SmallTisFile();
   cut.pop_back();
   ASSERT_TRUE(WriteFileAtomic(Path("cut.tis"), cut));
   ui.FileAnswers = {Path("cut.tis")};
