@@ -455,6 +455,16 @@ public:
   bool ImportXml(const std::string& fileName);
   bool ReadXmlDocument(std::string_view text);
   void LoadFabricFromTables();
+  // Fabric files of two other weaving programs, imported as dobby fabrics
+  // (formats/ForeignImports.cpp): the chunked ".tis" file and the file of
+  // fixed positions. Each reads the whole file into a copy of the open
+  // fabric and takes it only once it was read; false, after the message,
+  // with the open fabric untouched. The imported fabric has no file path.
+  bool ImportColorweaveFile(const std::string& fileName);
+  // Asks for the file with ColoradoDialog first.
+  bool ImportColoradoFile();
+  bool ImportColoradoFile(const std::string& fileName);
+  static TFileDialogRequest ColoradoDialog();
   // The thumbnail and preview of a file head: from FabricPreviewPicture, the
   // built-in pictures without it.
   void MakeFilePictures(std::shared_ptr<TDibImage>& thumbnail, std::shared_ptr<TDibImage>& preview) const;
@@ -474,6 +484,9 @@ private:
   // place of the open one (which becomes the spare).
   std::unique_ptr<TFabricDocument> CopyOfDocument();
   void CommitDocument(std::unique_ptr<TFabricDocument> fresh);
+  // The copy of the open fabric that an import reads into, and its taking.
+  std::unique_ptr<TFabricDocument> StartForeignImport(bool clearColourways);
+  void TakeForeignImport(std::unique_ptr<TFabricDocument> fresh);
 
   template <class F>
   void Notify(F f) {

@@ -97,6 +97,8 @@ void TMainCommands::AttachFileCommands() {
   A.Attach("ActImportWif", [this](QAction*) { files_.ImportWif(); });
   A.Attach("ActExportWif", [this](QAction*) { files_.ExportWif(); });
   A.Attach("ActImportXML", [this](QAction*) { files_.ImportXml(); });
+  A.Attach("ActImportColorweave", [this](QAction*) { files_.ImportColorweave(); });
+  A.Attach("ActImportColorado", [this](QAction*) { files_.ImportColorado(); });
   // The XML report export, until the report commands take it over.
   A.Attach("ActExportXML", [this](QAction*) { files_.ExportXml(); });
   A.Attach("ActSendFabric", [this](QAction*) {
