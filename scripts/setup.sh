@@ -15,6 +15,7 @@ packages=(
   xvfb xauth x11-apps imagemagick fonts-liberation fonts-noto-cjk libxml2-utils
   poppler-utils
   libtiff-tools
+  libvips-dev
 )
 
 missing=()

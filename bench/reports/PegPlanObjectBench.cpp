@@ -14,6 +14,7 @@
 
 #include "document/DM.h"
 #include "platform/UserInterface.h"
+#include "reports/NotationTexts.h"
 #include "reports/ReportFiller.h"
 #include "reports/ui/ReportPainter.h"
 
@@ -38,14 +39,18 @@ struct TPegPlanBench {
     Object.Box = {0, 0, 20000 * ReportUnitsPerMm / 10, 20000 * ReportUnitsPerMm / 10};
   }
   std::size_t Cells() const { return std::size_t(50000) * 18; }
-  void Ours() {
+  TDisplayPage Fill() {
     TCadPicture p = DrawPegPlanPicture(Dm, Object);
     TDisplayPage page;
     page.Width = p.W, page.Height = p.H;
     page.Items = std::move(p.Items);
+    return page;
+  }
+  void Paint(const TDisplayPage& page) {
     QPainter painter(&Image);
     PaintDisplayPage(painter, page, 0.1);
   }
+  void Ours() { Paint(Fill()); }
   void Reference() {
     QPainter painter(&Image);
     painter.setPen(QPen(Qt::black, 0));
@@ -94,8 +99,13 @@ int main(int argc, char** argv) {
   auto& b = Bench();
   const double ours = PegBenchBest([&] { b.Ours(); });
   const double reference = PegBenchBest([&] { b.Reference(); });
-  std::printf("peg plan object %.1f ms, QPainter cells %.1f ms: ratio %.2f (target at most 2)\n", ours * 1e3,
-              reference * 1e3, reference > 0 ? ours / reference : 0.0);
+  const TDisplayPage page = b.Fill();
+  const double fill = PegBenchBest([&] { (void)b.Fill(); });
+  const double paint = PegBenchBest([&] { b.Paint(page); });
+  const double notation = PegBenchBest([&] { (void)BuildPegPlanNotation(b.Dm, 50000, false, true); });
+  std::printf("notation %.1f ms\n", notation * 1e3);
+  std::printf("peg plan object %.1f ms (filling %.1f ms, %zu items, painting %.1f ms), QPainter cells %.1f ms: ratio %.2f (target at most 2)\n",
+              ours * 1e3, fill * 1e3, page.Items.size(), paint * 1e3, reference * 1e3, reference > 0 ? ours / reference : 0.0);
   benchmark::Shutdown();
   return 0;
 }

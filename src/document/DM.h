@@ -87,6 +87,17 @@ public:
   std::int32_t CurrentWeftColour = 0;
   std::array<bool, 16> WarpColourLocks{};
   std::array<bool, 16> WeftColourLocks{};
+  // The same locks by the colour box's names.
+  std::array<bool, 16>& LockedWarpColours = WarpColourLocks;
+  std::array<bool, 16>& LockedWeftColours = WeftColourLocks;
+  // Drag state of the colour box and the colour atlas, outside the file:
+  // the slot under the last left press (0..15 warp, 16..31 weft slot - 16),
+  // the atlas colour being dragged (below 0: none) and its name.
+  std::int32_t DraggedColourSlot = 0;
+  std::int32_t DraggedLibraryIndex = -1;
+  std::string DraggedColourName;
+  // The simulation background's "Transparent" mark, outside the file.
+  bool SemiTransparentBackground = false;
   bool NoWeftMode = false;
   // Converts colours for new virtual yarns; the display profile replaces it.
   TColourToLab ColourToLab = SrgbToLabBytes;
@@ -361,7 +372,9 @@ public:
 
   // Colour libraries, colour chart, multi-fabric list, language.
   TColorLibList ColourLibraries;
-  void OpenColourLibrary(const std::string& fileName);
+  // False, after the message, when the file is missing or refused: the
+  // loaded library and its file name stay as they were.
+  bool OpenColourLibrary(const std::string& fileName);
   void RefreshColourLibraryList();
   static constexpr std::size_t ColourChartBytes = 46080;
   std::vector<std::uint8_t> ColourChartTable;
@@ -442,6 +455,16 @@ public:
   bool ImportXml(const std::string& fileName);
   bool ReadXmlDocument(std::string_view text);
   void LoadFabricFromTables();
+  // Fabric files of two other weaving programs, imported as dobby fabrics
+  // (formats/ForeignImports.cpp): the chunked ".tis" file and the file of
+  // fixed positions. Each reads the whole file into a copy of the open
+  // fabric and takes it only once it was read; false, after the message,
+  // with the open fabric untouched. The imported fabric has no file path.
+  bool ImportColorweaveFile(const std::string& fileName);
+  // Asks for the file with ColoradoDialog first.
+  bool ImportColoradoFile();
+  bool ImportColoradoFile(const std::string& fileName);
+  static TFileDialogRequest ColoradoDialog();
   // The thumbnail and preview of a file head: from FabricPreviewPicture, the
   // built-in pictures without it.
   void MakeFilePictures(std::shared_ptr<TDibImage>& thumbnail, std::shared_ptr<TDibImage>& preview) const;
@@ -461,6 +484,9 @@ private:
   // place of the open one (which becomes the spare).
   std::unique_ptr<TFabricDocument> CopyOfDocument();
   void CommitDocument(std::unique_ptr<TFabricDocument> fresh);
+  // The copy of the open fabric that an import reads into, and its taking.
+  std::unique_ptr<TFabricDocument> StartForeignImport(bool clearColourways);
+  void TakeForeignImport(std::unique_ptr<TFabricDocument> fresh);
 
   template <class F>
   void Notify(F f) {

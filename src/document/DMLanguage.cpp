@@ -37,19 +37,24 @@ bool TDM::IsMailableYarnFile(const std::string& path) const {
   return ParseYarnFile(*bytes, path, record, colour, context) == TYarnFileResult::Ok;
 }
 
-void TDM::OpenColourLibrary(const std::string& fileName) {
-  if (!FileExists(fileName)) return;
+bool TDM::OpenColourLibrary(const std::string& fileName) {
+  if (!FileExists(fileName)) {
+    UI().ShowMessage("The colour list " + fileName + " cannot be found.", TMsgKind::Error);
+    return false;
+  }
   try {
     TColorLibList fresh;
     if (!LoadColorLibFile(fresh, fileName)) {
       // The file is there, so its head was refused: a newer version or not a colour list.
       UI().ShowMessage("The colour list " + fileName + " is of a newer version or not a colour list.", TMsgKind::Error);
-      return;
+      return false;
     }
     ColourLibraries = std::move(fresh);
     Settings.ColourLibraryFile = fileName;
+    return true;
   } catch (const EWeaveError& e) {
     UI().ShowMessage("The colour list " + fileName + " cannot be read: " + e.what(), TMsgKind::Error);
+    return false;
   }
 }
 

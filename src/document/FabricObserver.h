@@ -28,6 +28,12 @@ public:
   virtual void RefreshCartonViews() {}
   virtual void RepaintJacquardGrid() {}
   virtual void BuildLisageGrid() {}
+  // The colour-usage strips were switched on or off.
+  virtual void JacquardLayoutViews() {}
+
+  // Colourway editor: the yarn name shown in its warp (or weft) grid at
+  // column, row, after the colour box recoloured a slot.
+  virtual void SetColourwayGridCell(bool weft, int column, int row, const std::string& text) {}
 
   // Main window: colourway tool bar caption ("Variante 2"), colour box,
   // re-running an open simulation, and the load-warning window.

@@ -76,6 +76,16 @@ std::vector<std::string> FoldSequenceTokens(std::vector<std::string> tokens) {
       }
       return count;
     };
+    // The next position of the same token: a copy of a block starts there,
+    // so only those lengths are tried, shortest first.
+    std::vector<std::size_t> next(tokens.size(), tokens.size());
+    {
+      std::vector<std::size_t> seen(idOf.size(), tokens.size());
+      for (std::size_t k = tokens.size(); k-- > 0;) {
+        next[k] = seen[ids[k]];
+        seen[ids[k]] = k;
+      }
+    }
     std::vector<std::string> items;
     std::size_t i = 0, n = tokens.size();
     while (i < n) {
@@ -86,9 +96,9 @@ std::vector<std::string> FoldSequenceTokens(std::vector<std::string> tokens) {
       }
       std::int32_t repeats = 1;
       std::size_t block = 0;
-      for (std::size_t l = 2; l <= d / 2 + 1; ++l) {
-        // A copy must start with the block's first token.
-        if (l < d && ids[i + l] != ids[i]) continue;
+      for (std::size_t at = next[i]; at < n && at - i <= d / 2 + 1; at = next[at]) {
+        const std::size_t l = at - i;
+        if (l < 2) continue;
         repeats = repeatsOf(i, l, n);
         if (repeats > 1) {
           block = l;

@@ -7,11 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <vector>
 
 #include "document/BitmapStripFile.h"
+#include "document/WindowsMemoryInfo.h"
 #include "imaging/DibImage.h"
+#include "platform/BandRunner.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
@@ -32,6 +35,31 @@ void WaveCopy(TDibImage& target, const TDibImage& source) {
   CreateDib32(target, source.GetWidth(), source.GetHeight());
   for (int y = 0; y < source.GetHeight(); ++y)
     std::memcpy(target.GetScanLine(y), source.GetScanLine(y), std::size_t(source.GetWidth()) * 4);
+}
+
+// Half up: the blends are never negative.
+inline std::uint32_t WaveRound(double v) { return std::uint32_t(v + 0.5); }
+
+// Each channel of a (1 - w) + b w.
+inline std::uint32_t WaveBlend(std::uint32_t a, std::uint32_t b, double w) {
+  std::uint32_t out = 0;
+  for (int c = 0; c < 32; c += 8) out |= WaveRound(((a >> c) & 0xFF) * (1 - w) + ((b >> c) & 0xFF) * w) << c;
+  return out;
+}
+
+// Runs rows(first, last) over the bands; progress per row only on one worker.
+template <class Rows>
+void WaveBands(int h, int workers, const TWaveProgress& progress, Rows rows) {
+  if (workers <= 1) {
+    for (int j = 0; j < h; ++j) {
+      if (progress) progress(j, h);
+      rows(j, j + 1);
+    }
+    return;
+  }
+  if (progress) progress(0, h);
+  RunBands(h, workers, rows);
+  if (progress) progress(h, h);
 }
 
 // The column wave's row offset at column d, or the row wave's column offset at row e.
@@ -96,12 +124,23 @@ std::uint32_t WaveSample(const TDibImage& s, double x, double y) {
   for (int c = 0; c < 32; c += 8) {
     const double top = ((p00 >> c) & 0xFF) * (1 - wx) + ((p10 >> c) & 0xFF) * wx;
     const double bottom = ((p01 >> c) & 0xFF) * (1 - wx) + ((p11 >> c) & 0xFF) * wx;
-    out |= std::uint32_t(std::lround(top * (1 - wy) + bottom * wy)) << c;
+    out |= WaveRound(top * (1 - wy) + bottom * wy) << c;
   }
   return out;
 }
 
-void WaveDistortByColumn(TDibImage& target, const TDibImage& source, std::int32_t a, const TWaveProgress& progress) {
+std::int32_t LargestAllocatableMegabytes(const TWindowsMemoryInfo& memory) {
+  return std::int32_t(std::min<std::uint64_t>(memory.AvailPhysBytes / 1000000, std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int32_t LargestAllocatableMegabytes() {
+  TWindowsMemoryInfo& memory = WindowsMemoryInfo();
+  memory.Refresh();
+  return LargestAllocatableMegabytes(memory);
+}
+
+void WaveDistortByColumn(TDibImage& target, const TDibImage& source, std::int32_t a, const TWaveProgress& progress,
+                         int workers) {
   if (!WaveIs32(source) || source.GetWidth() == 0 || source.GetHeight() == 0) {
     target.Clear();
     return;
@@ -111,24 +150,47 @@ void WaveDistortByColumn(TDibImage& target, const TDibImage& source, std::int32_
   CreateDib32(target, w, h);
   std::vector<double> offset(static_cast<std::size_t>(w));
   for (int d = 0; d < w; ++d) offset[std::size_t(d)] = WaveOffset(a, d, w);
-  for (int j = 0; j < h; ++j) {
-    if (progress) progress(j, h);
-    auto* row = reinterpret_cast<std::uint32_t*>(target.GetScanLine(j));
-    for (int d = 0; d < w; ++d) row[d] = WaveSample(source, d, j + offset[std::size_t(d)]);
-  }
+  // x is whole: the sample blends two pixels of one column, as WaveSample would.
+  WaveBands(h, workers, progress, [&](int first, int last) {
+    for (int j = first; j < last; ++j) {
+      auto* row = reinterpret_cast<std::uint32_t*>(target.GetScanLine(j));
+      for (int d = 0; d < w; ++d) {
+        const double y = j + offset[std::size_t(d)], fy = std::floor(y);
+        if (!(fy >= -1 && fy < h)) {
+          row[d] = WaveOuterColour;
+          continue;
+        }
+        const int y0 = int(fy);
+        row[d] = WaveBlend(WavePixel(source, d, y0), WavePixel(source, d, y0 + 1), y - fy);
+      }
+    }
+  });
 }
 
-void WaveDistortByRow(TDibImage& target, const TDibImage& source, std::int32_t a, const TWaveProgress& progress) {
+void WaveDistortByRow(TDibImage& target, const TDibImage& source, std::int32_t a, const TWaveProgress& progress,
+                      int workers) {
   if (!WaveIs32(source) || source.GetWidth() == 0 || source.GetHeight() == 0) return;
   const int w = source.GetWidth(), h = source.GetHeight();
   if (a == 0 || h == 1) return WaveCopy(target, source);
   CreateDib32(target, w, h);
-  for (int e = 0; e < h; ++e) {
-    if (progress) progress(e, h);
-    const double off = WaveOffset(a, e, h);
-    auto* row = reinterpret_cast<std::uint32_t*>(target.GetScanLine(e));
-    for (int c = 0; c < w; ++c) row[c] = WaveSample(source, c + off, e);
-  }
+  // y is whole: the sample blends two neighbours of one row.
+  WaveBands(h, workers, progress, [&](int first, int last) {
+    for (int e = first; e < last; ++e) {
+      const double off = WaveOffset(a, e, h);
+      const auto* in = reinterpret_cast<const std::uint32_t*>(source.GetScanLine(e));
+      auto* row = reinterpret_cast<std::uint32_t*>(target.GetScanLine(e));
+      for (int c = 0; c < w; ++c) {
+        const double x = c + off, fx = std::floor(x);
+        if (!(fx >= -1 && fx < w)) {
+          row[c] = WaveOuterColour;
+          continue;
+        }
+        const int x0 = int(fx);
+        const std::uint32_t p0 = x0 >= 0 ? in[x0] : WaveOuterColour, p1 = x0 + 1 < w ? in[x0 + 1] : WaveOuterColour;
+        row[c] = WaveBlend(p0, p1, x - fx);
+      }
+    }
+  });
 }
 
 bool WaveDistortToBmpFile(const std::string& fileName, std::int32_t a1, std::int32_t a2,

@@ -9,22 +9,30 @@
 #include <string>
 
 class TDibImage;
+class TWindowsMemoryInfo;
 
-// Progress per row (k of n); the caller resets the bar.
+// Progress per row (k of n); the caller resets the bar. With several
+// workers it is told only at the start and the end, on the calling thread.
 using TWaveProgress = std::function<void(std::int64_t, std::int64_t)>;
+
+// The memory the system can give now, in units of 1,000,000 bytes: what
+// MemAvailable says, since a trial allocation always succeeds under overcommit.
+std::int32_t LargestAllocatableMegabytes();
+std::int32_t LargestAllocatableMegabytes(const TWindowsMemoryInfo& memory);
 
 // Bilinear sample of a 32-bit picture at (x, y); outside it, opaque white.
 std::uint32_t WaveSample(const TDibImage& source, double x, double y);
 
 // target(d, j) := sample(source, d, j + A sin(A pi d / (W - 1))): target
 // takes source's size. An empty source empties target; amplitude 0 and a
-// picture one pixel wide copy the source unchanged.
+// picture one pixel wide copy the source unchanged. The rows are shared
+// among workers in bands; the pixels do not depend on their number.
 void WaveDistortByColumn(TDibImage& target, const TDibImage& source, std::int32_t amplitude,
-                         const TWaveProgress& progress = {});
+                         const TWaveProgress& progress = {}, int workers = 1);
 // target(c, e) := sample(source, c + A sin(A pi e / (H - 1)), e), the same
 // rules with a picture one pixel high.
 void WaveDistortByRow(TDibImage& target, const TDibImage& source, std::int32_t amplitude,
-                      const TWaveProgress& progress = {});
+                      const TWaveProgress& progress = {}, int workers = 1);
 
 // Both waves on a picture file, the result put back into that file as a
 // 32-bit bitmap, right way up. The intermediate goes to an exclusive file of

@@ -1,9 +1,11 @@
 #include "reports/CadReportObjects.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <memory>
 
+#include "platform/Errors.h"
 #include "reports/ReportEngine.h"
 
 namespace {
@@ -166,6 +168,52 @@ void TCadGeneralLayoutObject::Load(const TReportProps& props) {
   UseLongName = props.Flag("uselongname");
 }
 
+namespace {
+
+constexpr const char* CadPerformanceCodeNames[CadPerformanceCodeCount] = {
+    "mono_stretch", "bi_stretch", "easy_care", "fast_drying_fabric", "water_repellent", "water_proof",
+    "breathable_waterproof", "breathing", "coating", "membrane", "multi_layer", "double_face", "climatic", "thermal",
+    "fleece", "stain_resistance", "anti_UV", "anti_bacterial", "high_resistance", "reflecting"};
+
+}  // namespace
+
+const char* CadPerformanceCodeName(TCadPerformanceCode code) {
+  const int i = int(code);
+  return i >= 0 && i < CadPerformanceCodeCount ? CadPerformanceCodeNames[i] : "";
+}
+
+std::optional<TCadPerformanceCode> CadPerformanceCodeFromName(const std::string& name) {
+  for (int i = 0; i < CadPerformanceCodeCount; ++i) {
+    const std::string n = CadPerformanceCodeNames[i];
+    if (n.size() == name.size() &&
+        std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+      return TCadPerformanceCode(i);
+  }
+  return std::nullopt;
+}
+
+void TCadPerformanceCodeObject::Load(const TReportProps& props) {
+  TCadPictureObject::Load(props);
+  const std::string code = props.Get("code", "mono_stretch");
+  const auto known = CadPerformanceCodeFromName(code);
+  if (!known) throw ERefusedValue("unknown performance code " + code);
+  Code = *known;
+  AutoSize = props.Flag("autosize");
+  Field = props.Get("field");
+}
+
+void TCadPerformanceCodeObject::CollectExpressions(std::vector<std::string>& expressions) const {
+  if (!Field.empty()) expressions.push_back(Field);
+}
+
+void TCadPerformanceCodeObject::Draw(TReportContext& context, const TReportRect& box, TDisplayPage& page) {
+  if (Field.empty()) return TCadPictureObject::Draw(context, box, page);
+  if (!FieldPicture || FieldPicture->Width <= 0 || FieldPicture->Height <= 0) return;
+  const TReportRect r = LayoutPicture(box, FieldPicture->Width, FieldPicture->Height, Layout);
+  page.Items.push_back(DisplayImage(ReportUnitsToTenths(r.X), ReportUnitsToTenths(r.Y), ReportUnitsToTenths(r.W),
+                                    ReportUnitsToTenths(r.H), FieldPicture));
+}
+
 std::shared_ptr<const TDisplayPixels> CadBrushPicture() {
   auto px = std::make_shared<TDisplayPixels>();
   px->Width = 64, px->Height = 40;
@@ -240,4 +288,7 @@ void RegisterCadReportObjects() {
   RegisterReportObject("pattern", [] { return std::make_unique<TCadPatternObject>(); });
   RegisterReportObject("palette", [] { return std::make_unique<TCadPaletteObject>(); });
   RegisterReportObject("ruler", [] { return std::make_unique<TCadRulerObject>(); });
+  RegisterReportObject("heddlestext", [] { return std::make_unique<TCadHeddlesTextObject>(); });
+  RegisterReportObject("densitytext", [] { return std::make_unique<TCadDensityTextObject>(); });
+  RegisterReportObject("performancecode", [] { return std::make_unique<TCadPerformanceCodeObject>(); });
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,6 +132,36 @@ public:
   TCadSequenceTextType YarnType = TCadSequenceTextType::Warp;
   void Load(const TReportProps& props) override;
   void CollectExpressions(std::vector<std::string>& expressions) const override;
+};
+
+// "heddlestext" and "densitytext": the heddles and density listings of the
+// Article record, loaded at fill time (the heddles for dobby fabrics only).
+class TCadHeddlesTextObject : public TReportRichText {};
+class TCadDensityTextObject : public TReportRichText {};
+
+// The twenty performance codes, in their stored order.
+enum class TCadPerformanceCode {
+  MonoStretch, BiStretch, EasyCare, FastDrying, WaterRepellent, WaterProof, BreathableWaterproof, Breathing,
+  Coating, Membrane, MultiLayer, DoubleFace, Climatic, Thermal, Fleece, StainResistance, AntiUV,
+  AntiBacterial, HighResistance, Reflecting
+};
+inline constexpr int CadPerformanceCodeCount = 20;
+// "mono_stretch" ... "reflecting"; a name that is none of them gives nothing.
+const char* CadPerformanceCodeName(TCadPerformanceCode code);
+std::optional<TCadPerformanceCode> CadPerformanceCodeFromName(const std::string& name);
+
+// "performancecode": one performance code as a neutral pictogram of our own
+// with its name below; a picture field bound to the object replaces it.
+class TCadPerformanceCodeObject : public TCadPictureObject {
+public:
+  TCadPerformanceCode Code = TCadPerformanceCode::MonoStretch;
+  bool AutoSize = false;
+  std::string Field;  // "DataSet.Field" holding picture bytes
+  // The field's picture once fetched; empty when the field gave none.
+  std::shared_ptr<const TDisplayPixels> FieldPicture;
+  void Load(const TReportProps& props) override;
+  void CollectExpressions(std::vector<std::string>& expressions) const override;
+  void Draw(TReportContext& context, const TReportRect& box, TDisplayPage& page) override;
 };
 
 // "care": the five care symbols of the report's colourway, drawn as

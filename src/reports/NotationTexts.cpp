@@ -215,6 +215,10 @@ std::int32_t BracketIndex(const std::string& token, const std::string& none) {
 
 }  // namespace
 
+std::int32_t ParseNotationIndexToken(const std::string& token, const std::string& noneSign) {
+  return BracketIndex(token, noneSign);
+}
+
 std::int32_t ParseDraftingIndexToken(const std::string& token) { return BracketIndex(token, LangText("IDS_1187")); }
 
 std::int32_t ParsePegPlanIndexToken(const std::string& token) { return BracketIndex(token, LangText("IDS_1187")); }

@@ -32,6 +32,8 @@ TDraftingNotation BuildDraftingNotation(TDM& dm, std::int32_t endCount, bool sho
                                         bool withSelvedges, bool group);
 // "<k>" gives k - 1; "<Ø>" (the none sign) gives -1; anything else -1 too.
 std::int32_t ParseDraftingIndexToken(const std::string& token);
+// Either of the two with the none sign ("IDS_1187") fetched once by the caller.
+std::int32_t ParseNotationIndexToken(const std::string& token, const std::string& noneSign);
 std::string BuildPegPlanNotation(const TDM& dm, std::int32_t pickCount, bool showWeftColours, bool mergeIdentical);
 std::int32_t ParsePegPlanIndexToken(const std::string& token);
 

@@ -96,9 +96,32 @@ TDisplayItem DisplayImage(std::int32_t x, std::int32_t y, std::int32_t w, std::i
   return i;
 }
 
+TDisplayItem DisplayCells(std::int32_t x, std::int32_t y, std::int32_t cellW, std::int32_t cellH,
+                          const std::vector<TReportColor>& fills, std::int32_t penWidth, TReportColor pen) {
+  auto px = std::make_shared<TDisplayPixels>();
+  px->Width = std::int32_t(fills.size());
+  px->Height = 1;
+  px->Rgba.resize(fills.size() * 4);
+  for (std::size_t k = 0; k < fills.size(); ++k) {
+    px->Rgba[k * 4] = std::uint8_t(fills[k] >> 16), px->Rgba[k * 4 + 1] = std::uint8_t(fills[k] >> 8);
+    px->Rgba[k * 4 + 2] = std::uint8_t(fills[k]), px->Rgba[k * 4 + 3] = 255;
+  }
+  TDisplayItem i;
+  i.Kind = TDisplayKind::Cells;
+  i.X = x, i.Y = y, i.W = cellW * std::int32_t(fills.size()), i.H = cellH;
+  i.PenWidth = penWidth;
+  i.Pen = pen;
+  i.Image = std::move(px);
+  return i;
+}
+
 std::vector<std::uint8_t> TPreparedReport::Bytes() const {
   TBinaryWriter w;
-  w.WriteSignatureHead(PreparedSignature, PreparedReportVersion, 0);
+  // Readers of version 1 know every kind but the cells.
+  bool cells = false;
+  for (const auto& p : Pages)
+    cells = cells || std::any_of(p.Items.begin(), p.Items.end(), [](auto& i) { return i.Kind == TDisplayKind::Cells; });
+  w.WriteSignatureHead(PreparedSignature, cells ? PreparedReportVersion : 1, 0);
   w.WriteRawString(Name);
   w.WriteI32(std::int32_t(Pages.size()));
   for (const auto& p : Pages) {
@@ -116,7 +139,7 @@ std::vector<std::uint8_t> TPreparedReport::Bytes() const {
         WriteFont(w, i.Font);
         w.WriteU8(std::uint8_t(i.Align));
         w.WriteRawString(i.Link);
-      } else if (i.Kind == TDisplayKind::Image) {
+      } else if (i.Kind == TDisplayKind::Image || i.Kind == TDisplayKind::Cells) {
         const TDisplayPixels empty;
         const TDisplayPixels& px = i.Image ? *i.Image : empty;
         w.WriteI32(px.Width);
@@ -150,7 +173,7 @@ TPreparedReport TPreparedReport::FromBytes(const std::vector<std::uint8_t>& byte
       for (std::int32_t k = 0; k < items; ++k) {
         TDisplayItem i;
         const std::uint8_t kind = r.ReadU8();
-        if (kind < 1 || kind > 5) r.Fail("unknown item kind");
+        if (kind < 1 || kind > (version >= 2 ? 6 : 5)) r.Fail("unknown item kind");
         i.Kind = TDisplayKind(kind);
         i.X = ReadSide(r), i.Y = ReadSide(r), i.W = ReadSide(r), i.H = ReadSide(r), i.PenWidth = ReadSide(r);
         i.Pen = r.ReadU32() & 0xFFFFFF;
@@ -163,7 +186,7 @@ TPreparedReport TPreparedReport::FromBytes(const std::vector<std::uint8_t>& byte
           if (align > 2) r.Fail("unknown alignment");
           i.Align = TTextAlign(align);
           i.Link = r.ReadRawString();
-        } else if (i.Kind == TDisplayKind::Image) {
+        } else if (i.Kind == TDisplayKind::Image || i.Kind == TDisplayKind::Cells) {
           auto px = std::make_shared<TDisplayPixels>();
           px->Width = r.ReadI32();
           px->Height = r.ReadI32();

@@ -14,7 +14,10 @@
 using TReportColor = std::uint32_t;
 inline constexpr TReportColor ReportBlack = 0x000000, ReportWhite = 0xFFFFFF;
 
-enum class TDisplayKind : std::uint8_t { Line = 1, Rect = 2, Ellipse = 3, Text = 4, Image = 5 };
+// Cells: a row of equal cells over the box, Image holding one pixel per
+// cell (its fill; alpha 0 leaves the cell unfilled), each outlined with Pen
+// at PenWidth. One item for a row of a grid keeps large grids small.
+enum class TDisplayKind : std::uint8_t { Line = 1, Rect = 2, Ellipse = 3, Text = 4, Image = 5, Cells = 6 };
 enum class TTextAlign : std::uint8_t { Left = 0, Centre = 1, Right = 2 };
 
 struct TDisplayFont {
@@ -79,6 +82,9 @@ TDisplayItem DisplayText(std::int32_t x, std::int32_t y, std::int32_t w, std::in
                          const TDisplayFont& font, TTextAlign align = TTextAlign::Left);
 TDisplayItem DisplayImage(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
                           std::shared_ptr<const TDisplayPixels> pixels);
+// fills.size() cells of cellW x cellH from (x, y) to the right.
+TDisplayItem DisplayCells(std::int32_t x, std::int32_t y, std::int32_t cellW, std::int32_t cellH,
+                          const std::vector<TReportColor>& fills, std::int32_t penWidth, TReportColor pen = ReportBlack);
 
 class TPreparedReport {
 public:
@@ -103,4 +109,5 @@ public:
 };
 
 inline constexpr const char* PreparedReportExtension = ".vrp";
-inline constexpr std::int32_t PreparedReportVersion = 1;
+// Version 2 added the cells kind; pages without cells are still written as version 1.
+inline constexpr std::int32_t PreparedReportVersion = 2;

@@ -112,13 +112,16 @@ void TMemoryReportDataSet::SetLink(const std::string& field, const std::string& 
 
 void TMemoryReportDataSet::First() {
   pos_ = 0;
+  steps_ = 0;
   while (pos_ < Rows.size() && !Visible(pos_)) ++pos_;
 }
 
 void TMemoryReportDataSet::Next() {
-  if (pos_ < Rows.size()) ++pos_;
+  if (pos_ < Rows.size()) ++pos_, ++steps_;
   while (pos_ < Rows.size() && !Visible(pos_)) ++pos_;
 }
+
+IReportDataSet::TPlace TMemoryReportDataSet::Place() const { return {linkField_, linkValue_, steps_}; }
 
 bool TMemoryReportDataSet::Eof() const { return pos_ >= Rows.size(); }
 
@@ -140,6 +143,9 @@ TTableReportDataSet::~TTableReportDataSet() {
 bool TTableReportDataSet::HasField(const std::string& field) const { return table_.FieldIndex(field) >= 0; }
 
 void TTableReportDataSet::SetLink(const std::string& field, const std::string& value) {
+  linkField_ = field;
+  linkValue_ = value;
+  steps_ = 0;
   if (!table_.Active()) table_.Open();
   if (field.empty()) {
     table_.ClearFilter();
@@ -158,9 +164,15 @@ void TTableReportDataSet::SetLink(const std::string& field, const std::string& v
 void TTableReportDataSet::First() {
   if (!table_.Active()) table_.Open();
   table_.First();
+  steps_ = 0;
 }
 
-void TTableReportDataSet::Next() { table_.Next(); }
+void TTableReportDataSet::Next() {
+  if (!Eof()) ++steps_;
+  table_.Next();
+}
+
+IReportDataSet::TPlace TTableReportDataSet::Place() const { return {linkField_, linkValue_, steps_}; }
 bool TTableReportDataSet::Eof() const { return !table_.Active() || table_.IsEmpty() || table_.Eof(); }
 
 std::string TTableReportDataSet::Text(const std::string& field) const {

@@ -32,6 +32,18 @@ public:
   virtual bool Eof() const = 0;
   virtual std::string Text(const std::string& field) const = 0;
   virtual std::vector<std::uint8_t> Bytes(const std::string& field) const = 0;
+
+  // Where the dataset stands (its link, the records passed since First), so
+  // that an object may look at other records and put the band's record back.
+  struct TPlace {
+    std::string LinkField, LinkValue;
+    std::int64_t Steps = 0;
+  };
+  virtual TPlace Place() const = 0;
+  void Restore(const TPlace& place) {
+    SetLink(place.LinkField, place.LinkValue);
+    for (std::int64_t i = 0; i < place.Steps && !Eof(); ++i) Next();
+  }
 };
 
 // Rows of texts in memory.
@@ -46,12 +58,14 @@ public:
   bool Eof() const override;
   std::string Text(const std::string& field) const override;
   std::vector<std::uint8_t> Bytes(const std::string& field) const override;
+  TPlace Place() const override;
 
 private:
   bool Visible(std::size_t row) const;
   int FieldOf(const std::string& field) const;
   std::string linkField_, linkValue_;
   std::size_t pos_ = 0;
+  std::int64_t steps_ = 0;
 };
 
 // A table of the data module.
@@ -66,10 +80,13 @@ public:
   bool Eof() const override;
   std::string Text(const std::string& field) const override;
   std::vector<std::uint8_t> Bytes(const std::string& field) const override;
+  TPlace Place() const override;
 
 private:
   TDataSet& table_;
   bool filtered_ = false;
+  std::string linkField_, linkValue_;
+  std::int64_t steps_ = 0;
 };
 
 // A user function: numeric arguments, a text (empty when it has no value).

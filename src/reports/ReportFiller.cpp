@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "document/DM.h"
@@ -74,17 +76,22 @@ void CadWhiteBackground(TCadPicture& p) { p.Items.push_back(DisplayRect(0, 0, p.
 struct TCadNotationEvent {
   enum Kind { Row, Open, Close } What = Row;
   std::string Token;  // Row: "<k>"; Open: the count
+  int Index = -1;     // Row: k - 1, -1 for none
 };
 
 std::vector<TCadNotationEvent> ReadCadNotation(const std::string& text) {
   std::vector<TCadNotationEvent> out;
   std::string count;
+  // Fetched once: a long notation has a token per pick.
+  const std::string none = LangText("IDS_1187");
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char ch = text[i];
     if (ch == '<') {
       const std::size_t close = text.find('>', i);
       if (close == std::string::npos) break;
-      out.push_back({TCadNotationEvent::Row, text.substr(i, close - i + 1)});
+      std::string token = text.substr(i, close - i + 1);
+      const int index = ParseNotationIndexToken(token, none);
+      out.push_back({TCadNotationEvent::Row, std::move(token), index});
       i = close;
       count.clear();
     } else if (ch >= '0' && ch <= '9') {
@@ -147,6 +154,7 @@ TCadPicture DrawWeavePicture(const TDM& dm, const TCadWeaveObject& object) {
   if (K < 1) return p;
   CadWhiteBackground(p);
   TCadCanvas canvas{p, CadPointFont(object.Zoom * 12 / 10 - 2)};
+  std::vector<TReportColor> fills(static_cast<std::size_t>(shafts));
   int row = K, x = 0;
   for (int pick = 0; pick < d.PegPlanPicks; ++pick) {
     if (row < 1) row = K, x += W;
@@ -157,9 +165,9 @@ TCadPicture DrawWeavePicture(const TDM& dm, const TCadWeaveObject& object) {
     for (int s = 0; s < shafts; ++s) {
       int q = dm.Settings.FirstShaftAtRight ? shafts - s - 1 : s;
       if (object.Reverse) q = shafts - q - 1;
-      const bool raised = d.PegPoint(pick % picks, s) == 0;
-      canvas.Rect(x + q * c, (row - 1) * c, x + (q + 1) * c, row * c, raised ? ReportBlack : ReportWhite);
+      fills[std::size_t(q)] = d.PegPoint(pick % picks, s) == 0 ? ReportBlack : ReportWhite;
     }
+    if (shafts > 0) p.Items.push_back(DisplayCells(x, (row - 1) * c, c, c, fills, 1));
     --row;
   }
   return p;
@@ -184,7 +192,8 @@ TCadPicture DrawPegPlanPicture(const TDM& dm, const TCadPegPlanObject& object) {
   const int K = p.H / c;
   if (K < 1) return p;
   // Items are large: growing the list pick by pick would copy them over and over.
-  p.Items.reserve(std::size_t(N) * std::size_t(S + 4) + std::size_t(N / K + 1) * std::size_t(2 * S + 8) + 64);
+  p.Items.reserve(std::size_t(N) * 6 + std::size_t(N / K + 1) * std::size_t(2 * S + 8) + 64);
+  std::vector<TReportColor> fills(static_cast<std::size_t>(S));
   CadWhiteBackground(p);
   TCadCanvas canvas{p, CadPointFont(object.Zoom * 12 / 10 - 2)};
   const int colourX = 2 * c, regulatorX = (2 + (object.ShowYarnColor ? 1 : 0)) * c, densityX = L * c;
@@ -229,7 +238,7 @@ TCadPicture DrawPegPlanPicture(const TDM& dm, const TCadPegPlanObject& object) {
       }
       continue;
     }
-    const int k = ParsePegPlanIndexToken(ev.Token);
+    const int k = ev.Index;
     if (k < 0) continue;
     const int row = placed++;
     const int x0 = colLeft(row), y1 = rowTop(row), y2 = rowBottom(row);
@@ -252,10 +261,9 @@ TCadPicture DrawPegPlanPicture(const TDM& dm, const TCadPegPlanObject& object) {
       }
     }
     const int weft = CadSlot(d.WeftSequence, k, d.WeftRepeat);
-    for (int s = 0; s < S; ++s) {
-      const bool white = d.PegPoint(k % picks, s) != 0 || weft == 255;
-      canvas.Rect(x0 + shaftX(s), y1, x0 + shaftX(s) + c, y2, white ? ReportWhite : ReportBlack);
-    }
+    // The pick's shafts as one row of cells: a long peg plan stays a small list.
+    for (int s = 0; s < S; ++s) fills[std::size_t(s)] = d.PegPoint(k % picks, s) != 0 || weft == 255 ? ReportWhite : ReportBlack;
+    if (S > 0) p.Items.push_back(DisplayCells(x0 + shaftX(0), y1, c, y2 - y1, fills, 1));
     const bool regulated = CadSlot(d.RegulatorSequence, k, d.RegulatorRepeat) != 0;
     canvas.Rect(x0 + regulatorX, y1, x0 + regulatorX + c, y2, regulated ? CadRed : ReportWhite);
     if (object.ShowYarnColor && weft != 255) {
@@ -372,7 +380,7 @@ TCadPicture DrawDraftingPicture(TDM& dm, const TCadDraftingObject& object) {
       }
       continue;
     }
-    const int k = ParseDraftingIndexToken(ev.Token);
+    const int k = ev.Index;
     if (k < 0 || std::size_t(k) >= notation.Shafts.size()) continue;
     const int t = placed++;
     const int x = threadLeft(t), y0 = bandTop(t);
@@ -732,6 +740,187 @@ TCadPicture DrawDrawDownPicture(TDM& dm, const TCadDrawDownObject& object) {
   return p;
 }
 
+TCadPicture DrawPerformanceCodePicture(TCadPerformanceCode code) {
+  // A round badge 90 across with a pictogram of our own, the code's name
+  // below it: what the code means, in no one else's drawing.
+  TCadPicture p{140, 150, {}};
+  TCadCanvas canvas{p, CadPointFont(4)};
+  auto ellipse = [&](int x, int y, int w, int h, std::optional<TReportColor> fill, TReportColor pen = ReportBlack) {
+    TDisplayItem e = DisplayRect(x, y, w, h, 1, fill, pen);
+    e.Kind = TDisplayKind::Ellipse;
+    p.Items.push_back(e);
+  };
+  auto arrow = [&](int x1, int y1, int x2, int y2) {
+    canvas.Line(x1, y1, x2, y2);
+    // Heads of 8 units, at 45 degrees to the shaft.
+    const double dx = x2 - x1, dy = y2 - y1, len = std::max(std::hypot(dx, dy), 1.0);
+    const double ux = dx / len * 8, uy = dy / len * 8;
+    canvas.Line(x2, y2, int(std::lround(x2 - ux + uy)), int(std::lround(y2 - uy - ux)));
+    canvas.Line(x2, y2, int(std::lround(x2 - ux - uy)), int(std::lround(y2 - uy + ux)));
+  };
+  auto both = [&](int x1, int y1, int x2, int y2) {
+    arrow(x1, y1, x2, y2);
+    arrow(x2, y2, x1, y1);
+  };
+  auto drop = [&](int cx, int top, bool filled) {
+    canvas.Line(cx, top, cx - 9, top + 16, CadBlue);
+    canvas.Line(cx, top, cx + 9, top + 16, CadBlue);
+    ellipse(cx - 10, top + 10, 20, 16, filled ? std::optional<TReportColor>(CadBlue) : std::nullopt, CadBlue);
+  };
+  auto wave = [&](int x, int y, int w) {
+    for (int i = 0; i + 10 <= w; i += 10) canvas.Line(x + i, y + (i / 10 % 2 ? 5 : -5), x + i + 10, y + (i / 10 % 2 ? -5 : 5));
+  };
+  auto sun = [&](int cx, int cy) {
+    ellipse(cx - 10, cy - 10, 20, 20, CadYellow);
+    for (int k = 0; k < 8; ++k) {
+      const double a = k * 3.14159265358979 / 4;
+      canvas.Line(int(std::lround(cx + 14 * std::cos(a))), int(std::lround(cy + 14 * std::sin(a))),
+                  int(std::lround(cx + 20 * std::cos(a))), int(std::lround(cy + 20 * std::sin(a))));
+    }
+  };
+  auto crossOut = [&] { canvas.Line(40, 20, 100, 80, CadRed); };
+  ellipse(25, 5, 90, 90, std::nullopt);
+  const int cx = 70, cy = 50;
+  switch (code) {
+    case TCadPerformanceCode::MonoStretch: both(40, cy, 100, cy); break;
+    case TCadPerformanceCode::BiStretch:
+      both(40, cy, 100, cy);
+      both(cx, 20, cx, 80);
+      break;
+    case TCadPerformanceCode::EasyCare:
+      canvas.Line(45, 50, 62, 68);
+      canvas.Line(62, 68, 95, 30);
+      break;
+    case TCadPerformanceCode::FastDrying:
+      sun(cx, 35);
+      wave(45, 72, 50);
+      break;
+    case TCadPerformanceCode::WaterRepellent:
+      drop(cx, 20, false);
+      canvas.Line(40, 62, 100, 62);
+      arrow(cx + 10, 58, 95, 40);
+      break;
+    case TCadPerformanceCode::WaterProof:
+      drop(cx, 20, true);
+      canvas.Rect(40, 60, 100, 68, ReportBlack);
+      break;
+    case TCadPerformanceCode::BreathableWaterproof:
+      drop(cx, 18, true);
+      canvas.Rect(40, 54, 100, 60, ReportBlack);
+      arrow(55, 85, 55, 64);
+      arrow(85, 85, 85, 64);
+      break;
+    case TCadPerformanceCode::Breathing:
+      for (int x : {50, 70, 90}) arrow(x, 80, x, 25);
+      break;
+    case TCadPerformanceCode::Coating:
+      canvas.Rect(40, 38, 100, 48, ReportBlack);
+      canvas.Rect(40, 50, 100, 62, std::nullopt);
+      break;
+    case TCadPerformanceCode::Membrane:
+      canvas.Rect(40, 32, 100, 42, std::nullopt);
+      for (int x = 40; x < 100; x += 12) canvas.Line(x, 50, x + 7, 50);
+      canvas.Rect(40, 58, 100, 68, std::nullopt);
+      break;
+    case TCadPerformanceCode::MultiLayer:
+      for (int y : {28, 44, 60}) canvas.Rect(40, y, 100, y + 12, std::nullopt);
+      break;
+    case TCadPerformanceCode::DoubleFace:
+      canvas.Rect(40, 30, 68, 70, ReportBlack);
+      canvas.Rect(72, 30, 100, 70, std::nullopt);
+      break;
+    case TCadPerformanceCode::Climatic:
+      canvas.Rect(65, 20, 75, 62, std::nullopt);
+      ellipse(60, 58, 20, 20, CadRed);
+      canvas.Rect(67, 40, 73, 62, CadRed, CadRed);
+      break;
+    case TCadPerformanceCode::Thermal:
+      for (int y : {35, 50, 65}) wave(45, y, 50);
+      break;
+    case TCadPerformanceCode::Fleece:
+      for (int y : {32, 50, 68})
+        for (int x = 42; x <= 90; x += 12) ellipse(x, y - 5, 10, 10, std::nullopt);
+      break;
+    case TCadPerformanceCode::StainResistance:
+      ellipse(48, 32, 44, 34, CadSilver);
+      crossOut();
+      break;
+    case TCadPerformanceCode::AntiUV:
+      sun(cx, cy);
+      crossOut();
+      break;
+    case TCadPerformanceCode::AntiBacterial:
+      for (auto [x, y] : {std::pair{52, 36}, {78, 34}, {64, 56}, {86, 62}, {48, 64}}) ellipse(x, y, 9, 9, ReportBlack);
+      crossOut();
+      break;
+    case TCadPerformanceCode::HighResistance:
+      canvas.Line(45, 25, 95, 25);
+      canvas.Line(95, 25, 95, 55);
+      canvas.Line(95, 55, cx, 80);
+      canvas.Line(cx, 80, 45, 55);
+      canvas.Line(45, 55, 45, 25);
+      break;
+    case TCadPerformanceCode::Reflecting:
+      canvas.Line(cx, 25, 95, 70);
+      canvas.Line(95, 70, 45, 70);
+      canvas.Line(45, 70, cx, 25);
+      arrow(cx, 55, 40, 30);
+      arrow(cx, 55, 100, 30);
+      break;
+  }
+  std::string name = CadPerformanceCodeName(code);
+  std::replace(name.begin(), name.end(), '_', ' ');
+  canvas.CentredText(0, 100, 140, 130, name);
+  return p;
+}
+
+namespace {
+
+// A listing's rich text from its Article blob; nothing when the report has none.
+void CadLoadListing(TReportRichText& listing, TReportContext& context, const char* field) {
+  listing.Field.clear();
+  listing.Rtf.clear();
+  listing.Literal = true;
+  try {
+    const auto bytes = context.FieldBytes(field);
+    listing.Rtf.assign(bytes.begin(), bytes.end());
+  } catch (const std::exception&) {
+    // A report without the Article table lists nothing.
+  }
+}
+
+std::optional<long double> CadNumber(const std::string& text) {
+  double v = 0;
+  const char* end = text.data() + text.size();
+  const auto r = std::from_chars(text.data(), end, v);
+  if (r.ec != std::errc() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+// "Consumption" of the yarn records of the report's colourway, by slot.
+std::vector<std::optional<long double>> CadRecordWeights(TReportContext& context, const char* name, const std::string& var) {
+  std::vector<std::optional<long double>> out;
+  const auto it = context.DataSets.find(name);
+  if (it == context.DataSets.end() || !it->second) return out;
+  IReportDataSet& ds = *it->second;
+  if (!ds.HasField("Consumption") || !ds.HasField("YarnNumber")) return out;
+  // The layout may stand in a band over these very records: put its record back.
+  const IReportDataSet::TPlace place = ds.Place();
+  if (!var.empty() && ds.HasField("VarNumber")) ds.SetLink("VarNumber", var);
+  else ds.SetLink({}, {});
+  for (ds.First(); !ds.Eof(); ds.Next()) {
+    const auto slot = CadNumber(ds.Text("YarnNumber"));
+    if (!slot || *slot < 0 || *slot >= MaxColourSlots) continue;
+    const std::size_t i = std::size_t(*slot);
+    if (out.size() <= i) out.resize(i + 1);
+    out[i] = CadNumber(ds.Text("Consumption"));
+  }
+  ds.Restore(place);
+  return out;
+}
+
+}  // namespace
+
 void TReportFiller::BeforePrint(TReportObject& object, TReportContext& context) {
   auto& d = dm_.Doc();
   // The report's colourway: the Article record's variant.
@@ -790,7 +979,31 @@ void TReportFiller::BeforePrint(TReportObject& object, TReportContext& context) 
     std::string warp = field("WarpPattern"), weft = field("WeftPattern");
     if (warp.empty()) warp = BuildWarpRepeatText(dm_);
     if (weft.empty()) weft = BuildWeftRepeatText(dm_);
-    o->Picture = DrawGeneralPatternLayout(dm_, *o, warp, weft);
+    TCadLayoutWeights weights;
+    const std::string var = field("VarNumber");
+    weights.Warp = CadRecordWeights(context, "Warp", var);
+    weights.Weft = CadRecordWeights(context, "Weft", var);
+    o->Picture = DrawGeneralPatternLayout(dm_, *o, warp, weft, weights);
+  } else if (auto* o = dynamic_cast<TCadHeddlesTextObject*>(&object)) {
+    if (!d.JacquardMode) CadLoadListing(*o, context, "Article.HeddlesSetting");
+  } else if (auto* o = dynamic_cast<TCadDensityTextObject*>(&object)) {
+    CadLoadListing(*o, context, "Article.DensitySetting");
+  } else if (auto* o = dynamic_cast<TCadPerformanceCodeObject*>(&object)) {
+    o->Picture = DrawPerformanceCodePicture(o->Code);
+    // A bound picture field, fetched after the fill, takes the pictogram's place.
+    o->FieldPicture = nullptr;
+    if (!o->Field.empty()) {
+      try {
+        o->FieldPicture = DecodeReportPicture(context.FieldBytes(o->Field));
+      } catch (const std::exception&) {
+        // An unknown field leaves the picture empty.
+      }
+    }
+    if (o->AutoSize) {
+      const double w = o->FieldPicture ? o->FieldPicture->Width : o->Picture.W * ReportUnitsPerMm / 10;
+      const double h = o->FieldPicture ? o->FieldPicture->Height : o->Picture.H * ReportUnitsPerMm / 10;
+      if (w > 0 && h > 0) o->Box.W = w, o->Box.H = h;
+    }
   } else if (auto* o = dynamic_cast<TCadCareObject*>(&object)) {
     o->Picture = DrawCarePicture(dm_, d.CurrentColourway);
   } else if (auto* o = dynamic_cast<TCadRulerObject*>(&object)) {
@@ -1168,9 +1381,11 @@ std::string CadWeightUnit(long double factor) {
 }  // namespace
 
 TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& object, const std::string& warpText,
-                                     const std::string& weftText) {
+                                     const std::string& weftText, const TCadLayoutWeights& weights) {
   auto& d = dm.Doc();
   const int c = 20, N = 10;
+  // An unset unit factor (0) weighs in the stored unit, as the sheet's values do.
+  const long double weightFactor = dm.Settings.WeightUnitFactor > 0 ? dm.Settings.WeightUnitFactor : 1.0L;
   const bool independent = dm.Settings.IndependentSelvedges;
   const bool selvedges = independent && d.LeftSelvedgeEnds > 0, rightSelvedges = independent && d.RightSelvedgeEnds > 0;
   // The warp line: left selvedge, repeat, remaining ends, right selvedge.
@@ -1189,7 +1404,10 @@ TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& obj
   const auto sections = drafting ? BuildDraftingSections(dm) : std::vector<TDraftingString>{};
 
   TCadPicture p;
-  TCadCanvas canvas{p, CadPointFont(6)};
+  // 4 points: a line of text stays inside a 2 mm cell.
+  TDisplayFont layoutFont;
+  layoutFont.Size = 40;
+  TCadCanvas canvas{p, layoutFont};
   const int Hw = object.UseWarpSequence ? (G + 5) * c : 0;
   const int warpW = object.UseWarpSequence ? (K + N + 12) * c : 0;
   int draftingW = 0;
@@ -1207,7 +1425,12 @@ TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& obj
 
   auto cell = [&](int col1, int col2, int row, int y0, const std::string& text, TReportColor colour = ReportBlack) {
     canvas.Rect(col1 * c, y0 + row * c, col2 * c, y0 + (row + 1) * c, std::nullopt);
-    if (!text.empty()) canvas.CentredText(col1 * c, y0 + row * c, col2 * c, y0 + (row + 1) * c, text, colour);
+    if (text.empty()) return;
+    // A header wider than its cell is written smaller rather than over its neighbours.
+    TCadCanvas fit{p, layoutFont};
+    const int room = (col2 - col1) * c - 2, width = fit.TextWidth(text);
+    if (width > room && width > 0) fit.Font.Size = std::max(10, int(std::int64_t(fit.Font.Size) * room / width));
+    fit.CentredText(col1 * c, y0 + row * c, col2 * c, y0 + (row + 1) * c, text, colour);
   };
   // One plan: header, a row per slot, tokens with two levels of brackets.
   auto plan = [&](bool weft, int y0, const std::vector<TCadLayoutToken>& tokens, int rows, int count) {
@@ -1223,6 +1446,8 @@ TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& obj
                                                                      LangText("IDS_1147"), LangText("IDS_457") + unit};
     for (std::size_t h = 0; h < heads.size(); ++h) cell(summary + 3 * int(h), summary + 3 * int(h) + 3, 0, y0, heads[h]);
     std::vector<std::int64_t> sums(heads.size(), 0);
+    long double weightSum = 0;
+    bool anyWeight = false;
     for (int r = 0; r < rows; ++r) {
       const bool noPick = weft && r == rows - 1;
       const int slot = noPick ? 255 : r;
@@ -1256,18 +1481,34 @@ TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& obj
         cell(summary + 3 * int(v), summary + 3 * int(v) + 3, r + 1, y0, std::to_string(values[v]), CadBlue);
         sums[v] += values[v];
       }
-      cell(summary + 3 * int(values.size()), summary + 3 * int(values.size()) + 3, r + 1, y0, {});
+      // The record's weight in the unit of the sheet; none for the no-pick row.
+      std::string weightText;
+      const auto& recorded = weft ? weights.Weft : weights.Warp;
+      if (!noPick && std::size_t(slot) < recorded.size() && recorded[std::size_t(slot)]) {
+        const long double weight = *recorded[std::size_t(slot)] / weightFactor;
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.2Lf", weight);
+        weightText = buffer;
+        weightSum += weight;
+        anyWeight = true;
+      }
+      cell(summary + 3 * int(values.size()), summary + 3 * int(values.size()) + 3, r + 1, y0, weightText, CadBlue);
     }
     // Totals, labels and the bracket rows.
     const int subRow = rows + 1, patRow = rows + 2, remRow = rows + 3;
-    canvas.Rect(summary * c, y0 + (weft ? patRow : subRow) * c, (summary + 3 * int(heads.size())) * c, y0 + (patRow + 1) * c, std::nullopt);
-    canvas.CentredText(summary * c, y0 + (weft ? patRow : subRow) * c, (summary + 3 * int(heads.size())) * c,
-                       y0 + (patRow + 1) * c, LangText("IDS_1153"));
+    // "Total": rows G + 1 and G + 2 of the warp, row Lw + 2 alone of the weft, above its totals.
+    const int totalBottom = weft ? subRow + 1 : patRow + 1;
+    canvas.Rect(summary * c, y0 + subRow * c, (summary + 3 * int(heads.size())) * c, y0 + totalBottom * c, std::nullopt);
+    canvas.CentredText(summary * c, y0 + subRow * c, (summary + 3 * int(heads.size())) * c, y0 + totalBottom * c,
+                       LangText("IDS_1153"));
     canvas.Text(2, y0 + subRow * c, LangText("IDS_1154"), CadBlue);
     canvas.Text(2, y0 + patRow * c, LangText("IDS_1155"), CadBlue);
     if (!weft) canvas.Text(2, y0 + remRow * c, LangText("IDS_1157"), CadBlue);
     for (std::size_t v = 0; v + 1 < heads.size(); ++v)
       canvas.Text((summary + 3 * int(v)) * c + 2, y0 + (weft ? patRow : remRow) * c, std::to_string(sums[v]), CadRed);
+    if (anyWeight)
+      canvas.Text((summary + 3 * int(heads.size() - 1)) * c + 2, y0 + (weft ? patRow : remRow) * c,
+                  std::to_string((long long)std::nearbyint(weightSum)), CadRed);
     int column = 0;
     struct TOpenGroup {
       int First;
@@ -1278,7 +1519,9 @@ TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& obj
       if (t.What == TCadLayoutToken::Letter) {
         const int row = t.Slot == 255 ? rows : t.Slot + 1;
         if (row >= 1 && row <= rows) {
-          TCadCanvas small{p, CadPointFont(t.Count.size() > 2 ? 4 : 6)};
+          TDisplayFont countFont = layoutFont;
+          if (t.Count.size() > 2) countFont.Size -= 20;
+          TCadCanvas small{p, countFont};
           small.CentredText((N + column) * c, y0 + row * c, (N + column + 1) * c, y0 + (row + 1) * c, t.Count);
         }
         ++column;
@@ -1330,7 +1573,10 @@ TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& obj
     const int x0 = X, picks = std::max(d.PegPlanPicks, 1);
     canvas.Rect(x0 + w, 0, x0 + w * (S + 9), 20, std::nullopt);
     canvas.CentredText(x0 + w, 0, x0 + w * (S + 9), 20, LangText("IDS_1178"));
-    TCadCanvas grid{p, CadPointFont(std::max(6 * w / 10, 1))};
+    // The cells are w wide: the font follows them from the 20-unit cells.
+    TDisplayFont gridFont = layoutFont;
+    gridFont.Size = std::max(10, layoutFont.Size * w / c);
+    TCadCanvas grid{p, gridFont};
     int placed = 0;
     std::vector<std::pair<int, std::string>> groups;
     for (const auto& ev : pegEvents) {
@@ -1350,7 +1596,7 @@ TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& obj
         grid.Line(lx, yTop, bx, yTop, colour);
         grid.Text(lx + 2, (yTop + yBottom - grid.TextHeight()) / 2, g.second + " x", colour);
       } else {
-        const int k = ParsePegPlanIndexToken(ev.Token);
+        const int k = ev.Index;
         if (k < 0) continue;
         const int y2 = T - placed * w, y1 = y2 - w;
         ++placed;

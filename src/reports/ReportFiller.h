@@ -4,7 +4,9 @@
 // fabric. The drawings are free functions so that the tests can check them.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "reports/CadReportObjects.h"
 
@@ -31,9 +33,16 @@ TCadPicture DrawDataGridPicture(TDM& dm, const TCadDataGridObject& object);
 void LoadReportPrinterProfile(TDM& dm, const std::string& printerName);
 // Five cells of neutral care symbols for the codes of a colourway.
 TCadPicture DrawCarePicture(const TDM& dm, int colourway);
+// The yarn weights of the report's colourway, by slot, from its Warp and
+// Weft records ("Consumption"); a slot without one shows an empty cell.
+struct TCadLayoutWeights {
+  std::vector<std::optional<long double>> Warp, Weft;
+};
 // The general pattern layout from the Article's warp and weft texts.
 TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& object, const std::string& warpText,
-                                     const std::string& weftText);
+                                     const std::string& weftText, const TCadLayoutWeights& weights = {});
+// One performance code as a neutral pictogram of our own, 140 x 150.
+TCadPicture DrawPerformanceCodePicture(TCadPerformanceCode code);
 TCadPicture DrawRulerPicture(const TCadRulerObject& object);
 TCadPicture DrawDrawDownPicture(TDM& dm, const TCadDrawDownObject& object);
 

@@ -387,7 +387,8 @@ void TReportRichText::Load(const TReportProps& props) {
 }
 
 void TReportRichText::CollectExpressions(std::vector<std::string>& expressions) const {
-  for (auto& e : ReportExpressions(Rtf)) expressions.push_back(e);
+  if (!Literal)
+    for (auto& e : ReportExpressions(Rtf)) expressions.push_back(e);
   ObjectAddField(Field, expressions);
 }
 
@@ -397,7 +398,7 @@ std::vector<TDisplayItem> TReportRichText::Layout(TReportContext& context, const
     const auto bytes = context.FieldBytes(Field);
     rtf.assign(bytes.begin(), bytes.end());
   } else {
-    rtf = context.Expand(Rtf);
+    rtf = Literal ? Rtf : context.Expand(Rtf);
   }
   std::vector<TDisplayItem> items;
   double y = box.Y + 1;

@@ -102,6 +102,8 @@ public:
   std::string Rtf;    // as loaded, may hold [..] fields
   std::string Field;  // "DataSet.Field" holding the RTF
   std::string FontName = "Arial";
+  // Rtf was loaded from data: its brackets are text, not fields.
+  bool Literal = false;
   void Load(const TReportProps& props) override;
   void CollectExpressions(std::vector<std::string>& expressions) const override;
   double NeededHeight(TReportContext& context) override;

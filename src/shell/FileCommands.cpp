@@ -354,6 +354,23 @@ bool TFileCommands::ExportXml() {
   return Export(FileDialogs::SaveXml(), [this](const std::string& path) { return dm_.ExportXmlOfFabric(path); });
 }
 
+bool TFileCommands::ImportColorweave() {
+  if (!ImportFile(FileDialogs::OpenColorweave(), [this](const std::string& path) { return dm_.ImportColorweaveFile(path); }))
+    return false;
+  // Only now is the 2D design command enabled for the imported fabric. A
+  // design window made just now has its size once the window system laid it
+  // out: it is drawn again then.
+  IMainWindowHooks& hooks = MainWindowHooks();
+  hooks.ExecuteAction("ActShowDesigner");
+  hooks.ProcessEvents();
+  dm_.NotifyObservers([](IFabricObserver& o) { o.DrawTissu(); });
+  return true;
+}
+
+bool TFileCommands::ImportColorado() {
+  return ImportFile(TDM::ColoradoDialog(), [this](const std::string& path) { return dm_.ImportColoradoFile(path); });
+}
+
 void TFileCommands::FabricFileOpened(const std::string& path, bool jacquard) {
   saveDialogFileName_ = path;
   IMainWindowHooks& hooks = MainWindowHooks();

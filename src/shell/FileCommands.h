@@ -122,6 +122,10 @@ public:
   bool ExportWif();
   bool ImportXml();
   bool ExportXml();
+  // The fabric files of two other weaving programs; the ".tis" import then
+  // shows the new fabric's 2D design.
+  bool ImportColorweave();
+  bool ImportColorado();
 
   // IFabricObserver
   void FabricFileOpened(const std::string& path, bool jacquard) override;

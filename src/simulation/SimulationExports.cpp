@@ -99,10 +99,10 @@ void ExportStripOverBackground(TSimulationContext& run, TDibImage& band, std::in
 }
 
 // The in-memory wave of mode 4: by columns into a second picture, by rows back.
-void ExportWaveInMemory(TDibImage& picture, std::int32_t ax, std::int32_t ay) {
+void ExportWaveInMemory(TDibImage& picture, std::int32_t ax, std::int32_t ay, int workers = 1) {
   TDibImage second;
-  WaveDistortByColumn(second, picture, ax);
-  WaveDistortByRow(picture, second, ay);
+  WaveDistortByColumn(second, picture, ax, {}, workers);
+  WaveDistortByRow(picture, second, ay, {}, workers);
 }
 
 // The strip file with both waves, put back under its own name.
@@ -164,7 +164,8 @@ TSimulationOutput MakeReportPictureOutput(TExportOptions options, TReportPicture
       ConvertResult(*picture, request.ForScreen ? o.DisplayProfile : options.PrinterProfile,
                     run.Workers().ThreadCount(), failed);
       // The report shows the picture with the same wave as the file.
-      if (request.WaveEffectOn) ExportWaveInMemory(*picture, request.WaveAmplitudeX, request.WaveAmplitudeY);
+      if (request.WaveEffectOn)
+        ExportWaveInMemory(*picture, request.WaveAmplitudeX, request.WaveAmplitudeY, run.Workers().ThreadCount());
       out.Picture = std::move(picture);
     } else {
       out.Picture.reset();

@@ -79,6 +79,7 @@ TExportOptions ExportOptionsOf(TDM& dm) {
   TExportOptions o;
   o.Delivery = ScreenDeliveryOptions(dm);
   o.PrinterProfile = PrinterProfile.get();
+  o.SemiTransparentBackground = dm.SemiTransparentBackground;
   o.MappingQuality = std::max(dm.Settings.SimulationMapping, 1);
   return o;
 }

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 
 #include "ReportsFixture.h"
 #include "document/DM.h"
+#include "platform/Errors.h"
 #include "platform/UserInterface.h"
 #include "reports/CadReportObjects.h"
 #include "reports/NotationTexts.h"
@@ -34,10 +36,22 @@ std::vector<std::string> CadTexts(const TCadPicture& p) {
   return out;
 }
 
-const TDisplayItem* CadRectAt(const TCadPicture& p, int x, int y, int w, int h) {
-  const TDisplayItem* found = nullptr;
-  for (auto& i : p.Items)
-    if (i.Kind == TDisplayKind::Rect && i.X == x && i.Y == y && i.W == w && i.H == h) found = &i;
+// The last rectangle drawn at the box, whether a rectangle of its own or a
+// cell of a row of cells.
+std::optional<TDisplayItem> CadRectAt(const TCadPicture& p, int x, int y, int w, int h) {
+  std::optional<TDisplayItem> found;
+  for (auto& i : p.Items) {
+    if (i.Kind == TDisplayKind::Rect && i.X == x && i.Y == y && i.W == w && i.H == h) found = i;
+    if (i.Kind != TDisplayKind::Cells || !i.Image || i.Y != y || i.H != h) continue;
+    const int n = i.Image->Width;
+    for (int k = 0; k < n; ++k) {
+      if (i.X + k * i.W / n != x || i.W / n != w) continue;
+      const std::uint8_t* px = &i.Image->Rgba[std::size_t(k) * 4];
+      TDisplayItem cell = DisplayRect(x, y, w, h, i.PenWidth, TReportColor(px[0] << 16 | px[1] << 8 | px[2]), i.Pen);
+      cell.Filled = px[3] != 0;
+      found = cell;
+    }
+  }
   return found;
 }
 
@@ -65,13 +79,13 @@ TEST(CadWeaveObject, TwentyFivePicksPerColumnAtFiftyMillimetresWithLabelsFromTen
   EXPECT_EQ(p.W, 1000);
   EXPECT_EQ(p.H, 500);
   // Pick 0 on the bottom row, shaft 0 raised; pick 24 on the top row.
-  const TDisplayItem* first = CadRectAt(p, 0, 480, 20, 20);
-  ASSERT_NE(first, nullptr);
+  const auto first = CadRectAt(p, 0, 480, 20, 20);
+  ASSERT_NE(first, std::nullopt);
   EXPECT_EQ(first->Fill, ReportBlack);
-  ASSERT_NE(CadRectAt(p, 0, 0, 20, 20), nullptr);  // pick 24, shaft 0
+  ASSERT_NE(CadRectAt(p, 0, 0, 20, 20), std::nullopt);  // pick 24, shaft 0
   // Pick 25 starts the second column, 2 mm x (4 + 1) to the right, raising shaft 1.
-  const TDisplayItem* second = CadRectAt(p, 100 + 20, 480, 20, 20);
-  ASSERT_NE(second, nullptr);
+  const auto second = CadRectAt(p, 100 + 20, 480, 20, 20);
+  ASSERT_NE(second, std::nullopt);
   EXPECT_EQ(second->Fill, ReportBlack);
   EXPECT_EQ(CadRectAt(p, 100, 480, 20, 20)->Fill, ReportWhite);
   // Pick 0's label has no room below the bottom row; 10 and 20 are written.
@@ -94,8 +108,8 @@ TEST(CadPegPlanObject, RepeatedPicksDrawOnceUnderOneRedBracket) {
   const TCadPicture p = DrawPegPlanPicture(f.Dm, o);
   // Four rows: the shaft cells of column 0's four rows (L = 2: shafts from 4c).
   const int c = 20, K = 25;
-  for (int j = 0; j < 4; ++j) EXPECT_NE(CadRectAt(p, 4 * c, (K - j - 1) * c, c, c), nullptr) << j;
-  EXPECT_EQ(CadRectAt(p, 4 * c, (K - 5) * c, c, c), nullptr);
+  for (int j = 0; j < 4; ++j) EXPECT_NE(CadRectAt(p, 4 * c, (K - j - 1) * c, c, c), std::nullopt) << j;
+  EXPECT_EQ(CadRectAt(p, 4 * c, (K - 5) * c, c, c), std::nullopt);
   int labels = 0, red = 0;
   for (auto& i : p.Items) {
     if (i.Kind == TDisplayKind::Text && i.Text.find(" x") != std::string::npos) {
@@ -154,7 +168,7 @@ TEST(CadDraftingObject, LastThreadsWithSelvedgesEndAtTheWarpsLastEnd) {
   if (bracketed == 0) EXPECT_EQ(dents, 88);
   else EXPECT_LT(dents, 88);
   // The band fills from the right.
-  EXPECT_NE(CadRectAt(p, (1000 - 1) * c, dentY, c, c), nullptr);
+  EXPECT_NE(CadRectAt(p, (1000 - 1) * c, dentY, c, c), std::nullopt);
 }
 
 TEST(CadDraftingObject, ThreadCellTakesItsBeamColourAndBlackOnBeamZero) {
@@ -355,6 +369,17 @@ TEST(CadReportFiller, JacquardFabricKeepsTheLiftingPlanPicturesWhileThePatternFi
   EXPECT_EQ(drafting.Picture, previous);
   EXPECT_EQ(drawdown.Picture, previous);
   EXPECT_NE(pattern.Picture, previous);
+  // The numeric peg plan keeps its text too; the drafting memo fills for every fabric.
+  TCadPegPlanTextObject pegText;
+  pegText.Text = "previous";
+  pegText.Box = {0, 0, 200, 100};
+  filler.BeforePrint(pegText, context);
+  EXPECT_EQ(pegText.Text, "previous");
+  TCadSequenceTextObject drafting2;
+  drafting2.YarnType = TCadSequenceTextType::Drafting;
+  drafting2.Text = "previous";
+  filler.BeforePrint(drafting2, context);
+  EXPECT_EQ(drafting2.Text, f.Dm.BuildDraftingText());
 }
 
 TEST(CadReportObjects, TemplateReadsTheKindsAndDrawsTheFilledPictureOnTheBox) {
@@ -594,11 +619,15 @@ TEST(CadGeneralLayout, WarpTokensFillTheirColumnsUnderOneOuterBracket) {
 TEST(CadGeneralLayout, ManyDraftingSectionsAndNoBeamZeroRepeatDrawWhole) {
   TReportsFixture f;
   auto& d = f.D();
-  // 150 sections: the ends per dent change at every end pair.
+  // Dents of one and two ends in turn: 75 x (1 + 2) ends give 150 sections.
   d.ShaftCount = 4;
-  d.DraftingRepeat = 300;
-  d.DentingRepeat = 300;
-  for (int e = 0; e < 300; ++e) d.Drafting[std::size_t(e)] = e % 4, d.Denting[std::size_t(e)] = std::uint8_t((e / 2 + e / 3) % 2);
+  d.DraftingRepeat = 225;
+  d.DentingRepeat = 225;
+  for (int e = 0; e < 225; ++e) d.Drafting[std::size_t(e)] = e % 4;
+  for (int e = 0, dent = 0; e < 225; ++dent) {
+    const int n = dent % 2 == 0 ? 1 : 2;
+    for (int k = 0; k < n; ++k, ++e) d.Denting[std::size_t(e)] = std::uint8_t(dent % 2);
+  }
   // Every warp colour on beam 1: no end of the repeat on beam 0.
   d.WarpColourCount = 1;
   d.WarpBeams[0] = 1;
@@ -606,13 +635,209 @@ TEST(CadGeneralLayout, ManyDraftingSectionsAndNoBeamZeroRepeatDrawWhole) {
   TCadGeneralLayoutObject o;
   o.UsePegPlan = false;
   const auto sections = BuildDraftingSections(f.Dm);
+  ASSERT_EQ(sections.size(), 150u);
   const TCadPicture p = DrawGeneralPatternLayout(f.Dm, o, "1A", "1A");
-  int boxes = 0;
+  // Every section's two boxes side by side, in order, the last one inside the picture.
+  const int c = 20, Hw = (1 + 5) * c;
+  std::vector<const TDisplayItem*> draftingBoxes, dentingBoxes;
   for (auto& i : p.Items)
-    if (i.Kind == TDisplayKind::Text)
-      for (auto& s : sections) boxes += i.Text == s.Drafting;
-  EXPECT_GE(int(sections.size()), 1);
-  EXPECT_GE(boxes, int(sections.size()));
+    if (i.Kind == TDisplayKind::Rect && !i.Filled) {
+      if (i.Y == Hw + 2 * c && i.H == c) draftingBoxes.push_back(&i);
+      if (i.Y == Hw + 3 * c && i.H == c) dentingBoxes.push_back(&i);
+    }
+  ASSERT_EQ(draftingBoxes.size(), 150u);
+  ASSERT_EQ(dentingBoxes.size(), 150u);
+  for (std::size_t k = 1; k < 150; ++k) {
+    EXPECT_EQ(draftingBoxes[k]->X, draftingBoxes[k - 1]->X + draftingBoxes[k - 1]->W);
+    EXPECT_EQ(dentingBoxes[k]->X, draftingBoxes[k]->X);
+  }
+  EXPECT_LE(draftingBoxes.back()->X + draftingBoxes.back()->W, p.W);
+  int denting = 0;
+  for (auto& i : p.Items) denting += i.Kind == TDisplayKind::Text && (i.Text == "1/||" || i.Text == "2/||");
+  EXPECT_EQ(denting, 150);
+  // No repeat count is given when the divisor would be 0.
+  for (auto& i : p.Items) EXPECT_FALSE(i.Kind == TDisplayKind::Text && i.Text.size() > 2 && i.Text.substr(i.Text.size() - 2) == " x");
+}
+
+namespace {
+
+// The texts of a layout's token area row by row, "count@column".
+std::vector<std::string> CadLayoutTokenTexts(const TCadPicture& p, int row, int columns) {
+  const int c = 20, N = 10;
+  std::vector<std::pair<int, std::string>> found;
+  for (auto& i : p.Items)
+    if (i.Kind == TDisplayKind::Text && i.X + i.W / 2 >= N * c && i.X + i.W / 2 < (N + columns) * c &&
+        i.Y + i.H / 2 >= row * c && i.Y + i.H / 2 < (row + 1) * c)
+      found.push_back({(i.X + i.W / 2) / c - N, i.Text});
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> out;
+  for (auto& [col, text] : found) out.push_back(text + "@" + std::to_string(col));
+  return out;
+}
+
+}  // namespace
+
+TEST(CadGeneralLayout, TwoLevelsShowTheirBracketsAndDeeperTextsAreExpandedWhole) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.WarpColourCount = 3;
+  SetEntries(d.WarpSequence, d.WarpRepeat, {0, 1, 0, 1, 2});
+  d.TotalEnds = 50;
+  f.Dm.RepeatAllSequences();
+  TCadGeneralLayoutObject o;
+  o.UseDrafting = o.UseWeftSequence = o.UsePegPlan = false;
+  const int G = 3;
+  {
+    const TCadPicture p = DrawGeneralPatternLayout(f.Dm, o, "2(3(1A1B)1C)", "1A");
+    // Inner group on "Sub Patterns" (row G + 1, blue), outer on "Patterns" (row G + 2, red).
+    std::vector<std::string> labels;
+    for (auto& i : p.Items)
+      if (i.Kind == TDisplayKind::Text && (i.Text == "3 x" || i.Text == "2 x"))
+        labels.push_back(i.Text + (i.Font.Color == 0x0000FFu ? " blue" : i.Font.Color == CadTestRed ? " red" : " ?"));
+    std::sort(labels.begin(), labels.end());
+    EXPECT_EQ(labels, (std::vector<std::string>{"2 x red", "3 x blue"}));
+    EXPECT_EQ(CadLayoutTokenTexts(p, 1, 3), (std::vector<std::string>{"1@0"}));
+    EXPECT_EQ(CadLayoutTokenTexts(p, 2, 3), (std::vector<std::string>{"1@1"}));
+    EXPECT_EQ(CadLayoutTokenTexts(p, 3, 3), (std::vector<std::string>{"1@2"}));
+  }
+  // Three levels: the text is read expanded, every end in its own column, no bracket cut off.
+  const TCadPicture p = DrawGeneralPatternLayout(f.Dm, o, "2(2(2(1A1B)1C)1A)", "1A");
+  // 2 x (2 x (2 x 2 + 1) + 1) = 22 tokens.
+  EXPECT_EQ(p.W, (22 + 10 + 12) * 20 + 10);
+  const auto a = CadLayoutTokenTexts(p, 1, 22), b = CadLayoutTokenTexts(p, 2, 22), cRow = CadLayoutTokenTexts(p, 3, 22);
+  EXPECT_EQ(a.size() + b.size() + cRow.size(), 22u);
+  EXPECT_EQ(cRow, (std::vector<std::string>{"1@4", "1@9", "1@15", "1@20"}));
+  for (auto& i : p.Items) EXPECT_FALSE(i.Kind == TDisplayKind::Text && i.Text == "2 x") << "an expanded text has no groups";
+  EXPECT_EQ(p.H, (G + 5) * 20);
+}
+
+TEST(CadGeneralLayout, WeightsOfTheColourwaysRecordsInTwoDecimalsWithARoundedTotal) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.WarpColourCount = 2;
+  SetEntries(d.WarpSequence, d.WarpRepeat, {0, 1});
+  d.TotalEnds = 20;
+  f.Dm.RepeatAllSequences();
+  f.Dm.Settings.WeightUnitFactor = 0.001L;
+  TMemoryReportDataSet article, warp;
+  article.Fields = {"VarNumber", "WarpPattern", "WeftPattern"};
+  article.Rows = {{"1", "1A1B", "1A"}};
+  warp.Fields = {"VarNumber", "YarnNumber", "Consumption"};
+  // Colourway 0's records must not show in colourway 1's layout.
+  warp.Rows = {{"0", "0", "9"}, {"0", "1", "9"}, {"1", "0", "0.00125"}, {"1", "1", "0.0021"}};
+  TReportContext context;
+  context.DataSets = {{"Article", &article}, {"Warp", &warp}};
+  TCadGeneralLayoutObject o;
+  o.UseDrafting = o.UseWeftSequence = o.UsePegPlan = false;
+  TReportFiller filler(f.Dm);
+  article.First();
+  // As in a band over colourway 0's warp records, on its second record.
+  warp.SetLink("VarNumber", "0");
+  warp.Next();
+  filler.BeforePrint(o, context);
+  auto texts = CadTexts(o.Picture);
+  auto has = [&](const std::string& t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](auto& t) { return t.size() > 2 && t.substr(t.size() - 2) == " g"; }))
+      << "the unit follows the factor 0.001";
+  EXPECT_TRUE(has("1.25"));
+  EXPECT_TRUE(has("2.10"));
+  bool total = false;
+  for (auto& i : o.Picture.Items) total |= i.Kind == TDisplayKind::Text && i.Text == "3" && i.Font.Color == CadTestRed;
+  EXPECT_TRUE(total) << "1.25 + 2.10 rounds to 3";
+  EXPECT_FALSE(has("9000.00"));
+  // The band's record is put back, its link with it.
+  EXPECT_EQ(warp.Text("VarNumber"), "0");
+  EXPECT_EQ(warp.Text("YarnNumber"), "1");
+  warp.Next();
+  EXPECT_TRUE(warp.Eof());
+}
+
+TEST(CadReportFiller, ListingsLoadTheirArticleBlobsAsTextAndTheHeddlesKeepTheirsOnJacquard) {
+  TReportsFixture f;
+  TMemoryReportDataSet article;
+  article.Fields = {"VarNumber", "HeddlesSetting", "DensitySetting"};
+  // Brackets in the stored text are text, not report fields.
+  article.Rows = {{"0", "{\\rtf1 Cadre 1 [24] fils\\par}", "{\\rtf1 Densite 30\\par}"}};
+  article.First();
+  TReportContext context;
+  context.DataSets = {{"Article", &article}};
+  TReportFiller filler(f.Dm);
+  TCadHeddlesTextObject heddles;
+  TCadDensityTextObject density;
+  heddles.Box = density.Box = {0, 0, 300, 20};
+  filler.BeforePrint(heddles, context);
+  filler.BeforePrint(density, context);
+  EXPECT_TRUE(heddles.Literal);
+  EXPECT_EQ(heddles.Rtf, article.Rows[0][1]);
+  EXPECT_EQ(density.Rtf, article.Rows[0][2]);
+  TDisplayPage page;
+  heddles.Draw(context, heddles.Box, page);
+  std::string drawn;
+  for (auto& i : page.Items) drawn += i.Text;
+  EXPECT_NE(drawn.find("[24]"), std::string::npos) << drawn;
+
+  f.D().JacquardMode = true;
+  article.Rows = {{"0", "{\\rtf1 other\\par}", "{\\rtf1 Densite 40\\par}"}};
+  filler.BeforePrint(heddles, context);
+  filler.BeforePrint(density, context);
+  EXPECT_NE(heddles.Rtf.find("[24]"), std::string::npos) << "a jacquard fabric keeps the previous listing";
+  EXPECT_NE(density.Rtf.find("40"), std::string::npos) << "the density listing fills for every fabric";
+}
+
+TEST(CadPerformanceCode, EveryCodeDrawsItsOwnPictogramWithItsName) {
+  std::vector<TCadPicture> pictures;
+  for (int k = 0; k < CadPerformanceCodeCount; ++k) {
+    const auto code = TCadPerformanceCode(k);
+    const TCadPicture p = DrawPerformanceCodePicture(code);
+    EXPECT_EQ(p.W, 140);
+    EXPECT_EQ(p.H, 150);
+    std::string name = CadPerformanceCodeName(code);
+    ASSERT_EQ(CadPerformanceCodeFromName(name), code);
+    std::replace(name.begin(), name.end(), '_', ' ');
+    EXPECT_EQ(CadTexts(p), (std::vector<std::string>{name}));
+    for (auto& other : pictures) EXPECT_NE(other.Items, p.Items) << name << " looks like another code";
+    pictures.push_back(p);
+  }
+  EXPECT_EQ(std::string(CadPerformanceCodeName(TCadPerformanceCode::AntiUV)), "anti_UV");
+  EXPECT_FALSE(CadPerformanceCodeFromName("waterproof"));
+}
+
+TEST(CadPerformanceCode, TemplateCodeFillsThePictogramAndABoundFieldWithoutAPictureDrawsNothing) {
+  EXPECT_THROW(TReportTemplate::Parse(R"(<?xml version="1.0"?>
+<report version="1" name="t"><page><band kind="ReportTitle" height="100"><performancecode code="nothing"/></band></page></report>)"),
+               ERefusedValue);
+  TReportTemplate t = TReportTemplate::Parse(R"(<?xml version="1.0"?>
+<report version="1" name="t"><page><band kind="ReportTitle" height="100">
+<performancecode name="A" x="0" y="0" w="53" h="57" code="water_proof"/>
+<performancecode name="B" x="0" y="0" w="10" h="10" code="fleece" autosize="1"/>
+<performancecode name="C" x="0" y="0" w="53" h="57" code="fleece" field="Article.Picture"/>
+</band></page></report>)");
+  auto objects = t.AllObjects();
+  ASSERT_EQ(objects.size(), 3u);
+  auto* a = dynamic_cast<TCadPerformanceCodeObject*>(objects[0]);
+  auto* b = dynamic_cast<TCadPerformanceCodeObject*>(objects[1]);
+  auto* c = dynamic_cast<TCadPerformanceCodeObject*>(objects[2]);
+  ASSERT_TRUE(a && b && c);
+  EXPECT_EQ(a->Code, TCadPerformanceCode::WaterProof);
+  TReportsFixture f;
+  TMemoryReportDataSet article;
+  article.Fields = {"VarNumber", "Picture"};
+  article.Rows = {{"0", ""}};
+  article.First();
+  TReportContext context;
+  context.DataSets = {{"Article", &article}};
+  TReportFiller filler(f.Dm);
+  for (auto* o : {a, b, c}) filler.BeforePrint(*o, context);
+  EXPECT_EQ(a->Picture, DrawPerformanceCodePicture(TCadPerformanceCode::WaterProof));
+  TDisplayPage page;
+  a->Draw(context, a->Box, page);
+  EXPECT_FALSE(page.Items.empty());
+  // AutoSize: the object takes the pictogram's 14 x 15 mm.
+  EXPECT_NEAR(b->Box.W, 14 * ReportUnitsPerMm, 1e-6);
+  EXPECT_NEAR(b->Box.H, 15 * ReportUnitsPerMm, 1e-6);
+  page.Items.clear();
+  c->Draw(context, c->Box, page);
+  EXPECT_TRUE(page.Items.empty()) << "an empty picture field clears the picture";
 }
 
 TEST(CadColourTile, PlainTileOrTheBrushStrokesAreaTakesTheColour) {
@@ -634,4 +859,31 @@ TEST(CadColourTile, PlainTileOrTheBrushStrokesAreaTakesTheColour) {
   }
   EXPECT_GT(stroke, 100);
   EXPECT_EQ(filled, stroke);  // the whole stroke, nothing of the ground
+}
+
+TEST(CadGeneralLayout, InADetailBandOverTheWarpRecordsEachRecordStillPrintsOnce) {
+  TReportsFixture f;
+  f.D().WarpColourCount = 2;
+  TMemoryReportDataSet article, warp;
+  article.Fields = {"VarNumber", "WarpPattern", "WeftPattern"};
+  article.Rows = {{"0", "1A1B", "1A"}};
+  warp.Fields = {"VarNumber", "YarnNumber", "Consumption"};
+  warp.Rows = {{"0", "0", "1"}, {"0", "1", "2"}, {"1", "0", "3"}};
+  TReportTemplate t = TReportTemplate::Parse(R"(<?xml version="1.0"?>
+<report version="1" name="t"><page>
+<band kind="MasterData" dataset="Article" height="20"><memo x="0" y="0" w="100" h="18">A[Article."VarNumber"]</memo></band>
+<band kind="DetailData" dataset="Warp" master="Article" link="VarNumber" height="40">
+<memo x="0" y="0" w="100" h="18">W[Warp."YarnNumber"]</memo><generallayout x="100" y="0" w="200" h="40"/></band>
+</page></report>)");
+  TReportEngine engine;
+  engine.AddDataSet("Article", article);
+  engine.AddDataSet("Warp", warp);
+  TReportFiller filler(f.Dm);
+  engine.OnBeforePrint = [&filler](TReportObject& o, TReportContext& c) { filler.BeforePrint(o, c); };
+  const TPreparedReport r = engine.Prepare(t);
+  std::vector<std::string> rows;
+  for (auto& page : r.Pages)
+    for (auto& i : page.Items)
+      if (i.Kind == TDisplayKind::Text && (i.Text == "W0" || i.Text == "W1")) rows.push_back(i.Text);
+  EXPECT_EQ(rows, (std::vector<std::string>{"W0", "W1"}));
 }

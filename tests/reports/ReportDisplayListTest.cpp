@@ -94,3 +94,22 @@ TEST(PreparedReport, ReadsAFileWrittenByHandFromTheLayout) {
   EXPECT_EQ(r.Pages[0].Items[0], DisplayRect(100, 200, 300, 400, 5, 0xAABBCC, 0x112233));
   EXPECT_EQ(r.Bytes(), bytes) << "and writes the same bytes";
 }
+
+TEST(PreparedReport, RowsOfCellsComeBackWholeAndOnlyFromTheVersionThatKnowsThem) {
+  auto r = DisplaySample();
+  const auto cells = DisplayCells(100, 200, 20, 20, {ReportBlack, ReportWhite, 0x123456}, 1, 0x654321);
+  ASSERT_EQ(cells.W, 60);
+  ASSERT_EQ(cells.Image->Width, 3);
+  EXPECT_EQ(cells.Image->Rgba, (std::vector<std::uint8_t>{0, 0, 0, 255, 255, 255, 255, 255, 0x12, 0x34, 0x56, 255}));
+  r.Pages[1].Items.push_back(cells);
+  const auto bytes = r.Bytes();
+  EXPECT_EQ(bytes[16], 0x02) << "a report with cells is written as version 2";
+  EXPECT_EQ(TPreparedReport::FromBytes(bytes).Pages, r.Pages);
+  // The same file headed as version 1 holds a kind that version did not have.
+  auto old = bytes;
+  old[16] = 0x01;
+  EXPECT_THROW(TPreparedReport::FromBytes(old), ERefusedValue);
+  auto newer = bytes;
+  newer[16] = 0x03;
+  EXPECT_THROW(TPreparedReport::FromBytes(newer), ERefusedValue);
+}

@@ -12,6 +12,7 @@
 #include "shell/CloseQuery.h"
 #include "shell/FileCommands.h"
 #include "document/MainWindowHooks.h"
+#include "../support/SmallTisFile.h"
 
 namespace fs = std::filesystem;
 
@@ -31,6 +32,8 @@ struct TRecordingHooks : IMainWindowHooks {
   void SetWindowCaption(const std::string& c) override { Caption = c; }
   void AddRecentFile(const std::string& p) override { Recent.push_back(p); }
   void SetStatusText(int panel, const std::string& t) override { Status[panel] = t; }
+  std::vector<std::string> Executed;
+  void ExecuteAction(std::string_view a) override { Executed.emplace_back(a); }
 };
 
 class FileCommands : public ::testing::Test {
@@ -327,6 +330,39 @@ TEST_F(FileCommands, PegPlanFromAPictureClampsTheDraftingToTheNewWidth) {
   dm.SetModified(false);
   EXPECT_FALSE(files->PegPlanFromPictureFile());
   EXPECT_FALSE(dm.Modified());
+}
+
+TEST_F(FileCommands, ColorweaveImportAsksTheFileReplacesTheFabricAndShowsIts2DDesign) {
+  const std::string path = SavedTwill("base.zqf");
+  ASSERT_TRUE(WriteFileAtomic(Path("small.tis"), fixture::SmallTisFile()));
+  hooks.Enabled.clear();
+  ui.FileAnswers = {Path("small.tis")};
+  ASSERT_TRUE(files->ImportColorweave());
+  EXPECT_EQ(ui.FileDialogs.back().Title, "Importer un fichier Colorweave");
+  EXPECT_EQ(ui.FileDialogs.back().Filter, "Fichier Tissu Lectra|*.tis");
+  EXPECT_EQ(dm.Doc().ShaftCount, 8);
+  EXPECT_EQ(dm.Doc().PegPlan[0], (std::vector<std::uint8_t>{0, 0, 1, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(dm.Doc().PegPlan[7], (std::vector<std::uint8_t>{0, 1, 1, 1, 1, 1, 1, 0}));
+  EXPECT_TRUE(dm.Doc().FabricFilePath.empty());
+  EXPECT_TRUE(hooks.Enabled["ActShowDesigner"]);
+  EXPECT_EQ(hooks.Executed, std::vector<std::string>{"ActShowDesigner"});
+  // A cut file is refused: the fabric and its file stay.
+  ASSERT_TRUE(files->OpenRecent(path));
+  TBytes cut = fixture::SmallTisFile();
+  cut.pop_back();
+  ASSERT_TRUE(WriteFileAtomic(Path("cut.tis"), cut));
+  ui.FileAnswers = {Path("cut.tis")};
+  EXPECT_FALSE(files->ImportColorweave());
+  EXPECT_EQ(dm.Doc().FabricFilePath, path);
+  EXPECT_EQ(dm.Doc().ShaftCount, 6);
+  EXPECT_EQ(hooks.Executed.size(), 1u);
+}
+
+TEST_F(FileCommands, ColoradoImportShowsItsOwnDialogWithoutFilter) {
+  ui.FileAnswers = {std::nullopt};
+  EXPECT_FALSE(files->ImportColorado());
+  EXPECT_EQ(ui.FileDialogs.back().Title, "Importer un fichier Colorado");
+  EXPECT_TRUE(ui.FileDialogs.back().Filter.empty());
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "platform/Files.h"
 #include "reports/PdfInfo.h"
@@ -41,6 +43,7 @@ void PaintDisplayPage(QPainter& painter, const TDisplayPage& page, double s, QPo
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setRenderHint(QPainter::TextAntialiasing, true);
   auto rect = [&](const TDisplayItem& i) { return QRectF(o.x() + i.X * s, o.y() + i.Y * s, i.W * s, i.H * s); };
+  std::vector<QLineF> edges;
   for (const auto& i : page.Items) {
     switch (i.Kind) {
       case TDisplayKind::Line:
@@ -75,6 +78,30 @@ void PaintDisplayPage(QPainter& painter, const TDisplayPage& page, double s, QPo
         painter.scale(1 / k, 1 / k);
         painter.drawText(QPointF(0, 0), text);
         painter.restore();
+        break;
+      }
+      case TDisplayKind::Cells: {
+        if (!i.Image || i.Image->Width <= 0 || i.Image->Height <= 0) break;
+        const int n = i.Image->Width;
+        const QRectF r = rect(i);
+        const double w = r.width() / n;
+        const std::uint8_t* px = i.Image->Rgba.data();
+        // Runs of one fill in one rectangle, then every edge in one call.
+        for (int k = 0; k < n;) {
+          int e = k + 1;
+          while (e < n && std::memcmp(px + 4 * e, px + 4 * k, 4) == 0) ++e;
+          if (px[4 * k + 3] != 0)
+            painter.fillRect(QRectF(r.left() + k * w, r.top(), (e - k) * w, r.height()), QColor(px[4 * k], px[4 * k + 1], px[4 * k + 2]));
+          k = e;
+        }
+        if (i.PenWidth > 0) {
+          painter.setPen(QPen(PainterColor(i.Pen), std::max(i.PenWidth * s, 0.5)));
+          edges.clear();
+          for (int k = 0; k <= n; ++k) edges.push_back(QLineF(r.left() + k * w, r.top(), r.left() + k * w, r.bottom()));
+          edges.push_back(QLineF(r.topLeft(), r.topRight()));
+          edges.push_back(QLineF(r.bottomLeft(), r.bottomRight()));
+          painter.drawLines(edges.data(), int(edges.size()));
+        }
         break;
       }
       case TDisplayKind::Image: {

@@ -11,6 +11,7 @@
 #include "shell/DesignZoom.h"
 #include "shell/FormTranslator.h"
 #include "settings/SettingsFile.h"
+#include "shell/ui/ColorBox.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 #include "shell/ui/PrefForm.h"
@@ -42,11 +43,15 @@ TMainCommands::TMainCommands(TMainForm& form, TDM& dm)
   AttachColourwayCommands();
   AttachZoom();
   AttachLanguageCommands();
+  AttachColourBoxCommands(form_, dm_);
   // The preferences dialog.
   AttachPreferencesCommand(form_, dm_);
 }
 
-TMainCommands::~TMainCommands() { form_.QueryUnsavedChanges = nullptr; }
+TMainCommands::~TMainCommands() {
+  form_.QueryUnsavedChanges = nullptr;
+  DetachColourBoxCommands(form_);
+}
 
 // The flags: the language is stored for the next start, then every attached
 // form follows it.
@@ -92,6 +97,8 @@ void TMainCommands::AttachFileCommands() {
   A.Attach("ActImportWif", [this](QAction*) { files_.ImportWif(); });
   A.Attach("ActExportWif", [this](QAction*) { files_.ExportWif(); });
   A.Attach("ActImportXML", [this](QAction*) { files_.ImportXml(); });
+  A.Attach("ActImportColorweave", [this](QAction*) { files_.ImportColorweave(); });
+  A.Attach("ActImportColorado", [this](QAction*) { files_.ImportColorado(); });
   // The XML report export, until the report commands take it over.
   A.Attach("ActExportXML", [this](QAction*) { files_.ExportXml(); });
   A.Attach("ActSendFabric", [this](QAction*) {

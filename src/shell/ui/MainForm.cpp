@@ -8,6 +8,7 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +40,7 @@
 #include "shell/StatusText.h"
 #include "settings/SettingsFile.h"
 #include "shell/ui/AboutForm.h"
+#include "shell/ui/ColorBox.h"
 #include "shell/ui/FineTrackBar.h"
 #include "shell/ui/IconStore.h"
 #include "shell/ui/MainActions.h"
@@ -53,34 +55,6 @@ namespace {
 QString MainText(const char* key, const char* formText) {
   return QString::fromStdString(FormText("MainForm", key, formText));
 }
-
-// The place of the colour box: two rows of sixteen cells, warp above weft.
-class TColourBoxPlace : public QWidget {
-public:
-  explicit TColourBoxPlace(QWidget* parent) : QWidget(parent) {
-    setObjectName("ColorBox");
-    setMinimumSize(16 * 18, 34);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  }
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    int cw = std::max(12, (width() - 2) / 16), ch = 16;
-    for (int row = 0; row < 2; ++row)
-      for (int col = 0; col < 16; ++col) {
-        QRect r(1 + col * cw, 1 + row * (ch + 1), cw - 2, ch - 1);
-        p.fillRect(r, QColor(248, 250, 252));
-        p.setPen(QColor(150, 165, 182));
-        p.drawRect(r);
-        p.setPen(QColor(120, 135, 150));
-        QFont f = font();
-        f.setPixelSize(9);
-        p.setFont(f);
-        p.drawText(r, Qt::AlignCenter, QString(QChar('A' + col)));
-      }
-  }
-};
 
 // The document area paints a quiet woven ground behind the tool windows.
 QBrush Wallpaper() {
@@ -203,12 +177,14 @@ void TMainForm::BuildColourStrip() {
   colourStrip_->setMovable(false);
   colourStrip_->setFixedHeight(38);
   colourStrip_->setIconSize(QSize(16, 16));
-  auto* selected = new QWidget(colourStrip_);
-  selected->setObjectName("SelectedPaintbox");
-  selected->setFixedSize(34, 34);
-  selected->setStyleSheet("background: white; border: 1px solid #8aa0b8;");
-  colourStrip_->addWidget(selected);
-  colourBox_ = new TColourBoxPlace(colourStrip_);
+  colourStrip_->addWidget(new TSelectedPaintbox(colourStrip_));
+  auto* box = new TColorBox(colourStrip_);
+  // Set as the box paints: only a changed caption lays the ribbon out again.
+  box->SetToolbarCaption = [this](const std::string& caption) {
+    const QString text = QString::fromStdString(caption);
+    if (auto* g = ribbon_->Group("VarianteToolbar"); g && g->Caption() != text) g->SetCaption(text);
+  };
+  colourBox_ = box;
   colourStrip_->addWidget(colourBox_);
   if (QAction* a = actions_->Find("ActCasseTrame")) colourStrip_->addAction(a);
   addToolBar(Qt::TopToolBarArea, colourStrip_);
@@ -274,9 +250,21 @@ void TMainForm::BuildPanels() {
   for (auto name : {"ActOpenPalette", "ActfindColor", "ActColorsClose"})
     if (QAction* a = actions_->Find(name)) atlasTools->addAction(a);
   atlasLayout->addWidget(atlasTools);
-  atlasLayout->addStretch(1);
+  atlasLayout->addWidget(new TColorListBox(atlas), 1);
+  // The status line: the colour count and the library's file name.
+  auto* atlasStatus = new QHBoxLayout;
+  auto* count = new QLabel(atlas);
+  count->setObjectName("ColorCountTxt");
+  auto* file = new QLabel(atlas);
+  file->setObjectName("LibraryFilename");
+  atlasStatus->addWidget(count);
+  atlasStatus->addWidget(file, 1);
+  atlasLayout->addLayout(atlasStatus);
   QDockWidget* colors = FloatingPanel("ColorsWindow", "Atlas de couleurs", atlas, QSize(200, 370));
   colors->move(600, 338);
+  // Docked left or right; it closes through its own command, which unchecks the panel's action.
+  colors->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+  colors->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
 
   // Start panel: the usual first commands and the choice to hide it.
   auto* start = new QWidget(this);
@@ -665,6 +653,16 @@ void TMainForm::ExecuteAction(std::string_view action) {
 void TMainForm::ProcessEvents() { QApplication::processEvents(); }
 
 void TMainForm::ColourwayCaptionChanged(const std::string& caption) { SetRibbonPartCaption("VarianteToolbar", caption); }
+
+void TMainForm::ShowColourLibrary(const std::vector<std::string>* names, const std::string& countCaption,
+                                  const std::string& fileCaption) {
+  if (auto* list = findChild<TColorListBox*>("ColorListBox"); list && names) {
+    list->clear();
+    for (const auto& name : *names) list->addItem(QString::fromStdString(name));
+  }
+  if (auto* count = findChild<QLabel*>("ColorCountTxt")) count->setText(QString::fromStdString(countCaption));
+  if (auto* file = findChild<QLabel*>("LibraryFilename")) file->setText(QString::fromStdString(fileCaption));
+}
 
 void TMainForm::RerunSimulation() {
   if (SimulationWindowOpen && SimulationWindowOpen()) ExecuteAction("ActSimuler");

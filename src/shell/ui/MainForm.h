@@ -98,6 +98,8 @@ public:
   // IFabricObserver: what the data module tells the main window.
   void ColourwayCaptionChanged(const std::string& caption) override;
   void RerunSimulation() override;
+  void ShowColourLibrary(const std::vector<std::string>* names, const std::string& countCaption,
+                         const std::string& fileCaption) override;
   void ShowLoadWarnings(const std::vector<std::string>& messages) override;
 
 protected:

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "document/DM.h"
+#include "document/formats/ColoradoFile.h"
+#include "document/formats/ColorweaveFile.h"
 #include "document/formats/PegPlanCardFile.h"
 #include "document/formats/YarnFile.h"
 #include "platform/BinaryStream.h"
@@ -21,6 +23,8 @@ namespace {
 
 struct TFuzzState {
   TDM dm{std::make_unique<TFabricDocument>(1)};
+  // What the two foreign fabric readers fill; a refused read leaves it half filled.
+  TFabricDocument foreign;
   std::string folder;
   std::string input, saved;
   TFuzzState() {
@@ -88,6 +92,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       TFabricDocument doc;
       ApplyPegPlanCard(card, doc);
       if (ReadPegPlanCard(WritePegPlanCard(doc)).PegPlan != doc.PegPlan) std::abort();
+    } catch (const EWeaveError&) {
+    }
+    // Nor have the two foreign fabric files.
+    try {
+      ReadColorweaveFile(bytes, s.foreign, {});
+    } catch (const EWeaveError&) {
+    }
+    try {
+      ReadColoradoFile(bytes, s.foreign);
     } catch (const EWeaveError&) {
     }
     // The information file has no signature: its compressed part comes first.

@@ -12,7 +12,10 @@
 #include <filesystem>
 #include <set>
 
+#include "../../support/SmallTisFile.h"
 #include "colour/CMProfile.h"
+#include "dobby/DesignCommands.h"
+#include "dobby/DesignF.h"
 #include "dobby/TechDobbyCommands.h"
 #include "dobby/TechDobbyF.h"
 #include "document/DM.h"
@@ -218,6 +221,27 @@ TEST_F(FirstHour, ImportedWifKeepsItsColoursThroughSaveAndReopenAndSimulates) {
 
 // The quit of a process that went the whole road: the program's data module
 // and the statics it uses end in order and the process exits with 0.
+TEST_F(FirstHour, ImportedTisFabricComesInAsAnUnsavedDobbyFabricWithIts2DDesign) {
+  AttachDesignCommands(*form);  // as the program's entry adds it
+  Run("ActNewDobby");
+  const std::string tis = dir + "fabrics/twill.tis";
+  ASSERT_TRUE(WriteFileAtomic(tis, fixture::SmallTisFile()));
+  ui.FileAnswers.push_back(tis);
+  Run("ActImportColorweave");
+  ASSERT_TRUE(ui.Messages.empty()) << ui.Messages.front();
+  const auto& d = Dm().Doc();
+  EXPECT_EQ(d.ShaftCount, 8);
+  EXPECT_EQ(d.WarpColours[0], RGBColor(0x1E, 0x2A, 0x5C));
+  EXPECT_TRUE(d.FabricFilePath.empty());
+  EXPECT_NE(form->windowTitle().toStdString().find(" *"), std::string::npos) << "imported, not saved: marked";
+  ASSERT_TRUE(DesignForm) << "the import shows the 2D design";
+  EXPECT_TRUE(DesignForm->isVisible());
+  QApplication::processEvents();
+  // Navy, ochre, the rulers' and the window's own: a design that drew nothing has two or three.
+  EXPECT_GT(DistinctColours(DesignForm->grab().toImage()), 4u);
+  KeepScreenshot(*form, "colorweave-import-2d-design.png");
+}
+
 TEST_F(FirstHour, QuitAfterOpeningAFabricExitsWithZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   Run("ActNewDobby");

@@ -18,53 +18,11 @@
 #include "shell/ui/MainForm.h"
 #include "shell/ui/Ribbon.h"
 #include "shell/ui/RibbonGroup.h"
+#include "MainWindowFixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The main window with a data module of its own, wired as the program wires them.
-struct WindowFixture : ::testing::Test {
-  TScopedScriptedUI ui;
-  std::string dir = PrivateTempFolder() + "maincmds-" + NewGuidText() + "/";
-  TSettingsFolders folders{dir + "cfg/", dir + "data/", dir + "docs/"};
-  TDM dm{std::make_unique<TFabricDocument>(7)};
-  std::unique_ptr<TMainForm> form;
-  std::unique_ptr<TDataModuleLink> link;
-  std::unique_ptr<TMainCommands> commands;
-
-  void SetUp() override {
-    ForceDirectories(folders.SettingsFolder);
-    ForceDirectories(folders.AppDataProductFolder);
-    ForceDirectories(dir + "fabrics/");
-    dm.Settings.DefaultYarnFolder = dir + "fabrics/";
-    form = std::make_unique<TMainForm>(folders);
-    SetMainWindowHooks(form.get());
-    dm.AttachObserver(form.get());
-    link = std::make_unique<TDataModuleLink>(dm, std::string());
-    form->SetDocument(link.get());
-    commands = std::make_unique<TMainCommands>(*form, dm);
-    form->show();
-    QApplication::processEvents();
-  }
-  void TearDown() override {
-    commands.reset();
-    dm.DetachObserver(form.get());
-    form->SetDocument(nullptr);
-    form->SkipCloseConfirmation = true;
-    form->close();
-    SetMainWindowHooks(nullptr);
-    form.reset();
-    fs::remove_all(dir);
-  }
-  QAction* Act(const char* name) { return form->Actions().Find(name); }
-  void Run(const char* name) {
-    QAction* a = Act(name);
-    ASSERT_TRUE(a->isEnabled()) << name;
-    a->trigger();
-  }
-  std::string Fabric(const std::string& name) { return dir + "fabrics/" + name; }
-};
 
 TEST_F(WindowFixture, FlagStoresTheLanguageAndChecksOnlyItsAction) {
   const char* flags[] = {"French", "English", "German", "Spanish", "Turkish", "Chinese"};

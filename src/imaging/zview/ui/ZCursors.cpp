@@ -37,6 +37,8 @@ QCursor ScreenCursor(int id) {
 
 bool HasScreenCursor(int id) { return Table().count(id) != 0; }
 
+void InstallScreenCursor(int id, const QCursor& cursor) { Table()[id] = cursor; }
+
 void InstallViewCursors() {
   LoadCursorResource(crZoomIn, "C_Z_IN");
   LoadCursorResource(crZoomOut, "C_Z_OUT");
