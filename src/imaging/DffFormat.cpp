@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <zlib.h>
+
 #include "imaging/DibImage.h"
 #include "imaging/HighQualityStretch.h"
 #include "imaging/ZDataBitMap.h"
@@ -28,9 +30,55 @@ std::vector<std::uint8_t> DffReduce(const TPixels32& p, int w, int h) {
 void DffCheckSize(std::int64_t w, std::int64_t h, std::uint64_t available, const char* what) {
   if (w <= 0 || h <= 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF)
     throw EFileError(std::string("DFF file: bad ") + what + " size");
-  if (std::uint64_t(w) * std::uint64_t(h) > picture::MaxPixels ||
-      (available != 0 && std::uint64_t(w) * std::uint64_t(h) * 4 > available))
+  try {
+    picture::CheckSize(std::uint64_t(w), std::uint64_t(h), 32);
+  } catch (const EFileError&) {
+    throw EFileError(std::string("DFF file: ") + what + " too large");
+  }
+  if (available != 0 && std::uint64_t(w) * std::uint64_t(h) * 4 > available)
     throw EFileError(std::string("DFF file: ") + what + " larger than the file holds");
+}
+
+// The whole picture, int32 W, int32 H and the rows, deflated at the fastest
+// level straight into the stream: no raw copy of the picture is made.
+void DffDeflateBody(const TPixels32& p, TBinaryWriter& s) {
+  z_stream zs{};
+  if (deflateInit(&zs, 1) != Z_OK) throw EFileError("DFF file: compressor failed");
+  struct TDffDeflateEnd {
+    z_stream* z;
+    ~TDffDeflateEnd() { deflateEnd(z); }
+  } end{&zs};
+  const std::uint64_t raw = 8 + std::uint64_t(p.Width) * std::uint64_t(p.Height) * 4;
+  TBytes& out = s.Bytes();
+  const std::size_t start = out.size();
+  out.resize(start + deflateBound(&zs, uLong(raw)));
+  zs.next_out = out.data() + start;
+  zs.avail_out = uInt(std::min<std::uint64_t>(out.size() - start, 0xFFFFFFFFu));
+  std::uint8_t head[8];
+  for (int i = 0; i < 4; ++i) {
+    head[i] = std::uint8_t(std::uint32_t(p.Width) >> (8 * i));
+    head[4 + i] = std::uint8_t(std::uint32_t(p.Height) >> (8 * i));
+  }
+  auto feed = [&](const std::uint8_t* bytes, std::size_t count, int flush) {
+    zs.next_in = const_cast<Bytef*>(bytes);
+    zs.avail_in = uInt(count);
+    while (zs.avail_in > 0 || flush == Z_FINISH) {
+      if (zs.avail_out == 0) {
+        // deflateBound holds the whole stream; this is only for safety.
+        const std::size_t used = out.size() - start;
+        out.resize(out.size() + std::max<std::size_t>(65536, used / 4));
+        zs.next_out = out.data() + start + zs.total_out;
+        zs.avail_out = uInt(std::min<std::size_t>(out.size() - start - zs.total_out, 0xFFFFFFFFu));
+      }
+      const int rc = deflate(&zs, flush);
+      if (rc == Z_STREAM_END) break;
+      if (rc != Z_OK && rc != Z_BUF_ERROR) throw EFileError("DFF file: compressor failed");
+    }
+  };
+  feed(head, sizeof head, Z_NO_FLUSH);
+  const std::size_t rowBytes = std::size_t(p.Width) * 4;
+  for (int y = 0; y < p.Height; ++y) feed(p.Row(y), rowBytes, y + 1 == p.Height ? Z_FINISH : Z_NO_FLUSH);
+  out.resize(start + std::size_t(zs.total_out));
 }
 
 }  // namespace
@@ -81,22 +129,31 @@ void WriteDffFromPixels32(const TPixels32& p, int dpiX, int dpiY, TBinaryWriter&
   s.WriteI32(h);
   s.WriteBytes(preview);
 
-  TBinaryWriter raw;
-  raw.WriteI32(p.Width);
-  raw.WriteI32(p.Height);
-  raw.Bytes().reserve(8 + std::size_t(p.Width) * std::size_t(p.Height) * 4);
-  for (int y = 0; y < p.Height; ++y) raw.WriteBytes(p.Row(y), std::size_t(p.Width) * 4);
-  s.WriteBytes(ZlibCompress(raw.Bytes(), 1));
+  DffDeflateBody(p, s);
 }
 
-bool WriteDffFromDataBitmap(const TZDataBitMap& bitmap, int dpiX, int dpiY, TBinaryWriter& stream,
-                            const std::string& name) {
-  if (!bitmap.Allocated() || bitmap.PixelFormat() != pf32bit || bitmap.Rows().empty()) return false;
+namespace {
+
+bool WriteDffFromRows32(const TZBitmap& bitmap, int dpiX, int dpiY, TBinaryWriter& stream, const std::string& name) {
+  if (!bitmap.Allocated() || bitmap.PixelFormat() != pf32bit || bitmap.Rows().empty() || bitmap.Width() <= 0 ||
+      bitmap.Height() <= 0)
+    return false;
   const int h = bitmap.Height();
   const std::ptrdiff_t step = h > 1 ? bitmap.Rows()[1] - bitmap.Rows()[0] : bitmap.Stride();
   TPixels32 p{bitmap.Width(), h, bitmap.Rows()[0], step, true};
   WriteDffFromPixels32(p, dpiX, dpiY, stream, name);
   return true;
+}
+
+}  // namespace
+
+bool WriteDffFromDataBitmap(const TZDataBitMap& bitmap, int dpiX, int dpiY, TBinaryWriter& stream,
+                            const std::string& name) {
+  return WriteDffFromRows32(bitmap, dpiX, dpiY, stream, name);
+}
+
+bool WriteDffFromBitmap32(const TZBitmap& bitmap, int dpiX, int dpiY, TBinaryWriter& stream, const std::string& name) {
+  return WriteDffFromRows32(bitmap, dpiX, dpiY, stream, name);
 }
 
 TDffPicture ReadDff(std::span<const std::uint8_t> bytes, bool withBody) {
@@ -128,6 +185,8 @@ TDffPicture ReadDff(std::span<const std::uint8_t> bytes, bool withBody) {
     r.Seek(thumbAt + thumbSize + 4 + std::uint64_t(s));
     if (withBody) {
       const std::size_t want = 8 + std::size_t(d.Width) * std::size_t(d.Height) * 4;
+      // Deflate packs at most 1032 bytes into one.
+      if (want > r.Remaining() * 1032) throw EFileError("DFF file: picture larger than the file holds");
       TBytes body = ZlibInflate(r.Data().subspan(std::size_t(r.Position())), want);
       TBinaryReader b(body);
       if (body.size() != want || b.ReadI32() != d.Width || b.ReadI32() != d.Height)
@@ -138,18 +197,4 @@ TDffPicture ReadDff(std::span<const std::uint8_t> bytes, bool withBody) {
     throw EFileError(std::string("DFF file is damaged: ") + e.what());
   }
   return d;
-}
-
-void ReadDffPreview(const std::string& fileName, TZDataBitMap& map) {
-  auto bytes = ReadFileBytes(fileName);
-  if (!bytes) throw EFileError("Failed to open " + fileName);
-  const TDffPicture d = ReadDff(*bytes, false);
-  TZDataBitMap fresh;
-  picture::AllocateFor(fresh, PixelFormat24bppRGB, d.PreviewWidth, d.PreviewHeight, mmMemory);
-  for (int y = 0; y < d.PreviewHeight; ++y) {
-    const std::uint8_t* src = d.Preview.data() + std::size_t(y) * std::size_t(d.PreviewWidth) * 4;
-    std::uint8_t* dst = fresh.Rows()[std::size_t(y)];
-    for (int x = 0; x < d.PreviewWidth; ++x) std::memcpy(dst + 3 * x, src + 4 * x, 3);
-  }
-  map.Swap(fresh);
 }
