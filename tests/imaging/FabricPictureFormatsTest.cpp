@@ -2,12 +2,18 @@
 // lookups of the registered formats.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "PictureFormatBytes.h"
+#include "imaging/PictureIO.h"
 #include "imaging/ZDataBitMap.h"
 #include "imaging/plugins/PictureFormatPlugins.h"
 #include "platform/Errors.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -180,6 +186,31 @@ TEST(FabricPictureFormats, AnotherSignatureAbortsAndEveryCutIsRefused) {
       }
       EXPECT_FALSE(read) << id << " cut at " << cut;
     }
+  }
+}
+
+TEST(FabricPictureFormats, EveryPictureLoadReadsTheRegisteredFormats) {
+  const auto folder = std::filesystem::temp_directory_path();
+  const std::string tag = std::to_string(::getpid());
+  struct {
+    std::string Name;
+    TBytes Bytes;
+    bool Read;
+    int Width;
+  } cases[] = {{"fabric-" + tag + ".zqf", FabricPictureFile(32, 1, 0), true, 123},
+               // The name is not needed where the signature tells.
+               {"fabric-" + tag + ".bin", FabricPictureFile(32, 1, 0), true, 123},
+               {"yarn-" + tag + ".fil", YarnPictureFile(11, 1), true, 20},
+               {"empty-" + tag + ".tis", TBytes(200, 0x41), false, 0},
+               {"unknown-" + tag + ".dat", Hex("0102030405060708090A"), false, 0}};
+  for (const auto& c : cases) {
+    const std::string path = (folder / c.Name).string();
+    ASSERT_TRUE(WriteFileAtomic(path, c.Bytes));
+    TZDataBitMap map;
+    std::string why;
+    EXPECT_EQ(LoadPictureToDataBitmap(path, map, &why), c.Read) << c.Name << ": " << why;
+    std::remove(path.c_str());
+    if (c.Read) EXPECT_EQ(map.Width(), c.Width) << c.Name;
   }
 }
 
