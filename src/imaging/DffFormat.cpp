@@ -19,11 +19,11 @@ namespace {
 
 constexpr const char* DffSignature = "DFFFILEFORMAT";
 
-std::vector<std::uint8_t> DffReduce(const TPixels32& p, int w, int h) {
+std::vector<std::uint8_t> DffReduce(const TPixels32& p, int w, int h, int workers) {
   std::vector<std::uint8_t> out(std::size_t(w) * std::size_t(h) * 4);
   TPixelView src{p.Width, p.Height, const_cast<std::uint8_t*>(p.Top), p.Step, 4};
   TPixelView dst{w, h, out.data(), std::ptrdiff_t(w) * 4, 4};
-  StretchHighQuality(src, dst, true);
+  StretchHighQuality(src, dst, true, workers);
   return out;
 }
 
@@ -48,12 +48,10 @@ void DffDeflateBody(const TPixels32& p, TBinaryWriter& s) {
     z_stream* z;
     ~TDffDeflateEnd() { deflateEnd(z); }
   } end{&zs};
-  const std::uint64_t raw = 8 + std::uint64_t(p.Width) * std::uint64_t(p.Height) * 4;
+  // Deflated through a small window and appended: the output is never
+  // zero-filled to its bound, which cost more than the compression.
   TBytes& out = s.Bytes();
-  const std::size_t start = out.size();
-  out.resize(start + deflateBound(&zs, uLong(raw)));
-  zs.next_out = out.data() + start;
-  zs.avail_out = uInt(std::min<std::uint64_t>(out.size() - start, 0xFFFFFFFFu));
+  std::vector<std::uint8_t> window(std::size_t(1) << 20);
   std::uint8_t head[8];
   for (int i = 0; i < 4; ++i) {
     head[i] = std::uint8_t(std::uint32_t(p.Width) >> (8 * i));
@@ -62,23 +60,22 @@ void DffDeflateBody(const TPixels32& p, TBinaryWriter& s) {
   auto feed = [&](const std::uint8_t* bytes, std::size_t count, int flush) {
     zs.next_in = const_cast<Bytef*>(bytes);
     zs.avail_in = uInt(count);
-    while (zs.avail_in > 0 || flush == Z_FINISH) {
-      if (zs.avail_out == 0) {
-        // deflateBound holds the whole stream; this is only for safety.
-        const std::size_t used = out.size() - start;
-        out.resize(out.size() + std::max<std::size_t>(65536, used / 4));
-        zs.next_out = out.data() + start + zs.total_out;
-        zs.avail_out = uInt(std::min<std::size_t>(out.size() - start - zs.total_out, 0xFFFFFFFFu));
+    int rc = Z_OK;
+    do {
+      zs.next_out = window.data();
+      zs.avail_out = uInt(window.size());
+      rc = deflate(&zs, flush);
+      if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) throw EFileError("DFF file: compressor failed");
+      out.insert(out.end(), window.data(), window.data() + (window.size() - zs.avail_out));
+      if (rc == Z_BUF_ERROR && zs.avail_out != 0) {
+        if (flush == Z_FINISH) throw EFileError("DFF file: compressor failed");
+        break;
       }
-      const int rc = deflate(&zs, flush);
-      if (rc == Z_STREAM_END) break;
-      if (rc != Z_OK && rc != Z_BUF_ERROR) throw EFileError("DFF file: compressor failed");
-    }
+    } while (zs.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
   };
   feed(head, sizeof head, Z_NO_FLUSH);
   const std::size_t rowBytes = std::size_t(p.Width) * 4;
   for (int y = 0; y < p.Height; ++y) feed(p.Row(y), rowBytes, y + 1 == p.Height ? Z_FINISH : Z_NO_FLUSH);
-  out.resize(start + std::size_t(zs.total_out));
 }
 
 }  // namespace
@@ -108,9 +105,17 @@ void WriteDffFromPixels32(const TPixels32& p, int dpiX, int dpiY, TBinaryWriter&
   s.WriteI32(dpiY);
   s.WriteU8(name.empty() ? 0 : 1);
 
+  // The preview first: the thumbnail is reduced from it, which costs a
+  // fraction of a second pass over a large picture and looks the same.
+  int pw = 0, ph = 0;
+  DffReducedSize(p.Width, p.Height, DffPreviewSide, pw, ph);
+  const std::vector<std::uint8_t> preview = DffReduce(p, pw, ph, 1);
+  const bool fromPreview = pw < p.Width || ph < p.Height;
+  const TPixels32 previewPixels{pw, ph, preview.data(), std::ptrdiff_t(pw) * 4, true};
+
   int w = 0, h = 0;
   DffReducedSize(p.Width, p.Height, DffThumbnailSide, w, h);
-  const std::vector<std::uint8_t> small = DffReduce(p, w, h);
+  const std::vector<std::uint8_t> small = DffReduce(fromPreview ? previewPixels : p, w, h, 1);
   TDibImage thumb;
   if (!CreateDib24(thumb, DffThumbnailSide, DffThumbnailSide)) throw EFileError("DFF file: no thumbnail");
   FillDib(thumb, 0);
@@ -122,11 +127,9 @@ void WriteDffFromPixels32(const TPixels32& p, int dpiX, int dpiY, TBinaryWriter&
   }
   thumb.SaveToStream(s, true);
 
-  DffReducedSize(p.Width, p.Height, DffPreviewSide, w, h);
-  const std::vector<std::uint8_t> preview = DffReduce(p, w, h);
   s.WriteI32(std::int32_t(8 + preview.size()));
-  s.WriteI32(w);
-  s.WriteI32(h);
+  s.WriteI32(pw);
+  s.WriteI32(ph);
   s.WriteBytes(preview);
 
   DffDeflateBody(p, s);
