@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QLabel>
@@ -109,6 +111,10 @@ TEST_F(PictureOpenDialogTest, PaneShowsThePictureAndItsTwoTexts) {
   EXPECT_EQ(info2->text(), "Non Exported");
   EXPECT_EQ(size->text(), "123 x 123");
   EXPECT_FALSE(picture->pixmap().isNull());
+  // The list is filled in the background: let it show every file first.
+  QElapsedTimer shown;
+  shown.start();
+  while (shown.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   QDir().mkpath(WEAVE_SCREENSHOT_DIR);
   dialog.grab().save(WEAVE_SCREENSHOT_DIR "/picture-open-dialog.png");
 
