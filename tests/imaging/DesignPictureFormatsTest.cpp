@@ -239,7 +239,10 @@ TEST(DesignPictureFormats, PaintDesignIsWrittenAsVersion5WithAZlibBody) {
   TZDataBitMap m;
   PaintDesignIndexed(m);
   TBinaryWriter w;
-  ASSERT_TRUE(WritePictureWithFormat(*FindPictureFormatById(10111), m, TPictureIOParams{0, 0, 0, 0, 150, 75}, w));
+  TPictureIOParams dpi;
+  dpi.DpiX = 150;
+  dpi.DpiY = 75;
+  ASSERT_TRUE(WritePictureWithFormat(*FindPictureFormatById(10111), m, dpi, w));
   const TBytes& b = w.Bytes();
   // Palette count and entries, then rows bottom-up padded to 8 bytes.
   const TBytes body = Hex("03000000 FF0000 00FF00 0000FF") + Hex("0200010200000000") + Hex("0102000102000000") +

@@ -210,7 +210,9 @@ TEST(FabricPictureFormats, EveryPictureLoadReadsTheRegisteredFormats) {
     std::string why;
     EXPECT_EQ(LoadPictureToDataBitmap(path, map, &why), c.Read) << c.Name << ": " << why;
     std::remove(path.c_str());
-    if (c.Read) EXPECT_EQ(map.Width(), c.Width) << c.Name;
+    if (c.Read) {
+      EXPECT_EQ(map.Width(), c.Width) << c.Name;
+    }
   }
 }
 

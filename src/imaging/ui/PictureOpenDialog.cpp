@@ -65,6 +65,8 @@ TPictureOpenDialog::TPictureOpenDialog(QWidget* parent, const QString& caption, 
   column->addStretch(1);
   if (auto* grid = qobject_cast<QGridLayout*>(layout())) grid->addWidget(pane, 0, grid->columnCount(), grid->rowCount(), 1);
   connect(this, &QFileDialog::currentChanged, this, &TPictureOpenDialog::ShowPreview);
+  // Room for the list beside the pane.
+  resize(860, 480);
 }
 
 void TPictureOpenDialog::ShowPreview(const QString& fileName) {
