@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <future>
 
 #include <zlib.h>
 
@@ -51,6 +52,10 @@ void DffDeflateBody(const TPixels32& p, TBinaryWriter& s) {
   // Deflated through a small window and appended: the output is never
   // zero-filled to its bound, which cost more than the compression.
   TBytes& out = s.Bytes();
+  // Room for the worst case up front: untouched pages cost nothing, and the
+  // stream is never moved while it grows.
+  const std::uint64_t raw = 8 + std::uint64_t(p.Width) * std::uint64_t(p.Height) * 4;
+  out.reserve(out.size() + std::size_t(deflateBound(&zs, uLong(raw))));
   std::vector<std::uint8_t> window(std::size_t(1) << 20);
   std::uint8_t head[8];
   for (int i = 0; i < 4; ++i) {
@@ -105,34 +110,45 @@ void WriteDffFromPixels32(const TPixels32& p, int dpiX, int dpiY, TBinaryWriter&
   s.WriteI32(dpiY);
   s.WriteU8(name.empty() ? 0 : 1);
 
-  // The preview first: the thumbnail is reduced from it, which costs a
-  // fraction of a second pass over a large picture and looks the same.
-  int pw = 0, ph = 0;
-  DffReducedSize(p.Width, p.Height, DffPreviewSide, pw, ph);
-  const std::vector<std::uint8_t> preview = DffReduce(p, pw, ph, 1);
-  const bool fromPreview = pw < p.Width || ph < p.Height;
-  const TPixels32 previewPixels{pw, ph, preview.data(), std::ptrdiff_t(pw) * 4, true};
+  // The reductions run beside the compression of the body, which is the
+  // long part; the body is added once the pictures before it are written.
+  struct TDffReductions {
+    int PreviewWidth = 0, PreviewHeight = 0, ThumbWidth = 0, ThumbHeight = 0;
+    std::vector<std::uint8_t> Preview, Thumb;
+  };
+  auto reductions = std::async(std::launch::async, [&p] {
+    TDffReductions r;
+    DffReducedSize(p.Width, p.Height, DffPreviewSide, r.PreviewWidth, r.PreviewHeight);
+    r.Preview = DffReduce(p, r.PreviewWidth, r.PreviewHeight, 1);
+    // The thumbnail is reduced from the preview: a second pass over a large
+    // picture would cost more than the rest, and it looks the same.
+    const bool fromPreview = r.PreviewWidth < p.Width || r.PreviewHeight < p.Height;
+    const TPixels32 previewPixels{r.PreviewWidth, r.PreviewHeight, r.Preview.data(), std::ptrdiff_t(r.PreviewWidth) * 4, true};
+    DffReducedSize(p.Width, p.Height, DffThumbnailSide, r.ThumbWidth, r.ThumbHeight);
+    r.Thumb = DffReduce(fromPreview ? previewPixels : p, r.ThumbWidth, r.ThumbHeight, 1);
+    return r;
+  });
+  TBinaryWriter body;
+  DffDeflateBody(p, body);
+  const TDffReductions r = reductions.get();
 
-  int w = 0, h = 0;
-  DffReducedSize(p.Width, p.Height, DffThumbnailSide, w, h);
-  const std::vector<std::uint8_t> small = DffReduce(fromPreview ? previewPixels : p, w, h, 1);
   TDibImage thumb;
   if (!CreateDib24(thumb, DffThumbnailSide, DffThumbnailSide)) throw EFileError("DFF file: no thumbnail");
   FillDib(thumb, 0);
+  const int w = r.ThumbWidth, h = r.ThumbHeight;
   const int x0 = (DffThumbnailSide - w) / 2, y0 = (DffThumbnailSide - h) / 2;
   for (int y = 0; y < h; ++y) {
     std::uint8_t* row = thumb.GetScanLine(y0 + y) + std::ptrdiff_t(x0) * 3;
-    const std::uint8_t* src = small.data() + std::size_t(y) * std::size_t(w) * 4;
+    const std::uint8_t* src = r.Thumb.data() + std::size_t(y) * std::size_t(w) * 4;
     for (int x = 0; x < w; ++x) std::memcpy(row + 3 * x, src + 4 * x, 3);
   }
   thumb.SaveToStream(s, true);
 
-  s.WriteI32(std::int32_t(8 + preview.size()));
-  s.WriteI32(pw);
-  s.WriteI32(ph);
-  s.WriteBytes(preview);
-
-  DffDeflateBody(p, s);
+  s.WriteI32(std::int32_t(8 + r.Preview.size()));
+  s.WriteI32(r.PreviewWidth);
+  s.WriteI32(r.PreviewHeight);
+  s.WriteBytes(r.Preview);
+  s.WriteBytes(body.Bytes());
 }
 
 namespace {
