@@ -80,8 +80,10 @@ TEST(FabricPictureFormats, RegisteredInStartUpOrderWithTheirRecords) {
   EXPECT_EQ(FindPictureFormatByExtension(".stp")->Id, 10129);
   EXPECT_EQ(FindPictureFormatByExtension("png"), nullptr);
   // Saving a picture under a fabric, yarn, DFF or dress name must not write
-  // a file of their signature that their readers refuse.
-  for (std::int32_t id : {10001, 10004, 10145, 10149, 10071, 10135}) EXPECT_EQ(FindPictureFormatById(id)->Write, nullptr) << id;
+  // a file of their signature that their readers refuse, nor may a save
+  // under a stamp, colourway or design-and-densities name write nothing and succeed.
+  for (std::int32_t id : {10001, 10004, 10145, 10149, 10071, 10135, 10129, 10130, 10131, 10132, 10134})
+    EXPECT_EQ(FindPictureFormatById(id)->Write, nullptr) << id;
   EXPECT_NE(FindPictureFormatById(10111)->Write, nullptr);
   EXPECT_NE(FindPictureFormatById(10133)->Write, nullptr);
 }
