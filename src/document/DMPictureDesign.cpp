@@ -59,6 +59,7 @@ TFileDialogRequest TDM::PictureDesignDialog() const {
   TFileDialogRequest r;
   r.Title = "Ouvrir une image";
   r.Folder = Settings.PictureFolder;
+  r.PicturePreview = true;
   // JPEG is read too: it joins the last, all-designs entry.
   r.Filter =
       "Windows Bitmap|*.bmp|ZQ-Point Summit|*.zqp|Design and Densities|*.dad|ZELMORA Separated File (ZQT)|*.zqt|"

@@ -12,6 +12,7 @@
 #include "imaging/PictureCodecs.h"
 
 class TBinaryWriter;
+class TZBitmap;
 class TZDataBitMap;
 
 inline constexpr int DffThumbnailSide = 32;
@@ -27,6 +28,8 @@ void WriteDffFromPixels32(const TPixels32& pixels, int dpiX, int dpiY, TBinaryWr
 // The same from a 32-bit data bitmap; false when it is not one.
 bool WriteDffFromDataBitmap(const TZDataBitMap& bitmap, int dpiX, int dpiY, TBinaryWriter& stream,
                             const std::string& name);
+// The same from a 32-bit bitmap (pf32bit); false when it is not one.
+bool WriteDffFromBitmap32(const TZBitmap& bitmap, int dpiX, int dpiY, TBinaryWriter& stream, const std::string& name);
 
 struct TDffPicture {
   std::int32_t Width = 0, Height = 0;  // the whole picture
@@ -41,5 +44,3 @@ struct TDffPicture {
 // Reads a DFF file; every size is checked against the bytes before anything
 // is allocated. Throws EFileError on a file that is not a whole DFF file.
 TDffPicture ReadDff(std::span<const std::uint8_t> bytes, bool withBody);
-// The picture library's view of a DFF file: its preview as a 24-bit raster.
-void ReadDffPreview(const std::string& fileName, TZDataBitMap& map);

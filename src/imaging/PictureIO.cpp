@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "imaging/DffFormat.h"
 #include "imaging/DibImage.h"
 #include "imaging/ZDataBitMap.h"
+#include "imaging/plugins/PictureFormatRegistry.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 
@@ -37,7 +37,7 @@ void AllocateFor(TZDataBitMap& map, TPicturePixelFormat format, int width, int h
 
 namespace {
 
-enum class TKind { Unknown, Bmp, Png, Jpeg, Tiff, Gif, Jpeg2000, Dff };
+enum class TKind { Unknown, Bmp, Png, Jpeg, Tiff, Gif, Jpeg2000 };
 
 TKind Sniff(const std::string& fileName) {
   std::FILE* f = std::fopen(fileName.c_str(), "rb");
@@ -54,7 +54,6 @@ TKind Sniff(const std::string& fileName) {
   if (n >= 6 && (std::memcmp(h, "GIF87a", 6) == 0 || std::memcmp(h, "GIF89a", 6) == 0)) return TKind::Gif;
   if (n >= 12 && std::memcmp(h, "\0\0\0\x0CjP  \r\n\x87\n", 12) == 0) return TKind::Jpeg2000;
   if (n >= 4 && std::memcmp(h, "\xFF\x4F\xFF\x51", 4) == 0) return TKind::Jpeg2000;
-  if (n >= 14 && h[0] == 13 && std::memcmp(h + 1, "DFFFILEFORMAT", 13) == 0) return TKind::Dff;
   return TKind::Unknown;
 }
 
@@ -98,8 +97,13 @@ void ReadPicture(const std::string& fileName, TZDataBitMap& map, TMappingMode mo
     case TKind::Tiff: picture::ReadTiff(fileName, fresh, mode); break;
     case TKind::Gif: picture::ReadGif(fileName, fresh, mode); break;
     case TKind::Jpeg2000: picture::ReadJpeg2000(fileName, fresh, mode); break;
-    case TKind::Dff: ReadDffPreview(fileName, fresh); break;
-    default: picture::Fail(fileName, "unknown picture format");
+    default: {
+      // The program's own files and the other formats it registered.
+      std::string why;
+      if (!ReadRegisteredPictureFile(fileName, fresh, nullptr, false, &why)) picture::Fail(fileName, why);
+      if (!fresh.Allocated() || fresh.Width() <= 0 || fresh.Height() <= 0)
+        picture::Fail(fileName, "the file holds no picture");
+    }
   }
   fresh.SetModified(true);
   map.Swap(fresh);

@@ -23,6 +23,8 @@ struct TFileDialogRequest {
   std::string FileName;  // proposed name
   bool Save = false;
   bool ConfirmOverwrite = false;
+  // An open dialog of pictures: the one with a preview pane.
+  bool PicturePreview = false;
 };
 
 class IUserInterface {

@@ -79,7 +79,10 @@ TFileDialogRequest Dialog(std::string title, std::string filter, std::string ext
 }  // namespace
 
 TFileDialogRequest OpenFabric(const std::string& folder) {
-  return Dialog("Ouvrir un tissu", "Fichier Vexa-Weave|*.zqf", "*.zqf", folder);
+  // The fabrics' previews show in the dialog's pane.
+  TFileDialogRequest r = Dialog("Ouvrir un tissu", "Fichier Vexa-Weave|*.zqf", "*.zqf", folder);
+  r.PicturePreview = true;
+  return r;
 }
 TFileDialogRequest SaveFabric(const std::string& folder, const std::string& fileName) {
   TFileDialogRequest s = Dialog("Sauver un tissu", "Fichier ZA-Zavuv Summit|*.zqf", "*.zqf", folder, true, true);
@@ -98,8 +101,10 @@ TFileDialogRequest SaveHarness(const std::string& folder) {
   return Dialog("Sauver le code harnais", "Fichier Harnais|*.hns", "", folder, true);
 }
 TFileDialogRequest OpenWeavePicture() {
-  return Dialog("Ouvrir une armure",
-              "Images|*.bmp *.png *.jpg *.jpeg *.gif *.tif *.tiff|Fichier Bitmap|*.bmp|PNG|*.png|JPEG|*.jpg *.jpeg", "");
+  TFileDialogRequest r = Dialog("Ouvrir une armure",
+      "Images|*.bmp *.png *.jpg *.jpeg *.gif *.tif *.tiff|Fichier Bitmap|*.bmp|PNG|*.png|JPEG|*.jpg *.jpeg", "");
+  r.PicturePreview = true;
+  return r;
 }
 TFileDialogRequest OpenWif() { return Dialog("Ouvrir un fichier WIF", "Weaving Information File|*.wif", "wif"); }
 TFileDialogRequest SaveWif() {

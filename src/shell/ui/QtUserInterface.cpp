@@ -7,6 +7,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 
+#include "imaging/ui/PictureOpenDialog.h"
 #include "imaging/zview/ui/ZAnimatedCursors.h"
 #include "platform/Translation.h"
 #include "document/MainWindowHooks.h"
@@ -106,6 +107,13 @@ void TQtUserInterface::SetBusy(bool busy) {
 void TQtUserInterface::ProcessEvents() { QApplication::processEvents(); }
 
 std::optional<std::string> TQtUserInterface::AskFileName(const TFileDialogRequest& request) {
+  if (request.PicturePreview && !request.Save) {
+    TPictureOpenDialog dialog(window_, QString::fromStdString(request.Title), QString::fromStdString(request.Folder),
+                              QtFilter(request.Filter));
+    if (!request.FileName.empty()) dialog.selectFile(QString::fromStdString(request.FileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().front().toStdString();
+  }
   QFileDialog dialog(window_, QString::fromStdString(request.Title), QString::fromStdString(request.Folder),
                      QtFilter(request.Filter));
   dialog.setAcceptMode(request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

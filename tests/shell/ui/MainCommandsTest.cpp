@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QTimer>
 #include <filesystem>
 
 #include "document/DM.h"
+#include "imaging/ui/PictureOpenDialog.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/Translation.h"
@@ -16,6 +18,7 @@
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainCommands.h"
 #include "shell/ui/MainForm.h"
+#include "shell/ui/QtUserInterface.h"
 #include "shell/ui/Ribbon.h"
 #include "shell/ui/RibbonGroup.h"
 #include "MainWindowFixture.h"
@@ -179,6 +182,28 @@ TEST_F(WindowFixture, ColourwayToolsFollowThePositionAndTheZoomItemsTheirPercent
   emit form->Ribbon()->ZoomButtonClicked();
   EXPECT_DOUBLE_EQ(form->DesignZoomFactor, 1.0);
   EXPECT_EQ(form->DesignZoomPercent, 5);
+}
+
+TEST_F(WindowFixture, OpenShowsTheFabricsPreviewAndTextsInThePictureDialog) {
+  ASSERT_TRUE(dm.SaveFabricFile(Fabric("preview.zqf")));
+  TQtUserInterface qtUi;
+  qtUi.SetWindow(form.get(), &form->Actions());
+  SetUserInterface(&qtUi);
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<TPictureOpenDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    seen = true;
+    dialog->ShowPreview(QString::fromStdString(Fabric("preview.zqf")));
+    EXPECT_FALSE(dialog->Preview().Image.isNull());
+    EXPECT_EQ(dialog->Preview().Info1, "Dobby - Version 32");
+    EXPECT_EQ(dialog->Preview().Info2, "Non Exported");
+    dialog->grab().save(WEAVE_SCREENSHOT_DIR "/open-fabric-picture-dialog.png");
+    dialog->reject();
+  });
+  Run("ActOpen");
+  SetUserInterface(&ui);
+  EXPECT_TRUE(seen);
 }
 
 }  // namespace
