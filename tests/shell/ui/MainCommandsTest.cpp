@@ -13,6 +13,7 @@
 #include "platform/UserInterface.h"
 #include "settings/SettingsFile.h"
 #include "shell/DataModuleLink.h"
+#include "shell/FormTranslator.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainCommands.h"
 #include "shell/ui/MainForm.h"
@@ -311,11 +312,17 @@ TEST_F(WindowFixture, TheFourOtherLanguagesShowTheirGroupsAndEnglishWhereTheyHav
   const struct {
     const char* flag;
     const char* display;
-  } cases[] = {{"Turkish", "Görünüm"}, {"Chinese", "显示"}, {"German", "Anzeige"}, {"Spanish", "Visualización"}};
+    const char* quit;
+  } cases[] = {{"Turkish", "Görünüm", "Programdan çık"},
+               {"Chinese", "显示", "退出程序"},
+               {"German", "Anzeige", "Programm beenden"},
+               {"Spanish", "Visualización", "Salir del programa"}};
   for (const auto& c : cases) {
     Run(c.flag);
     EXPECT_EQ(form->Ribbon()->Group("TechDisplayToolbar")->Caption(), QString::fromUtf8(c.display)) << c.flag;
-    EXPECT_EQ(Act("ActQuit")->toolTip(), "Quit the program") << c.flag;
+    EXPECT_EQ(Act("ActQuit")->toolTip(), QString::fromUtf8(c.quit)) << c.flag;
+    // The quit question has no text in these languages.
+    EXPECT_EQ(FormText("MainForm", "IDS_205", "?"), "DO YOU WANT TO QUIT VEXA-WEAVE ?") << c.flag;
   }
 }
 
@@ -334,6 +341,11 @@ TEST_F(WindowFixture, ChinesePutsTheCjkFontOnTheMenusAndTheStatusBarAndFrenchTak
     EXPECT_EQ(QFontInfo(m->font()).family(), "Noto Sans CJK SC") << m->objectName().toStdString();
   EXPECT_EQ(QFontInfo(form->Ribbon()->ApplicationMenu()->font()).family(), "Noto Sans CJK SC");
   EXPECT_EQ(dm.InterfaceFontName, "Noto Sans CJK SC");
+  // The window in Chinese, for a person to look at.
+  form->resize(1400, 700);
+  QApplication::processEvents();
+  fs::create_directories(WEAVE_SCREENSHOT_DIR);
+  EXPECT_TRUE(form->grab().save(WEAVE_SCREENSHOT_DIR "/language-chinese.png"));
 
   Run("French");
   EXPECT_EQ(QFontInfo(status->font()).family(), statusFamily);
@@ -377,7 +389,7 @@ TEST_F(WindowFixture, StoredLanguageSelectsItsColumnAndChecksItsFlagAfterARestar
   EXPECT_EQ(TTranslationStore::Instance().Language(), 7);
   for (const char* f : flags) EXPECT_EQ(Act(f)->isChecked(), std::string(f) == "Turkish") << f;
   EXPECT_EQ(form->Ribbon()->PageCaption("MainPage"), QString::fromUtf8("Ana işlevler"));
-  EXPECT_EQ(Act("ActQuit")->toolTip(), "Quit the program");
+  EXPECT_EQ(Act("ActQuit")->toolTip(), QString::fromUtf8("Programdan çık"));
 
   struct {
     const char* stored;
