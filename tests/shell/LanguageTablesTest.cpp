@@ -12,6 +12,7 @@
 #include "platform/Translation.h"
 #include "shell/ActionTable.h"
 #include "shell/LanguageCaptions.h"
+#include "shell/MessageTables.h"
 #include "shell/RibbonLayout.h"
 
 namespace {
@@ -52,6 +53,9 @@ TLangKeys LangKeysOfTheCode() {
     for (const auto& g : page.Groups) keys.emplace("MainForm", std::string(g.Name) + ".Caption");
   }
   for (const auto& row : UnicodeRibbonCaptions()) keys.emplace("MainForm", std::string(row.Key));
+  for (int b = 0; b < MsgDlgBtnCount; ++b) keys.emplace("MessageForm", std::string(ButtonName(TMsgDlgBtn(b))));
+  for (auto t : {TMsgDlgType::Warning, TMsgDlgType::Error, TMsgDlgType::Information, TMsgDlgType::Confirmation})
+    keys.emplace("MessageForm", std::string(MessageTitleKey(t)));
   return keys;
 }
 

@@ -22,10 +22,14 @@ void TMessageForm::FollowProgramLanguage() {
   if (translator_) return;
   translator_ = std::make_unique<TFormTranslator>("MessageForm");
   translator_->OnChange = [this](int language) {
+    // The program's own table has every language; the built-in tables stand
+    // in for a text it lacks.
     const int table = MessageTableForProgramLanguage(language);
-    if (type_ != TMsgDlgType::Custom) setWindowTitle(Q(MessageTitle(type_, table)));
+    if (type_ != TMsgDlgType::Custom)
+      setWindowTitle(Q(FormText("MessageForm", MessageTitleKey(type_), MessageTitle(type_, table))));
     for (int i = 0; i < MsgDlgBtnCount; ++i)
-      if (buttons_[i]) buttons_[i]->setText(Q(ButtonCaption(TMsgDlgBtn(i), table)));
+      if (buttons_[i])
+        buttons_[i]->setText(Q(FormText("MessageForm", ButtonName(TMsgDlgBtn(i)), ButtonCaption(TMsgDlgBtn(i), table))));
   };
   translator_->Attach();
 }

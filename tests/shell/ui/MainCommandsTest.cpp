@@ -324,6 +324,16 @@ TEST_F(WindowFixture, TheFourOtherLanguagesShowTheirGroupsAndEnglishWhereTheyHav
     // The quit question has no text in these languages.
     EXPECT_EQ(FormText("MainForm", "IDS_205", "?"), "DO YOU WANT TO QUIT VEXA-WEAVE ?") << c.flag;
   }
+  // Chinese has no built-in message table: the program's own gives its buttons.
+  Run("Chinese");
+  auto box = BuildTranslatedMessageForm("?", TMsgDlgType::Confirmation, {TMsgDlgBtn::Yes, TMsgDlgBtn::No},
+                                        MessageTableForProgramLanguage(8), form.get());
+  box->FollowProgramLanguage();
+  EXPECT_EQ(box->Button(TMsgDlgBtn::Yes)->text(), QString::fromUtf8("是"));
+  EXPECT_EQ(box->Button(TMsgDlgBtn::No)->text(), QString::fromUtf8("否"));
+  EXPECT_EQ(box->windowTitle(), QString::fromUtf8("确认"));
+  Run("German");
+  EXPECT_EQ(box->Button(TMsgDlgBtn::No)->text(), "Nein");
 }
 
 TEST_F(WindowFixture, ChinesePutsTheCjkFontOnTheMenusAndTheStatusBarAndFrenchTakesItBack) {
