@@ -50,7 +50,11 @@ TLangKeys LangKeysOfTheCode() {
   }
   for (const auto& page : RibbonPages()) {
     keys.emplace("MainForm", std::string(page.Name) + ".Caption");
-    for (const auto& g : page.Groups) keys.emplace("MainForm", std::string(g.Name) + ".Caption");
+    for (const auto& g : page.Groups) {
+      keys.emplace("MainForm", std::string(g.Name) + ".Caption");
+      for (const auto& item : g.Items)
+        if (!item.Caption.empty()) keys.emplace("MainForm", std::string(item.Name) + ".Caption");
+    }
   }
   for (const auto& row : UnicodeRibbonCaptions()) keys.emplace("MainForm", std::string(row.Key));
   for (int b = 0; b < MsgDlgBtnCount; ++b) keys.emplace("MessageForm", std::string(ButtonName(TMsgDlgBtn(b))));

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStatusBar>
 
@@ -12,6 +14,7 @@
 #include "shell/LanguageCaptions.h"
 #include "shell/RibbonLayout.h"
 #include "shell/ui/ApplicationMenu.h"
+#include "shell/ui/FineTrackBar.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 #include "shell/ui/QtText.h"
@@ -73,9 +76,29 @@ void TMainForm::BuildTranslators() {
       // The captioned controls that carry no action.
       for (const auto& item : group.Items) {
         if (item.Caption.empty()) continue;
-        if (auto* b = qobject_cast<QAbstractButton*>(ribbon_->Control(item.Name)))
-          formTexts_->Add(std::string(item.Name) + ".Caption", std::string(item.Caption),
-                          [b](const std::string& t) { b->setText(QString::fromStdString(t)); });
+        QWidget* control = ribbon_->Control(item.Name);
+        if (!control) continue;
+        TFormTranslator::TSetter set;
+        if (auto* b = qobject_cast<QAbstractButton*>(control)) {
+          set = [b](const std::string& t) { b->setText(QString::fromStdString(t)); };
+        } else if (auto* bar = qobject_cast<TFineTrackBar*>(control)) {
+          set = [bar](const std::string& t) { bar->SetCaption(QString::fromStdString(t)); };
+        } else if (item.Kind == TRibbonItemKind::SpinBox) {
+          // The spin box's label stands beside it in a box of their own.
+          QLabel* label = control->parentWidget() ? control->parentWidget()->findChild<QLabel*>("ribbonFieldLabel") : nullptr;
+          set = [control, label](const std::string& t) {
+            control->setToolTip(QString::fromStdString(t));
+            if (label) label->setText(QString::fromStdString(t));
+          };
+        } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+          set = [edit](const std::string& t) {
+            edit->setToolTip(QString::fromStdString(t));
+            edit->setPlaceholderText(QString::fromStdString(t));
+          };
+        } else {
+          set = [control](const std::string& t) { control->setToolTip(QString::fromStdString(t)); };
+        }
+        formTexts_->Add(std::string(item.Name) + ".Caption", std::string(item.Caption), std::move(set));
       }
     }
   }

@@ -20,6 +20,7 @@
 #include "shell/ui/Ribbon.h"
 #include "shell/ui/RibbonGroup.h"
 #include "shell/ui/ApplicationMenu.h"
+#include "shell/ui/FineTrackBar.h"
 #include "shell/ui/MessageForm.h"
 #include "shell/ui/Startup.h"
 #include "shell/MessageTables.h"
@@ -285,6 +286,12 @@ TEST_F(WindowFixture, EnglishRetranslatesTheRibbonTheMessageBoxAndTheToolWindows
   ASSERT_NE(designer, nullptr);
   EXPECT_EQ(designer->text(), "2D Design");
   EXPECT_EQ(Act("ActQuit")->toolTip(), "Quit the program");
+  auto* hue = qobject_cast<TFineTrackBar*>(ribbon->Control("HTB"));
+  ASSERT_NE(hue, nullptr);
+  EXPECT_TRUE(hue->LabelText().startsWith("Hue: ")) << hue->LabelText().toStdString();
+  QWidget* repeats = ribbon->Control("RepeatEdit");
+  ASSERT_NE(repeats, nullptr);
+  EXPECT_EQ(repeats->parentWidget()->findChild<QLabel*>("ribbonFieldLabel")->text(), "Repetitions");
   EXPECT_EQ(ribbon->PageCaption("MainPage"), "Main functions");
   EXPECT_EQ(atlas->windowTitle(), "Colour atlas");
   EXPECT_EQ(box->Button(TMsgDlgBtn::Yes)->text(), "Yes");
