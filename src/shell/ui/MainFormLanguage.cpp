@@ -107,6 +107,11 @@ void TMainForm::BuildTranslators() {
     formTexts_->Add(dock->objectName().toStdString() + ".Caption", dock->windowTitle().toStdString(),
                     [dock](const std::string& t) { dock->setWindowTitle(QString::fromStdString(t)); });
   }
+  // The quick-access bar's own menu items.
+  for (const char* name : {"Showtoolbarontop1", "Showtoolbarbelow1"})
+    if (QAction* a = ribbon_->findChild<QAction*>(name))
+      formTexts_->Add(std::string(name) + ".Caption", a->text().toStdString(),
+                      [a](const std::string& t) { a->setText(QString::fromStdString(t)); });
   if (dontShowAgain_)
     formTexts_->Add("DontShowAgainCB.Caption", dontShowAgain_->text().toStdString(),
                     [this](const std::string& t) { dontShowAgain_->setText(QString::fromStdString(t)); });

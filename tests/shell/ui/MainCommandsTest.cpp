@@ -19,6 +19,7 @@
 #include "shell/ui/MainForm.h"
 #include "shell/ui/Ribbon.h"
 #include "shell/ui/RibbonGroup.h"
+#include "shell/ui/AboutForm.h"
 #include "shell/ui/ApplicationMenu.h"
 #include "shell/ui/FineTrackBar.h"
 #include "shell/ui/MessageForm.h"
@@ -341,6 +342,14 @@ TEST_F(WindowFixture, TheFourOtherLanguagesShowTheirGroupsAndEnglishWhereTheyHav
   EXPECT_EQ(box->windowTitle(), QString::fromUtf8("确认"));
   Run("German");
   EXPECT_EQ(box->Button(TMsgDlgBtn::No)->text(), "Nein");
+  // The splash's version text and the quick-access bar's menu follow too.
+  TAboutForm splash;
+  EXPECT_TRUE(splash.VersionLabel()->text().startsWith("Version: ")) << splash.VersionLabel()->text().toStdString();
+  Run("Turkish");
+  EXPECT_TRUE(splash.VersionLabel()->text().startsWith(QString::fromUtf8("Sürüm: ")));
+  auto* below = form->Ribbon()->findChild<QAction*>("Showtoolbarbelow1");
+  ASSERT_NE(below, nullptr);
+  EXPECT_EQ(below->text(), QString::fromUtf8("Çubuğu altta göster"));
 }
 
 TEST_F(WindowFixture, ChinesePutsTheCjkFontOnTheMenusAndTheStatusBarAndFrenchTakesItBack) {
