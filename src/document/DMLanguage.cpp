@@ -109,7 +109,7 @@ void TDM::siLangDatasChangeLanguage() {
   GamutViewLanguage = ActiveLanguageNumber;
   // Simplified Chinese needs a font that has its characters.
   bool chinese = ActiveLanguageNumber == 8;
-  InterfaceFontName = chinese ? "Simsun" : "Tahoma";
+  InterfaceFontName = chinese ? "Noto Sans CJK SC" : "Tahoma";
   InterfaceFontCharset = chinese ? 134 : 0;
   Notify([&](IFabricObserver& o) { o.InterfaceFontChanged(InterfaceFontName, InterfaceFontCharset); });
 }

@@ -69,3 +69,22 @@ void LoadReportLanguageGerman(const std::string& f) { LoadLanguageFile(3, f, "Ge
 void LoadReportLanguageSpanish(const std::string& f) { LoadLanguageFile(5, f, "Spanish.xml"); }
 void LoadReportLanguageTurkish(const std::string& f) { LoadLanguageFile(7, f, "Turkish.xml"); }
 void LoadReportLanguageChinese(const std::string& f) { LoadLanguageFile(8, f, "Chinese.xml"); }
+
+void LoadReportLanguageFor(int language, const std::string& systemFolder) {
+  switch (language) {
+    case 1: LoadReportLanguageFrench(systemFolder); break;
+    case 2: LoadReportLanguageEnglish(systemFolder); break;
+    case 3: LoadReportLanguageGerman(systemFolder); break;
+    case 5: LoadReportLanguageSpanish(systemFolder); break;
+    case 7: LoadReportLanguageTurkish(systemFolder); break;
+    case 8: LoadReportLanguageChinese(systemFolder); break;
+    default: break;
+  }
+}
+
+TReportLanguageFollower::TReportLanguageFollower(std::string systemFolder) {
+  id_ = TTranslationStore::Instance().AttachTranslator(
+      [folder = std::move(systemFolder)](int language) { LoadReportLanguageFor(language, folder); });
+}
+
+TReportLanguageFollower::~TReportLanguageFollower() { TTranslationStore::Instance().DetachTranslator(id_); }

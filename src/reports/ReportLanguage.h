@@ -18,3 +18,20 @@ void LoadReportLanguageSpanish(const std::string& systemFolder);
 void LoadReportLanguageEnglish(const std::string& systemFolder);
 void LoadReportLanguageTurkish(const std::string& systemFolder);
 void LoadReportLanguageChinese(const std::string& systemFolder);
+
+// The loader of a language number: 1, 2, 3, 5, 7 and 8 have their file;
+// any other number leaves the texts as they are.
+void LoadReportLanguageFor(int language, const std::string& systemFolder);
+
+// While it lives, the report engine takes each language the program changes
+// to (and the active one at once).
+class TReportLanguageFollower {
+public:
+  explicit TReportLanguageFollower(std::string systemFolder);
+  ~TReportLanguageFollower();
+  TReportLanguageFollower(const TReportLanguageFollower&) = delete;
+  TReportLanguageFollower& operator=(const TReportLanguageFollower&) = delete;
+
+private:
+  int id_ = 0;
+};

@@ -50,6 +50,17 @@ std::string_view ButtonCaption(TMsgDlgBtn button, int language) {
 std::string_view ButtonName(TMsgDlgBtn button) { return Names[int(button)]; }
 int ButtonModalResult(TMsgDlgBtn button) { return Results[int(button)]; }
 
+std::string_view MessageTitleKey(TMsgDlgType type) {
+  switch (type) {
+    case TMsgDlgType::Warning: return "Warning";
+    case TMsgDlgType::Error: return "Error";
+    case TMsgDlgType::Information: return "Information";
+    case TMsgDlgType::Confirmation: return "Confirmation";
+    case TMsgDlgType::Custom: break;
+  }
+  return {};
+}
+
 int DefaultButtonOf(TMsgDlgButtons buttons) {
   for (auto b : {TMsgDlgBtn::OK, TMsgDlgBtn::Yes, TMsgDlgBtn::Retry})
     if (buttons.Has(b)) return int(b);

@@ -40,6 +40,9 @@ int MessageTableIndex(int language);
 std::string_view MessageTitle(TMsgDlgType type, int language);
 std::string_view ButtonCaption(TMsgDlgBtn button, int language);
 std::string_view ButtonName(TMsgDlgBtn button);
+// The key of a dialog type's title in the program's message table
+// ("Warning" .. "Confirmation"); empty for Custom.
+std::string_view MessageTitleKey(TMsgDlgType type);
 int ButtonModalResult(TMsgDlgBtn button);
 // OK, else Yes, else Retry; Cancel, else No, else OK. nullopt-like: -1 when none fits.
 int DefaultButtonOf(TMsgDlgButtons buttons);

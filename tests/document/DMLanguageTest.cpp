@@ -183,7 +183,7 @@ TEST(DMLanguage, ChineseTakesItsOwnInterfaceFont) {
   dm.ChangeLanguage(8);
   EXPECT_EQ(dm.ActiveLanguageNumber, 8);
   EXPECT_EQ(GamutViewLanguage, 8);
-  EXPECT_EQ(window.Font, "Simsun");
+  EXPECT_EQ(window.Font, "Noto Sans CJK SC");
   EXPECT_EQ(window.Charset, 134);
   dm.ChangeLanguage(2);
   EXPECT_EQ(window.Font, "Tahoma");

@@ -4,6 +4,7 @@
 
 #include "ReportsFixture.h"
 #include "platform/Files.h"
+#include "platform/Translation.h"
 
 TEST(ReportLanguage, EngineTextsFollowTheLanguageAndItsFileOverridesThem) {
   TReportsFixture f;
@@ -20,5 +21,31 @@ TEST(ReportLanguage, EngineTextsFollowTheLanguageAndItsFileOverridesThem) {
   ASSERT_TRUE(WriteFileAtomic(f.Folder + "Spanish.xml", std::string("<resources><resource name=")));
   LoadReportLanguageSpanish(f.Folder);
   EXPECT_EQ(ReportResourceText("zmWholePage"), "Página completa") << "an unreadable file is left aside";
+  SetReportLanguage(0);
+}
+
+TEST(ReportLanguage, TheEngineFollowsEveryChangeOfTheProgramsLanguage) {
+  TReportsFixture f;
+  auto& store = TTranslationStore::Instance();
+  store.SetLanguage(1);
+  {
+    TReportLanguageFollower follower(f.Folder);
+    EXPECT_EQ(ReportResourceText("zmPageWidth"), "Largeur de page");
+    store.SetLanguage(2);
+    EXPECT_EQ(ReportResourceText("zmPageWidth"), "Page width");
+    ASSERT_TRUE(WriteFileAtomic(f.Folder + "Turkish.xml",
+                                std::string("<resources><resource name=\"zmWholePage\" text=\"Bütün sayfa\"/></resources>")));
+    store.SetLanguage(7);
+    EXPECT_EQ(ReportResourceText("zmWholePage"), "Bütün sayfa");
+    EXPECT_EQ(ReportResourceText("zmPageWidth"), "Sayfa genişliği");
+    // A language without its file keeps the texts it had.
+    store.SetLanguage(4);
+    EXPECT_EQ(ReportResourceText("zmWholePage"), "Bütün sayfa");
+    store.SetLanguage(8);
+    EXPECT_EQ(ReportResourceText("zmPageWidth"), "页宽");
+  }
+  store.SetLanguage(3);
+  EXPECT_EQ(ReportResourceText("zmPageWidth"), "页宽") << "no longer followed";
+  store.SetLanguage(1);
   SetReportLanguage(0);
 }

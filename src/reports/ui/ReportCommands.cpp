@@ -1,5 +1,7 @@
 #include "reports/ui/ReportCommands.h"
 
+#include <memory>
+
 #include <QAction>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -104,18 +106,13 @@ std::optional<std::string> TQtReportFrontEnd::AskXmlFileName() {
 TReportCommands& AttachReportCommands(TMainForm& form, TDM& dm) {
   auto* commands = new TReportCommands(dm, &form);
   InstallSimulationReportFill(commands->Run, dm, [&form] { return form.DesignZoomFactor; });
+  // The report engine speaks the program's language, and follows each change.
+  auto language = std::make_shared<TReportLanguageFollower>(dm.Settings.SystemFolder);
   // Freed with the window, before the data module.
-  QObject::connect(&form, &QObject::destroyed, [commands] { delete commands; });
-  // The report engine speaks the program's language.
-  const std::string& system = dm.Settings.SystemFolder;
-  switch (dm.ActiveLanguageNumber) {
-    case 1: LoadReportLanguageFrench(system); break;
-    case 3: LoadReportLanguageGerman(system); break;
-    case 5: LoadReportLanguageSpanish(system); break;
-    case 7: LoadReportLanguageTurkish(system); break;
-    case 8: LoadReportLanguageChinese(system); break;
-    default: LoadReportLanguageEnglish(system); break;
-  }
+  QObject::connect(&form, &QObject::destroyed, [commands, language]() mutable {
+    language.reset();
+    delete commands;
+  });
   // The printing server's jobs go to the spool folder, so the preferences
   // can switch it on only when that folder takes files.
   PrintServerRedirectionInstaller() = [&dm] {

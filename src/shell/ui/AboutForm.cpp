@@ -54,9 +54,13 @@ TAboutForm::TAboutForm(QWidget* parent)
   timer1_->stop();
   pb_->show();
   label1_->show();
-  UpdateVersionLabel();
+  translator_ = std::make_unique<TFormTranslator>("About");
+  translator_->OnChange = [this](int) { UpdateVersionLabel(); };
+  translator_->Attach();
   if (QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());
 }
+
+TAboutForm::~TAboutForm() = default;
 
 void TAboutForm::SetProgress(int value) {
   pb_->setValue(value);

@@ -5,15 +5,18 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
 class QTimer;
+class TFormTranslator;
 
 class TAboutForm : public QWidget {
   Q_OBJECT
 public:
   explicit TAboutForm(QWidget* parent = nullptr);
+  ~TAboutForm() override;
   void SetProgress(int value);
   void UpdateVersionLabel();
   QLabel* VersionLabel() const { return version_; }
@@ -28,6 +31,8 @@ private:
   QLabel* label1_;
   QProgressBar* pb_;
   QTimer* timer1_;
+  // A change of language rebuilds the version text.
+  std::unique_ptr<TFormTranslator> translator_;
 };
 
 // The splash while it is shown; null once it is closed.

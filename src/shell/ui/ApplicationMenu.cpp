@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "shell/RibbonLayout.h"
 #include "shell/ui/IconStore.h"
@@ -32,21 +33,26 @@ TApplicationMenu::TApplicationMenu(TMainActions& actions, TRibbon* ribbon) : QFr
   auto* leftLayout = new QVBoxLayout(left);
   leftLayout->setContentsMargins(0, 0, 0, 0);
   leftLayout->setSpacing(1);
+  int entry = 0;
   for (const auto& e : AppMenuLeft()) {
+    ++entry;
     if (!e.Action.empty()) {
       if (QAction* a = actions.Find(e.Action)) leftLayout->addWidget(AddButton(left, a));
       continue;
     }
     // A sub-menu entry: its title heads the menu of its actions.
     auto* b = new QToolButton(left);
+    b->setObjectName(QString("AppMenuEntry%1").arg(entry));
     b->setText(Q(e.Caption));
+    texts_.push_back({b->objectName() + ".Caption", Q(e.Caption), [b](const QString& t) { b->setText(t); }});
     b->setIcon(GlyphIcon(e.SubActions.empty() ? "" : actions.EntryOf(actions.Find(e.SubActions.front()))->Icon));
     b->setIconSize(QSize(32, 32));
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     b->setAutoRaise(true);
     auto* menu = new QMenu(b);
-    menu->addSection(Q(e.SubTitle));
+    QAction* section = menu->addSection(Q(e.SubTitle));
+    texts_.push_back({b->objectName() + ".Title", Q(e.SubTitle), [section](const QString& t) { section->setText(t); }});
     for (auto name : e.SubActions)
       if (QAction* a = actions.Find(name)) menu->addAction(a);
     connect(menu, &QMenu::triggered, this, &QWidget::hide);
@@ -64,15 +70,31 @@ TApplicationMenu::TApplicationMenu(TMainActions& actions, TRibbon* ribbon) : QFr
   auto* rightLayout = new QVBoxLayout(right);
   auto* title = new QLabel("Ouvrir un document de type", right);
   title->setObjectName("appMenuTitle");
+  texts_.push_back({"appMenuTitle.Caption", title->text(), [title](const QString& t) { title->setText(t); }});
   rightLayout->addWidget(title);
   for (const auto& e : AppMenuRight()) {
     if (!e.Action.empty()) {
-      if (QAction* a = actions.Find(e.Action)) rightLayout->addWidget(AddButton(right, a, Q(e.Note)));
+      if (QAction* a = actions.Find(e.Action)) {
+        QToolButton* b = AddButton(right, a, Q(e.Note));
+        b->setObjectName(Q(e.Action) + "MenuBtn");
+        if (!e.Note.empty())
+          texts_.push_back({b->objectName() + ".Hint", Q(e.Note), [b](const QString& t) { b->setToolTip(t); }});
+        rightLayout->addWidget(b);
+      }
       continue;
     }
     auto* b = new QToolButton(right);
     b->setObjectName("ReopenBtn");
     b->setText(Q(e.Caption) + "\n" + Q(e.Note));
+    auto reopen = std::make_shared<std::pair<QString, QString>>(Q(e.Caption), Q(e.Note));
+    texts_.push_back({"ReopenBtn.Caption", Q(e.Caption), [b, reopen](const QString& t) {
+                        reopen->first = t;
+                        b->setText(reopen->first + "\n" + reopen->second);
+                      }});
+    texts_.push_back({"ReopenBtn.Hint", Q(e.Note), [b, reopen](const QString& t) {
+                        reopen->second = t;
+                        b->setText(reopen->first + "\n" + reopen->second);
+                      }});
     b->setIcon(GlyphIcon("open"));
     b->setIconSize(QSize(32, 32));
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -113,6 +135,10 @@ QToolButton* TApplicationMenu::AddButton(QWidget* parent, QAction* action, const
   if (!note.isEmpty()) b->setToolTip(note);
   connect(b, &QToolButton::clicked, this, &QWidget::hide);
   return b;
+}
+
+void TApplicationMenu::Retranslate(const TTextOf& text) {
+  for (const auto& t : texts_) t.Set(text(t.Key, t.FormText));
 }
 
 void TApplicationMenu::PopUpBelow(QWidget* anchor) {

@@ -45,6 +45,11 @@ int TFineTrackBar::Position() const { return slider_->value(); }
 void TFineTrackBar::SetPosition(int position) { slider_->setValue(position); }
 QString TFineTrackBar::LabelText() const { return label_->text(); }
 
+void TFineTrackBar::SetCaption(const QString& hint) {
+  hint_ = hint;
+  UpdateLabel();
+}
+
 void TFineTrackBar::UpdateLabel() { label_->setText(hint_ + ": " + QString::number(slider_->value())); }
 
 void TFineTrackBar::PopUp() {

@@ -18,6 +18,7 @@ public:
   int Position() const;
   void SetPosition(int position);
   QString Caption() const { return hint_; }
+  void SetCaption(const QString& hint);
   QString LabelText() const;
   QSlider* Slider() const { return slider_; }
   // Opens the fine-adjustment form for this bar (when one exists).

@@ -18,12 +18,7 @@ TMainActions::TMainActions(QWidget* owner) : QObject(owner) {
     auto* a = new QAction(owner);
     a->setObjectName(Q(entry.Name));
     QString caption = Q(entry.Caption), hint = Q(entry.Hint);
-    // An action without caption shows its icon; menus show its hint instead.
-    a->setText(caption.isEmpty() ? hint : caption);
-    a->setIconText(caption);
-    QString tip = hint.isEmpty() ? caption : hint;
-    a->setToolTip(tip.remove('&'));
-    a->setStatusTip(a->toolTip());
+    SetTexts(a, caption, hint);
     a->setProperty("Tag", entry.Tag);
     a->setProperty("ShowCaption", !caption.isEmpty());
     if (!entry.Icon.empty()) a->setIcon(GlyphIcon(entry.Icon));
@@ -51,6 +46,17 @@ TMainActions::TMainActions(QWidget* owner) : QObject(owner) {
     order_.push_back(a);
     entries_.insert(a, &entry);
   }
+}
+
+void TMainActions::SetTexts(QAction* a, const QString& caption, const QString& hint) {
+  // An action without caption shows its icon; menus show its hint instead.
+  a->setText(caption.isEmpty() ? hint : caption);
+  a->setIconText(caption);
+  QString tip = hint.isEmpty() ? caption : hint;
+  a->setToolTip(tip.remove('&'));
+  a->setStatusTip(a->toolTip());
+  a->setProperty("CaptionText", caption);
+  a->setProperty("HintText", hint);
 }
 
 QAction* TMainActions::Find(std::string_view name) const { return actions_.value(Q(name), nullptr); }

@@ -43,6 +43,8 @@ public:
   bool Blocked() const { return blocked_; }
 
   static int Tag(const QAction* action) { return action->property("Tag").toInt(); }
+  // Caption and hint as the table gives them: text, icon text, tip and status tip follow.
+  static void SetTexts(QAction* action, const QString& caption, const QString& hint);
 
 private:
   void Execute(QAction* action);

@@ -119,6 +119,8 @@ TMainForm::TMainForm(TSettingsFolders folders, QWidget* parent)
                     "ActDelavageFil", "ActDelavageTissu"})
     if (QWidget* w = ribbon_->Control(name)) w->setEnabled(false);
 
+  BuildTranslators();
+
   idleTimer_ = new QTimer(this);
   idleTimer_->setInterval(250);
   connect(idleTimer_, &QTimer::timeout, this, &TMainForm::ApplicationIdle);
@@ -128,6 +130,8 @@ TMainForm::TMainForm(TSettingsFolders folders, QWidget* parent)
 
 TMainForm::~TMainForm() {
   qApp->removeEventFilter(this);
+  formTexts_.reset();
+  actionTexts_.reset();
   if (&MainWindowHooks() == this) SetMainWindowHooks(nullptr);
 }
 
@@ -148,6 +152,7 @@ void TMainForm::BuildStatusBar() {
   QFont f("Segoe UI");
   f.setPixelSize(12);
   sb->setFont(f);
+  statusFont_ = f;
   progress_ = new QProgressBar(sb);
   progress_->setObjectName("SBProgress");
   progress_->setFixedWidth(100);
@@ -636,6 +641,7 @@ void TMainForm::SetRibbonPartVisible(std::string_view part, bool visible) {
   else ribbon_->SetGroupVisible(part, visible);
 }
 void TMainForm::SetRibbonPartCaption(std::string_view part, const std::string& caption) {
+  runtimeCaptions_.insert(QString::fromUtf8(part.data(), qsizetype(part.size())));
   if (ribbon_->PageIndex(part) >= 0) ribbon_->SetPageCaption(part, QString::fromStdString(caption));
   else if (auto* g = ribbon_->Group(part)) g->SetCaption(QString::fromStdString(caption));
 }

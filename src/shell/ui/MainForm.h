@@ -4,8 +4,10 @@
 // hooks and keeps the recent lists and the start panel's choice between runs.
 #pragma once
 
+#include <QFont>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <array>
 #include <functional>
 #include <memory>
@@ -23,6 +25,7 @@ class QProgressBar;
 class QTimer;
 class QToolBar;
 class IDocumentServices;
+class TFormTranslator;
 class TMainActions;
 class TRibbon;
 
@@ -59,6 +62,13 @@ public:
   void UpdateTitleLabel();
   void AttachFineAdjustForm();
   void RebuildHistoryMenu();
+
+  // What follows each change of language, after the texts: the fonts of the
+  // menus and the status bar, and with "unicode.txt" the captions of the
+  // ribbon's groups and pages from their message keys.
+  void MainChangeLanguage(int language);
+  // The font of the menus and the status bar in a language.
+  static QFont InterfaceFont(int language, const QFont& otherwise);
 
   bool ShowWindowCount = false;
   bool UnicodeCaptions = false;
@@ -117,6 +127,7 @@ private:
   void FormShow();
   void ScheduleIdle();
   QDockWidget* FloatingPanel(const QString& name, const QString& title, QWidget* content, QSize size);
+  void BuildTranslators();
 
   TSettingsFolders folders_;
   TMainActions* actions_;
@@ -135,6 +146,13 @@ private:
   TRecentFileList recentTies_{"MRUListColletage", "MRU", 1};
   std::unique_ptr<IDocumentServices> noDocument_;
   IDocumentServices* document_ = nullptr;
+  // The actions' texts, then the window's own; both follow the language.
+  std::unique_ptr<TFormTranslator> actionTexts_;
+  std::unique_ptr<TFormTranslator> formTexts_;
+  // Groups and pages whose caption the program set while running (the
+  // colourway's name): a change of language keeps it.
+  QSet<QString> runtimeCaptions_;
+  QFont statusFont_;
 };
 
 // The one main window while it exists.

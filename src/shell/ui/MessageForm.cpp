@@ -9,10 +9,30 @@
 #include <QScreen>
 #include <QStyle>
 
+#include "platform/Translation.h"
+#include "shell/FormTranslator.h"
+
 namespace {
 }  // namespace
 
 TMessageForm::TMessageForm(QWidget* parent) : QDialog(parent) {}
+TMessageForm::~TMessageForm() = default;
+
+void TMessageForm::FollowProgramLanguage() {
+  if (translator_) return;
+  translator_ = std::make_unique<TFormTranslator>("MessageForm");
+  translator_->OnChange = [this](int language) {
+    // The program's own table has every language; the built-in tables stand
+    // in for a text it lacks.
+    const int table = MessageTableForProgramLanguage(language);
+    if (type_ != TMsgDlgType::Custom)
+      setWindowTitle(Q(FormText("MessageForm", MessageTitleKey(type_), MessageTitle(type_, table))));
+    for (int i = 0; i < MsgDlgBtnCount; ++i)
+      if (buttons_[i])
+        buttons_[i]->setText(Q(FormText("MessageForm", ButtonName(TMsgDlgBtn(i)), ButtonCaption(TMsgDlgBtn(i), table))));
+  };
+  translator_->Attach();
+}
 
 QPushButton* TMessageForm::Button(TMsgDlgBtn button) const { return buttons_[int(button)]; }
 
@@ -64,6 +84,7 @@ std::unique_ptr<TMessageForm> BuildTranslatedMessageForm(const QString& message,
 
   QString title = type == TMsgDlgType::Custom ? QApplication::applicationDisplayName() : Q(MessageTitle(type, language));
   form->setWindowTitle(title);
+  form->type_ = type;
 
   if (hasIcon) {
     form->image_ = new QLabel(form.get());
@@ -119,4 +140,11 @@ int ShowTranslatedMessageAt(const QString& message, TMsgDlgType type, TMsgDlgBut
 int ShowTranslatedMessage(const QString& message, TMsgDlgType type, TMsgDlgButtons buttons, int language,
                           int helpContext, QWidget* parent) {
   return ShowTranslatedMessageAt(message, type, buttons, language, -1, -1, helpContext, parent);
+}
+
+int ShowProgramLanguageMessage(const QString& message, TMsgDlgType type, TMsgDlgButtons buttons, QWidget* parent) {
+  auto form = BuildTranslatedMessageForm(message, type, buttons,
+                                         MessageTableForProgramLanguage(TTranslationStore::Instance().Language()), parent);
+  form->FollowProgramLanguage();
+  return form->exec();
 }

@@ -10,11 +10,16 @@
 
 class QLabel;
 class QPushButton;
+class TFormTranslator;
 
 class TMessageForm : public QDialog {
   Q_OBJECT
 public:
   TMessageForm(QWidget* parent = nullptr);
+  ~TMessageForm() override;
+  // From now on the title and the buttons take the table of the program's
+  // language, also when the language changes while the box is up.
+  void FollowProgramLanguage();
   QLabel* MessageLabel() const { return message_; }
   QLabel* ImageLabel() const { return image_; }
   QPushButton* Button(TMsgDlgBtn button) const;
@@ -33,6 +38,8 @@ private:
   QPushButton* buttons_[MsgDlgBtnCount] = {};
   QPushButton* default_ = nullptr;
   QPushButton* cancel_ = nullptr;
+  TMsgDlgType type_ = TMsgDlgType::Custom;
+  std::unique_ptr<TFormTranslator> translator_;
 };
 
 // A new, unshown form laid out for the message; the caller owns it.
@@ -44,3 +51,6 @@ int ShowTranslatedMessageAt(const QString& message, TMsgDlgType type, TMsgDlgBut
                             int left, int helpContext = 0, QWidget* parent = nullptr);
 int ShowTranslatedMessage(const QString& message, TMsgDlgType type, TMsgDlgButtons buttons, int language,
                           int helpContext = 0, QWidget* parent = nullptr);
+// The same in the table of the program's language, which it follows while it is up.
+int ShowProgramLanguageMessage(const QString& message, TMsgDlgType type, TMsgDlgButtons buttons,
+                               QWidget* parent = nullptr);

@@ -35,7 +35,6 @@ QString QtFilter(const std::string& filter) {
   return out.join(";;");
 }
 
-int Table() { return MessageTableForProgramLanguage(TTranslationStore::Instance().Language()); }
 
 }  // namespace
 
@@ -48,7 +47,7 @@ void TQtUserInterface::SetWindow(QWidget* window, TMainActions* actions) {
 }
 
 void TQtUserInterface::ShowMessage(const std::string& text, TMsgKind kind) {
-  ShowTranslatedMessage(QString::fromStdString(text), DialogType(kind), {TMsgDlgBtn::OK}, Table(), 0, window_);
+  ShowProgramLanguageMessage(QString::fromStdString(text), DialogType(kind), {TMsgDlgBtn::OK}, window_);
 }
 
 TAnswer TQtUserInterface::Ask(const std::string& text, TMsgButtons buttons, TMsgKind kind) {
@@ -59,7 +58,7 @@ TAnswer TQtUserInterface::Ask(const std::string& text, TMsgButtons buttons, TMsg
     case TMsgButtons::YesNo: set = {TMsgDlgBtn::Yes, TMsgDlgBtn::No}; break;
     case TMsgButtons::YesNoCancel: set = {TMsgDlgBtn::Yes, TMsgDlgBtn::No, TMsgDlgBtn::Cancel}; break;
   }
-  int r = ShowTranslatedMessage(QString::fromStdString(text), DialogType(kind), set, Table(), 0, window_);
+  int r = ShowProgramLanguageMessage(QString::fromStdString(text), DialogType(kind), set, window_);
   switch (r) {
     case 1: return TAnswer::Ok;
     case 6: return TAnswer::Yes;

@@ -45,6 +45,8 @@ std::vector<std::function<void(TMainForm&, TDM&)>>& MainFormSetups() {
   return setups;
 }
 
+}  // namespace
+
 // The language stored by the language commands; a value that is no language keeps French.
 void ApplyStoredLanguage(TMainForm& form) {
   TSettingsFile settings(form.Folders().SettingsFileName(), form.Folders());
@@ -54,8 +56,6 @@ void ApplyStoredLanguage(TMainForm& form) {
   for (QAction* a : form.Actions().All())
     if (form.Actions().EntryOf(a)->List == TActionList::Flag) a->setChecked(TMainActions::Tag(a) == language);
 }
-
-}  // namespace
 
 void AddMainFormSetup(std::function<void(TMainForm&, TDM&)> setup) { MainFormSetups().push_back(std::move(setup)); }
 

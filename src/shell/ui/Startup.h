@@ -15,3 +15,6 @@ bool DisplayAvailable();
 // Commands of the tool windows, attached once the main window and the data
 // module exist (the program's entry registers them before RunProgram).
 void AddMainFormSetup(std::function<void(TMainForm&, TDM&)> setup);
+// The language stored by the flags: the store takes it and its flag is
+// checked; a value that is no language (not a number, outside 1..8) starts in French.
+void ApplyStoredLanguage(TMainForm& form);

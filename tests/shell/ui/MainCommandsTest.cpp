@@ -15,6 +15,7 @@
 #include "platform/UserInterface.h"
 #include "settings/SettingsFile.h"
 #include "shell/DataModuleLink.h"
+#include "shell/FormTranslator.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainCommands.h"
 #include "shell/ui/MainForm.h"
@@ -22,6 +23,19 @@
 #include "shell/ui/Ribbon.h"
 #include "shell/ui/RibbonGroup.h"
 #include "MainWindowFixture.h"
+#include "shell/ui/AboutForm.h"
+#include "shell/ui/ApplicationMenu.h"
+#include "shell/ui/FineTrackBar.h"
+#include "shell/ui/MessageForm.h"
+#include "shell/ui/Startup.h"
+#include "shell/MessageTables.h"
+
+#include <QDockWidget>
+#include <QFontInfo>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolButton>
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -204,6 +218,193 @@ TEST_F(WindowFixture, OpenShowsTheFabricsPreviewAndTextsInThePictureDialog) {
   Run("ActOpen");
   SetUserInterface(&ui);
   EXPECT_TRUE(seen);
+}
+
+// The text a group or page shows in a language, read from the table file as a person would.
+std::string MainCaptionIn(const std::string& name, int language) {
+  return TTranslationStore::Instance().Text("MainForm", name + ".Caption", language);
+}
+
+TEST_F(WindowFixture, EnglishRetranslatesTheRibbonTheMessageBoxAndTheToolWindows) {
+  QDockWidget* atlas = form->Panel("ColorsWindow");
+  atlas->show();
+  auto box = BuildTranslatedMessageForm("?", TMsgDlgType::Confirmation, {TMsgDlgBtn::Yes, TMsgDlgBtn::No},
+                                        MessageTableForProgramLanguage(1), form.get());
+  box->FollowProgramLanguage();
+  box->show();
+  QApplication::processEvents();
+  ASSERT_EQ(box->Button(TMsgDlgBtn::Yes)->text(), "Oui");
+  ASSERT_EQ(atlas->windowTitle(), "Atlas de couleurs");
+
+  TRibbon* ribbon = form->Ribbon();
+  std::map<QString, QString> french;
+  for (auto* g : ribbon->findChildren<TRibbonGroupWidget*>()) french[g->objectName()] = g->Caption();
+  Run("English");
+
+  int changed = 0;
+  for (int i = 0; i < ribbon->PageCount(); ++i) {
+    const std::string page = ribbon->PageName(i).toStdString();
+    EXPECT_EQ(ribbon->PageCaption(page).toStdString(), MainCaptionIn(page, 2)) << page;
+  }
+  for (auto* g : ribbon->findChildren<TRibbonGroupWidget*>()) {
+    const std::string name = g->objectName().toStdString();
+    const std::string english = MainCaptionIn(name, 2);
+    EXPECT_EQ(g->Caption().toStdString(), english) << name;
+    if (english != french[g->objectName()].toStdString()) ++changed;
+  }
+  EXPECT_GT(changed, 40);
+  // The buttons show their actions' texts.
+  auto* designer = qobject_cast<QToolButton*>(ribbon->Control("ActShowDesignerBtn"));
+  ASSERT_NE(designer, nullptr);
+  EXPECT_EQ(designer->text(), "2D Design");
+  EXPECT_EQ(Act("ActQuit")->toolTip(), "Quit the program");
+  auto* hue = qobject_cast<TFineTrackBar*>(ribbon->Control("HTB"));
+  ASSERT_NE(hue, nullptr);
+  EXPECT_TRUE(hue->LabelText().startsWith("Hue: ")) << hue->LabelText().toStdString();
+  QWidget* repeats = ribbon->Control("RepeatEdit");
+  ASSERT_NE(repeats, nullptr);
+  EXPECT_EQ(repeats->parentWidget()->findChild<QLabel*>("ribbonFieldLabel")->text(), "Repetitions");
+  EXPECT_EQ(ribbon->PageCaption("MainPage"), "Main functions");
+  EXPECT_EQ(atlas->windowTitle(), "Colour atlas");
+  EXPECT_EQ(box->Button(TMsgDlgBtn::Yes)->text(), "Yes");
+  EXPECT_EQ(box->Button(TMsgDlgBtn::No)->text(), "No");
+  EXPECT_EQ(box->windowTitle(), "Confirm");
+  auto* reopen = ribbon->ApplicationMenu()->findChild<QToolButton*>("ReopenBtn");
+  ASSERT_NE(reopen, nullptr);
+  EXPECT_EQ(reopen->text(), "Reopen\nReopen recently opened projects");
+
+  // A form opened now starts in English.
+  auto later = BuildTranslatedMessageForm("?", TMsgDlgType::Information, {TMsgDlgBtn::Cancel},
+                                          MessageTableForProgramLanguage(1), form.get());
+  later->FollowProgramLanguage();
+  EXPECT_EQ(later->Button(TMsgDlgBtn::Cancel)->text(), "Cancel");
+
+  Run("French");
+  for (auto* g : ribbon->findChildren<TRibbonGroupWidget*>())
+    EXPECT_EQ(g->Caption(), french[g->objectName()]) << g->objectName().toStdString();
+  EXPECT_EQ(designer->text(), "Design 2D");
+  EXPECT_EQ(box->Button(TMsgDlgBtn::No)->text(), "Non");
+  box->close();
+}
+
+TEST_F(WindowFixture, TheFourOtherLanguagesShowTheirGroupsAndEnglishWhereTheyHaveNoText) {
+  const struct {
+    const char* flag;
+    const char* display;
+    const char* quit;
+  } cases[] = {{"Turkish", "Görünüm", "Programdan çık"},
+               {"Chinese", "显示", "退出程序"},
+               {"German", "Anzeige", "Programm beenden"},
+               {"Spanish", "Visualización", "Salir del programa"}};
+  for (const auto& c : cases) {
+    Run(c.flag);
+    EXPECT_EQ(form->Ribbon()->Group("TechDisplayToolbar")->Caption(), QString::fromUtf8(c.display)) << c.flag;
+    EXPECT_EQ(Act("ActQuit")->toolTip(), QString::fromUtf8(c.quit)) << c.flag;
+    // The quit question has no text in these languages.
+    EXPECT_EQ(FormText("MainForm", "IDS_205", "?"), "DO YOU WANT TO QUIT VEXA-WEAVE ?") << c.flag;
+  }
+  // Chinese has no built-in message table: the program's own gives its buttons.
+  Run("Chinese");
+  auto box = BuildTranslatedMessageForm("?", TMsgDlgType::Confirmation, {TMsgDlgBtn::Yes, TMsgDlgBtn::No},
+                                        MessageTableForProgramLanguage(8), form.get());
+  box->FollowProgramLanguage();
+  EXPECT_EQ(box->Button(TMsgDlgBtn::Yes)->text(), QString::fromUtf8("是"));
+  EXPECT_EQ(box->Button(TMsgDlgBtn::No)->text(), QString::fromUtf8("否"));
+  EXPECT_EQ(box->windowTitle(), QString::fromUtf8("确认"));
+  Run("German");
+  EXPECT_EQ(box->Button(TMsgDlgBtn::No)->text(), "Nein");
+  // The splash's version text and the quick-access bar's menu follow too.
+  TAboutForm splash;
+  EXPECT_TRUE(splash.VersionLabel()->text().startsWith("Version: ")) << splash.VersionLabel()->text().toStdString();
+  Run("Turkish");
+  EXPECT_TRUE(splash.VersionLabel()->text().startsWith(QString::fromUtf8("Sürüm: ")));
+  auto* below = form->Ribbon()->findChild<QAction*>("Showtoolbarbelow1");
+  ASSERT_NE(below, nullptr);
+  EXPECT_EQ(below->text(), QString::fromUtf8("Çubuğu altta göster"));
+}
+
+TEST_F(WindowFixture, ChinesePutsTheCjkFontOnTheMenusAndTheStatusBarAndFrenchTakesItBack) {
+  QStatusBar* status = form->statusBar();
+  const QString statusFamily = QFontInfo(status->font()).family();
+  QMenu* flags = form->Ribbon()->Menu("Popupflag");
+  ASSERT_NE(flags, nullptr);
+  const QString menuFamily = QFontInfo(flags->font()).family();
+  ASSERT_NE(menuFamily, "Noto Sans CJK SC");
+
+  Run("Chinese");
+  EXPECT_EQ(QFontInfo(status->font()).family(), "Noto Sans CJK SC") << "fonts-noto-cjk installed?";
+  EXPECT_EQ(status->font().pixelSize(), 12);
+  for (QMenu* m : form->findChildren<QMenu*>())
+    EXPECT_EQ(QFontInfo(m->font()).family(), "Noto Sans CJK SC") << m->objectName().toStdString();
+  EXPECT_EQ(QFontInfo(form->Ribbon()->ApplicationMenu()->font()).family(), "Noto Sans CJK SC");
+  EXPECT_EQ(dm.InterfaceFontName, "Noto Sans CJK SC");
+  // The window in Chinese, for a person to look at.
+  form->resize(1400, 700);
+  QApplication::processEvents();
+  fs::create_directories(WEAVE_SCREENSHOT_DIR);
+  EXPECT_TRUE(form->grab().save(WEAVE_SCREENSHOT_DIR "/language-chinese.png"));
+
+  Run("French");
+  EXPECT_EQ(QFontInfo(status->font()).family(), statusFamily);
+  EXPECT_EQ(QFontInfo(flags->font()).family(), menuFamily);
+  EXPECT_EQ(QFontInfo(form->Ribbon()->ApplicationMenu()->font()).family(), menuFamily);
+}
+
+TEST_F(WindowFixture, UnicodeMarkerGivesGroupsAndPagesTheCaptionsOfTheirKeys) {
+  TRibbon* ribbon = form->Ribbon();
+  // Without the marker the groups keep their translator's captions.
+  EXPECT_EQ(ribbon->Group("TechDisplayToolbar")->Caption(), "Affichage");
+  Run("English");
+  EXPECT_EQ(ribbon->Group("TechDisplayToolbar")->Caption(), "Display");
+  Run("French");
+
+  ASSERT_TRUE(WriteFileAtomic(folders.SettingsFolder + "unicode.txt", std::string_view()));
+  Restart();
+  ribbon = form->Ribbon();
+  ASSERT_TRUE(form->UnicodeCaptions);
+  EXPECT_EQ(ribbon->Group("TechDisplayToolbar")->Caption(), "Affichage et fichiers");
+  EXPECT_EQ(ribbon->Group("TechInfToolbar")->Caption(), "Informations et Optimisations");
+  // Groups outside the table keep their own captions.
+  EXPECT_EQ(ribbon->Group("MECToolbar3")->Caption(), "Lattage");
+  form->ColourwayCaptionChanged("Variante 3 (3)");
+  Run("English");
+  EXPECT_EQ(ribbon->Group("TechDisplayToolbar")->Caption(), "Display and files");
+  EXPECT_EQ(ribbon->Group("TechInfToolbar")->Caption(), "Datas and optimizations");
+  EXPECT_EQ(ribbon->Group("SimulToolbar")->Caption(), "create");
+  EXPECT_EQ(ribbon->PageCaption("TechnicalPage"), "Technical Section");
+  EXPECT_EQ(ribbon->Group("AdvToolBar1")->Caption(), "Start view");
+  // The colourway's name, set while running, is not replaced by the table's.
+  EXPECT_EQ(ribbon->Group("VarianteToolbar")->Caption(), "Variante 3 (3)");
+}
+
+TEST_F(WindowFixture, StoredLanguageSelectsItsColumnAndChecksItsFlagAfterARestart) {
+  const char* flags[] = {"French", "English", "German", "Spanish", "Turkish", "Chinese"};
+  Run("Turkish");
+  Restart();
+  TTranslationStore::Instance().SetLanguage(1);  // a new program starts in French
+  ApplyStoredLanguage(*form);
+  EXPECT_EQ(TTranslationStore::Instance().Language(), 7);
+  for (const char* f : flags) EXPECT_EQ(Act(f)->isChecked(), std::string(f) == "Turkish") << f;
+  EXPECT_EQ(form->Ribbon()->PageCaption("MainPage"), QString::fromUtf8("Ana işlevler"));
+  EXPECT_EQ(Act("ActQuit")->toolTip(), QString::fromUtf8("Programdan çık"));
+
+  struct {
+    const char* stored;
+    int language;
+    const char* checked;
+  } cases[] = {{"4", 4, nullptr}, {"6", 6, nullptr}, {"0", 1, "French"},
+               {"9", 1, "French"}, {"x", 1, "French"}, {"8", 8, "Chinese"}};
+  for (const auto& c : cases) {
+    {
+      TSettingsFile settings(folders.SettingsFileName(), folders);
+      settings.WriteText("Langue", "Langage", c.stored);
+      settings.Commit();
+    }
+    ApplyStoredLanguage(*form);
+    EXPECT_EQ(TTranslationStore::Instance().Language(), c.language) << c.stored;
+    for (const char* f : flags)
+      EXPECT_EQ(Act(f)->isChecked(), c.checked && std::string(f) == c.checked) << c.stored << " " << f;
+  }
 }
 
 }  // namespace

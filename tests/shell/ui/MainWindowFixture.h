@@ -12,6 +12,7 @@
 #include "document/DM.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 #include "settings/SettingsFolders.h"
 #include "shell/DataModuleLink.h"
@@ -36,6 +37,9 @@ struct WindowFixture : ::testing::Test {
     ForceDirectories(folders.AppDataProductFolder);
     ForceDirectories(dir + "fabrics/");
     dm.Settings.DefaultYarnFolder = dir + "fabrics/";
+    Open();
+  }
+  void Open() {
     form = std::make_unique<TMainForm>(folders);
     SetMainWindowHooks(form.get());
     dm.AttachObserver(form.get());
@@ -46,6 +50,11 @@ struct WindowFixture : ::testing::Test {
     QApplication::processEvents();
   }
   void TearDown() override {
+    Close();
+    TTranslationStore::Instance().SetLanguage(1);
+    std::filesystem::remove_all(dir);
+  }
+  void Close() {
     commands.reset();
     dm.DetachObserver(form.get());
     form->SetDocument(nullptr);
@@ -53,7 +62,11 @@ struct WindowFixture : ::testing::Test {
     form->close();
     SetMainWindowHooks(nullptr);
     form.reset();
-    std::filesystem::remove_all(dir);
+  }
+  // The program ends and starts again with the same settings folder.
+  void Restart() {
+    Close();
+    Open();
   }
   QAction* Act(const char* name) { return form->Actions().Find(name); }
   void Run(const char* name) {

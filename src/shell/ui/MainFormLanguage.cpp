@@ -1,0 +1,150 @@
+// The main window's side of the language: which of its texts follow the
+// store, and what it does after each change.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStatusBar>
+
+#include "platform/Translation.h"
+#include "shell/FormTranslator.h"
+#include "shell/LanguageCaptions.h"
+#include "shell/RibbonLayout.h"
+#include "shell/ui/ApplicationMenu.h"
+#include "shell/ui/FineTrackBar.h"
+#include "shell/ui/MainActions.h"
+#include "shell/ui/MainForm.h"
+#include "shell/ui/QtText.h"
+#include "shell/ui/Ribbon.h"
+#include "shell/ui/RibbonGroup.h"
+
+namespace {
+
+constexpr const char* MainLanguageForm = "MainForm";
+constexpr const char* MainLanguageActions = "MainActions";
+constexpr int MainLanguageChinese = 8;
+
+QString MainLanguageText(const char* form, const QString& key, const QString& formText) {
+  return QString::fromStdString(FormText(form, key.toStdString(), formText.toStdString()));
+}
+
+}  // namespace
+
+QFont TMainForm::InterfaceFont(int language, const QFont& otherwise) {
+  if (language != MainLanguageChinese) return otherwise;
+  // The system font has no Chinese glyphs on every desktop; this one has.
+  QFont f = otherwise;
+  f.setFamilies({"Noto Sans CJK SC"});
+  return f;
+}
+
+void TMainForm::BuildTranslators() {
+  TMainActions& A = *actions_;
+  actionTexts_ = std::make_unique<TFormTranslator>(MainLanguageActions);
+  auto& store = TTranslationStore::Instance();
+  for (QAction* a : A.All()) {
+    const TActionEntry* e = A.EntryOf(a);
+    // The printer profiles carry the names of their files.
+    if (!e || e->List == TActionList::Profile) continue;
+    const std::string name(e->Name);
+    if (!e->Caption.empty() && store.HasKey(MainLanguageActions, name + ".Caption"))
+      actionTexts_->Add(name + ".Caption", std::string(e->Caption), [a](const std::string& t) {
+        TMainActions::SetTexts(a, QString::fromStdString(t), a->property("HintText").toString());
+      });
+    if (!e->Hint.empty() && store.HasKey(MainLanguageActions, name + ".Hint"))
+      actionTexts_->Add(name + ".Hint", std::string(e->Hint), [a](const std::string& t) {
+        TMainActions::SetTexts(a, a->property("CaptionText").toString(), QString::fromStdString(t));
+      });
+  }
+
+  formTexts_ = std::make_unique<TFormTranslator>(MainLanguageForm);
+  for (const auto& page : RibbonPages()) {
+    const QString pageName = Q(page.Name);
+    formTexts_->Add(std::string(page.Name) + ".Caption", std::string(page.Caption), [this, pageName](const std::string& t) {
+      if (!runtimeCaptions_.contains(pageName)) ribbon_->SetPageCaption(pageName.toStdString(), QString::fromStdString(t));
+    });
+    for (const auto& group : page.Groups) {
+      const QString groupName = Q(group.Name);
+      formTexts_->Add(std::string(group.Name) + ".Caption", std::string(group.Caption),
+                      [this, groupName](const std::string& t) {
+                        if (runtimeCaptions_.contains(groupName)) return;
+                        if (auto* g = ribbon_->Group(groupName.toStdString())) g->SetCaption(QString::fromStdString(t));
+                      });
+      // The captioned controls that carry no action.
+      for (const auto& item : group.Items) {
+        if (item.Caption.empty()) continue;
+        QWidget* control = ribbon_->Control(item.Name);
+        if (!control) continue;
+        TFormTranslator::TSetter set;
+        if (auto* b = qobject_cast<QAbstractButton*>(control)) {
+          set = [b](const std::string& t) { b->setText(QString::fromStdString(t)); };
+        } else if (auto* bar = qobject_cast<TFineTrackBar*>(control)) {
+          set = [bar](const std::string& t) { bar->SetCaption(QString::fromStdString(t)); };
+        } else if (item.Kind == TRibbonItemKind::SpinBox) {
+          // The spin box's label stands beside it in a box of their own.
+          QLabel* label = control->parentWidget() ? control->parentWidget()->findChild<QLabel*>("ribbonFieldLabel") : nullptr;
+          set = [control, label](const std::string& t) {
+            control->setToolTip(QString::fromStdString(t));
+            if (label) label->setText(QString::fromStdString(t));
+          };
+        } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+          set = [edit](const std::string& t) {
+            edit->setToolTip(QString::fromStdString(t));
+            edit->setPlaceholderText(QString::fromStdString(t));
+          };
+        } else {
+          set = [control](const std::string& t) { control->setToolTip(QString::fromStdString(t)); };
+        }
+        formTexts_->Add(std::string(item.Name) + ".Caption", std::string(item.Caption), std::move(set));
+      }
+    }
+  }
+  for (QDockWidget* dock : findChildren<QDockWidget*>()) {
+    if (dock->objectName().isEmpty()) continue;
+    formTexts_->Add(dock->objectName().toStdString() + ".Caption", dock->windowTitle().toStdString(),
+                    [dock](const std::string& t) { dock->setWindowTitle(QString::fromStdString(t)); });
+  }
+  // The quick-access bar's own menu items.
+  for (const char* name : {"Showtoolbarontop1", "Showtoolbarbelow1"})
+    if (QAction* a = ribbon_->findChild<QAction*>(name))
+      formTexts_->Add(std::string(name) + ".Caption", a->text().toStdString(),
+                      [a](const std::string& t) { a->setText(QString::fromStdString(t)); });
+  if (dontShowAgain_)
+    formTexts_->Add("DontShowAgainCB.Caption", dontShowAgain_->text().toStdString(),
+                    [this](const std::string& t) { dontShowAgain_->setText(QString::fromStdString(t)); });
+  formTexts_->OnChange = [this](int language) { MainChangeLanguage(language); };
+
+  actionTexts_->Attach();
+  formTexts_->Attach();
+}
+
+void TMainForm::MainChangeLanguage(int language) {
+  // Fonts: the menus and the status bar take a font with the language's glyphs.
+  const bool chinese = language == MainLanguageChinese;
+  for (QMenu* menu : findChildren<QMenu*>()) {
+    if (chinese) menu->setFont(InterfaceFont(language, QApplication::font(menu)));
+    else menu->setFont(QFont());
+  }
+  if (TApplicationMenu* appMenu = ribbon_->ApplicationMenu()) {
+    if (chinese) appMenu->setFont(InterfaceFont(language, QApplication::font(appMenu)));
+    else appMenu->setFont(QFont());
+    // The application menu's own texts; its buttons follow their actions.
+    appMenu->Retranslate([](const QString& key, const QString& formText) {
+      return MainLanguageText(MainLanguageForm, key, formText);
+    });
+  }
+  statusBar()->setFont(InterfaceFont(language, statusFont_));
+
+  // Without "unicode.txt" the groups and pages keep their translated captions.
+  if (!UnicodeCaptions) return;
+  for (const auto& row : UnicodeRibbonCaptions()) {
+    const QString control = Q(row.Control);
+    if (runtimeCaptions_.contains(control)) continue;
+    const QString text = MainLanguageText(MainLanguageForm, Q(row.Key), QString());
+    if (ribbon_->PageIndex(row.Control) >= 0) ribbon_->SetPageCaption(row.Control, text);
+    else if (auto* g = ribbon_->Group(row.Control)) g->SetCaption(text);
+  }
+}
