@@ -28,6 +28,7 @@
 #include "settings/SettingsFile.h"
 #include "shell/ActionGuard.h"
 #include "shell/FormTranslator.h"
+#include "shell/ui/IPEdit.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 #include "shell/ui/Ribbon.h"
@@ -214,9 +215,9 @@ void TJacquardExport::PushToRibbon() {
     QSignalBlocker block(e);
     e->setText(QString::fromStdString(m.CustomTieUpText));
   }
-  if (auto* e = RibbonControl<QLineEdit>(Form, "IPEdit1")) {
+  if (auto* e = RibbonControl<TIPEdit>(Form, "IPEdit1")) {
     QSignalBlocker block(e);
-    e->setText(QString::fromStdString(m.ControllerAddress));
+    e->SetText(QString::fromStdString(m.ControllerAddress));
   }
   TMainActions& A = Form.Actions();
   auto check = [&A](const char* name, bool on) {
@@ -337,9 +338,9 @@ void TJacquardExport::AttachCommands() {
       if (!pushing_) Machine.CustomTieUpText = t.toStdString();
     });
   }
-  if (auto* e = RibbonControl<QLineEdit>(Form, "IPEdit1")) {
-    e->setText(QString::fromStdString(m.ControllerAddress));
-    connect(e, &QLineEdit::textChanged, this, [this](const QString& t) {
+  if (auto* e = RibbonControl<TIPEdit>(Form, "IPEdit1")) {
+    e->SetText(QString::fromStdString(m.ControllerAddress));
+    connect(e, &TIPEdit::TextChanged, this, [this](const QString& t) {
       if (!pushing_) Machine.ControllerAddress = t.toStdString();
     });
   }
