@@ -27,6 +27,7 @@
 #include "../ProductionFixture.h"
 #include "imaging/DibImage.h"
 #include "platform/Files.h"
+#include "platform/Folders.h"
 #include "platform/UserInterface.h"
 #include "production/CardBitmapBuilder.h"
 #include "production/CardFiles.h"
@@ -214,6 +215,23 @@ TEST_F(TCardFileExportWindow, NetworkExportSendsTheZC5ToTheControllersUsersFolde
   std::ifstream ini(folders.SettingsFileName());
   const std::string text((std::istreambuf_iterator<char>(ini)), {});
   EXPECT_EQ(text.find(password), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TCardFileExportWindow, NetworkExportRefusesAWrappingAddressBeforeWritingAnything) {
+  ex->Machine.NetworkExport = true;
+  for (const char* address : {"300.1.1.1", "-1.2.3.4", "10.0.x.7", " ", "10.0.0"}) {
+    ui.Messages.clear();
+    ex->Machine.ControllerAddress = address;
+    Export(mtJC6, dir + "refused.zc5");
+    ASSERT_EQ(ui.Messages.size(), 1u) << address;
+    EXPECT_NE(ui.Messages[0].find(address), std::string::npos) << address;
+    EXPECT_FALSE(FileExists(dir + "refused.zc5")) << address;
+    EXPECT_FALSE(FileExists(PrivateTempFolder() + "refused.zc5")) << address;
+  }
 }
 
 }  // namespace
