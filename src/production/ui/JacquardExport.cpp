@@ -377,8 +377,9 @@ void TJacquardExport::AttachCommands() {
   A.Attach("ActJC6picture", [this](QAction* a) { Machine.JC6Pictures = a->isChecked(); });
   A.Attach("ActJC6AllColorways", [this](QAction* a) { Machine.JC6AllColourways = a->isChecked(); });
   A.AttachUpdate("ActJC5Network", [type](QAction* a) { a->setEnabled(type() == mtJC6 || type() == mtJC5); });
-  for (auto name : {"ActJC6picture", "ActJC6AllColorways"})
-    A.AttachUpdate(name, [type](QAction* a) { a->setEnabled(type() == mtJC6); });
+  A.AttachUpdate("ActJC6picture", [type](QAction* a) { a->setEnabled(type() == mtJC6); });
+  // Every colourway's picture only means something while pictures go into the card; the mark stays.
+  A.AttachUpdate("ActJC6AllColorways", [this, type](QAction* a) { a->setEnabled(type() == mtJC6 && Machine.JC6Pictures); });
   A.Attach("ActShowHookcounted", ifOpen([](TMecanicForm& f) { f.PaintHookTable(); }));
   A.Attach("ActshowColletagestaubli", [this](QAction*) { OpenStaubliForm(); });
   A.AttachUpdate("ActshowColletagestaubli", [this, type](QAction* a) {

@@ -127,9 +127,7 @@ TRibbonGroupWidget::TRibbonGroupWidget(const TRibbonGroup& group, TMainActions& 
         QFont f = e->font();
         f.setPointSizeF(f.pointSizeF() * 0.9);
         e->setFont(f);
-        QPalette pal = e->palette();
-        pal.setColor(QPalette::Text, Qt::red);
-        e->setPalette(pal);
+        e->setStyleSheet("QLineEdit { color: red; }");
         controls_.insert(e->objectName(), e);
         AddToColumn(e, 2);
         break;

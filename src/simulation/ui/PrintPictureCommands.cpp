@@ -6,7 +6,6 @@
 #include <QCursor>
 #include <QLabel>
 #include <QMenu>
-#include <QWidgetAction>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
@@ -283,29 +282,17 @@ void AttachPrintCommands(TMainForm& form, TDM& dm) {
     // A fabric is there to print when it can be saved.
     A.AttachUpdate(name, [&A](QAction* a) { a->setEnabled(A.Find("ActSaveAs")->isEnabled() && !TSimulationPrinter::Printing()); });
   }
-  // "Impression": the print commands by family, under the button.
-  A.Attach("ActSelImp", [&form, &A](QAction*) {
-    QMenu menu(&form);
-    const auto section = [&menu](const char* title) {
-      auto* label = new QLabel(QString::fromUtf8(title), &menu);
-      label->setStyleSheet("color: red; font-weight: bold; text-decoration: underline; padding: 2px 6px;");
-      auto* item = new QWidgetAction(&menu);
-      item->setDefaultWidget(label);
-      menu.addAction(item);
-    };
-    const auto add = [&menu, &A](std::initializer_list<const char*> names) {
-      for (const char* n : names)
-        if (QAction* a = A.Find(n)) menu.addAction(a);
-    };
-    section("Personnalisables");
-    add({"ActImprimer", "ActPrintBlanket", "ActMultiPrint", "ActMultiFabric"});
-    menu.addSeparator();
-    section("Directes");
-    add({"ActBrouillon", "actPrintMultipage3D", "ActPrintOnOnePage", "ActprintFullsize"});
-    menu.addSeparator();
-    section("Autres");
-    add({"ActCatalogue"});
-    menu.exec(QCursor::pos());
+  // "Impression": the ribbon's menu of the print commands by family, at the centre of its button.
+  A.Attach("ActSelImp", [&form](QAction* action) {
+    QMenu* menu = form.Ribbon()->Menu("ImpPopup");
+    if (!menu) return;
+    QPoint at = QCursor::pos();
+    for (QObject* o : action->associatedObjects())
+      if (auto* w = qobject_cast<QWidget*>(o); w && w->isVisible() && w->window() == &form) {
+        at = w->mapToGlobal(w->rect().center());
+        break;
+      }
+    menu->popup(at);
   });
   A.Attach("ActPrinterSetup", [&form](QAction*) {
     QPageSetupDialog dialog(&DirectPrinter(), &form);

@@ -371,6 +371,28 @@ TEST_F(PrintPictureWindow, ChoosingAProfileSwapsOnlyALoadedOne) {
   EXPECT_FALSE(current);
 }
 
+TEST_F(PrintPictureWindow, FinishingAndProductionPagesAsTheUserSeesThem) {
+  // Weft swelling and relief on, as a fabric would bring them.
+  dm.FabricOptions.SwellingDirection = 2;
+  dm.FabricOptions.SwellingMode = 2;
+  dm.FabricOptions.TextureActive = true;
+  dm.FabricOptions.TextureIntensity = 42;
+  dm.ShowFabricOptions();
+  form->resize(1500, 700);
+  form->show();
+  const std::string out = WEAVE_SCREENSHOT_DIR;
+  fs::create_directories(out);
+  for (auto page : {"Finishingpage", "SimulationPage", "JacProdPage"}) {
+    form->Ribbon()->SetPageTabShown(page, true);
+    form->Ribbon()->SetActivePage(page);
+    QApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(QString::fromStdString(out + "/print-commands-" + page + ".png"))) << page;
+  }
+  auto* ip = form->Ribbon()->Control("IPEdit1");
+  ASSERT_TRUE(ip);
+  EXPECT_TRUE(ip->grab().save(QString::fromStdString(out + "/controller-address-edit.png")));
+}
+
 TEST(PrintScalePercent, TypedScaleIsAWholeNumberOf1To1000) {
   struct {
     const char* text;
