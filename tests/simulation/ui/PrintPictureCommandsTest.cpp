@@ -19,6 +19,7 @@
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
 #include "reports/PrintService.h"
+#include "reports/ui/SelImpF.h"
 #include "shell/ui/FineTrackBar.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainCommands.h"
@@ -289,17 +290,66 @@ TEST_F(PrintPictureWindow, PressurePictureIsGreyBottomUpWithItsMeanLevel) {
   EXPECT_EQ(pictures.PressureMeanLevel, 130);
 }
 
-TEST_F(PrintPictureWindow, OnePagePrintThroughThePrintServiceGivesAPdf) {
-  const std::string pdf = dir + "one-page.pdf";
-  TPrintService::Instance().PrintToFileName = pdf;
-  ASSERT_TRUE(RunDirectPrint(*form, dm, 10));
+void ExpectPrintedPdf(const std::string& pdf) {
   const auto bytes = ReadFileBytes(pdf);
-  ASSERT_TRUE(bytes);
-  ASSERT_GT(bytes->size(), 100u);
-  EXPECT_EQ(std::string(bytes->begin(), bytes->begin() + 5), "%PDF-");
+  ASSERT_TRUE(bytes) << pdf;
+  ASSERT_GT(bytes->size(), 100u) << pdf;
+  EXPECT_EQ(std::string(bytes->begin(), bytes->begin() + 5), "%PDF-") << pdf;
   const std::string info = PrintCmdShell("pdfinfo '" + pdf + "' 2>&1");
   const std::string kind = PrintCmdShell("file -b '" + pdf + "' 2>&1");
   EXPECT_TRUE(info.find("Pages:") != std::string::npos || kind.find("PDF") != std::string::npos) << info << kind;
+}
+
+TEST_F(PrintPictureWindow, OnePagePrintThroughThePrintServiceGivesAPdf) {
+  const std::string pdf = std::string(WEAVE_SCREENSHOT_DIR) + "/../artifacts/direct-print-one-page.pdf";
+  fs::create_directories(fs::path(pdf).parent_path());
+  TPrintService::Instance().PrintToFileName = pdf;
+  ASSERT_TRUE(RunDirectPrint(*form, dm, 10));
+  ExpectPrintedPdf(pdf);
+}
+
+TEST_F(PrintPictureWindow, DraftAndFullSizePrintsGoToTheirFilesAndTheDraftRestoresTheColourway) {
+  dm.Settings.UsePrintingServer = true;
+  dm.Settings.SpoolFolder = dir + "spool";
+  auto& d = dm.Doc();
+  const int way = d.CurrentColourway;
+  // The area dialog cancelled: the colourway of before, and nothing spooled.
+  DraftAreaDialogHook = [&](TSelImpForm&) {
+    d.CurrentColourway = d.WarpColourway = d.WeftColourway = way + 1;
+    return false;
+  };
+  EXPECT_FALSE(RunDirectPrint(*form, dm, 13));
+  EXPECT_EQ(d.CurrentColourway, way);
+  EXPECT_EQ(d.WarpColourway, way);
+  EXPECT_EQ(d.WeftColourway, way);
+  EXPECT_TRUE(fs::is_empty(dir + "spool"));
+  // A 40 x 30 mm area: one spool file of the printing server, a PDF.
+  DraftAreaDialogHook = [&](TSelImpForm& f) {
+    f.Selection.Area = {20, 20, 60, 50};
+    f.Selection.SelectedColourway = way;
+    f.Selection.Accept();
+    return true;
+  };
+  EXPECT_TRUE(RunDirectPrint(*form, dm, 13));
+  std::vector<std::string> spooled;
+  for (const auto& e : fs::directory_iterator(dir + "spool")) spooled.push_back(e.path().string());
+  ASSERT_EQ(spooled.size(), 1u);
+  EXPECT_EQ(ExtractFileName(spooled[0]).rfind("Print", 0), 0u);
+  ExpectPrintedPdf(spooled[0]);
+  EXPECT_EQ(d.CurrentColourway, way);
+  // The full-size print leaves the print-to-file name as it finds it: here a file of the test's.
+  // Kept with the build for a look.
+  const std::string artifacts = std::string(WEAVE_SCREENSHOT_DIR) + "/../artifacts/";
+  fs::create_directories(artifacts);
+  TPrintService::Instance().PrintToFileName = artifacts + "direct-print-full-size.pdf";
+  EXPECT_TRUE(RunDirectPrint(*form, dm, 15));
+  ExpectPrintedPdf(artifacts + "direct-print-full-size.pdf");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir + "spool"), fs::directory_iterator()), 1);
+  // Cancel in the print dialog: nothing at all.
+  DirectPrintDialogHook = [](QPrinter&) { return false; };
+  TPrintService::Instance().PrintToFileName = dir + "never.pdf";
+  EXPECT_FALSE(RunDirectPrint(*form, dm, 15));
+  EXPECT_FALSE(FileExists(dir + "never.pdf"));
 }
 
 TEST_F(PrintPictureWindow, MultiPageScaleStartsAt100AndANonNumberIsRefused) {
