@@ -19,7 +19,6 @@
 #include "colour/CMProfile.h"
 #include "document/DM.h"
 #include "document/DMPictures.h"
-#include "document/FabricObserver.h"
 #include "document/WaveDistortion.h"
 #include "imaging/PictureCodecs.h"
 #include "imaging/PictureIO.h"
@@ -81,13 +80,13 @@ T* PrintRibbonControl(TMainForm& form, const char* name) {
 }
 
 // Shows the open fabric's finishing settings on the ribbon whenever the data
-// module reads, resets or shows them.
-class TFinishingDisplay : public QObject, public IFabricObserver {
+// module reads, resets or shows them (through the main window, which the
+// data module tells and which lives as long as the commands).
+class TFinishingDisplay : public QObject {
 public:
-  TFinishingDisplay(TMainForm& form, TDM& dm) : QObject(&form), form_(form), dm_(dm) { dm_.AttachObserver(this); }
-  ~TFinishingDisplay() override { dm_.DetachObserver(this); }
+  explicit TFinishingDisplay(TMainForm& form) : QObject(&form), form_(form) {}
 
-  void ShowFabricOptions(const TFabricOptions& o) override {
+  void Show(const TFabricOptions& o) {
     showing_ = true;
     TMainActions& A = form_.Actions();
     const auto check = [&A](const char* name, bool on) {
@@ -121,23 +120,25 @@ public:
     if (QWidget* w = form_.Ribbon()->Control("GonflementFactorTB")) w->setEnabled(o.SwellingOn());
     showing_ = false;
   }
-  void SetProfileAction(int index, const std::string& caption, const std::string& hint, bool enabled) override {
+  void SetProfile(int index, const std::string& caption, const std::string& hint) {
     if (QAction* a = form_.Actions().Find("ActionProfile" + std::to_string(index))) {
       a->setText(QString::fromStdString(caption));
       a->setToolTip(QString::fromStdString(hint));
-      a->setProperty("ProfileSet", enabled);
     }
   }
   bool Showing() const { return showing_; }
 
 private:
   TMainForm& form_;
-  TDM& dm_;
   bool showing_ = false;
 };
 
 void AttachFinishingCommands(TMainForm& form, TDM& dm) {
-  auto* display = new TFinishingDisplay(form, dm);
+  auto* display = new TFinishingDisplay(form);
+  form.FabricOptionsShown = [display](const TFabricOptions& o) { display->Show(o); };
+  form.ProfileActionSet = [display](int index, const std::string& caption, const std::string& hint, bool) {
+    display->SetProfile(index, caption, hint);
+  };
   TMainActions& A = form.Actions();
   TSimulationCommandState& st = SimulationCommandState();
 
@@ -183,7 +184,7 @@ void AttachFinishingCommands(TMainForm& form, TDM& dm) {
     QObject::connect(t, &TFineTrackBar::PositionChanged, t, [&dm, display](int v) {
       if (!display->Showing()) dm.FabricOptions.SwellingFactor = v;
     });
-  display->ShowFabricOptions(dm.FabricOptions);
+  display->Show(dm.FabricOptions);
 }
 
 TFileDialogRequest TiffExportDialog() {

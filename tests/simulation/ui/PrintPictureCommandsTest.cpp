@@ -55,6 +55,7 @@ struct PrintPictureWindow : ::testing::Test {
     simfixture::MakeTwill(dm);
     simfixture::GiveYarnsPictures(dm);
     dm.SaveWithoutSimulationPreview = true;
+    dm.AttachObserver(form.get());
     AttachSimulationCommands(*form, dm);
     DirectPrintDialogHook = [](QPrinter&) { return true; };
   }
@@ -62,6 +63,7 @@ struct PrintPictureWindow : ::testing::Test {
     DirectPrintDialogHook = nullptr;
     DraftAreaDialogHook = nullptr;
     TPrintService::Instance().PrintToFileName.clear();
+    dm.DetachObserver(form.get());
     form->SkipCloseConfirmation = true;
     form.reset();
     fs::remove_all(dir);
