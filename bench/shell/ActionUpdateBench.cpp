@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <array>
+#include <string>
 #include <vector>
 
 #include "shell/ui/MainActions.h"
@@ -49,6 +51,46 @@ void IdlePassOverAllActions(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * actions.Count());
 }
 BENCHMARK(IdlePassOverAllActions)->Unit(benchmark::kMicrosecond);
+
+// The same pass with the print and picture commands' rules in place of
+// theirs: the direct prints follow "Save As" and the print in progress, the
+// six printer profiles their file name. It must stay within 1.5 times the
+// pass above.
+void IdlePassWithPrintRules(benchmark::State& state) {
+  App();
+  QWidget owner;
+  TMainActions actions(&owner);
+  TProgramState program;
+  std::array<std::string, 6> profiles{"printer.cmp", "", "photo.cmp", "", "", ""};
+  bool printing = false;
+  QAction* saveAs = actions.Find("ActSaveAs");
+  int i = 0;
+  for (QAction* a : actions.All()) {
+    const int kind = i++ % 3;
+    const std::string name = a->objectName().toStdString();
+    actions.Attach(name, [](QAction*) {});
+    if (name == "ActprintFullsize" || name == "ActPrintOnOnePage" || name == "actPrintMultipage3D" ||
+        name == "ActBrouillon") {
+      actions.AttachUpdate(name, [saveAs, &printing](QAction* act) { act->setEnabled(saveAs->isEnabled() && !printing); });
+    } else if (name.rfind("ActionProfile", 0) == 0) {
+      const int index = name.back() - '1';
+      actions.AttachUpdate(name, [&profiles, index](QAction* act) { act->setEnabled(!profiles[std::size_t(index)].empty()); });
+    } else {
+      actions.AttachUpdate(name, [&program, kind](QAction* act) {
+        if (kind == 0) act->setEnabled(program.fabric && !program.jacquard);
+        else if (kind == 1) act->setEnabled(program.colourway < program.colourways - 1);
+        else act->setEnabled(program.fabric);
+      });
+    }
+  }
+  for (auto _ : state) {
+    actions.RunUpdates();
+    program.jacquard = !program.jacquard;
+    printing = !printing;
+  }
+  state.SetItemsProcessed(state.iterations() * actions.Count());
+}
+BENCHMARK(IdlePassWithPrintRules)->Unit(benchmark::kMicrosecond);
 
 // Reference: the same decisions written into plain flags.
 void SameDecisionsOnPlainFlags(benchmark::State& state) {

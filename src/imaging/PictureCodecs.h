@@ -45,6 +45,19 @@ void ReadTiff(const std::string& fileName, TZDataBitMap& map, TMappingMode mode)
 void ReadGif(const std::string& fileName, TZDataBitMap& map, TMappingMode mode);
 void ReadJpeg2000(const std::string& fileName, TZDataBitMap& map, TMappingMode mode);
 
+// The samples of a CIELab TIFF as stored, for the pictures that stay in Lab
+// (the over-print picture): per pixel L, signed a and signed b (16-bit files
+// give their high bytes), rows from the top; dpi 0 when the file has none.
+struct TTiffLabSamples {
+  int Width = 0, Height = 0;
+  std::vector<std::uint8_t> Lab;  // Width x Height x 3
+  double DpiX = 0, DpiY = 0;
+};
+// True for a TIFF whose colour space is CIELab; false for any other file.
+bool IsCieLabTiff(const std::string& fileName);
+// Throws EFileError for a file that is no CIELab TIFF or cannot be read whole.
+TTiffLabSamples ReadTiffLabSamples(const std::string& fileName);
+
 // dpi 0 writes no resolution.
 std::vector<std::uint8_t> WritePng(const TPixels32& pixels, int dpiX, int dpiY);
 std::vector<std::uint8_t> WriteJpeg(const TPixels32& pixels, int dpiX, int dpiY, int quality = 75);

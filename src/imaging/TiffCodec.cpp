@@ -242,6 +242,78 @@ void ReadTiff(const std::string& fileName, TZDataBitMap& map, TMappingMode mode)
   for (int y = 0; y < height; ++y) SwapRedBlue(map.Rows()[y], width, 4, 1);
 }
 
+namespace {
+
+// Opens a file for reading with the codec's error handlers; null when it is no TIFF.
+bool OpenTiffForRead(const std::string& fileName, TTiffHandle& h, TTiffState& state) {
+  h.options = TIFFOpenOptionsAlloc();
+  TIFFOpenOptionsSetErrorHandlerExtR(h.options, OnError, &state);
+  TIFFOpenOptionsSetWarningHandlerExtR(h.options, OnWarning, &state);
+  TIFFOpenOptionsSetMaxSingleMemAlloc(h.options, 256 << 20);
+  h.tif = TIFFOpenExt(fileName.c_str(), "r", h.options);
+  return h.tif != nullptr;
+}
+
+double TiffDpi(TIFF* tif, ttag_t tag) {
+  float v = 0;
+  std::uint16_t unit = RESUNIT_INCH;
+  if (!TIFFGetField(tif, tag, &v) || !(v > 0) || !std::isfinite(v)) return 0;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+  if (unit == RESUNIT_CENTIMETER) return v * 2.54;
+  return unit == RESUNIT_NONE ? 0 : v;
+}
+
+}  // namespace
+
+bool IsCieLabTiff(const std::string& fileName) {
+  TTiffState state;
+  TTiffHandle h;
+  if (!OpenTiffForRead(fileName, h, state)) return false;
+  std::uint16_t photometric = 0;
+  return TIFFGetField(h.tif, TIFFTAG_PHOTOMETRIC, &photometric) && photometric == PHOTOMETRIC_CIELAB;
+}
+
+TTiffLabSamples ReadTiffLabSamples(const std::string& fileName) {
+  TTiffState state;
+  TTiffHandle h;
+  if (!OpenTiffForRead(fileName, h, state)) Fail(fileName, state.message.empty() ? "not a TIFF file" : state.message);
+  std::uint32_t w = 0, hgt = 0;
+  std::uint16_t spp = 1, bps = 1, photometric = 0, planar = PLANARCONFIG_CONTIG;
+  TIFFGetField(h.tif, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(h.tif, TIFFTAG_IMAGELENGTH, &hgt);
+  TIFFGetFieldDefaulted(h.tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  TIFFGetFieldDefaulted(h.tif, TIFFTAG_BITSPERSAMPLE, &bps);
+  TIFFGetFieldDefaulted(h.tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetField(h.tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  if (photometric != PHOTOMETRIC_CIELAB) Fail(fileName, "not a CIELab picture");
+  if (TIFFIsTiled(h.tif) || planar != PLANARCONFIG_CONTIG || spp < 3 || (bps != 8 && bps != 16))
+    Fail(fileName, "unsupported CIELab layout");
+  CheckSize(w, hgt, 32);
+  TTiffLabSamples out;
+  out.Width = static_cast<int>(w);
+  out.Height = static_cast<int>(hgt);
+  out.DpiX = TiffDpi(h.tif, TIFFTAG_XRESOLUTION);
+  out.DpiY = TiffDpi(h.tif, TIFFTAG_YRESOLUTION);
+  const std::size_t bytesPerSample = bps / 8;
+  std::vector<std::uint8_t> line(static_cast<std::size_t>(std::max<tmsize_t>(TIFFScanlineSize(h.tif), 1)));
+  if (line.size() < static_cast<std::size_t>(w) * spp * bytesPerSample) Fail(fileName, "row size mismatch");
+  out.Lab.resize(static_cast<std::size_t>(w) * hgt * 3);
+  for (std::uint32_t y = 0; y < hgt; ++y) {
+    if (TIFFReadScanline(h.tif, line.data(), y, 0) < 0 || state.failed)
+      Fail(fileName, state.message.empty() ? "damaged data" : state.message);
+    std::uint8_t* dst = out.Lab.data() + static_cast<std::size_t>(y) * w * 3;
+    for (std::uint32_t x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const std::size_t at = (static_cast<std::size_t>(x) * spp + c) * bytesPerSample;
+        // Host-order 16-bit samples: the high byte carries the 8-bit value.
+        std::uint16_t wide = 0;
+        if (bps == 16) std::memcpy(&wide, line.data() + at, 2);
+        dst[x * 3 + c] = bps == 8 ? line[at] : static_cast<std::uint8_t>(wide >> 8);
+      }
+  }
+  return out;
+}
+
 std::vector<std::uint8_t> WriteTiff(const TPixels32& p, int dpiX, int dpiY) {
   TMemoryFile file;
   TTiffState state;

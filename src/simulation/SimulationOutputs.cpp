@@ -10,6 +10,7 @@
 #include "platform/Files.h"
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
+#include "simulation/SimulationCommandState.h"
 
 TDeliveryOptions ScreenDeliveryOptions(TDM& dm) {
   TDeliveryOptions o;
@@ -21,6 +22,7 @@ TDeliveryOptions ScreenDeliveryOptions(TDM& dm) {
   o.DisplayProfile = DisplayProfile.get();
   o.OnConversionFailed = [] { ShowLangMessage("IDS_1248"); };
   o.StepProgress = [&dm](std::int64_t k, std::int64_t n) { dm.StepProgress(k, n); };
+  o.Switches.EconomicOn = SimulationCommandState().EconomicPrint;
   return o;
 }
 

@@ -19,9 +19,14 @@
 #include "production/ui/MecanicF.h"
 #include "settings/SecretStore.h"
 #include "settings/SettingsFile.h"
+#include "shell/IPAddress.h"
 #include "shell/ui/MainForm.h"
 
 namespace {
+
+std::string InvalidControllerAddressText(const std::string& address) {
+  return "Adresse du controleur invalide : \"" + address + "\" (quatre nombres de 0 a 255)";
+}
 
 constexpr const char* ControllerPasswordName = "Controller FTP password";
 
@@ -61,6 +66,11 @@ void ExportJC5(TMainForm& form, TCardExportContext& c) {
   const bool compressed = std::filesystem::path(file).extension().string() != ".jc5" &&
                           std::filesystem::path(file).extension().string() != ".JC5";
   if (compressed && m.NetworkExport) {
+    // The whole address is checked before anything is written or sent.
+    if (!IsValidControllerAddress(m.ControllerAddress)) {
+      UI().ShowMessage(InvalidControllerAddressText(m.ControllerAddress), TMsgKind::Error);
+      return;
+    }
     const std::string temp = PrivateTempFolder() + std::filesystem::path(file).filename().string();
     SaveCardFiles({{temp, WriteZC5(card)}});
     SendCardToController(form, m.ControllerAddress, temp);
@@ -128,6 +138,10 @@ void RegisterCardFileExporters(TMainForm& form) {
 }
 
 int SendCardToController(TMainForm& form, const std::string& address, const std::string& file) {
+  if (!IsValidControllerAddress(address)) {
+    UI().ShowMessage(InvalidControllerAddressText(address), TMsgKind::Error);
+    return 1;
+  }
   TSecretStore secrets(form.Folders().AppDataProductFolder);
   TControllerAccount account;
   // "host" or "host:port" (a controller behind a port other than 21).

@@ -28,6 +28,7 @@
 #include "settings/SettingsFile.h"
 #include "shell/ActionGuard.h"
 #include "shell/FormTranslator.h"
+#include "shell/ui/IPEdit.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 #include "shell/ui/Ribbon.h"
@@ -214,9 +215,9 @@ void TJacquardExport::PushToRibbon() {
     QSignalBlocker block(e);
     e->setText(QString::fromStdString(m.CustomTieUpText));
   }
-  if (auto* e = RibbonControl<QLineEdit>(Form, "IPEdit1")) {
+  if (auto* e = RibbonControl<TIPEdit>(Form, "IPEdit1")) {
     QSignalBlocker block(e);
-    e->setText(QString::fromStdString(m.ControllerAddress));
+    e->SetText(QString::fromStdString(m.ControllerAddress));
   }
   TMainActions& A = Form.Actions();
   auto check = [&A](const char* name, bool on) {
@@ -337,9 +338,9 @@ void TJacquardExport::AttachCommands() {
       if (!pushing_) Machine.CustomTieUpText = t.toStdString();
     });
   }
-  if (auto* e = RibbonControl<QLineEdit>(Form, "IPEdit1")) {
-    e->setText(QString::fromStdString(m.ControllerAddress));
-    connect(e, &QLineEdit::textChanged, this, [this](const QString& t) {
+  if (auto* e = RibbonControl<TIPEdit>(Form, "IPEdit1")) {
+    e->SetText(QString::fromStdString(m.ControllerAddress));
+    connect(e, &TIPEdit::TextChanged, this, [this](const QString& t) {
       if (!pushing_) Machine.ControllerAddress = t.toStdString();
     });
   }
@@ -376,8 +377,9 @@ void TJacquardExport::AttachCommands() {
   A.Attach("ActJC6picture", [this](QAction* a) { Machine.JC6Pictures = a->isChecked(); });
   A.Attach("ActJC6AllColorways", [this](QAction* a) { Machine.JC6AllColourways = a->isChecked(); });
   A.AttachUpdate("ActJC5Network", [type](QAction* a) { a->setEnabled(type() == mtJC6 || type() == mtJC5); });
-  for (auto name : {"ActJC6picture", "ActJC6AllColorways"})
-    A.AttachUpdate(name, [type](QAction* a) { a->setEnabled(type() == mtJC6); });
+  A.AttachUpdate("ActJC6picture", [type](QAction* a) { a->setEnabled(type() == mtJC6); });
+  // Every colourway's picture only means something while pictures go into the card; the mark stays.
+  A.AttachUpdate("ActJC6AllColorways", [this, type](QAction* a) { a->setEnabled(type() == mtJC6 && Machine.JC6Pictures); });
   A.Attach("ActShowHookcounted", ifOpen([](TMecanicForm& f) { f.PaintHookTable(); }));
   A.Attach("ActshowColletagestaubli", [this](QAction*) { OpenStaubliForm(); });
   A.AttachUpdate("ActshowColletagestaubli", [this, type](QAction* a) {

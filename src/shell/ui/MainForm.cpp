@@ -681,6 +681,14 @@ void TMainForm::ShowMaximizedDocumentWindow(QWidget* frame) {
   frame->showMaximized();
 }
 
+void TMainForm::ShowFabricOptions(const TFabricOptions& options) {
+  if (FabricOptionsShown) FabricOptionsShown(options);
+}
+
+void TMainForm::SetProfileAction(int index, const std::string& caption, const std::string& hint, bool enabled) {
+  if (ProfileActionSet) ProfileActionSet(index, caption, hint, enabled);
+}
+
 void TMainForm::ShowLoadWarnings(const std::vector<std::string>& messages) {
   std::string text;
   for (const auto& m : messages) text += (text.empty() ? "" : "\n") + m;

@@ -111,6 +111,12 @@ public:
   void ShowColourLibrary(const std::vector<std::string>* names, const std::string& countCaption,
                          const std::string& fileCaption) override;
   void ShowLoadWarnings(const std::vector<std::string>& messages) override;
+  void ShowFabricOptions(const TFabricOptions& options) override;
+  void SetProfileAction(int index, const std::string& caption, const std::string& hint, bool enabled) override;
+  // The commands that show the finishing settings and the printer profiles
+  // on the ribbon; empty until they are attached.
+  std::function<void(const TFabricOptions&)> FabricOptionsShown;
+  std::function<void(int index, const std::string& caption, const std::string& hint, bool enabled)> ProfileActionSet;
 
 protected:
   void closeEvent(QCloseEvent* e) override;

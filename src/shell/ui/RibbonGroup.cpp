@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "shell/ui/FineTrackBar.h"
+#include "shell/ui/IPEdit.h"
 #include "shell/ui/MainActions.h"
 
 namespace {
@@ -107,14 +108,26 @@ TRibbonGroupWidget::TRibbonGroupWidget(const TRibbonGroup& group, TMainActions& 
         AddToColumn(c, 2);
         break;
       }
-      case TRibbonItemKind::Edit:
-      case TRibbonItemKind::IpEdit: {
+      case TRibbonItemKind::Edit: {
         auto* e = new QLineEdit(this);
         e->setObjectName(Q(item.Name));
         e->setToolTip(Q(item.Caption));
         e->setPlaceholderText(Q(item.Caption));
         e->setMaximumWidth(120);
-        if (item.Kind == TRibbonItemKind::IpEdit) e->setInputMask("000.000.000.000;_");
+        controls_.insert(e->objectName(), e);
+        AddToColumn(e, 2);
+        break;
+      }
+      case TRibbonItemKind::IpEdit: {
+        auto* e = new TIPEdit(this);
+        e->setObjectName(Q(item.Name));
+        e->setToolTip(Q(item.Caption));
+        e->setMaximumWidth(140);
+        // Red small font, as the controller's address stands out on the page.
+        QFont f = e->font();
+        f.setPointSizeF(f.pointSizeF() * 0.9);
+        e->setFont(f);
+        e->setStyleSheet("QLineEdit { color: red; }");
         controls_.insert(e->objectName(), e);
         AddToColumn(e, 2);
         break;

@@ -12,6 +12,8 @@
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 #include "simulation/SimulationOutputs.h"
+#include "simulation/SimulationCommandState.h"
+#include "simulation/ui/PrintPictureCommands.h"
 #include "simulation/ui/SimulF.h"
 
 bool RunScreenSimulation(TMainForm& form, TDM& dm) {
@@ -42,7 +44,8 @@ bool RunScreenSimulation(TMainForm& form, TDM& dm) {
   if (dm.Settings.DisplayWidthValue > 0) simul->SetRulerScale(150.0 / dm.Settings.DisplayWidthValue * zoom);
   const QSize shown = simul->ShownSize();
   const TSimulationResult r = SimulateForWindow(
-      dm, std::max(shown.width(), 1), std::max(shown.height(), 1), 0, 0,
+      dm, std::max(shown.width(), 1), std::max(shown.height(), 1), SimulationCommandState().StartEnd,
+      SimulationCommandState().StartPick,
       [](TDibImage& picture) {
         if (SimulForm) SimulForm->SetPicture(picture);
       },
@@ -111,4 +114,5 @@ void AttachSimulationCommands(TMainForm& form, TDM& dm) {
   });
   actions.AttachUpdate("ActHugeSimul", [](QAction* a) { a->setEnabled(!IsSimulationRunning()); });
   if (QAction* a = actions.Find("ActHugeSimul")) a->setEnabled(!IsSimulationRunning());
+  AttachPrintPictureCommands(form, dm);
 }

@@ -27,6 +27,7 @@
 #include "../ProductionFixture.h"
 #include "imaging/DibImage.h"
 #include "platform/Files.h"
+#include "platform/Folders.h"
 #include "platform/UserInterface.h"
 #include "production/CardBitmapBuilder.h"
 #include "production/CardFiles.h"
@@ -214,6 +215,58 @@ TEST_F(TCardFileExportWindow, NetworkExportSendsTheZC5ToTheControllersUsersFolde
   std::ifstream ini(folders.SettingsFileName());
   const std::string text((std::istreambuf_iterator<char>(ini)), {});
   EXPECT_EQ(text.find(password), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TCardFileExportWindow, NetworkExportRefusesAWrappingAddressBeforeWritingAnything) {
+  ex->Machine.NetworkExport = true;
+  for (const char* address : {"300.1.1.1", "-1.2.3.4", "10.0.x.7", " ", "10.0.0"}) {
+    ui.Messages.clear();
+    ex->Machine.ControllerAddress = address;
+    Export(mtJC6, dir + "refused.zc5");
+    ASSERT_EQ(ui.Messages.size(), 1u) << address;
+    EXPECT_NE(ui.Messages[0].find(address), std::string::npos) << address;
+    EXPECT_FALSE(FileExists(dir + "refused.zc5")) << address;
+    EXPECT_FALSE(FileExists(PrivateTempFolder() + "refused.zc5")) << address;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TCardFileExportWindow, CardExportOptionsFollowTheMachineTypeAndEachOther) {
+  struct {
+    int type;
+    bool network, picture;
+    bool noFloppy, jc5Network, jc6Picture, allColourways;
+  } cases[] = {
+      {mtJC6, false, false, false, true, true, false}, {mtJC6, false, true, false, true, true, true},
+      {mtJC5, false, false, true, true, false, false}, {mtJC5, true, false, false, true, false, false},
+      {mtBonasEP, true, false, true, false, false, false}, {mtJC4, false, false, false, false, false, false},
+      {mtBitmap, false, true, false, false, false, false},
+  };
+  TMainActions& A = form->Actions();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type * 100 + c.network * 10 + c.picture);
+    qobject_cast<QComboBox*>(form->Ribbon()->Control("mecaniqueCB"))->setCurrentIndex(c.type);
+    ex->Machine.NetworkExport = c.network;
+    ex->Machine.JC6Pictures = c.picture;
+    A.Find("ActJC6AllColorways")->setChecked(true);
+    A.RunUpdates();
+    EXPECT_EQ(A.Find("ActNoFloppy")->isEnabled(), c.noFloppy);
+    EXPECT_EQ(A.Find("ActJC5Network")->isEnabled(), c.jc5Network);
+    EXPECT_EQ(A.Find("ActJC6picture")->isEnabled(), c.jc6Picture);
+    EXPECT_EQ(A.Find("ActJC6AllColorways")->isEnabled(), c.allColourways);
+    // Disabled, it keeps its mark.
+    EXPECT_TRUE(A.Find("ActJC6AllColorways")->isChecked());
+  }
+  // Commands without a card export of their own yet stay disabled.
+  for (auto name : {"ActJC4ToFile", "ActExportFunctions", "ActFormat", "ActOpenCard", "ActFormatFloppy"})
+    EXPECT_FALSE(A.Find(name)->isEnabled()) << name;
 }
 
 }  // namespace

@@ -1,0 +1,66 @@
+#include "shell/ui/IPEdit.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "platform/UserInterface.h"
+
+namespace {
+
+void IPEditType(QWidget* w, const QString& text) {
+  for (QChar c : text) {
+    const int key = c == '.' ? Qt::Key_Period : c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A + (c.toUpper().unicode() - 'A');
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &release);
+  }
+}
+
+TEST(IPEdit, ADotMovesToTheNextFieldAndOnlyDigitsPass) {
+  TScopedScriptedUI ui;
+  TIPEdit edit;
+  edit.show();
+  edit.activateWindow();
+  QApplication::processEvents();
+  edit.Field(0)->setFocus();
+  edit.Field(0)->clear();
+  IPEditType(edit.Field(0), "1a2.");
+  EXPECT_EQ(edit.Field(0)->text(), "12");
+  EXPECT_EQ(QApplication::focusWidget(), edit.Field(1));
+  edit.Field(3)->clear();
+  IPEditType(edit.Field(3), "7.");
+  EXPECT_EQ(edit.Field(3)->text(), "7");  // the last field drops the dot
+  EXPECT_EQ(edit.Text(), "12.0.0.7");
+}
+
+TEST(IPEdit, TextValueAndAFieldOutsideAByteRefusedWhenLeft) {
+  TScopedScriptedUI ui;
+  TIPEdit edit;
+  QString seen;
+  QObject::connect(&edit, &TIPEdit::TextChanged, [&](const QString& t) { seen = t; });
+  ASSERT_TRUE(edit.SetText("192.168.1.20"));
+  EXPECT_EQ(seen, "192.168.1.20");
+  EXPECT_EQ(edit.Value(), 0xC0A80114u);
+  EXPECT_FALSE(edit.SetText("300.1.1.1"));
+  EXPECT_EQ(edit.Text(), "192.168.1.20");
+  edit.SetValue(16909060u);
+  EXPECT_EQ(edit.Text(), "1.2.3.4");
+  // "300" is kept as typed, with a message, and the address has no value.
+  edit.Field(2)->setText("300");
+  emit edit.Field(2)->editingFinished();
+  EXPECT_EQ(edit.Field(2)->text(), "300");
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_NE(ui.Messages[0].find("300"), std::string::npos);
+  EXPECT_FALSE(edit.Value());
+  edit.Field(2)->setText("007");
+  emit edit.Field(2)->editingFinished();
+  EXPECT_EQ(edit.Field(2)->text(), "7");
+  EXPECT_EQ(edit.Value(), 0x01020704u);
+  edit.setEnabled(false);
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(edit.Field(i)->isEnabled());
+}
+
+}  // namespace
