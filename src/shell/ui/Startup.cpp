@@ -99,7 +99,9 @@ int RunProgram(int argc, char** argv) {
   std::unique_ptr<TMainCommands> commands;
   // The one owner of the data module: it goes in the shutdown, before any static it uses.
   std::unique_ptr<TDMOwner> dataModuleOwner;
-  // The data module goes first, while the window still exists for what its shutdown reports.
+  // The data module shuts down first, while the window still exists for what
+  // its shutdown reports; it is freed last, so that the window's helpers that
+  // observe it detach from a live one.
   auto shutdown = [&] {
     commands.reset();
     if (mainForm) mainForm->SetDocument(nullptr);
@@ -107,12 +109,12 @@ int RunProgram(int argc, char** argv) {
     if (dataModuleOwner) {
       dataModuleOwner->Get().DataModuleDestroy();
       dataModuleOwner->Get().DetachObserver(mainForm.get());
-      dataModuleOwner.reset();
     }
     SetMainWindowHooks(nullptr);
     ui.SetWindow(nullptr, nullptr);
     trackBarForm.reset();
     mainForm.reset();
+    dataModuleOwner.reset();
   };
   {
     // Whatever happens while the windows and the data module are made, the splash goes.
