@@ -153,20 +153,24 @@ void TLayerGridWidget::dragMoveEvent(QDragMoveEvent* e) {
 }
 
 void TLayerGridWidget::dropEvent(QDropEvent* e) {
-  if (!AcceptsAt(e->position().toPoint(), e->mimeData())) return;
+  if (DropAt(e->position().toPoint(), e->mimeData())) e->acceptProposedAction();
+}
+
+bool TLayerGridWidget::DropAt(QPoint p, const QMimeData* data) {
+  if (!AcceptsAt(p, data)) return false;
   int c, r;
-  CellAt(e->position().toPoint(), c, r);
+  CellAt(p, c, r);
   const int warp = c - 1, weft = RowCount() - r - 1;
   std::string name;
   TBytes picture;
-  if (ReadWeaveMimeData(e->mimeData(), name, picture)) {
+  if (ReadWeaveMimeData(data, name, picture)) {
     form_.DropLibraryWeave(warp, weft, picture);
-  } else {
-    const QList<QByteArray> parts = e->mimeData()->data(LayerCellMimeType).split(',');
-    if (parts.size() != 2) return;
-    form_.DropGridCell(parts[0].toInt(), parts[1].toInt(), warp, weft);
+    return true;
   }
-  e->acceptProposedAction();
+  const QList<QByteArray> parts = data->data(LayerCellMimeType).split(',');
+  if (parts.size() != 2) return false;
+  form_.DropGridCell(parts[0].toInt(), parts[1].toInt(), warp, weft);
+  return true;
 }
 
 bool TLayerGridWidget::event(QEvent* e) {

@@ -25,6 +25,8 @@ public:
   QString CellText(int col, int row) const;
   QString HintAt(int col, int row) const;
   void Rebuild();
+  // A drop of a library tile or of another cell at p; false when refused.
+  bool DropAt(QPoint p, const class QMimeData* data);
   QSize sizeHint() const override;
 
 signals:

@@ -149,9 +149,11 @@ TEST_F(FlipWeaveForm, SelectionDrawnWithTheMouseSnapsToCellsAndStopsPainting) {
   auto& f = Open(FlipTestWeave({"1111", "1111", "1111"}));
   f.Action("ActSelect")->trigger();
   TZImageBox& box = f.EditView();
-  // A rectangle from inside cell (1, 0) to inside cell (2, 1).
+  // A rectangle clicked from inside cell (1, 0) to inside cell (2, 1).
   Mouse(box, QEvent::MouseButtonPress, 1, 0, Qt::LeftButton, Qt::LeftButton);
-  Mouse(box, QEvent::MouseMove, 2, 1, Qt::NoButton, Qt::LeftButton);
+  Mouse(box, QEvent::MouseButtonRelease, 1, 0, Qt::LeftButton, Qt::NoButton);
+  Mouse(box, QEvent::MouseMove, 2, 1, Qt::NoButton, Qt::NoButton);
+  Mouse(box, QEvent::MouseButtonPress, 2, 1, Qt::LeftButton, Qt::LeftButton);
   Mouse(box, QEvent::MouseButtonRelease, 2, 1, Qt::LeftButton, Qt::NoButton);
   ASSERT_TRUE(f.SelectionLayer().HasRect());
   EXPECT_EQ(f.SelLeft, 1);
@@ -405,25 +407,26 @@ TEST_F(FlipWeaveForm, ExportWritesTheWeavePictureAndAFailedExportKeepsTheOldFile
 TEST_F(FlipWeaveForm, TileDropFillsABaseWeaveAndComposesAndTheGridReadsFromTheBottom) {
   StoreWeave("Toile", {"01", "10"});
   auto& f = Open(nullptr);
+  f.findChild<QTabWidget*>()->setCurrentIndex(1);
   f.SetLayerCounts(0, 1, 2);
+  QApplication::processEvents();
   TLayerGridWidget& grid = f.LayerGrid();
   EXPECT_EQ(grid.RowCount(), 3);
   EXPECT_EQ(grid.CellText(0, 1).toStdString(), "2");
   EXPECT_EQ(grid.CellText(0, 2).toStdString(), "1");
   EXPECT_EQ(grid.CellText(1, 0).toStdString(), "1");
   EXPECT_EQ(grid.HintAt(0, 0).toStdString(), "");
-  EXPECT_NE(grid.HintAt(1, 1).toStdString().find("Right click"), std::string::npos);
+  EXPECT_NE(grid.HintAt(1, 1).toStdString().find("Click droit"), std::string::npos);
 
   // The tile's drag data, dropped on the bottom cell (weft yarn 0).
   QModelIndexList rows{f.LayerWeaveList().model()->index(0, 0)};
   std::unique_ptr<QMimeData> data(f.LayerWeaveList().model()->mimeData(rows));
   ASSERT_TRUE(data);
   auto drop = [&](const QMimeData* d, int col, int row) {
-    const QPoint at = grid.CellRect(col, row).center();
-    QDropEvent e(QPointF(at), Qt::CopyAction, d, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&grid, &e);
+    return grid.DropAt(grid.CellRect(col, row).center(), d);
   };
-  drop(data.get(), 1, 2);
+  EXPECT_FALSE(drop(data.get(), 0, 2));  // a header cell takes no weave
+  EXPECT_TRUE(drop(data.get(), 1, 2));
   EXPECT_EQ(FlipTestRows(f.Layers().LayerWeave(0, 0)), (std::vector<std::string>{"01", "10"}));
   EXPECT_FALSE(f.Thumbnail(0, 0).isNull());
   EXPECT_FALSE(f.Layers().ResultWeave().Allocated());  // weft yarn 1 still has no weave
