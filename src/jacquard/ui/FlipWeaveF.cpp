@@ -235,6 +235,7 @@ void TFlipWeaveForm::BuildGeneralTab(QWidget* page) {
   connect(weaveList_, &TWeaveTileList::RecordDoubleClicked, this, [this] { OpenLibraryWeave(); });
   auto* libBar = new QToolBar(lib);
   libBar->setObjectName("SpTBXToolbar2");
+  libBar->setOrientation(Qt::Vertical);
   libBar->addAction(AddAction("ActValidLibraryWeave", QString::fromUtf8("Ouvrir l'armure selectionnée"),
                               [this] { OpenLibraryWeave(); }));
   libBar->addAction(AddAction("ActSaveAsInDB", QString::fromUtf8("Sauver dans la base de données"), [this] {
@@ -270,14 +271,21 @@ void TFlipWeaveForm::BuildGeneralTab(QWidget* page) {
     }
   }));
   libLayout->addWidget(libBar);
-  lib->setMinimumWidth(200);
+  lib->setFixedWidth(230);
   layout->addWidget(lib);
 
   // Editing view and its tool bar.
   auto* editor = new QWidget(page);
   auto* edLayout = new QVBoxLayout(editor);
-  auto* bar = new QToolBar(editor);
-  bar->setObjectName("EditToolbar");
+  int rowCount = 0;
+  // The tools in rows short enough for the captions.
+  auto newRow = [editor, edLayout, &rowCount] {
+    auto* row = new QToolBar(editor);
+    row->setObjectName(QString("EditToolbar%1").arg(++rowCount));
+    edLayout->addWidget(row);
+    return row;
+  };
+  QToolBar* bar = newRow();
   auto* sel = AddAction("ActSelect", "Activer la selection", [this] {
     const bool on = Action("ActSelect")->isChecked();
     if (on) {
@@ -302,6 +310,7 @@ void TFlipWeaveForm::BuildGeneralTab(QWidget* page) {
   bar->addAction(AddAction("ActRedo", "Refaire", [this] { undo_.Redo(); }));
   Action("ActUndo")->setEnabled(false);
   Action("ActRedo")->setEnabled(false);
+  bar = newRow();
   auto selection = [this] { return TWeaveSelection{SelLeft, SelTop, SelRight, SelBottom}; };
   bar->addAction(AddAction("ActFillToile", "Remplissage En toile",
                            [this, selection] { ApplyTransform([&](TZDataBitMap& w) { FillToile(w, selection()); }, false); }));
@@ -318,6 +327,7 @@ void TFlipWeaveForm::BuildGeneralTab(QWidget* page) {
                            [this] { ApplyTransform([](TZDataBitMap& w) { RotateWeave90(w, true); }, false); }));
   bar->addAction(AddAction("ActRotate270", QString::fromUtf8("Rotation de 90° sens anti-horaire"),
                            [this] { ApplyTransform([](TZDataBitMap& w) { RotateWeave90(w, false); }, false); }));
+  bar = newRow();
   decal_ = new QSpinBox(editor);
   decal_->setObjectName("DecalEdit");
   decal_->setRange(1, 100);
@@ -336,8 +346,7 @@ void TFlipWeaveForm::BuildGeneralTab(QWidget* page) {
     }));
   }
   bar->addWidget(decal_);
-  auto* bar2 = new QToolBar(editor);
-  bar2->setObjectName("EditToolbar2");
+  QToolBar* bar2 = newRow();
   auto spin = [editor](const char* name, int lo, int hi, int start) {
     auto* s = new QSpinBox(editor);
     s->setObjectName(name);
@@ -361,6 +370,7 @@ void TFlipWeaveForm::BuildGeneralTab(QWidget* page) {
                             [this] { ApplyTransform([](TZDataBitMap& w) { SolidWeave(w, WeaveWarpUp); }, true); }));
   bar2->addAction(AddAction("ActNewFond", "Armure Fond",
                             [this] { ApplyTransform([](TZDataBitMap& w) { SolidWeave(w, WeaveWeftUp); }, true); }));
+  bar2 = newRow();
   auto* spread = AddAction("ActSpreadWeave", "Eclatter l'armure", [this] {
     const int sx = spreadX_->value(), sy = spreadY_->value();
     ApplyTransform([=](TZDataBitMap& w) { SpreadWeave(w, sx, sy); }, true);
@@ -371,6 +381,7 @@ void TFlipWeaveForm::BuildGeneralTab(QWidget* page) {
   bar2->addWidget(spreadX_);
   bar2->addWidget(new QLabel("Facteur Chaine", editor));
   bar2->addWidget(spreadY_);
+  bar2 = newRow();
   bar2->addAction(AddAction("ActOpenFromBMP", "Ouvrir une armure sous forme d'image", [this] { ImportPicture(); }));
   bar2->addAction(AddAction("ActExport", "Exporter l'armure", [this] { ExportPicture(); }));
   auto* inject = AddAction("ActUseThisWeave", "Injecter cette armure dans le tissu en cours", [this] { InjectIntoFabric(); });
@@ -380,8 +391,6 @@ void TFlipWeaveForm::BuildGeneralTab(QWidget* page) {
   auto* view3d = AddAction("Act3DView", "Vue 3D", [] {});
   view3d->setEnabled(false);
   bar2->addAction(view3d);
-  edLayout->addWidget(bar);
-  edLayout->addWidget(bar2);
 
   zArmure_ = new TZImageBox(editor);
   zArmure_->setObjectName("ZArmure");
@@ -436,6 +445,9 @@ void TFlipWeaveForm::BuildMultiLayerTab(QWidget* page) {
   bar->addWidget(nbTrame_);
   bar->addWidget(new QLabel(QString::fromUtf8("Séquence"), page));
   bar->addWidget(trameEdit_);
+  layout->addWidget(bar);
+  bar = new QToolBar(page);
+  bar->setObjectName("LayerToolbar2");
   auto* checked = AddAction("Actcheckedview", "Vue des couleurs de reperes", [this] {
     zMulticouche_->UpdateRect(true);
     layerGrid_->update();
