@@ -98,6 +98,7 @@ public:
   void DropLibraryWeave(int warp, int weft, const TBytes& picture);
   void DropGridCell(int fromWarp, int fromWeft, int warp, int weft);
   // Set-up for the point-paper form.
+  void SetYarnMaps(const class TJacquardDesign& design, int colour) { layers_.SetYarnMaps(design, colour); }
   void SetLayerCounts(int colour, int warpYarns, int weftYarns);
   void SetWarpColor(int index, TColor colour);
   void SetWeftColor(int index, TColor colour);
