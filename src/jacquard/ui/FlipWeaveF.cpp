@@ -25,6 +25,7 @@
 #include "document/formats/RasterParts.h"
 #include "settings/SettingsFile.h"
 #include "imaging/PictureIO.h"
+#include "imaging/ZResample.h"
 #include "imaging/ZDataBitMap.h"
 #include "imaging/zview/ZRegionLayer.h"
 #include "imaging/zview/ui/ZImageBox.h"
@@ -271,7 +272,7 @@ void TFlipWeaveForm::BuildGeneralTab(QWidget* page) {
     }
   }));
   libLayout->addWidget(libBar);
-  lib->setFixedWidth(230);
+  lib->setFixedWidth(300);
   layout->addWidget(lib);
 
   // Editing view and its tool bar.
@@ -301,13 +302,13 @@ void TFlipWeaveForm::BuildGeneralTab(QWidget* page) {
   });
   sel->setCheckable(true);
   bar->addAction(sel);
+  bar->addAction(AddAction("ActUndo", QString::fromUtf8("Défaire"), [this] { undo_.Undo(); }));
+  bar->addAction(AddAction("ActRedo", "Refaire", [this] { undo_.Redo(); }));
   bar->addAction(AddAction("ActCopy", "Copier la selection", [this] { Copy(); }));
   bar->addAction(AddAction("ActPaste", "Coller dans la selection", [this] { Paste(); }));
   bar->addAction(AddAction("ActCrop", "Isoler la selection", [this] { Crop(); }));
   bar->addAction(AddAction("ClearBtn", "Effacer l'armure", [this] { ApplyTransform(ClearWeave, false); }));
   bar->addAction(AddAction("ActInvert", "Inversion de l'armure", [this] { ApplyTransform(InvertWeave, false); }));
-  bar->addAction(AddAction("ActUndo", QString::fromUtf8("Défaire"), [this] { undo_.Undo(); }));
-  bar->addAction(AddAction("ActRedo", "Refaire", [this] { undo_.Redo(); }));
   Action("ActUndo")->setEnabled(false);
   Action("ActRedo")->setEnabled(false);
   bar = newRow();
@@ -398,6 +399,10 @@ void TFlipWeaveForm::BuildGeneralTab(QWidget* page) {
   layout->addWidget(editor, 1);
 
   TZBitmapControl& image = zArmure_->Image();
+  // Cells stay sharp squares; the mouse paints instead of zooming.
+  image.SetZoomFilter(sfBox);
+  image.SetZoomActive(false);
+  image.SetDisableShiftZoom(true);
   image.SetUseZoom(false);
   image.SetScaleXY(false, 10, 10);
   image.SetGridScale(10);
@@ -498,6 +503,10 @@ void TFlipWeaveForm::BuildMultiLayerTab(QWidget* page) {
   resultLayout->addWidget(zMulticouche_, 1);
   body->addWidget(resultBox, 2);
   TZBitmapControl& image = zMulticouche_->Image();
+  // Cells stay sharp squares; the mouse paints instead of zooming.
+  image.SetZoomFilter(sfBox);
+  image.SetZoomActive(false);
+  image.SetDisableShiftZoom(true);
   image.SetUseZoom(false);
   image.SetScaleXY(false, 10, 10);
   image.OnDMouseDown = [this](TZComponent*, TMouseButton b, TShiftState s, double x, double y) {

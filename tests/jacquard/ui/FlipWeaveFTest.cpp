@@ -467,7 +467,7 @@ TEST_F(FlipWeaveForm, TileDropFillsABaseWeaveAndComposesAndTheGridReadsFromTheBo
 
 TEST_F(FlipWeaveForm, TileDragCarriesTheRecordsNameAndPicture) {
   StoreWeave("Satin 5", {"01111", "11011", "10111", "11101", "11110"});
-  auto& f = Open(nullptr);
+  auto& f = Open(FlipTestWeave({"01111", "11011", "10111", "11101", "11110"}));
   QModelIndexList rows{f.WeaveList().model()->index(0, 0)};
   std::unique_ptr<QMimeData> data(f.WeaveList().model()->mimeData(rows));
   ASSERT_TRUE(data);
