@@ -109,7 +109,8 @@ bool ImportWeavePicture(const std::string& path, TZDataBitMap& weave, std::strin
     return false;
   }
   TPalArray palette = picture.GetPalette();
-  if (picture.PixelFormat() == pf1bit && palette.size() < 2) palette = {TPalEntry{0, 0, 0, 0}, TPalEntry{255, 255, 255, 0}};
+  // A two-colour picture reads as black on white whatever its colour table.
+  if (picture.PixelFormat() == pf1bit) palette = {TPalEntry{0, 0, 0, 0}, TPalEntry{255, 255, 255, 0}};
   const auto pf = picture.PixelFormat();
   if (pf != pf1bit && pf != pf4bit && pf != pf8bit && pf != pf24bit && pf != pf32bit) {
     error = "pixel format";
