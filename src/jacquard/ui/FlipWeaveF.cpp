@@ -29,6 +29,7 @@
 #include "imaging/ZDataBitMap.h"
 #include "imaging/zview/ZRegionLayer.h"
 #include "imaging/zview/ui/ZImageBox.h"
+#include "jacquard/WeaveLayer.h"
 #include "jacquard/WeavePicture.h"
 #include "jacquard/ui/LayerGrid.h"
 #include "jacquard/ui/WeaveTileList.h"
@@ -590,7 +591,11 @@ void TFlipWeaveForm::UpdateActions() {
   set("ActSaveinDBMultilayer", layers_.ResultWeave().Allocated());
   set("ActValidFinalWeave", layers_.ResultWeave().Allocated());
   set("ActCreateResultlayer", [this] {
-    layers_.SetSequenceTexts(chaineEdit_->text().toStdString(), trameEdit_->text().toStdString());
+    // The idle check takes the texts without the too-long message; Compose gives it.
+    const std::string warp = chaineEdit_->text().toStdString(), weft = trameEdit_->text().toStdString();
+    if (warp.size() > std::size_t(TSequence::MaxLength) || weft.size() > std::size_t(TSequence::MaxLength)) return false;
+    layers_.WarpText = warp;
+    layers_.WeftText = weft;
     return layers_.LayerSetupComplete();
   }());
   set("Act3DView", false);

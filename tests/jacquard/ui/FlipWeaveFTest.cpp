@@ -442,6 +442,22 @@ TEST_F(FlipWeaveForm, TileDropFillsABaseWeaveAndComposesAndTheGridReadsFromTheBo
   Trigger("ActValidFinalWeave");
   EXPECT_EQ(f.Weave().Width(), f.Layers().ResultWeave().Width());
 
+  // Painting the result: left puts the end's warp on top, right the pick's weft.
+  f.findChild<QTabWidget*>()->setCurrentIndex(1);
+  QApplication::processEvents();
+  TZImageBox& result = f.ResultView();
+  const int h = f.Layers().ResultWeave().Height();
+  Mouse(result, QEvent::MouseButtonPress, 0, 0, Qt::RightButton, Qt::RightButton);
+  Mouse(result, QEvent::MouseButtonRelease, 0, 0, Qt::RightButton, Qt::NoButton);
+  EXPECT_EQ(f.Layers().ResultWeave().Rows()[0][0], 16 + f.Layers().WeftIndices[std::size_t((h - 1) % f.Layers().WeftCount)]);
+  Mouse(result, QEvent::MouseButtonPress, 0, 0, Qt::LeftButton, Qt::LeftButton);
+  Mouse(result, QEvent::MouseButtonRelease, 0, 0, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(f.Layers().ResultWeave().Rows()[0][0], f.Layers().WarpIndices[0]);
+  Mouse(result, QEvent::MouseMove, 0, 0, Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(f.PositionText().toStdString(), "X : 1 | Y : " + std::to_string(h) + "    |     " +
+                                                 std::to_string(f.Layers().ResultWeave().Width()) + " X " +
+                                                 std::to_string(h));
+
   // The marker view colours each cell by its pair.
   f.Layers().WarpFloatMarkColors[0][0] = 0x0000FF;
   f.Layers().WeftFloatMarkColors[0][0] = 0x00FF00;
