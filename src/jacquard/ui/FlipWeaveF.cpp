@@ -599,6 +599,8 @@ void TFlipWeaveForm::UpdateActions() {
     return layers_.LayerSetupComplete();
   }());
   set("Act3DView", false);
+  // The view's layer tool bar can switch the selection layer too.
+  if (QAction* a = Action("ActSelect"); a->isChecked() != selLayer_->Active()) a->setChecked(selLayer_->Active());
   if (!Action("ActSelect")->isChecked() && hasWeave) {
     SelLeft = SelTop = 0;
     SelRight = weave_->Width() - 1;

@@ -21,6 +21,7 @@
 #include "document/DataSet.h"
 #include "document/FabricDocument.h"
 #include "imaging/ZDataBitMap.h"
+#include "imaging/zview/ui/ZGraphProperties.h"
 #include "imaging/zview/ui/ZImageBox.h"
 #include "jacquard/WeavePicture.h"
 #include "jacquard/ui/LayerGrid.h"
@@ -164,6 +165,15 @@ TEST_F(FlipWeaveForm, SelectionDrawnWithTheMouseSnapsToCellsAndStopsPainting) {
   f.UpdateActions();
   EXPECT_TRUE(f.Action("ActCopy")->isEnabled());
   EXPECT_FALSE(f.Action("ActPaste")->isEnabled());
+  // The layer's property dialog is among its commands.
+  InstallMarkerProperties();
+  TZComponent command;
+  command.Tag = scProperties * 256;
+  f.SelectionLayer().CommandClick(&command);
+  auto* props = dynamic_cast<TfrmGraphProperties*>(f.SelectionLayer().PropertiesForm());
+  ASSERT_NE(props, nullptr);
+  props->Cancel();
+  delete props;
   // Off: the whole weave again.
   f.Action("ActSelect")->trigger();
   f.UpdateActions();
