@@ -436,6 +436,16 @@ TEST_F(FlipWeaveForm, TileDropFillsABaseWeaveAndComposesAndTheGridReadsFromTheBo
     return grid.DropAt(grid.CellRect(col, row).center(), d);
   };
   EXPECT_FALSE(drop(data.get(), 0, 2));  // a header cell takes no weave
+  {
+    // Through the widget's own drop handling.
+    const QPointF at = grid.CellRect(1, 2).center();
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&grid, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent e(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&grid, &e);
+  }
+  EXPECT_TRUE(f.Layers().LayerWeave(0, 0).Allocated());
   EXPECT_TRUE(drop(data.get(), 1, 2));
   EXPECT_EQ(FlipTestRows(f.Layers().LayerWeave(0, 0)), (std::vector<std::string>{"01", "10"}));
   EXPECT_FALSE(f.Thumbnail(0, 0).isNull());
@@ -524,4 +534,32 @@ TEST(LayerThumbnail, DrawsAtTheTargetSizeAndKeepsSmallWeavesAtEightPixelsACell) 
   QImage b = LayerThumbnail(big);
   EXPECT_EQ(b.size(), QSize(88, 44));
   EXPECT_TRUE(LayerThumbnail(TZDataBitMap()).isNull());
+}
+
+TEST_F(FlipWeaveForm, DoubleClickOnAYarnDiscChangesThatYarnsColour) {
+  auto& f = Open(nullptr);
+  f.findChild<QTabWidget*>()->setCurrentIndex(1);
+  f.SetLayerCounts(0, 2, 3);
+  QApplication::processEvents();
+  TLayerGridWidget& grid = f.LayerGrid();
+  std::vector<TColor> offered;
+  f.PickColour = [&](TColor current) -> std::optional<TColor> {
+    offered.push_back(current);
+    return TColor(0x123456);
+  };
+  auto doubleClick = [&](int col, int row) {
+    const QPointF at = grid.CellRect(col, row).center();
+    QMouseEvent e(QEvent::MouseButtonDblClick, at, grid.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&grid, &e);
+  };
+  doubleClick(2, 0);  // warp yarn 1
+  doubleClick(0, 3);  // the bottom row: weft yarn 0
+  EXPECT_EQ(f.Layers().WarpColors[1], 0x123456u);
+  EXPECT_EQ(f.Layers().WeftColors[0], 0x123456u);
+  EXPECT_EQ(f.Layers().WeftColors[2], TColor(0xE6E6E6));
+  EXPECT_EQ(offered, (std::vector<TColor>{0x1E1E1E, 0xE6E6E6}));
+  // Cancel keeps the colour.
+  f.PickColour = [](TColor) { return std::nullopt; };
+  doubleClick(1, 0);
+  EXPECT_EQ(f.Layers().WarpColors[0], TColor(0x1E1E1E));
 }
