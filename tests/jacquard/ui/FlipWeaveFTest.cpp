@@ -7,7 +7,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
@@ -562,4 +564,33 @@ TEST_F(FlipWeaveForm, DoubleClickOnAYarnDiscChangesThatYarnsColour) {
   f.PickColour = [](TColor) { return std::nullopt; };
   doubleClick(1, 0);
   EXPECT_EQ(f.Layers().WarpColors[0], TColor(0x1E1E1E));
+}
+
+TEST_F(FlipWeaveForm, RightClickOffersFillOnAnEmptyCellAndTheEffectsOnAFilledOne) {
+  auto& f = Open(nullptr);
+  f.findChild<QTabWidget*>()->setCurrentIndex(1);
+  f.SetLayerCounts(0, 1, 1);
+  QApplication::processEvents();
+  TLayerGridWidget& grid = f.LayerGrid();
+  // Picks the item of the menu that pops up, and notes the menu's name.
+  auto rightClickAndChoose = [&](const QString& caption) {
+    QString menuName;
+    QTimer::singleShot(50, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(menu, nullptr);
+      menuName = menu->objectName();
+      for (QAction* a : menu->actions())
+        if (a->text() == caption) a->trigger();
+      menu->close();
+    });
+    const QPointF at = grid.CellRect(1, 1).center();
+    QMouseEvent e(QEvent::MouseButtonPress, at, grid.mapToGlobal(at), Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(&grid, &e);
+    return menuName.toStdString();
+  };
+  EXPECT_EQ(rightClickAndChoose("Armure Masse"), "PopupFill");
+  EXPECT_EQ(FlipTestRows(f.Layers().LayerWeave(0, 0)), (std::vector<std::string>{"0"}));
+  EXPECT_EQ(rightClickAndChoose("Inversion de l'armure"), "LayerPopup");
+  EXPECT_EQ(FlipTestRows(f.Layers().LayerWeave(0, 0)), (std::vector<std::string>{"1"}));
+  EXPECT_FALSE(f.Thumbnail(0, 0).isNull());
 }
