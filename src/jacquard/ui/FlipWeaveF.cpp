@@ -815,8 +815,6 @@ void TFlipWeaveForm::showEvent(QShowEvent* e) {
   RebuildLayerGrid();
 }
 
-void TFlipWeaveForm::resizeEvent(QResizeEvent* e) { QDialog::resizeEvent(e); }
-
 void TFlipWeaveForm::done(int r) {
   if (r == QDialog::Accepted) {
     if (exchange_) {

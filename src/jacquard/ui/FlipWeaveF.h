@@ -119,7 +119,6 @@ public:
 
 protected:
   void showEvent(QShowEvent* e) override;
-  void resizeEvent(QResizeEvent* e) override;
   void done(int r) override;
 
 private:
