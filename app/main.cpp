@@ -2,6 +2,7 @@
 #include "dobby/DesignCommands.h"
 #include "dobby/TechDobbyCommands.h"
 #include "jacquard/ui/JacquardCommands.h"
+#include "jacquard/ui/WeaveLibraryCommands.h"
 #include "production/ui/JC6Pictures.h"
 #include "production/ui/ProductionCommands.h"
 #include "reports/TechnicalSheet.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup([](TMainForm& form, TDM&) { AttachDesignCommands(form); });
   AddMainFormSetup(AttachSimulationCommands);
   AddMainFormSetup(AttachJacquardCommands);
+  AddMainFormSetup(AttachWeaveLibraryCommands);
   AddMainFormSetup(AttachProductionCommands);
   // JC6 cards carry pictures of the fabric's simulation.
   InstallJC6Pictures(SimulateFormPicture);

@@ -1,0 +1,48 @@
+// The weave library as a list of tiles: one row a record of the WEAVE
+// table with its name and picture. The list follows the table's current
+// record; a tile dragged away carries the record's name and picture.
+#pragma once
+
+#include <QListWidget>
+#include <functional>
+#include <string>
+
+#include "platform/BinaryStream.h"
+
+class QMimeData;
+class TDataSet;
+
+// The drag type of a library weave.
+inline constexpr const char* WeaveMimeType = "application/x-vexa-weave";
+QMimeData* NewWeaveMimeData(const std::string& name, const TBytes& picture);
+// False when data holds no library weave.
+bool ReadWeaveMimeData(const QMimeData* data, std::string& name, TBytes& picture);
+
+class TWeaveTileList : public QListWidget {
+  Q_OBJECT
+public:
+  explicit TWeaveTileList(QWidget* parent = nullptr);
+  void SetTable(TDataSet* table);
+  TDataSet* Table() const { return table_; }
+  // Every record again, then the row of the current record selected.
+  void Reload();
+  // Selects the row of the table's current record.
+  void FollowTable();
+  // The row count the list's height asks for.
+  static int RowCountFor(int height) { return height / 32 + 1; }
+  int RowCount() const { return RowCountFor(viewport()->height()); }
+
+signals:
+  // A row was clicked; the table is on its record.
+  void RecordClicked();
+  void RecordDoubleClicked();
+
+protected:
+  QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
+  QStringList mimeTypes() const override;
+  void resizeEvent(QResizeEvent* e) override;
+
+private:
+  void MoveTableTo(QListWidgetItem* item);
+  TDataSet* table_ = nullptr;
+};
