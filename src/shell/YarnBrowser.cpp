@@ -75,14 +75,21 @@ std::string TYarnBrowser::BrowserRoot() const {
   return IncludeTrailingSlash(d.YarnFolder) + (d.YarnSubFolder.empty() ? "" : IncludeTrailingSlash(d.YarnSubFolder));
 }
 
+const TYarnFilter& TYarnBrowser::CurrentFilter() {
+  if (ReadFilter) ReadFilter(Filter);
+  return Filter;
+}
+
 void TYarnBrowser::ScanYarnFolder() {
   TYarnScan scan;
   {
     TBusyCursor busy;
-    scan = ScanYarnTree(YarnExplorerRoot, Filter);
+    scan = ScanYarnTree(YarnExplorerRoot, CurrentFilter());
   }
   dm_.YarnFileList = std::move(scan.Files);
-  if (!scan.Warnings.empty()) dm_.NotifyObservers([&](IFabricObserver& o) { o.ShowLoadWarnings(scan.Warnings); });
+  LastWarnings = std::move(scan.Warnings);
+  if (Scanned) Scanned();
+  if (!LastWarnings.empty()) dm_.NotifyObservers([&](IFabricObserver& o) { o.ShowLoadWarnings(LastWarnings); });
 }
 
 void TYarnBrowser::FillEditorList() {

@@ -49,6 +49,15 @@ public:
   std::string YarnExplorerRoot;
   // The panel's root changed (re-roots and re-enumerates the panel).
   std::function<void(const std::string&)> RootChanged;
+  // Brings Filter up to date (the sort box's criteria) before a scan or listing.
+  std::function<void(TYarnFilter&)> ReadFilter;
+  // The read errors of the last scan, shown when it ended.
+  std::vector<std::string> LastWarnings;
+  // After every scan (the completer's list).
+  std::function<void()> Scanned;
+
+  // Filter as a scan would use it now.
+  const TYarnFilter& CurrentFilter();
 
   // The document's yarn folder and sub-folder, with a trailing slash.
   std::string BrowserRoot() const;
@@ -66,8 +75,9 @@ public:
   // Every non-virtual yarn of every colourway, warp then weft, read again
   // from its file; the colour box repainted. Returns the yarns read.
   int UpdateYarns();
+  // The colourway editor's yarn list, when the editor exists.
+  void FillEditorList();
 
 private:
-  void FillEditorList();
   TDM& dm_;
 };

@@ -232,15 +232,11 @@ std::optional<std::vector<std::uint8_t>> ReadYarnFileStart(const std::string& fi
   return bytes;
 }
 
-bool ParseYarnSearchInfo(std::span<const std::uint8_t> bytes, TYarnSearchInfo& info) {
+// The search fields from their offset on: two texts and the count.
+void ParseYarnSearchFields(std::span<const std::uint8_t> bytes, int version, TYarnSearchInfo& info) {
   TBinaryReader r(bytes);
-  if (!r.ReadSignatureHead(YarnSignature)) return false;
-  r.Seek(24);
-  const int v = r.ReadU8();
-  if (v > YarnFileLastVersion) return false;
-  r.Seek(YarnSearchInfoOffset(v));
   TYarnSearchInfo got;
-  if (v >= 8) {
+  if (version >= 8) {
     got.MaterialCode = r.ReadAnsiString();
     got.ColourCode = r.ReadAnsiString();
     got.Description = r.ReadAnsiString();
@@ -248,7 +244,6 @@ bool ParseYarnSearchInfo(std::span<const std::uint8_t> bytes, TYarnSearchInfo& i
   r.Skip(2);
   got.Count = r.ReadSingle();
   info = std::move(got);
-  return true;
 }
 
 }  // namespace
@@ -258,21 +253,36 @@ bool ReadYarnFileSearchInfo(const std::string& fileName, TYarnSearchInfo& info, 
     if (!quiet) ShowFileMessage({"IDS_1094", fileName, "IDS_1095"});
     return false;
   };
-  // The fields stand behind the previews: the picture after them is not read
-  // unless a text runs past the first block.
-  constexpr std::uint64_t FirstBlock = 49994 + 4096;
-  bool whole = false;
-  auto bytes = ReadYarnFileStart(fileName, FirstBlock, &whole);
-  if (!bytes) return fail();
+  // Only the head and the fields behind the previews are read, the fields
+  // in one block unless a text runs past it.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(fileName, ec)) return fail();
+  const std::uint64_t size = std::filesystem::file_size(fileName, ec);
+  if (ec || size > MaxYarnFileBytes) return fail();
+  std::ifstream in(fileName, std::ios::binary);
+  std::uint8_t head[25];
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return fail();
   try {
-    return ParseYarnSearchInfo(*bytes, info) || fail();
-  } catch (const EStreamError&) {
-    if (whole) return fail();
-  }
-  bytes = ReadYarnFileStart(fileName, MaxYarnFileBytes, &whole);
-  if (!bytes) return fail();
-  try {
-    return ParseYarnSearchInfo(*bytes, info) || fail();
+    TBinaryReader r(std::span<const std::uint8_t>(head, sizeof head));
+    if (!r.ReadSignatureHead(YarnSignature)) return fail();
+    const int v = r.ReadU8();
+    if (v > YarnFileLastVersion) return fail();
+    const std::uint64_t offset = YarnSearchInfoOffset(v);
+    if (offset >= size) return fail();
+    std::vector<std::uint8_t> block(std::size_t(std::min<std::uint64_t>(size - offset, 4096)));
+    for (int pass = 0; pass < 2; ++pass) {
+      in.clear();
+      in.seekg(std::streamoff(offset));
+      if (!in.read(reinterpret_cast<char*>(block.data()), std::streamsize(block.size()))) return fail();
+      try {
+        ParseYarnSearchFields(block, v, info);
+        return true;
+      } catch (const EStreamError&) {
+        if (block.size() == size - offset) return fail();
+        block.resize(std::size_t(size - offset));
+      }
+    }
+    return fail();
   } catch (const EStreamError&) {
     return fail();
   }

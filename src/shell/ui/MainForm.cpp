@@ -41,6 +41,7 @@
 #include "settings/SettingsFile.h"
 #include "shell/ui/AboutForm.h"
 #include "shell/ui/ColorBox.h"
+#include "shell/ui/YarnExplorer.h"
 #include "shell/ui/FineTrackBar.h"
 #include "shell/ui/IconStore.h"
 #include "shell/ui/MainActions.h"
@@ -217,7 +218,7 @@ void TMainForm::BuildPanels() {
       yarnContent->addAction(a);
     }
   yarnLayout->addWidget(yarnTools);
-  yarnLayout->addStretch(1);
+  yarnLayout->addWidget(new TYarnExplorer(QString::fromStdString(folders_.AppDataProductFolder), yarnContent), 1);
   yarn->setWidget(yarnContent);
   yarn->setMinimumWidth(184);
   addDockWidget(Qt::RightDockWidgetArea, yarn);
@@ -673,6 +674,10 @@ void TMainForm::ShowMaximizedDocumentWindow(QWidget* frame) {
   const QSize area = mdi_->viewport()->size();
   frame->resize(std::max(area.width() * 2 / 3, 480), std::max(area.height() * 2 / 3, 360));
   frame->showMaximized();
+}
+
+void TMainForm::ScanYarnFolder(const std::string& folder) {
+  if (auto* explorer = findChild<TYarnExplorer*>("YarnExplorer")) explorer->ScanAtStartup(folder);
 }
 
 void TMainForm::ShowLoadWarnings(const std::vector<std::string>& messages) {

@@ -101,6 +101,7 @@ public:
   void ShowColourLibrary(const std::vector<std::string>* names, const std::string& countCaption,
                          const std::string& fileCaption) override;
   void ShowLoadWarnings(const std::vector<std::string>& messages) override;
+  void ScanYarnFolder(const std::string& folder) override;
 
 protected:
   void closeEvent(QCloseEvent* e) override;
