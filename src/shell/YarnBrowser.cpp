@@ -53,7 +53,8 @@ TYarnScan ScanYarnTree(const std::string& root, const TYarnFilter& filter) {
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
       std::error_code typeError;
       const bool isFolder = it->is_directory(typeError);  // follows links
-      entries.emplace_back(it->path().filename().string(), isFolder);
+      const std::string& full = it->path().native();
+      entries.emplace_back(full.substr(full.rfind('/') + 1), isFolder);
     }
     // A listing has no order of its own here.
     std::sort(entries.begin(), entries.end());
@@ -102,9 +103,10 @@ bool TYarnBrowser::ResetYarnFolder() {
     UI().ShowMessage(YarnFolderNotFoundText(folder));
     return false;
   }
-  if (RootChanged) RootChanged(folder);
   YarnExplorerRoot = folder;
   ScanYarnFolder();
+  // The panel lists the new root after the scan, which has shown the read errors.
+  if (RootChanged) RootChanged(folder);
   FillEditorList();
   return true;
 }

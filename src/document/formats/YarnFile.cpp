@@ -256,8 +256,9 @@ bool ReadYarnFileSearchInfo(const std::string& fileName, TYarnSearchInfo& info, 
   // Only the head and the fields behind the previews are read, the fields
   // in one block unless a text runs past it.
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(fileName, ec)) return fail();
-  const std::uint64_t size = std::filesystem::file_size(fileName, ec);
+  const std::filesystem::directory_entry entry(fileName, ec);
+  if (ec || !entry.is_regular_file(ec)) return fail();
+  const std::uint64_t size = entry.file_size(ec);
   if (ec || size > MaxYarnFileBytes) return fail();
   std::ifstream in(fileName, std::ios::binary);
   std::uint8_t head[25];
@@ -269,7 +270,7 @@ bool ReadYarnFileSearchInfo(const std::string& fileName, TYarnSearchInfo& info, 
     if (v > YarnFileLastVersion) return fail();
     const std::uint64_t offset = YarnSearchInfoOffset(v);
     if (offset >= size) return fail();
-    std::vector<std::uint8_t> block(std::size_t(std::min<std::uint64_t>(size - offset, 4096)));
+    std::vector<std::uint8_t> block(std::size_t(std::min<std::uint64_t>(size - offset, 1024)));
     for (int pass = 0; pass < 2; ++pass) {
       in.clear();
       in.seekg(std::streamoff(offset));
