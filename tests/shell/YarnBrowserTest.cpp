@@ -103,6 +103,23 @@ TEST_F(YarnBrowserFixture, CriteriaTruthTable) {
   EXPECT_TRUE(YarnFilePassesFilter(path, off));
 }
 
+TEST_F(YarnBrowserFixture, SearchFieldsAreReadWhenALongTextRunsPastTheFirstBlock) {
+  fixture::TYarn y;
+  y.Description = std::string(5000, 'd');
+  y.Count = 12.5f;
+  const std::string path = Put("long.fil", y);
+  TYarnSearchInfo info;
+  ASSERT_TRUE(ReadYarnFileSearchInfo(path, info, true));
+  EXPECT_EQ(info.Description.size(), 5000u);
+  EXPECT_EQ(info.Count, 12.5f);
+  EXPECT_EQ(info.MaterialCode, "CO");
+  // Cut inside the description: refused.
+  fixture::TBytes cut = YarnBrowserYarnBytes(y);
+  cut.resize(49993 + 3000);
+  EXPECT_FALSE(ReadYarnFileSearchInfo(PutBytes("cut.fil", cut), info, true));
+  EXPECT_FALSE(ReadYarnFileSearchInfo(dir, info, true)) << "a folder";
+}
+
 TEST_F(YarnBrowserFixture, NameFilterTestsTheWholePathAndExtensionIgnoresCase) {
   Put("Silk/one.fil");
   Put("Silk/two.FIL");

@@ -123,6 +123,17 @@ TEST_F(YarnExplorerFixture, PanelShowsThumbnailsOfTheYarnsAndKeepsThemInTheFolde
   EXPECT_EQ(IconColour(Item("green")), QColor(40, 180, 40));
 }
 
+TEST_F(YarnExplorerFixture, AYarnAddedToTheShownFolderAppears) {
+  ShowPanel();
+  Put("Yarns/added.fil", YarnExplorerYarn(0, 200, 200));
+  QElapsedTimer t;
+  t.start();
+  while (!Item("added") && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_NE(Item("added"), nullptr);
+  WaitForThumbnails();
+  EXPECT_EQ(IconColour(Item("added")), QColor(200, 200, 0));
+}
+
 TEST_F(YarnExplorerFixture, AlbumRefusesADamagedFileAndRoundTrips) {
   const QString file = QString::fromStdString(dir + "a/yarn.album");
   TYarnAlbum album;
