@@ -100,6 +100,7 @@ TEST_F(YarnExplorerFixture, PanelShowsThumbnailsOfTheYarnsAndKeepsThemInTheFolde
   EXPECT_EQ(ListNames(), (std::vector<std::string>{"blue", "old", "red", "green"}));
   QDir().mkpath(WEAVE_SCREENSHOT_DIR);
   EXPECT_TRUE(form->Panel("YarnToolbar")->grab().save(WEAVE_SCREENSHOT_DIR "/yarn-explorer.png"));
+  EXPECT_TRUE(form->grab().save(WEAVE_SCREENSHOT_DIR "/yarn-explorer-window.png"));
 
   Run("ActCloseYarnFolder");
   EXPECT_FALSE(Act("ActShowYarnLibrary")->isChecked());
@@ -241,6 +242,16 @@ TEST_F(YarnExplorerFixture, NameFilterOfTheRibbonFiltersListAndCompleter) {
   Run("ActClearFilter");
   EXPECT_TRUE(edit->text().isEmpty());
   EXPECT_EQ(ListNames().size(), 4u);
+}
+
+TEST_F(YarnExplorerFixture, AFilterSetWhileThePanelIsHiddenAppliesAtItsFirstShowing) {
+  form->findChild<QLineEdit*>("TriFilNameEdit")->setText("silk");
+  Run("ActValidFiltre");
+  EXPECT_TRUE(ListNames().empty()) << "no reset while the panel is hidden";
+  Run("ActShowYarnLibrary");
+  WaitForThumbnails();
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"green"}));
+  EXPECT_EQ(Texts(), (QStringList{"Silk"}));
 }
 
 TEST_F(YarnExplorerFixture, ResetWithAMissingFolderKeepsTheList) {
