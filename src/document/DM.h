@@ -23,6 +23,7 @@
 #include "document/StartupSettings.h"
 #include "document/FabricObserver.h"
 #include "document/UndoSet.h"
+#include "document/YarnSearch.h"
 #include "document/formats/DobbyFile.h"
 #include "document/formats/FabricOptions.h"
 #include "document/formats/YarnFile.h"
@@ -96,6 +97,12 @@ public:
   std::int32_t DraggedColourSlot = 0;
   std::int32_t DraggedLibraryIndex = -1;
   std::string DraggedColourName;
+  // The yarn panel's drag: the yarn file's full path, read and cleared by the drop.
+  std::string DraggedYarnFile;
+  // Every yarn of the yarn folder tree that passes the yarn filter, in scan order.
+  TYarnFiles YarnFileList;
+  // Refills the colourway editor's yarn list after a scan; empty while no editor exists.
+  std::function<void()> FillYarnFileCombo;
   // The simulation background's "Transparent" mark, outside the file.
   bool SemiTransparentBackground = false;
   bool NoWeftMode = false;

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct TYarnCriterion {
   bool Active = false;        // "Activer le critère"
@@ -30,3 +31,12 @@ bool YarnMatchesSearchCriteria(const TYarnSearchCriteria& criteria, const std::s
 // The count as the filter compares it with "Like": the shortest text that
 // reads back as the same Single ("40", "40.1").
 std::string YarnCountText(float count);
+
+// One yarn of the yarn folder tree: the file name less its last four
+// characters (the extension), and the full path.
+struct TYarnFile {
+  std::string Name;
+  std::string Path;
+  friend bool operator==(const TYarnFile&, const TYarnFile&) = default;
+};
+using TYarnFiles = std::vector<TYarnFile>;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "document/formats/FileTexts.h"
 #include "document/formats/VirtualYarnPicture.h"
@@ -210,32 +213,109 @@ std::uint64_t YarnSearchInfoOffset(int version) {
   return 49994;
 }
 
+namespace {
+
+// The first count bytes of a file (fewer when it is shorter); nothing when
+// it is no regular file of a sane size or cannot be read.
+std::optional<std::vector<std::uint8_t>> ReadYarnFileStart(const std::string& fileName, std::uint64_t count,
+                                                           bool* whole) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(fileName, ec)) return std::nullopt;
+  const std::uint64_t size = std::filesystem::file_size(fileName, ec);
+  if (ec || size > MaxYarnFileBytes) return std::nullopt;
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<std::uint8_t> bytes(std::size_t(std::min(size, count)));
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  if (std::uint64_t(in.gcount()) != bytes.size()) return std::nullopt;
+  if (whole) *whole = bytes.size() == size;
+  return bytes;
+}
+
+// The search fields from their offset on: two texts and the count.
+void ParseYarnSearchFields(std::span<const std::uint8_t> bytes, int version, TYarnSearchInfo& info) {
+  TBinaryReader r(bytes);
+  TYarnSearchInfo got;
+  if (version >= 8) {
+    got.MaterialCode = r.ReadAnsiString();
+    got.ColourCode = r.ReadAnsiString();
+    got.Description = r.ReadAnsiString();
+  }
+  r.Skip(2);
+  got.Count = r.ReadSingle();
+  info = std::move(got);
+}
+
+}  // namespace
+
 bool ReadYarnFileSearchInfo(const std::string& fileName, TYarnSearchInfo& info, bool quiet) {
   auto fail = [&] {
     if (!quiet) ShowFileMessage({"IDS_1094", fileName, "IDS_1095"});
     return false;
   };
-  auto bytes = ReadFileBytes(fileName, MaxYarnFileBytes);
-  if (!bytes) return fail();
+  // Only the head and the fields behind the previews are read, the fields
+  // in one block unless a text runs past it.
+  std::error_code ec;
+  const std::filesystem::directory_entry entry(fileName, ec);
+  if (ec || !entry.is_regular_file(ec)) return fail();
+  const std::uint64_t size = entry.file_size(ec);
+  if (ec || size > MaxYarnFileBytes) return fail();
+  std::ifstream in(fileName, std::ios::binary);
+  std::uint8_t head[25];
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return fail();
   try {
-    TBinaryReader r(*bytes);
+    TBinaryReader r(std::span<const std::uint8_t>(head, sizeof head));
     if (!r.ReadSignatureHead(YarnSignature)) return fail();
-    r.Seek(24);
     const int v = r.ReadU8();
     if (v > YarnFileLastVersion) return fail();
-    r.Seek(YarnSearchInfoOffset(v));
-    TYarnSearchInfo got;
-    if (v >= 8) {
-      got.MaterialCode = r.ReadAnsiString();
-      got.ColourCode = r.ReadAnsiString();
-      got.Description = r.ReadAnsiString();
+    const std::uint64_t offset = YarnSearchInfoOffset(v);
+    if (offset >= size) return fail();
+    std::vector<std::uint8_t> block(std::size_t(std::min<std::uint64_t>(size - offset, 1024)));
+    for (int pass = 0; pass < 2; ++pass) {
+      in.clear();
+      in.seekg(std::streamoff(offset));
+      if (!in.read(reinterpret_cast<char*>(block.data()), std::streamsize(block.size()))) return fail();
+      try {
+        ParseYarnSearchFields(block, v, info);
+        return true;
+      } catch (const EStreamError&) {
+        if (block.size() == size - offset) return fail();
+        block.resize(std::size_t(size - offset));
+      }
     }
-    r.Skip(2);
-    got.Count = r.ReadSingle();
-    info = std::move(got);
-    return true;
+    return fail();
   } catch (const EStreamError&) {
     return fail();
+  }
+}
+
+bool ReadYarnFilePreview(const std::string& fileName, TDibImage& preview) {
+  std::string ext = ExtractFileExt(fileName);
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (ext != ".fil") return false;
+  // Head, version, colour space, colour, Lab colour and the preview's file header.
+  bool whole = false;
+  auto head = ReadYarnFileStart(fileName, 24 + 2 + 4 + 3 + 14, &whole);
+  if (!head) return false;
+  try {
+    TBinaryReader r(*head);
+    if (!r.ReadSignatureHead(YarnSignature)) return false;
+    r.Seek(24);
+    const int v = r.ReadU8();
+    if (v <= 2) return false;
+    r.ReadU8();
+    r.Skip(4);
+    if (v > 10) r.Skip(3);
+    const std::uint64_t start = r.Position();
+    if (r.ReadU8() != 'B' || r.ReadU8() != 'M') return false;
+    const std::uint32_t size = r.ReadU32();
+    if (size < 14) return false;
+    auto bytes = ReadYarnFileStart(fileName, start + size, &whole);
+    if (!bytes || bytes->size() < start + size) return false;
+    return preview.LoadFromMemory(std::span<const std::uint8_t>(*bytes).subspan(std::size_t(start), size)) &&
+           preview.IsValid();
+  } catch (const EStreamError&) {
+    return false;
   }
 }
 

@@ -13,6 +13,8 @@
 
 #include "document/ParamYarnImage.h"
 
+class TDibImage;
+
 inline constexpr int YarnFileLastVersion = 21;
 // Yarn files are small: a few previews and one picture.
 inline constexpr std::uint64_t MaxYarnFileBytes = std::uint64_t(128) << 20;
@@ -54,6 +56,10 @@ struct TYarnSearchInfo {
 std::uint64_t YarnSearchInfoOffset(int version);
 // False (after IDS_1094/IDS_1095 unless quiet) when the fields can't be read.
 bool ReadYarnFileSearchInfo(const std::string& fileName, TYarnSearchInfo& info, bool quiet = false);
+
+// The preview picture of a yarn file of version 3 or more (extension ".fil"
+// in any case); false for any other file and a preview that can't be read.
+bool ReadYarnFilePreview(const std::string& fileName, TDibImage& preview);
 
 // True when the filter is empty or the name holds it, case ignored.
 bool YarnNameMatchesFilter(const std::string& yarnName, const std::string& filter);

@@ -12,6 +12,7 @@
 #include "shell/FormTranslator.h"
 #include "settings/SettingsFile.h"
 #include "shell/ui/ColorBox.h"
+#include "shell/ui/YarnExplorer.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 #include "shell/ui/PrefForm.h"
@@ -44,6 +45,7 @@ TMainCommands::TMainCommands(TMainForm& form, TDM& dm)
   AttachZoom();
   AttachLanguageCommands();
   AttachColourBoxCommands(form_, dm_);
+  AttachYarnExplorerCommands(form_, dm_);
   // The preferences dialog.
   AttachPreferencesCommand(form_, dm_);
 }
@@ -51,6 +53,7 @@ TMainCommands::TMainCommands(TMainForm& form, TDM& dm)
 TMainCommands::~TMainCommands() {
   form_.QueryUnsavedChanges = nullptr;
   DetachColourBoxCommands(form_);
+  DetachYarnExplorerCommands(form_);
 }
 
 // The flags: the language is stored for the next start, then every attached

@@ -41,6 +41,7 @@
 #include "settings/SettingsFile.h"
 #include "shell/ui/AboutForm.h"
 #include "shell/ui/ColorBox.h"
+#include "shell/ui/YarnExplorer.h"
 #include "shell/ui/FineTrackBar.h"
 #include "shell/ui/IconStore.h"
 #include "shell/ui/MainActions.h"
@@ -222,7 +223,7 @@ void TMainForm::BuildPanels() {
       yarnContent->addAction(a);
     }
   yarnLayout->addWidget(yarnTools);
-  yarnLayout->addStretch(1);
+  yarnLayout->addWidget(new TYarnExplorer(QString::fromStdString(folders_.AppDataProductFolder), yarnContent), 1);
   yarn->setWidget(yarnContent);
   yarn->setMinimumWidth(184);
   addDockWidget(Qt::RightDockWidgetArea, yarn);
@@ -687,6 +688,10 @@ void TMainForm::ShowFabricOptions(const TFabricOptions& options) {
 
 void TMainForm::SetProfileAction(int index, const std::string& caption, const std::string& hint, bool enabled) {
   if (ProfileActionSet) ProfileActionSet(index, caption, hint, enabled);
+}
+
+void TMainForm::ScanYarnFolder(const std::string& folder) {
+  if (auto* explorer = findChild<TYarnExplorer*>("YarnExplorer")) explorer->ScanAtStartup(folder);
 }
 
 void TMainForm::ShowLoadWarnings(const std::vector<std::string>& messages) {

@@ -117,6 +117,7 @@ public:
   // on the ribbon; empty until they are attached.
   std::function<void(const TFabricOptions&)> FabricOptionsShown;
   std::function<void(int index, const std::string& caption, const std::string& hint, bool enabled)> ProfileActionSet;
+  void ScanYarnFolder(const std::string& folder) override;
 
 protected:
   void closeEvent(QCloseEvent* e) override;
