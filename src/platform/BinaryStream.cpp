@@ -236,13 +236,7 @@ TBytes ZlibInflate(std::span<const std::uint8_t> bytes, std::size_t maxOut) {
   if (inflateInit(&zs) != Z_OK) throw EStreamError("inflate failed", 0);
   TBytes out;
   // Grown by doubling, never past maxOut: a bomb is refused at its bound.
-  // When that bound is one deflate could reach from these bytes (it packs
-  // at most about 1032 to 1), it is the size the caller expects: taken at
-  // once, it spares copying the output at every doubling.
-  constexpr std::size_t DeflateMaxRatio = 1032;
-  const std::size_t reachable = bytes.size() * DeflateMaxRatio + 1024;
-  const std::size_t first = bytes.size() * 4 + 1024;
-  out.resize(maxOut <= reachable ? maxOut : first < maxOut ? first : maxOut);
+  out.resize(bytes.size() * 4 + 1024 < maxOut ? bytes.size() * 4 + 1024 : maxOut);
   zs.next_in = const_cast<Bytef*>(bytes.data());
   zs.avail_in = static_cast<uInt>(bytes.size());
   std::uint8_t probe = 0;
