@@ -63,6 +63,32 @@ void BM_TechSectionRepaint(benchmark::State& state) {
   state.counters["cells"] = double(form.Grid(TTechView::Armure).Cells.size());
 }
 
+// The two halves of a repaint apart: filling the views' cells, and painting
+// the window (cells scaled up, grid lines) from them.
+void BM_TechSectionRedrawOnly(benchmark::State& state) {
+  App();
+  auto dm = MakeCard(1000);
+  TTechDobbyForm form(*dm, int(state.range(0)), true);
+  form.resize(1920, 1080);
+  form.LayoutViews();
+  for (auto _ : state) form.RedrawAll();
+}
+
+void BM_TechSectionRenderOnly(benchmark::State& state) {
+  App();
+  auto dm = MakeCard(1000);
+  TTechDobbyForm form(*dm, int(state.range(0)), true);
+  form.resize(1920, 1080);
+  form.LayoutViews();
+  form.RedrawAll();
+  QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+  form.render(&target);
+  for (auto _ : state) {
+    form.render(&target);
+    benchmark::DoNotOptimize(target.bits());
+  }
+}
+
 // Reference: one window-sized picture painted with QPainter::drawImage.
 void BM_DrawImageWindow(benchmark::State& state) {
   QImage source(1920, 1080, QImage::Format_RGB32), target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
@@ -101,6 +127,8 @@ void BM_PlainWholeCardLoop(benchmark::State& state) {
 BENCHMARK(BM_TechSectionRepaint)
     ->ArgsProduct({{1000, 50000}, {2, 8, 10, 16}})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TechSectionRedrawOnly)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TechSectionRenderOnly)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawImageWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWholeCardLoop)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
