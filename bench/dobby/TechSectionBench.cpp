@@ -1,8 +1,9 @@
 // A full repaint of the technical section on a jacquard card of 2000 ends
-// and 1000 or 50000 picks, at 2 and 8 pixels a cell, in a 1600 x 1000
+// and 1000 or 50000 picks, at 2 to 16 pixels a cell, in a 1920 x 1080
 // window. The section draws only the visible cells, so its time must not
-// follow the card's size; the reference is a plain loop that turns the
-// whole card into pixels, which does.
+// follow the card's size. References: QPainter::drawImage of a window-sized
+// picture (the floor for a repaint), and a plain loop that turns the whole
+// card into pixels, which does follow the card's size.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -50,15 +51,58 @@ void BM_TechSectionRepaint(benchmark::State& state) {
   const int picks = int(state.range(0)), cell = int(state.range(1));
   auto dm = MakeCard(picks);
   TTechDobbyForm form(*dm, cell, true);
-  form.resize(1600, 1000);
+  form.resize(1920, 1080);
   form.LayoutViews();
-  QImage target(1600, 1000, QImage::Format_ARGB32_Premultiplied);
+  QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+  form.render(&target);  // first touch of every page outside the timing
   for (auto _ : state) {
     form.RedrawAll();
     form.render(&target);
     benchmark::DoNotOptimize(target.bits());
   }
   state.counters["cells"] = double(form.Grid(TTechView::Armure).Cells.size());
+}
+
+// The two halves of a repaint apart: filling the views' cells, and painting
+// the window (cells scaled up, grid lines) from them.
+void BM_TechSectionRedrawOnly(benchmark::State& state) {
+  App();
+  auto dm = MakeCard(1000);
+  TTechDobbyForm form(*dm, int(state.range(0)), true);
+  form.resize(1920, 1080);
+  form.LayoutViews();
+  for (auto _ : state) form.RedrawAll();
+}
+
+void BM_TechSectionRenderOnly(benchmark::State& state) {
+  App();
+  auto dm = MakeCard(1000);
+  TTechDobbyForm form(*dm, int(state.range(0)), true);
+  form.resize(1920, 1080);
+  form.LayoutViews();
+  form.RedrawAll();
+  QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+  form.render(&target);
+  for (auto _ : state) {
+    form.render(&target);
+    benchmark::DoNotOptimize(target.bits());
+  }
+}
+
+// Reference: one window-sized picture painted with QPainter::drawImage.
+void BM_DrawImageWindow(benchmark::State& state) {
+  QImage source(1920, 1080, QImage::Format_RGB32), target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < source.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(source.scanLine(y));
+    for (int x = 0; x < source.width(); ++x) row[x] = qRgb(x * 7, y * 3, x ^ y);
+  }
+  target.fill(0);
+  for (auto _ : state) {
+    QPainter p(&target);
+    p.drawImage(0, 0, source);
+    p.end();
+    benchmark::DoNotOptimize(target.bits());
+  }
 }
 
 // Reference: the whole card into one pixel per cell, as a plain loop.
@@ -80,7 +124,11 @@ void BM_PlainWholeCardLoop(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_TechSectionRepaint)->Args({1000, 2})->Args({50000, 2})->Args({1000, 8})->Args({50000, 8})
+BENCHMARK(BM_TechSectionRepaint)
+    ->ArgsProduct({{1000, 50000}, {2, 8, 10, 16}})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TechSectionRedrawOnly)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TechSectionRenderOnly)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawImageWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWholeCardLoop)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -192,7 +192,15 @@ TBandDragState TDrawDown::HitBand(QPointF p) const {
 void TDrawDown::ImagePaint(QPainter& p) {
   p.fillRect(image_->rect(), palette().window());
   const int s = model_.Scale;
-  if (!bitmap_.isNull()) p.drawImage(QRect(0, 0, bitmap_.width() * s, bitmap_.height() * s), bitmap_);
+  if (!bitmap_.isNull()) {
+    const QRect target(0, 0, bitmap_.width() * s, bitmap_.height() * s);
+    // Scaled up, a premultiplied copy takes the engine's stretch path; the
+    // plain one is converted span by span, several times the cost a frame.
+    if (s > 1 && bitmap_.format() == QImage::Format_ARGB32)
+      p.drawImage(target, bitmap_.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    else
+      p.drawImage(target, bitmap_);
+  }
   if (model_.SelectionVisible()) {
     QRectF r = BandPixels();
     p.fillRect(r, QColor(0, 255, 0, 96));

@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QPainter>
 #include <QScrollBar>
+#include <climits>
 
 #include "dobby/DrawDown.h"
 #include "document/DM.h"
@@ -41,6 +42,27 @@ QString TechText(const char* key, const char* french) {
 
 TTechView SelvedgeDrafting(bool right) { return right ? TTechView::RentrageDroite : TTechView::RentrageGauche; }
 TTechView SelvedgeWeave(bool right) { return right ? TTechView::ArmureDroite : TTechView::ArmureGauche; }
+
+// The colour as the raster engine blends it, premultiplied its own way.
+QRgb TechPremultiplied(const QColor& c) {
+  QImage one(1, 1, QImage::Format_ARGB32_Premultiplied);
+  one.fill(Qt::transparent);
+  QPainter p(&one);
+  p.fillRect(0, 0, 1, 1, c);
+  p.end();
+  return reinterpret_cast<const QRgb*>(one.constScanLine(0))[0];
+}
+
+// x * a / 255 on each byte, rounded as the raster engine rounds it.
+inline QRgb TechByteMul(QRgb x, unsigned a) {
+  unsigned t = (x & 0xff00ff) * a;
+  t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+  t &= 0xff00ff;
+  x = ((x >> 8) & 0xff00ff) * a;
+  x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+  x &= 0xff00ff00;
+  return x | t;
+}
 
 }  // namespace
 
@@ -366,17 +388,59 @@ void TTechDobbyForm::PaintLines(TTechView kind, QPainter& p) {
   const auto lines = section_.GridLines(kind, v->Column(), v->Row(), cellSize_, position, pickPosition, state);
   if (lines.empty()) return;
   const QColor grey(0x3F, 0x3F, 0x3F, 0x7F), red(0xFF, 0, 0, 0x7F);
+  // Hundreds of half-transparent one-pixel lines, each blended span by span,
+  // cost tens of milliseconds a frame; blended into one overlay first they
+  // cost one pass over the view. Source-over is associative, so a pixel that
+  // only one line covers comes out exactly as before.
+  static const QRgb premultiplied[2] = {TechPremultiplied(grey), TechPremultiplied(red)};
+  int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
   for (const TGridLine& l : lines) {
-    // Axis-aligned lines as one-pixel rectangles: the blend's fast path.
+    x0 = std::min({x0, l.X1, l.X2});
+    y0 = std::min({y0, l.Y1, l.Y2});
+    x1 = std::max({x1, l.X1, l.X2});
+    y1 = std::max({y1, l.Y1, l.Y2});
+  }
+  const QRect box(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+  if (linesOverlay_.width() < box.width() || linesOverlay_.height() < box.height()) {
+    linesOverlay_ = QImage(std::max(box.width(), linesOverlay_.width()), std::max(box.height(), linesOverlay_.height()),
+                           QImage::Format_ARGB32_Premultiplied);
+    linesOverlay_.fill(Qt::transparent);
+  }
+  // The overlay is kept transparent between paints: only the pixels a line
+  // touched are cleared again.
+  uchar* const bits = linesOverlay_.bits();  // scanLine() would check for sharing at every call
+  const qsizetype stride = linesOverlay_.bytesPerLine() / qsizetype(sizeof(QRgb));
+  auto forEachPixel = [&](const TGridLine& l, auto f) {
+    const int ox = std::min(l.X1, l.X2) - x0, oy = std::min(l.Y1, l.Y2) - y0;
+    QRgb* px = reinterpret_cast<QRgb*>(bits) + qsizetype(oy) * stride + ox;
     if (l.X1 == l.X2) {
-      p.fillRect(l.X1, std::min(l.Y1, l.Y2), 1, std::abs(l.Y2 - l.Y1), l.Red ? red : grey);
-    } else if (l.Y1 == l.Y2) {
-      p.fillRect(std::min(l.X1, l.X2), l.Y1, std::abs(l.X2 - l.X1), 1, l.Red ? red : grey);
+      for (int i = std::abs(l.Y2 - l.Y1); i > 0; --i, px += stride) f(*px);
     } else {
+      for (int i = std::abs(l.X2 - l.X1); i > 0; --i, ++px) f(*px);
+    }
+  };
+  std::size_t pending = 0;
+  auto flush = [&](std::size_t upTo) {
+    if (pending == upTo) return;
+    p.drawImage(box.topLeft(), linesOverlay_, QRect(QPoint(0, 0), box.size()));
+    for (std::size_t i = pending; i < upTo; ++i)
+      if (lines[i].X1 == lines[i].X2 || lines[i].Y1 == lines[i].Y2) forEachPixel(lines[i], [](QRgb& px) { px = 0; });
+    pending = upTo;
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const TGridLine& l = lines[i];
+    if (l.X1 == l.X2 || l.Y1 == l.Y2) {
+      const QRgb src = premultiplied[l.Red ? 1 : 0];
+      forEachPixel(l, [src](QRgb& px) { px = src + TechByteMul(px, 255 - qAlpha(src)); });
+    } else {
+      // A slanted mark keeps its place in the painting order.
+      flush(i);
+      pending = i + 1;
       p.setPen(QPen(l.Red ? red : grey, 1));
       p.drawLine(l.X1, l.Y1, l.X2, l.Y2);
     }
   }
+  flush(lines.size());
 }
 
 bool TTechDobbyForm::SaveWeaveImage() {

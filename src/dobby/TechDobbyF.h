@@ -4,6 +4,7 @@
 // the data module's document and hears its redraw requests as an observer.
 #pragma once
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 #include <array>
@@ -108,6 +109,8 @@ private:
   bool colourMode_ = true;
   bool closing_ = false;
   bool shown_ = false;
+  // Grid lines are blended here before they go on a view; kept transparent.
+  QImage linesOverlay_;
 };
 
 // The one technical section while it is open.

@@ -93,13 +93,13 @@ std::shared_ptr<TDibImage> Copy24(const TDibImage& src) {
   return dib;
 }
 
+// Records never written are default ones: nothing to do for them.
 template <class F>
 void ForEachYarn(TFabricDocument& d, F f) {
   for (int c = 0; c < MaxColourways; ++c)
-    for (int k = 0; k < MaxColourSlots; ++k) {
-      f(c, d.WarpYarnParams[std::size_t(c)][std::size_t(k)]);
-      f(c, d.WeftYarnParams[std::size_t(c)][std::size_t(k)]);
-    }
+    for (std::size_t k = 0; k < std::size_t(MaxColourSlots); ++k)
+      for (auto* row : {&d.WarpYarnParams[std::size_t(c)], &d.WeftYarnParams[std::size_t(c)]})
+        if (row->Holds(k)) f(c, (*row)[k]);
 }
 
 // The start-up document, made once: a read starts from a copy of it.

@@ -63,7 +63,7 @@ void ReleaseDocumentPictures(TFabricDocument& d) {
       for (auto& cell : layer) cell.reset();
   for (auto* yarns : {&d.WarpYarnParams, &d.WeftYarnParams})
     for (auto& colourway : *yarns)
-      for (auto& y : colourway) y.Picture = y.PicturePart2 = y.PicturePart3 = y.Picture32 = nullptr;
+      colourway.ForEachHeld([](TParamYarnImage& y) { y.Picture = y.PicturePart2 = y.PicturePart3 = y.Picture32 = nullptr; });
 }
 
 }  // namespace

@@ -24,7 +24,10 @@ void TDM::ClearYarns(bool freePictures, bool keepFirstColourway) {
   for (int c = 0; c < MaxColourways; ++c) {
     const bool keep = keepFirstColourway && c == 0;
     for (int k = 0; k < MaxColourSlots; ++k) {
-      for (auto* y : {&d.WarpYarnParams[std::size_t(c)][std::size_t(k)], &d.WeftYarnParams[std::size_t(c)][std::size_t(k)]}) {
+      // A record never written has no pictures and no files.
+      for (auto* row : {&d.WarpYarnParams[std::size_t(c)], &d.WeftYarnParams[std::size_t(c)]}) {
+        if (!row->Holds(std::size_t(k))) continue;
+        TParamYarnImage* y = &(*row)[std::size_t(k)];
         if (!keep) {
           y->Picture.reset();
           y->PicturePart2.reset();

@@ -91,8 +91,9 @@ struct TFabricDocument {
   std::array<bool, MaxColourSlots> CrinkleWeftColours{};
   THeapArray<std::array<std::string, MaxColourSlots>, MaxColourways> WarpYarnFiles;
   THeapArray<std::array<std::string, MaxColourSlots>, MaxColourways> WeftYarnFiles;
-  THeapArray<std::array<TParamYarnImage, MaxYarnSlots>, MaxColourways> WarpYarnParams;
-  THeapArray<std::array<TParamYarnImage, MaxYarnSlots>, MaxColourways> WeftYarnParams;
+  // 256 records per colourway stay addressable, but only those written are held.
+  THeapArray<TSparseArray<TParamYarnImage, MaxYarnSlots>, MaxColourways> WarpYarnParams;
+  THeapArray<TSparseArray<TParamYarnImage, MaxYarnSlots>, MaxColourways> WeftYarnParams;
   std::string YarnFolder;
   std::string YarnSubFolder;
   std::array<std::string, MaxColourways> ColourwayWarpNames;

@@ -1,6 +1,7 @@
 // Small types and capacities shared by the fabric document and its users:
 // the fixed array sizes, colours, the byte matrix of peg plans and weaves,
-// and a heap-held fixed array with value semantics for the big tables.
+// a heap-held fixed array with value semantics for the big tables, and a
+// sparse one for tables whose slots are mostly unused.
 #pragma once
 
 #include <algorithm>
@@ -8,8 +9,10 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 // Capacities of the document's fixed arrays.
@@ -96,6 +99,114 @@ public:
 
 private:
   std::unique_ptr<std::array<T, N>> data_;
+};
+
+// N slots of which only the ones written hold storage: a slot never written
+// reads as a default T. Reading through a non-const reference counts as
+// writing, so loops over every slot use ForEachHeld.
+template <class T, std::size_t N>
+class TSparseArray {
+public:
+  using value_type = T;
+  TSparseArray() = default;
+  TSparseArray(const TSparseArray& other) { *this = other; }
+  TSparseArray(TSparseArray&&) noexcept = default;
+  TSparseArray& operator=(const TSparseArray& other) {
+    if (this == &other) return *this;
+    for (std::size_t i = 0; i < N; ++i) {
+      if (!other.slots_[i]) {
+        slots_[i].reset();
+      } else if (slots_[i]) {
+        *slots_[i] = *other.slots_[i];
+      } else {
+        slots_[i] = std::make_unique<T>(*other.slots_[i]);
+      }
+    }
+    return *this;
+  }
+  TSparseArray& operator=(TSparseArray&&) noexcept = default;
+
+  static constexpr std::size_t size() { return N; }
+  T& operator[](std::size_t i) {
+    assert(i < N);
+    if (!slots_[i]) slots_[i] = std::make_unique<T>();
+    return *slots_[i];
+  }
+  const T& operator[](std::size_t i) const {
+    assert(i < N);
+    return slots_[i] ? *slots_[i] : Empty();
+  }
+  T& at(std::size_t i) {
+    if (i >= N) throw std::out_of_range("TSparseArray::at");
+    return (*this)[i];
+  }
+  const T& at(std::size_t i) const {
+    if (i >= N) throw std::out_of_range("TSparseArray::at");
+    return (*this)[i];
+  }
+  bool Holds(std::size_t i) const { return i < N && slots_[i] != nullptr; }
+  std::size_t HeldCount() const {
+    std::size_t n = 0;
+    for (const auto& s : slots_) n += s != nullptr;
+    return n;
+  }
+  // Every slot back to a default T, and its storage freed.
+  void Clear() {
+    for (auto& s : slots_) s.reset();
+  }
+  void fill(const T& v) {
+    for (std::size_t i = 0; i < N; ++i) (*this)[i] = v;
+  }
+  // The slots that hold storage, in order; the others are default Ts.
+  template <class F>
+  void ForEachHeld(F f) {
+    for (auto& s : slots_)
+      if (s) f(*s);
+  }
+  template <class F>
+  void ForEachHeld(F f) const {
+    for (const auto& s : slots_)
+      if (s) f(static_cast<const T&>(*s));
+  }
+
+  template <class Owner, class Ref>
+  class Iterator {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = std::remove_reference_t<Ref>*;
+    using reference = Ref;
+    Iterator() = default;
+    Iterator(Owner* owner, std::size_t i) : owner_(owner), i_(i) {}
+    Ref operator*() const { return (*owner_)[i_]; }
+    pointer operator->() const { return &(*owner_)[i_]; }
+    Iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator old = *this;
+      ++i_;
+      return old;
+    }
+    friend bool operator==(const Iterator& a, const Iterator& b) { return a.i_ == b.i_; }
+
+  private:
+    Owner* owner_ = nullptr;
+    std::size_t i_ = 0;
+  };
+  auto begin() { return Iterator<TSparseArray, T&>(this, 0); }
+  auto end() { return Iterator<TSparseArray, T&>(this, N); }
+  auto begin() const { return Iterator<const TSparseArray, const T&>(this, 0); }
+  auto end() const { return Iterator<const TSparseArray, const T&>(this, N); }
+
+private:
+  static const T& Empty() {
+    static const T empty{};
+    return empty;
+  }
+  std::array<std::unique_ptr<T>, N> slots_;
 };
 
 using TByteSequence = THeapArray<std::uint8_t, MaxSequenceEntries>;

@@ -69,8 +69,8 @@ void TColourwayCommands::ResetColourway(std::int32_t index) {
   d.ColourwayWeftColours[n].fill(RGBColor(255, 255, 255));
   d.WarpYarnFiles[n].fill({});
   d.WeftYarnFiles[n].fill({});
-  d.WarpYarnParams[n].fill(TParamYarnImage{});
-  d.WeftYarnParams[n].fill(TParamYarnImage{});
+  d.WarpYarnParams[n].Clear();
+  d.WeftYarnParams[n].Clear();
   d.ColourwayWarpNames[n].clear();
   d.ColourwayWeftNames[n].clear();
   d.ColourwayCareCodes[n] = {};
@@ -148,10 +148,10 @@ bool TColourwayCommands::DeleteColourway(std::int32_t index) {
           if (!f.empty()) kept.insert(f);
   }
   for (auto* table : {&d.WarpYarnParams[std::size_t(index)], &d.WeftYarnParams[std::size_t(index)]})
-    for (auto& y : *table) {
+    table->ForEachHeld([&](TParamYarnImage& y) {
       bool shared = std::any_of(y.PictureFiles.begin(), y.PictureFiles.end(), [&](const std::string& f) { return kept.count(f) > 0; });
       if (!shared) DeleteYarnPictureFiles(y);
-    }
+    });
   for (std::int32_t c = index; c + 1 < d.ColourwayCount; ++c) CopyColourwayData(c + 1, c);
   --d.ColourwayCount;
   ResetColourway(d.ColourwayCount);

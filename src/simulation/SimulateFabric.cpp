@@ -280,11 +280,11 @@ TSimulationResult SimulateFabric(TDM& dm, const TSimulationRequest& request, boo
     auto& d = dm.Doc();
     for (auto* table : {&d.WarpYarnParams[std::size_t(std::clamp(d.WarpColourway, 0, MaxColourways - 1))],
                         &d.WeftYarnParams[std::size_t(std::clamp(d.WeftColourway, 0, MaxColourways - 1))]})
-      for (auto& y : *table) {
+      table->ForEachHeld([](TParamYarnImage& y) {
         std::shared_ptr<TDibImage>* parts[3] = {&y.Picture, &y.PicturePart2, &y.PicturePart3};
         for (int i = 0; i < 3; ++i)
           if (!y.PictureFiles[std::size_t(i)].empty()) parts[i]->reset();
-      }
+      });
   });
   CopySimulationFabric(dm.Doc(), run->Fabric);
   WindowsMemoryInfo().Refresh();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <utility>
+
 #include "document/DM.h"
 
 TEST(FabricDocument, StartsWithTheValuesOfAnEmptyFabric) {
@@ -81,4 +84,34 @@ TEST(FabricDocument, CopiesAreIndependent) {
   EXPECT_EQ(a.WarpSequence[10], 0);
   EXPECT_EQ(a.WarpYarnParams[5][5].Count, 40.0f);
   EXPECT_EQ(a.BlanketCellNames[1][2], "");
+}
+
+TEST(FabricDocument, HoldsOnlyTheYarnRecordsItUsesAndKeepsAllSlotsAddressable) {
+  TFabricDocument a(3);
+  // The start yarns of every colourway, nothing else.
+  for (int c : {0, 57, MaxColourways - 1}) {
+    EXPECT_EQ(a.WarpYarnParams[std::size_t(c)].HeldCount(), 16u) << c;
+    EXPECT_EQ(a.WeftYarnParams[std::size_t(c)].HeldCount(), 16u) << c;
+  }
+  const TFabricDocument& view = a;
+  EXPECT_FALSE(view.WarpYarnParams[3][MaxYarnSlots - 1].IsVirtual);  // reads as a default record
+  EXPECT_EQ(view.WarpYarnParams[3].HeldCount(), 16u);                 // and reading holds nothing
+  EXPECT_THROW((void)view.WarpYarnParams[3].at(MaxYarnSlots), std::out_of_range);
+  a.WarpYarnParams[3][MaxYarnSlots - 1].Count = 7;
+  EXPECT_EQ(a.WarpYarnParams[3].HeldCount(), 17u);
+  std::size_t iterated = 0;
+  for (const auto& y : view.WarpYarnParams[3]) iterated += y.Count > 0;
+  EXPECT_EQ(iterated, 17u);
+  // Copies hold the same records, by value.
+  TFabricDocument b = a;
+  EXPECT_EQ(b.WarpYarnParams[3].HeldCount(), 17u);
+  b.WarpYarnParams[3][MaxYarnSlots - 1].Count = 9;
+  EXPECT_EQ(a.WarpYarnParams[3][MaxYarnSlots - 1].Count, 7.0f);
+  a = b;
+  EXPECT_EQ(a.WarpYarnParams[3][MaxYarnSlots - 1].Count, 9.0f);
+  b.WarpYarnParams[3].Clear();
+  EXPECT_EQ(b.WarpYarnParams[3].HeldCount(), 0u);
+  EXPECT_EQ(std::as_const(b).WarpYarnParams[3][0].Count, 0.0f);
+  b = a;  // a held slot comes back after a clear
+  EXPECT_EQ(b.WarpYarnParams[3][0].Count, 40.0f);
 }

@@ -6,6 +6,7 @@
 #include <QMdiArea>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <filesystem>
@@ -233,6 +234,49 @@ TEST_F(TechDobbyF, GridLinesArePaintedOverCellsOfFourPixelsOrMore) {
   QImage at3 = picture(armure);
   const TCellGrid& g = tech->Grid(TTechView::Armure);
   for (int x = 0; x < 12; ++x) EXPECT_EQ(at3.pixel(x, 1), tech->Section().CellColour(g.At(x / 3, 0))) << x;
+}
+
+// The oracle is the raster engine itself: every line blended on its own
+// with fillRect over the cells, in the order the section lists them.
+TEST_F(TechDobbyF, GridLinesLookAsIfBlendedOneByOne) {
+  TTechDobbyForm* tech = OpenFixture();
+  ASSERT_NE(tech, nullptr);
+  for (TTechView kind : {TTechView::Armure, TTechView::Carton, TTechView::Rentrage}) {
+    TDrawDown* v = tech->View(kind);
+    QImage shown(v->Image()->size(), QImage::Format_ARGB32_Premultiplied);
+    v->Image()->render(&shown);
+    const int cell = tech->CellSize(), w = v->Column() * cell, h = v->Row() * cell;
+    ASSERT_GE(cell, 4);
+    // Under the lines: each cell's colour, taken from inside it.
+    QImage expected(shown.size(), shown.format());
+    expected.fill(Qt::transparent);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) expected.setPixel(x, y, shown.pixel(x / cell * cell + cell / 2, y / cell * cell + cell / 2));
+    const int pickPosition = tech->View(TTechView::Carton)->Position();
+    const int position = kind == TTechView::Carton ? pickPosition : tech->View(TTechView::Rentrage)->Position();
+    const auto lines = tech->Section().GridLines(kind, v->Column(), v->Row(), cell, position, pickPosition, tech->LineState);
+    ASSERT_FALSE(lines.empty());
+    {
+      QPainter p(&expected);
+      for (const TGridLine& l : lines) {
+        const QColor c = l.Red ? QColor(0xFF, 0, 0, 0x7F) : QColor(0x3F, 0x3F, 0x3F, 0x7F);
+        if (l.X1 == l.X2) p.fillRect(l.X1, std::min(l.Y1, l.Y2), 1, std::abs(l.Y2 - l.Y1), c);
+        else p.fillRect(std::min(l.X1, l.X2), l.Y1, std::abs(l.X2 - l.X1), 1, c);
+      }
+    }
+    int differing = 0, onLines = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const QRgb a = shown.pixel(x, y), e = expected.pixel(x, y);
+        onLines += e != shown.pixel(x / cell * cell + cell / 2, y / cell * cell + cell / 2);
+        // Where two lines cross the rounding of one blend may differ by one.
+        const bool close = std::abs(qRed(a) - qRed(e)) <= 1 && std::abs(qGreen(a) - qGreen(e)) <= 1 &&
+                           std::abs(qBlue(a) - qBlue(e)) <= 1;
+        differing += !close;
+      }
+    EXPECT_EQ(differing, 0) << int(kind);
+    EXPECT_GT(onLines, w + h) << int(kind);
+  }
 }
 
 TEST_F(TechDobbyF, DataModuleRedrawsTheSectionAfterAnEdit) {
