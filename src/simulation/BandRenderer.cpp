@@ -6,12 +6,14 @@
 
 #include "simulation/BandWorkers.h"
 #include "simulation/CrossingComposition.h"
+#include "simulation/FinishingEffects.h"
 #include "simulation/SimulationSupport.h"
 
 TBandRenderer::TBandRenderer(TSimulationContext& run) : run_(run) {
   Effects.Relief = [](TSimulationContext& r, TDibImage& band, std::int64_t) {
     ApplyRelief(band, r.Settings.Effects.TextureIntensity, r.Workers());
   };
+  InstallFinishingEffects(Effects);
 }
 
 bool TBandRenderer::SingleZone() const { return run_.State.ZoneCount == 1 && !run_.State.LastZonePartial; }
