@@ -1,6 +1,7 @@
 #include "simulation/FinishingEffects.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -155,6 +156,51 @@ bool ApplyFeutrage(TDibImage& band, TDibImage& work, const TFeltingTables& table
   return true;
 }
 
+namespace {
+
+bool FinishingGreyUsable(const TDibImage* p) {
+  return p && p->IsValid() && p->GetBitCount() == 8 && p->GetWidth() > 0 && p->GetHeight() > 0;
+}
+
+std::int64_t FinishingWrap(double v, std::int64_t n) {
+  const std::int64_t r = std::llround(v) % n;
+  return r < 0 ? r + n : r;
+}
+
+}  // namespace
+
+void GreyReliefRows(TDibImage& band, const TGreyRelief& relief, std::int64_t zoneTop, int firstRow, int lastRow) {
+  if (!FinishingBandUsable(band) || !FinishingGreyUsable(relief.Picture)) return;
+  const TDibImage& pic = *relief.Picture;
+  const std::int64_t pw = pic.GetWidth(), ph = pic.GetHeight();
+  const std::int64_t v = std::int64_t(relief.Intensity) * 82, mean = relief.Mean;
+  const int w = band.GetWidth();
+  // The column of each band pixel does not change from row to row.
+  std::vector<std::int32_t> columns(static_cast<std::size_t>(w));
+  for (int x = 0; x < w; ++x) columns[std::size_t(x)] = std::int32_t(FinishingWrap(double(x) * relief.ScaleX, pw));
+  lastRow = std::min(lastRow, band.GetHeight() - 1);
+  for (int y = std::max(firstRow, 0); y <= lastRow; ++y) {
+    const std::uint8_t* src = pic.GetScanLine(int(FinishingWrap(double(zoneTop + y) * relief.ScaleY, ph)));
+    auto* px = reinterpret_cast<std::uint32_t*>(band.GetScanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const std::int64_t m = src[columns[std::size_t(x)]];
+      const std::int64_t d = m > mean ? ((m - mean) * v) >> 13 : -(((mean - m) * v) >> 13);
+      const std::int64_t l = std::clamp<std::int64_t>(std::int64_t(px[x] & 0xFF) + d, 0, 255);
+      px[x] = (px[x] & 0xFFFFFF00u) | std::uint32_t(l);
+    }
+  }
+}
+
+void ApplyPressure(TDibImage& band, const TGreyRelief& relief, std::int64_t zoneTop, TBandWorkerPool& pool) {
+  if (!FinishingBandUsable(band) || !FinishingGreyUsable(relief.Picture)) return;
+  pool.Run(band.GetHeight(), [&](int f, int l) { GreyReliefRows(band, relief, zoneTop, f, l); });
+}
+
+void ApplyOmbrage(TDibImage& band, const TDibImage* texture, int intensity, std::int64_t zoneTop,
+                  TBandWorkerPool& pool) {
+  ApplyPressure(band, TGreyRelief{texture, ShadingNeutralLevel, 1, 1, intensity}, zoneTop, pool);
+}
+
 void InstallFinishingEffects(TBandEffects& effects) {
   // Drawn on first use from the run's random numbers, then read by every band.
   struct TFinishingRunTables {
@@ -190,5 +236,25 @@ void InstallFinishingEffects(TBandEffects& effects) {
     if (tables->Felting.Radius != radius) DrawFeltingTables(tables->Felting, radius, r.Random);
     ApplyFeutrage(band, r.Buffers.BandWorkBitmap, tables->Felting, r.Settings.Effects.FeltingIntensity, yTop,
                   r.Workers());
+  };
+  effects.Pressure = [](TSimulationContext& r, TDibImage& band, std::int64_t yTop) {
+    const TSimulationSettings& st = r.Settings;
+    const TDibImage* pic = st.PressurePicture.get();
+    if (!pic || !pic->IsValid()) return;
+    // Picture pixels per millimetre over simulation pixels per millimetre,
+    // across and along the fabric.
+    const TSimulationFabric& f = r.Fabric;
+    TSimulationState& s = r.State;
+    const auto ratio = [](double a, double b) { return b != 0 && std::isfinite(a / b) ? a / b : 0.0; };
+    const double across = ratio(double(s.DentPixels) * double(f.ReedSpace) * double(f.ReedNumber),
+                                double(f.FinishedWidth) * 10);
+    const double along = double(f.WeftFinishedDensity) * s.PickPixels[0] / 10;
+    s.PressureScaleX = ratio(ratio(pic->GetWidth(), st.PressureWidthMm), across);
+    s.PressureScaleY = ratio(ratio(pic->GetHeight(), st.PressureHeightMm), along);
+    ApplyPressure(band, {pic, st.PressureMeanLevel, s.PressureScaleX, s.PressureScaleY, st.Effects.PressureIntensity},
+                  yTop, r.Workers());
+  };
+  effects.Ombrage = [](TSimulationContext& r, TDibImage& band, std::int64_t yTop) {
+    ApplyOmbrage(band, r.Settings.FibreTexture, r.Settings.Effects.ShadingIntensity, yTop, r.Workers());
   };
 }

@@ -1,5 +1,6 @@
 // The finishing effects of the band renderer that lighten, whiten or scatter
-// the pixels of a finished band: washed-out look, economic print and felting.
+// the pixels of a finished band: washed-out look, economic print, felting,
+// pressure and shading.
 // Each has a routine over a slice of rows (what one worker runs) and a band
 // driver that cuts the band into slices on the pool; the random tables are
 // drawn once per run and every row starts its cursors at a place set by its
@@ -60,6 +61,24 @@ void FeutrageRows(TDibImage& band, const TDibImage& work, const TFeltingTables& 
 // nothing done) when work cannot hold the copy.
 bool ApplyFeutrage(TDibImage& band, TDibImage& work, const TFeltingTables& tables, int chance, std::int64_t zoneTop,
                    TBandWorkerPool& pool);
+
+// A grey picture pressed into the lightness of every pixel (background too):
+// picture row Round((zoneTop + y) x ScaleY) and column Round(x x ScaleX),
+// both wrapped; levels above Mean lighten, below darken, by Intensity x 82 /
+// 8192 a level. Without a usable 8-bit picture nothing changes.
+struct TGreyRelief {
+  const TDibImage* Picture = nullptr;
+  std::int64_t Mean = 0;
+  double ScaleX = 1, ScaleY = 1;
+  std::int32_t Intensity = 0;
+};
+inline constexpr std::int64_t ShadingNeutralLevel = 170;
+
+void GreyReliefRows(TDibImage& band, const TGreyRelief& relief, std::int64_t zoneTop, int firstRow, int lastRow);
+void ApplyPressure(TDibImage& band, const TGreyRelief& relief, std::int64_t zoneTop, TBandWorkerPool& pool);
+// The fibre texture at one texture pixel a band pixel around grey 170.
+void ApplyOmbrage(TDibImage& band, const TDibImage* texture, int intensity, std::int64_t zoneTop,
+                  TBandWorkerPool& pool);
 
 // Puts the effects above into the band renderer's steps.
 void InstallFinishingEffects(TBandEffects& effects);

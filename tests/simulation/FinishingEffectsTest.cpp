@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -252,5 +253,92 @@ TEST(FinishingEffects, BandDriversMatchTheSingleThreadRoutines) {
     CreateDib32(work, w, h);
     ASSERT_TRUE(ApplyFeutrage(*b, work, felt, 11, tri.ZoneTop, pool));
     EXPECT_EQ(FinishingPixels(*b), expected[3]) << threads;
+  }
+}
+
+namespace {
+
+std::unique_ptr<TDibImage> FinishingGrey(int w, int h, const std::function<std::uint8_t(int, int)>& level) {
+  auto p = std::make_unique<TDibImage>();
+  EXPECT_TRUE(p->CreateDib(w, h, 8, BI_RGB, 256));
+  p->SetGreyPalette();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) p->GetScanLine(y)[x] = level(x, y);
+  return p;
+}
+
+}  // namespace
+
+TEST(FinishingEffects, PressureAndShadingNeutralLevelsAndMissingPicturesChangeNothing) {
+  TBandWorkerPool pool(1);
+  const auto uniform = FinishingGrey(5, 4, [](int, int) { return std::uint8_t(90); });
+  const auto neutral = FinishingGrey(7, 3, [](int, int) { return std::uint8_t(170); });
+  TDibImage empty;
+  struct Case {
+    const char* name;
+    std::function<void(TDibImage&)> apply;
+  } cases[] = {
+      {"pressure at its mean", [&](TDibImage& b) { ApplyPressure(b, {uniform.get(), 90, 0.7, 1.3, 100}, 3, pool); }},
+      {"shading at 170", [&](TDibImage& b) { ApplyOmbrage(b, neutral.get(), 100, 3, pool); }},
+      {"no pressure picture", [&](TDibImage& b) { ApplyPressure(b, {nullptr, 90, 1, 1, 100}, 3, pool); }},
+      {"empty pressure picture", [&](TDibImage& b) { ApplyPressure(b, {&empty, 90, 1, 1, 100}, 3, pool); }},
+      {"no texture", [&](TDibImage& b) { ApplyOmbrage(b, nullptr, 100, 3, pool); }},
+      {"rows alone, no picture", [&](TDibImage& b) { GreyReliefRows(b, {nullptr, 0, 1, 1, 100}, 3, 0, 9); }},
+  };
+  for (const Case& c : cases) {
+    auto band = FinishingBand(20, 10);
+    const auto before = FinishingPixels(*band);
+    c.apply(*band);
+    EXPECT_EQ(FinishingPixels(*band), before) << c.name;
+  }
+}
+
+TEST(FinishingEffects, PressurePressesTheWrappedPictureIntoEveryLightness) {
+  TBandWorkerPool pool(1);
+  // Column x of the picture holds 100 + 60 x, row 1 adds 10: levels 100..230.
+  const auto pic = FinishingGrey(3, 2, [](int x, int y) { return std::uint8_t(100 + 60 * x + 10 * y); });
+  TDibImage band;
+  CreateDib32(band, 7, 2);
+  const std::uint32_t kinds[3] = {FinishingWarp(120), FinishingWeft(250), FinishingBack(10)};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 7; ++x) FinishingSet(band, x, y, kinds[(x + y) % 3]);
+  // Intensity 50: v = 4100; a level d above the mean moves d x 4100 >> 13.
+  ApplyPressure(band, {pic.get(), 200, 1, 1, 50}, 5, pool);  // band row 0 is picture row 5: row 1
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 7; ++x) {
+      const std::uint32_t b = kinds[(x + y) % 3];
+      const int m = 100 + 60 * (x % 3) + 10 * ((5 + y) % 2);
+      const int d = m > 200 ? ((m - 200) * 4100) >> 13 : -(((200 - m) * 4100) >> 13);
+      const int l = std::clamp(int(b & 0xFF) + d, 0, 255);
+      EXPECT_EQ(FinishingAt(band, x, y), (b & 0xFFFFFF00u) | std::uint32_t(l)) << x << "," << y;
+    }
+  // Worked by hand: the weft at 250 over level 170 moves -(30 x 4100 >> 13)
+  // = -15; the background at 10 over level 160 moves -20 and stops at 0.
+  EXPECT_EQ(FinishingAt(band, 1, 0), FinishingWeft(235));
+  EXPECT_EQ(FinishingAt(band, 1, 1), FinishingBack(0));
+  // Level 255 over mean 0 at intensity 100 moves 255 x 8200 >> 13 = 255: all white.
+  const auto white = FinishingGrey(2, 2, [](int, int) { return std::uint8_t(255); });
+  ApplyPressure(band, {white.get(), 0, 1, 1, 100}, 0, pool);
+  for (int x = 0; x < 7; ++x) EXPECT_EQ(FinishingAt(band, x, 0) & 0xFF, 255u);
+}
+
+TEST(FinishingEffects, PressureAndShadingBandDriversMatchTheRows) {
+  const auto pic = FinishingGrey(13, 11, [](int x, int y) { return std::uint8_t((x * 37 + y * 91) % 256); });
+  const TGreyRelief relief{pic.get(), 120, 0.37, 1.61, 77};
+  const TGreyRelief shading{pic.get(), ShadingNeutralLevel, 1, 1, 40};
+  auto expectedPressure = FinishingBand(101, 53);
+  auto expectedShading = FinishingBand(101, 53);
+  const auto source = FinishingPixels(*expectedPressure);
+  GreyReliefRows(*expectedPressure, relief, 17, 0, 52);
+  GreyReliefRows(*expectedShading, shading, 17, 0, 52);
+  EXPECT_NE(FinishingPixels(*expectedPressure), source);
+  for (int threads : {1, 3, 8}) {
+    TBandWorkerPool pool(threads);
+    auto b = FinishingBand(101, 53);
+    ApplyPressure(*b, relief, 17, pool);
+    EXPECT_EQ(FinishingPixels(*b), FinishingPixels(*expectedPressure)) << threads;
+    b = FinishingBand(101, 53);
+    ApplyOmbrage(*b, pic.get(), 40, 17, pool);
+    EXPECT_EQ(FinishingPixels(*b), FinishingPixels(*expectedShading)) << threads;
   }
 }
