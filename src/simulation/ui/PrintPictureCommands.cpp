@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <tuple>
 
 #include "colour/CMProfile.h"
 #include "document/DM.h"
@@ -122,6 +123,8 @@ public:
       if (QWidget* w = form_.Ribbon()->Control(name)) w->setEnabled(o.FeltingActive);
     for (auto name : {"DelavageIntTB", "ActDelavageFil", "ActDelavageTissu"})
       if (QWidget* w = form_.Ribbon()->Control(name)) w->setEnabled(o.FadingActive);
+    if (QWidget* w = form_.Ribbon()->Control("PressureIntTB")) w->setEnabled(o.PressureActive);
+    if (QWidget* w = form_.Ribbon()->Control("OmbrageIntTB")) w->setEnabled(o.ShadingActive);
     showing_ = false;
   }
   void SetProfile(int index, const std::string& caption, const std::string& hint) {
@@ -189,6 +192,14 @@ void AttachFinishingCommands(TMainForm& form, TDM& dm) {
     for (auto name : {"DelavageIntTB", "ActDelavageFil", "ActDelavageTissu"})
       if (QWidget* w = form.Ribbon()->Control(name)) w->setEnabled(a->isChecked());
   });
+  const std::tuple<const char*, bool TFabricOptions::*, const char*> plainSwitches[] = {
+      {"ActPressure", &TFabricOptions::PressureActive, "PressureIntTB"},
+      {"ActOmbrage", &TFabricOptions::ShadingActive, "OmbrageIntTB"}};
+  for (const auto& [action, field, bar] : plainSwitches)
+    A.Attach(action, [&form, &dm, field, bar](QAction* a) {
+      dm.FabricOptions.*field = a->isChecked();
+      if (QWidget* w = form.Ribbon()->Control(bar)) w->setEnabled(a->isChecked());
+    });
   const std::pair<const char*, bool TFabricOptions::*> fadingModes[] = {{"ActDelavageFil", &TFabricOptions::FadingOnYarns},
                                                                        {"ActDelavageTissu", &TFabricOptions::FadingOnFabric}};
   for (const auto& [name, field] : fadingModes)
@@ -199,7 +210,9 @@ void AttachFinishingCommands(TMainForm& form, TDM& dm) {
   const std::pair<const char*, std::int32_t TFabricOptions::*> effectBars[] = {
       {"FeutrageDispTB", &TFabricOptions::FeltingDispersion},
       {"FeutrageIntTB", &TFabricOptions::FeltingIntensity},
-      {"DelavageIntTB", &TFabricOptions::FadingIntensity}};
+      {"DelavageIntTB", &TFabricOptions::FadingIntensity},
+      {"PressureIntTB", &TFabricOptions::PressureIntensity},
+      {"OmbrageIntTB", &TFabricOptions::ShadingIntensity}};
   for (const auto& [name, field] : effectBars)
     if (auto* t = PrintRibbonControl<TFineTrackBar>(form, name))
       QObject::connect(t, &TFineTrackBar::PositionChanged, t, [&form, &dm, t, field, display](int v) {

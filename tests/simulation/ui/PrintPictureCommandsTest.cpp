@@ -174,8 +174,7 @@ TEST_F(PrintPictureWindow, SwellingIsCodedInOneNumberAndReopensWithTheFabric) {
   EXPECT_EQ(Control<TFineTrackBar>("ReliefintTB")->Position(), 37);
   EXPECT_TRUE(Control<TFineTrackBar>("ReliefintTB")->isEnabled());
   // The effects the renderer does not draw yet stay shown but disabled.
-  for (auto name : {"ActLavage", "ActSeersucker", "ActSurimpression", "ActPressure",
-                    "ActOmbrage", "act3D", "ActMultiPrint", "ActMultiFabric", "ActCustomizePrinting", "ActOpenCard",
+  for (auto name : {"ActLavage", "ActSeersucker", "ActSurimpression", "act3D", "ActMultiPrint", "ActMultiFabric", "ActCustomizePrinting", "ActOpenCard",
                     "ActFormatFloppy"})
     EXPECT_FALSE(Act(name)->isEnabled()) << name;
 }
@@ -456,6 +455,19 @@ TEST_F(PrintPictureWindow, FeltingAndWashedOutSwitchesEnableTheirControlsAndReop
   EXPECT_TRUE(Control<QRadioButton>("ActDelavageFil")->isChecked());
   EXPECT_EQ(Control<TFineTrackBar>("DelavageIntTB")->Position(), 55);
   EXPECT_TRUE(form->Ribbon()->Control("FeutrageIntTB")->isEnabled());
+
+  // Pressure and shading: a switch and its strength each.
+  for (auto [action, bar] : {std::pair{"ActPressure", "PressureIntTB"}, std::pair{"ActOmbrage", "OmbrageIntTB"}}) {
+    ASSERT_TRUE(Act(action)->isEnabled()) << action;
+    EXPECT_FALSE(form->Ribbon()->Control(bar)->isEnabled()) << bar;
+    Act(action)->trigger();
+    EXPECT_TRUE(form->Ribbon()->Control(bar)->isEnabled()) << bar;
+    Control<TFineTrackBar>(bar)->SetPosition(21);
+  }
+  EXPECT_TRUE(dm.FabricOptions.PressureActive);
+  EXPECT_TRUE(dm.FabricOptions.ShadingActive);
+  EXPECT_EQ(dm.FabricOptions.PressureIntensity, 21);
+  EXPECT_EQ(dm.FabricOptions.ShadingIntensity, 21);
 }
 
 TEST_F(PrintPictureWindow, FinishingAndProductionPagesAsTheUserSeesThem) {
