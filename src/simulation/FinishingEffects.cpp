@@ -201,6 +201,82 @@ void ApplyOmbrage(TDibImage& band, const TDibImage* texture, int intensity, std:
   ApplyPressure(band, TGreyRelief{texture, ShadingNeutralLevel, 1, 1, intensity}, zoneTop, pool);
 }
 
+namespace {
+
+bool FinishingCrinkleUsable(const TDibImage& band, const TDibImage& index, const TCrinkle& c) {
+  return FinishingBandUsable(band) && index.IsValid() && index.GetBitCount() == 16 &&
+         index.GetWidth() >= band.GetWidth() && index.GetHeight() >= band.GetHeight() && c.ColourBytes &&
+         std::find(c.Colours.begin(), c.Colours.end(), true) != c.Colours.end();
+}
+
+// The colour of run index i, or -1 for none.
+int FinishingCrinkleColour(const TCrinkle& c, std::uint16_t i) {
+  if (i == NoYarnIndex || i >= c.ColourBytes->size()) return -1;
+  return (*c.ColourBytes)[i];
+}
+
+bool FinishingCrinkleFlagged(const TCrinkle& c, int colour) {
+  return colour >= 0 && colour < int(c.Colours.size()) && c.Colours[std::size_t(colour)];
+}
+
+// (100 - percentage k) / 100, k held to the last entry.
+float FinishingCrinkleFactor(const TCrinkle& c, std::size_t k) {
+  if (!c.ColumnRandom || c.ColumnRandom->empty()) return 1.0f;
+  return (100.0f - float((*c.ColumnRandom)[std::min(k, c.ColumnRandom->size() - 1)])) / 100.0f;
+}
+
+std::uint32_t FinishingCrinkled(std::uint32_t v, double phase, int relief) {
+  const double l = std::nearbyint(std::sin(phase) * relief + double(v & 0xFF));
+  return (v & 0xFFFFFF00u) | std::uint32_t(std::clamp(l, 0.0, 255.0));
+}
+
+}  // namespace
+
+void ApplyCrinkleWarp(TDibImage& band, const TDibImage& warpIndex, const TCrinkle& c, std::int64_t zoneTop) {
+  if (!FinishingCrinkleUsable(band, warpIndex, c)) return;
+  const float o = float(c.Undulation) / 100.0f;
+  const int w = band.GetWidth();
+  for (int y = 0; y < band.GetHeight(); ++y) {
+    auto* px = reinterpret_cast<std::uint32_t*>(band.GetScanLine(y));
+    const auto* ix = reinterpret_cast<const std::uint16_t*>(warpIndex.GetScanLine(y));
+    std::size_t k = 0;
+    for (int x = 0; x < w; ++x) {
+      const int colour = FinishingCrinkleColour(c, ix[x]);
+      if (colour < 0 || px[x] >= FirstBackgroundPixel) continue;
+      if (FinishingCrinkleFlagged(c, colour))
+        px[x] = FinishingCrinkled(px[x], double(float(zoneTop + y) * o * FinishingCrinkleFactor(c, k)), c.Relief);
+      else
+        ++k;
+    }
+  }
+}
+
+void ApplyCrinkleWeft(TDibImage& band, const TDibImage& weftIndex, const TCrinkle& c) {
+  if (!FinishingCrinkleUsable(band, weftIndex, c)) return;
+  const float o = float(c.Undulation) / 100.0f;
+  const int w = band.GetWidth();
+  std::size_t k = 0;
+  for (int y = 0; y < band.GetHeight(); ++y) {
+    auto* px = reinterpret_cast<std::uint32_t*>(band.GetScanLine(y));
+    const auto* ix = reinterpret_cast<const std::uint16_t*>(weftIndex.GetScanLine(y));
+    bool anyPick = false, anyFlagged = false;
+    for (int x = 0; x < w; ++x) {
+      const int colour = FinishingCrinkleColour(c, ix[x]);
+      if (colour < 0 || px[x] >= FirstBackgroundPixel) continue;
+      anyPick = true;
+      anyFlagged = anyFlagged || FinishingCrinkleFlagged(c, colour);
+    }
+    if (anyPick && !anyFlagged && c.ColumnRandom && k + 1 < c.ColumnRandom->size()) ++k;
+    if (!anyFlagged) continue;
+    const float f = FinishingCrinkleFactor(c, k);
+    for (int x = 0; x < w; ++x) {
+      const int colour = FinishingCrinkleColour(c, ix[x]);
+      if (px[x] < FirstBackgroundPixel && FinishingCrinkleFlagged(c, colour))
+        px[x] = FinishingCrinkled(px[x], double(float(x) * o * f), c.Relief);
+    }
+  }
+}
+
 void InstallFinishingEffects(TBandEffects& effects) {
   // Drawn on first use from the run's random numbers, then read by every band.
   struct TFinishingRunTables {
@@ -253,6 +329,18 @@ void InstallFinishingEffects(TBandEffects& effects) {
     s.PressureScaleY = ratio(ratio(pic->GetHeight(), st.PressureHeightMm), along);
     ApplyPressure(band, {pic, st.PressureMeanLevel, s.PressureScaleX, s.PressureScaleY, st.Effects.PressureIntensity},
                   yTop, r.Workers());
+  };
+  effects.Seersucker = [](TSimulationContext& r, TDibImage& band, std::int64_t yTop) {
+    TCrinkle c;
+    c.Undulation = r.Settings.Effects.CrinkleUndulation;
+    c.Relief = r.Settings.Effects.CrinkleRelief;
+    c.ColumnRandom = &r.State.SeersuckerColumnRandom;
+    std::copy_n(r.Fabric.CrinkleWarpColours.begin(), c.Colours.size(), c.Colours.begin());
+    c.ColourBytes = &r.State.EndColourBytes;
+    ApplyCrinkleWarp(band, r.Buffers.WarpIndexImage, c, yTop);
+    std::copy_n(r.Fabric.CrinkleWeftColours.begin(), c.Colours.size(), c.Colours.begin());
+    c.ColourBytes = &r.State.PickColourBytes;
+    ApplyCrinkleWeft(band, r.Buffers.WeftIndexImage, c);
   };
   effects.Ombrage = [](TSimulationContext& r, TDibImage& band, std::int64_t yTop) {
     ApplyOmbrage(band, r.Settings.FibreTexture, r.Settings.Effects.ShadingIntensity, yTop, r.Workers());

@@ -1,6 +1,6 @@
 // The finishing effects of the band renderer that lighten, whiten or scatter
 // the pixels of a finished band: washed-out look, economic print, felting,
-// pressure and shading.
+// crinkle, pressure and shading.
 // Each has a routine over a slice of rows (what one worker runs) and a band
 // driver that cuts the band into slices on the pool; the random tables are
 // drawn once per run and every row starts its cursors at a place set by its
@@ -79,6 +79,20 @@ void ApplyPressure(TDibImage& band, const TGreyRelief& relief, std::int64_t zone
 // The fibre texture at one texture pixel a band pixel around grey 170.
 void ApplyOmbrage(TDibImage& band, const TDibImage* texture, int intensity, std::int64_t zoneTop,
                   TBandWorkerPool& pool);
+
+// Sine waves of lightness down the ends (warp) or along the picks (weft) of
+// the flagged colours, on the calling thread. ColourBytes gives the colour
+// of each end (or pick) run index the index layer holds; ColumnRandom the
+// percentages that vary the frequency from one crinkled stripe to the next.
+struct TCrinkle {
+  std::array<bool, 32> Colours{};
+  std::int32_t Undulation = 8;  // percent
+  std::int32_t Relief = 25;     // lightness steps
+  const std::vector<std::uint8_t>* ColourBytes = nullptr;
+  const std::vector<std::uint8_t>* ColumnRandom = nullptr;
+};
+void ApplyCrinkleWarp(TDibImage& band, const TDibImage& warpIndex, const TCrinkle& crinkle, std::int64_t zoneTop);
+void ApplyCrinkleWeft(TDibImage& band, const TDibImage& weftIndex, const TCrinkle& crinkle);
 
 // Puts the effects above into the band renderer's steps.
 void InstallFinishingEffects(TBandEffects& effects);

@@ -207,6 +207,8 @@ void CopySimulationFabric(const TFabricDocument& d, TSimulationFabric& f) {
     f.WeftYarns[std::size_t(k)] = d.WeftYarnParams[std::size_t(f.WeftColourway)][std::size_t(k)];
   }
   f.WarpColours = d.WarpColours;
+  f.CrinkleWarpColours = d.CrinkleWarpColours;
+  f.CrinkleWeftColours = d.CrinkleWeftColours;
   f.WeftColours = d.WeftColours;
   f.ColourLetters = d.ColourLetters;
 }

@@ -108,6 +108,7 @@ struct TSimulationFabric {
   std::array<TParamYarnImage, MaxColourSlots> WarpYarns;
   std::array<TParamYarnImage, MaxColourSlots> WeftYarns;
   std::array<TColor, MaxColourSlots> WarpColours{}, WeftColours{};
+  std::array<bool, MaxColourSlots> CrinkleWarpColours{}, CrinkleWeftColours{};
   std::array<std::string, 256> ColourLetters;
 };
 

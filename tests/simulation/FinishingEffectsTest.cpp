@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -340,5 +341,88 @@ TEST(FinishingEffects, PressureAndShadingBandDriversMatchTheRows) {
     b = FinishingBand(101, 53);
     ApplyOmbrage(*b, pic.get(), 40, 17, pool);
     EXPECT_EQ(FinishingPixels(*b), FinishingPixels(*expectedShading)) << threads;
+  }
+}
+
+TEST(FinishingEffects, CrinkleWavesTheFlaggedYarnsOnlyAndNeverWraps) {
+  // Ends 0..5 one a column; colour = end % 3; colour 0 crinkles. Rows of
+  // very dark and very light yarn and one of background.
+  const int w = 6, h = 40;
+  const std::vector<std::uint8_t> endColours = {0, 1, 2, 0, 1, 2};
+  const std::vector<std::uint8_t> columnRandom = {10, 40, 0, 0, 0, 0};
+  TDibImage band, index;
+  CreateDib32(band, w, h);
+  CreateDib16(index, w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      reinterpret_cast<std::uint16_t*>(index.GetScanLine(y))[x] = std::uint16_t(x);
+      FinishingSet(band, x, y, y == 7 ? FinishingBack(128) : FinishingWarp(y % 2 ? 250 : 3, x % 3));
+    }
+  const auto before = FinishingPixels(band);
+  TCrinkle c;
+  c.Colours[0] = true;
+  c.Relief = 25;
+  c.Undulation = 30;
+  c.ColourBytes = &endColours;
+  c.ColumnRandom = &columnRandom;
+  ApplyCrinkleWarp(band, index, c, 100);
+  int waved = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t b = before[std::size_t(y * w + x)], a = FinishingAt(band, x, y);
+      EXPECT_EQ(a & 0xFFFFFF00u, b & 0xFFFFFF00u);
+      if (y == 7 || x % 3 != 0) {
+        EXPECT_EQ(a, b) << x << "," << y;
+        continue;
+      }
+      // A wave of 25 steps: no dark pixel turns light, no light one dark.
+      const int l = int(a & 0xFF), l0 = int(b & 0xFF);
+      EXPECT_LE(std::abs(l - l0), 25) << x << "," << y;
+      waved += a != b;
+    }
+  EXPECT_GT(waved, h);
+  // End 3 lies after two plain ends: a frequency of its own (90 % then 60 %).
+  int differ = 0;
+  for (int y = 0; y < h; ++y) differ += FinishingAt(band, 0, y) != FinishingAt(band, 3, y);
+  EXPECT_GT(differ, h / 4);
+
+  // No flagged colour, or a missing colour list: nothing changes.
+  const auto after = FinishingPixels(band);
+  TCrinkle off = c;
+  off.Colours.fill(false);
+  ApplyCrinkleWarp(band, index, off, 100);
+  ApplyCrinkleWeft(band, index, off);
+  off = c;
+  off.ColourBytes = nullptr;
+  ApplyCrinkleWarp(band, index, off, 100);
+  EXPECT_EQ(FinishingPixels(band), after);
+}
+
+TEST(FinishingEffects, CrinkleWeftWavesAlongTheFlaggedPicks) {
+  // Pick run index = row; colours 0, 1, 0, 1...; colour 1 crinkles.
+  const int w = 60, h = 4;
+  const std::vector<std::uint8_t> pickColours = {0, 1, 0, 1};
+  const std::vector<std::uint8_t> columnRandom(w, 0);
+  TDibImage band, index;
+  CreateDib32(band, w, h);
+  CreateDib16(index, w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      reinterpret_cast<std::uint16_t*>(index.GetScanLine(y))[x] = std::uint16_t(y);
+      FinishingSet(band, x, y, FinishingWeft(128, y % 2));
+    }
+  TCrinkle c;
+  c.Colours[1] = true;
+  c.Relief = 20;
+  c.Undulation = 10;
+  c.ColourBytes = &pickColours;
+  c.ColumnRandom = &columnRandom;
+  ApplyCrinkleWeft(band, index, c);
+  for (int x = 0; x < w; ++x) {
+    EXPECT_EQ(FinishingAt(band, x, 0), FinishingWeft(128, 0));
+    // With no stripe percentage the wave is sin(x 0.1) x 20, rounded.
+    const std::uint32_t l = std::uint32_t(std::nearbyint(std::sin(double(float(x) * 0.1f)) * 20 + 128));
+    EXPECT_EQ(FinishingAt(band, x, 1), FinishingWeft(std::uint8_t(l), 1)) << x;
+    EXPECT_EQ(FinishingAt(band, x, 3), FinishingAt(band, x, 1));
   }
 }
