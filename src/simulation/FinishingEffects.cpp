@@ -174,6 +174,11 @@ void GreyReliefRows(TDibImage& band, const TGreyRelief& relief, std::int64_t zon
   const TDibImage& pic = *relief.Picture;
   const std::int64_t pw = pic.GetWidth(), ph = pic.GetHeight();
   const std::int64_t v = std::int64_t(relief.Intensity) * 82, mean = relief.Mean;
+  // The move depends on the level alone: one table for the whole call.
+  std::array<std::int32_t, 256> move{};
+  for (std::int64_t m = 0; m < 256; ++m)
+    move[std::size_t(m)] = std::int32_t(std::clamp<std::int64_t>(
+        m > mean ? ((m - mean) * v) >> 13 : -(((mean - m) * v) >> 13), -256, 256));
   const int w = band.GetWidth();
   // The column of each band pixel does not change from row to row.
   std::vector<std::int32_t> columns(static_cast<std::size_t>(w));
@@ -183,9 +188,7 @@ void GreyReliefRows(TDibImage& band, const TGreyRelief& relief, std::int64_t zon
     const std::uint8_t* src = pic.GetScanLine(int(FinishingWrap(double(zoneTop + y) * relief.ScaleY, ph)));
     auto* px = reinterpret_cast<std::uint32_t*>(band.GetScanLine(y));
     for (int x = 0; x < w; ++x) {
-      const std::int64_t m = src[columns[std::size_t(x)]];
-      const std::int64_t d = m > mean ? ((m - mean) * v) >> 13 : -(((mean - m) * v) >> 13);
-      const std::int64_t l = std::clamp<std::int64_t>(std::int64_t(px[x] & 0xFF) + d, 0, 255);
+      const int l = std::clamp(int(px[x] & 0xFF) + move[src[columns[std::size_t(x)]]], 0, 255);
       px[x] = (px[x] & 0xFFFFFF00u) | std::uint32_t(l);
     }
   }

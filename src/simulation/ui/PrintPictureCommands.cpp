@@ -194,7 +194,8 @@ void AttachFinishingCommands(TMainForm& form, TDM& dm) {
   });
   const std::tuple<const char*, bool TFabricOptions::*, const char*> plainSwitches[] = {
       {"ActPressure", &TFabricOptions::PressureActive, "PressureIntTB"},
-      {"ActOmbrage", &TFabricOptions::ShadingActive, "OmbrageIntTB"}};
+      {"ActOmbrage", &TFabricOptions::ShadingActive, "OmbrageIntTB"},
+      {"ActSeersucker", &TFabricOptions::SeersuckerActive, ""}};
   for (const auto& [action, field, bar] : plainSwitches)
     A.Attach(action, [&form, &dm, field, bar](QAction* a) {
       dm.FabricOptions.*field = a->isChecked();

@@ -174,7 +174,7 @@ TEST_F(PrintPictureWindow, SwellingIsCodedInOneNumberAndReopensWithTheFabric) {
   EXPECT_EQ(Control<TFineTrackBar>("ReliefintTB")->Position(), 37);
   EXPECT_TRUE(Control<TFineTrackBar>("ReliefintTB")->isEnabled());
   // The effects the renderer does not draw yet stay shown but disabled.
-  for (auto name : {"ActLavage", "ActSeersucker", "ActSurimpression", "act3D", "ActMultiPrint", "ActMultiFabric", "ActCustomizePrinting", "ActOpenCard",
+  for (auto name : {"ActLavage", "ActSurimpression", "act3D", "ActMultiPrint", "ActMultiFabric", "ActCustomizePrinting", "ActOpenCard",
                     "ActFormatFloppy"})
     EXPECT_FALSE(Act(name)->isEnabled()) << name;
 }
@@ -468,6 +468,9 @@ TEST_F(PrintPictureWindow, FeltingAndWashedOutSwitchesEnableTheirControlsAndReop
   EXPECT_TRUE(dm.FabricOptions.ShadingActive);
   EXPECT_EQ(dm.FabricOptions.PressureIntensity, 21);
   EXPECT_EQ(dm.FabricOptions.ShadingIntensity, 21);
+  ASSERT_TRUE(Act("ActSeersucker")->isEnabled());
+  Act("ActSeersucker")->trigger();
+  EXPECT_TRUE(dm.FabricOptions.SeersuckerActive);
 }
 
 TEST_F(PrintPictureWindow, FinishingAndProductionPagesAsTheUserSeesThem) {
