@@ -16,6 +16,15 @@ TBandRenderer::TBandRenderer(TSimulationContext& run) : run_(run) {
   InstallFinishingEffects(Effects);
 }
 
+void OverrideBandEffects(TBandEffects& into, const TBandEffects& from) {
+  TBandStep TBandEffects::* const steps[] = {
+      &TBandEffects::Relief,     &TBandEffects::Delavage,  &TBandEffects::DelavageAll,   &TBandEffects::Pile,
+      &TBandEffects::Feutrage,   &TBandEffects::AllOverPile, &TBandEffects::Seersucker, &TBandEffects::TowelLoops,
+      &TBandEffects::Surimpression, &TBandEffects::Pressure, &TBandEffects::Ombrage,     &TBandEffects::Economic};
+  for (auto step : steps)
+    if (from.*step) into.*step = from.*step;
+}
+
 bool TBandRenderer::SingleZone() const { return run_.State.ZoneCount == 1 && !run_.State.LastZonePartial; }
 
 void TBandRenderer::Progress(int step) {
