@@ -6,12 +6,23 @@
 
 #include "simulation/BandWorkers.h"
 #include "simulation/CrossingComposition.h"
+#include "simulation/FinishingEffects.h"
 #include "simulation/SimulationSupport.h"
 
 TBandRenderer::TBandRenderer(TSimulationContext& run) : run_(run) {
   Effects.Relief = [](TSimulationContext& r, TDibImage& band, std::int64_t) {
     ApplyRelief(band, r.Settings.Effects.TextureIntensity, r.Workers());
   };
+  InstallFinishingEffects(Effects);
+}
+
+void OverrideBandEffects(TBandEffects& into, const TBandEffects& from) {
+  TBandStep TBandEffects::* const steps[] = {
+      &TBandEffects::Relief,     &TBandEffects::Delavage,  &TBandEffects::DelavageAll,   &TBandEffects::Pile,
+      &TBandEffects::Feutrage,   &TBandEffects::AllOverPile, &TBandEffects::Seersucker, &TBandEffects::TowelLoops,
+      &TBandEffects::Surimpression, &TBandEffects::Pressure, &TBandEffects::Ombrage,     &TBandEffects::Economic};
+  for (auto step : steps)
+    if (from.*step) into.*step = from.*step;
 }
 
 bool TBandRenderer::SingleZone() const { return run_.State.ZoneCount == 1 && !run_.State.LastZonePartial; }

@@ -20,6 +20,10 @@ struct TBandEffects {
       Pressure, Ombrage, Economic;
 };
 
+// Each step given in from replaces that of into; the others stay as they are,
+// so a caller's own steps never wipe the renderer's effects.
+void OverrideBandEffects(TBandEffects& into, const TBandEffects& from);
+
 // The switches the band renderer reads that the fabric options do not carry.
 struct TBandSwitches {
   bool EconomicOn = false;

@@ -40,7 +40,7 @@ bool RenderZonesInto(TSimulationContext& run, TDibImage& target, const TDelivery
                      const TCutEdges* cutEdges) {
   TBandRenderer renderer(run);
   renderer.StepProgress = options.StepProgress;
-  renderer.Effects = options.Effects;
+  OverrideBandEffects(renderer.Effects, options.Effects);
   renderer.Switches = options.Switches;
   return renderer.RenderZones([&](std::int64_t yTop) {
     TDibImage& band = run.Buffers.BandBitmap;

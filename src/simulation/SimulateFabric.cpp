@@ -10,9 +10,11 @@
 #include <random>
 
 #include "document/DM.h"
+#include "document/SharedPictures.h"
 #include "document/WindowsMemoryInfo.h"
 #include "platform/ScopeGuard.h"
 #include "platform/UserInterface.h"
+#include "simulation/SimulationCommandState.h"
 #include "simulation/SimulationGeometry.h"
 #include "simulation/SimulationSupport.h"
 
@@ -205,6 +207,8 @@ void CopySimulationFabric(const TFabricDocument& d, TSimulationFabric& f) {
     f.WeftYarns[std::size_t(k)] = d.WeftYarnParams[std::size_t(f.WeftColourway)][std::size_t(k)];
   }
   f.WarpColours = d.WarpColours;
+  f.CrinkleWarpColours = d.CrinkleWarpColours;
+  f.CrinkleWeftColours = d.CrinkleWeftColours;
   f.WeftColours = d.WeftColours;
   f.ColourLetters = d.ColourLetters;
 }
@@ -256,6 +260,12 @@ TSimulationResult SimulateFabric(TDM& dm, const TSimulationRequest& request, boo
   auto release = MakeScopeGuard([] { runActive = false; });
   TSimulationSettings settings = SimulationSettingsOf(dm);
   settings.ZoomFactor = request.ZoomFactor;
+  settings.FibreTexture = &dm.Pictures().FibreTexture;
+  const TFinishingPictures& pictures = SimulationCommandState().Pictures;
+  settings.PressurePicture = pictures.PressureImage;
+  settings.PressureMeanLevel = pictures.PressureMeanLevel;
+  settings.PressureWidthMm = pictures.PressureWidthMm;
+  settings.PressureHeightMm = pictures.PressureHeightMm;
   auto progress = MakeScopeGuard([&] { dm.ResetProgress(); });
   auto run = std::make_unique<TSimulationContext>();
   run->Request = request;

@@ -63,6 +63,12 @@ struct TSimulationSettings {
   TBackgroundFill Background;
   TFabricOptions Effects;  // felting, washing, texture (relief) and the others
   bool AnyYarnWithPile = false;
+  // The shading texture (8-bit grey, owned by the data module) and the
+  // pressure picture with its mean grey level and size; null when none.
+  const TDibImage* FibreTexture = nullptr;
+  std::shared_ptr<const TDibImage> PressurePicture;
+  std::int64_t PressureMeanLevel = 0;
+  std::int32_t PressureWidthMm = 100, PressureHeightMm = 100;
   // 0 draws a fresh seed for the run's random numbers.
   std::uint32_t RandomSeed = 0;
 };
@@ -102,6 +108,7 @@ struct TSimulationFabric {
   std::array<TParamYarnImage, MaxColourSlots> WarpYarns;
   std::array<TParamYarnImage, MaxColourSlots> WeftYarns;
   std::array<TColor, MaxColourSlots> WarpColours{}, WeftColours{};
+  std::array<bool, MaxColourSlots> CrinkleWarpColours{}, CrinkleWeftColours{};
   std::array<std::string, 256> ColourLetters;
 };
 

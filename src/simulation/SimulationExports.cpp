@@ -146,7 +146,7 @@ TSimulationOutput MakeReportPictureOutput(TExportOptions options, TReportPicture
     const auto failed = ExportOnceOnly(o.OnConversionFailed);
     TBandRenderer renderer(run);
     renderer.StepProgress = o.StepProgress;
-    renderer.Effects = o.Effects;
+    OverrideBandEffects(renderer.Effects, o.Effects);
     renderer.Switches = o.Switches;
     const bool done = renderer.RenderZones([&](std::int64_t yTop) {
       TDibImage& band = run.Buffers.BandBitmap;
@@ -197,7 +197,7 @@ TSimulationOutput MakeInkJetOutput(TExportOptions options, std::string fileName)
     strip.Create(file.path, std::int32_t(s.TotalWidthPx), std::int32_t(s.TotalHeightPx), 24);
     TBandRenderer renderer(run);
     renderer.StepProgress = options.Delivery.StepProgress;
-    renderer.Effects = options.Delivery.Effects;
+    OverrideBandEffects(renderer.Effects, options.Delivery.Effects);
     renderer.Switches = options.Delivery.Switches;
     // No colour conversion: the file carries the Lab values.
     const bool done = renderer.RenderZones([&](std::int64_t) {
@@ -322,7 +322,7 @@ TSimulationOutput MakeImageExportOutput(TExportOptions options, std::string file
     }
     TBandRenderer renderer(run);
     renderer.StepProgress = o.StepProgress;
-    renderer.Effects = o.Effects;
+    OverrideBandEffects(renderer.Effects, o.Effects);
     renderer.Switches = o.Switches;
     const bool done = renderer.RenderZones([&](std::int64_t yTop) {
       TDibImage& band = run.Buffers.BandBitmap;

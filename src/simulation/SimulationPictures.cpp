@@ -123,7 +123,7 @@ TSimulationOutput MakeFullRepeatOutput(TDeliveryOptions options, TFullRepeatScal
     o.OnConversionFailed = PicturesOnceOnly(options.OnConversionFailed);
     TBandRenderer renderer(run);
     renderer.StepProgress = o.StepProgress;
-    renderer.Effects = o.Effects;
+    OverrideBandEffects(renderer.Effects, o.Effects);
     renderer.Switches = o.Switches;
     TDibImage d;
     const bool done = renderer.RenderZones([&](std::int64_t) {

@@ -71,7 +71,7 @@ TSimulationOutput MakeStripPrintOutput(TExportOptions options, std::int32_t mode
     const auto failed = PrintOnceOnly(o.OnConversionFailed);
     TBandRenderer renderer(run);
     renderer.StepProgress = o.StepProgress;
-    renderer.Effects = o.Effects;
+    OverrideBandEffects(renderer.Effects, o.Effects);
     renderer.Switches = o.Switches;
     const bool done = renderer.RenderZones([&](std::int64_t yTop) {
       TDibImage& band = run.Buffers.BandBitmap;
@@ -120,7 +120,7 @@ TSimulationOutput MakeFullSizePrintOutput(TExportOptions options, TSimulationPri
     const auto failed = PrintOnceOnly(o.OnConversionFailed);
     TBandRenderer renderer(run);
     renderer.StepProgress = o.StepProgress;
-    renderer.Effects = o.Effects;
+    OverrideBandEffects(renderer.Effects, o.Effects);
     renderer.Switches = o.Switches;
     int zone = 0;
     int previousTop = page.Bottom;

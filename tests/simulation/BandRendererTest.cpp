@@ -154,3 +154,19 @@ TEST(BandRenderer, AbortStopsBeforeTheFirstZone) {
 }
 
 }  // namespace
+
+TEST(BandRenderer, CallersStepsLeaveTheBuiltInEffectsInPlace) {
+  TSimulationContext run;
+  TBandRenderer r(run);
+  TBandEffects mine;
+  bool called = false;
+  mine.Pile = [&](TSimulationContext&, TDibImage&, std::int64_t) { called = true; };
+  OverrideBandEffects(r.Effects, mine);
+  EXPECT_TRUE(r.Effects.Pile);
+  for (const TBandStep* step : {&r.Effects.Relief, &r.Effects.Delavage, &r.Effects.DelavageAll, &r.Effects.Feutrage,
+                                &r.Effects.Seersucker, &r.Effects.Pressure, &r.Effects.Ombrage, &r.Effects.Economic})
+    EXPECT_TRUE(*step);
+  TDibImage band;
+  r.Effects.Pile(run, band, 0);
+  EXPECT_TRUE(called);
+}

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <tuple>
 
 #include "colour/CMProfile.h"
 #include "document/DM.h"
@@ -118,6 +119,12 @@ public:
     // The effects the renderer draws follow their switch; the others stay off.
     if (QWidget* w = form_.Ribbon()->Control("ReliefintTB")) w->setEnabled(o.TextureActive);
     if (QWidget* w = form_.Ribbon()->Control("GonflementFactorTB")) w->setEnabled(o.SwellingOn());
+    for (auto name : {"FeutrageDispTB", "FeutrageIntTB"})
+      if (QWidget* w = form_.Ribbon()->Control(name)) w->setEnabled(o.FeltingActive);
+    for (auto name : {"DelavageIntTB", "ActDelavageFil", "ActDelavageTissu"})
+      if (QWidget* w = form_.Ribbon()->Control(name)) w->setEnabled(o.FadingActive);
+    if (QWidget* w = form_.Ribbon()->Control("PressureIntTB")) w->setEnabled(o.PressureActive);
+    if (QWidget* w = form_.Ribbon()->Control("OmbrageIntTB")) w->setEnabled(o.ShadingActive);
     showing_ = false;
   }
   void SetProfile(int index, const std::string& caption, const std::string& hint) {
@@ -174,6 +181,46 @@ void AttachFinishingCommands(TMainForm& form, TDM& dm) {
       const QAction* on = A.Find("ActGonflement");
       o.SwellingMode = o.SwellingDirection + (on && on->isChecked() ? 0 : 1);
     });
+  // Felting and the washed-out look: the switch enables its controls.
+  A.Attach("ActFeutrage", [&form, &dm](QAction* a) {
+    dm.FabricOptions.FeltingActive = a->isChecked();
+    for (auto name : {"FeutrageDispTB", "FeutrageIntTB"})
+      if (QWidget* w = form.Ribbon()->Control(name)) w->setEnabled(a->isChecked());
+  });
+  A.Attach("ActDelavage", [&form, &dm](QAction* a) {
+    dm.FabricOptions.FadingActive = a->isChecked();
+    for (auto name : {"DelavageIntTB", "ActDelavageFil", "ActDelavageTissu"})
+      if (QWidget* w = form.Ribbon()->Control(name)) w->setEnabled(a->isChecked());
+  });
+  const std::tuple<const char*, bool TFabricOptions::*, const char*> plainSwitches[] = {
+      {"ActPressure", &TFabricOptions::PressureActive, "PressureIntTB"},
+      {"ActOmbrage", &TFabricOptions::ShadingActive, "OmbrageIntTB"},
+      {"ActSeersucker", &TFabricOptions::SeersuckerActive, ""}};
+  for (const auto& [action, field, bar] : plainSwitches)
+    A.Attach(action, [&form, &dm, field, bar](QAction* a) {
+      dm.FabricOptions.*field = a->isChecked();
+      if (QWidget* w = form.Ribbon()->Control(bar)) w->setEnabled(a->isChecked());
+    });
+  const std::pair<const char*, bool TFabricOptions::*> fadingModes[] = {{"ActDelavageFil", &TFabricOptions::FadingOnYarns},
+                                                                       {"ActDelavageTissu", &TFabricOptions::FadingOnFabric}};
+  for (const auto& [name, field] : fadingModes)
+    if (auto* r = PrintRibbonControl<QRadioButton>(form, name))
+      QObject::connect(r, &QRadioButton::toggled, r, [&dm, field, display](bool on) {
+        if (!display->Showing()) dm.FabricOptions.*field = on;
+      });
+  const std::pair<const char*, std::int32_t TFabricOptions::*> effectBars[] = {
+      {"FeutrageDispTB", &TFabricOptions::FeltingDispersion},
+      {"FeutrageIntTB", &TFabricOptions::FeltingIntensity},
+      {"DelavageIntTB", &TFabricOptions::FadingIntensity},
+      {"PressureIntTB", &TFabricOptions::PressureIntensity},
+      {"OmbrageIntTB", &TFabricOptions::ShadingIntensity}};
+  for (const auto& [name, field] : effectBars)
+    if (auto* t = PrintRibbonControl<TFineTrackBar>(form, name))
+      QObject::connect(t, &TFineTrackBar::PositionChanged, t, [&form, &dm, t, field, display](int v) {
+        if (display->Showing()) return;
+        dm.FabricOptions.*field = v;
+        ShowTrackBarValue(form, t);
+      });
   if (auto* t = PrintRibbonControl<TFineTrackBar>(form, "ReliefintTB"))
     QObject::connect(t, &TFineTrackBar::PositionChanged, t, [&form, &dm, t, display](int v) {
       if (display->Showing()) return;

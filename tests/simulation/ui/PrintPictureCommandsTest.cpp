@@ -174,8 +174,7 @@ TEST_F(PrintPictureWindow, SwellingIsCodedInOneNumberAndReopensWithTheFabric) {
   EXPECT_EQ(Control<TFineTrackBar>("ReliefintTB")->Position(), 37);
   EXPECT_TRUE(Control<TFineTrackBar>("ReliefintTB")->isEnabled());
   // The effects the renderer does not draw yet stay shown but disabled.
-  for (auto name : {"ActFeutrage", "ActLavage", "ActDelavage", "ActSeersucker", "ActSurimpression", "ActPressure",
-                    "ActOmbrage", "act3D", "ActMultiPrint", "ActMultiFabric", "ActCustomizePrinting", "ActOpenCard",
+  for (auto name : {"ActLavage", "ActSurimpression", "act3D", "ActMultiPrint", "ActMultiFabric", "ActCustomizePrinting", "ActOpenCard",
                     "ActFormatFloppy"})
     EXPECT_FALSE(Act(name)->isEnabled()) << name;
 }
@@ -423,12 +422,65 @@ TEST_F(PrintPictureWindow, ChoosingAProfileSwapsOnlyALoadedOne) {
   EXPECT_FALSE(current);
 }
 
+TEST_F(PrintPictureWindow, FeltingAndWashedOutSwitchesEnableTheirControlsAndReopenWithTheFabric) {
+  for (auto name : {"FeutrageDispTB", "FeutrageIntTB", "DelavageIntTB"})
+    EXPECT_FALSE(form->Ribbon()->Control(name)->isEnabled()) << name;
+  ASSERT_TRUE(Act("ActFeutrage")->isEnabled());
+  ASSERT_TRUE(Act("ActDelavage")->isEnabled());
+  Act("ActFeutrage")->trigger();
+  Act("ActDelavage")->trigger();
+  EXPECT_TRUE(dm.FabricOptions.FeltingActive);
+  EXPECT_TRUE(dm.FabricOptions.FadingActive);
+  for (auto name : {"FeutrageDispTB", "FeutrageIntTB", "DelavageIntTB", "ActDelavageFil", "ActDelavageTissu"})
+    EXPECT_TRUE(form->Ribbon()->Control(name)->isEnabled()) << name;
+  Control<QRadioButton>("ActDelavageFil")->click();
+  EXPECT_TRUE(dm.FabricOptions.FadingOnYarns);
+  EXPECT_FALSE(dm.FabricOptions.FadingOnFabric);
+  Control<TFineTrackBar>("FeutrageIntTB")->SetPosition(12);
+  Control<TFineTrackBar>("FeutrageDispTB")->SetPosition(6);
+  Control<TFineTrackBar>("DelavageIntTB")->SetPosition(55);
+  EXPECT_EQ(form->StatusPanel(1)->text().toStdString(), "Intensité : 55");
+  const std::string file = dir + "felt.zqf";
+  ASSERT_TRUE(dm.SaveFabricFile(file));
+  dm.ResetFabricOptions();
+  EXPECT_FALSE(Act("ActFeutrage")->isChecked());
+  EXPECT_FALSE(form->Ribbon()->Control("DelavageIntTB")->isEnabled());
+  ASSERT_TRUE(dm.LoadFabricFile(file));
+  EXPECT_EQ(dm.FabricOptions.FeltingIntensity, 12);
+  EXPECT_EQ(dm.FabricOptions.FeltingDispersion, 6);
+  EXPECT_EQ(dm.FabricOptions.FadingIntensity, 55);
+  EXPECT_TRUE(dm.FabricOptions.FadingOnYarns);
+  EXPECT_TRUE(Act("ActFeutrage")->isChecked());
+  EXPECT_TRUE(Act("ActDelavage")->isChecked());
+  EXPECT_TRUE(Control<QRadioButton>("ActDelavageFil")->isChecked());
+  EXPECT_EQ(Control<TFineTrackBar>("DelavageIntTB")->Position(), 55);
+  EXPECT_TRUE(form->Ribbon()->Control("FeutrageIntTB")->isEnabled());
+
+  // Pressure and shading: a switch and its strength each.
+  for (auto [action, bar] : {std::pair{"ActPressure", "PressureIntTB"}, std::pair{"ActOmbrage", "OmbrageIntTB"}}) {
+    ASSERT_TRUE(Act(action)->isEnabled()) << action;
+    EXPECT_FALSE(form->Ribbon()->Control(bar)->isEnabled()) << bar;
+    Act(action)->trigger();
+    EXPECT_TRUE(form->Ribbon()->Control(bar)->isEnabled()) << bar;
+    Control<TFineTrackBar>(bar)->SetPosition(21);
+  }
+  EXPECT_TRUE(dm.FabricOptions.PressureActive);
+  EXPECT_TRUE(dm.FabricOptions.ShadingActive);
+  EXPECT_EQ(dm.FabricOptions.PressureIntensity, 21);
+  EXPECT_EQ(dm.FabricOptions.ShadingIntensity, 21);
+  ASSERT_TRUE(Act("ActSeersucker")->isEnabled());
+  Act("ActSeersucker")->trigger();
+  EXPECT_TRUE(dm.FabricOptions.SeersuckerActive);
+}
+
 TEST_F(PrintPictureWindow, FinishingAndProductionPagesAsTheUserSeesThem) {
   // Weft swelling and relief on, as a fabric would bring them.
   dm.FabricOptions.SwellingDirection = 2;
   dm.FabricOptions.SwellingMode = 2;
   dm.FabricOptions.TextureActive = true;
   dm.FabricOptions.TextureIntensity = 42;
+  dm.FabricOptions.FeltingActive = true;
+  dm.FabricOptions.FadingActive = true;
   dm.ShowFabricOptions();
   form->resize(1500, 700);
   form->show();

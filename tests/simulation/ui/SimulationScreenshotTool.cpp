@@ -1,9 +1,12 @@
 // Opens a fixture fabric, presses F9 and draws the simulation window into a
 // PNG kept with the build for review. Usage: simulation_screenshot out.png
+// [finishing]; "finishing" switches on the washed-out look, felting and the
+// economic print.
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "TwillFixture.h"
 #include "colour/CMProfile.h"
@@ -11,6 +14,7 @@
 #include "platform/UserInterface.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
+#include "simulation/SimulationCommandState.h"
 #include "simulation/ui/SimulF.h"
 #include "simulation/ui/SimulationCommands.h"
 
@@ -39,6 +43,12 @@ int main(int argc, char** argv) {
   simfixture::GiveYarnsPictures(dm);
   // A close look: 12 screen pixels per millimetre, so that the yarns show.
   dm.Settings.DisplayWidthValue = 12.5;
+  if (argc > 2 && std::string(argv[2]) == "finishing") {
+    dm.FabricOptions.FadingActive = true;
+    dm.FabricOptions.FadingIntensity = 60;
+    dm.FabricOptions.FeltingActive = true;
+    SimulationCommandState().EconomicPrint = true;
+  }
   AttachSimulationCommands(form, dm);
   form.resize(1400, 900);
   form.show();

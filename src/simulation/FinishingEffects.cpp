@@ -1,0 +1,351 @@
+#include "simulation/FinishingEffects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "imaging/DibImage.h"
+#include "simulation/BandRenderer.h"
+#include "simulation/BandWorkers.h"
+#include "simulation/SimulationBuffers.h"
+
+namespace {
+
+constexpr int FinishingTableSize = 65536;
+constexpr int FinishingChanceSize = 1000;
+constexpr std::uint32_t FinishingWhitePixel = 0xFF8080FFu;  // Lab white, alpha 255
+
+// Where a picture row starts its cursors: an odd multiplier spreads
+// neighbouring rows over the whole table.
+int FinishingRowCursor(std::int64_t pictureRow, int size) {
+  const std::uint64_t h = std::uint64_t(pictureRow) * 40503u + 12345u;
+  return int(h % std::uint64_t(size));
+}
+
+bool FinishingBandUsable(const TDibImage& band) { return band.IsValid() && band.GetBitCount() == 32; }
+
+// The slope in single precision; none for a picture narrower than 2 columns,
+// whose only column is never inside.
+bool FinishingSlope(const TDibImage& band, const TEffectTriangle& tri, float& slope) {
+  const int w = band.GetWidth();
+  if (w < 2) return false;
+  slope = float(tri.DiagonalHeight) / float(w - 1);
+  return true;
+}
+
+// First column of picture row y inside the triangle: the least x with y < x s.
+int FinishingFirstInside(std::int64_t y, float slope, int width) {
+  if (!(slope > 0)) return width;
+  int x = int(std::clamp<double>(double(y) / double(slope), 0.0, double(width)));
+  // Settle the rounding of the division against the test itself.
+  while (x > 0 && double(y) < double(x - 1) * double(slope)) --x;
+  while (x < width && !(double(y) < double(x) * double(slope))) ++x;
+  return x;
+}
+
+}  // namespace
+
+void DrawDelavageTable(TDelavageTable& table, int intensity, const std::function<int(int)>& random) {
+  const int n = int(double(intensity) * 2.55);
+  table.Intensity = intensity;
+  table.Values.resize(FinishingTableSize);
+  for (auto& v : table.Values) v = std::uint8_t(std::clamp(random ? random(n) : 0, 0, 255));
+}
+
+void DrawFeltingTables(TFeltingTables& tables, int radius, const std::function<int(int)>& random) {
+  tables.Radius = radius;
+  tables.Displacement.resize(FinishingTableSize);
+  tables.Chance.resize(FinishingChanceSize);
+  for (auto& v : tables.Displacement) v = random ? random(2 * radius) : 0;
+  for (auto& v : tables.Chance) v = std::uint8_t(random ? random(20) : 0);
+}
+
+void DelavageRows(TDibImage& band, const TDelavageTable& table, const TEffectTriangle& tri,
+                  const TWashableSlots* washable, int firstRow, int lastRow) {
+  float slope = 0;
+  if (!FinishingBandUsable(band) || table.Values.size() != FinishingTableSize || !FinishingSlope(band, tri, slope))
+    return;
+  const int w = band.GetWidth();
+  lastRow = std::min(lastRow, band.GetHeight() - 1);
+  for (int y = std::max(firstRow, 0); y <= lastRow; ++y) {
+    const std::int64_t Y = tri.ZoneTop + y;
+    auto* px = reinterpret_cast<std::uint32_t*>(band.GetScanLine(y));
+    int cursor = FinishingRowCursor(Y, FinishingTableSize);
+    for (int x = FinishingFirstInside(Y, slope, w); x < w; ++x) {
+      const std::uint32_t v = px[x];
+      if (washable && (v >= FirstBackgroundPixel || !(*washable)[v >> 24])) continue;
+      cursor = (cursor + 1) & (FinishingTableSize - 1);
+      const int l = std::min(int(v & 0xFF) + table.Values[std::size_t(cursor)], 255);
+      px[x] = (v & 0xFFFFFF00u) | std::uint32_t(l);
+    }
+  }
+}
+
+void ApplyDelavage(TDibImage& band, const TDelavageTable& table, const TEffectTriangle& tri,
+                   const TWashableSlots& washable, TBandWorkerPool& pool) {
+  if (!FinishingBandUsable(band)) return;
+  pool.Run(band.GetHeight(), [&](int f, int l) { DelavageRows(band, table, tri, &washable, f, l); });
+}
+
+void ApplyDelavageAll(TDibImage& band, const TDelavageTable& table, const TEffectTriangle& tri,
+                      TBandWorkerPool& pool) {
+  if (!FinishingBandUsable(band)) return;
+  pool.Run(band.GetHeight(), [&](int f, int l) { DelavageRows(band, table, tri, nullptr, f, l); });
+}
+
+void EconomicRows(TDibImage& band, const TEffectTriangle& tri, int firstRow, int lastRow) {
+  float slope = 0;
+  if (!FinishingBandUsable(band) || !FinishingSlope(band, tri, slope)) return;
+  const int w = band.GetWidth();
+  lastRow = std::min(lastRow, band.GetHeight() - 1);
+  for (int y = std::max(firstRow, 0); y <= lastRow; ++y) {
+    auto* px = reinterpret_cast<std::uint32_t*>(band.GetScanLine(y));
+    const int x0 = FinishingFirstInside(tri.ZoneTop + y, slope, w);
+    std::fill(px + x0, px + w, FinishingWhitePixel);
+  }
+}
+
+void ApplyEconomic(TDibImage& band, const TEffectTriangle& tri, TBandWorkerPool& pool) {
+  if (!FinishingBandUsable(band)) return;
+  pool.Run(band.GetHeight(), [&](int f, int l) { EconomicRows(band, tri, f, l); });
+}
+
+void FeutrageRows(TDibImage& band, const TDibImage& work, const TFeltingTables& tables, int chance,
+                  std::int64_t zoneTop, int firstRow, int lastRow) {
+  if (!FinishingBandUsable(band) || !FinishingBandUsable(work)) return;
+  if (tables.Displacement.size() != FinishingTableSize || tables.Chance.size() != FinishingChanceSize) return;
+  const int W = work.GetWidth(), H = work.GetHeight();
+  const int radius = std::max(tables.Radius, 0);
+  const int w = std::min(band.GetWidth(), W);
+  lastRow = std::min(lastRow, band.GetHeight() - 1);
+  for (int y = std::max(firstRow, 0); y <= lastRow; ++y) {
+    const std::int64_t Y = zoneTop + y;
+    int c0 = FinishingRowCursor(Y, FinishingChanceSize);
+    int cx = FinishingRowCursor(Y, FinishingTableSize);
+    int cy = FinishingRowCursor(Y + 7919, FinishingTableSize);
+    auto* out = reinterpret_cast<std::uint32_t*>(band.GetScanLine(y));
+    for (int x = 0; x < w; ++x) {
+      c0 = c0 + 1 == FinishingChanceSize ? 0 : c0 + 1;
+      if (tables.Chance[std::size_t(c0)] >= chance) continue;
+      cx = (cx + 1) & (FinishingTableSize - 1);
+      cy = (cy + 1) & (FinishingTableSize - 1);
+      const int sy = std::min(std::max(y + tables.Displacement[std::size_t(cy)] - radius, 0), H - 1);
+      const int sx = std::min(std::max(x + tables.Displacement[std::size_t(cx)] - radius, 0), W - 1);
+      out[x] = reinterpret_cast<const std::uint32_t*>(work.GetScanLine(sy))[sx];
+    }
+  }
+}
+
+bool ApplyFeutrage(TDibImage& band, TDibImage& work, const TFeltingTables& tables, int chance, std::int64_t zoneTop,
+                   TBandWorkerPool& pool) {
+  if (!FinishingBandUsable(band)) return false;
+  const int w = band.GetWidth(), h = band.GetHeight();
+  // The work bitmap of a full zone also serves the shorter partial zone.
+  if (!FinishingBandUsable(work) || work.GetWidth() < w || work.GetHeight() < h) return false;
+  TDibImage* copy = &work;
+  TDibImage exact;
+  if (work.GetWidth() != w || work.GetHeight() != h) {
+    if (!CreateDib32(exact, w, h)) return false;
+    copy = &exact;
+  }
+  pool.Run(h, [&](int f, int l) {
+    for (int y = f; y <= l; ++y) std::memcpy(copy->GetScanLine(y), band.GetScanLine(y), std::size_t(w) * 4);
+  });
+  pool.Run(h, [&](int f, int l) { FeutrageRows(band, *copy, tables, chance, zoneTop, f, l); });
+  return true;
+}
+
+namespace {
+
+bool FinishingGreyUsable(const TDibImage* p) {
+  return p && p->IsValid() && p->GetBitCount() == 8 && p->GetWidth() > 0 && p->GetHeight() > 0;
+}
+
+std::int64_t FinishingWrap(double v, std::int64_t n) {
+  const std::int64_t r = std::llround(v) % n;
+  return r < 0 ? r + n : r;
+}
+
+}  // namespace
+
+void GreyReliefRows(TDibImage& band, const TGreyRelief& relief, std::int64_t zoneTop, int firstRow, int lastRow) {
+  if (!FinishingBandUsable(band) || !FinishingGreyUsable(relief.Picture)) return;
+  const TDibImage& pic = *relief.Picture;
+  const std::int64_t pw = pic.GetWidth(), ph = pic.GetHeight();
+  const std::int64_t v = std::int64_t(relief.Intensity) * 82, mean = relief.Mean;
+  // The move depends on the level alone: one table for the whole call.
+  std::array<std::int32_t, 256> move{};
+  for (std::int64_t m = 0; m < 256; ++m)
+    move[std::size_t(m)] = std::int32_t(std::clamp<std::int64_t>(
+        m > mean ? ((m - mean) * v) >> 13 : -(((mean - m) * v) >> 13), -256, 256));
+  const int w = band.GetWidth();
+  // The column of each band pixel does not change from row to row.
+  std::vector<std::int32_t> columns(static_cast<std::size_t>(w));
+  for (int x = 0; x < w; ++x) columns[std::size_t(x)] = std::int32_t(FinishingWrap(double(x) * relief.ScaleX, pw));
+  lastRow = std::min(lastRow, band.GetHeight() - 1);
+  for (int y = std::max(firstRow, 0); y <= lastRow; ++y) {
+    const std::uint8_t* src = pic.GetScanLine(int(FinishingWrap(double(zoneTop + y) * relief.ScaleY, ph)));
+    auto* px = reinterpret_cast<std::uint32_t*>(band.GetScanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const int l = std::clamp(int(px[x] & 0xFF) + move[src[columns[std::size_t(x)]]], 0, 255);
+      px[x] = (px[x] & 0xFFFFFF00u) | std::uint32_t(l);
+    }
+  }
+}
+
+void ApplyPressure(TDibImage& band, const TGreyRelief& relief, std::int64_t zoneTop, TBandWorkerPool& pool) {
+  if (!FinishingBandUsable(band) || !FinishingGreyUsable(relief.Picture)) return;
+  pool.Run(band.GetHeight(), [&](int f, int l) { GreyReliefRows(band, relief, zoneTop, f, l); });
+}
+
+void ApplyOmbrage(TDibImage& band, const TDibImage* texture, int intensity, std::int64_t zoneTop,
+                  TBandWorkerPool& pool) {
+  ApplyPressure(band, TGreyRelief{texture, ShadingNeutralLevel, 1, 1, intensity}, zoneTop, pool);
+}
+
+namespace {
+
+bool FinishingCrinkleUsable(const TDibImage& band, const TDibImage& index, const TCrinkle& c) {
+  return FinishingBandUsable(band) && index.IsValid() && index.GetBitCount() == 16 &&
+         index.GetWidth() >= band.GetWidth() && index.GetHeight() >= band.GetHeight() && c.ColourBytes &&
+         std::find(c.Colours.begin(), c.Colours.end(), true) != c.Colours.end();
+}
+
+// The colour of run index i, or -1 for none.
+int FinishingCrinkleColour(const TCrinkle& c, std::uint16_t i) {
+  if (i == NoYarnIndex || i >= c.ColourBytes->size()) return -1;
+  return (*c.ColourBytes)[i];
+}
+
+bool FinishingCrinkleFlagged(const TCrinkle& c, int colour) {
+  return colour >= 0 && colour < int(c.Colours.size()) && c.Colours[std::size_t(colour)];
+}
+
+// (100 - percentage k) / 100, k held to the last entry.
+float FinishingCrinkleFactor(const TCrinkle& c, std::size_t k) {
+  if (!c.ColumnRandom || c.ColumnRandom->empty()) return 1.0f;
+  return (100.0f - float((*c.ColumnRandom)[std::min(k, c.ColumnRandom->size() - 1)])) / 100.0f;
+}
+
+std::uint32_t FinishingCrinkled(std::uint32_t v, double phase, int relief) {
+  const double l = std::nearbyint(std::sin(phase) * relief + double(v & 0xFF));
+  return (v & 0xFFFFFF00u) | std::uint32_t(std::clamp(l, 0.0, 255.0));
+}
+
+}  // namespace
+
+void ApplyCrinkleWarp(TDibImage& band, const TDibImage& warpIndex, const TCrinkle& c, std::int64_t zoneTop) {
+  if (!FinishingCrinkleUsable(band, warpIndex, c)) return;
+  const float o = float(c.Undulation) / 100.0f;
+  const int w = band.GetWidth();
+  for (int y = 0; y < band.GetHeight(); ++y) {
+    auto* px = reinterpret_cast<std::uint32_t*>(band.GetScanLine(y));
+    const auto* ix = reinterpret_cast<const std::uint16_t*>(warpIndex.GetScanLine(y));
+    std::size_t k = 0;
+    for (int x = 0; x < w; ++x) {
+      const int colour = FinishingCrinkleColour(c, ix[x]);
+      if (colour < 0 || px[x] >= FirstBackgroundPixel) continue;
+      if (FinishingCrinkleFlagged(c, colour))
+        px[x] = FinishingCrinkled(px[x], double(float(zoneTop + y) * o * FinishingCrinkleFactor(c, k)), c.Relief);
+      else
+        ++k;
+    }
+  }
+}
+
+void ApplyCrinkleWeft(TDibImage& band, const TDibImage& weftIndex, const TCrinkle& c) {
+  if (!FinishingCrinkleUsable(band, weftIndex, c)) return;
+  const float o = float(c.Undulation) / 100.0f;
+  const int w = band.GetWidth();
+  std::size_t k = 0;
+  for (int y = 0; y < band.GetHeight(); ++y) {
+    auto* px = reinterpret_cast<std::uint32_t*>(band.GetScanLine(y));
+    const auto* ix = reinterpret_cast<const std::uint16_t*>(weftIndex.GetScanLine(y));
+    bool anyPick = false, anyFlagged = false;
+    for (int x = 0; x < w; ++x) {
+      const int colour = FinishingCrinkleColour(c, ix[x]);
+      if (colour < 0 || px[x] >= FirstBackgroundPixel) continue;
+      anyPick = true;
+      anyFlagged = anyFlagged || FinishingCrinkleFlagged(c, colour);
+    }
+    if (anyPick && !anyFlagged && c.ColumnRandom && k + 1 < c.ColumnRandom->size()) ++k;
+    if (!anyFlagged) continue;
+    const float f = FinishingCrinkleFactor(c, k);
+    for (int x = 0; x < w; ++x) {
+      const int colour = FinishingCrinkleColour(c, ix[x]);
+      if (px[x] < FirstBackgroundPixel && FinishingCrinkleFlagged(c, colour))
+        px[x] = FinishingCrinkled(px[x], double(float(x) * o * f), c.Relief);
+    }
+  }
+}
+
+void InstallFinishingEffects(TBandEffects& effects) {
+  // Drawn on first use from the run's random numbers, then read by every band.
+  struct TFinishingRunTables {
+    TDelavageTable Delavage;
+    TFeltingTables Felting;
+  };
+  auto tables = std::make_shared<TFinishingRunTables>();
+  const auto triangle = [](TSimulationContext& r, std::int64_t yTop) {
+    return TEffectTriangle{yTop, r.State.TotalHeightPx};
+  };
+  const auto delavageTable = [tables](TSimulationContext& r) -> const TDelavageTable& {
+    const int intensity = r.Settings.Effects.FadingIntensity;
+    if (tables->Delavage.Intensity != intensity) DrawDelavageTable(tables->Delavage, intensity, r.Random);
+    return tables->Delavage;
+  };
+  effects.Delavage = [=](TSimulationContext& r, TDibImage& band, std::int64_t yTop) {
+    TWashableSlots washable{};
+    for (int i = 0; i < 32; ++i) {
+      washable[std::size_t(WarpSlotAlpha(i))] = r.Fabric.WarpYarns[std::size_t(i)].Fadeable;
+      washable[std::size_t(WeftSlotAlpha(i))] = r.Fabric.WeftYarns[std::size_t(i)].Fadeable;
+    }
+    ApplyDelavage(band, delavageTable(r), triangle(r, yTop), washable, r.Workers());
+  };
+  effects.DelavageAll = [=](TSimulationContext& r, TDibImage& band, std::int64_t yTop) {
+    ApplyDelavageAll(band, delavageTable(r), triangle(r, yTop), r.Workers());
+  };
+  effects.Economic = [=](TSimulationContext& r, TDibImage& band, std::int64_t yTop) {
+    ApplyEconomic(band, triangle(r, yTop), r.Workers());
+  };
+  effects.Feutrage = [tables](TSimulationContext& r, TDibImage& band, std::int64_t yTop) {
+    if (!r.Buffers.HasWorkBitmap) return;
+    const int radius = std::max(r.State.FeltingPx, 0);
+    if (tables->Felting.Radius != radius) DrawFeltingTables(tables->Felting, radius, r.Random);
+    ApplyFeutrage(band, r.Buffers.BandWorkBitmap, tables->Felting, r.Settings.Effects.FeltingIntensity, yTop,
+                  r.Workers());
+  };
+  effects.Pressure = [](TSimulationContext& r, TDibImage& band, std::int64_t yTop) {
+    const TSimulationSettings& st = r.Settings;
+    const TDibImage* pic = st.PressurePicture.get();
+    if (!pic || !pic->IsValid()) return;
+    // Picture pixels per millimetre over simulation pixels per millimetre,
+    // across and along the fabric.
+    const TSimulationFabric& f = r.Fabric;
+    TSimulationState& s = r.State;
+    const auto ratio = [](double a, double b) { return b != 0 && std::isfinite(a / b) ? a / b : 0.0; };
+    const double across = ratio(double(s.DentPixels) * double(f.ReedSpace) * double(f.ReedNumber),
+                                double(f.FinishedWidth) * 10);
+    const double along = double(f.WeftFinishedDensity) * s.PickPixels[0] / 10;
+    s.PressureScaleX = ratio(ratio(pic->GetWidth(), st.PressureWidthMm), across);
+    s.PressureScaleY = ratio(ratio(pic->GetHeight(), st.PressureHeightMm), along);
+    ApplyPressure(band, {pic, st.PressureMeanLevel, s.PressureScaleX, s.PressureScaleY, st.Effects.PressureIntensity},
+                  yTop, r.Workers());
+  };
+  effects.Seersucker = [](TSimulationContext& r, TDibImage& band, std::int64_t yTop) {
+    TCrinkle c;
+    c.Undulation = r.Settings.Effects.CrinkleUndulation;
+    c.Relief = r.Settings.Effects.CrinkleRelief;
+    c.ColumnRandom = &r.State.SeersuckerColumnRandom;
+    std::copy_n(r.Fabric.CrinkleWarpColours.begin(), c.Colours.size(), c.Colours.begin());
+    c.ColourBytes = &r.State.EndColourBytes;
+    ApplyCrinkleWarp(band, r.Buffers.WarpIndexImage, c, yTop);
+    std::copy_n(r.Fabric.CrinkleWeftColours.begin(), c.Colours.size(), c.Colours.begin());
+    c.ColourBytes = &r.State.PickColourBytes;
+    ApplyCrinkleWeft(band, r.Buffers.WeftIndexImage, c);
+  };
+  effects.Ombrage = [](TSimulationContext& r, TDibImage& band, std::int64_t yTop) {
+    ApplyOmbrage(band, r.Settings.FibreTexture, r.Settings.Effects.ShadingIntensity, yTop, r.Workers());
+  };
+}
