@@ -1,0 +1,403 @@
+#include "jacquard/ui/JacquardF.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSlider>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "dobby/DrawDown.h"
+#include "document/DM.h"
+#include "document/MainWindowHooks.h"
+#include "imaging/ZDataBitMap.h"
+#include "jacquard/JacquardDesign.h"
+#include "platform/UserInterface.h"
+
+QPointer<TJacquardFrom> JacquardForm;
+
+namespace {
+
+constexpr int JfPaletteCell = 28;
+constexpr QRgb JfGridNavy = 0xFF00007F;
+
+bool JfHolds(const std::shared_ptr<TZDataBitMap>& m) { return m && m->Width() > 0 && m->Height() > 0; }
+
+QRgb JfColour(const TPalArray& pal, int i) {
+  if (i < 0 || i >= int(pal.size())) return qRgb(i & 0xFF, i & 0xFF, i & 0xFF);
+  const TPalEntry& e = pal[std::size_t(i)];
+  return qRgb(e.Red, e.Green, e.Blue);
+}
+
+void JfGridLines(TDrawDown* v, QPainter& p, int stage) {
+  if (stage != 2 || v->Scale() < 4) return;
+  const int s = v->Scale(), w = v->Column() * s, h = v->Row() * s;
+  p.setPen(QColor::fromRgba(JfGridNavy));
+  for (int x = 0; x <= v->Column(); ++x) p.drawLine(x * s, 0, x * s, h);
+  for (int y = 0; y <= v->Row(); ++y) p.drawLine(0, y * s, w, y * s);
+}
+
+}  // namespace
+
+// The design's colours, one 28-pixel cell each, the current one marked.
+class TPointPaperPalette : public QWidget {
+public:
+  explicit TPointPaperPalette(TJacquardFrom& form) : QWidget(&form), form_(form) {
+    setObjectName("ZPalette");
+    setFixedHeight(JfPaletteCell + 5);
+  }
+  std::vector<QRgb> Colours;
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    for (int i = 0; i < int(Colours.size()); ++i) {
+      const QRect cell(i * JfPaletteCell, 0, JfPaletteCell, JfPaletteCell);
+      p.fillRect(cell, QColor(Colours[std::size_t(i)]));
+      p.setPen(Qt::darkGray);
+      p.drawRect(cell.adjusted(0, 0, -1, -1));
+      if (i == form_.CurrentPaletteIndex()) p.drawRect(cell.x() + 3, cell.y() + 3, 4, 4);
+      p.setPen(QColor(~Colours[std::size_t(i)] | 0xFF000000));
+      p.drawText(cell, Qt::AlignCenter, QString::number(i + 1));
+    }
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    const int i = int(e->position().x()) / JfPaletteCell;
+    if (i >= 0 && i < int(Colours.size())) form_.SetCurrentPaletteIndex(i);
+  }
+
+private:
+  TJacquardFrom& form_;
+};
+
+TJacquardFrom::TJacquardFrom(TDM& dm, TJacquardDesign* design, QWidget* parent)
+    : QWidget(parent), dm_(dm), design_(design) {
+  setObjectName("JacquardForm");
+  setWindowTitle("Mise en carte");
+  auto* top = new QVBoxLayout(this);
+  top->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new QToolBar(this);
+  bar->setObjectName("SpTBXToolbar3");
+  zoomBar_ = new QSlider(Qt::Horizontal, bar);
+  zoomBar_->setObjectName("MECZoomTB");
+  zoomBar_->setRange(1, 16);
+  zoomBar_->setValue(designZoom_);
+  zoomBar_->setMaximumWidth(120);
+  bar->addWidget(zoomBar_);
+  lock_ = bar->addAction("Verouiller le dessin");
+  lock_->setObjectName("ActLockdrawing");
+  lock_->setCheckable(true);
+  lock_->setChecked(true);
+  realTime_ = bar->addAction("Regenerer le carton aprés chaque modification");
+  realTime_->setObjectName("ActRealTimeUpdate");
+  realTime_->setCheckable(true);
+  auto* group = new QActionGroup(this);
+  point_ = bar->addAction("Dessin au point");
+  point_->setObjectName("ActPoint");
+  pipette_ = bar->addAction("Pipette de couleurs");
+  pipette_->setObjectName("ActPipette");
+  for (QAction* a : {point_, pipette_}) {
+    a->setCheckable(true);
+    group->addAction(a);
+  }
+  point_->setChecked(true);
+  sizeLabel_ = new QLabel(bar);
+  sizeLabel_->setObjectName("SizeLabel");
+  bar->addWidget(sizeLabel_);
+  top->addWidget(bar);
+
+  auto* grid = new QGridLayout;
+  grid->setSpacing(0);
+  warp_ = new TDrawDown(this);
+  warp_->setObjectName("ZEchLatWarp");
+  warp_->SetScrollPosition(TScrollPlacement::Top);
+  weft_ = new TDrawDown(this);
+  weft_->setObjectName("ZEchLatWeft");
+  weft_->SetScrollPosition(TScrollPlacement::Left);
+  weft_->Model().InvertedY = true;
+  weft_->Model().InvertedScrollbarPosition = true;
+  zmec_ = new TDrawDown(this);
+  zmec_->setObjectName("ZMEC");
+  zmec_->SetScrollPosition(TScrollPlacement::None);
+  zmec_->Model().InvertedY = true;
+  for (TDrawDown* v : {warp_, weft_, zmec_}) {
+    v->SetScale(designZoom_);
+    v->OnImagePaintStage = [](TDrawDown* d, QPainter& p, int stage) { JfGridLines(d, p, stage); };
+  }
+  grid->addWidget(warp_, 0, 1);
+  grid->addWidget(weft_, 1, 0);
+  grid->addWidget(zmec_, 1, 1);
+  grid->setRowStretch(1, 1);
+  grid->setColumnStretch(1, 1);
+  top->addLayout(grid, 1);
+  palette_ = new TPointPaperPalette(*this);
+  top->addWidget(palette_);
+
+  connect(zoomBar_, &QSlider::valueChanged, this, [this](int v) {
+    designZoom_ = v;
+    LayoutViews();
+  });
+  connect(lock_, &QAction::toggled, this, [this] { UpdateActions(); });
+  warp_->OnScroll = [this](TDrawDown* d, TScrollCode, int&) {
+    zmec_->SetOffsetX(d->Position());
+    DrawWarpPatternView();
+    DrawDesignView();
+  };
+  weft_->OnScroll = [this](TDrawDown* d, TScrollCode, int&) {
+    zmec_->SetOffsetY(d->Position());
+    DrawWeftPatternView();
+    DrawDesignView();
+  };
+  zmec_->OnOffsetChange = [this](TDrawDown*, int& ox, int& oy) {
+    weft_->SetPosition(oy);
+    oy = weft_->Position();
+    warp_->SetPosition(ox);
+    ox = warp_->Position();
+    RepaintDesignViews();
+  };
+  zmec_->OnImageMouseDown = [this](TDrawDown*, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y, bool, bool) {
+    held_ = b;
+    DesignPress(b, m, x, y);
+  };
+  zmec_->OnImageMouseMove = [this](TDrawDown*, Qt::KeyboardModifiers m, int x, int y, bool, bool) {
+    // A move with a button held acts as a press of it, so a drag draws or picks.
+    if (held_ == Qt::LeftButton || held_ == Qt::RightButton) DesignPress(held_, m, x, y);
+  };
+  zmec_->OnImageMouseUp = [this](TDrawDown*, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y, bool, bool) {
+    held_ = Qt::NoButton;
+    DesignRelease(b, m, x, y);
+  };
+  warp_->OnImageMouseDown = [this](TDrawDown*, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y, bool, bool) {
+    ShowRefusal(PressWarpPattern(dm_.Doc(), LattageInput(), x, y,
+                                 b == Qt::RightButton ? TLattageButton::Right : TLattageButton::Left,
+                                 m & Qt::ControlModifier));
+    DrawWarpPatternView();
+  };
+  weft_->OnImageMouseDown = [this](TDrawDown*, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y, bool, bool) {
+    ShowRefusal(PressWeftPattern(dm_.Doc(), LattageInput(), x, y,
+                                 b == Qt::RightButton ? TLattageButton::Right : TLattageButton::Left,
+                                 m & Qt::ControlModifier, false, m & Qt::AltModifier, weftDrag_));
+    DrawWeftPatternView();
+  };
+  weft_->OnImageMouseUp = [this](TDrawDown*, Qt::MouseButton, Qt::KeyboardModifiers, int, int, bool, bool) {
+    weftDrag_ = {};
+  };
+
+  dm_.AttachObserver(this);
+  const TFabricDocument& d = dm_.Doc();
+  if (JfHolds(d.DesignImage))
+    sizeLabel_->setText(QString("%1 X %2").arg(d.DesignImage->Width()).arg(d.DesignImage->Height()));
+  BuildPalette();
+  UpdateActions();
+}
+
+TJacquardFrom::~TJacquardFrom() {
+  dm_.DetachObserver(this);
+  if (JacquardForm == this) JacquardForm = nullptr;
+}
+
+void TJacquardFrom::SetDesignZoom(int zoom) {
+  zoomBar_->setValue(std::clamp(zoom, 1, 16));
+  designZoom_ = zoomBar_->value();
+  LayoutViews();
+}
+
+void TJacquardFrom::SetCurrentPaletteIndex(int i) {
+  currentPaletteIndex_ = i;
+  palette_->update();
+}
+
+void TJacquardFrom::UpdateActions() {
+  const bool unlocked = !lock_->isChecked();
+  point_->setEnabled(unlocked);
+  pipette_->setEnabled(unlocked);
+}
+
+TLattageInput TJacquardFrom::LattageInput() const {
+  TLattageInput in;
+  in.WarpColour = dm_.CurrentWarpColour;
+  in.WeftColour = dm_.CurrentWeftColour;
+  in.NoWeftMode = dm_.NoWeftMode;
+  return in;
+}
+
+void TJacquardFrom::ShowRefusal(const std::string& key) {
+  if (!key.empty()) ShowLangMessage(key);
+}
+
+void TJacquardFrom::LayoutViews() {
+  if (closing_) return;
+  TFabricDocument& d = dm_.Doc();
+  const bool has = JfHolds(d.DesignImage);
+  TPointPaperLayoutIn in;
+  in.Zoom = designZoom_;
+  in.WarpViewWidth = warp_->width();
+  in.ViewHeight = weft_->ImageHeight();
+  in.DesignEnds = has ? d.DesignImage->Width() : 0;
+  in.DesignLines = has ? d.DesignImage->Height() : 0;
+  in.TowelMode = d.TowelMode;
+  const TPointPaperLayout out = LayOutPointPaper(in);
+  for (TDrawDown* v : {warp_, weft_, zmec_}) {
+    v->BeginUpdate();
+    v->SetScale(designZoom_);
+  }
+  warp_->setFixedHeight(out.RentrageHeight);
+  weft_->setFixedWidth(out.WeftViewWidth);
+  weft_->SetColumn(out.WeftColumns);
+  weft_->SetRow(out.WeftRow);
+  weft_->SetMax(out.WeftMax);
+  weft_->ResizeBitmap();
+  warp_->SetRow(out.WarpRows);
+  warp_->SetColumn(out.WarpColumn);
+  warp_->SetMax(out.WarpMax);
+  warp_->ResizeBitmap();
+  zmec_->SetColumn(out.MecColumn);
+  zmec_->SetRow(out.MecRow);
+  zmec_->SetMaxOffsetX(out.WarpMax);
+  zmec_->SetMaxOffsetY(out.WeftMax);
+  zmec_->ResizeBitmap();
+  warp_->SetPosition(0);
+  weft_->SetPosition(0);
+  zmec_->SetOffsetX(0);
+  zmec_->SetOffsetY(0);
+  for (TDrawDown* v : {warp_, weft_, zmec_}) v->EndUpdate();
+  RepaintDesignViews();
+}
+
+void TJacquardFrom::RepaintDesignViews() {
+  DrawDesignView();
+  DrawWeftPatternView();
+  DrawWarpPatternView();
+}
+
+void TJacquardFrom::DrawDesignView() {
+  if (closing_) return;
+  const TFabricDocument& d = dm_.Doc();
+  QImage& bmp = zmec_->Bitmap();
+  bmp.fill(Qt::white);
+  if (JfHolds(d.DesignImage) && !bmp.isNull()) {
+    const TZDataBitMap& m = *d.DesignImage;
+    const TPalArray& pal = m.Palette();
+    const int x0 = warp_->Position();
+    const int y1 = m.Height() - (weft_->Position() + bmp.height());
+    for (int r = 0; r < bmp.height(); ++r) {
+      const int y = y1 + r;
+      if (y < 0 || y >= m.Height()) continue;
+      auto* line = reinterpret_cast<QRgb*>(bmp.scanLine(r));
+      for (int c = 0; c < bmp.width() && x0 + c < m.Width(); ++c) line[c] = JfColour(pal, m.GetByte(x0 + c, y));
+    }
+    zmec_->SetViewRect(TCellRect{x0, y1, x0 + bmp.width(), y1 + bmp.height()});
+  }
+  zmec_->Changed();
+}
+
+void TJacquardFrom::DrawWarpPatternView() {
+  if (closing_) return;
+  const TFabricDocument& d = dm_.Doc();
+  QImage& bmp = warp_->Bitmap();
+  bmp.fill(Qt::white);
+  if (JfHolds(d.DesignEndStrip) && !bmp.isNull()) {
+    const TZDataBitMap& s = *d.DesignEndStrip;
+    const int pos = warp_->Position();
+    for (int r = 0; r < std::min(10, std::min(s.Height(), bmp.height())); ++r)
+      for (int j = 0; j < bmp.width() && pos + j < s.Width(); ++j)
+        bmp.setPixel(j, r, JfColour(s.Palette(), s.GetByte(pos + j, r)));
+  }
+  warp_->Changed();
+}
+
+void TJacquardFrom::DrawWeftPatternView() {
+  if (closing_) return;
+  const TFabricDocument& d = dm_.Doc();
+  QImage& bmp = weft_->Bitmap();
+  bmp.fill(Qt::white);
+  if (JfHolds(d.DesignPickStrip) && !bmp.isNull()) {
+    const TZDataBitMap& s = *d.DesignPickStrip;
+    const int pos = weft_->Position(), h = s.Height();
+    for (int r = 0; r < bmp.height(); ++r) {
+      const int line = pos + r;
+      if (line >= h) break;
+      for (int c = 0; c < std::min(12, std::min(s.Width(), bmp.width())); ++c)
+        bmp.setPixel(c, bmp.height() - 1 - r, JfColour(s.Palette(), s.GetByte(c, h - 1 - line)));
+    }
+  }
+  weft_->Changed();
+}
+
+void TJacquardFrom::BuildPalette() {
+  palette_->Colours.clear();
+  const TFabricDocument& d = dm_.Doc();
+  if (JfHolds(d.DesignImage) && d.DesignColourCount > 0) {
+    const TPalArray& pal = d.DesignImage->Palette();
+    for (int i = 0; i < std::min(d.DesignColourCount, 256); ++i)
+      palette_->Colours.push_back(pal.empty() ? qRgb(i, i, i) : JfColour(pal, i));
+  }
+  palette_->setFixedWidth(int(palette_->Colours.size()) * JfPaletteCell + 5);
+  palette_->update();
+}
+
+void TJacquardFrom::DesignPress(Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+  TFabricDocument& d = dm_.Doc();
+  if (d.JacquardFabricKind == 3 || !JfHolds(d.DesignImage) || lock_->isChecked()) return;
+  if (m & (Qt::AltModifier | Qt::ControlModifier)) return;
+  TZDataBitMap& img = *d.DesignImage;
+  if (x < 0 || y < 0 || x >= img.Width() || y >= img.Height()) return;
+  const int row = img.Height() - 1 - y;
+  if (point_->isChecked() && b != Qt::RightButton) {
+    img.SetByte(x, row, std::uint8_t(currentPaletteIndex_));
+    QImage& bmp = zmec_->Bitmap();
+    const int bx = x - warp_->Position(), by = bmp.height() - 1 - (y - weft_->Position());
+    if (bx >= 0 && by >= 0 && bx < bmp.width() && by < bmp.height()) {
+      const int i = currentPaletteIndex_;
+      bmp.setPixel(bx, by, i < int(palette_->Colours.size()) ? palette_->Colours[std::size_t(i)] : JfColour(img.Palette(), i));
+    }
+    zmec_->Changed();
+  } else if (pipette_->isChecked() || point_->isChecked()) {
+    SetCurrentPaletteIndex(img.GetByte(x, row));
+  }
+}
+
+void TJacquardFrom::DesignRelease(Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+  const TFabricDocument& d = dm_.Doc();
+  if (d.JacquardFabricKind == 3) return;
+  if (m & (Qt::ControlModifier | Qt::AltModifier)) {
+    const int zoom = PointPaperZoomOnRelease(designZoom_, m & Qt::ControlModifier, m & Qt::AltModifier, 16);
+    if (zoom == designZoom_) return;
+    SetDesignZoom(zoom);
+    // The cell under the pointer comes to the middle.
+    warp_->SetPosition(x - zmec_->Column() / 2);
+    weft_->SetPosition(y - zmec_->Row() / 2);
+    zmec_->SetOffsetX(warp_->Position());
+    zmec_->SetOffsetY(weft_->Position());
+    RepaintDesignViews();
+    return;
+  }
+  if (!lock_->isChecked() && JfHolds(d.DesignImage) && point_->isChecked() && b == Qt::LeftButton &&
+      realTime_->isChecked())
+    Regenerate();
+}
+
+void TJacquardFrom::Regenerate() {
+  if (OnRegenerate) OnRegenerate();
+  if (design_) design_->GenerateCarton(false, true);
+}
+
+void TJacquardFrom::CloseFabricWindows() { close(); }
+
+void TJacquardFrom::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  LayoutViews();
+}
+
+void TJacquardFrom::closeEvent(QCloseEvent* e) {
+  if (design_ && dm_.Doc().FinalWeaveApplied) {
+    design_->AskClearFinalWeave();
+    dm_.Doc().FinalWeaveApplied = false;
+  }
+  closing_ = true;
+  QWidget::closeEvent(e);
+}

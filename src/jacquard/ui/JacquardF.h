@@ -1,0 +1,86 @@
+// The point-paper window ("Mise en carte"): the design with its warp and weft
+// patterns in three grid views that scroll together, the palette strip and
+// the drawing tools. It holds only view state; the rules of the layout and of
+// the pattern presses are PointPaperEdit's.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "document/FabricObserver.h"
+#include "jacquard/PointPaperEdit.h"
+
+class QAction;
+class QLabel;
+class QSlider;
+class TDM;
+class TDrawDown;
+class TJacquardDesign;
+class TPointPaperPalette;
+
+class TJacquardFrom : public QWidget, public IFabricObserver {
+  Q_OBJECT
+public:
+  TJacquardFrom(TDM& dm, TJacquardDesign* design, QWidget* parent = nullptr);
+  ~TJacquardFrom() override;
+
+  TDrawDown* ZMEC() const { return zmec_; }
+  TDrawDown* ZEchLatWarp() const { return warp_; }
+  TDrawDown* ZEchLatWeft() const { return weft_; }
+  QAction* ActLockdrawing() const { return lock_; }
+  QAction* ActPoint() const { return point_; }
+  QAction* ActPipette() const { return pipette_; }
+  QAction* ActRealTimeUpdate() const { return realTime_; }
+  QLabel* SizeLabel() const { return sizeLabel_; }
+
+  int DesignZoom() const { return designZoom_; }
+  void SetDesignZoom(int zoom);
+  int CurrentPaletteIndex() const { return currentPaletteIndex_; }
+  void SetCurrentPaletteIndex(int i);
+  // Regenerations run on a release; tests count them.
+  std::function<void()> OnRegenerate;
+
+  void LayoutViews();
+  void RepaintDesignViews();
+  void DrawDesignView() override;
+  void DrawWarpPatternView() override;
+  void DrawWeftPatternView() override;
+  void JacquardLayoutViews() override { LayoutViews(); }
+  void BuildPalette();
+  void UpdateActions();
+
+  // IFabricObserver
+  void CloseFabricWindows() override;
+
+protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+private:
+  void DesignPress(Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y);
+  void DesignRelease(Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y);
+  void Regenerate();
+  TLattageInput LattageInput() const;
+  void ShowRefusal(const std::string& key);
+
+  TDM& dm_;
+  TJacquardDesign* design_;
+  TDrawDown* warp_ = nullptr;
+  TDrawDown* weft_ = nullptr;
+  TDrawDown* zmec_ = nullptr;
+  TPointPaperPalette* palette_ = nullptr;
+  QSlider* zoomBar_ = nullptr;
+  QLabel* sizeLabel_ = nullptr;
+  QAction* lock_ = nullptr;
+  QAction* point_ = nullptr;
+  QAction* pipette_ = nullptr;
+  QAction* realTime_ = nullptr;
+  int designZoom_ = 8;
+  int currentPaletteIndex_ = 0;
+  bool closing_ = false;
+  Qt::MouseButton held_ = Qt::NoButton;
+  TWeftDrag weftDrag_;
+};
+
+extern QPointer<TJacquardFrom> JacquardForm;
