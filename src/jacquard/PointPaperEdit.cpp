@@ -267,3 +267,18 @@ std::string InsertPointPaperBand(TFabricDocument& doc, bool lines, int after, in
   }
   return {};
 }
+
+std::string PointPaperMessage(const std::string& key) {
+  static const std::pair<const char*, const char*> texts[] = {
+      {"IDS_1", "Chaine supperieur au nombre de chaine désiré"},
+      {"IDS_2", "Affectation du raccord en mode automatique, veuillez passez en mode manuel"},
+      {"IDS_3", "Vous ne pouvez pas laisser de blanc dans votre sequence, utilisez les rangées dans l'ordre"},
+      {"IDS_5", "Lat supperieur au nombre de lat désiré"},
+      {"IDS_7", "Vous ne pouvez pas laisser de blanc dans votre sequence, utilisez les colonnes dans l'ordre"},
+      {"IDS_44", "La couleur de remplissage n'est pas une couleur du dessin"},
+      {"IDS_45", "Le dessin dépasserait 50000 rangées ou colonnes"},
+  };
+  for (const auto& [k, t] : texts)
+    if (key == k) return t;
+  return key;
+}

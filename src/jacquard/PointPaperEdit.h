@@ -101,3 +101,6 @@ inline constexpr int MaxPointPaperSide = 50000;
 // fill. Returns the refusing message key ("" when done): "IDS_44" a fill
 // colour outside the design's colours, "IDS_45" a design past MaxPointPaperSide.
 std::string InsertPointPaperBand(TFabricDocument& doc, bool lines, int after, int count, int fill);
+
+// The window's text of a message key returned above.
+std::string PointPaperMessage(const std::string& key);

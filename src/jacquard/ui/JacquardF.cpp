@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -16,6 +17,7 @@
 #include "document/MainWindowHooks.h"
 #include "imaging/ZDataBitMap.h"
 #include "jacquard/JacquardDesign.h"
+#include "jacquard/ui/PointPaperDialogsF.h"
 #include "platform/UserInterface.h"
 
 QPointer<TJacquardFrom> JacquardForm;
@@ -105,6 +107,12 @@ TJacquardFrom::TJacquardFrom(TDM& dm, TJacquardDesign* design, QWidget* parent)
     group->addAction(a);
   }
   point_->setChecked(true);
+  insertBand_ = bar->addAction("Bandes");
+  insertBand_->setObjectName("ActInsertBand");
+  insertBand_->setToolTip("Insertion de bandes");
+  removeWeft_ = bar->addAction("Trames");
+  removeWeft_->setObjectName("ActRemoveWeftInDesign");
+  removeWeft_->setToolTip("Suppression de trames dans un lattage");
   sizeLabel_ = new QLabel(bar);
   sizeLabel_->setObjectName("SizeLabel");
   bar->addWidget(sizeLabel_);
@@ -142,6 +150,24 @@ TJacquardFrom::TJacquardFrom(TDM& dm, TJacquardDesign* design, QWidget* parent)
     LayoutViews();
   });
   connect(lock_, &QAction::toggled, this, [this] { UpdateActions(); });
+  connect(insertBand_, &QAction::triggered, this, [this] {
+    const TFabricDocument& d = dm_.Doc();
+    if (!JfHolds(d.DesignImage) || d.DesignImage->PixelFormat() != pf8bit) return;
+    BandInsertMaxRow = d.DesignImage->Height();
+    BandInsertMaxColumn = d.DesignImage->Width();
+    TInsertMECForm dialog(d.DesignColourCount, this);
+    if (dialog.exec() == QDialog::Accepted) InsertBand();
+  });
+  connect(removeWeft_, &QAction::triggered, this, [this] {
+    const TFabricDocument& d = dm_.Doc();
+    if (!JfHolds(d.DesignPickStrip) || !design_) return;
+    TRemoveitemFromMECForm dialog(WeftRemovalItems(design_->GetLatCodeCount() + 1, d.ColourLetters),
+                                  d.DesignPickStrip->Height(), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    std::array<bool, 16> mask{};
+    dialog.OkBtnClick(mask);
+    RemoveWefts(mask);
+  });
   warp_->OnScroll = [this](TDrawDown* d, TScrollCode, int&) {
     zmec_->SetOffsetX(d->Position());
     DrawWarpPatternView();
@@ -180,7 +206,7 @@ TJacquardFrom::TJacquardFrom(TDM& dm, TJacquardDesign* design, QWidget* parent)
   weft_->OnImageMouseDown = [this](TDrawDown*, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y, bool, bool) {
     ShowRefusal(PressWeftPattern(dm_.Doc(), LattageInput(), x, y,
                                  b == Qt::RightButton ? TLattageButton::Right : TLattageButton::Left,
-                                 m & Qt::ControlModifier, false, m & Qt::AltModifier, weftDrag_));
+                                 m & Qt::ControlModifier, keyC_, m & Qt::AltModifier, weftDrag_));
     DrawWeftPatternView();
   };
   weft_->OnImageMouseUp = [this](TDrawDown*, Qt::MouseButton, Qt::KeyboardModifiers, int, int, bool, bool) {
@@ -226,7 +252,38 @@ TLattageInput TJacquardFrom::LattageInput() const {
 }
 
 void TJacquardFrom::ShowRefusal(const std::string& key) {
-  if (!key.empty()) ShowLangMessage(key);
+  if (!key.empty()) UI().ShowMessage(PointPaperMessage(key));
+}
+
+void TJacquardFrom::InsertBand() {
+  TFabricDocument& d = dm_.Doc();
+  const std::string refused =
+      BandInsertRows ? InsertPointPaperBand(d, true, BandInsertAfterRow, BandInsertRowCount, BandInsertFillColour)
+                     : InsertPointPaperBand(d, false, BandInsertAfterColumn, BandInsertColumnCount, BandInsertFillColour);
+  ShowRefusal(refused);
+  if (!refused.empty()) return;
+  dm_.SetModified(true);
+  LayoutViews();
+  if (JfHolds(d.DesignImage))
+    sizeLabel_->setText(QString("%1 X %2").arg(d.DesignImage->Width()).arg(d.DesignImage->Height()));
+}
+
+void TJacquardFrom::RemoveWefts(const std::array<bool, 16>& mask) {
+  if (!design_) return;
+  design_->LatRemovalMask = mask;
+  design_->RemoveMarkedLats(PickRemovalFirstLine, PickRemovalLastLine);
+  dm_.SetModified(true);
+  DrawWeftPatternView();
+}
+
+void TJacquardFrom::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_C) keyC_ = true;
+  QWidget::keyPressEvent(e);
+}
+
+void TJacquardFrom::keyReleaseEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_C && !e->isAutoRepeat()) keyC_ = false;
+  QWidget::keyReleaseEvent(e);
 }
 
 void TJacquardFrom::LayoutViews() {

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <array>
 #include <functional>
 
 #include "document/FabricObserver.h"
@@ -32,6 +33,11 @@ public:
   QAction* ActPoint() const { return point_; }
   QAction* ActPipette() const { return pipette_; }
   QAction* ActRealTimeUpdate() const { return realTime_; }
+  QAction* ActInsertBand() const { return insertBand_; }
+  QAction* ActRemoveWeftInDesign() const { return removeWeft_; }
+  // The dialogs' OK, after they set the exchange variables.
+  void InsertBand();
+  void RemoveWefts(const std::array<bool, 16>& mask);
   QLabel* SizeLabel() const { return sizeLabel_; }
 
   int DesignZoom() const { return designZoom_; }
@@ -56,6 +62,8 @@ public:
 protected:
   void resizeEvent(QResizeEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
 
 private:
   void DesignPress(Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y);
@@ -76,6 +84,9 @@ private:
   QAction* point_ = nullptr;
   QAction* pipette_ = nullptr;
   QAction* realTime_ = nullptr;
+  QAction* insertBand_ = nullptr;
+  QAction* removeWeft_ = nullptr;
+  bool keyC_ = false;
   int designZoom_ = 8;
   int currentPaletteIndex_ = 0;
   bool closing_ = false;

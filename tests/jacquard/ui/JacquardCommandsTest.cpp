@@ -2,6 +2,8 @@
 
 #include "dobby/DrawDown.h"
 #include "jacquard/ui/JacquardF.h"
+#include "jacquard/ui/PointPaperDialogsF.h"
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -285,6 +287,21 @@ TEST_F(JacquardCommands, PointPaperWindowDrawsPicksScrollsZoomsAndCloses) {
   mec->OnImageMouseUp(mec, Qt::LeftButton, {}, 34, 5, false, false);
   for (int x = 30; x < 35; ++x) EXPECT_EQ(cell(x, 5), 3) << x;
   EXPECT_EQ(regenerations, 1);
+
+  // A band of 2 lines in colour 2 after line 3: the views and the size follow.
+  BandInsertRows = true;
+  BandInsertAfterRow = 3;
+  BandInsertRowCount = 2;
+  BandInsertFillColour = 2;
+  f->InsertBand();
+  ASSERT_EQ(d.DesignImage->Height(), 302);
+  EXPECT_EQ(f->SizeLabel()->text(), "400 X 302");
+  EXPECT_EQ(int(d.DesignImage->GetByte(0, 301 - 3)), 2);
+  EXPECT_EQ(int(d.DesignImage->GetByte(30, 301 - 7)), 3);
+  BandInsertRowCount = 60000;
+  f->InsertBand();
+  EXPECT_EQ(d.DesignImage->Height(), 302);
+  EXPECT_EQ(ui_.Messages.back(), PointPaperMessage("IDS_45"));
 
   // The warp pattern's scroll moves the point paper with it.
   f->ZEchLatWarp()->SetPosition(7);
