@@ -282,3 +282,24 @@ std::string PointPaperMessage(const std::string& key) {
     if (key == k) return t;
   return key;
 }
+
+std::string WeftStatusText(const TFabricDocument& doc, int x, int y) {
+  const std::string line = "Coup : " + std::to_string(y + 1);
+  if (!PpeHolds(doc.DesignPickStrip) || y < 0 || y >= doc.DesignPickStrip->Height() || x < 0) return line;
+  const TZDataBitMap& s = *doc.DesignPickStrip;
+  const int r = s.Height() - 1 - y;
+  if (x < PpeStripLatCount(s, r)) {
+    int lat = 0;
+    if (std::size_t(y) < doc.LatTable.size() && std::size_t(x) < doc.LatTable[std::size_t(y)].size())
+      lat = doc.LatTable[std::size_t(y)][std::size_t(x)];
+    const int code = s.GetByte(x, r) - LatCodeBase;
+    const std::string letter = lat >= 0 && lat < 256 ? doc.ColourLetters[std::size_t(lat)] : std::string();
+    return line + " | Lat " + std::to_string(code + 1) + " | Trame " + letter;
+  }
+  if (x == 10) return line + " densité " + std::to_string(s.GetByte(10, r) - 229);
+  if (x == 11) return line + " lisiere " + std::to_string(s.GetByte(11, r) - 229);
+  const bool towel = PpeHolds(doc.TowelLayerImage) && doc.TowelLayerImage->Height() == s.Height();
+  if (x == 13 && towel) return doc.TowelLayerImage->GetByte(0, r) == 255 ? " Zone galon" : " Zone boucle";
+  if (x == 14 && towel) return " Hauteur boucle " + std::to_string(doc.TowelLayerImage->GetByte(1, r) - 229);
+  return line;
+}

@@ -104,3 +104,6 @@ std::string InsertPointPaperBand(TFabricDocument& doc, bool lines, int after, in
 
 // The window's text of a message key returned above.
 std::string PointPaperMessage(const std::string& key);
+
+// The status text over column x of line y (from the bottom) of the weft pattern.
+std::string WeftStatusText(const TFabricDocument& doc, int x, int y);

@@ -259,3 +259,18 @@ TEST(PointPaperCopyTest, CopyMapRowsSkipsCellsOutsideEitherMap) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PointPaperEditTest, WeftStatusNamesTheLatCodeAndTheLatTablesColour) {
+  Design(d, 4, 3, 2, {0, 1});
+  d.ColourLetters[0] = "A";
+  d.ColourLetters[2] = "C";
+  d.LatTable[1][1] = 2;  // the C key's edit: the code stays lat 2
+  EXPECT_EQ(WeftStatusText(d, 1, 1), "Coup : 2 | Lat 2 | Trame C");
+  EXPECT_EQ(WeftStatusText(d, 0, 1), "Coup : 2 | Lat 1 | Trame A");
+  EXPECT_EQ(WeftStatusText(d, 10, 0), "Coup : 1 densité 1");
+  EXPECT_EQ(WeftStatusText(d, 5, 2), "Coup : 3");
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -18,6 +19,10 @@
 #include "imaging/ZDataBitMap.h"
 #include "jacquard/JacquardDesign.h"
 #include "jacquard/ui/PointPaperDialogsF.h"
+#include "jacquard/ui/WeaveTileList.h"
+#include "jacquard/WeavePicture.h"
+#include "imaging/DibImage.h"
+#include "imaging/zview/ui/ZCursors.h"
 #include "platform/UserInterface.h"
 
 QPointer<TJacquardFrom> JacquardForm;
@@ -190,6 +195,7 @@ TJacquardFrom::TJacquardFrom(TDM& dm, TJacquardDesign* design, QWidget* parent)
     DesignPress(b, m, x, y);
   };
   zmec_->OnImageMouseMove = [this](TDrawDown*, Qt::KeyboardModifiers m, int x, int y, bool, bool) {
+    PointerOverDesign(m, x, y);
     // A move with a button held acts as a press of it, so a drag draws or picks.
     if (held_ == Qt::LeftButton || held_ == Qt::RightButton) DesignPress(held_, m, x, y);
   };
@@ -208,6 +214,22 @@ TJacquardFrom::TJacquardFrom(TDM& dm, TJacquardDesign* design, QWidget* parent)
                                  b == Qt::RightButton ? TLattageButton::Right : TLattageButton::Left,
                                  m & Qt::ControlModifier, keyC_, m & Qt::AltModifier, weftDrag_));
     DrawWeftPatternView();
+  };
+  zmec_->OnImageDragOver = [this](TDrawDown*, const QMimeData* data, int, int, bool& accept) {
+    const TFabricDocument& d = dm_.Doc();
+    const int kind = d.JacquardFabricKind;
+    accept = data && data->hasFormat(WeaveMimeType) && (kind == 2 || kind == 3 || JfHolds(d.DesignImage));
+  };
+  zmec_->OnImageDragDrop = [this](TDrawDown*, const QMimeData* data, int x, int y) {
+    std::string name;
+    TBytes picture;
+    if (ReadWeaveMimeData(data, name, picture)) DropWeave(x, y, name, picture);
+  };
+  warp_->OnImageMouseMove = [](TDrawDown*, Qt::KeyboardModifiers, int x, int, bool, bool) {
+    MainWindowHooks().SetStatusText(1, "Corde : " + std::to_string(x + 1));
+  };
+  weft_->OnImageMouseMove = [this](TDrawDown*, Qt::KeyboardModifiers, int x, int y, bool, bool) {
+    MainWindowHooks().SetStatusText(1, WeftStatusText(dm_.Doc(), x, y));
   };
   weft_->OnImageMouseUp = [this](TDrawDown*, Qt::MouseButton, Qt::KeyboardModifiers, int, int, bool, bool) {
     weftDrag_ = {};
@@ -274,6 +296,37 @@ void TJacquardFrom::RemoveWefts(const std::array<bool, 16>& mask) {
   design_->RemoveMarkedLats(PickRemovalFirstLine, PickRemovalLastLine);
   dm_.SetModified(true);
   DrawWeftPatternView();
+}
+
+bool TJacquardFrom::DropWeave(int x, int y, const std::string& name, const std::vector<std::uint8_t>& picture) {
+  TFabricDocument& d = dm_.Doc();
+  TZDataBitMap loaded;
+  if (!LoadWeavePicture(picture, -1, -1, loaded)) return false;
+  const int kind = d.JacquardFabricKind;
+  int colour = 0;
+  if (kind != 2 && kind != 3) {
+    if (!JfHolds(d.DesignImage)) return false;
+    const TZDataBitMap& img = *d.DesignImage;
+    if (x < 0 || y < 0 || x >= img.Width() || y >= img.Height()) return false;
+    colour = img.GetByte(x, img.Height() - 1 - y);
+  }
+  auto weave = std::make_shared<TDibImage>();
+  weave->CreateDib(loaded.Width(), loaded.Height(), 8, BI_RGB, 256);
+  weave->SetGreyPalette();
+  for (int r = 0; r < loaded.Height(); ++r)
+    for (int c = 0; c < loaded.Width(); ++c) weave->SetByte(c, r, loaded.GetByte(c, r));
+  d.JacquardCellWeaves[std::size_t(colour)][0][0] = weave;
+  d.JacquardCellWeaveNames[std::size_t(colour)][0][0] = name;
+  if (kind == 1 || kind == 4) {
+    d.CompoundWeaveColours[std::size_t(colour)] = true;
+    dm_.NotifyObservers([](IFabricObserver& o) { o.BuildLisageGrid(); });
+  } else {
+    dm_.NotifyObservers([](IFabricObserver& o) { o.RepaintJacquardGrid(); });
+  }
+  dm_.SetModified(true);
+  Regenerate();
+  dm_.NotifyObservers([](IFabricObserver& o) { o.RefreshCartonViews(); });
+  return true;
 }
 
 void TJacquardFrom::keyPressEvent(QKeyEvent* e) {
@@ -395,6 +448,26 @@ void TJacquardFrom::BuildPalette() {
   }
   palette_->setFixedWidth(int(palette_->Colours.size()) * JfPaletteCell + 5);
   palette_->update();
+}
+
+void TJacquardFrom::PointerOverDesign(Qt::KeyboardModifiers m, int x, int y) {
+  int cursor = 0;
+  if (m & Qt::ControlModifier) cursor = 315;
+  else if (m & Qt::AltModifier) cursor = 316;
+  else if (!lock_->isChecked() && point_->isChecked()) cursor = 320;
+  else if (!lock_->isChecked() && pipette_->isChecked()) cursor = 346;
+  zmec_->Image()->setCursor(cursor ? ScreenCursor(cursor) : QCursor());
+  const TFabricDocument& d = dm_.Doc();
+  if (!JfHolds(d.DesignImage)) return;
+  const TZDataBitMap& img = *d.DesignImage;
+  if (x < 0 || y < 0 || x >= img.Width() || y >= img.Height()) {
+    MainWindowHooks().SetStatusText(1, "");
+    return;
+  }
+  std::string text = "Corde : " + std::to_string(x + 1) + "  Coup : " + std::to_string(y + 1);
+  if (d.JacquardFabricKind != 3 && img.PixelFormat() == pf8bit)
+    text += " Couleur : " + std::to_string(img.GetByte(x, img.Height() - 1 - y) + 1);
+  MainWindowHooks().SetStatusText(1, text);
 }
 
 void TJacquardFrom::DesignPress(Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {

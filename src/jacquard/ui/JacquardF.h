@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "document/FabricObserver.h"
 #include "jacquard/PointPaperEdit.h"
@@ -38,6 +40,8 @@ public:
   // The dialogs' OK, after they set the exchange variables.
   void InsertBand();
   void RemoveWefts(const std::array<bool, 16>& mask);
+  // A library weave dropped on design cell (x, line y); false when refused.
+  bool DropWeave(int x, int y, const std::string& name, const std::vector<std::uint8_t>& picture);
   QLabel* SizeLabel() const { return sizeLabel_; }
 
   int DesignZoom() const { return designZoom_; }
@@ -66,6 +70,7 @@ protected:
   void keyReleaseEvent(QKeyEvent* e) override;
 
 private:
+  void PointerOverDesign(Qt::KeyboardModifiers m, int x, int y);
   void DesignPress(Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y);
   void DesignRelease(Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y);
   void Regenerate();

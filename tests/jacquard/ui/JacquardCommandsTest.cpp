@@ -4,6 +4,7 @@
 #include "jacquard/ui/JacquardF.h"
 #include "jacquard/ui/PointPaperDialogsF.h"
 #include <QLabel>
+#include "jacquard/WeavePicture.h"
 
 #include <gtest/gtest.h>
 
@@ -316,6 +317,25 @@ TEST_F(JacquardCommands, PointPaperWindowDrawsPicksScrollsZoomsAndCloses) {
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
   ForceDirectories(WEAVE_SCREENSHOTS_DIR);
   EXPECT_TRUE(f->grab().save(QString::fromStdString(std::string(WEAVE_SCREENSHOTS_DIR) + "/point-paper.png")));
+
+  // A library weave dropped on a cell of colour 4 of a complex design makes the colour compound;
+  // on a shaded design it replaces the single weave wherever it lands.
+  TZDataBitMap twill;
+  AllocateWeave(twill, 4, 4, WeaveWeftUp);
+  const TBytes picture = WeavePictureBytes(twill);
+  d.JacquardFabricKind = 1;
+  int x4 = 0;
+  while (cell(x4, 10) != 4) ++x4;
+  ASSERT_TRUE(f->DropWeave(x4, 10, "Serge", picture));
+  EXPECT_TRUE(d.CompoundWeaveColours[4]);
+  EXPECT_EQ(d.JacquardCellWeaveNames[4][0][0], "Serge");
+  ASSERT_TRUE(d.JacquardCellWeaves[4][0][0]);
+  EXPECT_EQ(d.JacquardCellWeaves[4][0][0]->GetWidth(), 4);
+  EXPECT_FALSE(f->DropWeave(-1, 10, "Hors", picture));
+  d.JacquardFabricKind = 2;
+  ASSERT_TRUE(f->DropWeave(-5, -5, "Unique", picture));
+  EXPECT_EQ(d.JacquardCellWeaveNames[0][0][0], "Unique");
+  d.JacquardFabricKind = 0;
 
   // Closing after the card was applied asks once about the card.
   d.FinalWeaveApplied = true;
