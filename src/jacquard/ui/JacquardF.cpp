@@ -23,6 +23,8 @@
 #include "jacquard/WeavePicture.h"
 #include "imaging/DibImage.h"
 #include "imaging/zview/ui/ZCursors.h"
+#include "imaging/zview/ui/ZImageBox.h"
+#include "imaging/zview/ZBitmapControl.h"
 #include "platform/UserInterface.h"
 
 QPointer<TJacquardFrom> JacquardForm;
@@ -89,6 +91,10 @@ TJacquardFrom::TJacquardFrom(TDM& dm, TJacquardDesign* design, QWidget* parent)
   top->setContentsMargins(0, 0, 0, 0);
   auto* bar = new QToolBar(this);
   bar->setObjectName("SpTBXToolbar3");
+  globalView_ = bar->addAction("Vue globale");
+  globalView_->setObjectName("ActGlobalvueMEC");
+  globalView_->setToolTip("Afficher la vue globale");
+  globalView_->setCheckable(true);
   zoomBar_ = new QSlider(Qt::Horizontal, bar);
   zoomBar_->setObjectName("MECZoomTB");
   zoomBar_->setRange(1, 16);
@@ -155,6 +161,41 @@ TJacquardFrom::TJacquardFrom(TDM& dm, TJacquardDesign* design, QWidget* parent)
     LayoutViews();
   });
   connect(lock_, &QAction::toggled, this, [this] { UpdateActions(); });
+  globalPanel_ = new QWidget(this, Qt::Tool);
+  globalPanel_->setObjectName("MECGlobalPanel");
+  globalPanel_->setWindowTitle("Vue Globale");
+  globalPanel_->resize(300, 240);
+  globalPanel_->move(300, 300);
+  auto* gl = new QVBoxLayout(globalPanel_);
+  gl->setContentsMargins(0, 0, 0, 0);
+  zGlobal_ = new TZImageBox(globalPanel_);
+  zGlobal_->setObjectName("ZGlobalMEC");
+  gl->addWidget(zGlobal_);
+  connect(globalView_, &QAction::toggled, this, [this](bool on) { SetOverviewVisible(on); });
+  TZBitmapControl& overview = zGlobal_->Image();
+  overview.OnDMouseDown = [this](TZComponent*, TMouseButton b, TShiftState, double x, double y) {
+    const TCellRect& r = zmec_->ViewRect;
+    if (b != mbLeft || x < r.X1 || x >= r.X2 || y < r.Y1 || y >= r.Y2) return;
+    globalDragging_ = true;
+    globalDragX_ = int(x);
+    globalDragY_ = int(y);
+    zGlobal_->setCursor(ScreenCursor(253));
+  };
+  overview.OnDMouseMove = [this](TZComponent*, TShiftState s, double x, double y) {
+    if (globalDragging_ && (s & ssLeft)) {
+      OverviewDragBy(int(x) - globalDragX_, int(y) - globalDragY_);
+      globalDragX_ = int(x);
+      globalDragY_ = int(y);
+      return;
+    }
+    const TCellRect& r = zmec_->ViewRect;
+    const bool inside = x >= r.X1 && x < r.X2 && y >= r.Y1 && y < r.Y2;
+    zGlobal_->setCursor(inside ? ScreenCursor(252) : QCursor());
+  };
+  overview.OnDMouseUp = [this](TZComponent*, TMouseButton, TShiftState, double, double) {
+    globalDragging_ = false;
+    zGlobal_->setCursor(QCursor());
+  };
   connect(insertBand_, &QAction::triggered, this, [this] {
     const TFabricDocument& d = dm_.Doc();
     if (!JfHolds(d.DesignImage) || d.DesignImage->PixelFormat() != pf8bit) return;
@@ -450,6 +491,28 @@ void TJacquardFrom::BuildPalette() {
   palette_->update();
 }
 
+void TJacquardFrom::SetOverviewVisible(bool visible) {
+  TFabricDocument& d = dm_.Doc();
+  if (visible && JfHolds(d.DesignImage)) {
+    zGlobal_->SetBitmap(d.DesignImage.get());
+    globalPanel_->show();
+    zGlobal_->Image().FitToWindow();
+  } else {
+    zGlobal_->SetBitmap(nullptr);
+    globalPanel_->hide();
+  }
+}
+
+void TJacquardFrom::OverviewDragBy(int dx, int dy) {
+  int warp = warp_->Position(), weft = weft_->Position();
+  PointPaperOverviewDrag(warp, weft, dx, dy, warp_->Max(), weft_->Max());
+  warp_->SetPosition(warp);
+  weft_->SetPosition(weft);
+  zmec_->SetOffsetX(warp_->Position());
+  zmec_->SetOffsetY(weft_->Position());
+  RepaintDesignViews();
+}
+
 void TJacquardFrom::PointerOverDesign(Qt::KeyboardModifiers m, int x, int y) {
   int cursor = 0;
   if (m & Qt::ControlModifier) cursor = 315;
@@ -524,6 +587,7 @@ void TJacquardFrom::resizeEvent(QResizeEvent* e) {
 }
 
 void TJacquardFrom::closeEvent(QCloseEvent* e) {
+  SetOverviewVisible(false);
   if (design_ && dm_.Doc().FinalWeaveApplied) {
     design_->AskClearFinalWeave();
     dm_.Doc().FinalWeaveApplied = false;

@@ -40,6 +40,10 @@ public:
   // The dialogs' OK, after they set the exchange variables.
   void InsertBand();
   void RemoveWefts(const std::array<bool, 16>& mask);
+  // The design overview ("Vue Globale") and its drag of the shown rectangle.
+  QWidget* MECGlobalPanel() const { return globalPanel_; }
+  void SetOverviewVisible(bool visible);
+  void OverviewDragBy(int dx, int dy);
   // A library weave dropped on design cell (x, line y); false when refused.
   bool DropWeave(int x, int y, const std::string& name, const std::vector<std::uint8_t>& picture);
   QLabel* SizeLabel() const { return sizeLabel_; }
@@ -92,6 +96,11 @@ private:
   QAction* insertBand_ = nullptr;
   QAction* removeWeft_ = nullptr;
   bool keyC_ = false;
+  QWidget* globalPanel_ = nullptr;
+  class TZImageBox* zGlobal_ = nullptr;
+  QAction* globalView_ = nullptr;
+  bool globalDragging_ = false;
+  int globalDragX_ = 0, globalDragY_ = 0;
   int designZoom_ = 8;
   int currentPaletteIndex_ = 0;
   bool closing_ = false;

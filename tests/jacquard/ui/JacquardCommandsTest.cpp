@@ -309,6 +309,15 @@ TEST_F(JacquardCommands, PointPaperWindowDrawsPicksScrollsZoomsAndCloses) {
   int pos = 7;
   f->ZEchLatWarp()->OnScroll(f->ZEchLatWarp(), TScrollCode{}, pos);
   EXPECT_EQ(mec->OffsetX(), 7);
+  // A drag in the overview 3 right and 2 down: 3 ends on, 2 lines back down the design.
+  f->ZEchLatWeft()->SetPosition(10);
+  f->SetOverviewVisible(true);
+  EXPECT_TRUE(f->MECGlobalPanel()->isVisible());
+  f->OverviewDragBy(3, 2);
+  EXPECT_EQ(f->ZEchLatWarp()->Position(), 10);
+  EXPECT_EQ(f->ZEchLatWeft()->Position(), 8);
+  EXPECT_EQ(mec->OffsetY(), 8);
+  f->SetOverviewVisible(false);
   // Ctrl-release at the top zoom changes nothing.
   f->SetDesignZoom(16);
   mec->OnImageMouseUp(mec, Qt::LeftButton, Qt::ControlModifier, 3, 3, false, false);
