@@ -84,7 +84,8 @@ private:
 };
 
 TJacquardFrom::TJacquardFrom(TDM& dm, TJacquardDesign* design, QWidget* parent)
-    : QWidget(parent), dm_(dm), design_(design) {
+    : QWidget(parent), dm_(dm), design_(design), colours_(dm) {
+  InitColours();
   setObjectName("JacquardForm");
   setWindowTitle("Mise en carte");
   auto* top = new QVBoxLayout(this);
@@ -147,6 +148,7 @@ TJacquardFrom::TJacquardFrom(TDM& dm, TJacquardDesign* design, QWidget* parent)
     v->SetScale(designZoom_);
     v->OnImagePaintStage = [](TDrawDown* d, QPainter& p, int stage) { JfGridLines(d, p, stage); };
   }
+  weft_->OnImagePaintStage = [this](TDrawDown*, QPainter& p, int stage) { PaintWeftOverlay(p, stage); };
   grid->addWidget(warp_, 0, 1);
   grid->addWidget(weft_, 1, 0);
   grid->addWidget(zmec_, 1, 1);
@@ -489,6 +491,33 @@ void TJacquardFrom::BuildPalette() {
   }
   palette_->setFixedWidth(int(palette_->Colours.size()) * JfPaletteCell + 5);
   palette_->update();
+}
+
+void TJacquardFrom::PaintWeftOverlay(QPainter& p, int stage) {
+  const int sc = weft_->Scale();
+  if (stage != 2 || sc < 4 || closing_) return;
+  const TFabricDocument& d = dm_.Doc();
+  const int rows = weft_->Row(), h = rows * sc;
+  p.setPen(QColor::fromRgba(JfGridNavy));
+  for (int y = 0; y <= rows; ++y) p.drawLine(0, y * sc, 12 * sc, y * sc);
+  for (int x = 0; x <= 12; ++x) {
+    p.setPen(QColor::fromRgba(x == 10 ? 0xFFFF0000 : JfGridNavy));
+    p.drawLine(x * sc, 0, x * sc, h);
+  }
+  if (!JfHolds(d.DesignPickStrip)) return;
+  const TZDataBitMap& s = *d.DesignPickStrip;
+  const int inset = sc / 3;
+  for (int r = 0; r < rows; ++r) {
+    const int line = weft_->Position() + r;
+    if (line >= s.Height() || std::size_t(line) >= d.LatTable.size()) break;
+    const int mapRow = s.Height() - 1 - line, y = (rows - 1 - r) * sc;
+    for (int slot = 0; slot < 10 && s.GetByte(slot, mapRow) != StripCodeEnd; ++slot) {
+      if (s.GetByte(slot, mapRow) == EmptyPickCode) break;
+      const int lat = d.LatTable[std::size_t(line)].size() > std::size_t(slot) ? d.LatTable[std::size_t(line)][std::size_t(slot)] : 0;
+      p.fillRect(QRect(slot * sc + inset, y + inset, sc - 2 * inset, sc - 2 * inset),
+                 QColor::fromRgba(colours_.DrawingPalette32[std::size_t(16 + (lat & 15))]));
+    }
+  }
 }
 
 void TJacquardFrom::SetOverviewVisible(bool visible) {

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "dobby/TechSection.h"
 #include "document/FabricObserver.h"
 #include "jacquard/PointPaperEdit.h"
 
 class QAction;
+class QPainter;
 class QLabel;
 class QSlider;
 class TDM;
@@ -63,6 +65,8 @@ public:
   void JacquardLayoutViews() override { LayoutViews(); }
   void BuildPalette();
   void UpdateActions();
+  // The view colours, the technical section's own set-up.
+  void InitColours() { colours_.InitColours(); }
 
   // IFabricObserver
   void CloseFabricWindows() override;
@@ -106,6 +110,8 @@ private:
   bool closing_ = false;
   Qt::MouseButton held_ = Qt::NoButton;
   TWeftDrag weftDrag_;
+  TTechSection colours_;
+  void PaintWeftOverlay(QPainter& p, int stage);
 };
 
 extern QPointer<TJacquardFrom> JacquardForm;
