@@ -435,13 +435,17 @@ void TJacquardFrom::DrawDesignView() {
   if (JfHolds(d.DesignImage) && !bmp.isNull()) {
     const TZDataBitMap& m = *d.DesignImage;
     const TPalArray& pal = m.Palette();
+    std::array<QRgb, 256> lut;
+    for (int i = 0; i < 256; ++i) lut[std::size_t(i)] = JfColour(pal, i);
     const int x0 = warp_->Position();
     const int y1 = m.Height() - (weft_->Position() + bmp.height());
+    const int n = std::max(0, std::min(bmp.width(), m.Width() - x0));
     for (int r = 0; r < bmp.height(); ++r) {
       const int y = y1 + r;
-      if (y < 0 || y >= m.Height()) continue;
+      if (y < 0 || y >= m.Height() || n == 0) continue;
       auto* line = reinterpret_cast<QRgb*>(bmp.scanLine(r));
-      for (int c = 0; c < bmp.width() && x0 + c < m.Width(); ++c) line[c] = JfColour(pal, m.GetByte(x0 + c, y));
+      const std::uint8_t* src = m.Row0() + static_cast<std::ptrdiff_t>(y) * m.Stride() + x0;
+      for (int c = 0; c < n; ++c) line[c] = lut[src[c]];
     }
     zmec_->SetViewRect(TCellRect{x0, y1, x0 + bmp.width(), y1 + bmp.height()});
   }
