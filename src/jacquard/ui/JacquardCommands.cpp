@@ -72,7 +72,6 @@ TJacquardFrom* ShowPointPaperForm(TMainForm& form, TDM& dm) {
   JacquardForm = f;
   QMdiSubWindow* sub = form.DocumentArea()->addSubWindow(f);
   sub->setAttribute(Qt::WA_DeleteOnClose);
-  f->setAttribute(Qt::WA_DeleteOnClose);
   sub->setWindowTitle(f->windowTitle());
   form.ShowMaximizedDocumentWindow(sub);
   f->LayoutViews();
