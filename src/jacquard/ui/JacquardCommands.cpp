@@ -1,12 +1,15 @@
 #include "jacquard/ui/JacquardCommands.h"
 
 #include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QObject>
 
 #include "document/DM.h"
 #include "document/formats/RasterParts.h"
 #include "imaging/ZDataBitMap.h"
 #include "jacquard/JacquardDesign.h"
+#include "jacquard/ui/JacquardF.h"
 #include "jacquard/ui/RedistLattageF.h"
 #include "platform/UserInterface.h"
 #include "shell/ui/FineTrackBar.h"
@@ -60,6 +63,21 @@ void FillCardOptions(TMainForm& form, TCardOptions& options) {
 
 }  // namespace
 
+TJacquardFrom* ShowPointPaperForm(TMainForm& form, TDM& dm) {
+  if (JacquardForm) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(JacquardForm->parentWidget())) form.DocumentArea()->setActiveSubWindow(sub);
+    return JacquardForm;
+  }
+  auto* f = new TJacquardFrom(dm, JacquardDesignOf(form));
+  JacquardForm = f;
+  QMdiSubWindow* sub = form.DocumentArea()->addSubWindow(f);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->setWindowTitle(f->windowTitle());
+  form.ShowMaximizedDocumentWindow(sub);
+  f->LayoutViews();
+  return f;
+}
+
 TJacquardDesign* JacquardDesignOf(TMainForm& form) {
   auto* holder = form.findChild<QObject*>(JacquardHolderName, Qt::FindDirectChildrenOnly);
   return holder ? &static_cast<TJacquardHolder*>(holder)->Design : nullptr;
@@ -70,6 +88,8 @@ void AttachJacquardCommands(TMainForm& form, TDM& dm) {
   TJacquardDesign& design = holder->Design;
   TMainActions& A = form.Actions();
   auto hasDesign = [&dm] { return dm.Doc().JacquardMode && RasterHoldsData(dm.Doc().DesignImage.get()); };
+  A.Attach("ActShowMiseEnCarte", [&form, &dm](QAction*) { ShowPointPaperForm(form, dm); });
+  A.AttachUpdate("ActShowMiseEnCarte", [hasDesign](QAction* a) { a->setEnabled(hasDesign()); });
 
   A.Attach("ActGenererCarton", [&design, &form](QAction*) {
     FillCardOptions(form, design.CardOptions);

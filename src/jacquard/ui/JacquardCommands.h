@@ -7,8 +7,11 @@
 class TDM;
 class TMainForm;
 class TJacquardDesign;
+class TJacquardFrom;
 
 // Attaches the handlers; the design lives as long as the form.
 void AttachJacquardCommands(TMainForm& form, TDM& dm);
 // The design attached to form, or null.
 TJacquardDesign* JacquardDesignOf(TMainForm& form);
+// Opens the point-paper window, or brings the open one forward.
+TJacquardFrom* ShowPointPaperForm(TMainForm& form, TDM& dm);

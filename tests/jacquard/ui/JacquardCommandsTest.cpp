@@ -1,5 +1,11 @@
 #include "jacquard/ui/JacquardCommands.h"
 
+#include "dobby/DrawDown.h"
+#include "jacquard/ui/JacquardF.h"
+#include "jacquard/ui/PointPaperDialogsF.h"
+#include <QLabel>
+#include "jacquard/WeavePicture.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -215,3 +221,137 @@ TEST_F(JacquardCommands, ShadedKindWithDoubleFaceFromTheRibbonDoublesThePicks) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 400 x 300 design in five distinct colours, in stripes of colour x / 10 mod 5.
+void PointPaperStripes(TFabricDocument& d) {
+  jacfix::Design(d, 400, 300, 5);
+  TPalArray pal = {TPalEntry{230, 40, 40, 0}, TPalEntry{40, 160, 40, 0}, TPalEntry{40, 40, 220, 0},
+                   TPalEntry{240, 200, 40, 0}, TPalEntry{250, 250, 250, 0}};
+  auto m = std::make_shared<TZDataBitMap>();
+  m->AllocateInMemory(400, 300, pf8bit, false, pal);
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x) m->SetByte(x, y, std::uint8_t((x / 10 + y / 15) % 5));
+  d.DesignImage = m;
+}
+
+}  // namespace
+
+TEST_F(JacquardCommands, PointPaperWindowDrawsPicksScrollsZoomsAndCloses) {
+  ASSERT_TRUE(dm_->LoadFabricFile(fabric_)) << (ui_.Messages.empty() ? "" : ui_.Messages[0]);
+  TFabricDocument& d = dm_->Doc();
+  // A card of the fixture, so that the close has one to ask about.
+  QApplication::processEvents();
+  form_->Actions().RunUpdates();
+  Action("ActDamasse")->trigger();
+  Action("ActGenererCarton")->trigger();
+  ASSERT_TRUE(d.FinalWeaveMap) << (ui_.Messages.empty() ? "" : ui_.Messages[0]);
+  PointPaperStripes(d);
+  form_->Actions().RunUpdates();
+  QAction* show = Action("ActShowMiseEnCarte");
+  ASSERT_TRUE(show && show->isEnabled());
+  show->trigger();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  QPointer<TJacquardFrom> f = JacquardForm;
+  ASSERT_TRUE(f);
+  TDrawDown* mec = f->ZMEC();
+  ASSERT_GT(mec->Column(), 10);
+  ASSERT_GT(f->ZEchLatWarp()->Max(), 0);
+  auto cell = [&](int x, int line) { return int(d.DesignImage->GetByte(x, 299 - line)); };
+
+  // Locked at start: a press edits nothing and the tools are off.
+  EXPECT_FALSE(f->ActPoint()->isEnabled());
+  EXPECT_FALSE(f->ActPipette()->isEnabled());
+  const int before = cell(0, 0);
+  mec->OnImageMouseDown(mec, Qt::LeftButton, {}, 0, 0, false, false);
+  mec->OnImageMouseUp(mec, Qt::LeftButton, {}, 0, 0, false, false);
+  EXPECT_EQ(cell(0, 0), before);
+  EXPECT_EQ(f->CurrentPaletteIndex(), 0);
+
+  f->ActLockdrawing()->setChecked(false);
+  EXPECT_TRUE(f->ActPoint()->isEnabled());
+  f->ActRealTimeUpdate()->setChecked(true);
+  int regenerations = 0;
+  f->OnRegenerate = [&] { ++regenerations; };
+  // A right press picks; a left drag over five cells draws them, one regeneration at the release.
+  mec->OnImageMouseDown(mec, Qt::RightButton, {}, 25, 0, false, false);
+  mec->OnImageMouseUp(mec, Qt::RightButton, {}, 25, 0, false, false);
+  EXPECT_EQ(f->CurrentPaletteIndex(), cell(25, 0));
+  EXPECT_EQ(regenerations, 0);
+  f->SetCurrentPaletteIndex(3);
+  mec->OnImageMouseDown(mec, Qt::LeftButton, {}, 30, 5, false, false);
+  for (int x = 31; x < 35; ++x) {
+    mec->OnImageMouseMove(mec, {}, x, 5, false, false);
+    EXPECT_EQ(regenerations, 0);
+  }
+  mec->OnImageMouseUp(mec, Qt::LeftButton, {}, 34, 5, false, false);
+  for (int x = 30; x < 35; ++x) EXPECT_EQ(cell(x, 5), 3) << x;
+  EXPECT_EQ(regenerations, 1);
+
+  // A band of 2 lines in colour 2 after line 3: the views and the size follow.
+  BandInsertRows = true;
+  BandInsertAfterRow = 3;
+  BandInsertRowCount = 2;
+  BandInsertFillColour = 2;
+  f->InsertBand();
+  ASSERT_EQ(d.DesignImage->Height(), 302);
+  EXPECT_EQ(f->SizeLabel()->text(), "400 X 302");
+  EXPECT_EQ(int(d.DesignImage->GetByte(0, 301 - 3)), 2);
+  EXPECT_EQ(int(d.DesignImage->GetByte(30, 301 - 7)), 3);
+  BandInsertRowCount = 60000;
+  f->InsertBand();
+  EXPECT_EQ(d.DesignImage->Height(), 302);
+  EXPECT_EQ(ui_.Messages.back(), PointPaperMessage("IDS_45"));
+
+  // The warp pattern's scroll moves the point paper with it.
+  f->ZEchLatWarp()->SetPosition(7);
+  int pos = 7;
+  f->ZEchLatWarp()->OnScroll(f->ZEchLatWarp(), TScrollCode{}, pos);
+  EXPECT_EQ(mec->OffsetX(), 7);
+  // A drag in the overview 3 right and 2 down: 3 ends on, 2 lines back down the design.
+  f->ZEchLatWeft()->SetPosition(10);
+  f->SetOverviewVisible(true);
+  EXPECT_TRUE(f->MECGlobalPanel()->isVisible());
+  f->OverviewDragBy(3, 2);
+  EXPECT_EQ(f->ZEchLatWarp()->Position(), 10);
+  EXPECT_EQ(f->ZEchLatWeft()->Position(), 8);
+  EXPECT_EQ(mec->OffsetY(), 8);
+  f->SetOverviewVisible(false);
+  // Ctrl-release at the top zoom changes nothing.
+  f->SetDesignZoom(16);
+  mec->OnImageMouseUp(mec, Qt::LeftButton, Qt::ControlModifier, 3, 3, false, false);
+  EXPECT_EQ(f->DesignZoom(), 16);
+  f->SetDesignZoom(8);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  ForceDirectories(WEAVE_SCREENSHOTS_DIR);
+  EXPECT_TRUE(f->grab().save(QString::fromStdString(std::string(WEAVE_SCREENSHOTS_DIR) + "/point-paper.png")));
+
+  // A library weave dropped on a cell of colour 4 of a complex design makes the colour compound;
+  // on a shaded design it replaces the single weave wherever it lands.
+  TZDataBitMap twill;
+  AllocateWeave(twill, 4, 4, WeaveWeftUp);
+  const TBytes picture = WeavePictureBytes(twill);
+  d.JacquardFabricKind = 1;
+  int x4 = 0;
+  while (cell(x4, 10) != 4) ++x4;
+  ASSERT_TRUE(f->DropWeave(x4, 10, "Serge", picture));
+  EXPECT_TRUE(d.CompoundWeaveColours[4]);
+  EXPECT_EQ(d.JacquardCellWeaveNames[4][0][0], "Serge");
+  ASSERT_TRUE(d.JacquardCellWeaves[4][0][0]);
+  EXPECT_EQ(d.JacquardCellWeaves[4][0][0]->GetWidth(), 4);
+  EXPECT_FALSE(f->DropWeave(-1, 10, "Hors", picture));
+  d.JacquardFabricKind = 2;
+  ASSERT_TRUE(f->DropWeave(-5, -5, "Unique", picture));
+  EXPECT_EQ(d.JacquardCellWeaveNames[0][0][0], "Unique");
+  d.JacquardFabricKind = 0;
+
+  // Closing after the card was applied asks once about the card.
+  d.FinalWeaveApplied = true;
+  ui_.Questions.clear();
+  ui_.DefaultAnswer = TAnswer::No;
+  f->parentWidget()->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(ui_.Questions.size(), 1u);
+  EXPECT_FALSE(JacquardForm);
+}
