@@ -45,9 +45,8 @@ std::string FinderText(const char* key, const char* fallback) {
 }
 
 QColor FinderDisplayColour(long double L, long double a, long double b) {
-  auto byte = [](long double v) { return std::uint8_t(std::clamp<long double>(std::nearbyint(v), 0, 255)); };
   std::uint8_t r = 128, g = 128, bl = 128;
-  if (DisplayProfile) DisplayProfile->LabToRGB(byte(L * 2.55L), byte(a + 128), byte(b + 128), r, g, bl);
+  if (DisplayProfile) DisplayProfile->LabToRGB(EncodeLabL(float(L)), EncodeLabAB(float(a)), EncodeLabAB(float(b)), r, g, bl);
   return QColor(r, g, bl);
 }
 

@@ -39,8 +39,8 @@ std::array<std::uint8_t, 3> SheetPrinterRgb(long double L, long double a, long d
 // The byte-encoded Lab of the gradient's tiles through the printer profile.
 std::array<std::uint8_t, 3> SheetPrinterRgbFromBytes(long double L, long double a, long double b) {
   std::array<std::uint8_t, 3> rgb{255, 255, 255};
-  auto byte = [](long double v) { return std::uint8_t(std::clamp<long double>(std::nearbyint(v), 0, 255)); };
-  if (PrinterProfile) PrinterProfile->LabToRGB(byte(L * 2.55L), byte(a + 128), byte(b + 128), rgb[0], rgb[1], rgb[2]);
+  if (PrinterProfile)
+    PrinterProfile->LabToRGB(EncodeLabL(float(L)), EncodeLabAB(float(a)), EncodeLabAB(float(b)), rgb[0], rgb[1], rgb[2]);
   return rgb;
 }
 
