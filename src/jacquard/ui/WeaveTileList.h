@@ -8,15 +8,10 @@
 #include <string>
 
 #include "platform/BinaryStream.h"
+#include "shell/ui/WeaveMimeData.h"
 
 class QMimeData;
 class TDataSet;
-
-// The drag type of a library weave.
-inline constexpr const char* WeaveMimeType = "application/x-vexa-weave";
-QMimeData* NewWeaveMimeData(const std::string& name, const TBytes& picture);
-// False when data holds no library weave.
-bool ReadWeaveMimeData(const QMimeData* data, std::string& name, TBytes& picture);
 
 class TWeaveTileList : public QListWidget {
   Q_OBJECT
