@@ -118,6 +118,7 @@ TDegSeqForm::TDegSeqForm(TDM& dm, TMainForm* mainForm, QWidget* parent)
   pb_->setTextVisible(false);
   posLabel_ = new QLabel(this);
   posLabel_->setObjectName("poslabel");
+  posLabel_->setMinimumWidth(posLabel_->fontMetrics().horizontalAdvance("Thread 50000 / 50000"));
   positions->addWidget(pb_, 1);
   positions->addWidget(posLabel_);
   layout->addLayout(positions);

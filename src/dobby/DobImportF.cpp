@@ -89,7 +89,7 @@ TDobImportForm::TDobImportForm(TDM& dm, TMainForm* mainForm, QWidget* parent)
   labelTrame_->setObjectName("LabelTrame");
   imgChaine_->setObjectName("ImgViewChaine");
   imgTrame_->setObjectName("ImgViewTrame");
-  resize(420, 260);
+  resize(560, 280);
 
   connect(actOpen_, &QAction::triggered, this, [this] { RunGuarded([this] { ActOpenExecute(); }); });
   connect(actImport_, &QAction::triggered, this, [this] { RunGuarded([this] { ActImportSequenceExecute(); }); });
