@@ -503,6 +503,7 @@ void TMainForm::StopMECServer() {
   if (mecServer_) mecServer_->Stop();
   mecServer_.reset();
 }
+
 IDocumentServices& TMainForm::Document() const { return document_ ? *document_ : *noDocument_; }
 
 bool TMainForm::OpenFabricFile(const QString& path) {
