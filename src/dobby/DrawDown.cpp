@@ -192,7 +192,7 @@ TBandDragState TDrawDown::HitBand(QPointF p) const {
 void TDrawDown::ImagePaint(QPainter& p) {
   p.fillRect(image_->rect(), palette().window());
   const int s = model_.Scale;
-  if (!bitmap_.isNull()) {
+  if (!bitmap_.isNull() && !(OnImagePaintCells && OnImagePaintCells(this, p))) {
     const QRect target(0, 0, bitmap_.width() * s, bitmap_.height() * s);
     // Scaled up, a premultiplied copy takes the engine's stretch path; the
     // plain one is converted span by span, several times the cost a frame.
