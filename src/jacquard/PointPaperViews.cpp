@@ -36,27 +36,38 @@ std::uint32_t PaletteArgb(const TPalArray& palette, int i) {
 }
 
 void PaintDesignCells(const TFabricDocument& doc, int x0, int line0, const TArgbRows& out) {
-  PpvFill(out, ArgbWhite);
-  if (!PpvHolds(doc.DesignImage)) return;
+  if (!PpvHolds(doc.DesignImage)) {
+    PpvFill(out, ArgbWhite);
+    return;
+  }
   const TZDataBitMap& m = *doc.DesignImage;
   const int h = m.Height();
-  const int first = std::max(0, x0), last = std::min(m.Width(), x0 + out.Width);
-  if (first >= last) return;
+  const int first = std::clamp(x0, 0, m.Width()), last = std::clamp(x0 + out.Width, first, m.Width());
   const bool rgb = m.PixelFormat() == pf24bit;
   const auto lut = PpvTable(m.Palette());
+  // Each pixel is written once: the cells, and white only beside and beyond them.
+  const int lead = std::min(out.Width, std::max(0, first - x0)), n = last - first;
   for (int r = 0; r < out.Height; ++r) {
+    std::uint32_t* row = out.Row(r);
     const int line = line0 + (out.Height - 1 - r);
-    if (line < 0 || line >= h) continue;
+    if (line < 0 || line >= h || n <= 0) {
+      std::fill_n(row, out.Width, ArgbWhite);
+      continue;
+    }
+    std::fill_n(row, lead, ArgbWhite);
     const std::uint8_t* src = m.Row0() + std::ptrdiff_t(h - 1 - line) * m.Stride();
-    std::uint32_t* dst = out.Row(r) + (first - x0);
+    std::uint32_t* dst = row + lead;
     if (rgb) {
       for (int x = first; x < last; ++x, ++dst) {
         const std::uint8_t* p = src + std::ptrdiff_t(x) * 3;
         *dst = 0xFF000000u | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
       }
     } else {
-      for (int x = first; x < last; ++x) *dst++ = lut[src[x]];
+      const std::uint8_t* s = src + first;
+      for (int i = 0; i < n; ++i) dst[i] = lut[s[i]];
+      dst += n;
     }
+    std::fill(dst, row + out.Width, ArgbWhite);
   }
 }
 

@@ -642,10 +642,17 @@ void TJacquardFrom::BuildPalette() {
 bool TJacquardFrom::PaintGridCells(TDrawDown* v, QPainter& p, QImage& cache) {
   const int s = v->Scale();
   QImage& cells = v->Bitmap();
-  if (s < 4 || cells.isNull()) return false;
-  const QSize size(cells.width() * s + 1, cells.height() * s + 1);
+  if (cells.isNull()) return false;
+  // The cells are opaque: drawn as RGB32 they are copied, not blended.
+  if (s == 1) {
+    const QImage opaque(cells.constBits(), cells.width(), cells.height(), cells.bytesPerLine(), QImage::Format_RGB32);
+    p.drawImage(0, 0, opaque);
+    return true;
+  }
+  const bool grid = s >= 4;
+  const QSize size(cells.width() * s + (grid ? 1 : 0), cells.height() * s + (grid ? 1 : 0));
   if (cache.size() != size) cache = QImage(size, QImage::Format_RGB32);
-  MagnifyCells(JfRows(cells), s, true, JfGridNavy, JfRows(cache));
+  MagnifyCells(JfRows(cells), s, grid, JfGridNavy, JfRows(cache));
   p.drawImage(0, 0, cache);
   return true;
 }
