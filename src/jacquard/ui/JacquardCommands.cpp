@@ -10,6 +10,7 @@
 #include "imaging/ZDataBitMap.h"
 #include "jacquard/JacquardDesign.h"
 #include "jacquard/ui/JacquardF.h"
+#include "jacquard/ui/PointPaperCommands.h"
 #include "jacquard/ui/RedistLattageF.h"
 #include "platform/UserInterface.h"
 #include "shell/ui/FineTrackBar.h"
@@ -90,6 +91,7 @@ void AttachJacquardCommands(TMainForm& form, TDM& dm) {
   auto hasDesign = [&dm] { return dm.Doc().JacquardMode && RasterHoldsData(dm.Doc().DesignImage.get()); };
   A.Attach("ActShowMiseEnCarte", [&form, &dm](QAction*) { ShowPointPaperForm(form, dm); });
   A.AttachUpdate("ActShowMiseEnCarte", [hasDesign](QAction* a) { a->setEnabled(hasDesign()); });
+  AttachPointPaperCommands(form, dm);
 
   A.Attach("ActGenererCarton", [&design, &form](QAction*) {
     FillCardOptions(form, design.CardOptions);
