@@ -10,8 +10,14 @@
 #include "platform/BinaryStream.h"
 #include "shell/ui/WeaveMimeData.h"
 
+class QImage;
 class QMimeData;
+class QPixmap;
 class TDataSet;
+
+// A weave's tile of size: fitted whole (zoom 0), or repeated over the tile
+// with each point zoom pixels wide.
+QPixmap WeaveTileIcon(const QImage& weave, QSize size, int zoom);
 
 class TWeaveTileList : public QListWidget {
   Q_OBJECT
@@ -26,6 +32,9 @@ public:
   // The row count the list's height asks for.
   static int RowCountFor(int height) { return height / 32 + 1; }
   int RowCount() const { return RowCountFor(viewport()->height()); }
+  // The weave library panel's zoom (1..10); 0, the start, fits each weave whole.
+  void SetZoom(int zoom);
+  int Zoom() const { return zoom_; }
 
 signals:
   // A row was clicked; the table is on its record.
@@ -40,4 +49,5 @@ protected:
 private:
   void MoveTableTo(QListWidgetItem* item);
   TDataSet* table_ = nullptr;
+  int zoom_ = 0;
 };
