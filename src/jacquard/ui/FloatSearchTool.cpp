@@ -8,9 +8,10 @@
 #include "jacquard/ui/FloatsPanel.h"
 #include "shell/FormTranslator.h"
 #include "shell/ui/IconStore.h"
+#include "shell/ui/QtText.h"
 
 TFloatSearchTool::TFloatSearchTool(TDM& dm, QWidget* form) : QObject(form), dm_(dm) {
-  const QString caption = QString::fromStdString(FormText("JacquardFrom", "ActFindFloat", "Recherche de flottés"));
+  const QString caption = Q(FormText("FloatsToolbar", "ActFindFloat", "Recherche de flottés"));
   findFloat_ = new QAction(GlyphIcon("search"), caption, this);
   findFloat_->setObjectName("ActFindFloat");
   findFloat_->setToolTip(caption);
