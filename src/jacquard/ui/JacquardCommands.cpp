@@ -11,6 +11,7 @@
 #include "jacquard/JacquardDesign.h"
 #include "jacquard/ui/JacquardF.h"
 #include "jacquard/ui/JacquardRibbonCommands.h"
+#include "jacquard/ui/PointPaperCommands.h"
 #include "jacquard/ui/RedistLattageF.h"
 #include "platform/UserInterface.h"
 #include "shell/ui/FineTrackBar.h"
@@ -91,6 +92,7 @@ void AttachJacquardCommands(TMainForm& form, TDM& dm) {
   auto hasDesign = [&dm] { return dm.Doc().JacquardMode && RasterHoldsData(dm.Doc().DesignImage.get()); };
   A.Attach("ActShowMiseEnCarte", [&form, &dm](QAction*) { ShowPointPaperForm(form, dm); });
   A.AttachUpdate("ActShowMiseEnCarte", [hasDesign](QAction* a) { a->setEnabled(hasDesign()); });
+  AttachPointPaperCommands(form, dm);
 
   A.Attach("ActGenererCarton", [&design, &form](QAction*) {
     FillCardOptions(form, design.CardOptions);

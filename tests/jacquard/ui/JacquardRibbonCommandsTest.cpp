@@ -257,29 +257,39 @@ TEST_F(JacquardRibbon, PanelActionsFoldAndUnfoldThePointPaperSidePanels) {
   for (auto name : {"ActShowMEC", "ActShowLisage", "Actshowfinalweave"}) EXPECT_FALSE(Act(name)->isEnabled()) << name;
 }
 
-TEST_F(JacquardRibbon, RealWindowShowsItsNamedPanelsThroughTheInterface) {
+TEST_F(JacquardRibbon, RealWindowFoldsItsOwnPanelsThroughTheInterface) {
   jacfix::Design(Doc(), 6, 4, 3);
   TJacquardFrom form(*dm_, JacquardDesignOf(*form_));
+  form.resize(1000, 600);
+  form.show();
+  QApplication::processEvents();
   IPointPaperWindow* w = PointPaperWindowOf(&form);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(PointPaperWindowOf(nullptr), nullptr);
-  // Panels the window does not have are none.
-  EXPECT_EQ(w->LisageSplitter(), nullptr);
-  // Named as the window names them, they are found with their companions.
-  auto* splitter = new QSplitter(&form);
-  splitter->setObjectName("SpTBXSplitter1");
-  auto* left = new QWidget;
-  left->setObjectName("PanelLeft");
-  auto* middle = new QWidget;
-  middle->setObjectName("PanelMiddle");
-  splitter->addWidget(left);
-  splitter->addWidget(middle);
-  auto* whisper = new TWhisperSplitter(splitter, left, &form);
-  EXPECT_EQ(w->LisageSplitter(), whisper);
-  EXPECT_EQ(w->FinalWeaveSplitter(), nullptr);
-  EXPECT_EQ(w->DesignPanel(), middle);
+  EXPECT_EQ(w->DesignPanel(), form.PanelMiddle());
+  EXPECT_EQ(w->LisageSplitter(), form.LeftSplitter());
+  EXPECT_EQ(w->FinalWeaveSplitter(), form.RightSplitter());
+  ASSERT_NE(w->LisageSplitter(), nullptr);
+  ASSERT_NE(w->FinalWeaveSplitter(), nullptr);
+  ribbon_->PointPaperWindow = [w] { return w; };
+  Updates();
+  Act("ActShowLisage")->trigger();
+  EXPECT_TRUE(form.LeftSplitter()->Folded());
+  EXPECT_FALSE(form.RightSplitter()->Folded());
+  Act("Actshowfinalweave")->trigger();
+  EXPECT_TRUE(form.RightSplitter()->Folded());
+  Updates();
+  EXPECT_FALSE(Act("ActShowLisage")->isChecked());
+  EXPECT_FALSE(Act("Actshowfinalweave")->isChecked());
+  Act("ActShowLisage")->trigger();
+  EXPECT_FALSE(form.LeftSplitter()->Folded());
+  Act("ActShowMEC")->trigger();
+  EXPECT_TRUE(form.PanelMiddle()->isHidden());
+  Act("ActShowMEC")->trigger();
+  EXPECT_FALSE(form.PanelMiddle()->isHidden());
   w->BuildLisageGrid();
   w->LayoutViews();
+  ribbon_->PointPaperWindow = [this]() -> IPointPaperWindow* { return windowOpen_ ? &window_ : nullptr; };
 }
 
 TEST_F(JacquardRibbon, AutomaticLattageNeedsTheWindowAndRedrawsTheWeftPattern) {
