@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "../document/YarnFileBytes.h"
+#include "colour/ColorLib.h"
 #include "document/DM.h"
+#include "document/DMServices.h"
 #include "document/formats/VirtualYarnPicture.h"
 #include "document/formats/YarnFile.h"
 #include "platform/Files.h"
@@ -338,6 +340,130 @@ TEST_F(ColourwayModelFixture, WarpYarnsGoToTheWeftSlotsOfTheGivenColourway) {
   EXPECT_EQ(d.ColourwayWeftColours[3][1], 301u);
   EXPECT_EQ(d.WeftYarnFiles[3][2], "");  // two weft slots
   EXPECT_EQ(d.WeftYarnFiles[2][0], "2-w0.fil");
+}
+
+// ---- drops ----
+
+// A yarn file of one colour (a plain yarn) under name.
+std::string PutPlainYarn(ColourwayModelFixture& f, const std::string& relative, const std::string& name) {
+  fixture::TYarn y;
+  y.Colours = 1;
+  fixture::TOut o = y.Head();
+  fixture::PutCompressedPicture(o, 4, 3, 9);
+  const std::string path = f.dir + relative;
+  EXPECT_TRUE(WriteFileAtomic(path, o.b));
+  f.dm.YarnFileList.push_back({name, path});
+  return path;
+}
+
+void AddLibraryColour(TDM& dm, const std::string& name, long double L, long double a, long double b) {
+  auto e = std::make_unique<TColorLib>();
+  e->Name = name;
+  e->L = L;
+  e->A = a;
+  e->B = b;
+  dm.ColourLibraries.push_back(std::move(e));
+}
+
+TEST_F(ColourwayModelFixture, ALibraryColourRecoloursAPlainYarnAndNamesIt) {
+  const std::string plain = PutPlainYarn(*this, "uni.fil", "uni");
+  AddLibraryColour(dm, "Rouge 18  ", 50, 40, 20);
+  ASSERT_TRUE(model.DropYarnFile(Warp, 1, 2, plain, false));
+  const TColor before = model.DisplayColour(Warp, 1, 2);
+  EXPECT_TRUE(model.DropLibraryColour(Warp, 1, 2, 0, false));
+  EXPECT_TRUE(ui.Questions.empty());
+  EXPECT_EQ(model.YarnText(Warp, 1, 2), "Rouge 18");
+  const TParamYarnImage& y = model.Record(Warp, 1, 2);
+  EXPECT_TRUE(y.IsVirtual);
+  EXPECT_EQ(y.ColourCount, 1);
+  EXPECT_EQ(y.Colours[0][0], LabLToByte(50));
+  EXPECT_EQ(y.Colours[0][1], LabABToByte(40));
+  EXPECT_NE(model.DisplayColour(Warp, 1, 2), before);
+  EXPECT_EQ(dm.Doc().CurrentColourway, 0);  // no preview
+}
+
+TEST_F(ColourwayModelFixture, ALibraryColourOnAYarnThatIsNotPlainAsksFirst) {
+  const std::string twoColours = PutYarn("deux.fil", "deux");
+  AddLibraryColour(dm, "Bleu", 30, -10, -40);
+  ASSERT_TRUE(model.DropYarnFile(Weft, 0, 1, twoColours, false));
+  const TColor colour = model.DisplayColour(Weft, 0, 1);
+  ui.Answers = {TAnswer::No};
+  EXPECT_FALSE(model.DropLibraryColour(Weft, 0, 1, 0, true));
+  EXPECT_EQ(ui.Questions.back().text,
+            "Le fil de destination n'est pas un fil uni, seule la couleur des fils unis peut être changée, le "
+            "transformer en fil uni ?");
+  EXPECT_EQ(model.YarnText(Weft, 0, 1), twoColours);
+  EXPECT_EQ(model.DisplayColour(Weft, 0, 1), colour);
+  EXPECT_EQ(model.Record(Weft, 0, 1).ColourCount, 2);
+
+  ui.Answers = {TAnswer::Yes};
+  EXPECT_TRUE(model.DropLibraryColour(Weft, 0, 1, 0, false));
+  EXPECT_EQ(model.Record(Weft, 0, 1).ColourCount, 1);
+  EXPECT_EQ(model.YarnText(Weft, 0, 1), "Bleu");
+}
+
+TEST_F(ColourwayModelFixture, ALibraryColourOnAnEmptySlotOnlyNamesIt) {
+  AddLibraryColour(dm, "Vert", 60, -30, 10);
+  ui.Answers = {TAnswer::Yes};
+  EXPECT_TRUE(model.DropLibraryColour(Warp, 2, 3, 0, false));
+  EXPECT_EQ(model.YarnText(Warp, 2, 3), "Vert");
+  EXPECT_EQ(model.Record(Warp, 2, 3).ColourCount, 0);  // no picture to recolour
+  EXPECT_FALSE(model.DropLibraryColour(Warp, 2, 3, 1, false));  // past the library
+}
+
+TEST_F(ColourwayModelFixture, ADroppedYarnFileThatDoesNotLoadChangesNothing) {
+  const std::string missing = dir + "absent.fil";
+  dm.DraggedYarnFile = missing;
+  EXPECT_FALSE(model.DropYarnFile(Warp, 1, 1, missing, true));
+  EXPECT_EQ(ui.Messages.back(), "Fil " + missing + " non trouvé !");
+  EXPECT_EQ(model.YarnText(Warp, 1, 1), "1-1.fil");
+  EXPECT_EQ(model.DisplayColour(Warp, 1, 1), 101u);
+  EXPECT_TRUE(dm.DraggedYarnFile.empty());
+  EXPECT_EQ(dm.Doc().CurrentColourway, 0);
+
+  const std::string path = PutYarn("bon.fil", "bon");
+  EXPECT_TRUE(model.DropYarnFile(Warp, 3, 1, path, true));
+  EXPECT_EQ(model.YarnText(Warp, 3, 1), path);
+  EXPECT_EQ(model.DisplayColour(Warp, 3, 1), FileColour(path));
+  // Preview on: the dropped colourway is the active one.
+  EXPECT_EQ(dm.Doc().CurrentColourway, 3);
+  EXPECT_EQ(dm.Doc().WarpColourway, 3);
+  EXPECT_EQ(dm.Doc().WeftColourway, 3);
+}
+
+TEST_F(ColourwayModelFixture, ASlotDroppedOnItselfIsRefused) {
+  EXPECT_FALSE(model.DropSlot(Warp, 1, 1, Warp, 1, 1, false));
+  EXPECT_EQ(model.YarnText(Warp, 1, 1), "1-1.fil");
+  EXPECT_TRUE(ui.Messages.empty());
+}
+
+TEST_F(ColourwayModelFixture, AVirtualWarpSlotDroppedOnTheWeftCopiesItsDefinition) {
+  MakeVirtual(Warp, 2, 0, "Chiné rouge");
+  TColor colour = 0;
+  BuildVirtualYarnImages(model.Record(Warp, 2, 0), colour, dm.YarnContext());
+  model.DisplayColour(Warp, 2, 0) = colour;
+  EXPECT_TRUE(model.DropSlot(Weft, 4, 1, Warp, 2, 0, false));
+  EXPECT_EQ(model.YarnText(Weft, 4, 1), "Chiné rouge");
+  EXPECT_TRUE(model.IsVirtual(Weft, 4, 1));
+  EXPECT_EQ(model.Record(Weft, 4, 1).Colours[0], model.Record(Warp, 2, 0).Colours[0]);
+  EXPECT_EQ(model.DisplayColour(Weft, 4, 1), colour);
+}
+
+TEST_F(ColourwayModelFixture, APlainSlotDroppedElsewhereLoadsTheSourcesFile) {
+  const std::string path = PutYarn("a/coton.fil", "coton");
+  ASSERT_TRUE(model.DropYarnFile(Warp, 0, 0, path, false));
+  EXPECT_TRUE(model.DropSlot(Warp, 4, 3, Warp, 0, 0, false));
+  EXPECT_EQ(model.YarnText(Warp, 4, 3), path);
+  EXPECT_EQ(model.DisplayColour(Warp, 4, 3), FileColour(path));
+
+  // The source's file is gone: the target's text empties and a message says which.
+  EXPECT_FALSE(model.DropSlot(Weft, 0, 0, Warp, 1, 1, false));
+  EXPECT_EQ(model.YarnText(Weft, 0, 0), "");
+  EXPECT_EQ(ui.Messages.back(), "Fil 1-1.fil non trouvé !");
+  // An empty source slot gives nothing.
+  model.YarnText(Warp, 2, 2).clear();
+  EXPECT_FALSE(model.DropSlot(Warp, 3, 2, Warp, 2, 2, false));
+  EXPECT_EQ(model.YarnText(Warp, 3, 2), "3-2.fil");
 }
 
 }  // namespace

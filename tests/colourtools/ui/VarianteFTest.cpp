@@ -9,14 +9,18 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <filesystem>
 
 #include "../../document/YarnFileBytes.h"
 #include "../../shell/ui/MainWindowFixture.h"
+#include "colour/ColorLib.h"
 #include "colourtools/ui/ColourwayGrid.h"
 #include "document/formats/FabricFileWriter.h"
 #include "document/formats/VirtualYarnPicture.h"
+#include "shell/ui/ColorBox.h"
 #include "shell/ui/Ribbon.h"
+#include "shell/ui/YarnExplorer.h"
 
 namespace {
 
@@ -89,6 +93,23 @@ Editor* OpenCellEditor(TColourwayGrid* grid, int row, int column, Qt::KeyboardMo
   grid->setCurrentIndex(grid->Table()->index(row, column));
   EditorKey(grid, Qt::Key_F2, modifiers);
   return grid->viewport()->findChild<Editor*>();
+}
+
+// A drag of mime over the cell (row, column) of a grid, then its drop; false when the grid refuses it.
+bool DropOnCell(TColourwayGrid* grid, int row, int column, const char* format, const QByteArray& data) {
+  QMimeData mime;
+  mime.setData(format, data);
+  const QPoint pos = grid->visualRect(grid->Table()->index(row, column)).center();
+  QWidget* viewport = grid->viewport();
+  QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &enter);
+  QDragMoveEvent move(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &move);
+  if (!move.isAccepted()) return false;
+  QDropEvent drop(QPointF(pos), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &drop);
+  QApplication::processEvents();
+  return drop.isAccepted();
 }
 
 struct VarianteFormFixture : ::testing::Test {
@@ -202,6 +223,38 @@ TEST_F(VarianteFormFixture, InsertKeyAndRowHeaderDragChangeTheRows) {
   EXPECT_EQ(dm.Doc().ColourwayWarpNames[0], "Last");
   EXPECT_EQ(warp->Table()->index(0, 0).data().toString(), "Last");
   EXPECT_EQ(warp->verticalHeader()->visualIndex(0), 0);  // the header keeps its order
+}
+
+TEST_F(VarianteFormFixture, DropsOfALibraryColourAYarnFileAndASlot) {
+  TColourwayGrid* warp = form->GrilleChaine();
+  TColourwayGrid* weft = form->GrilleTrame();
+  auto colour = std::make_unique<TColorLib>();
+  colour->Name = "Ciel";
+  colour->L = 70;
+  colour->A = -5;
+  colour->B = -30;
+  dm.ColourLibraries.push_back(std::move(colour));
+  // The colour on the plain yarn "coton" of warp slot A, colourway 1.
+  ASSERT_TRUE(DropOnCell(warp, 0, 1, ColourDragMimeType, "library:0"));
+  EXPECT_EQ(warp->Table()->index(0, 1).data().toString(), "Ciel");
+  EXPECT_TRUE(dm.Doc().WarpYarnParams[0][0].IsVirtual);
+  EXPECT_TRUE(ui.Questions.empty());
+
+  // A yarn file from the yarn browser, while it says which.
+  EXPECT_FALSE(DropOnCell(weft, 1, 2, YarnDragMimeType, "x"));
+  dm.DraggedYarnFile = fabric.Yarns[2];
+  ASSERT_TRUE(DropOnCell(weft, 1, 2, YarnDragMimeType, "x"));
+  EXPECT_EQ(dm.Doc().WeftYarnFiles[1][1], fabric.Yarns[2]);
+  EXPECT_EQ(weft->Table()->index(1, 2).data().toString(), "laine");
+  EXPECT_TRUE(dm.DraggedYarnFile.empty());
+
+  // The virtual yarn of warp slot C, colourway 2, onto weft slot A of colourway 3.
+  ASSERT_TRUE(DropOnCell(weft, 2, 1, ColourwaySlotMimeType, "warp:1:2"));
+  EXPECT_EQ(weft->Table()->index(2, 1).data().toString(), "Flammé 1");
+  EXPECT_TRUE(weft->Table()->index(2, 1).data(TColourwayTableModel::IsVirtualRole).toBool());
+  // A slot over itself is refused.
+  EXPECT_FALSE(DropOnCell(warp, 1, 3, ColourwaySlotMimeType, "warp:1:2"));
+  EXPECT_TRUE(ui.Messages.empty());
 }
 
 // The editor in the main window: ActVar, the page "Variante", its actions.
