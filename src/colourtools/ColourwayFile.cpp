@@ -33,7 +33,7 @@ std::vector<TColourwayFileSlot> ReadSlots(TBinaryReader& r, int count, int versi
   return slots;
 }
 
-std::string MainFormText(const char* key, const char* frenchText) {
+std::string MainWindowText(const char* key, const char* frenchText) {
   auto& store = TTranslationStore::Instance();
   if (!store.HasKey("MainForm", key)) return frenchText;
   std::string text = store.Text("MainForm", key);
@@ -117,7 +117,7 @@ bool LoadColourwayFile(TDM& dm, std::span<const std::uint8_t> bytes) {
     if (!record.IsVirtual && !FileExists(text))
       if (auto found = LocateStoredFile(text, folders)) text = *found;
     if (!LoadYarnImage(text, record, colour, context))
-      dm.AddLoadWarning(MainFormText("IDS_50", "Fil ") + text + MainFormText("IDS_51", " non trouvé "));
+      dm.AddLoadWarning(MainWindowText("IDS_50", "Fil ") + text + MainWindowText("IDS_51", " non trouvé "));
   };
   d.ColourwayCount = std::int32_t(content.Colourways.size());
   for (std::size_t c = 0; c < content.Colourways.size(); ++c) {
