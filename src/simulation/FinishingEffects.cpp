@@ -8,7 +8,10 @@
 #include "imaging/DibImage.h"
 #include "simulation/BandRenderer.h"
 #include "simulation/BandWorkers.h"
+#include "simulation/PileEffects.h"
 #include "simulation/SimulationBuffers.h"
+#include "simulation/SimulationGeometry.h"
+#include "simulation/TowelLoops.h"
 
 namespace {
 
@@ -137,22 +140,28 @@ void FeutrageRows(TDibImage& band, const TDibImage& work, const TFeltingTables& 
   }
 }
 
-bool ApplyFeutrage(TDibImage& band, TDibImage& work, const TFeltingTables& tables, int chance, std::int64_t zoneTop,
-                   TBandWorkerPool& pool) {
-  if (!FinishingBandUsable(band)) return false;
+const TDibImage* BandWorkCopy(const TDibImage& band, TDibImage& work, TDibImage& spare, TBandWorkerPool& pool) {
+  if (!FinishingBandUsable(band)) return nullptr;
   const int w = band.GetWidth(), h = band.GetHeight();
   // The work bitmap of a full zone also serves the shorter partial zone.
-  if (!FinishingBandUsable(work) || work.GetWidth() < w || work.GetHeight() < h) return false;
+  if (!FinishingBandUsable(work) || work.GetWidth() < w || work.GetHeight() < h) return nullptr;
   TDibImage* copy = &work;
-  TDibImage exact;
   if (work.GetWidth() != w || work.GetHeight() != h) {
-    if (!CreateDib32(exact, w, h)) return false;
-    copy = &exact;
+    if (!CreateDib32(spare, w, h)) return nullptr;
+    copy = &spare;
   }
   pool.Run(h, [&](int f, int l) {
     for (int y = f; y <= l; ++y) std::memcpy(copy->GetScanLine(y), band.GetScanLine(y), std::size_t(w) * 4);
   });
-  pool.Run(h, [&](int f, int l) { FeutrageRows(band, *copy, tables, chance, zoneTop, f, l); });
+  return copy;
+}
+
+bool ApplyFeutrage(TDibImage& band, TDibImage& work, const TFeltingTables& tables, int chance, std::int64_t zoneTop,
+                   TBandWorkerPool& pool) {
+  TDibImage exact;
+  const TDibImage* copy = BandWorkCopy(band, work, exact, pool);
+  if (!copy) return false;
+  pool.Run(band.GetHeight(), [&](int f, int l) { FeutrageRows(band, *copy, tables, chance, zoneTop, f, l); });
   return true;
 }
 
@@ -162,8 +171,12 @@ bool FinishingGreyUsable(const TDibImage* p) {
   return p && p->IsValid() && p->GetBitCount() == 8 && p->GetWidth() > 0 && p->GetHeight() > 0;
 }
 
+// Round (halves to even) and wrap into 0..n-1; a scale gone non-finite
+// reads the first row or column.
 std::int64_t FinishingWrap(double v, std::int64_t n) {
-  const std::int64_t r = std::llround(v) % n;
+  const double rounded = std::nearbyint(v);
+  if (!(std::abs(rounded) < 9e18)) return 0;
+  const std::int64_t r = std::int64_t(rounded) % n;
   return r < 0 ? r + n : r;
 }
 
@@ -202,6 +215,44 @@ void ApplyPressure(TDibImage& band, const TGreyRelief& relief, std::int64_t zone
 void ApplyOmbrage(TDibImage& band, const TDibImage* texture, int intensity, std::int64_t zoneTop,
                   TBandWorkerPool& pool) {
   ApplyPressure(band, TGreyRelief{texture, ShadingNeutralLevel, 1, 1, intensity}, zoneTop, pool);
+}
+
+void SurimpressionRows(TDibImage& band, const TOverPrint& o, std::int64_t zoneTop, int firstRow, int lastRow) {
+  const TDibImage* pic = o.Picture;
+  if (!FinishingBandUsable(band) || !pic || !FinishingBandUsable(*pic) || pic->GetWidth() < 1 ||
+      pic->GetHeight() < 1)
+    return;
+  const std::int64_t pw = pic->GetWidth(), ph = pic->GetHeight();
+  const int w = band.GetWidth();
+  const std::uint32_t alpha = std::uint32_t(std::clamp(o.Alpha, 0, 255)) + 1;
+  std::vector<std::int32_t> columns(static_cast<std::size_t>(w));
+  for (int x = 0; x < w; ++x) columns[std::size_t(x)] = std::int32_t(FinishingWrap(double(x) * o.ScaleX, pw));
+  // v / 255 rounded, exact for v up to 255 x 255: a motif printed at full
+  // opacity keeps its bytes.
+  const auto div255 = [](std::uint32_t v) { return (v + 128 + ((v + 128) >> 8)) >> 8; };
+  lastRow = std::min(lastRow, band.GetHeight() - 1);
+  for (int y = std::max(firstRow, 0); y <= lastRow; ++y) {
+    const auto* motif = reinterpret_cast<const std::uint32_t*>(
+        pic->GetScanLine(int(FinishingWrap(double(zoneTop + y) * o.ScaleY, ph))));
+    auto* px = reinterpret_cast<std::uint32_t*>(band.GetScanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t m = motif[columns[std::size_t(x)]];
+      if (m <= 0x14FFFFFFu) continue;
+      const std::uint32_t b = px[x];
+      if (!o.TowelMode && (b >= FirstBackgroundPixel || !o.Slots[b >> 24])) continue;
+      const std::uint32_t wgt = (alpha * (m >> 24)) >> 8;
+      if (wgt == 0) continue;
+      std::uint32_t out = 0;
+      for (int k = 0; k < 24; k += 8)
+        out |= div255(((m >> k) & 0xFF) * wgt + ((b >> k) & 0xFF) * (255 - wgt)) << k;
+      px[x] = out;
+    }
+  }
+}
+
+void ApplySurimpression(TDibImage& band, const TOverPrint& o, std::int64_t zoneTop, TBandWorkerPool& pool) {
+  if (!FinishingBandUsable(band) || !o.Picture || !FinishingBandUsable(*o.Picture)) return;
+  pool.Run(band.GetHeight(), [&](int f, int l) { SurimpressionRows(band, o, zoneTop, f, l); });
 }
 
 namespace {
@@ -285,6 +336,8 @@ void InstallFinishingEffects(TBandEffects& effects) {
   struct TFinishingRunTables {
     TDelavageTable Delavage;
     TFeltingTables Felting;
+    TPileTables Pile;
+    TAllOverPileTables AllOverPile;
   };
   auto tables = std::make_shared<TFinishingRunTables>();
   const auto triangle = [](TSimulationContext& r, std::int64_t yTop) {
@@ -344,6 +397,43 @@ void InstallFinishingEffects(TBandEffects& effects) {
     std::copy_n(r.Fabric.CrinkleWeftColours.begin(), c.Colours.size(), c.Colours.begin());
     c.ColourBytes = &r.State.PickColourBytes;
     ApplyCrinkleWeft(band, r.Buffers.WeftIndexImage, c);
+  };
+  effects.Pile = [tables](TSimulationContext& r, TDibImage& band, std::int64_t yTop) {
+    if (!r.Buffers.HasWorkBitmap) return;
+    if (!tables->Pile.Drawn)
+      DrawPileTables(tables->Pile, PileSlotsOf(r.Fabric), r.Settings.HairAngle, r.State.PxPerMm, r.Random);
+    DrawPile(band, r.Buffers.BandWorkBitmap, tables->Pile, yTop, r.Workers());
+  };
+  effects.AllOverPile = [tables](TSimulationContext& r, TDibImage& band, std::int64_t yTop) {
+    if (!r.Buffers.HasWorkBitmap) return;
+    const TFabricOptions& o = r.Settings.Effects;
+    if (!tables->AllOverPile.Drawn)
+      DrawAllOverPileTables(tables->AllOverPile, o.WashingHairLength, o.WashingDensity, std::max(r.State.WashingPx, 0),
+                            r.Settings.HairAngle, r.State.PxPerMm, r.Random);
+    DrawAllOverPile(band, r.Buffers.BandWorkBitmap, tables->AllOverPile, r.Settings.NewRaising, yTop, r.Workers());
+  };
+  effects.TowelLoops = [](TSimulationContext& r, TDibImage& band, std::int64_t yTop) {
+    if (r.State.TowelLoops)
+      DrawTowelLoops(band, *r.State.TowelLoops, r, r.State.BandFirstPick, r.State.BandEndPick, yTop);
+  };
+  effects.Surimpression = [](TSimulationContext& r, TDibImage& band, std::int64_t yTop) {
+    const TSimulationSettings& st = r.Settings;
+    const TDibImage* pic = st.OverPrintPicture.get();
+    if (!pic || !pic->IsValid() || pic->GetWidth() < 1 || pic->GetHeight() < 1) return;
+    TSimulationState& s = r.State;
+    MotifScales(r.Fabric, s, pic->GetWidth(), pic->GetHeight(), st.OverPrintWidthMm, st.OverPrintHeightMm,
+                s.OverPrintScaleX, s.OverPrintScaleY);
+    TOverPrint o;
+    o.Picture = pic;
+    o.ScaleX = s.OverPrintScaleX;
+    o.ScaleY = s.OverPrintScaleY;
+    o.Alpha = st.Effects.OverPrintOpacity;
+    o.TowelMode = r.Fabric.TowelMode;
+    for (int i = 0; i < 32; ++i) {
+      o.Slots[std::size_t(WarpSlotAlpha(i))] = st.OverPrintWarpColours[std::size_t(i)];
+      o.Slots[std::size_t(WeftSlotAlpha(i))] = st.OverPrintWeftColours[std::size_t(i)];
+    }
+    ApplySurimpression(band, o, yTop, r.Workers());
   };
   effects.Ombrage = [](TSimulationContext& r, TDibImage& band, std::int64_t yTop) {
     ApplyOmbrage(band, r.Settings.FibreTexture, r.Settings.Effects.ShadingIntensity, yTop, r.Workers());
