@@ -140,8 +140,7 @@ std::unique_ptr<TFabricDocument> TowelTwill() {
   auto d = TwillFabric();
   d->TowelMode = true;
   d->TowelPickFlagsRepeat = d->TowelPickEndsRepeat = d->PileHeightRepeat = 4;
-  d->TowelPickFlags[0] = 1;
-  d->TowelPickEnds[0] = 1;
+  for (int i = 0; i < MaxSequenceEntries; i += 4) d->TowelPickFlags[std::size_t(i)] = d->TowelPickEnds[std::size_t(i)] = 1;
   d->PileHeights[0] = 3;
   ResizeMatrix(d->TowelPileMarks, 4, 4);
   d->TowelPileMarks[0][1] = d->TowelPileMarks[0][3] = 1;
