@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "imaging/DibImage.h"
 #include "simulation/BandRenderer.h"
@@ -47,6 +50,47 @@ int FinishingFirstInside(std::int64_t y, float slope, int width) {
   return x;
 }
 
+// Lightness + add[i], held at 255, on n pixels. Saturating byte sums on
+// four pixels at a time leave the other three bytes as they are.
+void FinishingLightenRun(std::uint32_t* px, const std::uint8_t* add, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 4 <= n; i += 4) {
+    std::int32_t four;
+    std::memcpy(&four, add + i, 4);
+    const __m128i a = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), zero);
+    auto* at = reinterpret_cast<__m128i*>(px + i);
+    _mm_storeu_si128(at, _mm_adds_epu8(_mm_loadu_si128(at), a));
+  }
+#endif
+  for (; i < n; ++i) {
+    const std::uint32_t v = px[i];
+    px[i] = (v & 0xFFFFFF00u) | std::min<std::uint32_t>((v & 0xFFu) + add[i], 255u);
+  }
+}
+
+// Lightness + move[i], held to 0..255: the rise added and the fall taken
+// away with saturating byte arithmetic, four pixels at a time.
+void FinishingShiftRun(std::uint32_t* px, const std::int16_t* move, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 4 <= n; i += 4) {
+    const __m128i m = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(move + i));
+    const __m128i up = _mm_unpacklo_epi16(_mm_max_epi16(m, zero), zero);
+    const __m128i down = _mm_unpacklo_epi16(_mm_max_epi16(_mm_sub_epi16(zero, m), zero), zero);
+    auto* at = reinterpret_cast<__m128i*>(px + i);
+    _mm_storeu_si128(at, _mm_subs_epu8(_mm_adds_epu8(_mm_loadu_si128(at), up), down));
+  }
+#endif
+  for (; i < n; ++i) {
+    const std::uint32_t v = px[i];
+    const std::int32_t l = std::clamp<std::int32_t>(std::int32_t(v & 0xFFu) + move[i], 0, 255);
+    px[i] = (v & 0xFFFFFF00u) | std::uint32_t(l);
+  }
+}
+
 }  // namespace
 
 void DrawDelavageTable(TDelavageTable& table, int intensity, const std::function<int(int)>& random) {
@@ -75,9 +119,21 @@ void DelavageRows(TDibImage& band, const TDelavageTable& table, const TEffectTri
     const std::int64_t Y = tri.ZoneTop + y;
     auto* px = reinterpret_cast<std::uint32_t*>(band.GetScanLine(y));
     int cursor = FinishingRowCursor(Y, FinishingTableSize);
-    for (int x = FinishingFirstInside(Y, slope, w); x < w; ++x) {
+    const int x0 = FinishingFirstInside(Y, slope, w);
+    if (!washable) {
+      // Every pixel takes the next value: runs of the table up to its end.
+      for (int x = x0; x < w;) {
+        const int start = (cursor + 1) & (FinishingTableSize - 1);
+        const int n = std::min(w - x, FinishingTableSize - start);
+        FinishingLightenRun(px + x, table.Values.data() + start, n);
+        cursor = start + n - 1;
+        x += n;
+      }
+      continue;
+    }
+    for (int x = x0; x < w; ++x) {
       const std::uint32_t v = px[x];
-      if (washable && (v >= FirstBackgroundPixel || !(*washable)[v >> 24])) continue;
+      if (v >= FirstBackgroundPixel || !(*washable)[v >> 24]) continue;
       cursor = (cursor + 1) & (FinishingTableSize - 1);
       const int l = std::min(int(v & 0xFF) + table.Values[std::size_t(cursor)], 255);
       px[x] = (v & 0xFFFFFF00u) | std::uint32_t(l);
@@ -187,23 +243,34 @@ void GreyReliefRows(TDibImage& band, const TGreyRelief& relief, std::int64_t zon
   const TDibImage& pic = *relief.Picture;
   const std::int64_t pw = pic.GetWidth(), ph = pic.GetHeight();
   const std::int64_t v = std::int64_t(relief.Intensity) * 82, mean = relief.Mean;
-  // The move depends on the level alone: one table for the whole call.
+  // The move depends on the level alone: one table for the whole call. A
+  // move past 255 either way ends at the same clamp.
   std::array<std::int32_t, 256> move{};
   for (std::int64_t m = 0; m < 256; ++m)
     move[std::size_t(m)] = std::int32_t(std::clamp<std::int64_t>(
-        m > mean ? ((m - mean) * v) >> 13 : -(((mean - m) * v) >> 13), -256, 256));
+        m > mean ? ((m - mean) * v) >> 13 : -(((mean - m) * v) >> 13), -255, 255));
   const int w = band.GetWidth();
   // The column of each band pixel does not change from row to row.
   std::vector<std::int32_t> columns(static_cast<std::size_t>(w));
   for (int x = 0; x < w; ++x) columns[std::size_t(x)] = std::int32_t(FinishingWrap(double(x) * relief.ScaleX, pw));
+  firstRow = std::max(firstRow, 0);
   lastRow = std::min(lastRow, band.GetHeight() - 1);
-  for (int y = std::max(firstRow, 0); y <= lastRow; ++y) {
-    const std::uint8_t* src = pic.GetScanLine(int(FinishingWrap(double(zoneTop + y) * relief.ScaleY, ph)));
-    auto* px = reinterpret_cast<std::uint32_t*>(band.GetScanLine(y));
-    for (int x = 0; x < w; ++x) {
-      const int l = std::clamp(int(px[x] & 0xFF) + move[src[columns[std::size_t(x)]]], 0, 255);
-      px[x] = (px[x] & 0xFFFFFF00u) | std::uint32_t(l);
+  if (lastRow < firstRow) return;
+  // A picture row serves many band rows: its moves are worked out once, when
+  // the slice reads each row at least twice on average and they fit 32 MB.
+  const std::int64_t rows = lastRow - firstRow + 1;
+  const bool keep = 2 * ph <= rows && ph * w * 2 <= (std::int64_t(32) << 20);
+  std::vector<std::int16_t> kept(keep ? std::size_t(ph * w) : 0), one(keep ? 0 : std::size_t(w));
+  std::vector<std::uint8_t> made(keep ? std::size_t(ph) : 0);
+  for (int y = firstRow; y <= lastRow; ++y) {
+    const std::int64_t sy = FinishingWrap(double(zoneTop + y) * relief.ScaleY, ph);
+    std::int16_t* row = keep ? kept.data() + sy * w : one.data();
+    if (!keep || !made[std::size_t(sy)]) {
+      const std::uint8_t* src = pic.GetScanLine(int(sy));
+      for (int x = 0; x < w; ++x) row[x] = std::int16_t(move[src[columns[std::size_t(x)]]]);
+      if (keep) made[std::size_t(sy)] = 1;
     }
+    FinishingShiftRun(reinterpret_cast<std::uint32_t*>(band.GetScanLine(y)), row, w);
   }
 }
 

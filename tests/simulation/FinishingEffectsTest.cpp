@@ -515,3 +515,24 @@ TEST(FinishingEffects, OverPrintInvariantsAndBandDriver) {
     EXPECT_EQ(FinishingPixels(*b), FinishingPixels(*expected)) << threads;
   }
 }
+
+TEST(FinishingEffects, WholeFabricWashingWalksTheTableAsThePerYarnModeDoes) {
+  // Yarn pixels only and every slot washable: both modes take the same
+  // values, also on rows whose cursor runs over the end of the table.
+  TBandWorkerPool pool(1);
+  const int w = 5000, h = 40;
+  TDibImage a, b;
+  CreateDib32(a, w, h);
+  std::mt19937 g(12);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) FinishingSet(a, x, y, FinishingWeft(std::uint8_t(g() % 256), int(g() % 32)));
+  b.CloneFrom(a);
+  TDelavageTable table;
+  DrawDelavageTable(table, 80, FinishingRandom(13));
+  TWashableSlots all;
+  all.fill(true);
+  const TEffectTriangle tri{0, 1};  // all but column 0 inside
+  ApplyDelavageAll(a, table, tri, pool);
+  ApplyDelavage(b, table, tri, all, pool);
+  EXPECT_EQ(FinishingPixels(a), FinishingPixels(b));
+}
