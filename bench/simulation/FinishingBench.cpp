@@ -2,7 +2,8 @@
 // 8 workers, beside a loop that reads and writes every byte of the band once
 // in the same run: washed-out, economic, pressure and shading should stay
 // within three times of it on one worker; felting, over-print, pile and the
-// all-over pile are reported, and a whole towel run with its loops.
+// all-over pile are reported, crinkle too (on the calling thread), and a
+// whole towel run with its loops.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -116,6 +117,39 @@ void BM_Pressure(benchmark::State& state) {
 void BM_Ombrage(benchmark::State& state) {
   TBandWorkerPool pool(int(state.range(0)));
   for (auto _ : state) ApplyOmbrage(FinishingBenchBand(), &FinishingBenchGrey(), 5, 0, pool);
+  FinishingBenchCounters(state);
+}
+
+// Every colour crinkled, one end a column and one pick a row; both run on
+// the calling thread, so the worker count does not apply.
+void BM_Crinkle(benchmark::State& state) {
+  static TDibImage ends, picks;
+  static std::vector<std::uint8_t> colours, random;
+  static bool made = [] {
+    CreateDib16(ends, FinishingBenchSide, -FinishingBenchSide);
+    CreateDib16(picks, FinishingBenchSide, -FinishingBenchSide);
+    for (int y = 0; y < FinishingBenchSide; ++y)
+      for (int x = 0; x < FinishingBenchSide; ++x) {
+        reinterpret_cast<std::uint16_t*>(ends.GetScanLine(y))[x] = std::uint16_t(x);
+        reinterpret_cast<std::uint16_t*>(picks.GetScanLine(y))[x] = std::uint16_t(y);
+      }
+    colours.resize(FinishingBenchSide);
+    random.resize(FinishingBenchSide);
+    for (int i = 0; i < FinishingBenchSide; ++i) {
+      colours[std::size_t(i)] = std::uint8_t(i % 32);
+      random[std::size_t(i)] = std::uint8_t((i * 37) % 100);
+    }
+    return true;
+  }();
+  (void)made;
+  TCrinkle c;
+  c.Colours.fill(true);
+  c.ColourBytes = &colours;
+  c.ColumnRandom = &random;
+  for (auto _ : state) {
+    if (state.range(0) == 0) ApplyCrinkleWarp(FinishingBenchBand(), ends, c, 0);
+    else ApplyCrinkleWeft(FinishingBenchBand(), picks, c);
+  }
   FinishingBenchCounters(state);
 }
 
@@ -259,6 +293,8 @@ BENCHMARK(BM_Economic)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillise
 BENCHMARK(BM_Feutrage)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Pressure)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Ombrage)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+// 0: warp, 1: weft.
+BENCHMARK(BM_Crinkle)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Surimpression)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Pile)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AllOverPile)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,9 +1,11 @@
 #include "simulation/FinishingEffects.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -346,8 +348,10 @@ float FinishingCrinkleFactor(const TCrinkle& c, std::size_t k) {
   return (100.0f - float((*c.ColumnRandom)[std::min(k, c.ColumnRandom->size() - 1)])) / 100.0f;
 }
 
-std::uint32_t FinishingCrinkled(std::uint32_t v, double phase, int relief) {
-  const double l = std::nearbyint(std::sin(phase) * relief + double(v & 0xFF));
+// wave: sin(phase) x relief, the part that does not depend on the pixel, so
+// that a row computes each sine once.
+std::uint32_t FinishingCrinkled(std::uint32_t v, double wave) {
+  const double l = std::nearbyint(wave + double(v & 0xFF));
   return (v & 0xFFFFFF00u) | std::uint32_t(std::clamp(l, 0.0, 255.0));
 }
 
@@ -357,17 +361,29 @@ void ApplyCrinkleWarp(TDibImage& band, const TDibImage& warpIndex, const TCrinkl
   if (!FinishingCrinkleUsable(band, warpIndex, c)) return;
   const float o = float(c.Undulation) / 100.0f;
   const int w = band.GetWidth();
+  // A row's wave depends only on the stripe's percentage: one sine for each a row.
+  const std::size_t stripes = c.ColumnRandom ? c.ColumnRandom->size() : 0;
+  std::array<double, 256> wave{};
+  std::array<bool, 256> known{};
   for (int y = 0; y < band.GetHeight(); ++y) {
     auto* px = reinterpret_cast<std::uint32_t*>(band.GetScanLine(y));
     const auto* ix = reinterpret_cast<const std::uint16_t*>(warpIndex.GetScanLine(y));
+    const float phase = float(zoneTop + y) * o;
+    known.fill(false);
     std::size_t k = 0;
     for (int x = 0; x < w; ++x) {
       const int colour = FinishingCrinkleColour(c, ix[x]);
       if (colour < 0 || px[x] >= FirstBackgroundPixel) continue;
-      if (FinishingCrinkleFlagged(c, colour))
-        px[x] = FinishingCrinkled(px[x], double(float(zoneTop + y) * o * FinishingCrinkleFactor(c, k)), c.Relief);
-      else
+      if (FinishingCrinkleFlagged(c, colour)) {
+        const std::size_t key = stripes ? (*c.ColumnRandom)[std::min(k, stripes - 1)] : 0;
+        if (!known[key]) {
+          wave[key] = std::sin(double(phase * FinishingCrinkleFactor(c, k))) * c.Relief;
+          known[key] = true;
+        }
+        px[x] = FinishingCrinkled(px[x], wave[key]);
+      } else {
         ++k;
+      }
     }
   }
 }
@@ -376,6 +392,9 @@ void ApplyCrinkleWeft(TDibImage& band, const TDibImage& weftIndex, const TCrinkl
   if (!FinishingCrinkleUsable(band, weftIndex, c)) return;
   const float o = float(c.Undulation) / 100.0f;
   const int w = band.GetWidth();
+  std::vector<double> wave(static_cast<std::size_t>(w));
+  float waveFactor = 0;
+  bool waveKnown = false;
   std::size_t k = 0;
   for (int y = 0; y < band.GetHeight(); ++y) {
     auto* px = reinterpret_cast<std::uint32_t*>(band.GetScanLine(y));
@@ -390,10 +409,16 @@ void ApplyCrinkleWeft(TDibImage& band, const TDibImage& weftIndex, const TCrinkl
     if (anyPick && !anyFlagged && c.ColumnRandom && k + 1 < c.ColumnRandom->size()) ++k;
     if (!anyFlagged) continue;
     const float f = FinishingCrinkleFactor(c, k);
+    // The waves along a pick change only with its stripe's factor.
+    if (!waveKnown || f != waveFactor) {
+      for (int x = 0; x < w; ++x) wave[std::size_t(x)] = std::sin(double(float(x) * o * f)) * c.Relief;
+      waveFactor = f;
+      waveKnown = true;
+    }
     for (int x = 0; x < w; ++x) {
       const int colour = FinishingCrinkleColour(c, ix[x]);
       if (px[x] < FirstBackgroundPixel && FinishingCrinkleFlagged(c, colour))
-        px[x] = FinishingCrinkled(px[x], double(float(x) * o * f), c.Relief);
+        px[x] = FinishingCrinkled(px[x], wave[std::size_t(x)]);
     }
   }
 }
