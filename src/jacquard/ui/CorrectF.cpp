@@ -17,14 +17,9 @@
 #include "platform/ScopeGuard.h"
 #include "platform/UserInterface.h"
 #include "shell/FormTranslator.h"
+#include "shell/ui/QtText.h"
 
 namespace {
-
-constexpr const char* CorrectFormName = "CorrectForm";
-
-QString CorrectText(const char* key, const char* french) {
-  return QString::fromStdString(FormText(CorrectFormName, key, french));
-}
 
 QColor FromTColor(TColor c) { return QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)); }
 
@@ -76,7 +71,7 @@ QColor WeftCodeColour(const TFabricDocument& d, int code) {
 TCorrectForm::TCorrectForm(TDM& dm, int hauteur, int largeur, QWidget* parent)
     : QDialog(parent), dm_(dm), hauteur_(hauteur), largeur_(largeur) {
   setObjectName("CorrectForm");
-  setWindowTitle(CorrectText("Caption", "Correction automatique des flottés"));
+  setWindowTitle(Q(FormText("CorrectForm", "Caption", "Correction automatique des flottés")));
   const TFabricDocument& d = dm.Doc();
   auto* top = new QVBoxLayout(this);
   auto* lists = new QHBoxLayout;
@@ -89,40 +84,43 @@ TCorrectForm::TCorrectForm(TDM& dm, int hauteur, int largeur, QWidget* parent)
   colours_ = SwatchList(this, "CouleurCB", TSwatchPlace::Right);
   warp_ = SwatchList(this, "LBChaine", TSwatchPlace::Right);
   weft_ = SwatchList(this, "LbTrame", TSwatchPlace::Right);
-  column(CorrectText("CouleurCaption", "Couleurs à ignorer"), colours_);
-  column(CorrectText("ChaineCaption", "Fils à corriger"), warp_);
-  column(CorrectText("TrameCaption", "Duites à corriger"), weft_);
+  column(Q(FormText("CorrectForm", "CouleurCaption", "Couleurs à ignorer")), colours_);
+  column(Q(FormText("CorrectForm", "ChaineCaption", "Fils à corriger")), warp_);
+  column(Q(FormText("CorrectForm", "TrameCaption", "Duites à corriger")), weft_);
   top->addLayout(lists);
 
   for (int i = 0; i < std::max(d.DesignColourCount, 0); ++i)
-    AddSwatchItem(colours_, CorrectText("IDS_5", "Couleur ") + QString::number(i + 1), DesignSwatch(d, i), false);
+    AddSwatchItem(colours_, Q(FormText("CorrectForm", "IDS_5", "Couleur ")) + QString::number(i + 1),
+                  DesignSwatch(d, i), false);
   for (int j = 0; j < GetWarpCodeCount(); ++j)
     AddSwatchItem(warp_,
-                  CorrectText("IDS_0", "Fil ") + QString::number(j + 1) + " - " + QString::fromStdString(Letter(d, j)),
+                  Q(FormText("CorrectForm", "IDS_0", "Fil ")) + QString::number(j + 1) + " - " +
+                      QString::fromStdString(Letter(d, j)),
                   WarpCodeColour(d, j), true);
   for (int j = 0; j < GetWeftCodeCount(); ++j)
-    AddSwatchItem(
-        weft_, CorrectText("IDS_1", "Duite ") + QString::number(j + 1) + " - " + QString::fromStdString(Letter(d, j)),
-        WeftCodeColour(d, j), true);
+    AddSwatchItem(weft_,
+                  Q(FormText("CorrectForm", "IDS_1", "Duite ")) + QString::number(j + 1) + " - " +
+                      QString::fromStdString(Letter(d, j)),
+                  WeftCodeColour(d, j), true);
 
   auto* charts = new QGridLayout;
-  const char* titles[4][2] = {{"Chart0", "Flottés chaine endroit"},
-                              {"Chart1", "Flottés chaine envers"},
-                              {"Chart2", "Flottés trame endroit"},
-                              {"Chart3", "Flottés trame envers"}};
+  const std::array<QString, 4> titles = {Q(FormText("CorrectForm", "Chart0", "Flottés chaine endroit")),
+                                         Q(FormText("CorrectForm", "Chart1", "Flottés chaine envers")),
+                                         Q(FormText("CorrectForm", "Chart2", "Flottés trame endroit")),
+                                         Q(FormText("CorrectForm", "Chart3", "Flottés trame envers"))};
+  const QString axis = Q(FormText("CorrectForm", "ChartAxis", "Nb Flottés"));
   for (int i = 0; i < 4; ++i) {
-    charts_[std::size_t(i)] =
-        new TBarChart(CorrectText(titles[i][0], titles[i][1]), CorrectText("ChartAxis", "Nb Flottés"), this);
-    charts_[std::size_t(i)]->setObjectName(titles[i][0]);
+    charts_[std::size_t(i)] = new TBarChart(titles[std::size_t(i)], axis, this);
+    charts_[std::size_t(i)]->setObjectName(QString("Chart%1").arg(i));
     charts->addWidget(charts_[std::size_t(i)], i / 2, i % 2);
   }
   top->addLayout(charts, 1);
 
-  auto* method = new QGroupBox(CorrectText("MethodeRG", "Methode de correction"), this);
+  auto* method = new QGroupBox(Q(FormText("CorrectForm", "MethodeRG", "Methode de correction")), this);
   method->setObjectName("MethodeRG");
   auto* methodLayout = new QVBoxLayout(method);
-  methods_[0] = new QRadioButton(CorrectText("Methode0", "Au centre du flotté"), method);
-  methods_[1] = new QRadioButton(CorrectText("Methode1", "Au Changement de couleur"), method);
+  methods_[0] = new QRadioButton(Q(FormText("CorrectForm", "Methode0", "Au centre du flotté")), method);
+  methods_[1] = new QRadioButton(Q(FormText("CorrectForm", "Methode1", "Au Changement de couleur")), method);
   methods_[0]->setChecked(true);
   for (auto* m : methods_) {
     methodLayout->addWidget(m);
@@ -130,10 +128,10 @@ TCorrectForm::TCorrectForm(TDM& dm, int hauteur, int largeur, QWidget* parent)
   }
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(method, 1);
-  ok_ = new QPushButton(CorrectText("okBtn", "OK"), this);
+  ok_ = new QPushButton(Q(FormText("CorrectForm", "okBtn", "OK")), this);
   ok_->setObjectName("okBtn");
   ok_->setDefault(true);
-  auto* cancel = new QPushButton(CorrectText("CancelBtn", "Annuler"), this);
+  auto* cancel = new QPushButton(Q(FormText("CorrectForm", "CancelBtn", "Annuler")), this);
   buttons->addWidget(ok_, 0, Qt::AlignBottom);
   buttons->addWidget(cancel, 0, Qt::AlignBottom);
   top->addLayout(buttons);
@@ -203,7 +201,7 @@ void TCorrectForm::okBtnClick() {
       TFloatCorrectionHooks hooks;
       hooks.Progress = [this](int done, int all) { dm_.StepProgress(done, all); };
       hooks.RepeatPass = [](int pass) {
-        MainWindowHooks().SetStatusText(2, FormText(CorrectFormName, "IDS_4", " Passage n° ") + std::to_string(pass));
+        MainWindowHooks().SetStatusText(2, FormText("CorrectForm", "IDS_4", " Passage n° ") + std::to_string(pass));
         UI().ProcessEvents();
       };
       const auto result = methods_[0]->isChecked() ? CorrectFloatsAtCentre(card, preview, Choices(), hooks)
@@ -215,13 +213,13 @@ void TCorrectForm::okBtnClick() {
     }
   }
   if (message == "IDS_6")
-    UI().ShowMessage(FormText(CorrectFormName, "IDS_6",
+    UI().ShowMessage(FormText("CorrectForm", "IDS_6",
                               "Mise en carte étendue inéxistante , vous devez regenerer le carton si vous desirer "
                               "proteger des couleurs!"));
   else if (message == "IDS_3")
-    UI().ShowMessage(FormText(CorrectFormName, "IDS_3", "Mise en carte étendue inéxistante"));
+    UI().ShowMessage(FormText("CorrectForm", "IDS_3", "Mise en carte étendue inéxistante"));
   else if (message == "IDS_2")
-    UI().ShowMessage(FormText(CorrectFormName, "IDS_2",
+    UI().ShowMessage(FormText("CorrectForm", "IDS_2",
                               "Certains flottés sont à corriger manuelement, car leur correction implique la création "
                               "d'autres flottés"));
   accept();

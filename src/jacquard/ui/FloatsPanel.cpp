@@ -18,12 +18,9 @@
 #include "platform/UserInterface.h"
 #include "shell/FormTranslator.h"
 #include "shell/ui/IconStore.h"
+#include "shell/ui/QtText.h"
 
 namespace {
-
-QString PanelText(const char* key, const char* french) {
-  return QString::fromStdString(FormText("JacquardFrom", key, french));
-}
 
 QSpinBox* LimitEdit(QWidget* parent, const char* name) {
   auto* s = new QSpinBox(parent);
@@ -50,18 +47,18 @@ std::vector<bool> Checks(const QListWidget* list) {
 
 TFloatsPanel::TFloatsPanel(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
   setObjectName("FloatsToolbar");
-  setWindowTitle(PanelText("FloatsToolbar", "Flottés"));
+  setWindowTitle(Q(FormText("FloatsToolbar", "FloatsToolbar", "Flottés")));
   auto* top = new QVBoxLayout(this);
   top->setContentsMargins(4, 4, 4, 4);
 
   auto* limits = new QFormLayout;
   hauteur_ = LimitEdit(this, "HauteurEdit");
   largeur_ = LimitEdit(this, "LargeurEdit");
-  limits->addRow(PanelText("HauteurLabel", "Hauteur"), hauteur_);
-  limits->addRow(PanelText("LargeurLabel", "Largeur"), largeur_);
+  limits->addRow(Q(FormText("FloatsToolbar", "HauteurLabel", "Hauteur")), hauteur_);
+  limits->addRow(Q(FormText("FloatsToolbar", "LargeurLabel", "Largeur")), largeur_);
   top->addLayout(limits);
 
-  auto* elements = new QGroupBox(PanelText("ElementsGroup", "Elements à prendre en compte"), this);
+  auto* elements = new QGroupBox(Q(FormText("FloatsToolbar", "ElementsGroup", "Elements à prendre en compte")), this);
   auto* both = new QHBoxLayout(elements);
   both->setContentsMargins(4, 4, 4, 4);
   auto list = [&](const char* name, const QString& caption) {
@@ -76,18 +73,20 @@ TFloatsPanel::TFloatsPanel(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) 
     both->addWidget(box);
     return w;
   };
-  warp_ = list("LBWarp", PanelText("WarpGroup", "Fils"));
-  weft_ = list("LbWeft", PanelText("WeftGroup", "Duites"));
+  warp_ = list("LBWarp", Q(FormText("FloatsToolbar", "WarpGroup", "Fils")));
+  weft_ = list("LbWeft", Q(FormText("FloatsToolbar", "WeftGroup", "Duites")));
   top->addWidget(elements, 1);
 
   findAll_ = PanelAction(this, "ActFindAllFloats", "refresh",
-                         PanelText("ActFindAllFloats", "Regenerer la recherche de flottés"));
-  first_ = PanelAction(this, "ActShowFirstFlaot", "first", PanelText("ActShowFirstFlaot", "Premier flotté"));
-  previous_ = PanelAction(this, "ActPreviousFloat", "previous", PanelText("ActPreviousFloat", "Flotté précedent"));
-  next_ = PanelAction(this, "ActNextFloat", "next", PanelText("ActNextFloat", "Flotté suivant"));
-  last_ = PanelAction(this, "ActLastfloat", "last", PanelText("ActLastfloat", "Dernier flotté"));
+                         Q(FormText("FloatsToolbar", "ActFindAllFloats", "Regenerer la recherche de flottés")));
+  first_ = PanelAction(this, "ActShowFirstFlaot", "first",
+                       Q(FormText("FloatsToolbar", "ActShowFirstFlaot", "Premier flotté")));
+  previous_ = PanelAction(this, "ActPreviousFloat", "previous",
+                          Q(FormText("FloatsToolbar", "ActPreviousFloat", "Flotté précedent")));
+  next_ = PanelAction(this, "ActNextFloat", "next", Q(FormText("FloatsToolbar", "ActNextFloat", "Flotté suivant")));
+  last_ = PanelAction(this, "ActLastfloat", "last", Q(FormText("FloatsToolbar", "ActLastfloat", "Dernier flotté")));
   correct_ = PanelAction(this, "ActAutocorrectfloat", "validate",
-                         PanelText("ActAutocorrectfloat", "Correction automatque de flottés"));
+                         Q(FormText("FloatsToolbar", "ActAutocorrectfloat", "Correction automatque de flottés")));
   auto* bar = new QToolBar(this);
   bar->setIconSize(QSize(20, 20));
   bar->addAction(findAll_);
@@ -135,8 +134,9 @@ void TFloatsPanel::RefillLists() {
     list->clear();
     for (int i = 0; i < count; ++i) {
       const std::string letter = d.ColourLetters[std::size_t(std::min(i, 255))];
-      const QString text = (warp ? PanelText("IDS_42", "Fil ") : PanelText("IDS_43", "Duite ")) +
-                           QString::number(i + 1) + " - " + QString::fromStdString(letter);
+      const QString text =
+          (warp ? Q(FormText("FloatsToolbar", "IDS_42", "Fil ")) : Q(FormText("FloatsToolbar", "IDS_43", "Duite "))) +
+          QString::number(i + 1) + " - " + QString::fromStdString(letter);
       AddSwatchItem(list, text, warp ? WarpCodeColour(d, i) : WeftCodeColour(d, i), true);
     }
   };

@@ -13,6 +13,7 @@
 #include <QStylePainter>
 #include <QToolButton>
 #include <array>
+#include <random>
 
 #include "dobby/TechDobbyCommands.h"
 #include "dobby/TechDobbyF.h"
@@ -125,7 +126,8 @@ TJacquardRibbon* AttachJacquardRibbonCommands(TMainForm& form, TDM& dm) {
 }
 
 TJacquardRibbon::TJacquardRibbon(TMainForm& form, TDM& dm)
-    : QObject(&form), PointPaperWindow(OpenPointPaperWindow), form_(form), dm_(dm) {
+    : QObject(&form), PointPaperWindow(OpenPointPaperWindow),
+      TowelSeed([] { return std::uint32_t(std::random_device{}()); }), form_(form), dm_(dm) {
   setObjectName(JacquardRibbonName);
   dm_.AttachObserver(this);
   AttachKinds();
@@ -137,6 +139,8 @@ TJacquardRibbon::TJacquardRibbon(TMainForm& form, TDM& dm)
   AttachTrackBars();
   AttachCodeBoxes();
   AttachWeaveTileZoom();
+  AttachTowel();
+  AttachSpecialWeaveOpeners();
   FollowDocument();
   form_.Actions().RunUpdates();
 }

@@ -3,10 +3,12 @@
 // window's panels, the layer counts, the track bars and code boxes read by
 // the card generators and the point paper, the automatic lattage, the
 // conversions between jacquard and dobby, the synchronisation of the
-// repeats and the weave tiles' zoom. The rules are shell_core's.
+// repeats, the weave tiles' zoom, the towel mode and the openers of the
+// special-weave tools. The rules are shell_core's.
 #pragma once
 
 #include <QObject>
+#include <cstdint>
 #include <functional>
 
 #include "document/FabricObserver.h"
@@ -25,6 +27,8 @@ public:
   // The point-paper window the commands talk to: the open one, unless a
   // test puts its own in its place.
   std::function<IPointPaperWindow*()> PointPaperWindow;
+  // Draws the seed of a new towel layer's random colours; tests fix it.
+  std::function<std::uint32_t()> TowelSeed;
 
   // The action of the current kind is checked again and goes on the kind button.
   void RestoreJacquardKindAction();
@@ -47,6 +51,9 @@ private:
   void AttachTrackBars();
   void AttachCodeBoxes();
   void AttachWeaveTileZoom();
+  // The "Eponge" tool bar and the special-weave openers (TowelRibbonCommands.cpp).
+  void AttachTowel();
+  void AttachSpecialWeaveOpeners();
   void ChooseKind(QAction* action);
   void LayerCountChanged(bool warp, int count);
   // The page's controls show the document's kind and layer counts.

@@ -22,9 +22,8 @@ public:
 };
 
 // The open point-paper window through the interface, or null when none is
-// open. The panels are found by their names: "PanelMiddle" for the design,
-// the splitters "SpTBXSplitter1" (lisage) and "SpTBXSplitter2" (final weave)
-// with the collapsible companion of each.
+// open: its middle panel holds the design, its left splitter folds the
+// lisage and its right one the final weave.
 IPointPaperWindow* OpenPointPaperWindow();
 // The same for a given window (null: none).
 IPointPaperWindow* PointPaperWindowOf(TJacquardFrom* form);

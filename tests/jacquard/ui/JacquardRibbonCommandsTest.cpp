@@ -17,12 +17,14 @@
 #include <filesystem>
 
 #include "../JacquardFixture.h"
+#include "dobby/DesignCommands.h"
 #include "dobby/TechDobbyCommands.h"
 #include "dobby/TechDobbyF.h"
 #include "dobby/TechSection.h"
 #include "document/MainWindowHooks.h"
 #include "jacquard/ui/JacquardCommands.h"
 #include "jacquard/ui/JacquardF.h"
+#include "jacquard/ui/WeaveLibraryCommands.h"
 #include "jacquard/ui/PointPaperWindow.h"
 #include "jacquard/ui/WeaveTileList.h"
 #include "platform/Errors.h"
@@ -255,29 +257,39 @@ TEST_F(JacquardRibbon, PanelActionsFoldAndUnfoldThePointPaperSidePanels) {
   for (auto name : {"ActShowMEC", "ActShowLisage", "Actshowfinalweave"}) EXPECT_FALSE(Act(name)->isEnabled()) << name;
 }
 
-TEST_F(JacquardRibbon, RealWindowShowsItsNamedPanelsThroughTheInterface) {
+TEST_F(JacquardRibbon, RealWindowFoldsItsOwnPanelsThroughTheInterface) {
   jacfix::Design(Doc(), 6, 4, 3);
   TJacquardFrom form(*dm_, JacquardDesignOf(*form_));
+  form.resize(1000, 600);
+  form.show();
+  QApplication::processEvents();
   IPointPaperWindow* w = PointPaperWindowOf(&form);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(PointPaperWindowOf(nullptr), nullptr);
-  // Panels the window does not have are none.
-  EXPECT_EQ(w->LisageSplitter(), nullptr);
-  // Named as the window names them, they are found with their companions.
-  auto* splitter = new QSplitter(&form);
-  splitter->setObjectName("SpTBXSplitter1");
-  auto* left = new QWidget;
-  left->setObjectName("PanelLeft");
-  auto* middle = new QWidget;
-  middle->setObjectName("PanelMiddle");
-  splitter->addWidget(left);
-  splitter->addWidget(middle);
-  auto* whisper = new TWhisperSplitter(splitter, left, &form);
-  EXPECT_EQ(w->LisageSplitter(), whisper);
-  EXPECT_EQ(w->FinalWeaveSplitter(), nullptr);
-  EXPECT_EQ(w->DesignPanel(), middle);
+  EXPECT_EQ(w->DesignPanel(), form.PanelMiddle());
+  EXPECT_EQ(w->LisageSplitter(), form.LeftSplitter());
+  EXPECT_EQ(w->FinalWeaveSplitter(), form.RightSplitter());
+  ASSERT_NE(w->LisageSplitter(), nullptr);
+  ASSERT_NE(w->FinalWeaveSplitter(), nullptr);
+  ribbon_->PointPaperWindow = [w] { return w; };
+  Updates();
+  Act("ActShowLisage")->trigger();
+  EXPECT_TRUE(form.LeftSplitter()->Folded());
+  EXPECT_FALSE(form.RightSplitter()->Folded());
+  Act("Actshowfinalweave")->trigger();
+  EXPECT_TRUE(form.RightSplitter()->Folded());
+  Updates();
+  EXPECT_FALSE(Act("ActShowLisage")->isChecked());
+  EXPECT_FALSE(Act("Actshowfinalweave")->isChecked());
+  Act("ActShowLisage")->trigger();
+  EXPECT_FALSE(form.LeftSplitter()->Folded());
+  Act("ActShowMEC")->trigger();
+  EXPECT_TRUE(form.PanelMiddle()->isHidden());
+  Act("ActShowMEC")->trigger();
+  EXPECT_FALSE(form.PanelMiddle()->isHidden());
   w->BuildLisageGrid();
   w->LayoutViews();
+  ribbon_->PointPaperWindow = [this]() -> IPointPaperWindow* { return windowOpen_ ? &window_ : nullptr; };
 }
 
 TEST_F(JacquardRibbon, AutomaticLattageNeedsTheWindowAndRedrawsTheWeftPattern) {
@@ -385,6 +397,85 @@ TEST_F(JacquardRibbon, CodeBoxesDrawTheirTextAndSwatchWhileTheirWindowIsOpen) {
   EXPECT_EQ(draw(densities, 1).pixel(120 - 8, 7), QColor(Qt::magenta).rgba()) << "no technical section";
   ShowTechDobbyForm(*form_, *dm_);
   EXPECT_EQ(draw(densities, 3).pixel(120 - 8, 7), section.DrawingPalette32[103]);
+}
+
+TEST_F(JacquardRibbon, TowelModeNeedsTwoWarpsAndTheWindowAndKeepsItsLayer) {
+  jacfix::Design(Doc(), 6, 4, 3);
+  ribbon_->TowelSeed = [] { return 7u; };
+  // A file set towel mode on a fabric of one warp: the update clears it.
+  Doc().TowelMode = true;
+  Doc().JacquardWarpLayers = 1;
+  Updates();
+  EXPECT_FALSE(Act("ActModeEponge")->isEnabled());
+  EXPECT_FALSE(Doc().TowelMode);
+  EXPECT_FALSE(Act("ActInitTowelMode")->isEnabled());
+  Control<QSpinBox>("nbChaineEdit")->setValue(2);
+  Updates();
+  ASSERT_TRUE(Act("ActModeEponge")->isEnabled());
+  // Without the window the click changes nothing.
+  windowOpen_ = false;
+  Act("ActModeEponge")->trigger();
+  EXPECT_FALSE(Doc().TowelMode);
+  EXPECT_FALSE(Act("ActModeEponge")->isChecked());
+  EXPECT_FALSE(Doc().TowelLayerImage);
+  // The first click makes the layer without asking and lays the views out.
+  windowOpen_ = true;
+  window_.Layouts = 0;
+  Act("ActModeEponge")->trigger();
+  EXPECT_TRUE(Doc().TowelMode);
+  ASSERT_TRUE(Doc().TowelLayerImage);
+  EXPECT_TRUE(ui_.Questions.empty());
+  EXPECT_EQ(window_.Layouts, 1);
+  EXPECT_EQ(Doc().TowelLayerImage->GetByte(1, 3), 230);
+  const auto layer = Doc().TowelLayerImage;
+  // A later initialisation asks first; No keeps the layer.
+  Updates();
+  ASSERT_TRUE(Act("ActInitTowelMode")->isEnabled());
+  ui_.Answers = {TAnswer::No};
+  Act("ActInitTowelMode")->trigger();
+  ASSERT_EQ(ui_.Questions.size(), 1u);
+  EXPECT_EQ(ui_.Questions[0].text, LangText("IDS_191"));
+  EXPECT_EQ(Doc().TowelLayerImage, layer);
+  // Off and on again keeps it.
+  Act("ActModeEponge")->trigger();
+  EXPECT_FALSE(Doc().TowelMode);
+  Updates();
+  EXPECT_FALSE(Act("ActInitTowelMode")->isEnabled());
+  EXPECT_FALSE(Act("ActHauteurBoucle")->isEnabled());
+  Act("ActModeEponge")->trigger();
+  EXPECT_TRUE(Doc().TowelMode);
+  EXPECT_EQ(Doc().TowelLayerImage, layer);
+  EXPECT_EQ(ui_.Questions.size(), 1u);
+}
+
+TEST_F(JacquardRibbon, SpecialWeaveOpenersStayVisibleAndDisabledUntilTheirForms) {
+  AttachDesignCommands(*form_);
+  Updates();
+  for (auto name : {"ActTowelWizard", "ActHauteurBoucle", "ActBlanket", "ActPiquageClavier", "ActClassique",
+                    "ActEncantrage", "ActCustomRegulator", "ActMelangeur", "ActControler", "ActLattageWizard",
+                    "ActLattageClavier", "ActCustomLattage", "ActStatLattage", "ActStat", "ActDepavage"}) {
+    EXPECT_TRUE(Act(name)->isVisible()) << name;
+    EXPECT_FALSE(Act(name)->isEnabled()) << name;
+  }
+  // The keyboard entry of the design page follows the main one.
+  ASSERT_TRUE(Act("ActKeybd")->isEnabled());
+  EXPECT_TRUE(Act("ActClavier")->isEnabled());
+  EXPECT_EQ(Act("ActClavier")->shortcut(), QKeySequence("Ctrl+K"));
+  Act("ActKeybd")->setEnabled(false);
+  Updates();
+  EXPECT_FALSE(Act("ActClavier")->isEnabled());
+}
+
+TEST_F(JacquardRibbon, TheWeaveLibrarysZoomReachesItsTiles) {
+  AttachWeaveLibraryCommands(*form_, *dm_);
+  auto* zoom = form_->findChild<QSpinBox*>("SpinEdit1");
+  auto* tiles = form_->findChild<TWeaveTileList*>("PanelWeaveTiles");
+  ASSERT_TRUE(zoom && tiles);
+  EXPECT_EQ(zoom->minimum(), 1);
+  EXPECT_EQ(zoom->maximum(), 10);
+  EXPECT_EQ(tiles->Zoom(), 0) << "whole weaves until the zoom is set";
+  zoom->setValue(4);
+  EXPECT_EQ(tiles->Zoom(), 4);
 }
 
 TEST(WeaveTiles, AZoomedTileRepeatsTheWeaveWithEachPointZoomPixelsWide) {
