@@ -16,9 +16,16 @@
 
 #include "dobby/TechSection.h"
 #include "document/FabricObserver.h"
+#include "jacquard/CardViews.h"
 #include "jacquard/PointPaperEdit.h"
+#include "platform/BinaryStream.h"
 
 class QAction;
+class QComboBox;
+class QDockWidget;
+class QMainWindow;
+class QMenu;
+class QToolBar;
 class QPainter;
 class QLabel;
 class QSlider;
@@ -27,6 +34,8 @@ class TDM;
 class TDrawDown;
 class TJacquardDesign;
 class TPointPaperPalette;
+class TSelvedgeGrid;
+class TZDataBitMap;
 class TWhisperSplitter;
 class TZImageBox;
 
@@ -88,6 +97,81 @@ public:
   // Brings the cell (x, line y) to the middle of the point paper.
   void CentreDesignViewOn(int x, int y);
 
+  // The card side ("Armure Finale"): the card, its pick and end strips and
+  // the selvedge map, at CartonZoom cells.
+  TDrawDown* ZArmure() const { return zArmure_; }
+  TDrawDown* ZCarton() const { return zCarton_; }
+  TDrawDown* ZRentrage() const { return zRentrage_; }
+  TDrawDown* ZLisieres() const { return zLisieres_; }
+  QWidget* PanelArmure() const { return panelArmure_; }
+  QDockWidget* FinalWeaveTB() const { return finalWeaveTB_; }
+  // The card's tool bar, for the tools of the card that come with their own
+  // panels (the float search adds its buttons here).
+  QToolBar* CardToolBar() const { return cardBar_; }
+  QSlider* BlendTB() const { return blendBar_; }
+  QSlider* ZoomArmure() const { return cardZoomBar_; }
+  QAction* ActLockWeave() const { return lockWeave_; }
+  QAction* ActShowJacquardInColor() const { return inColour_; }
+  QAction* ActBlendCarton() const { return blend_; }
+  QAction* ActGlobalvueWeave() const { return globalWeaveView_; }
+  QAction* ActMoveWeave() const { return moveWeave_; }
+  QWidget* WeaveGlobalPanel() const { return weaveGlobalPanel_; }
+  TZImageBox* ZGlobalWeave() const { return zGlobalWeave_; }
+  int CartonZoom() const { return cartonZoom_; }
+  void SetCartonZoom(int zoom);
+  TCardLook CardLook() const;
+  void LayoutCartonViews();
+  void RefreshCartonViews() override;
+  void DrawCartonView();
+  void DrawPickStripView();
+  void DrawEndStripView();
+  void DrawSelvedgeView();
+  void CentreCartonViewOn(int x, int y);
+  void SetWeaveOverviewVisible(bool visible);
+  void WeaveOverviewDragBy(int dx, int dy);
+  // A library weave dropped on card cell (x, pick y); false when refused.
+  bool DropCardWeave(int x, int y, const std::string& name, const TBytes& picture);
+  // Another tool's marks over the card, painted after its grid; the tool
+  // redraws them through OnCartonViewDrawn when the card was drawn again.
+  void SetCartonOverlay(std::function<void(TDrawDown*, QPainter&)> overlay);
+  std::function<void()> OnCartonViewDrawn;
+  // A press on the card while ActMoveWeave is checked (the area whose weave moves).
+  std::function<void(int x, int y)> OnAreaPress;
+  // A library weave for design colour (or the single weave of shaded and
+  // photo designs), as both drops give it; false when unreadable.
+  bool PutDroppedWeave(int colour, const std::string& name, const TBytes& picture);
+
+  // The selvedge weaves ("Lisieres").
+  QDockWidget* LisieresPanel() const { return lisieresPanel_; }
+  TSelvedgeGrid* LisiereGrid() const { return lisiereGrid_; }
+  QMenu* PopupLisieres() const { return popupLisieres_; }
+  QAction* ActShowLisieres() const { return showLisieres_; }
+  QAction* ActDeleteAllSelvedges() const { return deleteSelvedges_; }
+  QAction* ActDoubleSelvedgesOnRegulator() const { return doubleSelvedges_; }
+  QAction* ActInvertWeaveLisiere() const { return invertLisiere_; }
+  QAction* ActFlipWeaveLisiere() const { return flipLisiere_; }
+  QAction* ActMirrorWeaveLisiere() const { return mirrorLisiere_; }
+  QAction* ActModifWeaveLisiere() const { return modifLisiere_; }
+  QAction* ActMoveWeaveFromLisiere() const { return moveFromLisiere_; }
+  QComboBox* LisiereWeaveNameFindEdit() const { return lisiereNameEdit_; }
+  // The selvedge row (1..16) the popup acts on.
+  int PopupSelvedgeRow() const { return popupSelvedgeRow_; }
+  void SetPopupSelvedgeRow(int row) { popupSelvedgeRow_ = row; }
+  void RefreshSelvedgeThumbnails();
+  void BuildSelvedgeThumbnail(int k, int width, int height);
+  bool AssignSelvedgeWeaveByName(const std::string& name);
+  // A library picture (or, when null, selvedge row fromRow's weave) onto selvedge row row (1..16).
+  void DropSelvedgeWeave(int row, const TBytes* picture, int fromRow);
+  void RegenerateSelvedges();
+  // The weave the start-point arrows move (the lisage issue brings the arrows).
+  bool MoveFromSelvedge() const { return moveFromSelvedge_; }
+  int MovedSelvedge() const { return movedSelvedge_; }
+  QWidget* MoveWeavePanel() const { return moveWeavePanel_; }
+
+  // The weave editor, modal: the weave to edit (empty for a new one) and its
+  // name in, the edited weave out (null after Cancel). Tests replace it.
+  std::function<std::unique_ptr<TZDataBitMap>(std::unique_ptr<TZDataBitMap>, std::string& name)> EditWeave;
+
   // IFabricObserver
   void CloseFabricWindows() override;
 
@@ -101,6 +185,20 @@ protected:
 
 private:
   void BuildMiddlePanel();
+  void BuildRightPanel();
+  void BuildSelvedgePanel();
+  void BuildWeaveOverview();
+  void ConnectCardViews();
+  void CardPress(Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y);
+  void CardRelease(Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y);
+  TCardStripInput CardStripInput() const;
+  void PaintCartonGrid(TDrawDown* v, QPainter& p, int stage);
+  void PaintPickStripGrid(QPainter& p, int stage);
+  void PaintEndStripGrid(QPainter& p, int stage);
+  void PaintWeaveOverviewRect();
+  void SelvedgeWeaveChanged(int k);
+  void UpdateCardActions();
+  void PendingLayouts();
   void BuildOverview();
   void ConnectDesignViews();
   void PointerOverDesign(Qt::KeyboardModifiers m, int x, int y);
@@ -116,7 +214,7 @@ private:
   void PaintWeftOverlay(QPainter& p, int stage);
   void PaintOverviewRect();
   // The view's cells magnified with the navy grid drawn in, one blit.
-  bool PaintGridCells(TDrawDown* v, QPainter& p, QImage& cache);
+  bool PaintGridCells(TDrawDown* v, QPainter& p, QImage& cache, bool withGrid = true);
   const QImage& NumberStamp(int n, int scale, QRgb colour);
   void SetStatus(const std::string& text);
 
@@ -158,6 +256,51 @@ private:
   TWeftDrag weftDrag_;
   TTechSection colours_;
   QImage mecCells_;
+  QMainWindow* rightDocks_ = nullptr;
+  QMainWindow* leftDocks_ = nullptr;
+  QDockWidget* finalWeaveTB_ = nullptr;
+  QWidget* panelArmure_ = nullptr;
+  QToolBar* cardBar_ = nullptr;
+  TDrawDown* zArmure_ = nullptr;
+  TDrawDown* zCarton_ = nullptr;
+  TDrawDown* zRentrage_ = nullptr;
+  TDrawDown* zLisieres_ = nullptr;
+  QSlider* cardZoomBar_ = nullptr;
+  QSlider* blendBar_ = nullptr;
+  QAction* lockWeave_ = nullptr;
+  QAction* inColour_ = nullptr;
+  QAction* blend_ = nullptr;
+  QAction* globalWeaveView_ = nullptr;
+  QAction* moveWeave_ = nullptr;
+  QWidget* weaveGlobalPanel_ = nullptr;
+  TZImageBox* zGlobalWeave_ = nullptr;
+  bool weaveDragging_ = false;
+  int weaveDragX_ = 0, weaveDragY_ = 0;
+  int cartonZoom_ = 10;
+  int cardLaidOutEnds_ = -1, cardLaidOutPicks_ = -1, laidOutSelvedgeWidth_ = 0;
+  QPoint lastPickCell_;
+  Qt::MouseButton cardHeld_ = Qt::NoButton;
+  Qt::MouseButton pickHeld_ = Qt::NoButton;
+  Qt::MouseButton endHeld_ = Qt::NoButton;
+  QImage cardCells_, pickStripCells_, endStripCells_, selvedgeCells_;
+  std::function<void(TDrawDown*, QPainter&)> cartonOverlay_;
+  bool splitterMoving_ = false, designLayoutPending_ = false, cartonLayoutPending_ = false;
+  QDockWidget* lisieresPanel_ = nullptr;
+  TSelvedgeGrid* lisiereGrid_ = nullptr;
+  QMenu* popupLisieres_ = nullptr;
+  QAction* showLisieres_ = nullptr;
+  QAction* deleteSelvedges_ = nullptr;
+  QAction* doubleSelvedges_ = nullptr;
+  QAction* invertLisiere_ = nullptr;
+  QAction* flipLisiere_ = nullptr;
+  QAction* mirrorLisiere_ = nullptr;
+  QAction* modifLisiere_ = nullptr;
+  QAction* moveFromLisiere_ = nullptr;
+  QComboBox* lisiereNameEdit_ = nullptr;
+  int popupSelvedgeRow_ = 0;
+  bool moveFromSelvedge_ = false;
+  int movedSelvedge_ = -1;
+  QWidget* moveWeavePanel_ = nullptr;
   std::map<std::uint64_t, QImage> numberStamps_;
 };
 
