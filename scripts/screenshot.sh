@@ -20,6 +20,9 @@ cp "$out/main-window-MainPage.png" "$out/main-window.png"
 simtool="$build/tests/simulation/simulation_screenshot"
 if [[ -x "$simtool" ]]; then
   xvfb-run -a -s "-screen 0 1600x1000x24" "$simtool" "$out/simulation-window.png"
+  for look in pile washing towel overprint; do
+    xvfb-run -a -s "-screen 0 1600x1000x24" "$simtool" "$out/simulation-$look.png" "$look"
+  done
 fi
 # The image box: a 4000 x 3000 picture at 25 %, and its cell grid at 800 %.
 zoomtool="$build/tests/imaging/zview/zview_screenshot"

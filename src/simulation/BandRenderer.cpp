@@ -43,6 +43,8 @@ void TBandRenderer::RenderSimulationBand(std::int64_t firstPick, std::int64_t en
   const bool overhang = !towel && s.WeftOverhangYarns && buf.HasOverhangLayer;
   TBandWorkerPool& pool = run_.Workers();
   const bool threaded = pool.ThreadCount() > 1;
+  s.BandFirstPick = firstPick;
+  s.BandEndPick = endPick;
 
   // 1. Clear.
   FillSimulationBuffers(buf, overhang, run_.Settings.Background, pool);

@@ -54,6 +54,10 @@ void ApplyDelavageAll(TDibImage& band, const TDelavageTable& table, const TEffec
 void EconomicRows(TDibImage& band, const TEffectTriangle& tri, int firstRow, int lastRow);
 void ApplyEconomic(TDibImage& band, const TEffectTriangle& tri, TBandWorkerPool& pool);
 
+// The band copied into work on the pool, or into spare when work is larger
+// than the band (the partial zone); null when neither can hold it.
+const TDibImage* BandWorkCopy(const TDibImage& band, TDibImage& work, TDibImage& spare, TBandWorkerPool& pool);
+
 // Reads work (a copy of the band of the same size), writes rows of band.
 void FeutrageRows(TDibImage& band, const TDibImage& work, const TFeltingTables& tables, int chance,
                   std::int64_t zoneTop, int firstRow, int lastRow);
@@ -79,6 +83,20 @@ void ApplyPressure(TDibImage& band, const TGreyRelief& relief, std::int64_t zone
 // The fibre texture at one texture pixel a band pixel around grey 170.
 void ApplyOmbrage(TDibImage& band, const TDibImage* texture, int intensity, std::int64_t zoneTop,
                   TBandWorkerPool& pool);
+
+// A tiled Lab motif blended onto the yarns of the flagged slots (every pixel
+// in towel mode): picture row Round((zoneTop + y) x ScaleY) and column
+// Round(x x ScaleX), both wrapped. Motif pixels of alpha 20 or less never
+// print; the rest blend by (Alpha + 1) x their alpha / 256 and leave alpha 0.
+struct TOverPrint {
+  const TDibImage* Picture = nullptr;
+  double ScaleX = 1, ScaleY = 1;
+  std::int32_t Alpha = 250;
+  std::array<bool, 64> Slots{};  // warp colours 0..31, weft colours 32..63
+  bool TowelMode = false;
+};
+void SurimpressionRows(TDibImage& band, const TOverPrint& overPrint, std::int64_t zoneTop, int firstRow, int lastRow);
+void ApplySurimpression(TDibImage& band, const TOverPrint& overPrint, std::int64_t zoneTop, TBandWorkerPool& pool);
 
 // Sine waves of lightness down the ends (warp) or along the picks (weft) of
 // the flagged colours, on the calling thread. ColourBytes gives the colour

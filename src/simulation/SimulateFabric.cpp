@@ -14,9 +14,11 @@
 #include "document/WindowsMemoryInfo.h"
 #include "platform/ScopeGuard.h"
 #include "platform/UserInterface.h"
+#include "simulation/PileEffects.h"
 #include "simulation/SimulationCommandState.h"
 #include "simulation/SimulationGeometry.h"
 #include "simulation/SimulationSupport.h"
+#include "simulation/TowelLoops.h"
 
 namespace {
 
@@ -66,14 +68,6 @@ std::string MissingYarnText(const TSimulationFabric& f, int index, bool isWeft) 
   return ComposeLangText({"IDS_1165", "IDS_1489", isWeft ? "IDS_1488" : "IDS_1487", letter, "IDS_1490"});
 }
 
-bool AnyPile(const TSimulationFabric& f) {
-  for (int i = 0; i < std::clamp(f.WarpColourCount, 0, MaxColourSlots); ++i)
-    if (f.WarpYarns[std::size_t(i)].HairLength > 0 && f.WarpYarns[std::size_t(i)].HairDensity > 0) return true;
-  for (int i = 0; i < std::clamp(f.WeftColourCount, 0, MaxColourSlots); ++i)
-    if (f.WeftYarns[std::size_t(i)].HairLength > 0 && f.WeftYarns[std::size_t(i)].HairDensity > 0) return true;
-  return false;
-}
-
 // The run after its fabric copy is made: checks, transforms of the copy,
 // geometry, output, clean-up.
 TSimulationResult Run(TSimulationContext& run, const TMemoryFacts& memory, bool invertWeave,
@@ -98,6 +92,7 @@ TSimulationResult Run(TSimulationContext& run, const TMemoryFacts& memory, bool 
     run.State.EndSlots.clear();
     run.State.PickSlots.clear();
     run.State.EndPlacements.shrink_to_fit();
+    if (run.State.TowelLoops) FreeYarnTextureBitmaps(*run.State.TowelLoops);
     run.Pool.reset();
   });
 
@@ -114,7 +109,7 @@ TSimulationResult Run(TSimulationContext& run, const TMemoryFacts& memory, bool 
       return fail(TSetupError{"IDS_6", {}, "Simulation"}.Text());
     DoublePicksForNeedleLoom(f, r.Mode);
   }
-  run.Settings.AnyYarnWithPile = run.Settings.AnyYarnWithPile || AnyPile(f);
+  run.Settings.AnyYarnWithPile = run.Settings.AnyYarnWithPile || AnyYarnWithPile(f);
 
   TBusyCursor busy;
   if (auto e = PrepareSimulationGeometry(run, memory)) return fail(e->Text());
@@ -147,6 +142,9 @@ TSimulationSettings SimulationSettingsOf(const TDM& dm) {
   t.DisplayWidthValue = s.DisplayWidthValue;
   t.ThreadCount = SimulationThreadCount(s.ThreadCount);
   t.Effects = dm.FabricOptions;
+  t.HairAngle = s.HairAngle;
+  t.PileRelief = s.PileRelief;
+  t.NewRaising = s.NewRaising;
   t.Background.Colour = dm.FabricOptions.SimulationBackgroundColour;
   t.Background.ToLab = dm.PrinterColourToLab;
   return t;
@@ -266,6 +264,11 @@ TSimulationResult SimulateFabric(TDM& dm, const TSimulationRequest& request, boo
   settings.PressureMeanLevel = pictures.PressureMeanLevel;
   settings.PressureWidthMm = pictures.PressureWidthMm;
   settings.PressureHeightMm = pictures.PressureHeightMm;
+  settings.OverPrintPicture = pictures.OverPrintImage;
+  settings.OverPrintWidthMm = pictures.OverPrintWidthMm;
+  settings.OverPrintHeightMm = pictures.OverPrintHeightMm;
+  settings.OverPrintWarpColours = pictures.OverPrintWarpColours;
+  settings.OverPrintWeftColours = pictures.OverPrintWeftColours;
   auto progress = MakeScopeGuard([&] { dm.ResetProgress(); });
   auto run = std::make_unique<TSimulationContext>();
   run->Request = request;

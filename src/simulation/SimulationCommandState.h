@@ -17,9 +17,18 @@
 class TCMProfile;
 
 struct TFinishingPictures {
+  static constexpr std::array<bool, 32> AllColours() {
+    std::array<bool, 32> a{};
+    for (bool& b : a) b = true;
+    return a;
+  }
+
   // Byte-encoded Lab with alpha, white transparent; null until one is loaded.
   std::shared_ptr<TDibImage> OverPrintImage;
   std::int32_t OverPrintWidthMm = 100, OverPrintHeightMm = 100;
+  // The warp and weft colours that receive the motif (the size dialog's
+  // lists); every colour until the user chooses.
+  std::array<bool, 32> OverPrintWarpColours = AllColours(), OverPrintWeftColours = AllColours();
   // One byte a pixel, rows bottom-up; null until one is loaded.
   std::shared_ptr<TDibImage> PressureImage;
   std::int64_t PressureMeanLevel = 0;

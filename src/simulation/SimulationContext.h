@@ -27,6 +27,7 @@
 #include "simulation/SimulationBuffers.h"
 
 class TCMProfile;
+struct TTowelLoopBitmaps;
 
 // What the caller asks for (the arguments and globals of a run).
 struct TSimulationRequest {
@@ -69,6 +70,15 @@ struct TSimulationSettings {
   std::shared_ptr<const TDibImage> PressurePicture;
   std::int64_t PressureMeanLevel = 0;
   std::int32_t PressureWidthMm = 100, PressureHeightMm = 100;
+  // The over-print motif (byte-encoded Lab with alpha), its size and the
+  // colours that receive it; null when none.
+  std::shared_ptr<const TDibImage> OverPrintPicture;
+  std::int32_t OverPrintWidthMm = 100, OverPrintHeightMm = 100;
+  std::array<bool, MaxColourSlots> OverPrintWarpColours{}, OverPrintWeftColours{};
+  // [Simulation] "Hair angle", "Pile Relief" and "New raising".
+  std::int32_t HairAngle = 180;
+  std::int32_t PileRelief = 45;
+  bool NewRaising = false;
   // 0 draws a fresh seed for the run's random numbers.
   std::uint32_t RandomSeed = 0;
 };
@@ -231,6 +241,10 @@ struct TSimulationState {
   std::vector<std::uint8_t> SeersuckerColumnRandom;
   std::array<std::array<std::uint8_t, 100>, 100> TowelRandomTable{};
   std::array<TLoopSize, DensityIndexCount> TowelLoopSizes{};
+  // The loop pictures of a towel run, built at set-up.
+  std::shared_ptr<TTowelLoopBitmaps> TowelLoops;
+  // The picks of the band being rendered (run indexes), for the towel step.
+  std::int64_t BandFirstPick = 0, BandEndPick = 0;
 };
 
 // One run: request, settings, fabric copy, state, buffers and workers.

@@ -14,6 +14,7 @@
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
 #include "simulation/SimulationSupport.h"
+#include "simulation/TowelLoops.h"
 
 using delphi::Round;
 using delphi::RoundInt;
@@ -499,6 +500,7 @@ void BuildColourBytesAndCrossing(TSimulationContext& run) {
           2 * RoundInt(s.DentPixels * double(f.PileHeights[std::size_t(k)]) * double(f.ReedNumber) / 10);
       s.TowelLoopSizes[std::size_t(k)] = {h * 3 / 10, h};
     }
+  if (f.TowelMode) BuildTowelLoopPictures(run);
 }
 
 void MotifScales(const TSimulationFabric& f, const TSimulationState& s, int pictureWidth, int pictureHeight,

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "SimulationFixture.h"
 #include "SimulationTestSupport.h"
+#include "imaging/DibImage.h"
 
 namespace {
 
@@ -134,14 +136,22 @@ TEST(BandRenderer, EffectsRunOnlyWhenSwitchedOn) {
     return [&ran, name](TSimulationContext&, TDibImage&, std::int64_t) { ran.push_back(name); };
   };
   r.Effects.Relief = note("relief");
+  r.Effects.Pile = note("pile");
   r.Effects.Feutrage = note("felting");
+  r.Effects.TowelLoops = note("towel");
   r.Effects.Ombrage = note("shading");
   r.Effects.Economic = note("economic");
   t.run.Settings.Effects.TextureActive = true;
   t.run.Settings.Effects.ShadingActive = true;
   r.Switches.EconomicOn = true;
   ASSERT_TRUE(r.RenderZones({}));
+  // No yarn with pile: the pile step is skipped.
   EXPECT_EQ(ran, (std::vector<std::string>{"relief", "shading", "economic"}));
+  ran.clear();
+  t.run.Settings.AnyYarnWithPile = true;
+  t.run.Fabric.TowelMode = true;
+  ASSERT_TRUE(r.RenderZones({}));
+  EXPECT_EQ(ran, (std::vector<std::string>{"relief", "pile", "towel", "shading", "economic"}));
 }
 
 TEST(BandRenderer, AbortStopsBeforeTheFirstZone) {
@@ -169,4 +179,65 @@ TEST(BandRenderer, CallersStepsLeaveTheBuiltInEffectsInPlace) {
   TDibImage band;
   r.Effects.Pile(run, band, 0);
   EXPECT_TRUE(called);
+}
+
+namespace {
+
+std::vector<std::uint32_t> RendererPicture(const TFabricDocument& doc, const TSimulationSettings& settings) {
+  std::vector<std::uint32_t> picture;
+  const auto result = SimulateFabric(doc, settings, PlentyOfMemory(), RepeatRequest(1), false, [&](TSimulationContext& run) {
+    TBandRenderer r(run);
+    r.Switches.EconomicOn = true;
+    return r.RenderZones([&](std::int64_t) {
+      const TDibImage& band = run.Buffers.BandBitmap;
+      for (int y = 0; y < band.GetHeight(); ++y)
+        for (int x = 0; x < band.GetWidth(); ++x) picture.push_back(PixelAt(band, x, y));
+    });
+  });
+  EXPECT_TRUE(result.Completed);
+  return picture;
+}
+
+}  // namespace
+
+TEST(BandRenderer, EveryEffectOnGivesTheSamePictureAtOneThreeAndFourWorkers) {
+  auto doc = TwillFabric();
+  doc->WarpYarnParams[0][0].HairDensity = 20;
+  doc->WarpYarnParams[0][0].HairLength = 30;
+  doc->WeftYarnParams[0][0].Fadeable = true;
+  TSimulationSettings s = TestSettings();
+  TFabricOptions& o = s.Effects;
+  o.TextureActive = o.FadingActive = o.FeltingActive = o.WashingActive = o.SeersuckerActive = true;
+  o.OverPrintActive = o.PressureActive = o.ShadingActive = true;
+  o.FadingOnYarns = true;
+  o.FadingOnFabric = false;
+  auto motif = std::make_shared<TDibImage>();
+  FillSolid(*motif, 5, 7, 0xC0405060u);
+  s.OverPrintPicture = motif;
+  s.OverPrintWarpColours.fill(true);
+  auto grey = std::make_shared<TDibImage>();
+  grey->CreateDib(9, 4, 8, BI_RGB, 256);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 9; ++x) grey->GetScanLine(y)[x] = std::uint8_t(x * 25 + y * 9);
+  s.PressurePicture = grey;
+  s.PressureMeanLevel = 100;
+  TDibImage texture;
+  texture.CreateDib(13, 11, 8, BI_RGB, 256);
+  for (int y = 0; y < 11; ++y)
+    for (int x = 0; x < 13; ++x) texture.GetScanLine(y)[x] = std::uint8_t(150 + (x * y) % 40);
+  s.FibreTexture = &texture;
+  s.ThreadCount = 1;
+  const auto one = RendererPicture(*doc, s);
+  ASSERT_FALSE(one.empty());
+  for (int threads : {3, 4}) {
+    s.ThreadCount = threads;
+    EXPECT_EQ(RendererPicture(*doc, s), one) << threads;
+  }
+  // And with new raising, which draws on the calling thread.
+  s.NewRaising = true;
+  s.ThreadCount = 1;
+  const auto raised = RendererPicture(*doc, s);
+  EXPECT_NE(raised, one);
+  s.ThreadCount = 4;
+  EXPECT_EQ(RendererPicture(*doc, s), raised);
 }

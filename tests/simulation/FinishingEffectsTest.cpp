@@ -426,3 +426,113 @@ TEST(FinishingEffects, CrinkleWeftWavesAlongTheFlaggedPicks) {
     EXPECT_EQ(FinishingAt(band, x, 3), FinishingAt(band, x, 1));
   }
 }
+
+namespace {
+
+// A 3 x 2 motif: alpha by column 20, 21, 255; L by row 10, 200.
+std::unique_ptr<TDibImage> FinishingMotif() {
+  auto p = std::make_unique<TDibImage>();
+  EXPECT_TRUE(CreateDib32(*p, 3, 2));
+  const std::uint32_t alphas[3] = {20, 21, 255};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) FinishingSet(*p, x, y, (y ? 200u : 10u) | 0x00305000u | alphas[x] << 24);
+  return p;
+}
+
+}  // namespace
+
+TEST(FinishingEffects, OverPrintBlendsTheTiledMotifOnTheFlaggedYarns) {
+  TBandWorkerPool pool(1);
+  const auto motif = FinishingMotif();
+  TDibImage band;
+  CreateDib32(band, 6, 4);
+  // Columns: warp 1, warp 2, weft 1, background, warp 1, warp 1.
+  const std::uint32_t kinds[6] = {FinishingWarp(100, 1), FinishingWarp(100, 2), FinishingWeft(100, 1),
+                                  FinishingBack(100), FinishingWarp(100, 1), FinishingWarp(100, 1)};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) FinishingSet(band, x, y, kinds[x]);
+  TOverPrint o;
+  o.Picture = motif.get();
+  o.Alpha = 255;
+  o.Slots[WarpSlotAlpha(1)] = true;
+  o.Slots[WeftSlotAlpha(1)] = true;
+  ApplySurimpression(band, o, 1, pool);  // band row 0 is picture row 1: motif row 1
+  for (int y = 0; y < 4; ++y) {
+    const std::uint32_t l = (1 + y) % 2 ? 200 : 10;
+    // Column 0 reads motif alpha 20: never printed.
+    EXPECT_EQ(FinishingAt(band, 0, y), kinds[0]) << y;
+    EXPECT_EQ(FinishingAt(band, 1, y), kinds[1]) << y;  // slot not flagged
+    EXPECT_EQ(FinishingAt(band, 3, y), kinds[3]) << y;  // background
+    // Alpha 255 at opacity 255: the motif's own bytes, alpha 0.
+    EXPECT_EQ(FinishingAt(band, 2, y), l | 0x00305000u) << y;
+    EXPECT_EQ(FinishingAt(band, 5, y), l | 0x00305000u) << y;
+    // Alpha 21 at 255: w = 256 x 21 >> 8 = 21, (o 21 + b 234) / 255 rounded.
+    const auto mix = [](std::uint32_t m, std::uint32_t b) { return (m * 21 + b * 234 + 127) / 255; };
+    EXPECT_EQ(FinishingAt(band, 4, y), mix(l, 100) | mix(0x50, 0x80) << 8 | mix(0x30, 0x80) << 16) << y;
+  }
+  // In towel mode every pixel takes the motif, the background too.
+  o.TowelMode = true;
+  o.Slots.fill(false);
+  FinishingSet(band, 5, 0, FinishingBack(100));
+  ApplySurimpression(band, o, 0, pool);
+  EXPECT_EQ(FinishingAt(band, 5, 0), 10u | 0x00305000u);
+}
+
+TEST(FinishingEffects, OverPrintInvariantsAndBandDriver) {
+  TBandWorkerPool one(1);
+  TDibImage faint;
+  CreateDib32(faint, 4, 4);
+  FillDib(faint, 0x14FFFFFFu);  // alpha 20 everywhere
+  TOverPrint o;
+  o.Alpha = 255;
+  o.Slots.fill(true);
+  const auto before = FinishingPixels(*FinishingBand(40, 20));
+  for (const TDibImage* picture : {static_cast<const TDibImage*>(&faint), static_cast<const TDibImage*>(nullptr)}) {
+    auto band = FinishingBand(40, 20);
+    o.Picture = picture;
+    ApplySurimpression(*band, o, 0, one);
+    SurimpressionRows(*band, o, 0, 0, 19);
+    EXPECT_EQ(FinishingPixels(*band), before);
+  }
+  // A scaled, wrapped motif: the same at 1, 3 and 4 workers.
+  TDibImage motif;
+  CreateDib32(motif, 17, 13);
+  std::mt19937 g(4);
+  for (int y = 0; y < 13; ++y)
+    for (int x = 0; x < 17; ++x) FinishingSet(motif, x, y, std::uint32_t(g()));
+  o.Picture = &motif;
+  o.Alpha = 180;
+  o.ScaleX = 0.37;
+  o.ScaleY = 1.7;
+  for (int i = 0; i < 64; i += 2) o.Slots[std::size_t(i)] = false;
+  auto expected = FinishingBand(101, 53);
+  SurimpressionRows(*expected, o, 29, 0, 52);
+  EXPECT_NE(FinishingPixels(*expected), FinishingPixels(*FinishingBand(101, 53)));
+  for (int threads : {1, 3, 4}) {
+    TBandWorkerPool pool(threads);
+    auto b = FinishingBand(101, 53);
+    ApplySurimpression(*b, o, 29, pool);
+    EXPECT_EQ(FinishingPixels(*b), FinishingPixels(*expected)) << threads;
+  }
+}
+
+TEST(FinishingEffects, WholeFabricWashingWalksTheTableAsThePerYarnModeDoes) {
+  // Yarn pixels only and every slot washable: both modes take the same
+  // values, also on rows whose cursor runs over the end of the table.
+  TBandWorkerPool pool(1);
+  const int w = 5000, h = 40;
+  TDibImage a, b;
+  CreateDib32(a, w, h);
+  std::mt19937 g(12);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) FinishingSet(a, x, y, FinishingWeft(std::uint8_t(g() % 256), int(g() % 32)));
+  b.CloneFrom(a);
+  TDelavageTable table;
+  DrawDelavageTable(table, 80, FinishingRandom(13));
+  TWashableSlots all;
+  all.fill(true);
+  const TEffectTriangle tri{0, 1};  // all but column 0 inside
+  ApplyDelavageAll(a, table, tri, pool);
+  ApplyDelavage(b, table, tri, all, pool);
+  EXPECT_EQ(FinishingPixels(a), FinishingPixels(b));
+}

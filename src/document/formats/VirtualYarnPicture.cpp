@@ -202,6 +202,25 @@ void ScatterDibPixels(const TDibImage& source, TDibImage& target, int radius, in
     }
 }
 
+void ScatterBitmapPixels(TDibImage& bitmap, int radius, int chance, const std::function<int(int)>& random) {
+  const int w = bitmap.GetWidth(), h = bitmap.GetHeight();
+  if (w <= 0 || h <= 0 || bitmap.GetBitCount() != 32 || !random) return;
+  TDibImage source;
+  source.CloneFrom(bitmap);
+  if (!source.IsValid()) return;
+  const auto draw = [&](int n) { return n < 1 ? 0 : std::clamp(random(n), 0, n - 1); };
+  radius = std::max(radius, 0);
+  for (int y = 0; y < h; ++y) {
+    auto* out = reinterpret_cast<std::uint32_t*>(bitmap.GetScanLine(y));
+    for (int x = 0; x < w; ++x) {
+      if (draw(20) >= chance) continue;
+      const int sy = std::clamp(y + draw(2 * radius) - radius, 0, h - 1);
+      const int sx = std::clamp(x + draw(2 * radius) - radius, 0, w - 1);
+      out[x] = reinterpret_cast<const std::uint32_t*>(source.GetScanLine(sy))[sx];
+    }
+  }
+}
+
 bool YarnAverageColor(const TDibImage& p, TLabBytes& lab) {
   if (!p.IsValid() || p.GetBitCount() != 32) return false;
   std::uint64_t sum[3] = {}, n = 0;

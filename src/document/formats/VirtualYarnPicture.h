@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -32,5 +33,8 @@ void RebuildVirtualYarnPreview(TParamYarnImage& record, bool shiny = false);
 // Target := source, then each pixel with probability chance/20 takes the
 // source pixel up to radius rows and columns away (clamped to the picture).
 void ScatterDibPixels(const TDibImage& source, TDibImage& target, int radius, int chance, std::mt19937& random);
+// The same on a 32-bit bitmap in place, from a copy taken first, with the
+// program's Random(n).
+void ScatterBitmapPixels(TDibImage& bitmap, int radius, int chance, const std::function<int(int)>& random);
 // Mean L, a, b of the opaque pixels; false when there are none.
 bool YarnAverageColor(const TDibImage& picture, TLabBytes& lab);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <cstdio>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -27,6 +28,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "jacquard/MECServer.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/UserInterface.h"
@@ -130,6 +132,7 @@ TMainForm::TMainForm(TSettingsFolders folders, QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
+  StopMECServer();
   qApp->removeEventFilter(this);
   formTexts_.reset();
   actionTexts_.reset();
@@ -481,6 +484,26 @@ QLabel* TMainForm::StatusPanel(int index) const {
 }
 
 void TMainForm::SetDocument(IDocumentServices* document) { document_ = document; }
+
+bool TMainForm::StartMECServer(TDM& dm) {
+  StopMECServer();
+  // Requests come on the server's threads; each is answered on this one.
+  auto server = std::make_unique<TMECServer>(
+      dm, [this](std::function<void()> job) { QMetaObject::invokeMethod(this, std::move(job), Qt::QueuedConnection); });
+  std::string error;
+  if (!server->Start(&error)) {
+    std::fprintf(stderr, "vexa-weave: the point-paper exchange does not run: %s\n", error.c_str());
+    return false;
+  }
+  mecServer_ = std::move(server);
+  return true;
+}
+
+void TMainForm::StopMECServer() {
+  if (mecServer_) mecServer_->Stop();
+  mecServer_.reset();
+}
+
 IDocumentServices& TMainForm::Document() const { return document_ ? *document_ : *noDocument_; }
 
 bool TMainForm::OpenFabricFile(const QString& path) {

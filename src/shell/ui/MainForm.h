@@ -25,6 +25,8 @@ class QProgressBar;
 class QTimer;
 class QToolBar;
 class IDocumentServices;
+class TDM;
+class TMECServer;
 class TFormTranslator;
 class TMainActions;
 class TRibbon;
@@ -86,6 +88,12 @@ public:
   // Shows a document window maximised; its normal size, for when it is
   // restored, is a good part of the document area rather than Qt's stub.
   void ShowMaximizedDocumentWindow(QWidget* frame);
+
+  // The point-paper exchange server "MECNamedPipeServer": started once the
+  // data module exists, stopped at shutdown; null while it does not run.
+  bool StartMECServer(TDM& dm);
+  void StopMECServer();
+  TMECServer* MECServer() const { return mecServer_.get(); }
 
   // IMainWindowHooks
   void SetStatusProgress(int position, int max) override;
@@ -160,6 +168,7 @@ private:
   // colourway's name): a change of language keeps it.
   QSet<QString> runtimeCaptions_;
   QFont statusFont_;
+  std::unique_ptr<TMECServer> mecServer_;
 };
 
 // The one main window while it exists.

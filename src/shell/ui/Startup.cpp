@@ -103,6 +103,7 @@ int RunProgram(int argc, char** argv) {
   // its shutdown reports; it is freed last, so that the window's helpers that
   // observe it detach from a live one.
   auto shutdown = [&] {
+    if (mainForm) mainForm->StopMECServer();
     commands.reset();
     if (mainForm) mainForm->SetDocument(nullptr);
     dataModule.reset();
@@ -147,6 +148,7 @@ int RunProgram(int argc, char** argv) {
     mainForm->SetDocument(dataModule.get());
     for (const auto& setup : MainFormSetups()) setup(*mainForm, dm);
     commands = std::make_unique<TMainCommands>(*mainForm, dm);
+    mainForm->StartMECServer(dm);
     if (AboutForm) AboutForm->repaint();
   }
 

@@ -16,7 +16,9 @@
 #include <cctype>
 #include <cstring>
 #include <tuple>
+#include <vector>
 
+#include "assistants/ui/PictureSizeDialogsF.h"
 #include "colour/CMProfile.h"
 #include "document/DM.h"
 #include "document/DMPictures.h"
@@ -123,8 +125,13 @@ public:
       if (QWidget* w = form_.Ribbon()->Control(name)) w->setEnabled(o.FeltingActive);
     for (auto name : {"DelavageIntTB", "ActDelavageFil", "ActDelavageTissu"})
       if (QWidget* w = form_.Ribbon()->Control(name)) w->setEnabled(o.FadingActive);
+    for (auto name : {"LavageDispTB", "LavagePoilsTB", "LavageintTB"})
+      if (QWidget* w = form_.Ribbon()->Control(name)) w->setEnabled(o.WashingActive);
+    if (QWidget* w = form_.Ribbon()->Control("SurimpressionAlphaTB")) w->setEnabled(o.OverPrintActive);
     if (QWidget* w = form_.Ribbon()->Control("PressureIntTB")) w->setEnabled(o.PressureActive);
     if (QWidget* w = form_.Ribbon()->Control("OmbrageIntTB")) w->setEnabled(o.ShadingActive);
+    if (QAction* a = A.Find("ActSurimpressionSize")) a->setEnabled(o.OverPrintActive);
+    if (QAction* a = A.Find("ActPressureSize")) a->setEnabled(o.PressureActive);
     showing_ = false;
   }
   void SetProfile(int index, const std::string& caption, const std::string& hint) {
@@ -192,15 +199,37 @@ void AttachFinishingCommands(TMainForm& form, TDM& dm) {
     for (auto name : {"DelavageIntTB", "ActDelavageFil", "ActDelavageTissu"})
       if (QWidget* w = form.Ribbon()->Control(name)) w->setEnabled(a->isChecked());
   });
-  const std::tuple<const char*, bool TFabricOptions::*, const char*> plainSwitches[] = {
-      {"ActPressure", &TFabricOptions::PressureActive, "PressureIntTB"},
-      {"ActOmbrage", &TFabricOptions::ShadingActive, "OmbrageIntTB"},
-      {"ActSeersucker", &TFabricOptions::SeersuckerActive, ""}};
-  for (const auto& [action, field, bar] : plainSwitches)
-    A.Attach(action, [&form, &dm, field, bar](QAction* a) {
+  // Each switch enables the controls of its effect.
+  const std::tuple<const char*, bool TFabricOptions::*, std::vector<const char*>> plainSwitches[] = {
+      {"ActPressure", &TFabricOptions::PressureActive, {"PressureIntTB", "ActPressureSize"}},
+      {"ActOmbrage", &TFabricOptions::ShadingActive, {"OmbrageIntTB"}},
+      {"ActSeersucker", &TFabricOptions::SeersuckerActive, {}},
+      {"ActLavage", &TFabricOptions::WashingActive, {"LavageDispTB", "LavagePoilsTB", "LavageintTB"}},
+      {"ActSurimpression", &TFabricOptions::OverPrintActive, {"SurimpressionAlphaTB", "ActSurimpressionSize"}}};
+  for (const auto& [action, field, controls] : plainSwitches)
+    A.Attach(action, [&form, &dm, &A, field, controls](QAction* a) {
       dm.FabricOptions.*field = a->isChecked();
-      if (QWidget* w = form.Ribbon()->Control(bar)) w->setEnabled(a->isChecked());
+      for (const char* name : controls) {
+        if (QWidget* w = form.Ribbon()->Control(name)) w->setEnabled(a->isChecked());
+        if (QAction* c = A.Find(name)) c->setEnabled(a->isChecked());
+      }
     });
+  A.Attach("ActSurimpressionSize", [&form, &dm](QAction*) {
+    TFinishingPictures& p = SimulationCommandState().Pictures;
+    TOverPrintSize values{p.OverPrintWidthMm, p.OverPrintHeightMm, p.OverPrintWarpColours, p.OverPrintWeftColours};
+    const TFabricDocument& d = dm.Doc();
+    TSurimpDimForm dialog(values, d.ColourLetters, d.WarpColours, d.WeftColours, &form);
+    if (PictureSizeDialogRunner()(dialog) != QDialog::Accepted) return;
+    p.OverPrintWidthMm = values.WidthMm;
+    p.OverPrintHeightMm = values.HeightMm;
+    p.OverPrintWarpColours = values.WarpColours;
+    p.OverPrintWeftColours = values.WeftColours;
+  });
+  A.Attach("ActPressureSize", [&form](QAction*) {
+    TFinishingPictures& p = SimulationCommandState().Pictures;
+    TCylindreform dialog(p.PressureWidthMm, p.PressureHeightMm, &form);
+    PictureSizeDialogRunner()(dialog);
+  });
   const std::pair<const char*, bool TFabricOptions::*> fadingModes[] = {{"ActDelavageFil", &TFabricOptions::FadingOnYarns},
                                                                        {"ActDelavageTissu", &TFabricOptions::FadingOnFabric}};
   for (const auto& [name, field] : fadingModes)
@@ -213,7 +242,11 @@ void AttachFinishingCommands(TMainForm& form, TDM& dm) {
       {"FeutrageIntTB", &TFabricOptions::FeltingIntensity},
       {"DelavageIntTB", &TFabricOptions::FadingIntensity},
       {"PressureIntTB", &TFabricOptions::PressureIntensity},
-      {"OmbrageIntTB", &TFabricOptions::ShadingIntensity}};
+      {"OmbrageIntTB", &TFabricOptions::ShadingIntensity},
+      {"LavageDispTB", &TFabricOptions::WashingDispersion},
+      {"LavagePoilsTB", &TFabricOptions::WashingHairLength},
+      {"LavageintTB", &TFabricOptions::WashingDensity},
+      {"SurimpressionAlphaTB", &TFabricOptions::OverPrintOpacity}};
   for (const auto& [name, field] : effectBars)
     if (auto* t = PrintRibbonControl<TFineTrackBar>(form, name))
       QObject::connect(t, &TFineTrackBar::PositionChanged, t, [&form, &dm, t, field, display](int v) {

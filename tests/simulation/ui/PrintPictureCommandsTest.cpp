@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <array>
@@ -12,6 +14,7 @@
 #include <filesystem>
 
 #include "TwillFixture.h"
+#include "assistants/ui/PictureSizeDialogsF.h"
 #include "colour/CMProfile.h"
 #include "document/formats/FabricOptions.h"
 #include "platform/BinaryStream.h"
@@ -174,7 +177,7 @@ TEST_F(PrintPictureWindow, SwellingIsCodedInOneNumberAndReopensWithTheFabric) {
   EXPECT_EQ(Control<TFineTrackBar>("ReliefintTB")->Position(), 37);
   EXPECT_TRUE(Control<TFineTrackBar>("ReliefintTB")->isEnabled());
   // The effects the renderer does not draw yet stay shown but disabled.
-  for (auto name : {"ActLavage", "ActSurimpression", "act3D", "ActMultiPrint", "ActMultiFabric", "ActCustomizePrinting", "ActOpenCard",
+  for (auto name : {"act3D", "ActMultiPrint", "ActMultiFabric", "ActCustomizePrinting", "ActOpenCard",
                     "ActFormatFloppy"})
     EXPECT_FALSE(Act(name)->isEnabled()) << name;
 }
@@ -471,6 +474,136 @@ TEST_F(PrintPictureWindow, FeltingAndWashedOutSwitchesEnableTheirControlsAndReop
   ASSERT_TRUE(Act("ActSeersucker")->isEnabled());
   Act("ActSeersucker")->trigger();
   EXPECT_TRUE(dm.FabricOptions.SeersuckerActive);
+}
+
+TEST_F(PrintPictureWindow, WashingAndOverPrintSwitchesEnableTheirControlsAndReopenWithTheFabric) {
+  const char* washing[] = {"LavageDispTB", "LavagePoilsTB", "LavageintTB"};
+  for (auto name : washing) EXPECT_FALSE(form->Ribbon()->Control(name)->isEnabled()) << name;
+  EXPECT_FALSE(form->Ribbon()->Control("SurimpressionAlphaTB")->isEnabled());
+  EXPECT_FALSE(Act("ActSurimpressionSize")->isEnabled());
+  EXPECT_FALSE(Act("ActPressureSize")->isEnabled());
+  for (auto name : {"ActLavage", "ActSurimpression", "ActPressure"}) {
+    ASSERT_TRUE(Act(name)->isEnabled()) << name;
+    Act(name)->trigger();
+  }
+  for (auto name : washing) EXPECT_TRUE(form->Ribbon()->Control(name)->isEnabled()) << name;
+  EXPECT_TRUE(form->Ribbon()->Control("SurimpressionAlphaTB")->isEnabled());
+  EXPECT_TRUE(Act("ActSurimpressionSize")->isEnabled());
+  EXPECT_TRUE(Act("ActPressureSize")->isEnabled());
+  Control<TFineTrackBar>("LavageDispTB")->SetPosition(7);
+  Control<TFineTrackBar>("LavagePoilsTB")->SetPosition(33);
+  Control<TFineTrackBar>("LavageintTB")->SetPosition(9);
+  Control<TFineTrackBar>("SurimpressionAlphaTB")->SetPosition(128);
+  const TFabricOptions& o = dm.FabricOptions;
+  EXPECT_TRUE(o.WashingActive);
+  EXPECT_TRUE(o.OverPrintActive);
+  EXPECT_EQ(o.WashingDispersion, 7);
+  EXPECT_EQ(o.WashingHairLength, 33);
+  EXPECT_EQ(o.WashingDensity, 9);
+  EXPECT_EQ(o.OverPrintOpacity, 128);
+  const std::string file = dir + "wash.zqf";
+  ASSERT_TRUE(dm.SaveFabricFile(file));
+  dm.ResetFabricOptions();
+  EXPECT_FALSE(Act("ActLavage")->isChecked());
+  EXPECT_FALSE(Act("ActSurimpressionSize")->isEnabled());
+  ASSERT_TRUE(dm.LoadFabricFile(file));
+  EXPECT_TRUE(Act("ActLavage")->isChecked());
+  EXPECT_TRUE(Act("ActSurimpression")->isChecked());
+  EXPECT_EQ(Control<TFineTrackBar>("LavagePoilsTB")->Position(), 33);
+  EXPECT_EQ(Control<TFineTrackBar>("SurimpressionAlphaTB")->Position(), 128);
+  EXPECT_TRUE(form->Ribbon()->Control("LavageintTB")->isEnabled());
+  EXPECT_TRUE(Act("ActSurimpressionSize")->isEnabled());
+}
+
+TEST_F(PrintPictureWindow, SizeDialogsStoreTheirValuesOnOkOnly) {
+  TFinishingPictures& p = SimulationCommandState().Pictures;
+  const TFinishingPictures kept = p;
+  Act("ActSurimpression")->trigger();
+  Act("ActPressure")->trigger();
+  dm.Doc().ColourLetters[1] = "B";
+  // Cancel: nothing changes.
+  PictureSizeDialogRunner() = [](QDialog& d) {
+    d.findChild<QLineEdit*>("LargeurEdit")->setText("12");
+    return int(QDialog::Rejected);
+  };
+  Act("ActSurimpressionSize")->trigger();
+  Act("ActPressureSize")->trigger();
+  EXPECT_EQ(p.OverPrintWidthMm, kept.OverPrintWidthMm);
+  EXPECT_EQ(p.PressureWidthMm, kept.PressureWidthMm);
+  // Every colour receives the motif until the user chooses.
+  for (bool b : p.OverPrintWarpColours) EXPECT_TRUE(b);
+  const std::string out = WEAVE_SCREENSHOT_DIR;
+  fs::create_directories(out);
+  PictureSizeDialogRunner() = [&](QDialog& d) {
+    auto* f = qobject_cast<TSurimpDimForm*>(&d);
+    if (!f) return int(QDialog::Rejected);
+    EXPECT_EQ(f->windowTitle().toStdString(), "Dimensions de l'image de surimpression");
+    EXPECT_EQ(f->WarpLB->count(), 16);
+    EXPECT_EQ(f->WarpLB->item(1)->text().toStdString(), "Warp 2 - B");
+    EXPECT_EQ(f->WeftLB->item(1)->text().toStdString(), "Weft 2 - B");
+    f->LargeurEdit->setText(" 40 ");
+    f->HauteurEdit->setText("4x");  // not an integer: 100
+    f->WarpLB->item(1)->setCheckState(Qt::Unchecked);
+    f->WeftLB->item(2)->setCheckState(Qt::Unchecked);
+    f->WeftLB->item(5)->setCheckState(Qt::Unchecked);
+    f->ResetWeft->click();  // "Initialiser" checks the whole list again
+    f->WeftLB->item(2)->setCheckState(Qt::Unchecked);
+    f->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(f->grab().save(QString::fromStdString(out + "/overprint-size-dialog.png")));
+    f->findChild<QPushButton*>("OKBtn")->click();
+    return f->result();
+  };
+  Act("ActSurimpressionSize")->trigger();
+  EXPECT_EQ(p.OverPrintWidthMm, 40);
+  EXPECT_EQ(p.OverPrintHeightMm, 100);
+  for (int i = 0; i < 32; ++i) {
+    EXPECT_EQ(p.OverPrintWarpColours[std::size_t(i)], i != 1) << i;
+    EXPECT_EQ(p.OverPrintWeftColours[std::size_t(i)], i != 2) << i;
+  }
+  PictureSizeDialogRunner() = [](QDialog& d) {
+    auto* f = qobject_cast<TCylindreform*>(&d);
+    if (!f) return int(QDialog::Rejected);
+    EXPECT_EQ(f->windowTitle().toStdString(), "Taille du motif à cylindrer");
+    f->LargeurEdit->setText("55");
+    f->HauteurEdit->setText("-");
+    f->findChild<QPushButton*>("OKBtn")->click();
+    return f->result();
+  };
+  Act("ActPressureSize")->trigger();
+  EXPECT_EQ(p.PressureWidthMm, 55);
+  EXPECT_EQ(p.PressureHeightMm, 100);
+  PictureSizeDialogRunner() = [](QDialog& d) { return d.exec(); };
+  p = kept;
+}
+
+TEST_F(PrintPictureWindow, OverPrintSwitchedOnShowsTheMotifInTheExportedPicture) {
+  TFinishingPictures& p = SimulationCommandState().Pictures;
+  const TFinishingPictures kept = p;
+  // An opaque red motif as a CIELab TIFF (L 47, a +70, b +50), 20 x 20 mm.
+  std::vector<std::uint8_t> lab;
+  for (int i = 0; i < 64; ++i) lab.insert(lab.end(), {120, 70, 50});
+  WriteLabTiff(dir + "red.tif", lab, 8, 8);
+  ASSERT_TRUE(LoadOverPrintPicture(dir + "red.tif", p, nullptr));
+  p.OverPrintWidthMm = p.OverPrintHeightMm = 20;
+  ui.FileAnswers = {dir + "plain.png", dir + "printed.png"};
+  Act("ActExportImage")->trigger();
+  Act("ActSurimpression")->trigger();
+  Control<TFineTrackBar>("SurimpressionAlphaTB")->SetPosition(255);
+  Act("ActExportImage")->trigger();
+  const QImage plain(QString::fromStdString(dir + "plain.png")), printed(QString::fromStdString(dir + "printed.png"));
+  ASSERT_FALSE(plain.isNull());
+  ASSERT_EQ(plain.size(), printed.size());
+  // No printer profile here: the pictures keep their Lab bytes (blue L,
+  // green a* + 128, red b* + 128). The motif's a* of +70 shows everywhere.
+  const auto meanGreen = [](const QImage& im) {
+    double sum = 0;
+    for (int y = 0; y < im.height(); y += 7)
+      for (int x = 0; x < im.width(); x += 7) sum += im.pixelColor(x, y).green();
+    return sum / ((im.height() + 6) / 7) / ((im.width() + 6) / 7);
+  };
+  EXPECT_GT(meanGreen(printed), meanGreen(plain) + 30);
+  p = kept;
 }
 
 TEST_F(PrintPictureWindow, FinishingAndProductionPagesAsTheUserSeesThem) {

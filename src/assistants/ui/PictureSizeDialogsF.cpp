@@ -1,0 +1,150 @@
+#include "assistants/ui/PictureSizeDialogsF.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+#include <limits>
+
+namespace {
+
+constexpr int SwatchRole = Qt::UserRole + 1;
+
+// The item as the list draws it, then a solid swatch of its colour from
+// (right - 32, top + 2) to (right - 4, bottom - 2).
+class TSwatchDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(painter, option, index);
+    const QRect r = option.rect;
+    painter->fillRect(QRect(QPoint(r.right() - 32, r.top() + 2), QPoint(r.right() - 4, r.bottom() - 2)),
+                      index.data(SwatchRole).value<QColor>());
+  }
+};
+
+QLineEdit* PictureSizeEdit(QWidget* parent, const char* name, std::int32_t value) {
+  auto* e = new QLineEdit(QString::number(value), parent);
+  e->setObjectName(name);
+  return e;
+}
+
+QColor PictureSizeColour(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+void PictureSizeButtons(QDialog* d, QVBoxLayout* box, std::function<void()> ok) {
+  auto* row = new QHBoxLayout;
+  auto* okBtn = new QPushButton("OK", d);
+  okBtn->setObjectName("OKBtn");
+  okBtn->setDefault(true);
+  auto* cancel = new QPushButton("Annuler", d);
+  cancel->setObjectName("CancelBtn");
+  row->addStretch();
+  row->addWidget(okBtn);
+  row->addWidget(cancel);
+  box->addLayout(row);
+  QObject::connect(okBtn, &QPushButton::clicked, d, [ok = std::move(ok)] { ok(); });
+  QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
+}
+
+QFormLayout* PictureSizeFields(QLineEdit* width, QLineEdit* height) {
+  auto* form = new QFormLayout;
+  form->addRow("Largeur (mm)", width);
+  form->addRow("Hauteur (mm)", height);
+  return form;
+}
+
+QListWidget* PictureSizeList(QWidget* parent, const char* name, const char* kind,
+                             const std::array<std::string, 256>& letters, const std::array<TColor, 32>& colours,
+                             const std::array<bool, 32>& checked) {
+  auto* list = new QListWidget(parent);
+  list->setObjectName(name);
+  list->setItemDelegate(new TSwatchDelegate(list));
+  for (int i = 0; i < 16; ++i) {
+    auto* item = new QListWidgetItem(QString("%1 %2 - %3").arg(kind).arg(i + 1).arg(QString::fromStdString(letters[std::size_t(i)])), list);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(checked[std::size_t(i)] ? Qt::Checked : Qt::Unchecked);
+    item->setData(SwatchRole, PictureSizeColour(colours[std::size_t(i)]));
+  }
+  return list;
+}
+
+void PictureSizeCheckAll(QListWidget* list) {
+  for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Checked);
+}
+
+void PictureSizeTake(const QListWidget* list, std::array<bool, 32>& flags) {
+  for (int i = 0; i < 16 && i < list->count(); ++i) flags[std::size_t(i)] = list->item(i)->checkState() == Qt::Checked;
+}
+
+}  // namespace
+
+std::int32_t PictureSizeMm(const QString& text) {
+  bool ok = false;
+  const qlonglong v = text.trimmed().toLongLong(&ok);
+  if (!ok || v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) return 100;
+  return std::int32_t(v);
+}
+
+std::function<int(QDialog&)>& PictureSizeDialogRunner() {
+  static std::function<int(QDialog&)> run = [](QDialog& d) { return d.exec(); };
+  return run;
+}
+
+TCylindreform::TCylindreform(std::int32_t& widthMm, std::int32_t& heightMm, QWidget* parent)
+    : QDialog(parent), width_(widthMm), height_(heightMm) {
+  setObjectName("Cylindreform");
+  setWindowTitle(QString::fromUtf8("Taille du motif à cylindrer"));
+  auto* box = new QVBoxLayout(this);
+  LargeurEdit = PictureSizeEdit(this, "LargeurEdit", widthMm);
+  HauteurEdit = PictureSizeEdit(this, "HauteurEdit", heightMm);
+  box->addLayout(PictureSizeFields(LargeurEdit, HauteurEdit));
+  PictureSizeButtons(this, box, [this] { OkClick(); });
+}
+
+void TCylindreform::OkClick() {
+  width_ = PictureSizeMm(LargeurEdit->text());
+  height_ = PictureSizeMm(HauteurEdit->text());
+  accept();
+}
+
+TSurimpDimForm::TSurimpDimForm(TOverPrintSize& values, const std::array<std::string, 256>& letters,
+                               const std::array<TColor, 32>& warpColours, const std::array<TColor, 32>& weftColours,
+                               QWidget* parent)
+    : QDialog(parent), values_(values) {
+  setObjectName("SurimpDimForm");
+  setWindowTitle(QString::fromUtf8("Dimensions de l'image de surimpression"));
+  auto* box = new QVBoxLayout(this);
+  LargeurEdit = PictureSizeEdit(this, "LargeurEdit", values.WidthMm);
+  HauteurEdit = PictureSizeEdit(this, "HauteurEdit", values.HeightMm);
+  box->addLayout(PictureSizeFields(LargeurEdit, HauteurEdit));
+  auto* lists = new QHBoxLayout;
+  const auto column = [&](QListWidget*& list, QPushButton*& reset, const char* listName, const char* resetName,
+                          const char* kind, const std::array<TColor, 32>& colours, const std::array<bool, 32>& flags) {
+    auto* col = new QVBoxLayout;
+    list = PictureSizeList(this, listName, kind, letters, colours, flags);
+    reset = new QPushButton("Initialiser", this);
+    reset->setObjectName(resetName);
+    col->addWidget(list);
+    col->addWidget(reset);
+    lists->addLayout(col);
+    QObject::connect(reset, &QPushButton::clicked, list, [list] { PictureSizeCheckAll(list); });
+  };
+  column(WarpLB, ResetWarp, "WarpLB", "ResetWarp", "Warp", warpColours, values.WarpColours);
+  column(WeftLB, ResetWeft, "WeftLB", "ResetWeft", "Weft", weftColours, values.WeftColours);
+  box->addLayout(lists);
+  PictureSizeButtons(this, box, [this] { OkClick(); });
+  resize(420, 460);
+}
+
+void TSurimpDimForm::OkClick() {
+  values_.WidthMm = PictureSizeMm(LargeurEdit->text());
+  values_.HeightMm = PictureSizeMm(HauteurEdit->text());
+  PictureSizeTake(WarpLB, values_.WarpColours);
+  PictureSizeTake(WeftLB, values_.WeftColours);
+  accept();
+}
