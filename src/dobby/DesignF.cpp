@@ -29,12 +29,10 @@ std::vector<std::uint8_t>& DesignLayerSequence() {
 
 namespace {
 
-QImage ImageOf(const TDesignPixels& pixels) {
-  if (pixels.Width <= 0 || pixels.Height <= 0) return {};
-  QImage image(pixels.Width, pixels.Height, QImage::Format_ARGB32);
-  for (int y = 0; y < pixels.Height; ++y)
-    std::copy_n(&pixels.Pixels[std::size_t(y) * std::size_t(pixels.Width)], pixels.Width,
-                reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
+QImage ImageOf(const TZDataBitMap& map) {
+  const int w = map.DataWidth(), h = map.DataHeight();
+  QImage image(w, h, QImage::Format_ARGB32);
+  for (int y = 0; y < h; ++y) std::memcpy(image.scanLine(y), map.Rows()[std::size_t(y)], std::size_t(w) * 4);
   return image;
 }
 
@@ -60,7 +58,9 @@ TDesignPicture::~TDesignPicture() {
 }
 
 void TDesignPicture::SetPicture(const TDesignPixels& pixels) {
-  image_ = ImageOf(pixels);
+  // The box shows the bitmap; its picture as a QImage is only made when asked for.
+  image_ = QImage();
+  imageStale_ = true;
   if (pixels.Width <= 0 || pixels.Height <= 0) {
     box_->SetBitmap(nullptr);
     map_.reset();
@@ -80,6 +80,14 @@ void TDesignPicture::SetPicture(const TDesignPixels& pixels) {
     box_->Image().SetZoom(0);
   }
   box_->UpdateRect(true);
+}
+
+const QImage& TDesignPicture::Picture() const {
+  if (imageStale_) {
+    image_ = map_ && map_->Allocated() ? ImageOf(*map_) : QImage();
+    imageStale_ = false;
+  }
+  return image_;
 }
 
 void TDesignPicture::resizeEvent(QResizeEvent*) {
@@ -253,7 +261,7 @@ void TDesignForm::DrawTissu() {
   view_.ThreadCount = dm_.Settings.ThreadCount;
   FormResize();
   view_.Prepare();
-  TDesignPixels picture;
+  TDesignPixels& picture = picture_;
   view_.DrawWarpStrip(picture, warpZone_->width(), warpZone_->height());
   warpZone_->SetPicture(picture);
   view_.DrawWeftStrip(picture, weftZone_->width(), weftZone_->height());

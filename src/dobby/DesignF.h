@@ -29,7 +29,8 @@ public:
   explicit TDesignPicture(QWidget* parent = nullptr);
   ~TDesignPicture() override;
   void SetPicture(const TDesignPixels& pixels);
-  const QImage& Picture() const { return image_; }
+  // The picture shown, made from the box's bitmap when first asked for.
+  const QImage& Picture() const;
   TZImageBox* Box() const { return box_; }
 signals:
   void Resized();
@@ -43,7 +44,8 @@ protected:
 private:
   TZImageBox* box_;
   std::unique_ptr<TZDataBitMap> map_;
-  QImage image_;
+  mutable QImage image_;
+  mutable bool imageStale_ = false;
 };
 
 class TDesignForm : public QWidget, public IFabricObserver {
@@ -90,6 +92,8 @@ private:
   TRSRulerBox* rulers_[4];
   QScrollBar *horz_, *vert_;
   TDesignPixels warpOverlay_, weftOverlay_;
+  // The pictures of a redraw, kept: a redraw then writes into memory it already has.
+  TDesignPixels picture_;
   int lastZoom_ = -1;
   bool drawing_ = false;
 };
