@@ -4,10 +4,12 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QMdiSubWindow>
+#include <QMimeData>
 #include <QScrollBar>
 #include <filesystem>
 
@@ -15,6 +17,8 @@
 #include "dobby/DrawDown.h"
 #include "dobby/TechDobbyCommands.h"
 #include "document/DM.h"
+#include "imaging/ZDataBitMap.h"
+#include "jacquard/WeavePicture.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
@@ -22,6 +26,7 @@
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 #include "shell/ui/Ribbon.h"
+#include "shell/ui/WeaveMimeData.h"
 
 namespace {
 
@@ -410,6 +415,72 @@ TEST_F(TechDobbyF, MouseAndKeyboardEditsAreUndoneOneAtATime) {
   EXPECT_EQ(d.PegPlan, before);
   select->trigger();
   EXPECT_FALSE(carton->SelectionVisible());
+}
+
+// The drag and the drop of a library tile over one cell of a view.
+bool TechDrag(TDrawDown* v, QEvent::Type type, int x, int y, const QMimeData* data) {
+  const TCellPoint c = v->Model().CellToPixel({x, y});
+  const int s = v->Scale();
+  const QPointF pos(c.X * s + s / 2.0, c.Y * s + s / 2.0);
+  if (type == QEvent::Drop) {
+    QDropEvent drop(pos, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(v->Image(), &drop);
+    return drop.isAccepted();
+  }
+  QDragEnterEvent enter(pos.toPoint(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(v->Image(), &enter);
+  return enter.isAccepted();
+}
+
+TEST_F(TechDobbyF, ALibraryWeaveDroppedOnAPegPlanBandFillsTheBandWithIt) {
+  TTechDobbyForm* tech = OpenFixture();
+  ASSERT_NE(tech, nullptr);
+  Settle();
+  auto& d = dm.Doc();
+  TDrawDown* carton = tech->View(TTechView::Carton);
+  // A 2 x 2 weave whose first pick raises its first end: the library's drag
+  // carries the weave's name before its picture.
+  TZDataBitMap raster;
+  AllocateWeave(raster, 2, 2, WeaveWeftUp);
+  for (int p = 0; p < 2; ++p) raster.SetByte(p, 1 - p, WeaveWarpUp);
+  std::unique_ptr<QMimeData> data(NewWeaveMimeData("toile", WeavePictureBytes(raster)));
+  // Without a band the peg plan takes no weave.
+  EXPECT_FALSE(TechDrag(carton, QEvent::DragEnter, 1, 2, data.get()));
+
+  QAction* select = form->Actions().Find("ActSelect");
+  form->Actions().RunUpdates();
+  ASSERT_TRUE(select->isEnabled());
+  select->trigger();
+  // Shafts 1-2, picks 2-3, as the band is drawn from corner to corner.
+  TechMouse(carton, QEvent::MouseButtonPress, 0, 2, Qt::LeftButton, Qt::LeftButton);
+  TechMouse(carton, QEvent::MouseMove, 2, 0, Qt::NoButton, Qt::LeftButton);
+  TechMouse(carton, QEvent::MouseButtonRelease, 2, 0, Qt::LeftButton, Qt::NoButton);
+  ASSERT_TRUE(carton->SelectionVisible());
+  ASSERT_EQ(form->StatusPanel(1)->text().toStdString(), "Selection : Cadre 1-2 | Duite 2-3");
+
+  const TMatrix before = d.PegPlan;
+  EXPECT_FALSE(TechDrag(carton, QEvent::DragEnter, 3, 6, data.get())) << "outside the band";
+  QMimeData text;
+  text.setText("toile");
+  EXPECT_FALSE(TechDrag(carton, QEvent::DragEnter, 1, 2, &text)) << "not a weave";
+  ASSERT_TRUE(TechDrag(carton, QEvent::DragEnter, 1, 2, data.get()));
+  EXPECT_TRUE(TechDrag(carton, QEvent::Drop, 1, 2, data.get()));
+  EXPECT_TRUE(ui.Messages.empty()) << ui.Messages[0];
+  // Pick 2 takes the weave's first pick (end 1 raised), pick 3 its second.
+  EXPECT_EQ(d.PegPlan[1][0], 0);
+  EXPECT_EQ(d.PegPlan[1][1], 1);
+  EXPECT_EQ(d.PegPlan[2][0], 1);
+  EXPECT_EQ(d.PegPlan[2][1], 0);
+  for (int p = 0; p < d.PegPlanPicks; ++p)
+    for (int s = 0; s < d.ShaftCount; ++s)
+      if (p < 1 || p > 2 || s > 1) EXPECT_EQ(d.PegPlan[p][s], before[p][s]) << "pick " << p << " shaft " << s;
+  EXPECT_EQ(d.PegPlanPicks, 8);
+  // One edit: Undo gives the peg plan back.
+  QAction* undo = form->Actions().Find("ActUndo");
+  form->Actions().RunUpdates();
+  ASSERT_TRUE(undo->isEnabled());
+  undo->trigger();
+  EXPECT_EQ(d.PegPlan, before);
 }
 
 TEST_F(TechDobbyF, StatusBarShowsTheEndAndPickUnderThePointer) {
