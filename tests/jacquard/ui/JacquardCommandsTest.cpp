@@ -17,6 +17,8 @@
 #include "../../support/MainWindowFixture.h"
 #include "dobby/TechDobbyCommands.h"
 #include "dobby/TechDobbyF.h"
+#include "imaging/zview/ZBitmapControl.h"
+#include "imaging/zview/ui/ZImageBox.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
@@ -296,6 +298,16 @@ TEST_F(JacquardCommands, PointPaperWindowDrawsPicksScrollsZoomsAndCloses) {
   EXPECT_EQ(f->ZEchLatWarp()->Position(), 10);
   EXPECT_EQ(f->ZEchLatWeft()->Position(), 8);
   EXPECT_EQ(mec->OffsetY(), 8);
+  // The same by the mouse: pressed inside the view's rectangle, 2 right and 1 down, released.
+  TZBitmapControl& overview = f->ZGlobalMEC()->Image();
+  const TCellRect r = mec->ViewRect;
+  overview.OnDMouseDown(nullptr, mbLeft, 0, r.X1 + 0.5, r.Y1 + 0.5);
+  overview.OnDMouseMove(nullptr, ssLeft, r.X1 + 2.5, r.Y1 + 1.5);
+  overview.OnDMouseUp(nullptr, mbLeft, 0, r.X1 + 2.5, r.Y1 + 1.5);
+  EXPECT_EQ(f->ZEchLatWarp()->Position(), 12);
+  EXPECT_EQ(f->ZEchLatWeft()->Position(), 7);
+  overview.OnDMouseMove(nullptr, ssLeft, r.X1 + 5.5, r.Y1 + 1.5);
+  EXPECT_EQ(f->ZEchLatWarp()->Position(), 12) << "no drag after the release";
   f->SetOverviewVisible(false);
   // Ctrl-release at the top zoom changes nothing.
   f->SetDesignZoom(16);
