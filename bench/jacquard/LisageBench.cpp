@@ -1,7 +1,7 @@
 // The lisage grid's rebuild for 32 colours x 4 warps x 4 lats of 24 x 24
 // weaves: the thumbnails drawn straight at the cell's size against the
 // first way of making them, every point drawn 8 x 8 pixels and the picture
-// resampled with the Lanczos kernel on the program's threads.
+// resampled with the Lanczos kernel on the program's threads (or on one).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -82,7 +82,8 @@ void BM_LisageThumbnailsDirect(benchmark::State& state) {
 void BM_LisageThumbnailsResampled(benchmark::State& state) {
   TLisageBench bench;
   const int width = int(state.range(0));
-  const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
+  // 0: the machine's threads, as the program's ThreadCount gives them.
+  const int threads = state.range(1) > 0 ? int(state.range(1)) : int(std::max(1u, std::thread::hardware_concurrency()));
   for (auto _ : state)
     for (int c = 0; c < LbColours; ++c)
       for (int w = 0; w < LbLayers; ++w)
@@ -107,4 +108,5 @@ void BM_LisageThumbnailsResampled(benchmark::State& state) {
 
 BENCHMARK(BM_BuildLisageGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LisageThumbnailsDirect)->Arg(60)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LisageThumbnailsResampled)->Arg(60)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LisageThumbnailsResampled)->Args({60, 0})->Args({200, 0})->Args({60, 1})->Args({200, 1})
+    ->Unit(benchmark::kMillisecond);

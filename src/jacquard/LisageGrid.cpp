@@ -18,12 +18,15 @@ TLisageGridLayout::TLisageGridLayout(int warps, int lats, int blocks, const std:
       compound_(compound),
       photo_(photo) {}
 
-int TLisageGridLayout::BlockCount(const TFabricDocument& doc) {
+bool TLisageGridLayout::HasColourBlocks(const TFabricDocument& doc) {
   const auto& design = doc.DesignImage;
-  if (!design || !design->Allocated() || design->PixelFormat() != pf8bit) return 1;
+  if (!design || !design->Allocated() || design->PixelFormat() != pf8bit) return false;
   const std::size_t entries = design->GetPalette().size();
-  const bool palette = entries >= 1 && entries <= 255;
-  return palette ? std::clamp(doc.DesignColourCount, 1, 256) : 1;
+  return entries >= 1 && entries <= 255;
+}
+
+int TLisageGridLayout::BlockCount(const TFabricDocument& doc) {
+  return HasColourBlocks(doc) ? std::clamp(doc.DesignColourCount, 1, 256) : 1;
 }
 
 TLisageGridLayout TLisageGridLayout::Of(const TFabricDocument& doc) {

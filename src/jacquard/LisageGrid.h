@@ -50,6 +50,9 @@ class TLisageGridLayout {
   // The document's grid: n blocks of the design's colours (1 unless its palette has 1 to 255 entries).
   static TLisageGridLayout Of(const TFabricDocument& doc);
   static int BlockCount(const TFabricDocument& doc);
+  // The design is 8-bit with 1 to 255 palette entries: a block per colour,
+  // and the lat labels in the colours.
+  static bool HasColourBlocks(const TFabricDocument& doc);
 
   int Warps() const { return warps_; }
   int Lats() const { return lats_; }

@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -78,6 +79,54 @@ public:
 
 private:
   std::function<void()> closed_;
+};
+
+// The render panel's events for the 3D object: paint renders, the mouse
+// goes to it (Ctrl and Alt releases to its two extra operations), a resize
+// resizes it while the 3D view can be shown.
+class TJl3DPanelEvents : public QObject {
+public:
+  TJl3DPanelEvents(QWidget* panel, std::function<TFabric3DPanel*()> object, std::function<bool()> enabled)
+      : QObject(panel), object_(std::move(object)), enabled_(std::move(enabled)) {
+    panel->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    TFabric3DPanel* f = object_();
+    if (!f) return false;
+    auto shift = [](Qt::KeyboardModifiers m) {
+      return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::AltModifier ? 2 : 0) | (m & Qt::ControlModifier ? 4 : 0);
+    };
+    auto button = [](Qt::MouseButton b) { return b == Qt::RightButton ? 2 : b == Qt::MiddleButton ? 3 : 1; };
+    switch (e->type()) {
+      case QEvent::Paint: f->Render(); break;
+      case QEvent::MouseButtonPress: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        f->MouseDown(button(m->button()), shift(m->modifiers()), int(m->position().x()), int(m->position().y()));
+        return true;
+      }
+      case QEvent::MouseMove: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        f->MouseMove(shift(m->modifiers()), int(m->position().x()), int(m->position().y()));
+        return true;
+      }
+      case QEvent::MouseButtonRelease: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (m->modifiers() & Qt::AltModifier) f->ZoomOut();
+        else if (m->modifiers() & Qt::ControlModifier) f->ZoomIn();
+        else f->MouseUp(button(m->button()), shift(m->modifiers()), int(m->position().x()), int(m->position().y()));
+        return true;
+      }
+      case QEvent::Resize:
+        if (enabled_()) f->Resize(static_cast<QWidget*>(watched)->width(), static_cast<QWidget*>(watched)->height());
+        break;
+      default: break;
+    }
+    return false;
+  }
+
+private:
+  std::function<TFabric3DPanel*()> object_;
+  std::function<bool()> enabled_;
 };
 
 // Clears a flag when it goes out of scope, also when a step raises.
@@ -481,6 +530,8 @@ void TJacquardFrom::BuildCompoundPreview() {
   compoundWeaveTb_->setWidget(content);
   QAction* show3D = action("Act3DView", "Vue 3D");
 
+  new TJl3DPanelEvents(panelRendu3D_, [this] { return fabric3D_.get(); },
+                       [show3D] { return show3D->isEnabled(); });
   connect(create, &QAction::triggered, this, [this] { CreateResultLayer(); });
   connect(show3D, &QAction::triggered, this, [this] { Show3DView(); });
   for (QAction* a : {one, two, three})
@@ -860,7 +911,7 @@ void TJacquardFrom::PaintLisagePrint(QPainter& p, QSize page, const std::functio
                        span.RowSpan > 1 ? spanHeight : h);
       const QModelIndex index = model.index(row, col);
       const TLisageCell kind = g.Kind(col, row);
-      if (kind == TLisageCell::LatLabel && g.Blocks() > 1) {
+      if (kind == TLisageCell::LatLabel && TLisageGridLayout::HasColourBlocks(d)) {
         const int l = g.LatOfRow(row);
         const TColor block = LisageBlockColour(d, g.BlockOfRow(row)), weft = d.WeftColours[std::size_t(l)];
         p.fillRect(cell, QColor(RedOf(block), GreenOf(block), BlueOf(block)));

@@ -102,7 +102,7 @@ QVariant TLisageGridModel::data(const QModelIndex& index, int role) const {
     case TLisageCell::LatLabel: {
       const int l = layout_.LatOfRow(row);
       if (role == Qt::DisplayRole) return LgText("IDS_12") + QString::number(l + 1);
-      if (role == LgBlockColourRole) return LgColour(LisageBlockColour(doc_, b));
+      if (role == LgBlockColourRole && TLisageGridLayout::HasColourBlocks(doc_)) return LgColour(LisageBlockColour(doc_, b));
       if (role == LgWeftColourRole) return LgColour(doc_.WeftColours[std::size_t(l)]);
       break;
     }

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
@@ -19,6 +20,7 @@
 #include <map>
 
 #include "../JacquardFixture.h"
+#include "dobby/DrawDown.h"
 #include "document/DataSet.h"
 #include "document/MainWindowHooks.h"
 #include "jacquard/Fabric3DPanel.h"
@@ -96,9 +98,11 @@ struct TLg3DView : TFabric3DPanel {
   explicit TLg3DView(std::vector<std::string>* calls) : Calls(calls) {}
   void Init(std::uintptr_t, int, int) override { Calls->push_back("Init"); }
   void Resize(int, int) override {}
-  void MouseDown(int, int, int, int) override {}
-  void MouseMove(int, int, int) override {}
-  void MouseUp(int, int, int, int) override {}
+  void MouseDown(int button, int shift, int, int) override {
+    Calls->push_back("MouseDown " + std::to_string(button) + " " + std::to_string(shift));
+  }
+  void MouseMove(int, int, int) override { Calls->push_back("MouseMove"); }
+  void MouseUp(int, int, int, int) override { Calls->push_back("MouseUp"); }
   void SetWeave(const std::vector<std::uint8_t>&, int, int) override { Calls->push_back("SetWeave"); }
   void SetWarpYarnColor(TColor, int) override {}
   void SetWeftYarnColor(TColor, int) override {}
@@ -114,8 +118,8 @@ struct TLg3DView : TFabric3DPanel {
   void ShowFrontSide() override {}
   void ShowBackSide() override {}
   void RotateFabric(bool) override {}
-  void ZoomIn() override {}
-  void ZoomOut() override {}
+  void ZoomIn() override { Calls->push_back("ZoomIn"); }
+  void ZoomOut() override { Calls->push_back("ZoomOut"); }
 };
 
 // A design of three colours woven by two warps and two lats, with a weave library on disk.
@@ -466,6 +470,18 @@ TEST_F(LisageFormTest, ThePreviewComposesTheColoursWeavesAndDrivesThe3DView) {
   calls.clear();
   f.LisageAction("ActDoubleLayer")->trigger();
   EXPECT_EQ(calls, (std::vector<std::string>{"SetLayerMode 1", "Render"}));
+  // The mouse on the render panel goes to the object; Ctrl and Alt releases zoom.
+  calls.clear();
+  QWidget* panel = f.PanelRendu3D1();
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+  QApplication::sendEvent(panel, &press);
+  QMouseEvent ctrl(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, {}, Qt::ControlModifier);
+  QApplication::sendEvent(panel, &ctrl);
+  QMouseEvent alt(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, {}, Qt::AltModifier);
+  QApplication::sendEvent(panel, &alt);
+  QMouseEvent plain(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, {}, {});
+  QApplication::sendEvent(panel, &plain);
+  EXPECT_EQ(calls, (std::vector<std::string>{"MouseDown 1 1", "ZoomIn", "ZoomOut", "MouseUp"}));
   // Closing the lisage hides the preview.
   f.LisageTb()->close();
   EXPECT_FALSE(f.CompoundWeaveTB()->isVisible());
