@@ -59,6 +59,13 @@ QImage ImageOf(const TDesignPixels& pixels) {
   return image;
 }
 
+QImage ImageOf(const TZDataBitMap& map) {
+  const int w = map.DataWidth(), h = map.DataHeight();
+  QImage image(w, h, QImage::Format_ARGB32);
+  for (int y = 0; y < h; ++y) std::memcpy(image.scanLine(y), map.Rows()[std::size_t(y)], std::size_t(w) * 4);
+  return image;
+}
+
 }  // namespace
 
 TDesignPicture::TDesignPicture(QWidget* parent) : QWidget(parent), box_(new TZImageBox(this)) {
@@ -83,7 +90,9 @@ TDesignPicture::~TDesignPicture() {
 }
 
 void TDesignPicture::SetPicture(const TDesignPixels& pixels) {
-  image_ = ImageOf(pixels);
+  // The box shows the bitmap; its picture as a QImage is only made when asked for.
+  image_ = QImage();
+  imageStale_ = true;
   if (pixels.Width <= 0 || pixels.Height <= 0) {
     box_->SetBitmap(nullptr);
     map_.reset();
@@ -103,6 +112,14 @@ void TDesignPicture::SetPicture(const TDesignPixels& pixels) {
     box_->Image().SetZoom(0);
   }
   box_->UpdateRect(true);
+}
+
+const QImage& TDesignPicture::Picture() const {
+  if (imageStale_) {
+    image_ = map_ && map_->Allocated() ? ImageOf(*map_) : QImage();
+    imageStale_ = false;
+  }
+  return image_;
 }
 
 void TDesignPicture::resizeEvent(QResizeEvent*) {
@@ -351,7 +368,7 @@ void TDesignForm::DrawTissu() {
   view_.ThreadCount = dm_.Settings.ThreadCount;
   FormResize();
   view_.Prepare();
-  TDesignPixels picture;
+  TDesignPixels& picture = picture_;
   view_.DrawWarpStrip(picture, warpZone_->width(), warpZone_->height());
   warpZone_->SetPicture(picture);
   view_.DrawWeftStrip(picture, weftZone_->width(), weftZone_->height());

@@ -33,7 +33,8 @@ public:
   explicit TDesignPicture(QWidget* parent = nullptr);
   ~TDesignPicture() override;
   void SetPicture(const TDesignPixels& pixels);
-  const QImage& Picture() const { return image_; }
+  // The picture shown, made from the box's bitmap when first asked for.
+  const QImage& Picture() const;
   TZImageBox* Box() const { return box_; }
 
   // The overlay: empty pixels remove it; shown at a top-left corner, hidden otherwise.
@@ -62,7 +63,8 @@ protected:
 private:
   TZImageBox* box_;
   std::unique_ptr<TZDataBitMap> map_;
-  QImage image_;
+  mutable QImage image_;
+  mutable bool imageStale_ = false;
   QWidget* overlay_;
 };
 
@@ -141,6 +143,8 @@ private:
   TRSRulerBox* rulers_[4];
   QScrollBar *horz_, *vert_;
   TDesignPixels warpOverlay_, weftOverlay_;
+  // The pictures of a redraw, kept: a redraw then writes into memory it already has.
+  TDesignPixels picture_;
   int lastZoom_ = -1;
   bool drawing_ = false;
 };
