@@ -28,6 +28,7 @@
 #include "imaging/zview/ZCanvas.h"
 #include "imaging/zview/ui/ZCursors.h"
 #include "imaging/zview/ui/ZImageBox.h"
+#include "jacquard/Fabric3DPanel.h"
 #include "jacquard/JacquardDesign.h"
 #include "jacquard/PointPaperViews.h"
 #include "jacquard/WeaveCells.h"
@@ -150,11 +151,15 @@ TJacquardFrom::TJacquardFrom(TDM& dm, TJacquardDesign* design, QWidget* parent)
   ConnectDesignViews();
   BuildRightPanel();
   BuildSelvedgePanel();
+  BuildLisagePanel();
   InitColours();
   EditWeave = [this](std::unique_ptr<TZDataBitMap> weave, std::string& name) {
     LastWeaveName() = name;
     TFlipWeaveForm editor(dm_, weave ? std::move(weave) : std::make_unique<TZDataBitMap>(), this);
-    if (editor.exec() != QDialog::Accepted) return std::unique_ptr<TZDataBitMap>();
+    const bool ok = editor.exec() == QDialog::Accepted;
+    // The editor may have changed the library.
+    FillWeaveNameList();
+    if (!ok) return std::unique_ptr<TZDataBitMap>();
     name = LastWeaveName();
     return editor.TakeExchangeWeave();
   };
@@ -175,6 +180,7 @@ TJacquardFrom::TJacquardFrom(TDM& dm, TJacquardDesign* design, QWidget* parent)
     MainWindowHooks().SetActionChecked(kinds[d.JacquardFabricKind], true);
   BuildPalette();
   UpdateActions();
+  BuildLisageGrid();
   RefreshSelvedgeThumbnails();
   if (JfHolds(d.FinalWeaveMap)) LayoutCartonViews();
   UpdateCardActions();
@@ -933,6 +939,10 @@ void TJacquardFrom::closeEvent(QCloseEvent* e) {
   SetOverviewVisible(false);
   SetWeaveOverviewVisible(false);
   moveWeavePanel_->hide();
+  moveWeaveAreaPanel_->hide();
+  fabric3D_.reset();
+  compoundWarpSequence_.clear();
+  compoundWeftSequence_.clear();
   if (design_ && dm_.Doc().FinalWeaveApplied) {
     design_->AskClearFinalWeave();
     dm_.Doc().FinalWeaveApplied = false;

@@ -11,13 +11,16 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dobby/TechSection.h"
 #include "document/FabricObserver.h"
 #include "jacquard/CardViews.h"
+#include "jacquard/LisageGrid.h"
 #include "jacquard/PointPaperEdit.h"
+#include "jacquard/WeaveArea.h"
 #include "platform/BinaryStream.h"
 
 class QAction;
@@ -28,7 +31,14 @@ class QMenu;
 class QToolBar;
 class QPainter;
 class QLabel;
+class QLineEdit;
+class QMimeData;
+class QPagedPaintDevice;
+class QSize;
 class QSlider;
+class QTabWidget;
+class TFabric3DPanel;
+class TLisageGrid;
 class QSplitter;
 class TDM;
 class TDrawDown;
@@ -36,6 +46,7 @@ class TJacquardDesign;
 class TPointPaperPalette;
 class TSelvedgeGrid;
 class TZDataBitMap;
+class TDibImage;
 class TWhisperSplitter;
 class TZImageBox;
 struct TCellRect;
@@ -173,6 +184,72 @@ public:
   // name in, the edited weave out (null after Cancel). Tests replace it.
   std::function<std::unique_ptr<TZDataBitMap>(std::unique_ptr<TZDataBitMap>, std::string& name)> EditWeave;
 
+  // The lisage ("Lisage"): the grid Grid1 of weaves per colour, warp and
+  // lat, its popup, and the name choices through the weave library.
+  QDockWidget* LisageTb() const { return lisageTb_; }
+  TLisageGrid* Grid1() const { return grid1_; }
+  QMenu* PopupLisage() const { return popupLisage_; }
+  // An action of the lisage, the popup, the start-point or area arrows or
+  // the compound preview, by its object name ("ActResetlisage").
+  QAction* LisageAction(const char* name) const;
+  QLineEdit* WeaveNameEdit() const { return weaveNameEdit_; }
+  QComboBox* WeaveNameFindEdit() const { return weaveNameFindEdit_; }
+  void BuildLisageGrid() override;
+  void RepaintJacquardGrid() override;
+  void BuildCellThumbnail(int colour, int warp, int height, int width, int lat);
+  const QImage& CellThumbnail(int colour, int warp, int lat) const;
+  void FillWeaveNameList();
+  bool AssignCellWeaveByName(const std::string& name);
+  // The editor's text of a link cell (the spin's value or typed).
+  void ApplyLisageLinkEdit(int column, int row, const QString& text);
+  // A drop on grid cell (column, row): a library weave, another cell, or a memo's text.
+  void DropOnLisageCell(int column, int row, const QMimeData* data, bool leftShift);
+  // Ctrl on a weave cell: the colour-shade flag.
+  void LisageCtrlPress(int column, int row);
+  // The cell the popup acts on, as a right click sets it.
+  void SetPopupCell(int column, int row);
+  TLisageCellRef PopupWeaveCell() const;
+  // The drag picture of a cell weave: 32 x 32, red where the weave is not white.
+  QImage LisageDragPicture(const TLisageCellRef& cell) const;
+  // The lisage on pages: every cell framed, weaves with their names and points.
+  void PrintLisage(QPagedPaintDevice& device);
+  void PaintLisagePrint(QPainter& p, QSize page, const std::function<bool()>& newPage);
+  // ActPrintLisage after its print dialog: the preview, with the grid white meanwhile.
+  void PreviewLisagePrint(class QPrinter& printer);
+  // The weave editor in multi-layer mode for a colour's resulting weave:
+  // the resulting weave out (null after Cancel). Tests replace it.
+  std::function<std::unique_ptr<TZDataBitMap>(int colour, std::string& name)> EditResultingWeave;
+
+  // Start points ("Point de départ"): the four arrows of MoveWeavePanel move
+  // the weave chosen from the lisage popup or the selvedge popup; the cell
+  // is kept, its weave looked up at each press.
+  void MoveWeaveStart(int tag);
+  void UpdateMoveArrows();
+  // The area tool: a press on the card with ActMoveWeave checked, and the area arrows.
+  QWidget* MoveWeaveAreaPanel() const { return moveWeaveAreaPanel_; }
+  void AreaPress(int x, int pick);
+  void MoveWeaveArea(int tag);
+  const TAreaMove& Area() const { return area_; }
+
+  // The compound-weave preview ("Armure").
+  QDockWidget* CompoundWeaveTB() const { return compoundWeaveTb_; }
+  QLineEdit* WarpEdit() const { return warpEdit_; }
+  QLineEdit* WeftEdit() const { return weftEdit_; }
+  QTabWidget* CompoundTab() const { return compoundTab_; }
+  TZImageBox* ZMulticouche() const { return zMulticouche_; }
+  QWidget* PanelRendu3D1() const { return panelRendu3D_; }
+  QSlider* SeparationTB() const { return separationBar_; }
+  // Grid1ClickCell on a colour's button cell; false after IDS_10.
+  bool OpenCompoundPreview(int colour);
+  void CreateResultLayer();
+  const TZDataBitMap& ResultLayer() const { return *resultLayer_; }
+  int ResultColour() const { return resultColour_; }
+  // The 3D view: its maker (null while the 3D views are not there: the tab
+  // stays disabled) and the object once made.
+  std::function<std::unique_ptr<TFabric3DPanel>()> Create3DView;
+  TFabric3DPanel* Fabric3D() const { return fabric3D_.get(); }
+  void Show3DView();
+
   // IFabricObserver
   void CloseFabricWindows() override;
 
@@ -188,6 +265,15 @@ private:
   void BuildMiddlePanel();
   void BuildRightPanel();
   void BuildSelvedgePanel();
+  void BuildLisagePanel();
+  void BuildLisagePopup();
+  void BuildMovePanels();
+  void BuildCompoundPreview();
+  void LisageCellsChanged(const std::vector<TLisageCellRef>& cells, bool regenerate);
+  void LisageRegenerate();
+  void UpdateLisageActions();
+  TDibImage* MovedWeave() const;
+  void Update3DActions();
   void BuildWeaveOverview();
   void ConnectCardViews();
   void CardPress(Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y);
@@ -316,6 +402,30 @@ private:
   int movedSelvedge_ = -1;
   QWidget* moveWeavePanel_ = nullptr;
   std::map<std::uint64_t, QImage> numberStamps_;
+  QDockWidget* lisageTb_ = nullptr;
+  TLisageGrid* grid1_ = nullptr;
+  QMenu* popupLisage_ = nullptr;
+  QLineEdit* weaveNameEdit_ = nullptr;
+  QComboBox* weaveNameFindEdit_ = nullptr;
+  std::map<std::string, QAction*> lisageActions_;
+  std::vector<QImage> cellThumbnails_;
+  std::vector<const TDibImage*> thumbnailSources_;
+  QPoint popupCell_{-1, -1};
+  TLisageCellRef movedCell_;
+  bool movingWeave_ = false;
+  QWidget* moveWeaveAreaPanel_ = nullptr;
+  TAreaMove area_;
+  QDockWidget* compoundWeaveTb_ = nullptr;
+  QLineEdit* warpEdit_ = nullptr;
+  QLineEdit* weftEdit_ = nullptr;
+  QTabWidget* compoundTab_ = nullptr;
+  TZImageBox* zMulticouche_ = nullptr;
+  QWidget* panelRendu3D_ = nullptr;
+  QSlider* separationBar_ = nullptr;
+  std::unique_ptr<TZDataBitMap> resultLayer_;
+  int resultColour_ = 0;
+  std::vector<int> compoundWarpSequence_, compoundWeftSequence_;
+  std::unique_ptr<TFabric3DPanel> fabric3D_;
 };
 
 extern QPointer<TJacquardFrom> JacquardForm;

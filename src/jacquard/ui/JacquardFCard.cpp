@@ -729,6 +729,7 @@ void TJacquardFrom::BuildSelvedgePanel() {
     moveFromSelvedge_ = true;
     movedSelvedge_ = popupSelvedgeRow_ - 1;
     if (weaveOf()) moveWeavePanel_->show();
+    UpdateMoveArrows();
   });
   auto acceptName = [this] {
     const QString text = lisiereNameEdit_->currentText();
@@ -743,6 +744,7 @@ void TJacquardFrom::BuildSelvedgePanel() {
     RefreshSelvedgeThumbnails();
     LayoutCartonViews();
     UpdateCardActions();
+    UpdateMoveArrows();
   });
   connect(doubleSelvedges_, &QAction::toggled, this, [this](bool on) {
     if (design_) design_->DoubleSelvedgesOnRegulator = on;
@@ -803,6 +805,7 @@ void TJacquardFrom::SelvedgeWeaveChanged(int k) {
   lisiereGrid_->update();
   RegenerateSelvedges();
   UpdateCardActions();
+  UpdateMoveArrows();
 }
 
 void TJacquardFrom::DropSelvedgeWeave(int row, const TBytes* picture, int fromRow) {
