@@ -190,9 +190,17 @@ TBandDragState TDrawDown::HitBand(QPointF p) const {
 }
 
 void TDrawDown::ImagePaint(QPainter& p) {
-  p.fillRect(image_->rect(), palette().window());
   const int s = model_.Scale;
-  if (!bitmap_.isNull()) {
+  // Only what the cells leave is cleared: a full-screen fill costs as much as the cells.
+  const QRect area = image_->rect();
+  const QRect cells = bitmap_.isNull() ? QRect() : QRect(0, 0, bitmap_.width() * s, bitmap_.height() * s);
+  if (cells.isEmpty()) {
+    p.fillRect(area, palette().window());
+  } else {
+    p.fillRect(QRect(cells.right() + 1, 0, area.width() - cells.width(), area.height()), palette().window());
+    p.fillRect(QRect(0, cells.bottom() + 1, cells.width(), area.height() - cells.height()), palette().window());
+  }
+  if (!bitmap_.isNull() && !(OnImagePaintCells && OnImagePaintCells(this, p))) {
     const QRect target(0, 0, bitmap_.width() * s, bitmap_.height() * s);
     // Scaled up, a premultiplied copy takes the engine's stretch path; the
     // plain one is converted span by span, several times the cost a frame.

@@ -84,6 +84,9 @@ public:
   std::function<void(TDrawDown*)> OnImageMouseLeave;
   std::function<void(TDrawDown*, const QMimeData*, int x, int y, bool& accept)> OnImageDragOver;
   std::function<void(TDrawDown*, const QMimeData*, int x, int y)> OnImageDragDrop;
+  // Paints the magnified cells in place of the view (a picture with its grid
+  // drawn in, say); false leaves them to the view.
+  std::function<bool(TDrawDown*, QPainter&)> OnImagePaintCells;
   // Drawn over the magnified cells and the band, at screen resolution.
   std::function<void(TDrawDown*, QPainter&, int stage)> OnImagePaintStage;
   std::function<void(TDrawDown*, TScrollCode, int& scrollPos)> OnScroll;

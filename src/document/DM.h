@@ -163,6 +163,9 @@ public:
 
   // Undo: one saved set.
   void TakeUndoSnapshot();
+  // The snapshot before a conversion between dobby and jacquard: the mode,
+  // the peg plan and the weave too.
+  void TakeConversionUndoSnapshot();
   void RestoreUndoSnapshot();
   // The main window's Undo, then the windows redraw.
   void UndoEdit();

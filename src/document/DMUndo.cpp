@@ -52,6 +52,18 @@ void TDM::TakeUndoSnapshot() {
   }
   u.WarpColourCount = d.WarpColourCount;
   u.WeftColourCount = d.WeftColourCount;
+  u.KeepsMode = false;
+}
+
+void TDM::TakeConversionUndoSnapshot() {
+  TakeUndoSnapshot();
+  const auto& d = Doc();
+  auto& u = UndoSet;
+  u.KeepsMode = true;
+  u.JacquardMode = d.JacquardMode;
+  u.PegPlan = d.PegPlan;
+  u.HasWeaveMatrix = true;
+  u.WeaveMatrix = d.WeaveMatrix;
 }
 
 void TDM::RestoreUndoSnapshot() {
@@ -73,14 +85,22 @@ void TDM::RestoreUndoSnapshot() {
   d.DensitySequence = u.DensitySequence;
   d.ShaftCount = u.ShaftCount;
   d.PegPlanPicks = u.PegPlanPicks;
+  if (u.KeepsMode) {
+    // Before a conversion: the fabric comes back whole, in its own mode.
+    d.JacquardMode = u.JacquardMode;
+    d.PegPlan = u.PegPlan;
+    d.WeaveMatrix = u.WeaveMatrix;
+  }
   if (!d.JacquardMode) {
-    // The saved plan may be smaller (a snapshot of a jacquard fabric keeps
-    // an older one): points it doesn't have come back as 0.
-    ResizeMatrix(d.PegPlan, d.PegPlanPicks, d.ShaftCount);
-    for (std::int32_t p = 0; p < d.PegPlanPicks; ++p) {
-      for (std::int32_t s = 0; s < d.ShaftCount; ++s) {
-        bool saved = std::size_t(p) < u.PegPlan.size() && std::size_t(s) < u.PegPlan[p].size();
-        d.PegPlan[p][s] = saved ? u.PegPlan[p][s] : 0;
+    if (!u.KeepsMode) {
+      // The saved plan may be smaller (a snapshot of a jacquard fabric keeps
+      // an older one): points it doesn't have come back as 0.
+      ResizeMatrix(d.PegPlan, d.PegPlanPicks, d.ShaftCount);
+      for (std::int32_t p = 0; p < d.PegPlanPicks; ++p) {
+        for (std::int32_t s = 0; s < d.ShaftCount; ++s) {
+          bool saved = std::size_t(p) < u.PegPlan.size() && std::size_t(s) < u.PegPlan[p].size();
+          d.PegPlan[p][s] = saved ? u.PegPlan[p][s] : 0;
+        }
       }
     }
   } else if (u.HasWeaveMatrix) {

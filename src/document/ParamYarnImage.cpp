@@ -5,6 +5,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "document/formats/RasterParts.h"
 #include "platform/DelphiMath.h"
 
 long double CountToNm(float count, std::int32_t unit, std::int32_t plies) {
@@ -129,4 +130,10 @@ void CopyVirtualYarnSettings(const TParamYarnImage& s, TParamYarnImage& t) {
   t.CountText = s.CountText;
   t.CountUnit = s.CountUnit;
   t.Density = s.Density;
+}
+
+bool IsPlainColourYarn(const TParamYarnImage& yarn) { return yarn.ColourCount == 1; }
+
+bool CanBecomePlainColourYarn(const TParamYarnImage& yarn) {
+  return PictureHoldsData(yarn.Picture.get()) && yarn.YarnType < 2;
 }

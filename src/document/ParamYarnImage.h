@@ -96,6 +96,11 @@ void CopyVirtualYarnDefinition(const TParamYarnImage& source, TParamYarnImage& t
 // Count, Nm, CountText, CountUnit and Density, when the target is virtual.
 void CopyVirtualYarnSettings(const TParamYarnImage& source, TParamYarnImage& target);
 
+// A plain-colour yarn is one of a single colour; a yarn with a picture of
+// the two kinds that take a library colour can be made one.
+bool IsPlainColourYarn(const TParamYarnImage& yarn);
+bool CanBecomePlainColourYarn(const TParamYarnImage& yarn);
+
 // Makes the record a plain one-colour virtual yarn.
 void InitVirtualYarn(TParamYarnImage& record, std::int32_t countUnit, std::int32_t plies, TColor colour,
                      const std::string& materialName, float count, const TColourToLab& toLab = SrgbToLabBytes);

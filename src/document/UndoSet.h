@@ -1,6 +1,7 @@
 // The single saved set of the dobby editors' undo: full 50000-entry copies
 // of the sequences with their repeats, the shaft and pick counts, the peg
-// plan and the colour counts; for a jacquard fabric also the card.
+// plan and the colour counts; for a jacquard fabric also the card, and
+// before a conversion the mode.
 #pragma once
 
 #include <cstdint>
@@ -39,4 +40,8 @@ struct TUndoSet {
   // The card of a jacquard fabric; its edits are undone with the rest.
   bool HasWeaveMatrix = false;
   TMatrix WeaveMatrix;
+  // A conversion between dobby and jacquard also keeps the mode, the peg
+  // plan and the weave as they stood, so that Undo gives the fabric back.
+  bool KeepsMode = false;
+  bool JacquardMode = false;
 };

@@ -122,7 +122,14 @@ std::string PressWeftPattern(TFabricDocument& doc, const TLattageInput& in, int 
     }
     return {};
   }
-  if (alt && PpeHolds(doc.TowelLayerImage)) return {};  // the pile flags are the window's
+  if (alt && PpeHolds(doc.TowelLayerImage)) {
+    // The lat of this slot ends a pile run; the strip itself is left.
+    if (x >= 10) return {};
+    if (int(doc.TowelLayerRows.size()) < h) doc.TowelLayerRows.resize(std::size_t(h));
+    auto& flag = doc.TowelLayerRows[std::size_t(y)][std::size_t(x)];
+    flag = flag ? 0 : 1;
+    return {};
+  }
   if (doc.TowelMode && (x == 14 || drag.PileHeight) && !drag.PileZone && !drag.Density && !drag.Selvedge) {
     if (!PpeHolds(doc.TowelLayerImage) || doc.TowelLayerImage->Height() != h) return {};
     TZDataBitMap& t = *doc.TowelLayerImage;

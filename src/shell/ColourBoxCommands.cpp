@@ -7,7 +7,6 @@
 #include "document/DM.h"
 #include "document/DMServices.h"
 #include "document/MainWindowHooks.h"
-#include "document/formats/RasterParts.h"
 #include "document/formats/VirtualYarnPicture.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -85,12 +84,6 @@ TColourCellLook ColourCellLook(const TDM& dm, TColourBoxCell cell) {
   look.Locked = cell.Weft ? dm.LockedWeftColours[i] : dm.LockedWarpColours[i];
   look.Letter = d.ColourLetters[i];
   return look;
-}
-
-bool IsPlainColourYarn(const TParamYarnImage& yarn) { return yarn.ColourCount == 1; }
-
-bool CanBecomePlainColourYarn(const TParamYarnImage& yarn) {
-  return PictureHoldsData(yarn.Picture.get()) && yarn.YarnType < 2;
 }
 
 TColor ProfileLabToColour(const TCMProfile* profile, const TLabBytes& lab) {

@@ -61,11 +61,6 @@ std::string ColourwayToolbarCaption(const TFabricDocument& doc);
 // The colour with its 24 colour bits inverted: the marks and the letter.
 constexpr TColor InvertedColour(TColor c) { return (c & 0xFF000000u) | (~c & 0x00FFFFFFu); }
 
-// A plain-colour yarn is one of a single colour; a yarn with a picture of
-// the two kinds that take a library colour can be made one.
-bool IsPlainColourYarn(const TParamYarnImage& yarn);
-bool CanBecomePlainColourYarn(const TParamYarnImage& yarn);
-
 // Conversions through a colour profile, the standard sRGB ones without one.
 TColor ProfileLabToColour(const TCMProfile* profile, const TLabBytes& lab);
 TLabBytes ProfileColourToLab(const TCMProfile* profile, TColor colour);

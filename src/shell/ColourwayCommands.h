@@ -1,18 +1,22 @@
 // The colourway commands of the main window without the window: stepping
 // through the colourways with the tool bar caption, adding, copying and
-// deleting colourways, and exchanging two warp or weft colours in the
-// sequences after the questions.
+// deleting colourways (through the colourway editor's model, which they
+// share), and exchanging two warp or weft colours in the sequences after
+// the questions.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "colourtools/ColourwayModel.h"
 
 class TDM;
 struct TFabricDocument;
 
 class TColourwayCommands {
 public:
-  explicit TColourwayCommands(TDM& dm) : dm_(dm) {}
+  explicit TColourwayCommands(TDM& dm) : dm_(dm), model_(dm) {}
+  TColourwayModel& Model() { return model_; }
 
   // Enabling of First/Previous and Next/Last; with one colourway neither.
   static bool CanGoBack(const TFabricDocument& d);
@@ -49,12 +53,8 @@ public:
 
 private:
   bool Exchange(bool warp);
-  void ResetColourway(std::int32_t index);
-  void CopyColourwayData(std::int32_t from, std::int32_t to);
   void CopySide(bool warpToWeft);
 
   TDM& dm_;
+  TColourwayModel model_;
 };
-
-// Delphi's StrToIntDef(text, 1) for the colour-number boxes.
-std::int32_t ColourNumberOrOne(const std::string& text);

@@ -44,7 +44,7 @@ constexpr I ConvJacToolbar3[] = {{K::SpinBox, "nbChaineEdit", "", "Chaine", 1, 1
                                  {K::TrackBar, "CTB", "", "Contraste", -30, 30, 0},
                                  {K::TrackBar, "BTB", "", "Présence du noir", 0, 100, 0}};
 constexpr I ConvJacToolbar4[] = {{K::Large, "ActIrregulareffect"},
-                                 {K::TrackBar, "MoirrageTB", "", "Anti-moirrage", 0, 100, 50},
+                                 {K::TrackBar, "MoirrageTB", "", "Anti-moirrage", 0, 100, 92},
                                  {K::Small, "ActHistogram"}, {K::Small, "ActDoubleFace"}};
 constexpr I ConvJacToolbar6[] = {{K::Large, "ActGenererCarton"}, {K::Large, "ActValidCarton"}};
 constexpr I MECToolbar2[] = {{K::Large, "ActRefreshMEC"}, {K::SmallIcon, "ActAnalyseColors"},

@@ -273,4 +273,17 @@ TEST_F(PointPaperEditTest, WeftStatusNamesTheLatCodeAndTheLatTablesColour) {
   EXPECT_EQ(WeftStatusText(d, 5, 2), "Coup : 3");
 }
 
+TEST_F(PointPaperEditTest, AltTogglesThePileEndOfALatSlotAndLeavesTheStrip) {
+  Design(d, 4, 3, 2, {0, 1});
+  d.TowelMode = true;
+  d.TowelLayerImage = Map8(2, 3, 256, 255);
+  EXPECT_EQ(PressWeftPattern(d, in, 1, 2, TLattageButton::Left, false, false, true, drag), "");
+  ASSERT_GE(d.TowelLayerRows.size(), 3u);
+  EXPECT_EQ(d.TowelLayerRows[2][1], 1);
+  EXPECT_EQ(d.TowelLayerRows[0][1], 0);
+  EXPECT_EQ(WeftByte(2, 1), 201);
+  PressWeftPattern(d, in, 1, 2, TLattageButton::Left, false, false, true, drag);
+  EXPECT_EQ(d.TowelLayerRows[2][1], 0);
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <thread>
 
+#include "../support/LoopbackFtp.h"
 #include "production/ControllerLink.h"
 
 extern char** environ;
@@ -42,34 +43,9 @@ if int(rate) > 0:
 FTPServer(("127.0.0.1", int(port)), FTPHandler).serve_forever()
 )";
 
-std::string FtpPython() {
-  for (const char* p : {"python3", "/usr/bin/python3"})
-    if (std::system((std::string(p) + " -c 'import pyftpdlib' >/dev/null 2>&1").c_str()) == 0) return p;
-  return {};
-}
-
-int FtpFreePort() {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
-
-bool FtpPortOpen(int port) {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(std::uint16_t(port));
-  const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(s);
-  return ok;
-}
+using fixture::FtpFreePort;
+using fixture::FtpPortOpen;
+using fixture::FtpPython;
 
 class ControllerLinkTest : public ::testing::Test {
 protected:
@@ -104,8 +80,7 @@ protected:
     argv.push_back(nullptr);
     ASSERT_EQ(posix_spawnp(&pid_, python_.c_str(), &fa, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&fa);
-    for (int i = 0; i < 200 && !FtpPortOpen(port_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    ASSERT_TRUE(FtpPortOpen(port_)) << "the FTP server did not start";
+    ASSERT_TRUE(fixture::WaitForFtpPort(port_)) << "the FTP server did not start";
   }
   void StopServer() {
     if (pid_ <= 0) return;

@@ -10,6 +10,8 @@
 #include "imaging/ZDataBitMap.h"
 #include "jacquard/JacquardDesign.h"
 #include "jacquard/ui/JacquardF.h"
+#include "jacquard/ui/JacquardRibbonCommands.h"
+#include "jacquard/ui/PointPaperCommands.h"
 #include "jacquard/ui/RedistLattageF.h"
 #include "platform/UserInterface.h"
 #include "shell/ui/FineTrackBar.h"
@@ -90,6 +92,7 @@ void AttachJacquardCommands(TMainForm& form, TDM& dm) {
   auto hasDesign = [&dm] { return dm.Doc().JacquardMode && RasterHoldsData(dm.Doc().DesignImage.get()); };
   A.Attach("ActShowMiseEnCarte", [&form, &dm](QAction*) { ShowPointPaperForm(form, dm); });
   A.AttachUpdate("ActShowMiseEnCarte", [hasDesign](QAction* a) { a->setEnabled(hasDesign()); });
+  AttachPointPaperCommands(form, dm);
 
   A.Attach("ActGenererCarton", [&design, &form](QAction*) {
     FillCardOptions(form, design.CardOptions);
@@ -112,29 +115,7 @@ void AttachJacquardCommands(TMainForm& form, TDM& dm) {
     dialog.exec();
   });
   A.AttachUpdate("ActRedistLats", [hasDesign](QAction* a) { a->setEnabled(hasDesign()); });
-  // The kinds built so far; the others keep their actions disabled.
-  for (auto name : {"ActDamasse", "ActComplexe", "ActShaded", "Actphoto", "ActColorshade"}) {
-    A.Attach(name, [&dm](QAction* a) {
-      const int kind = TMainActions::Tag(a);
-      const char* refusal = nullptr;
-      if (kind == 3 && (!dm.Doc().DesignImage || dm.Doc().DesignImage->PixelFormat() != pf24bit))
-        refusal = "This is not a True-colors picture !";
-      if (kind == 4 && dm.Doc().SeparationPalette.empty()) refusal = "This is not a color shaded picture !";
-      if (refusal) {
-        a->setChecked(dm.Doc().JacquardFabricKind == kind);
-        UI().ShowMessage(refusal, TMsgKind::Error);
-        return;
-      }
-      a->setChecked(true);
-      dm.Doc().JacquardFabricKind = TMainActions::Tag(a);
-      dm.NotifyObservers([&dm](IFabricObserver& o) {
-        o.ShowJacquardKind(dm.Doc().JacquardFabricKind, dm.Doc().JacquardWarpLayers, dm.Doc().JacquardWeftLayers);
-      });
-    });
-    A.AttachUpdate(name, [&dm](QAction* a) {
-      a->setEnabled(dm.Doc().JacquardMode);
-      a->setChecked(dm.Doc().JacquardFabricKind == TMainActions::Tag(a));
-    });
-  }
+  // The page's kinds, tool bar sets, panels, lattage and conversions.
+  AttachJacquardRibbonCommands(form, dm);
   A.RunUpdates();
 }

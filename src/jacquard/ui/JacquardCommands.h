@@ -1,7 +1,7 @@
-// The main window's card commands: the kind choice (damask, complex, shaded,
-// photo-realistic, colour shade), the redistribution of lats,
-// "Générer" (F5), "Valider" and the lattage check, over one jacquard design
-// that also answers the fabric save's question about the card.
+// The main window's card commands: the redistribution of lats, "Générer"
+// (F5), "Valider" and the lattage check, over one jacquard design that also
+// answers the fabric save's question about the card; the rest of the
+// "Jacquard" page comes with them (JacquardRibbonCommands.h).
 #pragma once
 
 class TDM;

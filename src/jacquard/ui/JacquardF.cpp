@@ -1,53 +1,68 @@
+// The frame of the point-paper window and its middle: the point paper, the
+// two patterns, the palette and the design overview. The card side and the
+// lisage come with their own files.
 #include "jacquard/ui/JacquardF.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
-#include <QKeyEvent>
-#include <QMimeData>
+#include <QComboBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSlider>
+#include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "dobby/DrawDown.h"
 #include "document/DM.h"
+#include "document/DesignStripInit.h"
 #include "document/MainWindowHooks.h"
-#include "imaging/ZDataBitMap.h"
-#include "jacquard/JacquardDesign.h"
-#include "jacquard/ui/PointPaperDialogsF.h"
-#include "jacquard/ui/WeaveTileList.h"
-#include "jacquard/WeavePicture.h"
 #include "imaging/DibImage.h"
+#include "imaging/ZDataBitMap.h"
+#include "imaging/zview/ZBitmapControl.h"
+#include "imaging/zview/ZCanvas.h"
 #include "imaging/zview/ui/ZCursors.h"
 #include "imaging/zview/ui/ZImageBox.h"
-#include "imaging/zview/ZBitmapControl.h"
+#include "jacquard/JacquardDesign.h"
+#include "jacquard/PointPaperViews.h"
+#include "jacquard/WeavePicture.h"
+#include "jacquard/ui/PointPaperDialogsF.h"
+#include "jacquard/ui/WeaveTileList.h"
 #include "platform/UserInterface.h"
+#include "shell/ui/MainForm.h"
+#include "shell/ui/Ribbon.h"
+#include "shell/ui/WhisperSplitter.h"
 
 QPointer<TJacquardFrom> JacquardForm;
 
 namespace {
 
 constexpr int JfPaletteCell = 28;
-constexpr QRgb JfGridNavy = 0xFF00007F;
+constexpr QRgb JfGridNavy = ArgbGridNavy;
+constexpr QRgb JfRed = 0xFFFF0000;
+const QColor JfUseGrey(64, 64, 64, 80);
 
 bool JfHolds(const std::shared_ptr<TZDataBitMap>& m) { return m && m->Width() > 0 && m->Height() > 0; }
 
-QRgb JfColour(const TPalArray& pal, int i) {
-  if (i < 0 || i >= int(pal.size())) return qRgb(i & 0xFF, i & 0xFF, i & 0xFF);
-  const TPalEntry& e = pal[std::size_t(i)];
-  return qRgb(e.Red, e.Green, e.Blue);
+TArgbRows JfRows(QImage& img) {
+  TArgbRows r;
+  if (img.isNull()) return r;
+  r.Bits = reinterpret_cast<std::uint32_t*>(img.bits());
+  r.Stride = img.bytesPerLine() / 4;
+  r.Width = img.width();
+  r.Height = img.height();
+  return r;
 }
 
-void JfGridLines(TDrawDown* v, QPainter& p, int stage) {
-  if (stage != 2 || v->Scale() < 4) return;
-  const int s = v->Scale(), w = v->Column() * s, h = v->Row() * s;
-  p.setPen(QColor::fromRgba(JfGridNavy));
-  for (int x = 0; x <= v->Column(); ++x) p.drawLine(x * s, 0, x * s, h);
-  for (int y = 0; y <= v->Row(); ++y) p.drawLine(0, y * s, w, y * s);
+int JfComboItem(const char* name) {
+  if (!MainForm || !MainForm->Ribbon()) return 0;
+  auto* combo = qobject_cast<QComboBox*>(MainForm->Ribbon()->Control(name));
+  return combo ? std::max(0, combo->currentIndex()) : 0;
 }
 
 }  // namespace
@@ -55,7 +70,7 @@ void JfGridLines(TDrawDown* v, QPainter& p, int stage) {
 // The design's colours, one 28-pixel cell each, the current one marked.
 class TPointPaperPalette : public QWidget {
 public:
-  explicit TPointPaperPalette(TJacquardFrom& form) : QWidget(&form), form_(form) {
+  explicit TPointPaperPalette(TJacquardFrom& form, QWidget* parent) : QWidget(parent), form_(form) {
     setObjectName("ZPalette");
     setFixedHeight(JfPaletteCell + 5);
   }
@@ -66,10 +81,24 @@ protected:
     QPainter p(this);
     for (int i = 0; i < int(Colours.size()); ++i) {
       const QRect cell(i * JfPaletteCell, 0, JfPaletteCell, JfPaletteCell);
-      p.fillRect(cell, QColor(Colours[std::size_t(i)]));
+      const QColor c(Colours[std::size_t(i)]);
+      p.fillRect(cell, c);
+      // A sunken edge: dark on the top and left, light on the bottom and right.
       p.setPen(Qt::darkGray);
-      p.drawRect(cell.adjusted(0, 0, -1, -1));
-      if (i == form_.CurrentPaletteIndex()) p.drawRect(cell.x() + 3, cell.y() + 3, 4, 4);
+      p.drawLine(cell.topLeft(), cell.topRight());
+      p.drawLine(cell.topLeft(), cell.bottomLeft());
+      p.setPen(Qt::white);
+      p.drawLine(cell.bottomLeft(), cell.bottomRight());
+      p.drawLine(cell.topRight(), cell.bottomRight());
+      if (i == form_.CurrentPaletteIndex()) {
+        const QRect mark(cell.x() + 3, cell.y() + 3, 4, 4);
+        p.setPen(Qt::darkGray);
+        p.drawLine(mark.topLeft(), mark.topRight());
+        p.drawLine(mark.topLeft(), mark.bottomLeft());
+        p.setPen(Qt::white);
+        p.drawLine(mark.bottomLeft(), mark.bottomRight());
+        p.drawLine(mark.topRight(), mark.bottomRight());
+      }
       p.setPen(QColor(~Colours[std::size_t(i)] | 0xFF000000));
       p.drawText(cell, Qt::AlignCenter, QString::number(i + 1));
     }
@@ -85,12 +114,65 @@ private:
 
 TJacquardFrom::TJacquardFrom(TDM& dm, TJacquardDesign* design, QWidget* parent)
     : QWidget(parent), dm_(dm), design_(design), colours_(dm) {
-  InitColours();
   setObjectName("JacquardForm");
   setWindowTitle("Mise en carte");
   auto* top = new QVBoxLayout(this);
   top->setContentsMargins(0, 0, 0, 0);
-  auto* bar = new QToolBar(this);
+  splitter1_ = new QSplitter(Qt::Horizontal, this);
+  splitter1_->setObjectName("SpTBXSplitter1");
+  splitter2_ = new QSplitter(Qt::Horizontal);
+  splitter2_->setObjectName("SpTBXSplitter2");
+  panelLeft_ = new QWidget;
+  panelLeft_->setObjectName("PanelLeft");
+  panelMiddle_ = new QWidget;
+  panelMiddle_->setObjectName("PanelMiddle");
+  panelRight_ = new QWidget;
+  panelRight_->setObjectName("PanelRight");
+  splitter1_->addWidget(panelLeft_);
+  splitter1_->addWidget(splitter2_);
+  splitter2_->addWidget(panelMiddle_);
+  splitter2_->addWidget(panelRight_);
+  splitter1_->setStretchFactor(1, 1);
+  splitter2_->setStretchFactor(0, 1);
+  for (QSplitter* s : {splitter1_, splitter2_}) s->setChildrenCollapsible(false);
+  top->addWidget(splitter1_);
+  // The splitters fold their panels on a click, lit in orange under the mouse.
+  leftSplitter_ = new TWhisperSplitter(splitter1_, panelLeft_, this);
+  rightSplitter_ = new TWhisperSplitter(splitter2_, panelRight_, this);
+  for (TWhisperSplitter* w : {leftSplitter_, rightSplitter_}) w->HighlightColor = QColor(255, 192, 111);
+
+  BuildMiddlePanel();
+  panelMiddle_->installEventFilter(this);
+  BuildOverview();
+  ConnectDesignViews();
+  InitColours();
+  // The ribbon's view switches show all three parts open.
+  for (auto name : {"ActShowLisage", "Actshowfinalweave", "ActShowMEC"}) MainWindowHooks().SetActionChecked(name, true);
+  dm_.AttachObserver(this);
+  const TFabricDocument& d = dm_.Doc();
+  colorWindow_->setVisible(JfHolds(d.DesignImage) && d.DesignImage->PixelFormat() == pf8bit &&
+                           !d.DesignImage->Palette().empty());
+  if (JfHolds(d.DesignImage))
+    sizeLabel_->setText(QString("%1 X %2").arg(d.DesignImage->Width()).arg(d.DesignImage->Height()));
+  static const char* const kinds[] = {"ActDamasse", "ActComplexe", "ActShaded", "Actphoto", "ActColorshade"};
+  if (d.JacquardFabricKind >= 0 && d.JacquardFabricKind <= 4)
+    MainWindowHooks().SetActionChecked(kinds[d.JacquardFabricKind], true);
+  BuildPalette();
+  UpdateActions();
+}
+
+TJacquardFrom::~TJacquardFrom() {
+  dm_.DetachObserver(this);
+  if (JacquardForm == this) JacquardForm = nullptr;
+}
+
+QWidget* TJacquardFrom::ColorWindow() const { return colorWindow_; }
+
+void TJacquardFrom::BuildMiddlePanel() {
+  auto* layout = new QVBoxLayout(panelMiddle_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* bar = new QToolBar(panelMiddle_);
   bar->setObjectName("SpTBXToolbar3");
   globalView_ = bar->addAction("Vue globale");
   globalView_->setObjectName("ActGlobalvueMEC");
@@ -109,6 +191,12 @@ TJacquardFrom::TJacquardFrom(TDM& dm, TJacquardDesign* design, QWidget* parent)
   realTime_ = bar->addAction("Regenerer le carton aprés chaque modification");
   realTime_->setObjectName("ActRealTimeUpdate");
   realTime_->setCheckable(true);
+  insertBand_ = bar->addAction("Bandes");
+  insertBand_->setObjectName("ActInsertBand");
+  insertBand_->setToolTip("Insertion de bandes");
+  removeWeft_ = bar->addAction("Trames");
+  removeWeft_->setObjectName("ActRemoveWeftInDesign");
+  removeWeft_->setToolTip("Suppression de trames dans un lattage");
   auto* group = new QActionGroup(this);
   point_ = bar->addAction("Dessin au point");
   point_->setObjectName("ActPoint");
@@ -119,50 +207,73 @@ TJacquardFrom::TJacquardFrom(TDM& dm, TJacquardDesign* design, QWidget* parent)
     group->addAction(a);
   }
   point_->setChecked(true);
-  insertBand_ = bar->addAction("Bandes");
-  insertBand_->setObjectName("ActInsertBand");
-  insertBand_->setToolTip("Insertion de bandes");
-  removeWeft_ = bar->addAction("Trames");
-  removeWeft_->setObjectName("ActRemoveWeftInDesign");
-  removeWeft_->setToolTip("Suppression de trames dans un lattage");
   sizeLabel_ = new QLabel(bar);
   sizeLabel_->setObjectName("SizeLabel");
   bar->addWidget(sizeLabel_);
-  top->addWidget(bar);
+  layout->addWidget(bar);
 
   auto* grid = new QGridLayout;
   grid->setSpacing(0);
-  warp_ = new TDrawDown(this);
+  warp_ = new TDrawDown(panelMiddle_);
   warp_->setObjectName("ZEchLatWarp");
   warp_->SetScrollPosition(TScrollPlacement::Top);
-  weft_ = new TDrawDown(this);
+  weft_ = new TDrawDown(panelMiddle_);
   weft_->setObjectName("ZEchLatWeft");
   weft_->SetScrollPosition(TScrollPlacement::Left);
   weft_->Model().InvertedY = true;
   weft_->Model().InvertedScrollbarPosition = true;
-  zmec_ = new TDrawDown(this);
+  zmec_ = new TDrawDown(panelMiddle_);
   zmec_->setObjectName("ZMEC");
   zmec_->SetScrollPosition(TScrollPlacement::None);
   zmec_->Model().InvertedY = true;
   for (TDrawDown* v : {warp_, weft_, zmec_}) {
     v->SetScale(designZoom_);
-    v->OnImagePaintStage = [](TDrawDown* d, QPainter& p, int stage) { JfGridLines(d, p, stage); };
+    v->SetMax(0);
   }
+  warp_->OnImagePaintStage = [this](TDrawDown*, QPainter& p, int stage) { PaintWarpOverlay(p, stage); };
   weft_->OnImagePaintStage = [this](TDrawDown*, QPainter& p, int stage) { PaintWeftOverlay(p, stage); };
+  zmec_->OnImagePaintCells = [this](TDrawDown* v, QPainter& p) { return PaintGridCells(v, p, mecCells_); };
   grid->addWidget(warp_, 0, 1);
   grid->addWidget(weft_, 1, 0);
   grid->addWidget(zmec_, 1, 1);
   grid->setRowStretch(1, 1);
   grid->setColumnStretch(1, 1);
-  top->addLayout(grid, 1);
-  palette_ = new TPointPaperPalette(*this);
-  top->addWidget(palette_);
+  layout->addLayout(grid, 1);
+  colorWindow_ = new QWidget(panelMiddle_);
+  colorWindow_->setObjectName("ColorWindow");
+  auto* pl = new QHBoxLayout(colorWindow_);
+  pl->setContentsMargins(2, 2, 2, 2);
+  palette_ = new TPointPaperPalette(*this, colorWindow_);
+  pl->addWidget(palette_);
+  pl->addStretch(1);
+  layout->addWidget(colorWindow_);
 
   connect(zoomBar_, &QSlider::valueChanged, this, [this](int v) {
     designZoom_ = v;
     LayoutViews();
   });
   connect(lock_, &QAction::toggled, this, [this] { UpdateActions(); });
+  connect(insertBand_, &QAction::triggered, this, [this] {
+    const TFabricDocument& d = dm_.Doc();
+    if (!JfHolds(d.DesignImage) || d.DesignImage->PixelFormat() != pf8bit) return;
+    BandInsertMaxRow = d.DesignImage->Height();
+    BandInsertMaxColumn = d.DesignImage->Width();
+    TInsertMECForm dialog(d.DesignColourCount, this);
+    if (dialog.exec() == QDialog::Accepted) InsertBand();
+  });
+  connect(removeWeft_, &QAction::triggered, this, [this] {
+    const TFabricDocument& d = dm_.Doc();
+    if (!JfHolds(d.DesignPickStrip) || !design_) return;
+    TRemoveitemFromMECForm dialog(WeftRemovalItems(design_->GetLatCodeCount() + 1, d.ColourLetters),
+                                  d.DesignPickStrip->Height(), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    std::array<bool, 16> mask{};
+    dialog.OkBtnClick(mask);
+    RemoveWefts(mask);
+  });
+}
+
+void TJacquardFrom::BuildOverview() {
   globalPanel_ = new QWidget(this, Qt::Tool);
   globalPanel_->setObjectName("MECGlobalPanel");
   globalPanel_->setWindowTitle("Vue Globale");
@@ -170,11 +281,31 @@ TJacquardFrom::TJacquardFrom(TDM& dm, TJacquardDesign* design, QWidget* parent)
   globalPanel_->move(300, 300);
   auto* gl = new QVBoxLayout(globalPanel_);
   gl->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new QToolBar(globalPanel_);
+  struct TZoomAction {
+    const char* Name;
+    const char* Caption;
+    int Tag;
+  };
+  for (const TZoomAction& z : {TZoomAction{"ActZoomInMECGlobal", "Zoom +", 1}, TZoomAction{"ActZoomOutMECGlobal", "Zoom -", 3},
+                               TZoomAction{"ActMECGlobalFullView", "Adapter à la fenêtre", 0}}) {
+    QAction* a = bar->addAction(z.Caption);
+    a->setObjectName(z.Name);
+    const bool fit = z.Tag == 0;
+    const int steps = z.Tag == 1 ? 1 : -1;
+    connect(a, &QAction::triggered, this, [this, fit, steps] {
+      if (fit) zGlobal_->Image().FitToWindow();
+      else zGlobal_->Image().ZoomBy(steps);
+    });
+  }
+  gl->addWidget(bar);
   zGlobal_ = new TZImageBox(globalPanel_);
   zGlobal_->setObjectName("ZGlobalMEC");
   gl->addWidget(zGlobal_);
   connect(globalView_, &QAction::toggled, this, [this](bool on) { SetOverviewVisible(on); });
   TZBitmapControl& overview = zGlobal_->Image();
+  overview.SetGridScale(4);
+  overview.OnPaintBackground = [this](TZComponent*) { PaintOverviewRect(); };
   overview.OnDMouseDown = [this](TZComponent*, TMouseButton b, TShiftState, double x, double y) {
     const TCellRect& r = zmec_->ViewRect;
     if (b != mbLeft || x < r.X1 || x >= r.X2 || y < r.Y1 || y >= r.Y2) return;
@@ -198,24 +329,9 @@ TJacquardFrom::TJacquardFrom(TDM& dm, TJacquardDesign* design, QWidget* parent)
     globalDragging_ = false;
     zGlobal_->setCursor(QCursor());
   };
-  connect(insertBand_, &QAction::triggered, this, [this] {
-    const TFabricDocument& d = dm_.Doc();
-    if (!JfHolds(d.DesignImage) || d.DesignImage->PixelFormat() != pf8bit) return;
-    BandInsertMaxRow = d.DesignImage->Height();
-    BandInsertMaxColumn = d.DesignImage->Width();
-    TInsertMECForm dialog(d.DesignColourCount, this);
-    if (dialog.exec() == QDialog::Accepted) InsertBand();
-  });
-  connect(removeWeft_, &QAction::triggered, this, [this] {
-    const TFabricDocument& d = dm_.Doc();
-    if (!JfHolds(d.DesignPickStrip) || !design_) return;
-    TRemoveitemFromMECForm dialog(WeftRemovalItems(design_->GetLatCodeCount() + 1, d.ColourLetters),
-                                  d.DesignPickStrip->Height(), this);
-    if (dialog.exec() != QDialog::Accepted) return;
-    std::array<bool, 16> mask{};
-    dialog.OkBtnClick(mask);
-    RemoveWefts(mask);
-  });
+}
+
+void TJacquardFrom::ConnectDesignViews() {
   warp_->OnScroll = [this](TDrawDown* d, TScrollCode, int&) {
     zmec_->SetOffsetX(d->Position());
     DrawWarpPatternView();
@@ -246,18 +362,6 @@ TJacquardFrom::TJacquardFrom(TDM& dm, TJacquardDesign* design, QWidget* parent)
     held_ = Qt::NoButton;
     DesignRelease(b, m, x, y);
   };
-  warp_->OnImageMouseDown = [this](TDrawDown*, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y, bool, bool) {
-    ShowRefusal(PressWarpPattern(dm_.Doc(), LattageInput(), x, y,
-                                 b == Qt::RightButton ? TLattageButton::Right : TLattageButton::Left,
-                                 m & Qt::ControlModifier));
-    DrawWarpPatternView();
-  };
-  weft_->OnImageMouseDown = [this](TDrawDown*, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y, bool, bool) {
-    ShowRefusal(PressWeftPattern(dm_.Doc(), LattageInput(), x, y,
-                                 b == Qt::RightButton ? TLattageButton::Right : TLattageButton::Left,
-                                 m & Qt::ControlModifier, keyC_, m & Qt::AltModifier, weftDrag_));
-    DrawWeftPatternView();
-  };
   zmec_->OnImageDragOver = [this](TDrawDown*, const QMimeData* data, int, int, bool& accept) {
     const TFabricDocument& d = dm_.Doc();
     const int kind = d.JacquardFabricKind;
@@ -268,27 +372,37 @@ TJacquardFrom::TJacquardFrom(TDM& dm, TJacquardDesign* design, QWidget* parent)
     TBytes picture;
     if (ReadWeaveMimeData(data, name, picture)) DropWeave(x, y, name, picture);
   };
-  warp_->OnImageMouseMove = [](TDrawDown*, Qt::KeyboardModifiers, int x, int, bool, bool) {
-    MainWindowHooks().SetStatusText(1, "Corde : " + std::to_string(x + 1));
+  warp_->OnImageMouseDown = [this](TDrawDown*, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y, bool, bool) {
+    ShowRefusal(PressWarpPattern(dm_.Doc(), LattageInput(), x, y,
+                                 b == Qt::RightButton ? TLattageButton::Right : TLattageButton::Left,
+                                 m & Qt::ControlModifier));
+    DrawWarpPatternView();
   };
-  weft_->OnImageMouseMove = [this](TDrawDown*, Qt::KeyboardModifiers, int x, int y, bool, bool) {
-    MainWindowHooks().SetStatusText(1, WeftStatusText(dm_.Doc(), x, y));
+  warp_->OnImageMouseMove = [this](TDrawDown*, Qt::KeyboardModifiers, int x, int, bool, bool) {
+    SetStatus("Corde : " + std::to_string(x + 1));
+  };
+  weft_->OnImageMouseDown = [this](TDrawDown*, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y, bool, bool) {
+    weftHeld_ = b;
+    WeftPress(b, m, x, y);
+  };
+  weft_->OnImageMouseMove = [this](TDrawDown*, Qt::KeyboardModifiers m, int x, int y, bool, bool) {
+    SetStatus(WeftStatusText(dm_.Doc(), x, y));
+    // A drag paints the column it started in.
+    if (weftHeld_ == Qt::LeftButton || weftHeld_ == Qt::RightButton) WeftPress(weftHeld_, m, x, y);
   };
   weft_->OnImageMouseUp = [this](TDrawDown*, Qt::MouseButton, Qt::KeyboardModifiers, int, int, bool, bool) {
+    weftHeld_ = Qt::NoButton;
     weftDrag_ = {};
   };
-
-  dm_.AttachObserver(this);
-  const TFabricDocument& d = dm_.Doc();
-  if (JfHolds(d.DesignImage))
-    sizeLabel_->setText(QString("%1 X %2").arg(d.DesignImage->Width()).arg(d.DesignImage->Height()));
-  BuildPalette();
-  UpdateActions();
+  for (TDrawDown* v : {warp_, weft_, zmec_})
+    v->OnImageMouseLeave = [this](TDrawDown*) {
+      if (statusShown_) SetStatus("");
+    };
 }
 
-TJacquardFrom::~TJacquardFrom() {
-  dm_.DetachObserver(this);
-  if (JacquardForm == this) JacquardForm = nullptr;
+void TJacquardFrom::SetStatus(const std::string& text) {
+  statusShown_ = !text.empty();
+  MainWindowHooks().SetStatusText(1, text);
 }
 
 void TJacquardFrom::SetDesignZoom(int zoom) {
@@ -306,18 +420,54 @@ void TJacquardFrom::UpdateActions() {
   const bool unlocked = !lock_->isChecked();
   point_->setEnabled(unlocked);
   pipette_->setEnabled(unlocked);
+  const TFabricDocument& d = dm_.Doc();
+  globalView_->setEnabled(JfHolds(d.DesignImage));
+  removeWeft_->setEnabled(JfHolds(d.DesignPickStrip));
+}
+
+bool TJacquardFrom::ShowWarpUse() const {
+  return MainWindowHooks().ActionChecked("ActShowColorUsedInWarp") && JfHolds(dm_.Doc().WarpColourUsageMap);
+}
+
+bool TJacquardFrom::ShowWeftUse() const {
+  return MainWindowHooks().ActionChecked("ActShowColorUsedInWeft") && JfHolds(dm_.Doc().WeftColourUsageMap);
 }
 
 TLattageInput TJacquardFrom::LattageInput() const {
+  const TFabricDocument& d = dm_.Doc();
   TLattageInput in;
   in.WarpColour = dm_.CurrentWarpColour;
   in.WeftColour = dm_.CurrentWeftColour;
   in.NoWeftMode = dm_.NoWeftMode;
+  in.ReplicationMode = MainWindowHooks().ActionChecked("ActAutoSequence");
+  if (in.ReplicationMode) {
+    in.PickClasses = d.DesignPickPatternNumbers;
+    in.EndClasses = d.DesignEndPatternNumbers;
+  }
+  in.DensityItem = JfComboItem("MECDensiteCB");
+  in.SelvedgeItem = JfComboItem("MECLisiereCB");
+  in.HeightItem = JfComboItem("MECHauteurCB");
   return in;
 }
 
 void TJacquardFrom::ShowRefusal(const std::string& key) {
   if (!key.empty()) UI().ShowMessage(PointPaperMessage(key));
+}
+
+void TJacquardFrom::WeftPress(Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+  const bool alt = m & Qt::AltModifier;
+  const std::string refused =
+      PressWeftPattern(dm_.Doc(), LattageInput(), x, y, b == Qt::RightButton ? TLattageButton::Right : TLattageButton::Left,
+                       m & Qt::ControlModifier, keyC_, alt, weftDrag_);
+  if (!refused.empty()) {
+    // A refused press ends the drag: the message box takes the release.
+    weftHeld_ = Qt::NoButton;
+    weftDrag_ = {};
+    ShowRefusal(refused);
+  }
+  // The pile flags are drawn over the strip: a repaint shows them.
+  if (alt && JfHolds(dm_.Doc().TowelLayerImage) && !keyC_) weft_->Changed();
+  else DrawWeftPatternView();
 }
 
 void TJacquardFrom::InsertBand() {
@@ -386,6 +536,11 @@ void TJacquardFrom::LayoutViews() {
   if (closing_) return;
   TFabricDocument& d = dm_.Doc();
   const bool has = JfHolds(d.DesignImage);
+  // A picture design without patterns gets new ones, several yarns first.
+  if (has && d.DesignImage->PixelFormat() != pf8bit && (!JfHolds(d.DesignPickStrip) || !JfHolds(d.DesignEndStrip))) {
+    InitDesignStripsMultiColour(dm_);
+    if (!JfHolds(d.DesignPickStrip) || !JfHolds(d.DesignEndStrip)) InitDesignStripsSingleColour(dm_);
+  }
   TPointPaperLayoutIn in;
   in.Zoom = designZoom_;
   in.WarpViewWidth = warp_->width();
@@ -393,6 +548,10 @@ void TJacquardFrom::LayoutViews() {
   in.DesignEnds = has ? d.DesignImage->Width() : 0;
   in.DesignLines = has ? d.DesignImage->Height() : 0;
   in.TowelMode = d.TowelMode;
+  in.ShowWarpUse = ShowWarpUse();
+  in.ShowWeftUse = ShowWeftUse();
+  in.EndUseRows = in.ShowWarpUse ? d.WarpColourUsageMap->Height() : 0;
+  in.PickUseColumns = in.ShowWeftUse ? d.WeftColourUsageMap->Width() : 0;
   const TPointPaperLayout out = LayOutPointPaper(in);
   for (TDrawDown* v : {warp_, weft_, zmec_}) {
     v->BeginUpdate();
@@ -404,10 +563,12 @@ void TJacquardFrom::LayoutViews() {
   weft_->SetRow(out.WeftRow);
   weft_->SetMax(out.WeftMax);
   weft_->ResizeBitmap();
+  weft_->SetSelectionLimits(weft_->Bitmap().height(), out.WeftColumns);
   warp_->SetRow(out.WarpRows);
   warp_->SetColumn(out.WarpColumn);
   warp_->SetMax(out.WarpMax);
   warp_->ResizeBitmap();
+  warp_->SetSelectionLimits(d.JacquardWarpLayers, warp_->Bitmap().width());
   zmec_->SetColumn(out.MecColumn);
   zmec_->SetRow(out.MecRow);
   zmec_->SetMaxOffsetX(out.WarpMax);
@@ -418,6 +579,7 @@ void TJacquardFrom::LayoutViews() {
   zmec_->SetOffsetX(0);
   zmec_->SetOffsetY(0);
   for (TDrawDown* v : {warp_, weft_, zmec_}) v->EndUpdate();
+  UpdateActions();
   RepaintDesignViews();
 }
 
@@ -431,95 +593,160 @@ void TJacquardFrom::DrawDesignView() {
   if (closing_) return;
   const TFabricDocument& d = dm_.Doc();
   QImage& bmp = zmec_->Bitmap();
-  bmp.fill(Qt::white);
-  if (JfHolds(d.DesignImage) && !bmp.isNull()) {
-    const TZDataBitMap& m = *d.DesignImage;
-    const TPalArray& pal = m.Palette();
-    std::array<QRgb, 256> lut;
-    for (int i = 0; i < 256; ++i) lut[std::size_t(i)] = JfColour(pal, i);
-    const int x0 = warp_->Position();
-    const int y1 = m.Height() - (weft_->Position() + bmp.height());
-    const int n = std::max(0, std::min(bmp.width(), m.Width() - x0));
-    for (int r = 0; r < bmp.height(); ++r) {
-      const int y = y1 + r;
-      if (y < 0 || y >= m.Height() || n == 0) continue;
-      auto* line = reinterpret_cast<QRgb*>(bmp.scanLine(r));
-      const std::uint8_t* src = m.Row0() + static_cast<std::ptrdiff_t>(y) * m.Stride() + x0;
-      for (int c = 0; c < n; ++c) line[c] = lut[src[c]];
-    }
+  if (bmp.isNull()) return;
+  const int x0 = warp_->Position(), line0 = weft_->Position();
+  PaintDesignCells(d, x0, line0, JfRows(bmp));
+  if (JfHolds(d.DesignImage)) {
+    const int y1 = d.DesignImage->Height() - (line0 + bmp.height());
     zmec_->SetViewRect(TCellRect{x0, y1, x0 + bmp.width(), y1 + bmp.height()});
+    if (globalPanel_->isVisible()) zGlobal_->UpdateRect(false);
   }
   zmec_->Changed();
 }
 
 void TJacquardFrom::DrawWarpPatternView() {
   if (closing_) return;
-  const TFabricDocument& d = dm_.Doc();
   QImage& bmp = warp_->Bitmap();
-  bmp.fill(Qt::white);
-  if (JfHolds(d.DesignEndStrip) && !bmp.isNull()) {
-    const TZDataBitMap& s = *d.DesignEndStrip;
-    const int pos = warp_->Position();
-    for (int r = 0; r < std::min(10, std::min(s.Height(), bmp.height())); ++r)
-      for (int j = 0; j < bmp.width() && pos + j < s.Width(); ++j)
-        bmp.setPixel(j, r, JfColour(s.Palette(), s.GetByte(pos + j, r)));
-  }
+  if (bmp.isNull()) return;
+  PaintWarpPatternCells(dm_.Doc(), warp_->Position(), ShowWarpUse(), JfRows(bmp));
   warp_->Changed();
 }
 
 void TJacquardFrom::DrawWeftPatternView() {
   if (closing_) return;
-  const TFabricDocument& d = dm_.Doc();
   QImage& bmp = weft_->Bitmap();
-  bmp.fill(Qt::white);
-  if (JfHolds(d.DesignPickStrip) && !bmp.isNull()) {
-    const TZDataBitMap& s = *d.DesignPickStrip;
-    const int pos = weft_->Position(), h = s.Height();
-    for (int r = 0; r < bmp.height(); ++r) {
-      const int line = pos + r;
-      if (line >= h) break;
-      for (int c = 0; c < std::min(12, std::min(s.Width(), bmp.width())); ++c)
-        bmp.setPixel(c, bmp.height() - 1 - r, JfColour(s.Palette(), s.GetByte(c, h - 1 - line)));
-    }
-  }
+  if (bmp.isNull()) return;
+  PaintWeftPatternCells(dm_.Doc(), weft_->Position(), ShowWeftUse(), JfRows(bmp));
   weft_->Changed();
 }
 
 void TJacquardFrom::BuildPalette() {
   palette_->Colours.clear();
   const TFabricDocument& d = dm_.Doc();
-  if (JfHolds(d.DesignImage) && d.DesignColourCount > 0) {
+  const bool shade = d.JacquardFabricKind == 4;
+  if (JfHolds(d.DesignImage) && d.DesignColourCount > 0 && (!shade || !d.SeparationPalette.empty())) {
     const TPalArray& pal = d.DesignImage->Palette();
-    for (int i = 0; i < std::min(d.DesignColourCount, 256); ++i)
-      palette_->Colours.push_back(pal.empty() ? qRgb(i, i, i) : JfColour(pal, i));
+    for (int i = 0; i < std::min(d.DesignColourCount, 256); ++i) {
+      QRgb c = pal.empty() ? qRgb(i, i, i) : PaletteArgb(pal, i);
+      if (shade && i < int(d.SeparationPalette.size())) {
+        const TRGBQuad& q = d.SeparationPalette[std::size_t(i)];
+        c = qRgb(q.Red, q.Green, q.Blue);
+      }
+      palette_->Colours.push_back(c);
+    }
   }
   palette_->setFixedWidth(int(palette_->Colours.size()) * JfPaletteCell + 5);
   palette_->update();
+}
+
+bool TJacquardFrom::PaintGridCells(TDrawDown* v, QPainter& p, QImage& cache) {
+  const int s = v->Scale();
+  QImage& cells = v->Bitmap();
+  if (cells.isNull()) return false;
+  // The cells are opaque: drawn as RGB32 they are copied, not blended.
+  if (s == 1) {
+    const QImage opaque(cells.constBits(), cells.width(), cells.height(), cells.bytesPerLine(), QImage::Format_RGB32);
+    p.drawImage(0, 0, opaque);
+    return true;
+  }
+  const bool grid = s >= 4;
+  const QSize size(cells.width() * s + (grid ? 1 : 0), cells.height() * s + (grid ? 1 : 0));
+  if (cache.size() != size) cache = QImage(size, QImage::Format_RGB32);
+  MagnifyCells(JfRows(cells), s, grid, JfGridNavy, JfRows(cache));
+  p.drawImage(0, 0, cache);
+  return true;
+}
+
+const QImage& TJacquardFrom::NumberStamp(int n, int scale, QRgb colour) {
+  const std::uint64_t key = std::uint64_t(std::uint32_t(n)) << 40 | std::uint64_t(std::uint32_t(scale)) << 32 | colour;
+  auto it = numberStamps_.find(key);
+  if (it != numberStamps_.end()) return it->second;
+  QImage stamp(scale, scale, QImage::Format_ARGB32_Premultiplied);
+  stamp.fill(Qt::transparent);
+  QPainter sp(&stamp);
+  QFont f = font();
+  f.setPixelSize(std::max(1, scale * 2 / 3));
+  sp.setFont(f);
+  sp.setPen(QColor::fromRgba(colour));
+  sp.drawText(stamp.rect(), Qt::AlignCenter, QString::number(n));
+  sp.end();
+  return numberStamps_.emplace(key, std::move(stamp)).first->second;
+}
+
+void TJacquardFrom::PaintWarpOverlay(QPainter& p, int stage) {
+  const int s = warp_->Scale();
+  if (stage != 2 || s < 4 || closing_) return;
+  const int cols = warp_->Column(), rows = warp_->Row(), w = cols * s;
+  const int stripRows = std::min(rows, 10);
+  p.setPen(QColor::fromRgba(JfGridNavy));
+  for (int y = 0; y <= rows; ++y) p.drawLine(0, y * s, w, y * s);
+  for (int x = 0; x <= cols; ++x) p.drawLine(x * s, 0, x * s, stripRows * s);
+  if (rows > stripRows) {
+    p.setPen(JfUseGrey);
+    for (int x = 0; x <= cols; ++x) p.drawLine(x * s, stripRows * s + 1, x * s, rows * s);
+  }
 }
 
 void TJacquardFrom::PaintWeftOverlay(QPainter& p, int stage) {
   const int sc = weft_->Scale();
   if (stage != 2 || sc < 4 || closing_) return;
   const TFabricDocument& d = dm_.Doc();
-  const int rows = weft_->Row(), h = rows * sc;
+  const int rows = weft_->Row(), cols = weft_->Column(), h = rows * sc;
+  const bool towel = d.TowelMode;
+  const int useColumn = WeftUseColumn(d);
+  const bool use = ShowWeftUse() && cols > useColumn;
   p.setPen(QColor::fromRgba(JfGridNavy));
-  for (int y = 0; y <= rows; ++y) p.drawLine(0, y * sc, 12 * sc, y * sc);
-  for (int x = 0; x <= 12; ++x) {
-    p.setPen(QColor::fromRgba(x == 10 ? 0xFFFF0000 : JfGridNavy));
+  for (int y = 0; y <= rows; ++y) {
+    p.drawLine(0, y * sc, 12 * sc, y * sc);
+    if (towel) p.drawLine(13 * sc, y * sc, 15 * sc, y * sc);
+  }
+  if (use) {
+    p.setPen(JfUseGrey);
+    for (int y = 0; y <= rows; ++y) p.drawLine(useColumn * sc, y * sc, cols * sc, y * sc);
+    for (int x = useColumn; x <= cols; ++x) p.drawLine(x * sc, 0, x * sc, h);
+  }
+  const int lastStrip = towel ? 15 : 12;
+  for (int x = 0; x <= lastStrip; ++x) {
+    if (x == 12 && towel) continue;  // the white spacer before the towel columns
+    p.setPen(QColor::fromRgba(x == 10 ? JfRed : JfGridNavy));
     p.drawLine(x * sc, 0, x * sc, h);
   }
   if (!JfHolds(d.DesignPickStrip)) return;
   const TZDataBitMap& s = *d.DesignPickStrip;
   const int inset = sc / 3;
+  const bool towelData = towel && JfHolds(d.TowelLayerImage) && d.TowelLayerImage->Width() >= 2;
+  const QImage& cells = weft_->Bitmap();
   for (int r = 0; r < rows; ++r) {
     const int line = weft_->Position() + r;
-    if (line >= s.Height() || std::size_t(line) >= d.LatTable.size()) break;
+    if (line >= s.Height()) break;
     const int mapRow = s.Height() - 1 - line, y = (rows - 1 - r) * sc;
-    for (int slot = 0; slot < 10 && s.GetByte(slot, mapRow) != StripCodeEnd; ++slot) {
-      if (s.GetByte(slot, mapRow) == EmptyPickCode) break;
-      const int lat = d.LatTable[std::size_t(line)].size() > std::size_t(slot) ? d.LatTable[std::size_t(line)][std::size_t(slot)] : 0;
+    const int lats = design_ ? design_->GetLatCount(mapRow) : 0;
+    for (int slot = 0; slot < std::min(lats, 10); ++slot) {
+      if (std::size_t(line) >= d.LatTable.size() || std::size_t(slot) >= d.LatTable[std::size_t(line)].size()) break;
+      const int lat = d.LatTable[std::size_t(line)][std::size_t(slot)];
       p.fillRect(QRect(slot * sc + inset, y + inset, sc - 2 * inset, sc - 2 * inset),
-                 QColor::fromRgba(colours_.DrawingPalette32[std::size_t(16 + (lat & 15))]));
+                 QColor::fromRgba(colours_.DrawingPalette32[std::size_t(16 + (lat & 15))] | 0xFF000000));
+    }
+    if (sc > 4) {
+      const QRgb halfBlack = 0x80000000;
+      p.drawImage(10 * sc, y, NumberStamp(s.GetByte(10, mapRow) - 229, sc, halfBlack));
+      p.drawImage(11 * sc, y, NumberStamp(s.GetByte(11, mapRow) - 229, sc, halfBlack));
+    }
+    if (towelData) {
+      const TZDataBitMap& t = *d.TowelLayerImage;
+      const int trow = t.Height() - 1 - line;
+      if (trow >= 0) p.drawImage(14 * sc, y, NumberStamp(t.GetByte(1, trow) - 229, sc, 0xFF000000));
+      if (std::size_t(line) < d.TowelLayerRows.size()) {
+        const auto& flags = d.TowelLayerRows[std::size_t(line)];
+        const int f = sc / 5;
+        for (int slot = 0; slot < std::min<int>(10, int(flags.size())); ++slot) {
+          if (!flags[std::size_t(slot)]) continue;
+          const QRgb cell = cells.pixel(slot, rows - 1 - r);
+          p.setPen(QColor(255 - qRed(cell), 255 - qGreen(cell), 255 - qBlue(cell), 128));
+          p.setBrush(Qt::NoBrush);
+          p.drawRect(slot * sc + f, y + f, sc - 2 * f - 1, sc - 2 * f - 1);
+        }
+      }
     }
   }
 }
@@ -534,6 +761,20 @@ void TJacquardFrom::SetOverviewVisible(bool visible) {
     zGlobal_->SetBitmap(nullptr);
     globalPanel_->hide();
   }
+  if (globalView_->isChecked() != globalPanel_->isVisible()) globalView_->setChecked(globalPanel_->isVisible());
+}
+
+void TJacquardFrom::PaintOverviewRect() {
+  TZBitmapControl& image = zGlobal_->Image();
+  TZCanvas* canvas = image.Izc().Canvas;
+  if (!canvas || !globalPanel_->isVisible()) return;
+  const TCellRect& r = zmec_->ViewRect;
+  canvas->Pen.Mode = pmNot;
+  canvas->Pen.Width = 1;
+  canvas->Brush.Style = bsClear;
+  canvas->Rectangle(int(image.Izc().BitmapToControlX(r.X1)), int(image.Izc().BitmapToControlY(r.Y1)),
+                    int(image.Izc().BitmapToControlX(r.X2)), int(image.Izc().BitmapToControlY(r.Y2)));
+  canvas->Pen.Mode = pmCopy;
 }
 
 void TJacquardFrom::OverviewDragBy(int dx, int dy) {
@@ -557,13 +798,13 @@ void TJacquardFrom::PointerOverDesign(Qt::KeyboardModifiers m, int x, int y) {
   if (!JfHolds(d.DesignImage)) return;
   const TZDataBitMap& img = *d.DesignImage;
   if (x < 0 || y < 0 || x >= img.Width() || y >= img.Height()) {
-    MainWindowHooks().SetStatusText(1, "");
+    if (statusShown_) SetStatus("");
     return;
   }
   std::string text = "Corde : " + std::to_string(x + 1) + "  Coup : " + std::to_string(y + 1);
   if (d.JacquardFabricKind != 3 && img.PixelFormat() == pf8bit)
     text += " Couleur : " + std::to_string(img.GetByte(x, img.Height() - 1 - y) + 1);
-  MainWindowHooks().SetStatusText(1, text);
+  SetStatus(text);
 }
 
 void TJacquardFrom::DesignPress(Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
@@ -571,20 +812,31 @@ void TJacquardFrom::DesignPress(Qt::MouseButton b, Qt::KeyboardModifiers m, int 
   if (d.JacquardFabricKind == 3 || !JfHolds(d.DesignImage) || lock_->isChecked()) return;
   if (m & (Qt::AltModifier | Qt::ControlModifier)) return;
   TZDataBitMap& img = *d.DesignImage;
-  if (x < 0 || y < 0 || x >= img.Width() || y >= img.Height()) return;
+  if (img.PixelFormat() != pf8bit || x < 0 || y < 0 || x >= img.Width() || y >= img.Height()) return;
   const int row = img.Height() - 1 - y;
   if (point_->isChecked() && b != Qt::RightButton) {
+    if (img.GetByte(x, row) == currentPaletteIndex_) return;
     img.SetByte(x, row, std::uint8_t(currentPaletteIndex_));
+    dm_.SetModified(true);
     QImage& bmp = zmec_->Bitmap();
     const int bx = x - warp_->Position(), by = bmp.height() - 1 - (y - weft_->Position());
     if (bx >= 0 && by >= 0 && bx < bmp.width() && by < bmp.height()) {
       const int i = currentPaletteIndex_;
-      bmp.setPixel(bx, by, i < int(palette_->Colours.size()) ? palette_->Colours[std::size_t(i)] : JfColour(img.Palette(), i));
+      bmp.setPixel(bx, by, i < int(palette_->Colours.size()) ? palette_->Colours[std::size_t(i)] : PaletteArgb(img.Palette(), i));
     }
     zmec_->Changed();
   } else if (pipette_->isChecked() || point_->isChecked()) {
+    zmec_->Image()->setCursor(ScreenCursor(346));
     SetCurrentPaletteIndex(img.GetByte(x, row));
   }
+}
+
+void TJacquardFrom::CentreDesignViewOn(int x, int y) {
+  warp_->SetPosition(x - zmec_->Column() / 2);
+  weft_->SetPosition(y - zmec_->Row() / 2);
+  zmec_->SetOffsetX(warp_->Position());
+  zmec_->SetOffsetY(weft_->Position());
+  RepaintDesignViews();
 }
 
 void TJacquardFrom::DesignRelease(Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
@@ -594,17 +846,13 @@ void TJacquardFrom::DesignRelease(Qt::MouseButton b, Qt::KeyboardModifiers m, in
     const int zoom = PointPaperZoomOnRelease(designZoom_, m & Qt::ControlModifier, m & Qt::AltModifier, 16);
     if (zoom == designZoom_) return;
     SetDesignZoom(zoom);
-    // The cell under the pointer comes to the middle.
-    warp_->SetPosition(x - zmec_->Column() / 2);
-    weft_->SetPosition(y - zmec_->Row() / 2);
-    zmec_->SetOffsetX(warp_->Position());
-    zmec_->SetOffsetY(weft_->Position());
-    RepaintDesignViews();
+    CentreDesignViewOn(x, y);
     return;
   }
-  if (!lock_->isChecked() && JfHolds(d.DesignImage) && point_->isChecked() && b == Qt::LeftButton &&
-      realTime_->isChecked())
-    Regenerate();
+  if (!lock_->isChecked() && JfHolds(d.DesignImage) && point_->isChecked() && b == Qt::LeftButton) {
+    if (realTime_->isChecked()) Regenerate();
+    if (globalPanel_->isVisible()) zGlobal_->UpdateRect(true);
+  }
 }
 
 void TJacquardFrom::Regenerate() {
@@ -614,9 +862,28 @@ void TJacquardFrom::Regenerate() {
 
 void TJacquardFrom::CloseFabricWindows() { close(); }
 
-void TJacquardFrom::resizeEvent(QResizeEvent* e) {
-  QWidget::resizeEvent(e);
+void TJacquardFrom::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (!sized_) {
+    // The point paper takes half the width, the lisage and the card the rest.
+    sized_ = true;
+    const int w = std::max(width(), 600);
+    splitter1_->setSizes({w / 5, w - w / 5});
+    splitter2_->setSizes({w / 2, w - w / 5 - w / 2});
+  }
   LayoutViews();
+  if (MainForm && MainForm->Ribbon()) {
+    MainForm->Ribbon()->SetPageTabShown("MECPage", true);
+    MainForm->Ribbon()->SetActivePage("MECPage");
+  }
+  if (colorWindow_->isVisible()) BuildPalette();
+}
+
+void TJacquardFrom::resizeEvent(QResizeEvent* e) { QWidget::resizeEvent(e); }
+
+bool TJacquardFrom::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::Resize && watched == panelMiddle_) LayoutViews();
+  return QWidget::eventFilter(watched, e);
 }
 
 void TJacquardFrom::closeEvent(QCloseEvent* e) {
@@ -626,5 +893,9 @@ void TJacquardFrom::closeEvent(QCloseEvent* e) {
     dm_.Doc().FinalWeaveApplied = false;
   }
   closing_ = true;
+  if (MainForm && MainForm->Ribbon()) {
+    MainForm->Ribbon()->SetActivePage("MainPage");
+    MainForm->Ribbon()->SetPageTabShown("MECPage", false);
+  }
   QWidget::closeEvent(e);
 }

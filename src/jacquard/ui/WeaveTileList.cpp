@@ -1,6 +1,7 @@
 #include "jacquard/ui/WeaveTileList.h"
 
 #include <QDataStream>
+#include <algorithm>
 #include <QIODevice>
 #include <QMimeData>
 #include <QPixmap>
@@ -25,6 +26,21 @@ QImage WeaveTileImage(const TBytes& blob) {
 }
 
 }  // namespace
+
+QPixmap WeaveTileIcon(const QImage& weave, QSize size, int zoom) {
+  if (weave.isNull() || size.isEmpty()) return {};
+  // Cells stay square and sharp in the tile.
+  if (zoom < 1) return QPixmap::fromImage(weave.scaled(size, Qt::KeepAspectRatio));
+  // Zoomed, the weave repeats over the whole tile, each point zoom pixels wide.
+  const QImage cell = weave.scaled(weave.size() * zoom);
+  QImage tile(size, QImage::Format_Grayscale8);
+  for (int y = 0; y < size.height(); ++y) {
+    const uchar* from = cell.constScanLine(y % cell.height());
+    uchar* to = tile.scanLine(y);
+    for (int x = 0; x < size.width(); ++x) to[x] = from[x % cell.width()];
+  }
+  return QPixmap::fromImage(tile);
+}
 
 QMimeData* NewWeaveMimeData(const std::string& name, const TBytes& picture) {
   QByteArray bytes;
@@ -84,13 +100,23 @@ void TWeaveTileList::Reload() {
     item->setData(WeaveTilePictureRole,
                   QByteArray(reinterpret_cast<const char*>(blob.data()), qsizetype(blob.size())));
     QImage img = WeaveTileImage(blob);
-    // Cells stay square and sharp in the tile.
-    if (!img.isNull()) item->setIcon(QPixmap::fromImage(img.scaled(iconSize(), Qt::KeepAspectRatio)));
+    if (!img.isNull()) item->setIcon(WeaveTileIcon(img, iconSize(), zoom_));
     table_->Next();
   }
   table_->First();
   for (std::int64_t i = 1; i < at && !table_->Eof(); ++i) table_->Next();
   FollowTable();
+}
+
+void TWeaveTileList::SetZoom(int zoom) {
+  zoom_ = std::clamp(zoom, 1, 10);
+  for (int i = 0; i < count(); ++i) {
+    QListWidgetItem* it = item(i);
+    const QByteArray p = it->data(WeaveTilePictureRole).toByteArray();
+    const QImage img = WeaveTileImage(TBytes(p.begin(), p.end()));
+    if (!img.isNull()) it->setIcon(WeaveTileIcon(img, iconSize(), zoom_));
+  }
+  viewport()->update();
 }
 
 void TWeaveTileList::FollowTable() {

@@ -9,7 +9,9 @@
 
 #include "platform/BinaryStream.h"
 
+class QImage;
 class QMimeData;
+class QPixmap;
 class TDataSet;
 
 // The drag type of a library weave.
@@ -17,6 +19,9 @@ inline constexpr const char* WeaveMimeType = "application/x-vexa-weave";
 QMimeData* NewWeaveMimeData(const std::string& name, const TBytes& picture);
 // False when data holds no library weave.
 bool ReadWeaveMimeData(const QMimeData* data, std::string& name, TBytes& picture);
+// A weave's tile of size: fitted whole (zoom 0), or repeated over the tile
+// with each point zoom pixels wide.
+QPixmap WeaveTileIcon(const QImage& weave, QSize size, int zoom);
 
 class TWeaveTileList : public QListWidget {
   Q_OBJECT
@@ -31,6 +36,9 @@ public:
   // The row count the list's height asks for.
   static int RowCountFor(int height) { return height / 32 + 1; }
   int RowCount() const { return RowCountFor(viewport()->height()); }
+  // The weave library panel's zoom (1..10); 0, the start, fits each weave whole.
+  void SetZoom(int zoom);
+  int Zoom() const { return zoom_; }
 
 signals:
   // A row was clicked; the table is on its record.
@@ -45,4 +53,5 @@ protected:
 private:
   void MoveTableTo(QListWidgetItem* item);
   TDataSet* table_ = nullptr;
+  int zoom_ = 0;
 };

@@ -24,10 +24,12 @@
 #include "production/ui/CardFileExport.h"
 #include "production/ui/ColletageStaubF.h"
 #include "production/ui/FunctionsF.h"
+#include "production/ui/HookTableForm.h"
 #include "production/ui/MecanicF.h"
 #include "settings/SettingsFile.h"
 #include "shell/ActionGuard.h"
 #include "shell/FormTranslator.h"
+#include "shell/JacquardMachinePage.h"
 #include "shell/ui/IPEdit.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
@@ -152,8 +154,13 @@ void TJacquardExport::OpenStaubliForm() {
   staubli_->raise();
 }
 
+IHookTableForm* TJacquardExport::HookTable() const {
+  if (hookTableForm_) return hookTableForm_;
+  return mecanic_.data();
+}
+
 void TJacquardExport::HookTableChanged() {
-  if (mecanic_) mecanic_->PaintHookTable();
+  if (IHookTableForm* table = HookTable()) table->PaintHookTable();
   if (staubli_) staubli_->RefreshDrawing();
 }
 
@@ -214,6 +221,7 @@ void TJacquardExport::PushToRibbon() {
   if (auto* e = RibbonControl<QLineEdit>(Form, "colletageEdit")) {
     QSignalBlocker block(e);
     e->setText(QString::fromStdString(m.CustomTieUpText));
+    e->setEnabled(m.TieUpMode == tuCustom);
   }
   if (auto* e = RibbonControl<TIPEdit>(Form, "IPEdit1")) {
     QSignalBlocker block(e);
@@ -253,13 +261,14 @@ void TJacquardExport::AttachCommands() {
   if (QMenu* menu = Form.Ribbon()->Menu("Lisierepopup")) {
     if (!menu->actions().isEmpty()) menu->actions().front()->setChecked(true);
     for (QAction* a : menu->actions())
-      connect(a, &QAction::triggered, this, [this, a] { Machine.SelectedSelvedgeCode = TMainActions::Tag(a); });
+      connect(a, &QAction::triggered, this,
+              [this, a] { Machine.SelectedSelvedgeCode = TJacquardMachinePageRules::SelvedgeHookWeave(TMainActions::Tag(a)); });
   }
   if (QMenu* menu = Form.Ribbon()->Menu("Distribpopup")) {
     if (!menu->actions().isEmpty()) menu->actions().front()->setChecked(true);
     for (QAction* a : menu->actions())
       connect(a, &QAction::triggered, this,
-              [this, a] { Machine.SelectedDistributorCode = HookFirstDistributor + TMainActions::Tag(a); });
+              [this, a] { Machine.SelectedDistributorCode = TJacquardMachinePageRules::DistributorHookCode(TMainActions::Tag(a)); });
   }
   if (QMenu* menu = Form.Ribbon()->Menu("Hookpopup"))
     for (QAction* a : menu->actions())
@@ -275,17 +284,19 @@ void TJacquardExport::AttachCommands() {
       connect(items[i], &QAction::triggered, this, [this, jc4b, a = items[i]] {
         if (!ApplyMachinePreset(Machine, jc4b, TMainActions::Tag(a))) return;
         PushToRibbon();
-        if (mecanic_) mecanic_->ResizeHookTableForHooks(0);
+        if (IHookTableForm* table = HookTable()) table->ResizeHookTableForHooks(0);
       });
     }
   }
 
   if (auto* s = RibbonControl<QSpinBox>(Form, "NBCrochet")) {
-    s->setRange(1, 100000);
+    // Other typed values are refused by the box: 0 would keep the old
+    // count, and a larger one would outgrow the table of heads x hooks.
+    s->setRange(TJacquardMachinePageRules::MinHookCount, TJacquardMachinePageRules::MaxHookCount);
     connect(s, &QSpinBox::valueChanged, this, [this](int v) {
-      if (pushing_) return;
+      if (pushing_ || !TJacquardMachinePageRules::HookCountAccepted(v)) return;
       Machine.HookCount = v;
-      if (mecanic_) mecanic_->ResizeHookTableForHooks(v);
+      if (IHookTableForm* table = HookTable()) table->ResizeHookTableForHooks(v);
     });
   }
   if (auto* s = RibbonControl<QSpinBox>(Form, "NBMecaniques")) {
@@ -293,7 +304,7 @@ void TJacquardExport::AttachCommands() {
     connect(s, &QSpinBox::valueChanged, this, [this](int v) {
       if (pushing_) return;
       Machine.HeadCount = v;
-      if (mecanic_) mecanic_->ResizeHookTableForHeads(v);
+      if (IHookTableForm* table = HookTable()) table->ResizeHookTableForHeads(v);
     });
   }
   if (auto* s = RibbonControl<QSpinBox>(Form, "ProfEdit")) {
@@ -301,7 +312,7 @@ void TJacquardExport::AttachCommands() {
     connect(s, &QSpinBox::valueChanged, this, [this](int v) {
       if (pushing_) return;
       Machine.HookGridDepth = v;
-      if (mecanic_) mecanic_->ResizeHookTableForDepth(v);
+      if (IHookTableForm* table = HookTable()) table->ResizeHookTableForDepth(v);
     });
   }
   if (auto* c = RibbonControl<QComboBox>(Form, "mecaniqueCB")) {
@@ -310,8 +321,9 @@ void TJacquardExport::AttachCommands() {
       if (pushing_ || v < 0) return;
       Machine.MachineType = v;
       // The Stäubli JC6 and JC5 grids are 16 hooks deep.
-      if (v == mtJC6 || v == mtJC5)
-        if (auto* s = RibbonControl<QSpinBox>(Form, "ProfEdit")) s->setValue(16);
+      if (TJacquardMachinePageRules::IsStaubliGrid(v))
+        if (auto* s = RibbonControl<QSpinBox>(Form, "ProfEdit"))
+          s->setValue(TJacquardMachinePageRules::DepthAfterTypeChange(v, s->value()));
     });
   }
   if (auto* c = RibbonControl<QComboBox>(Form, "MetierCB")) {
@@ -325,7 +337,13 @@ void TJacquardExport::AttachCommands() {
     if (auto* r = RibbonControl<QRadioButton>(Form, modes[i])) {
       if (i == 0) r->setChecked(true);
       // The custom tie-up is kept in configurations; the card weaves it straight.
-      if (i == 2) r->setEnabled(false);
+      // Its text can be edited while a configuration brought it.
+      if (i == 2) {
+        r->setEnabled(false);
+        connect(r, &QRadioButton::toggled, this, [this](bool on) {
+          if (auto* e = RibbonControl<QLineEdit>(Form, "colletageEdit")) e->setEnabled(on);
+        });
+      }
       connect(r, &QRadioButton::toggled, this, [this, i](bool on) {
         if (pushing_ || !on) return;
         Machine.TieUpMode = i;
@@ -354,7 +372,7 @@ void TJacquardExport::AttachCommands() {
   flag("ActNoFloppy", 3);
   auto type = [this] { return Machine.MachineType; };
   A.AttachUpdate("ActOneZone", [this, type](QAction* a) {
-    a->setEnabled(type() == mtJC6 || type() == mtJC5);
+    a->setEnabled(TJacquardMachinePageRules::OneZoneEnabled(type()));
     a->setChecked(Machine.CardExportFlags[0] != 0);
   });
   for (auto name : {"ActMirror", "ActFlip"})
@@ -380,11 +398,16 @@ void TJacquardExport::AttachCommands() {
   A.AttachUpdate("ActJC6picture", [type](QAction* a) { a->setEnabled(type() == mtJC6); });
   // Every colourway's picture only means something while pictures go into the card; the mark stays.
   A.AttachUpdate("ActJC6AllColorways", [this, type](QAction* a) { a->setEnabled(type() == mtJC6 && Machine.JC6Pictures); });
-  A.Attach("ActShowHookcounted", ifOpen([](TMecanicForm& f) { f.PaintHookTable(); }));
+  A.Attach("ActShowHookcounted", [this](QAction*) {
+    if (IHookTableForm* table = HookTable()) table->RepaintHookGrid();
+  });
   A.Attach("ActshowColletagestaubli", [this](QAction*) { OpenStaubliForm(); });
   A.AttachUpdate("ActshowColletagestaubli", [this, type](QAction* a) {
-    a->setEnabled((type() == mtJC6 || type() == mtJC5) && Machine.HookGridDepth == 16);
+    a->setEnabled(TJacquardMachinePageRules::HarnessPlanEnabled(type(), Machine.HookGridDepth));
   });
+  // The loom controller's table comes with its own form; the rule is ready for it.
+  A.AttachUpdate("ActControler",
+                 [this](QAction* a) { a->setEnabled(TJacquardMachinePageRules::ControllerEnabled(Machine.LoomConfiguration)); });
 
   A.Attach("ActopenConfig", ifOpen([](TMecanicForm& f) { f.ActLoadConfigExecute(); }));
   for (auto name : {"ActSaveColletage", "ActSaveConfig"})

@@ -20,6 +20,7 @@ class TDibImage;
 class TFunctionsForm;
 class TMainForm;
 class TMecanicForm;
+class IHookTableForm;
 
 // What an export of one machine type gets: the machine, the fabric, a
 // builder set up for this export (design order and mixer reset), and the
@@ -50,6 +51,10 @@ public:
   // The export dialog, made on first use (its hook table initialised).
   TMecanicForm* OpenMecanicForm();
   TMecanicForm* MecanicForm() const { return mecanic_; }
+  // The hook-table form the page's controls resize and repaint: the export
+  // dialog while it exists, or the one a test put in its place; null: none.
+  IHookTableForm* HookTable() const;
+  void SetHookTableForm(IHookTableForm* form) { hookTableForm_ = form; }
   void OpenFunctionsForm();
   TFunctionsForm* FunctionsForm() const { return functions_; }
   void OpenStaubliForm();
@@ -74,6 +79,7 @@ private:
   void BuildRecentMenu();
 
   QPointer<TMecanicForm> mecanic_;
+  IHookTableForm* hookTableForm_ = nullptr;
   QPointer<TFunctionsForm> functions_;
   QPointer<TColletageStaubliForm> staubli_;
   bool pushing_ = false;

@@ -174,6 +174,10 @@ void TMecanicForm::PaintHookTable() {
   view_->UpdateRect(true);
 }
 
+void TMecanicForm::RepaintHookGrid() {
+  if (view_) view_->UpdateRect(true);
+}
+
 void TMecanicForm::PaintCircles() {
   TZBitmapControl& image = view_->Image();
   TZCanvas* canvas = image.Izc().Canvas;

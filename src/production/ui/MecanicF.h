@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "production/ui/HookTableForm.h"
+
 class QLabel;
 class QPainter;
 class QPrinter;
@@ -17,17 +19,18 @@ class TJacquardExport;
 class TZDataBitMap;
 class TZImageBox;
 
-class TMecanicForm : public QDialog {
+class TMecanicForm : public QDialog, public IHookTableForm {
   Q_OBJECT
 public:
   TMecanicForm(TJacquardExport& owner, QWidget* parent = nullptr);
   ~TMecanicForm() override;
 
   // hooks (depth, heads) 0 or less: the machine's own value.
-  void ResizeHookTableForHooks(int hooks);
-  void ResizeHookTableForHeads(int heads);
-  void ResizeHookTableForDepth(int depth);
-  void PaintHookTable();
+  void ResizeHookTableForHooks(int hooks) override;
+  void ResizeHookTableForHeads(int heads) override;
+  void ResizeHookTableForDepth(int depth) override;
+  void PaintHookTable() override;
+  void RepaintHookGrid() override;
 
   // A click or a drag on the grid cell (column, row), as the mouse does it.
   void PaintCell(int column, int row, bool shift, bool drag);

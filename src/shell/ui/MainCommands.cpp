@@ -13,6 +13,7 @@
 #include "settings/SettingsFile.h"
 #include "shell/ui/ColorBox.h"
 #include "shell/ui/YarnExplorer.h"
+#include "colourtools/ui/VarianteF.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 #include "shell/ui/PrefForm.h"
@@ -135,14 +136,8 @@ void TMainCommands::AttachColourwayCommands() {
     A.AttachUpdate(name, [this](QAction* a) { a->setEnabled(TColourwayCommands::CanGoBack(dm_.Doc())); });
   for (auto name : {"ActVarPlus", "ActVarLast"})
     A.AttachUpdate(name, [this](QAction* a) { a->setEnabled(TColourwayCommands::CanGoForward(dm_.Doc())); });
-  // Until the colourway editor is there, its selected row is the current colourway.
-  A.Attach("ActNewVar", [this](QAction*) { colourways_.NewColourway(); });
-  A.Attach("ActNewVarCopy", [this](QAction*) { colourways_.CopyColourway(dm_.Doc().CurrentColourway); });
-  A.Attach("ActDeleteVar", [this](QAction*) {
-    if (colourways_.DeleteColourway(dm_.Doc().CurrentColourway)) colourways_.GoTo(dm_.Doc().CurrentColourway, "Variante ");
-  });
-  A.Attach("ActVarCH2TR", [this](QAction*) { colourways_.CopyWarpYarnsToWeft(); });
-  A.Attach("ActVarTR2CH", [this](QAction*) { colourways_.CopyWeftYarnsToWarp(); });
+  // The editor's operations, and the commands while no editor is open.
+  AttachColourwayEditorCommands(form_, dm_, colourways_);
   A.Attach("ActEchangeWarp", [this](QAction*) { colourways_.ExchangeWarpColours(); });
   A.Attach("ActEchangeWeft", [this](QAction*) { colourways_.ExchangeWeftColours(); });
 }

@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "../ProductionFixture.h"
+#include "../../support/LoopbackFtp.h"
 #include "imaging/DibImage.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
@@ -183,16 +184,14 @@ TEST_F(TCardFileExportWindow, FunctionHooksJoinTheJC5CardAndLeaveTheTableAsItWas
 }
 
 TEST_F(TCardFileExportWindow, NetworkExportSendsTheZC5ToTheControllersUsersFolder) {
-  std::string python;
-  for (const char* p : {"python3", "/usr/bin/python3"})
-    if (python.empty() && std::system((std::string(p) + " -c 'import pyftpdlib' >/dev/null 2>&1").c_str()) == 0) python = p;
+  const std::string python = fixture::FtpPython();
   if (python.empty()) {
     if (std::getenv("CI")) FAIL() << "python3-pyftpdlib is missing";
     GTEST_SKIP() << "python3-pyftpdlib is missing";
   }
   const std::string root = dir + "ftproot";
   std::filesystem::create_directories(root + "/users");
-  const int port = 30000 + ::getpid() % 20000;
+  const int port = fixture::FtpFreePort();
   const std::string password = "Zq-9-controller";
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -200,7 +199,11 @@ TEST_F(TCardFileExportWindow, NetworkExportSendsTheZC5ToTheControllersUsersFolde
              "-d", root.c_str(), "-u", "staubli", "-P", password.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  if (!fixture::WaitForFtpPort(port)) {
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    FAIL() << "the FTP server did not start";
+  }
   // The password was asked on first use and kept by the secrets accessor.
   TSecretStore(folders.AppDataProductFolder).Set("Controller FTP password", password);
   ex->Machine.NetworkExport = true;

@@ -1,0 +1,86 @@
+#include "jacquard/ui/FloatSearchTool.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QWidget>
+
+#include "document/DM.h"
+#include "jacquard/ui/FloatsPanel.h"
+#include "shell/FormTranslator.h"
+#include "shell/ui/IconStore.h"
+#include "shell/ui/QtText.h"
+
+TFloatSearchTool::TFloatSearchTool(TDM& dm, QWidget* form) : QObject(form), dm_(dm) {
+  const QString caption = Q(FormText("FloatsToolbar", "ActFindFloat", "Recherche de flottés"));
+  findFloat_ = new QAction(GlyphIcon("search"), caption, this);
+  findFloat_->setObjectName("ActFindFloat");
+  findFloat_->setToolTip(caption);
+  findFloat_->setCheckable(true);
+  connect(findFloat_, &QAction::toggled, this, [this](bool on) { ActFindFloatToggled(on); });
+
+  panel_ = new TFloatsPanel(dm, form);
+  panel_->setWindowFlags(Qt::Tool);
+  panel_->resize(320, 420);
+  panel_->move(600, 400);
+  panel_->hide();
+  panel_->installEventFilter(this);
+  panel_->MarksChanged = [this] { MarksChanged(); };
+  panel_->ShowFloat = [this](const TFloatPos& pos) {
+    const TFloatCard card(dm_.Doc());
+    if (!card.HoldsData() || !MoveCardView) return;
+    const TCardViewWindow view = ViewWindow ? ViewWindow() : TCardViewWindow{};
+    MoveCardView(CentreOnFloat(pos, card.Height(), view.Columns, view.Rows));
+  };
+  panel_->CardCorrected = [this] {
+    if (RedrawCard) RedrawCard();
+  };
+  UpdateActions();
+}
+
+TFloatSearchTool::~TFloatSearchTool() {
+  if (panel_) panel_->removeEventFilter(this);
+}
+
+void TFloatSearchTool::UpdateActions() {
+  findFloat_->setEnabled(TFloatCard(dm_.Doc()).HoldsData());
+  if (panel_) panel_->UpdateActions();
+}
+
+void TFloatSearchTool::ActFindFloatToggled(bool on) {
+  if (panel_) panel_->setVisible(on);
+  RemoveMarks();
+  if (on) DrawFloatMarks();
+  Repaint();
+}
+
+bool TFloatSearchTool::eventFilter(QObject* watched, QEvent* event) {
+  // The user closed the floating panel: the search goes off with its marks.
+  if (watched == panel_ && event->type() == QEvent::Close) findFloat_->setChecked(false);
+  return QObject::eventFilter(watched, event);
+}
+
+void TFloatSearchTool::MarksChanged() {
+  const bool shown = overlay_.Shown();
+  RemoveMarks();
+  if (findFloat_->isChecked()) DrawFloatMarks();
+  if (shown || overlay_.Shown()) Repaint();
+}
+
+void TFloatSearchTool::CardDrawn() {
+  if (findFloat_->isChecked()) DrawFloatMarks();
+}
+
+void TFloatSearchTool::DrawFloatMarks() {
+  if (!panel_) return;
+  const TCardViewWindow view = ViewWindow ? ViewWindow() : TCardViewWindow{};
+  overlay_.Draw(TFloatCard(dm_.Doc()), panel_->Filter(), view.E0, view.P0, view.Columns, view.Rows, panel_->Hauteur(),
+                panel_->Largeur());
+}
+
+void TFloatSearchTool::RemoveMarks() { overlay_.Clear(); }
+
+void TFloatSearchTool::Paint(QPainter& p, int scale) const { overlay_.Paint(p, scale, Opacity ? Opacity() : 128); }
+
+void TFloatSearchTool::Repaint() {
+  if (RepaintCard) RepaintCard();
+}

@@ -1,0 +1,208 @@
+#include "jacquard/ui/FloatsPanel.h"
+
+#include <QAction>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "document/DM.h"
+#include "document/MainWindowHooks.h"
+#include "jacquard/ui/CorrectF.h"
+#include "jacquard/ui/SwatchListDelegate.h"
+#include "platform/ScopeGuard.h"
+#include "platform/UserInterface.h"
+#include "shell/FormTranslator.h"
+#include "shell/ui/IconStore.h"
+#include "shell/ui/QtText.h"
+
+namespace {
+
+QSpinBox* LimitEdit(QWidget* parent, const char* name) {
+  auto* s = new QSpinBox(parent);
+  s->setObjectName(name);
+  s->setRange(MinFloatLimit, MaxFloatLimit);
+  s->setValue(DefaultFloatLimit);
+  return s;
+}
+
+QAction* PanelAction(QWidget* parent, const char* name, const char* glyph, const QString& hint) {
+  auto* a = new QAction(GlyphIcon(glyph), hint, parent);
+  a->setObjectName(name);
+  a->setToolTip(hint);
+  return a;
+}
+
+std::vector<bool> Checks(const QListWidget* list) {
+  std::vector<bool> checks(std::size_t(list->count()));
+  for (int i = 0; i < list->count(); ++i) checks[std::size_t(i)] = list->item(i)->checkState() == Qt::Checked;
+  return checks;
+}
+
+}  // namespace
+
+TFloatsPanel::TFloatsPanel(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
+  setObjectName("FloatsToolbar");
+  setWindowTitle(Q(FormText("FloatsToolbar", "FloatsToolbar", "Flottés")));
+  auto* top = new QVBoxLayout(this);
+  top->setContentsMargins(4, 4, 4, 4);
+
+  auto* limits = new QFormLayout;
+  hauteur_ = LimitEdit(this, "HauteurEdit");
+  largeur_ = LimitEdit(this, "LargeurEdit");
+  limits->addRow(Q(FormText("FloatsToolbar", "HauteurLabel", "Hauteur")), hauteur_);
+  limits->addRow(Q(FormText("FloatsToolbar", "LargeurLabel", "Largeur")), largeur_);
+  top->addLayout(limits);
+
+  auto* elements = new QGroupBox(Q(FormText("FloatsToolbar", "ElementsGroup", "Elements à prendre en compte")), this);
+  auto* both = new QHBoxLayout(elements);
+  both->setContentsMargins(4, 4, 4, 4);
+  auto list = [&](const char* name, const QString& caption) {
+    auto* box = new QGroupBox(caption, elements);
+    auto* l = new QVBoxLayout(box);
+    l->setContentsMargins(2, 2, 2, 2);
+    auto* w = new QListWidget(box);
+    w->setMinimumWidth(120);
+    w->setObjectName(name);
+    w->setItemDelegate(new TSwatchListDelegate(TSwatchPlace::Left, w));
+    l->addWidget(w);
+    both->addWidget(box);
+    return w;
+  };
+  warp_ = list("LBWarp", Q(FormText("FloatsToolbar", "WarpGroup", "Fils")));
+  weft_ = list("LbWeft", Q(FormText("FloatsToolbar", "WeftGroup", "Duites")));
+  top->addWidget(elements, 1);
+
+  findAll_ = PanelAction(this, "ActFindAllFloats", "refresh",
+                         Q(FormText("FloatsToolbar", "ActFindAllFloats", "Regenerer la recherche de flottés")));
+  first_ = PanelAction(this, "ActShowFirstFlaot", "first",
+                       Q(FormText("FloatsToolbar", "ActShowFirstFlaot", "Premier flotté")));
+  previous_ = PanelAction(this, "ActPreviousFloat", "previous",
+                          Q(FormText("FloatsToolbar", "ActPreviousFloat", "Flotté précedent")));
+  next_ = PanelAction(this, "ActNextFloat", "next", Q(FormText("FloatsToolbar", "ActNextFloat", "Flotté suivant")));
+  last_ = PanelAction(this, "ActLastfloat", "last", Q(FormText("FloatsToolbar", "ActLastfloat", "Dernier flotté")));
+  correct_ = PanelAction(this, "ActAutocorrectfloat", "validate",
+                         Q(FormText("FloatsToolbar", "ActAutocorrectfloat", "Correction automatque de flottés")));
+  auto* bar = new QToolBar(this);
+  bar->setIconSize(QSize(20, 20));
+  bar->addAction(findAll_);
+  bar->addSeparator();
+  bar->addAction(first_);
+  bar->addAction(previous_);
+  position_ = new QLabel(QString::fromStdString(navigation_.Label()), bar);
+  position_->setObjectName("FloatPosLabel");
+  position_->setAlignment(Qt::AlignCenter);
+  position_->setMinimumWidth(56);
+  bar->addWidget(position_);
+  bar->addAction(next_);
+  bar->addAction(last_);
+  bar->addSeparator();
+  bar->addAction(correct_);
+  top->addWidget(bar);
+
+  connect(findAll_, &QAction::triggered, this, [this] { ActFindAllFloatsExecute(); });
+  connect(first_, &QAction::triggered, this, [this] { ActShowFirstFlaotExecute(); });
+  connect(previous_, &QAction::triggered, this, [this] { ActPreviousFloatExecute(); });
+  connect(next_, &QAction::triggered, this, [this] { ActNextFloatExecute(); });
+  connect(last_, &QAction::triggered, this, [this] { ActLastfloatExecute(); });
+  connect(correct_, &QAction::triggered, this, [this] { ActAutocorrectfloatExecute(); });
+  auto marksChanged = [this] {
+    if (MarksChanged) MarksChanged();
+  };
+  connect(hauteur_, &QSpinBox::valueChanged, this, marksChanged);
+  connect(largeur_, &QSpinBox::valueChanged, this, marksChanged);
+  connect(warp_, &QListWidget::itemChanged, this, marksChanged);
+  connect(weft_, &QListWidget::itemChanged, this, marksChanged);
+  UpdateActions();
+}
+
+int TFloatsPanel::Hauteur() const { return hauteur_->value(); }
+int TFloatsPanel::Largeur() const { return largeur_->value(); }
+
+TFloatFilter TFloatsPanel::Filter() const { return {Checks(warp_), Checks(weft_)}; }
+
+void TFloatsPanel::RefillLists() {
+  const TFabricDocument& d = dm_.Doc();
+  const TFloatCard card(dm_.Doc());
+  auto refill = [&d](QListWidget* list, int count, bool warp) {
+    if (list->count() == count) return;
+    const QSignalBlocker quiet(list);
+    list->clear();
+    for (int i = 0; i < count; ++i) {
+      const std::string letter = d.ColourLetters[std::size_t(std::min(i, 255))];
+      const QString text =
+          (warp ? Q(FormText("FloatsToolbar", "IDS_42", "Fil ")) : Q(FormText("FloatsToolbar", "IDS_43", "Duite "))) +
+          QString::number(i + 1) + " - " + QString::fromStdString(letter);
+      AddSwatchItem(list, text, warp ? WarpCodeColour(d, i) : WeftCodeColour(d, i), true);
+    }
+  };
+  refill(warp_, card.HoldsData() ? card.WarpCodeCount() : 0, true);
+  refill(weft_, card.HoldsData() ? card.WeftCodeCount() : 0, false);
+  UpdateActions();
+}
+
+void TFloatsPanel::UpdateActions() {
+  const bool card = TFloatCard(dm_.Doc()).HoldsData();
+  findAll_->setEnabled(card);
+  correct_->setEnabled(card);
+  first_->setEnabled(navigation_.FirstEnabled());
+  previous_->setEnabled(navigation_.PreviousEnabled());
+  next_->setEnabled(navigation_.NextEnabled());
+  last_->setEnabled(navigation_.LastEnabled());
+  position_->setText(QString::fromStdString(navigation_.Label()));
+}
+
+void TFloatsPanel::ActFindAllFloatsExecute() {
+  const TFloatCard card(dm_.Doc());
+  if (!card.HoldsData()) return;
+  {
+    TBusyCursor busy;
+    auto restore = MakeScopeGuard([this] {
+      dm_.ResetProgress();
+      MainWindowHooks().SetStatusText(2, std::string());
+    });
+    navigation_.SetFloats(FindAllFloats(card, Hauteur(), Largeur(), Filter(),
+                                        [this](int step, int steps) { dm_.StepProgress(step, steps); }));
+  }
+  ActShowFirstFlaotExecute();
+}
+
+void TFloatsPanel::ActShowFirstFlaotExecute() {
+  navigation_.First();
+  ShowCurrentFloat();
+}
+
+void TFloatsPanel::ActPreviousFloatExecute() {
+  navigation_.Previous();
+  ShowCurrentFloat();
+}
+
+void TFloatsPanel::ActNextFloatExecute() {
+  navigation_.Next();
+  ShowCurrentFloat();
+}
+
+void TFloatsPanel::ActLastfloatExecute() {
+  navigation_.Last();
+  ShowCurrentFloat();
+}
+
+void TFloatsPanel::ShowCurrentFloat() {
+  UpdateActions();
+  if (auto pos = navigation_.CurrentFloat(); pos && ShowFloat) ShowFloat(*pos);
+}
+
+void TFloatsPanel::ActAutocorrectfloatExecute() {
+  if (!TFloatCard(dm_.Doc()).HoldsData()) return;
+  TCorrectForm dialog(dm_, Hauteur(), Largeur(), window());
+  if (dialog.exec() == QDialog::Accepted && CardCorrected) CardCorrected();
+}
+
+void TFloatsPanel::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  RefillLists();
+}
