@@ -157,6 +157,52 @@ TEST(YarnRoutines, RandomStripesChangeColourAfterEachRun) {
   EXPECT_GE(last, 18);
 }
 
+// Lines drawn one after the other, each over the ones before: what the
+// stripes must look like, however they are drawn.
+TEST(YarnRoutines, RandomStripesEqualLinesDrawnOneByOne) {
+  TYarnDrawState s;
+  s.ColourCount = 32;
+  for (int i = 0; i < 32; ++i) s.Palette[std::size_t(i)] = YarnTonesOf({std::uint8_t(i * 8), std::uint8_t(i), 128}, 0);
+  s.CombinationRows.assign(1, std::vector<int>(32, 1));
+  YarnBuildWeightedColors(s, 0);
+  for (int width : {37, 500})
+    for (float slope : {0.0f, 0.4f, -1.7f, 3.4f, 41.0f})
+      for (int run : {0, 2}) {
+        SCOPED_TRACE("width " + std::to_string(width) + " slope " + std::to_string(slope) + " run " + std::to_string(run));
+        const int x = 29, count = 60, height = 20;
+        TYarnDrawState drawn = s, replay = s;
+        auto p = Plain(width, 20, {0, 0, 0, 0});
+        YarnDrawRandomStripes(*p, drawn, x, count, height, run, slope);
+        auto want = Plain(width, 20, {0, 0, 0, 0});
+        const auto pick = [&] { return replay.WeightedList[std::size_t(replay.Random(replay.WeightedCount()))][1]; };
+        TYarnColour colour = pick();
+        const int from = int(std::nearbyint(double(slope))), to = int(std::nearbyint(19.0 * double(slope)));
+        for (int k = 0, c = 0; k < count; ++k) {
+          if (c == run) colour = pick();
+          if (++c > run) c = 0;
+          // Bresenham from (x + k + from, 0) to (x + k + to, height), end point left out.
+          int x0 = x + k + from, y0 = 0;
+          const int x1 = x + k + to, y1 = height;
+          const int dx = std::abs(x1 - x0), dy = y1, sx = x0 < x1 ? 1 : -1;
+          int err = dx - dy;
+          while (x0 != x1 || y0 != y1) {
+            if (y0 < 20) std::memcpy(want->GetScanLine(y0) + 4 * (((x0 % width) + width) % width), colour.data(), 4);
+            const int e2 = 2 * err;
+            if (e2 > -dy) {
+              err -= dy;
+              x0 += sx;
+            }
+            if (e2 < dx) {
+              err += dx;
+              ++y0;
+            }
+          }
+        }
+        for (int y = 0; y < 20; ++y)
+          ASSERT_EQ(std::memcmp(p->GetScanLine(y), want->GetScanLine(y), std::size_t(width) * 4), 0) << "row " << y;
+      }
+}
+
 TEST(YarnRoutines, SpeckleAndStripesOfAnEmptyListUseTheFirstColour) {
   TYarnDrawState s = ThreeColours();
   s.Weights = {};

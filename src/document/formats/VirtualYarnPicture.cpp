@@ -68,20 +68,23 @@ void ForBandPixels(const TDibImage& p, int x, int width, int height, float slope
   }
 }
 
-// A one-pixel line from (x0, y0) to (x1, y1) without its end point, columns wrapping.
-void WrappedLine(const TDibImage& p, int x0, int y0, int x1, int y1, const TYarnColour& c) {
-  const int w = p.GetWidth(), h = p.GetHeight();
-  const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0), sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-  int err = dx - dy, x = x0, y = y0;
-  while (x != x1 || y != y1) {
-    if (y >= 0 && y < h) Put(p, Wrap(x, w), y, c);
+// The columns a one-pixel line from (0, 0) to (dx, dy) covers in each row,
+// without its end point (Bresenham): lo[row] to hi[row].
+void WrappedLineSpans(int dx, int dy, std::vector<std::int64_t>& lo, std::vector<std::int64_t>& hi) {
+  const int ax = std::abs(dx), ay = std::abs(dy), sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
+  int err = ax - ay, x = 0, y = 0;
+  while (x != dx || y != dy) {
+    if (y >= 0 && std::size_t(y) < lo.size()) {
+      lo[std::size_t(y)] = std::min<std::int64_t>(lo[std::size_t(y)], x);
+      hi[std::size_t(y)] = std::max<std::int64_t>(hi[std::size_t(y)], x);
+    }
     const int e2 = 2 * err;
-    if (e2 > -dy) {
-      err -= dy;
+    if (e2 > -ay) {
+      err -= ay;
       x += sx;
     }
-    if (e2 < dx) {
-      err += dx;
+    if (e2 < ax) {
+      err += ax;
       y += sy;
     }
   }
@@ -238,13 +241,29 @@ void YarnDrawSpeckle(TDibImage& p, TYarnDrawState& s, int x, int width, int cell
 void YarnDrawRandomStripes(TDibImage& p, TYarnDrawState& s, int x, int count, int height, int run, float slope) {
   if (!Drawable(p)) return;
   TYarnColour colour = RandomWeightedColour(s);
+  if (count <= 0) return;
+  std::vector<TYarnColour> colours(static_cast<std::size_t>(count));
   int c = 0;
-  const int from = RowShift(1, slope), to = RowShift(std::max(height - 1, 0), slope);
-  for (int k = 0; k < count; ++k) {
+  for (auto& line : colours) {
     if (c == run) colour = RandomWeightedColour(s);
     if (++c > run) c = 0;
-    const std::int64_t base = std::int64_t(x) + k;
-    WrappedLine(p, Wrap(base + from, p.GetWidth()), 0, Wrap(base + from, p.GetWidth()) + (to - from), height, colour);
+    line = colour;
+  }
+  // Every line is the first one moved k columns on, and a later line covers
+  // an earlier one: position q of a row's run of lines shows line min(q, count - 1).
+  // Drawn that way, a steep twist costs a row's width, not lines x length.
+  const int from = RowShift(1, slope), to = RowShift(std::max(height - 1, 0), slope);
+  const int rows = std::max(height, 0) + 1;
+  std::vector<std::int64_t> lo(static_cast<std::size_t>(rows), INT64_MAX), hi(static_cast<std::size_t>(rows), INT64_MIN);
+  WrappedLineSpans(to - from, height, lo, hi);
+  const int w = p.GetWidth();
+  const std::int64_t start = Wrap(std::int64_t(x) + from, w);
+  for (int y = 0; y < std::min(rows, p.GetHeight()); ++y) {
+    if (lo[std::size_t(y)] > hi[std::size_t(y)]) continue;
+    const std::int64_t length = hi[std::size_t(y)] - lo[std::size_t(y)] + count;
+    // A run longer than the picture wraps: only its last w positions show.
+    for (std::int64_t q = std::max<std::int64_t>(0, length - w); q < length; ++q)
+      Put(p, Wrap(start + lo[std::size_t(y)] + q, w), y, colours[std::size_t(std::min<std::int64_t>(q, count - 1))]);
   }
 }
 

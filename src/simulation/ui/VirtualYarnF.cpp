@@ -805,7 +805,10 @@ void OpenVirtualYarnDesigner(TDM& dm, bool warp, int colourway, int slot, QWidge
   work = TParamYarnImage{};
   CopyVirtualYarnDefinition(SlotYarnRecord(dm.Doc(), target), work);
   Target() = target;
-  QMdiArea* area = MainForm ? MainForm->DocumentArea() : nullptr;
+  // The designer is a child of the main window that asked, or of the program's one.
+  TMainForm* main = qobject_cast<TMainForm*>(parent);
+  if (!main) main = MainForm;
+  QMdiArea* area = main ? main->DocumentArea() : nullptr;
   if (area)
     for (QMdiSubWindow* sub : area->subWindowList())
       if (sub->isMaximized() && !qobject_cast<TSimulForm*>(sub->widget())) sub->showNormal();

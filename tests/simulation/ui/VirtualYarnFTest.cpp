@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -15,6 +17,8 @@
 #include <filesystem>
 
 #include "colour/CMProfile.h"
+#include "colourtools/ColourwayModel.h"
+#include "colourtools/ui/VarianteF.h"
 #include "colour/ColorLib.h"
 #include "colourtools/ColourAdjust.h"
 #include "document/DM.h"
@@ -25,6 +29,8 @@
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
+#include "shell/ui/MainForm.h"
+#include "simulation/ui/SimulationCommands.h"
 
 namespace {
 
@@ -276,4 +282,32 @@ TEST_F(DesignerWindow, Screenshot) {
   f.Tabs->setCurrentIndex(1);
   QApplication::processEvents();
   EXPECT_TRUE(f.grab().save(WEAVE_SCREENSHOT_DIR "/virtual-yarn-designer-aspect.png"));
+}
+
+TEST(VirtualYarnDesignerEntry, TheColourwayEditorsRightClickOpensItInTheMainWindow) {
+  TScopedScriptedUI ui;
+  const std::string dir = PrivateTempFolder() + "virtualyarn-entry-" + NewGuidText() + "/";
+  if (!DisplayProfile) DisplayProfile = OpenCMProfile(WEAVE_BUILD_RESOURCES_DIR "/colour/CMProfileStandard.cmp");
+  TMainForm form(TSettingsFolders{dir + "cfg/", dir + "data/", dir + "docs/"});
+  TDM dm(std::make_unique<TFabricDocument>(7));
+  dm.NewDobbyFabric();
+  AttachSimulationCommands(form, dm);
+  form.resize(1000, 700);
+  form.show();
+  // Another window maximized: it goes back to its normal size.
+  auto* other = form.DocumentArea()->addSubWindow(new QWidget);
+  other->showMaximized();
+  ASSERT_TRUE(TVarianteForm::OpenVirtualYarnDesigner());
+  TVarianteForm::OpenVirtualYarnDesigner()(TColourwaySide::Warp, 0, 2);
+  ASSERT_TRUE(VirtualYarnform);
+  EXPECT_FALSE(other->isMaximized());
+  auto* frame = qobject_cast<QMdiSubWindow*>(VirtualYarnform->parentWidget());
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->mdiArea(), form.DocumentArea());
+  EXPECT_EQ(VirtualYarnTarget().Warp, true);
+  EXPECT_EQ(VirtualYarnTarget().Slot, 2);
+  EXPECT_EQ(VirtualYarnform->size(), QSize(346, 534));
+  form.SkipCloseConfirmation = true;
+  delete VirtualYarnform.data();
+  std::filesystem::remove_all(dir);
 }
