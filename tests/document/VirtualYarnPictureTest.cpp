@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstring>
 #include <numeric>
 
@@ -135,7 +137,9 @@ TEST(YarnRoutines, RandomStripesChangeColourAfterEachRun) {
     for (int k = 0; k < 16; ++k) {
       EXPECT_EQ(Px(*p, k, 0), Px(*p, k, 19)) << "one colour a line";
       const bool starts = std::find(c.starts.begin(), c.starts.end(), k) != c.starts.end();
-      if (k > 0 && !starts) EXPECT_EQ(Px(*p, k, 0), Px(*p, k - 1, 0)) << "run " << c.run << " line " << k;
+      if (k > 0 && !starts) {
+        EXPECT_EQ(Px(*p, k, 0), Px(*p, k - 1, 0)) << "run " << c.run << " line " << k;
+      }
     }
   }
 
@@ -165,8 +169,8 @@ TEST(YarnRoutines, RandomStripesEqualLinesDrawnOneByOne) {
   for (int i = 0; i < 32; ++i) s.Palette[std::size_t(i)] = YarnTonesOf({std::uint8_t(i * 8), std::uint8_t(i), 128}, 0);
   s.CombinationRows.assign(1, std::vector<int>(32, 1));
   YarnBuildWeightedColors(s, 0);
-  for (int width : {37, 500})
-    for (float slope : {0.0f, 0.4f, -1.7f, 3.4f, 41.0f})
+  for (int width : {7, 37, 500})
+    for (float slope : {0.0f, 0.4f, -1.7f, 3.4f, 41.0f, -45.0f, 45.0f})
       for (int run : {0, 2}) {
         SCOPED_TRACE("width " + std::to_string(width) + " slope " + std::to_string(slope) + " run " + std::to_string(run));
         const int x = 29, count = 60, height = 20;
@@ -426,4 +430,30 @@ TEST(VirtualYarnGenerator, APlainYarnRepeatsItsBandAtIrregularLengths) {
   EXPECT_GE(picture->GetWidth(), 206 + 24 * 185);
   EXPECT_LE(picture->GetWidth(), 206 + 24 * 265);
   EXPECT_EQ(y.IrregularCount, 25);
+}
+
+TEST(VirtualYarnGenerator, GradientUnitsFarNarrowerThanAColumnEndQuickly) {
+  // Hand-made records: units of billionths of a column or less would take a
+  // step each to cross the picture, and below 2^-53 columns the position
+  // would stop advancing at all.
+  struct TCase {
+    float count;
+    int segmentLength, share;
+  } cases[] = {{1e-6f, 0, 3}, {1e-30f, 0, 3}, {1e-6f, 1 << 16, 1000}, {1e-30f, 1 << 16, 1000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("count " + std::to_string(c.count) + " segment " + std::to_string(c.segmentLength));
+    TParamYarnImage y = TwoColourYarn(3);
+    y.Count = c.count;
+    y.Twist = INT32_MAX;
+    y.SegmentLength = c.segmentLength;
+    y.ColourShares[0] = c.share;
+    std::shared_ptr<TDibImage> picture;
+    const auto start = std::chrono::steady_clock::now();
+    GenerateVirtualYarnPicture(y, picture);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    ASSERT_TRUE(picture);
+    EXPECT_GE(picture->GetWidth(), 1);
+    for (int row = 0; row < picture->GetHeight(); ++row)
+      for (int x = 0; x < picture->GetWidth(); ++x) ASSERT_EQ(Px(*picture, x, row)[3], 255) << x << ", " << row;
+  }
 }

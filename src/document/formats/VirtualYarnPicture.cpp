@@ -22,6 +22,9 @@ constexpr int MaxSegmentLength = 1 << 16;
 constexpr int MaxSegmentLengthRange = 1000;
 constexpr int MaxColourShare = 1000;
 constexpr int MaxIrregularVariation = 200;
+// Columns a gradient yarn's unit is at least wide: far below what any count
+// and twist of the designer give (about 2e-6).
+constexpr double MinGradientUnit = 1e-10;
 
 std::uint8_t ClampByte(std::int64_t v) { return std::uint8_t(std::clamp<std::int64_t>(v, 0, 255)); }
 
@@ -551,19 +554,58 @@ void GenerateVirtualYarnPicture(TParamYarnImage& y, std::shared_ptr<TDibImage>& 
       }
     }
   } else if (y.YarnType == 3 && unit > 0) {
-    const auto column = [&](double units) { return std::int64_t(delphi::Round(units * unit)); };
-    double at = 0;  // in units
+    // Units (positions along the yarn) far narrower than a column would cost
+    // a step each to cross the picture: the steps below jump over the units
+    // and segments that stay within one column, which draw nothing. The unit
+    // is bounded so that every position up to the picture's end stays an
+    // exact integer in a double.
+    const double columnsPerUnit = std::max(unit, MinGradientUnit);
+    const auto column = [&](std::int64_t units) { return std::int64_t(delphi::Round(double(units) * columnsPerUnit)); };
+    // The first position in [lo, hi] whose column is past c, else hi.
+    const auto firstPast = [&](std::int64_t lo, std::int64_t hi, std::int64_t c) {
+      while (lo < hi) {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        if (column(mid) > c) hi = mid;
+        else lo = mid + 1;
+      }
+      return lo;
+    };
+    std::int64_t cycle = 0;
+    for (int k = 0; k < colourCount; ++k) cycle += std::int64_t(segmentLength) * counts[std::size_t(k)] + 1;
+    // A position whose column is past the picture's end.
+    const std::int64_t beyond = std::int64_t(std::ceil((w + 1) / columnsPerUnit));
+    std::int64_t at = 0;  // in units
     for (std::int64_t n = 0; column(at) < w; ++n) {
       const int k = int(n % colourCount), next = int((n + 1) % colourCount);
+      if (k == 0 && column(at + cycle) == column(at)) {
+        // Whole cycles within one column: skip to the last of them.
+        const std::int64_t c = column(at);
+        std::int64_t lo = 1, hi = (beyond - at) / cycle + 1;
+        while (lo < hi) {
+          const std::int64_t mid = lo + (hi - lo) / 2;
+          if (column(at + mid * cycle) > c) hi = mid;
+          else lo = mid + 1;
+        }
+        at += (lo - 1) * cycle;
+      }
       const int units = segmentLength * counts[std::size_t(k)];
       const bool straight = y.TwistDirection == 2;
       if (straight) {
         const std::int64_t x0 = column(at), x1 = column(at + units);
         YarnDrawToneRows(p, s, int(x0 % w), int(std::min<std::int64_t>(x1 - x0, w)), k, YarnHeight);
       } else {
-        for (int u = 0; u < units && column(at + u) < w; ++u) {
-          const std::int64_t x0 = column(at + u), x1 = column(at + u + 1);
+        for (std::int64_t u = 0; u < units;) {
+          const std::int64_t x0 = column(at + u);
+          if (x0 >= w) break;
+          if (column(at + u + 1) == x0) {
+            // Units within one column have no width: go to the last of them.
+            const std::int64_t v = firstPast(at + u + 1, at + units, x0);
+            if (column(v) == x0) break;
+            u = v - at - 1;
+          }
+          const std::int64_t x1 = column(at + u + 1);
           YarnDrawTripleBand(p, s, int(x0), int(x1 - x0), YarnHeight, k, slope);
+          ++u;
         }
       }
       const std::int64_t g0 = column(at + units), g1 = column(at + units + 1);
