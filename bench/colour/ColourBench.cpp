@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "../support/Beside.h"
 #include "LittleCmsSrgb.h"
 #include "colour/CMProfile.h"
 #include "colour/StandardProfile.h"
@@ -45,12 +46,18 @@ std::vector<std::uint32_t> LabPicture(std::size_t pixels) {
 int Threads(int arg) { return arg == 0 ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency())) : arg; }
 
 // Args: picture in Mpx, threads (0 = all).
+// Ours converts in place: every pass starts again from the Lab picture, as
+// Little CMS's does, or from the second pass on it would read its own output.
 void BM_OursLabToRGB(benchmark::State& state, bool table) {
   const std::size_t pixels = static_cast<std::size_t>(state.range(0)) << 20;
   const int threads = Threads(static_cast<int>(state.range(1)));
   const TCMProfile& profile = Profile(table);
-  std::vector<std::uint32_t> picture = LabPicture(pixels);
+  const std::vector<std::uint32_t> lab = LabPicture(pixels);
+  std::vector<std::uint32_t> picture = lab;
   for (auto _ : state) {
+    state.PauseTiming();
+    std::copy(lab.begin(), lab.end(), picture.begin());
+    state.ResumeTiming();
     TCMProfile::ConvertPixelsLabToRGB(picture, &profile, threads);
     benchmark::ClobberMemory();
   }
@@ -64,7 +71,7 @@ void BM_LcmsLabToRGB(benchmark::State& state, bool optimised) {
   const int threads = Threads(static_cast<int>(state.range(1)));
   const TLittleCmsSrgb lcms(optimised);
   const std::vector<std::uint32_t> picture = LabPicture(pixels);
-  std::vector<std::uint32_t> out(pixels);
+  std::vector<std::uint32_t> out(pixels, 1);  // pages touched before the timing, as ours are
   const auto slices = PictureSlices(static_cast<std::int64_t>(pixels), threads);
   for (auto _ : state) {
     RunBands(threads, threads, [&](int first, int end) {
@@ -96,6 +103,33 @@ BENCHMARK_CAPTURE(BM_OursLabToRGB, table, true)->Apply(PictureArgs);
 BENCHMARK_CAPTURE(BM_LcmsLabToRGB, optimised, true)->Apply(PictureArgs);
 // Little CMS's exact float pipeline is slow: one size only.
 BENCHMARK_CAPTURE(BM_LcmsLabToRGB, exact, false)->Apply(ExactArgs);
+
+// The goal's pair, on one thread, timed in turns over a 16 Mpx picture:
+// ours with the profile given, Little CMS's optimised transform.
+void BM_LabToRgbBesideLcms(benchmark::State& state, bool table) {
+  const std::size_t pixels = std::size_t(16) << 20;
+  const TCMProfile& profile = Profile(table);
+  const TLittleCmsSrgb lcms(true);
+  const std::vector<std::uint32_t> lab = LabPicture(pixels);
+  std::vector<std::uint32_t> picture = lab, out(pixels, 1);
+  std::vector<double> ours, theirs, speedup;
+  for (auto _ : state) {
+    std::copy(lab.begin(), lab.end(), picture.begin());
+    const double a = bench::TimeMs([&] { TCMProfile::ConvertPixelsLabToRGB(picture, &profile, 1); });
+    const double b = bench::TimeMs([&] { lcms.ToRgb(lab.data(), out.data(), pixels); });
+    benchmark::DoNotOptimize(picture.data());
+    benchmark::DoNotOptimize(out.data());
+    state.SetIterationTime(a / 1000);
+    ours.push_back(a);
+    theirs.push_back(b);
+    speedup.push_back(b / a);
+  }
+  state.counters["ours_ms"] = bench::Median(ours);
+  state.counters["lcms_ms"] = bench::Median(theirs);
+  state.counters["lcms_over_ours"] = bench::Median(speedup);
+}
+BENCHMARK_CAPTURE(BM_LabToRgbBesideLcms, grid, false)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK_CAPTURE(BM_LabToRgbBesideLcms, table, true)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
 // --- Loading a profile whose two directions are full tables -------------------
 

@@ -1,11 +1,14 @@
 // Opening and saving a 50000-pick jacquard fabric with 8 colourways against
 // the floor of the same work: zlib inflating and deflating the card's bytes,
-// which are most of what the file holds.
+// which are most of what the file holds. The pairs timed in turns print the
+// ratio: load against inflate, and save less the atomic write of its bytes
+// (one fsync) against deflate.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <random>
 
+#include "../support/Beside.h"
 #include "document/DM.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
@@ -63,6 +66,9 @@ struct TBench {
     card.reserve(std::size_t(Picks) * Ends);
     for (const auto& row : d.WeaveMatrix) card.insert(card.end(), row.begin(), row.end());
     if (!dm.SaveFabricFile(file)) std::abort();
+    // One open first, as a user opens fabric after fabric: the loads timed
+    // meet the memory an open fabric leaves, not fresh pages.
+    if (!dm.LoadFabricFile(file)) std::abort();
   }
   ~TBench() { SetUserInterface(nullptr); }
 };
@@ -112,6 +118,60 @@ void BM_ZlibInflateCard(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(b.card.size()));
 }
 
+TBytes Packed(const TBytes& card) {
+  TBytes packed(compressBound(uLong(card.size())));
+  uLongf n = uLongf(packed.size());
+  compress2(packed.data(), &n, card.data(), uLong(card.size()), 1);
+  packed.resize(n);
+  return packed;
+}
+
+void BM_LoadBesideInflate(benchmark::State& state) {
+  auto& b = Bench();
+  const TBytes packed = Packed(b.card);
+  TBytes out(b.card.size());
+  bench::RunBeside(
+      state, "inflate",
+      [&] {
+        if (!b.dm.LoadFabricFile(b.file)) state.SkipWithError("load failed");
+      },
+      [&] {
+        uLongf m = uLongf(out.size());
+        uncompress(out.data(), &m, packed.data(), uLong(packed.size()));
+        benchmark::DoNotOptimize(out.data());
+      });
+}
+
+void BM_SaveBesideDeflate(benchmark::State& state) {
+  auto& b = Bench();
+  TBytes out(compressBound(uLong(b.card.size())));
+  const std::string copy = b.folder + "copy.bin";
+  std::vector<double> ours, deflated, written, ratio;
+  for (auto _ : state) {
+    const double save = bench::TimeMs([&] {
+      if (!b.dm.SaveFabricFile(b.file)) state.SkipWithError("save failed");
+    });
+    const double deflate = bench::TimeMs([&] {
+      uLongf n = uLongf(out.size());
+      compress2(out.data(), &n, b.card.data(), uLong(b.card.size()), 1);
+      benchmark::DoNotOptimize(n);
+    });
+    const auto bytes = ReadFileBytes(b.file);
+    const double write = bench::TimeMs([&] { WriteFileAtomic(copy, *bytes); });
+    state.SetIterationTime(save / 1000);
+    ours.push_back(save);
+    deflated.push_back(deflate);
+    written.push_back(write);
+    ratio.push_back((save - write) / deflate);
+  }
+  state.counters["ours_ms"] = bench::Median(ours);
+  state.counters["deflate_ms"] = bench::Median(deflated);
+  state.counters["write_fsync_ms"] = bench::Median(written);
+  state.counters["ratio"] = bench::Median(ratio);
+}
+
+BENCHMARK(BM_LoadBesideInflate)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_SaveBesideDeflate)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK(BM_SaveFabricFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ZlibDeflateCard)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadFabricFile)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -17,6 +17,7 @@
 #include "colour/Colorimetry.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/MappedMemory.h"
 #include "platform/TextCodec.h"
 #include "platform/UserInterface.h"
 
@@ -183,6 +184,8 @@ void TCMProfile::LoadFromBytes(std::span<const std::uint8_t> bytes, const std::s
 void TCMProfile::ReadTable(TBinaryReader& stream, std::unique_ptr<std::uint8_t[]>& table) {
   if (stream.Remaining() < TableBytes) stream.Fail("profile table longer than the file");
   table = std::make_unique_for_overwrite<std::uint8_t[]>(TableBytes);
+  // Pictures read it at random: huge pages, asked for before the first touch.
+  PreferHugePages(table.get(), TableBytes);
   const auto src = stream.ReadSpan(TableBytes);
   constexpr std::size_t chunk = 1000000;
   for (std::size_t entry = 0; entry < TableEntries; entry += chunk) {

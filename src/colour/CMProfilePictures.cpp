@@ -32,17 +32,28 @@ void ConvertSlice(const TCMProfile& profile, std::uint32_t* pixels, std::int64_t
   std::uint32_t* const end = pixels + last + 1;
   if (profile.LabToRGBConverter == &TCMProfile::LabToRGBTableConverter && profile.LabToRGBTable) {
     const std::uint8_t* table = profile.LabToRGBTable.get();
+    // LabIndex(L, a, b): L is byte 0 of the pixel, b byte 2.
+    auto entry = [table](std::uint32_t v) {
+      return table + 3 * (((v & 0xFFu) << 16) | (v & 0xFF00u) | ((v >> 16) & 0xFFu));
+    };
+    // The table is 48 MB read at random: the entries of pixels a little
+    // ahead are fetched while this one waits for its own.
+    constexpr std::ptrdiff_t ahead = 16;
     for (; p != end; ++p) {
+      if (end - p > ahead) __builtin_prefetch(entry(p[ahead]));
       const std::uint32_t v = *p;
-      // LabIndex(L, a, b): L is byte 0 of the pixel, b byte 2.
-      const std::size_t index = ((v & 0xFFu) << 16) | (v & 0xFF00u) | ((v >> 16) & 0xFFu);
-      const std::uint8_t* e = table + 3 * index;
+      const std::uint8_t* e = entry(v);
       *p = (v & 0xFF000000u) | (std::uint32_t{e[0]} << 16) | (std::uint32_t{e[1]} << 8) | e[2];
     }
     return;
   }
   if (profile.LabToRGBConverter == &TCMProfile::LabToRGBGridConverter && profile.LabToRGBGrid) {
     const TInterpLinearTriplet& grid = *profile.LabToRGBGrid;
+    // Many pixels repay laying the grid out for four lanes; a few go one by one.
+    if (end - p >= 4096) {
+      grid.InterpolatePixels(p, static_cast<std::size_t>(end - p));
+      return;
+    }
     for (; p != end; ++p) {
       const std::uint32_t v = *p;
       TSingleTriplet o;

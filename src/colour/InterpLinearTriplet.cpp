@@ -3,6 +3,10 @@
 // precision steps as a direct computation, so the results are the same.
 #include "colour/InterpLinearTriplet.h"
 
+#include <emmintrin.h>
+
+#include <vector>
+
 #include "platform/BinaryStream.h"
 
 void TInterpLinearTriplet::BuildAxis(TAxis& axis, int size, int stride) {
@@ -68,5 +72,39 @@ void TInterpLinearTriplet::SaveToStream(TBinaryWriter& stream, std::int32_t vers
       stream.WriteU8(static_cast<std::uint8_t>(n.Y));
       stream.WriteU8(static_cast<std::uint8_t>(n.Z));
     }
+  }
+}
+
+void TInterpLinearTriplet::InterpolatePixels(std::uint32_t* pixels, std::size_t count) const {
+  if (count == 0) return;
+  if (Nodes.empty()) {
+    // Interpolate leaves its zero output: every result byte is 0.
+    for (std::size_t i = 0; i < count; ++i) pixels[i] &= 0xFF000000u;
+    return;
+  }
+  // The nodes as four floats each, so that one lane holds one of X, Y, Z:
+  // every lane goes through the very single-precision steps of Interpolate.
+  std::vector<__m128> nodes(Nodes.size());
+  for (std::size_t i = 0; i < Nodes.size(); ++i) nodes[i] = _mm_setr_ps(Nodes[i].X, Nodes[i].Y, Nodes[i].Z, 0.0f);
+  const __m128* n = nodes.data();
+  const __m128 half = _mm_set1_ps(0.5f), top = _mm_set1_ps(255.0f), magic = _mm_set1_ps(8388608.0f);
+  auto lerp = [](__m128 a, __m128 b, __m128 f) { return _mm_add_ps(a, _mm_mul_ps(f, _mm_sub_ps(b, a))); };
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t v = pixels[i];
+    const TAxisCell& cx = axisX_[v & 0xFF];
+    const TAxisCell& cy = axisY_[(v >> 8) & 0xFF];
+    const TAxisCell& cz = axisZ_[(v >> 16) & 0xFF];
+    const __m128 fx = _mm_set1_ps(cx.Fraction), fy = _mm_set1_ps(cy.Fraction), fz = _mm_set1_ps(cz.Fraction);
+    const __m128 a = lerp(n[cx.Low + cy.Low + cz.Low], n[cx.High + cy.Low + cz.Low], fx);
+    const __m128 b = lerp(n[cx.Low + cy.High + cz.Low], n[cx.High + cy.High + cz.Low], fx);
+    const __m128 c = lerp(n[cx.Low + cy.Low + cz.High], n[cx.High + cy.Low + cz.High], fx);
+    const __m128 d = lerp(n[cx.Low + cy.High + cz.High], n[cx.High + cy.High + cz.High], fx);
+    const __m128 value = lerp(lerp(a, b, fy), lerp(c, d, fy), fz);
+    // Not above 0.5 (NaN too): 0; from 255 on: 255; else rounded by adding 2^23.
+    __m128 r = _mm_min_ps(_mm_sub_ps(_mm_add_ps(value, magic), magic), top);
+    r = _mm_and_ps(r, _mm_cmpgt_ps(value, half));
+    alignas(16) std::int32_t out[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_cvttps_epi32(r));
+    pixels[i] = (v & 0xFF000000u) | (std::uint32_t(out[0]) << 16) | (std::uint32_t(out[1]) << 8) | std::uint32_t(out[2]);
   }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "colour/ColourTypes.h"
@@ -60,6 +61,12 @@ public:
     out.Y = component(&TSingleTriplet::Y);
     out.Z = component(&TSingleTriplet::Z);
   }
+
+  // Pixels whose bytes 0, 1 and 2 are the inputs x, y and z, in place: the
+  // value's X, Y and Z rounded half to even and held to 0..255 go to bytes
+  // 2, 1 and 0, byte 3 stays. The bytes are those of Interpolate followed
+  // by the profile's byte rounding, four lanes at a time.
+  void InterpolatePixels(std::uint32_t* pixels, std::size_t count) const;
 
 private:
   // Cell and fraction of every byte input along one axis, worked out once;

@@ -3,7 +3,10 @@
 // position, and the pictures then cover only the part that exists.
 #include "dobby/DesignView.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <vector>
 
 #include "document/DM.h"
 
@@ -29,6 +32,27 @@ std::uint32_t Darken(std::uint32_t p) {
   std::uint32_t out = p & 0xFF000000;
   for (int ch = 0; ch < 3; ++ch) out |= (((p >> (8 * ch)) & 0xFF) * 127 / 255) << (8 * ch);
   return out;
+}
+
+// to[i] = weft where the point is raised (not 0), else the warp colour
+// under it; sixteen points at a time.
+void WeftOrWarp(const std::uint8_t* __restrict up, const std::uint32_t* __restrict under, std::uint32_t weft,
+                std::uint32_t* __restrict to, int n) {
+  int i = 0;
+  const __m128i zero = _mm_setzero_si128(), weftColour = _mm_set1_epi32(std::int32_t(weft));
+  for (; i + 16 <= n; i += 16) {
+    // 0xFF where the warp shows, widened to one mask a pixel.
+    const __m128i warpShows = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(up + i)), zero);
+    const __m128i lo = _mm_unpacklo_epi8(warpShows, warpShows), hi = _mm_unpackhi_epi8(warpShows, warpShows);
+    const __m128i masks[4] = {_mm_unpacklo_epi16(lo, lo), _mm_unpackhi_epi16(lo, lo), _mm_unpacklo_epi16(hi, hi),
+                              _mm_unpackhi_epi16(hi, hi)};
+    for (int q = 0; q < 4; ++q) {
+      const __m128i warp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + i + 4 * q));
+      const __m128i pixel = _mm_or_si128(_mm_and_si128(masks[q], warp), _mm_andnot_si128(masks[q], weftColour));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 4 * q), pixel);
+    }
+  }
+  for (; i < n; ++i) to[i] = up[i] != 0 ? weft : under[i];
 }
 
 std::array<std::uint32_t, 256> Table(const std::array<TColor, MaxColourSlots>& colours, std::uint32_t alpha) {
@@ -176,28 +200,55 @@ void TDesignView::DrawWeftStrip(TDesignPixels& zone, int zoneWidth, int zoneHeig
 }
 
 void TDesignView::DrawFabric(TDesignPixels& box) const {
-  box.Resize(BoxWidth, BoxHeight, 0xFFFFFFFF);
+  // White where the fabric does not reach: the stretch below sets it with
+  // the fabric's pixels, so the box is written once.
+  constexpr std::uint32_t White = 0xFFFFFFFF;
   const int v = VisibleEnds(), p = VisiblePicks();
-  if (v <= 0 || p <= 0) return;
+  if (v <= 0 || p <= 0) {
+    box.Resize(BoxWidth, BoxHeight, White);
+    return;
+  }
+  box.Reshape(BoxWidth, BoxHeight);
   const auto& d = dm_.Doc();
   const auto warp = WarpTable(), weft = WeftTable();
   const bool mirrored = dm_.Settings.FirstEndAtRight;
   const int picks = int(d.WeaveMatrix.size());
   const int h = HorzPosition, offset = EndOffset(), vpos = VertPosition;
   // Source row y is display row P - 1 - y; rows are made by the workers on demand.
+  // An end's warp colour is the same on every pick: looked up once a redraw.
+  std::vector<std::uint32_t> warpRow(static_cast<std::size_t>(v));
+  for (int k = 0; k < v; ++k) warpRow[std::size_t(k)] = warp[d.WarpSequence[k + h + offset]];
   auto row = [&, v, p](int y, std::uint32_t* out) {
     int pick = (p - 1 - y) + vpos;
     std::uint8_t w = d.WeftSequence[pick];
     const std::vector<std::uint8_t>* weave = nullptr;
     if (w != 255 && picks > 0 && d.PegPlanPicks > 0) weave = &d.WeaveMatrix[std::size_t(pick % std::min(d.PegPlanPicks, picks))];
     const int repeat = weave ? std::min<int>(std::max(d.DraftingRepeat, 1), int(weave->size())) : 0;
-    for (int k = 0; k < v; ++k) {
-      bool weftUp = weave && repeat > 0 && (*weave)[std::size_t((k + h) % repeat)] != 0;
-      out[mirrored ? v - 1 - k : k] = weftUp ? weft[w] : warp[d.WarpSequence[k + h + offset]];
+    if (repeat <= 0) {
+      std::copy_n(warpRow.data(), v, out);
+    } else {
+      // The weave's row runs along the ends a repeat at a time, from the
+      // column of the first end shown.
+      const std::uint8_t* points = weave->data();
+      const std::uint32_t weftColour = weft[w];
+      for (int k = 0, column = h % repeat; k < v; column = 0) {
+        const int n = std::min(repeat - column, v - k);
+        WeftOrWarp(points + column, warpRow.data() + k, weftColour, out + k, n);
+        k += n;
+      }
     }
+    if (mirrored) std::reverse(out, out + v);
+  };
+  // A row is its weft colour and its weave row: picks alike are drawn alike.
+  auto key = [&, p](int y) -> std::int64_t {
+    const int pick = (p - 1 - y) + vpos;
+    const std::uint8_t w = d.WeftSequence[pick];
+    const bool woven = w != 255 && picks > 0 && d.PegPlanPicks > 0;
+    return (std::int64_t(w) << 32) | (woven ? std::int64_t(pick % std::min(d.PegPlanPicks, picks)) : 0xFFFFFFFF);
   };
   int w = FabricPixelWidth(), ht = FabricPixelHeight();
-  ResampleInBands(v, p, row, box, mirrored ? BoxWidth - w : 0, BoxHeight - ht, w, ht, ThreadCount, Draft());
+  ResampleInBands(v, p, row, box, mirrored ? BoxWidth - w : 0, BoxHeight - ht, w, ht, ThreadCount, Draft(), key,
+                  White);
 }
 
 void TDesignView::BuildWarpOverlay(const std::vector<std::uint8_t>& sequence, TDesignPixels& overlay) const {

@@ -146,6 +146,8 @@ bool TDM::LoadFabricFile(const std::string& fileName) {
   TBusyCursor busy;
   auto content = std::make_unique<TFabricFileContent>();
   content->Options = FabricOptions;
+  // The spare is the fabric opened before the current one: its card's rows take the new card.
+  if (spareDocument_) content->CardRows = std::move(spareDocument_->WeaveMatrix);
   content->Doc = TakeSpareDocument();
   try {
     TFabricFileEnvironment env = FabricFileEnvironment();

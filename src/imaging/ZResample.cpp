@@ -400,8 +400,14 @@ void Blit(const TZDataBitMap& map, TZBitmap& bitmap, int x, int y, TRect r, int 
   int count = r.Right - r.Left + 1;
   std::vector<std::uint32_t> buf(static_cast<std::size_t>(count));
   for (int v = r.Top; v <= r.Bottom; ++v) {
-    ConvertDataRow(map, v, r.Left, count, buf.data());
     std::uint8_t* t = bitmap.Rows()[static_cast<std::size_t>(v - y)] + static_cast<std::ptrdiff_t>(r.Left - x) * 4;
+    if (group == 0 && type == dt32bit) {
+      // Already the target's pixels: one copy, not two.
+      std::memcpy(t, map.Rows()[static_cast<std::size_t>(v)] + static_cast<std::ptrdiff_t>(r.Left) * 4,
+                  static_cast<std::size_t>(count) * 4);
+      continue;
+    }
+    ConvertDataRow(map, v, r.Left, count, buf.data());
     if (group == 0) {
       std::memcpy(t, buf.data(), static_cast<std::size_t>(count) * 4);
       continue;

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -131,7 +132,7 @@ bool TBinaryReader::ReadSignatureHead(std::string_view code, std::int32_t* value
   return true;
 }
 
-TBytes TBinaryReader::ReadCompressedPart(std::size_t maxInflated) {
+std::span<const std::uint8_t> TBinaryReader::CompressedPartBytes(std::size_t maxInflated) {
   std::uint64_t start = pos_;
   if (maxInflated > MaxInflatedPartBytes) throw EStreamError("compressed part larger than the program can hold", start);
   std::int64_t count = ReadI64();
@@ -139,9 +140,24 @@ TBytes TBinaryReader::ReadCompressedPart(std::size_t maxInflated) {
     pos_ = start;
     throw EStreamError("compressed part runs past the end of the data", start);
   }
-  auto packed = ReadSpan(static_cast<std::size_t>(count));
+  return ReadSpan(static_cast<std::size_t>(count));
+}
+
+TBytes TBinaryReader::ReadCompressedPart(std::size_t maxInflated) {
+  std::uint64_t start = pos_;
+  auto packed = CompressedPartBytes(maxInflated);
   try {
     return ZlibInflate(packed, maxInflated);
+  } catch (const EStreamError&) {
+    throw EStreamError("broken compressed part", start);
+  }
+}
+
+std::size_t TBinaryReader::ReadCompressedPart(std::size_t maxInflated, const TByteSink& sink) {
+  std::uint64_t start = pos_;
+  auto packed = CompressedPartBytes(maxInflated);
+  try {
+    return ZlibInflateTo(packed, maxInflated, sink);
   } catch (const EStreamError&) {
     throw EStreamError("broken compressed part", start);
   }
@@ -206,6 +222,11 @@ void TBinaryWriter::PatchU32(std::uint64_t position, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) buf_[position + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
+void TBinaryWriter::PatchU64(std::uint64_t position, std::uint64_t v) {
+  if (position + 8 > buf_.size()) throw EStreamError("patch past the end of the data", position);
+  for (int i = 0; i < 8; ++i) buf_[position + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
 void TBinaryWriter::WriteSignatureHead(std::string_view code, std::int32_t value1, std::int32_t value2) {
   WriteU8(static_cast<std::uint8_t>(code.size()));
   WriteBytes(code.data(), code.size());
@@ -220,6 +241,94 @@ void TBinaryWriter::WriteCompressedPart(std::span<const std::uint8_t> bytes, int
   TBytes packed = ZlibCompress(bytes, level);
   WriteI64(static_cast<std::int64_t>(packed.size()));
   WriteBytes(packed.data(), packed.size());
+}
+
+// ---------------------------------------------------------------- streamed parts
+
+namespace {
+
+// Small enough to stay in the cache between zlib and its caller.
+constexpr std::size_t StreamChunk = 64 * 1024;
+
+}  // namespace
+
+struct TCompressedPartWriter::TState {
+  z_stream Stream{};
+  std::vector<std::uint8_t> Out = std::vector<std::uint8_t>(StreamChunk);
+};
+
+TCompressedPartWriter::TCompressedPartWriter(TBinaryWriter& w, int level)
+    : w_(w), state_(std::make_unique<TState>()), countAt_(w.Position()) {
+  if (deflateInit(&state_->Stream, level) != Z_OK) throw EStreamError("compression failed", 0);
+  w_.WriteI64(0);
+  staged_.reserve(StreamChunk);
+}
+
+TCompressedPartWriter::~TCompressedPartWriter() { deflateEnd(&state_->Stream); }
+
+void TCompressedPartWriter::Deflate(std::span<const std::uint8_t> bytes, bool finish) {
+  z_stream& zs = state_->Stream;
+  zs.next_in = const_cast<Bytef*>(bytes.data());
+  zs.avail_in = static_cast<uInt>(bytes.size());
+  while (true) {
+    zs.next_out = state_->Out.data();
+    zs.avail_out = static_cast<uInt>(state_->Out.size());
+    const int rc = deflate(&zs, finish ? Z_FINISH : Z_NO_FLUSH);
+    if (rc == Z_STREAM_ERROR) throw EStreamError("compression failed", 0);
+    w_.WriteBytes(state_->Out.data(), state_->Out.size() - zs.avail_out);
+    if (finish ? rc == Z_STREAM_END : zs.avail_in == 0 && zs.avail_out != 0) break;
+  }
+}
+
+void TCompressedPartWriter::Add(std::span<const std::uint8_t> bytes) {
+  if (finished_) throw EStreamError("compressed part already finished", w_.Position());
+  // zlib takes pieces the size of a card row slowly: they are gathered first.
+  if (staged_.size() + bytes.size() <= StreamChunk) {
+    staged_.insert(staged_.end(), bytes.begin(), bytes.end());
+    return;
+  }
+  if (!staged_.empty()) {
+    Deflate(staged_, false);
+    staged_.clear();
+  }
+  if (bytes.size() < StreamChunk) staged_.assign(bytes.begin(), bytes.end());
+  else Deflate(bytes, false);
+}
+
+void TCompressedPartWriter::Finish() {
+  if (finished_) return;
+  Deflate(staged_, true);
+  staged_.clear();
+  finished_ = true;
+  w_.PatchU64(countAt_, static_cast<std::uint64_t>(state_->Stream.total_out));
+}
+
+std::size_t ZlibInflateTo(std::span<const std::uint8_t> bytes, std::size_t maxOut, const TByteSink& sink) {
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) throw EStreamError("inflate failed", 0);
+  struct TEnd {
+    z_stream& s;
+    ~TEnd() { inflateEnd(&s); }
+  } end{zs};
+  std::vector<std::uint8_t> out(StreamChunk);
+  zs.next_in = const_cast<Bytef*>(bytes.data());
+  zs.avail_in = static_cast<uInt>(bytes.size());
+  std::size_t total = 0;
+  while (true) {
+    // One byte past the bound at most: a stream that ends at the bound is whole.
+    const std::size_t room = maxOut - total >= out.size() ? out.size() : maxOut - total + 1;
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(room);
+    const int rc = inflate(&zs, Z_NO_FLUSH);
+    const std::size_t got = room - zs.avail_out;
+    if (total + got > maxOut) throw EStreamError("inflated data too large", 0);
+    if (got) sink({out.data(), got});
+    total += got;
+    if (rc == Z_STREAM_END) break;
+    if (rc != Z_OK && !(rc == Z_BUF_ERROR && zs.avail_out == 0))
+      throw EStreamError("broken compressed data", zs.total_in);
+  }
+  return total;
 }
 
 TBytes ZlibCompress(std::span<const std::uint8_t> bytes, int level) {

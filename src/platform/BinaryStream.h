@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +23,9 @@ using TDateTime = double;
 // can hold beside the open fabric. Each format bounds its parts tighter by
 // what their heads say they hold.
 inline constexpr std::size_t MaxInflatedPartBytes = std::size_t(1) << 30;
+
+// Takes a stream's bytes in pieces, in order.
+using TByteSink = std::function<void(std::span<const std::uint8_t>)>;
 
 class TBinaryReader {
 public:
@@ -72,11 +77,16 @@ public:
   // maxInflated is refused; so is a bound above MaxInflatedPartBytes, before
   // anything is inflated.
   TBytes ReadCompressedPart(std::size_t maxInflated = MaxInflatedPartBytes);
+  // The same part handed to sink as it inflates, a small buffer at a time,
+  // with the same refusals: nothing the size of the whole is held. Returns
+  // the inflated size; sink never gets more than maxInflated bytes.
+  std::size_t ReadCompressedPart(std::size_t maxInflated, const TByteSink& sink);
 
   [[noreturn]] void Fail(const std::string& what) const;
 
 private:
   void Need(std::uint64_t count) const;
+  std::span<const std::uint8_t> CompressedPartBytes(std::size_t maxInflated);
   std::span<const std::uint8_t> data_;
   std::uint64_t pos_ = 0;
 };
@@ -114,6 +124,7 @@ public:
   void WriteBytes(std::span<const std::uint8_t> bytes) { WriteBytes(bytes.data(), bytes.size()); }
   void WriteZeros(std::size_t count) { buf_.insert(buf_.end(), count, 0); }
   void PatchU32(std::uint64_t position, std::uint32_t v);
+  void PatchU64(std::uint64_t position, std::uint64_t v);
 
   void WriteSignatureHead(std::string_view code, std::int32_t value1 = 123, std::int32_t value2 = 123);
   // Compressed at zlib level 1, the level of every stored compressed part.
@@ -123,11 +134,37 @@ private:
   TBytes buf_;
 };
 
+// One compressed part written as its bytes come, without holding them all:
+// the int64 count is patched in when the stream is finished. The part has
+// the bytes WriteCompressedPart writes for the same input.
+class TCompressedPartWriter {
+public:
+  explicit TCompressedPartWriter(TBinaryWriter& w, int level = 1);
+  ~TCompressedPartWriter();
+  TCompressedPartWriter(const TCompressedPartWriter&) = delete;
+  TCompressedPartWriter& operator=(const TCompressedPartWriter&) = delete;
+
+  void Add(std::span<const std::uint8_t> bytes);
+  void Finish();
+
+private:
+  struct TState;
+  void Deflate(std::span<const std::uint8_t> bytes, bool finish);
+  TBinaryWriter& w_;
+  std::unique_ptr<TState> state_;
+  std::uint64_t countAt_;
+  std::vector<std::uint8_t> staged_;  // small pieces gathered before they are deflated
+  bool finished_ = false;
+};
+
 // zlib helpers shared by the formats that run one stream to the end of a file.
 TBytes ZlibCompress(std::span<const std::uint8_t> bytes, int level);
 // Throws EStreamError (position 0) on a broken stream or when the output
 // would pass maxOut bytes.
 TBytes ZlibInflate(std::span<const std::uint8_t> bytes, std::size_t maxOut = MaxInflatedPartBytes);
+// The same stream handed to sink a small buffer at a time; sink never gets
+// more than maxOut bytes. Returns the inflated size.
+std::size_t ZlibInflateTo(std::span<const std::uint8_t> bytes, std::size_t maxOut, const TByteSink& sink);
 // The first count bytes of a stream (fewer when it is shorter), without
 // inflating the rest: a head that says how large the whole may be.
 TBytes ZlibInflatePrefix(std::span<const std::uint8_t> bytes, std::size_t count);

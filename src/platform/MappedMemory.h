@@ -31,3 +31,8 @@ private:
   std::size_t size_ = 0;
   std::string fileName_;
 };
+
+// Asks for huge pages on the whole 2 MB pages inside a block of this
+// process (a hint: nothing changes where the kernel declines). A large
+// table read at random then costs far fewer address-translation misses.
+void PreferHugePages(void* data, std::size_t bytes);

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <vector>
+
 #include "ProfileFixture.h"
+#include "colour/CMProfile.h"
 
 namespace {
 
@@ -101,4 +107,30 @@ TEST(InterpLinearTriplet, RefusesSizeZeroAndGridsCutShortAndKeepsItsNodes) {
   const TBytes shortSingle = {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};  // 11 of 12 Single bytes
   TBinaryReader r(shortSingle);
   EXPECT_THROW(g.LoadFromStream(r, 6), EStreamError);
+}
+
+TEST(InterpLinearTriplet, PixelsInFourLanesGiveTheBytesOfOneAtATime) {
+  // Nodes well outside 0..255, on the rounding's edges, and not numbers.
+  TInterpLinearTriplet g;
+  g.SetSize(5, 9, 17);
+  const float specials[] = {0.5f, 0.50001f, 254.5f, 255.0f, 255.5f, -0.0f, 1e9f, -1e9f,
+                            std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+  std::uint32_t x = 3;
+  for (std::size_t i = 0; i < g.Nodes.size(); ++i) {
+    auto next = [&] { return float(int((x = x * 1664525u + 1013904223u) >> 22) - 300) / 2.5f; };
+    g.Nodes[i] = {next(), next(), next()};
+    if (i % 41 == 0) g.Nodes[i].Y = specials[(i / 41) % std::size(specials)];
+  }
+  std::vector<std::uint32_t> pixels;
+  for (std::uint32_t v = 0; v < (1u << 24); v += 37) pixels.push_back(v | (v * 2654435761u & 0xFF000000u));
+  std::vector<std::uint32_t> expected(pixels.size());
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    const std::uint32_t v = pixels[i];
+    TSingleTriplet o;
+    g.Interpolate(std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), o);
+    expected[i] = (v & 0xFF000000u) | (std::uint32_t{ClampToByte(o.X)} << 16) | (std::uint32_t{ClampToByte(o.Y)} << 8) |
+                  ClampToByte(o.Z);
+  }
+  g.InterpolatePixels(pixels.data(), pixels.size());
+  EXPECT_EQ(pixels, expected);
 }

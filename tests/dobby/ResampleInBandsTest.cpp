@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 TEST(ResampleInBands, BandCountDoesNotChangeThePicture) {
@@ -49,4 +50,31 @@ TEST(ResampleInBands, DraftAveragesWhenReducing) {
   int g = int((out.At(1, 1) >> 8) & 0xFF);
   EXPECT_GT(g, 100);
   EXPECT_LT(g, 160);
+}
+
+// Rows said alike by a key, and a background in place of a filled
+// destination, give the pixels of the plain stretch, on one worker or many
+// (a picture large enough for the work to be shared).
+TEST(ResampleInBands, KeyedRowsAndBackgroundGiveThePlainStretch) {
+  std::mt19937 random(11);
+  TDesignPixels source;
+  source.Resize(613, 7, 0);
+  for (auto& p : source.Pixels) p = random();
+  // Source row y shows row y % 7: 301 rows of seven kinds.
+  const int rows = 301;
+  auto row = [&](int y, std::uint32_t* out) { std::copy_n(&source.Pixels[std::size_t(y % 7) * 613], 613, out); };
+  auto kind = [](int y) { return std::int64_t(y % 7); };
+  const int width = 2048, height = 2049;
+  for (bool draft : {true, false}) {
+    TDesignPixels plain;
+    plain.Resize(width + 9, height + 4, 0xFF336699u);
+    ResampleInBands(613, rows, row, plain, 5, 3, width, height, 1, draft);
+    for (int bands : {1, 8}) {
+      TDesignPixels keyed;
+      keyed.Resize(width + 9, height + 4, 0x12345678u);
+      keyed.Reshape(width + 9, height + 4);
+      ResampleInBands(613, rows, row, keyed, 5, 3, width, height, bands, draft, kind, 0xFF336699u);
+      ASSERT_EQ(plain.Pixels, keyed.Pixels) << "draft " << draft << " bands " << bands;
+    }
+  }
 }

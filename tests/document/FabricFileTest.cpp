@@ -259,6 +259,30 @@ TEST_F(FabricFile, ReadsAJacquardFileWithItsDesignParts) {
   EXPECT_EQ(d.SelvedgeWeaveSequence[3], 2);
 }
 
+TEST_F(FabricFile, FabricsOpenedInTurnEachHoldTheirOwnCard) {
+  // Each open reads its card into the rows of a fabric opened before: a
+  // wider or longer old card must leave nothing behind.
+  fixture::TFabric f;
+  f.Jacquard = true;
+  const std::string a = Put("a.zqf", fixture::Build(f, 32));
+  ASSERT_TRUE(dm_->LoadFabricFile(a));
+  const TMatrix cardA = dm_->Doc().WeaveMatrix;
+  auto& d = dm_->Doc();
+  d.PegPlanPicks = 6;
+  d.DraftingRepeat = 3;
+  ResizeMatrix(d.WeaveMatrix, 6, 3);
+  for (int p = 0; p < 6; ++p)
+    for (int e = 0; e < 3; ++e) d.WeaveMatrix[std::size_t(p)][std::size_t(e)] = (p + e) % 3 == 0 ? 0 : 1;
+  const TMatrix cardB = d.WeaveMatrix;
+  const std::string b = (folder_ / "b.zqf").string();
+  ASSERT_TRUE(dm_->SaveFabricFile(b));
+  for (int round = 0; round < 2; ++round)
+    for (const auto& [file, card] : {std::pair{a, cardA}, std::pair{b, cardB}}) {
+      ASSERT_TRUE(dm_->LoadFabricFile(file));
+      EXPECT_EQ(dm_->Doc().WeaveMatrix, card) << file << " round " << round;
+    }
+}
+
 TEST_F(FabricFile, ReadsTheTowelBlockOfAJacquardFabric) {
   fixture::TFabric f;
   f.Jacquard = true;

@@ -6,6 +6,7 @@
 
 #include "FabricFileBytes.h"
 #include "document/DM.h"
+#include "document/formats/CardPart.h"
 #include "document/formats/MecPart.h"
 #include "imaging/DibImage.h"
 #include "imaging/ZDataBitMap.h"
@@ -284,6 +285,22 @@ TEST_F(JacquardParts, TwoByTwoCardIsAFourByteBody) {
   d.PegPlanPicks = 1;
   TBinaryReader r2(part);
   EXPECT_THROW(dm_->ReadCompressedWeaveMatrix(r2), EStreamError);
+}
+
+TEST(CardPart, CardReadIntoAnOldCardsRowsIsExactlyTheCard) {
+  const TMatrix card = {{0, 1, 1, 0}, {1, 0, 0, 1}, {1, 1, 0, 0}};
+  TBinaryWriter w;
+  WriteCompressedWeaveMatrix(w, card, 3, 4);
+  // Old cards wider, narrower, longer and shorter than the new one.
+  const TMatrix olds[] = {{}, TMatrix(5, std::vector<std::uint8_t>(9, 7)), {{7, 7}}, TMatrix(3), TMatrix(2, std::vector<std::uint8_t>(400, 7))};
+  for (const TMatrix& old : olds) {
+    TBinaryReader r(w.Bytes());
+    EXPECT_EQ(ReadCompressedWeaveMatrix(r, 3, 4, {}, old), card) << old.size();
+    EXPECT_TRUE(r.AtEnd());
+  }
+  // A part that holds fewer points than the card says is refused, whatever rows it was read into.
+  TBinaryReader shortPart(w.Bytes());
+  EXPECT_THROW(ReadCompressedWeaveMatrix(shortPart, 4, 4, {}, TMatrix(5, std::vector<std::uint8_t>(9, 7))), EStreamError);
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "platform/BinaryStream.h"
 #include "platform/Extended.h"
@@ -166,6 +168,67 @@ TEST(BinaryStream, InflatingStopsAtItsBoundAndRefusesBoundsPastTheCeiling) {
   TBinaryReader r(small);
   EXPECT_THROW(r.ReadCompressedPart(MaxInflatedPartBytes + 1), EStreamError);
   EXPECT_EQ(r.Position(), 0u);
+}
+
+TEST(BinaryStream, PartInflatedInPiecesHasTheBytesAndRefusalsOfTheWhole) {
+  TBytes payload(300000);
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>((i * i) >> 7);
+  TBinaryWriter w;
+  w.WriteCompressedPart(payload);
+  w.WriteU8(0x5A);
+  TBinaryReader r(w.Bytes());
+  TBytes got;
+  std::size_t pieces = 0;
+  EXPECT_EQ(r.ReadCompressedPart(MaxInflatedPartBytes, [&](std::span<const std::uint8_t> p) {
+    got.insert(got.end(), p.begin(), p.end());
+    ++pieces;
+  }), payload.size());
+  EXPECT_EQ(got, payload);
+  EXPECT_GT(pieces, 1u);
+  EXPECT_EQ(r.ReadU8(), 0x5A);
+
+  struct {
+    std::uint64_t inflated, bound;
+    bool ok;
+  } cases[] = {{0, 16, true}, {1000, 1000, true}, {1001, 1000, false}, {(1 << 20) + 1, 1 << 20, false},
+               {1 << 20, 1 << 20, true}, {64u << 20, 3u << 20, false}};
+  for (const auto& c : cases) {
+    const TBytes part = fixture::CompressedPart(fixture::ZlibBomb(c.inflated));
+    TBinaryReader rb(part);
+    std::uint64_t handed = 0;
+    auto sink = [&](std::span<const std::uint8_t> p) { handed += p.size(); };
+    if (c.ok) {
+      EXPECT_EQ(rb.ReadCompressedPart(std::size_t(c.bound), sink), c.inflated);
+    } else {
+      EXPECT_THROW(rb.ReadCompressedPart(std::size_t(c.bound), sink), EStreamError) << c.inflated << " " << c.bound;
+    }
+    EXPECT_LE(handed, c.bound);  // the sink never gets what lies past the bound
+  }
+  TBytes damaged = w.Bytes();
+  damaged[10] ^= 0xFF;
+  damaged[11] ^= 0xFF;
+  TBinaryReader rd(damaged);
+  EXPECT_THROW(rd.ReadCompressedPart(MaxInflatedPartBytes, [](std::span<const std::uint8_t>) {}), EStreamError);
+}
+
+TEST(BinaryStream, PartWrittenInPiecesHasTheBytesOfThePartWrittenWhole) {
+  // Card-like rows that repeat, and bytes that do not.
+  TBytes rows(480 * 700), noise(200000);
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = ((i % 480) + (i / 480)) % 5 < 2 ? 0 : 1;
+  std::uint32_t x = 7;
+  for (auto& b : noise) b = static_cast<std::uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+  for (const TBytes* input : {&rows, &noise})
+    for (std::size_t piece : {std::size_t(1), std::size_t(480), std::size_t(70000)}) {
+      TBinaryWriter whole, pieces;
+      whole.WriteU8(3);
+      whole.WriteCompressedPart(*input, 1);
+      pieces.WriteU8(3);
+      TCompressedPartWriter part(pieces, 1);
+      for (std::size_t at = 0; at < input->size(); at += piece)
+        part.Add(std::span(*input).subspan(at, std::min(piece, input->size() - at)));
+      part.Finish();
+      EXPECT_EQ(pieces.Bytes(), whole.Bytes()) << piece;
+    }
 }
 
 TEST(BinaryStream, InflatedPrefixIsTheHeadOnly) {

@@ -1,6 +1,8 @@
 #include "document/formats/CardPart.h"
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "platform/BinaryStream.h"
 
@@ -33,10 +35,23 @@ TMatrix TakeRows(std::span<const std::uint8_t> bytes, std::int32_t picks, std::i
 
 void WriteCompressedWeaveMatrix(TBinaryWriter& w, const TMatrix& card, std::int32_t picks, std::int32_t ends,
                                 const TRowProgress& progress) {
-  TBinaryWriter body;
-  body.Bytes().reserve(std::size_t(std::max(picks, 0)) * std::size_t(std::max(ends, 0)));
-  PutRows(body, card, picks, ends, progress);
-  w.WriteCompressedPart(body.Bytes(), 1);
+  // Rows go to zlib as they stand: the card is never copied whole.
+  TCompressedPartWriter part(w, 1);
+  const std::size_t n = static_cast<std::size_t>(std::max(ends, 0));
+  std::vector<std::uint8_t> padded;
+  for (std::int32_t p = 0; p < picks; ++p) {
+    const std::vector<std::uint8_t>* src = std::size_t(p) < card.size() ? &card[std::size_t(p)] : nullptr;
+    if (src && src->size() >= n) {
+      part.Add({src->data(), n});
+    } else {
+      // A short or missing row is filled out with unraised points.
+      padded.assign(n, 1);
+      if (src) std::memcpy(padded.data(), src->data(), src->size());
+      part.Add(padded);
+    }
+    if (progress) progress(p, picks);
+  }
+  part.Finish();
 }
 
 void WriteWeaveMatrixBytes(TBinaryWriter& w, const TMatrix& card, std::int32_t picks, std::int32_t ends,
@@ -44,13 +59,40 @@ void WriteWeaveMatrixBytes(TBinaryWriter& w, const TMatrix& card, std::int32_t p
   PutRows(w, card, picks, ends, progress);
 }
 
-TMatrix ReadCompressedWeaveMatrix(TBinaryReader& r, std::int32_t picks, std::int32_t ends, const TRowProgress& progress) {
+TMatrix ReadCompressedWeaveMatrix(TBinaryReader& r, std::int32_t picks, std::int32_t ends, const TRowProgress& progress,
+                                  TMatrix storage) {
   const std::uint64_t start = r.Position();
   const std::size_t expected = std::size_t(picks) * std::size_t(ends);
+  // Inflated straight into the rows, a small buffer at a time.
+  TMatrix card = std::move(storage);
+  card.resize(static_cast<std::size_t>(std::max(picks, 0)));
+  for (auto& row : card) row.clear();
+  const std::size_t n = static_cast<std::size_t>(std::max(ends, 0));
+  std::size_t row = 0;
+  auto sink = [&](std::span<const std::uint8_t> piece) {
+    while (!piece.empty() && row < card.size()) {
+      std::vector<std::uint8_t>& dst = card[row];
+      if (dst.empty()) {
+        // An old row far wider than this card's would hold memory the card does not use.
+        if (dst.capacity() > 2 * n) std::vector<std::uint8_t>().swap(dst);
+        dst.reserve(n);
+      }
+      const std::size_t take = std::min(piece.size(), n - dst.size());
+      dst.insert(dst.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(take));
+      piece = piece.subspan(take);
+      if (dst.size() == n) {
+        if (progress) progress(std::int32_t(row), picks);
+        ++row;
+      }
+    }
+  };
   // One byte past the card tells a part that inflates to more than it should.
-  TBytes body = r.ReadCompressedPart(expected + 1);
-  if (body.size() != expected) throw EStreamError("card part of the wrong size", start);
-  return TakeRows(body, picks, ends, progress);
+  const std::size_t inflated = n == 0 ? r.ReadCompressedPart(expected + 1).size() : r.ReadCompressedPart(expected + 1, sink);
+  if (inflated != expected) throw EStreamError("card part of the wrong size", start);
+  if (n == 0)
+    for (std::int32_t p = 0; p < picks; ++p)
+      if (progress) progress(p, picks);
+  return card;
 }
 
 TMatrix ReadWeaveMatrixBytes(TBinaryReader& r, std::int32_t picks, std::int32_t ends, const TRowProgress& progress) {

@@ -18,7 +18,9 @@ void WriteCompressedWeaveMatrix(TBinaryWriter& w, const TMatrix& card, std::int3
                                 const TRowProgress& progress = {});
 void WriteWeaveMatrixBytes(TBinaryWriter& w, const TMatrix& card, std::int32_t picks, std::int32_t ends,
                            const TRowProgress& progress = {});
-// Both refuse a part that does not hold exactly picks x ends points.
+// Both refuse a part that does not hold exactly picks x ends points. The
+// rows of storage (an old card) are filled again where they are: their
+// memory is used as it stands.
 TMatrix ReadCompressedWeaveMatrix(TBinaryReader& r, std::int32_t picks, std::int32_t ends,
-                                  const TRowProgress& progress = {});
+                                  const TRowProgress& progress = {}, TMatrix storage = {});
 TMatrix ReadWeaveMatrixBytes(TBinaryReader& r, std::int32_t picks, std::int32_t ends, const TRowProgress& progress = {});

@@ -296,7 +296,7 @@ void TFabricFileReader::ReadWeaveAndSequences(TFabricDocument& d, TFabricFileCon
       r_.Seek(start);
       if (packed < 0 || points > std::uint64_t(packed) * 1100 + 4096 || points > (std::uint64_t(1) << 31))
         r_.Fail("card larger than its part");
-      d.WeaveMatrix = ReadCompressedWeaveMatrix(r_, d.PegPlanPicks, d.DraftingRepeat);
+      d.WeaveMatrix = ReadCompressedWeaveMatrix(r_, d.PegPlanPicks, d.DraftingRepeat, {}, std::move(c.CardRows));
     } else {
       if (points > r_.Remaining()) r_.Fail("card runs past the end");
       d.WeaveMatrix = ReadWeaveMatrixBytes(r_, d.PegPlanPicks, d.DraftingRepeat);

@@ -47,6 +47,8 @@ struct TFabricFileContent {
   // The document read into: one with the start-up values, given by the
   // caller or made by the reader.
   std::unique_ptr<TFabricDocument> Doc;
+  // Rows of an old card, given by the caller: a card read is put in their memory.
+  TMatrix CardRows;
   TFabricOptions Options;  // set by the caller to the current ones: a read keeps the pressure settings
   std::shared_ptr<TDibImage> Thumbnail;
   std::shared_ptr<TDibImage> Preview;

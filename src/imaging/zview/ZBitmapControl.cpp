@@ -346,7 +346,14 @@ TRenderResult TZBitmapControl::RenderBitmap(TZDataBitMap* map, const TRect& clip
     return res;
   }
 
-  izc_.FillBackground(&target, area);
+  // An opaque picture drawn one to one over the whole area leaves nothing of
+  // the background to see: the fill would only be written over.
+  const int type = map->DataType();
+  const bool covered = sx == 1.0 && sy == 1.0 && !alwaysResample_ && TransparencyModeNumber(*map, &transparency_) == 0 &&
+                       type != dtFloat10 && type != dtFloat11 && type != dtNone &&
+                       area.Left - left - res.MarginX >= 0 && area.Top - top - res.MarginY >= 0 &&
+                       area.Right - left - res.MarginX <= map->LastColumn() && area.Bottom - top - res.MarginY <= map->LastRow();
+  if (!covered) izc_.FillBackground(&target, area);
   if (!IsEmpty(res.SrcRect))
     ResampleDataBitmap(map, &target, -(left + res.MarginX), -(top + res.MarginY), &cache_, alwaysResample_,
                        &transparency_, zoomFilter_, res.SrcRect, sx, sy);

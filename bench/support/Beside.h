@@ -1,0 +1,45 @@
+// Ours and its reference timed in turns, one of each per iteration, so that
+// both meet the same load of a shared machine; the ratio reported is the
+// median of the per-iteration ratios.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+inline double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+template <class F>
+double TimeMs(F&& f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Needs UseManualTime(): the iteration time is ours alone.
+template <class Ours, class Reference>
+void RunBeside(benchmark::State& state, const std::string& referenceName, Ours&& ours, Reference&& reference) {
+  std::vector<double> a, b, r;
+  for (auto _ : state) {
+    const double x = TimeMs(ours), y = TimeMs(reference);
+    state.SetIterationTime(x / 1000);
+    a.push_back(x);
+    b.push_back(y);
+    r.push_back(y > 0 ? x / y : 0);
+  }
+  state.counters["ours_ms"] = Median(a);
+  state.counters[referenceName + "_ms"] = Median(b);
+  state.counters["ratio"] = Median(r);
+}
+
+}  // namespace bench
