@@ -34,6 +34,7 @@
 #include "jacquard/WeaveCells.h"
 #include "jacquard/WeavePicture.h"
 #include "jacquard/ui/FlipWeaveF.h"
+#include "jacquard/ui/JacquardFShared.h"
 #include "jacquard/ui/PointPaperDialogsF.h"
 #include "jacquard/ui/SelvedgeGrid.h"
 #include "jacquard/ui/WeaveTileList.h"
@@ -44,30 +45,12 @@
 
 QPointer<TJacquardFrom> JacquardForm;
 
+using namespace jacquardform;
+
 namespace {
 
 constexpr int JfPaletteCell = 28;
-constexpr QRgb JfGridNavy = ArgbGridNavy;
-constexpr QRgb JfRed = 0xFFFF0000;
 const QColor JfUseGrey(64, 64, 64, 80);
-
-bool JfHolds(const std::shared_ptr<TZDataBitMap>& m) { return m && m->Width() > 0 && m->Height() > 0; }
-
-TArgbRows JfRows(QImage& img) {
-  TArgbRows r;
-  if (img.isNull()) return r;
-  r.Bits = reinterpret_cast<std::uint32_t*>(img.bits());
-  r.Stride = img.bytesPerLine() / 4;
-  r.Width = img.width();
-  r.Height = img.height();
-  return r;
-}
-
-int JfComboItem(const char* name) {
-  if (!MainForm || !MainForm->Ribbon()) return 0;
-  auto* combo = qobject_cast<QComboBox*>(MainForm->Ribbon()->Control(name));
-  return combo ? std::max(0, combo->currentIndex()) : 0;
-}
 
 }  // namespace
 
@@ -171,9 +154,9 @@ TJacquardFrom::TJacquardFrom(TDM& dm, TJacquardDesign* design, QWidget* parent)
   for (auto name : {"ActShowLisage", "Actshowfinalweave", "ActShowMEC"}) MainWindowHooks().SetActionChecked(name, true);
   dm_.AttachObserver(this);
   const TFabricDocument& d = dm_.Doc();
-  colorWindow_->setVisible(JfHolds(d.DesignImage) && d.DesignImage->PixelFormat() == pf8bit &&
+  colorWindow_->setVisible(HoldsPicture(d.DesignImage) && d.DesignImage->PixelFormat() == pf8bit &&
                            !d.DesignImage->Palette().empty());
-  if (JfHolds(d.DesignImage))
+  if (HoldsPicture(d.DesignImage))
     sizeLabel_->setText(QString("%1 X %2").arg(d.DesignImage->Width()).arg(d.DesignImage->Height()));
   static const char* const kinds[] = {"ActDamasse", "ActComplexe", "ActShaded", "Actphoto", "ActColorshade"};
   if (d.JacquardFabricKind >= 0 && d.JacquardFabricKind <= 4)
@@ -182,7 +165,7 @@ TJacquardFrom::TJacquardFrom(TDM& dm, TJacquardDesign* design, QWidget* parent)
   UpdateActions();
   BuildLisageGrid();
   RefreshSelvedgeThumbnails();
-  if (JfHolds(d.FinalWeaveMap)) LayoutCartonViews();
+  if (HoldsPicture(d.FinalWeaveMap)) LayoutCartonViews();
   UpdateCardActions();
 }
 
@@ -281,7 +264,7 @@ void TJacquardFrom::BuildMiddlePanel() {
   connect(lock_, &QAction::toggled, this, [this] { UpdateActions(); });
   connect(insertBand_, &QAction::triggered, this, [this] {
     const TFabricDocument& d = dm_.Doc();
-    if (!JfHolds(d.DesignImage) || d.DesignImage->PixelFormat() != pf8bit) return;
+    if (!HoldsPicture(d.DesignImage) || d.DesignImage->PixelFormat() != pf8bit) return;
     BandInsertMaxRow = d.DesignImage->Height();
     BandInsertMaxColumn = d.DesignImage->Width();
     TInsertMECForm dialog(d.DesignColourCount, this);
@@ -289,7 +272,7 @@ void TJacquardFrom::BuildMiddlePanel() {
   });
   connect(removeWeft_, &QAction::triggered, this, [this] {
     const TFabricDocument& d = dm_.Doc();
-    if (!JfHolds(d.DesignPickStrip) || !design_) return;
+    if (!HoldsPicture(d.DesignPickStrip) || !design_) return;
     TRemoveitemFromMECForm dialog(WeftRemovalItems(design_->GetLatCodeCount() + 1, d.ColourLetters),
                                   d.DesignPickStrip->Height(), this);
     if (dialog.exec() != QDialog::Accepted) return;
@@ -414,7 +397,7 @@ void TJacquardFrom::ConnectDesignViews() {
   zmec_->OnImageDragOver = [this](TDrawDown*, const QMimeData* data, int, int, bool& accept) {
     const TFabricDocument& d = dm_.Doc();
     const int kind = d.JacquardFabricKind;
-    accept = data && data->hasFormat(WeaveMimeType) && (kind == 2 || kind == 3 || JfHolds(d.DesignImage));
+    accept = data && data->hasFormat(WeaveMimeType) && (kind == 2 || kind == 3 || HoldsPicture(d.DesignImage));
   };
   zmec_->OnImageDragDrop = [this](TDrawDown*, const QMimeData* data, int x, int y) {
     std::string name;
@@ -470,16 +453,16 @@ void TJacquardFrom::UpdateActions() {
   point_->setEnabled(unlocked);
   pipette_->setEnabled(unlocked);
   const TFabricDocument& d = dm_.Doc();
-  globalView_->setEnabled(JfHolds(d.DesignImage));
-  removeWeft_->setEnabled(JfHolds(d.DesignPickStrip));
+  globalView_->setEnabled(HoldsPicture(d.DesignImage));
+  removeWeft_->setEnabled(HoldsPicture(d.DesignPickStrip));
 }
 
 bool TJacquardFrom::ShowWarpUse() const {
-  return MainWindowHooks().ActionChecked("ActShowColorUsedInWarp") && JfHolds(dm_.Doc().WarpColourUsageMap);
+  return MainWindowHooks().ActionChecked("ActShowColorUsedInWarp") && HoldsPicture(dm_.Doc().WarpColourUsageMap);
 }
 
 bool TJacquardFrom::ShowWeftUse() const {
-  return MainWindowHooks().ActionChecked("ActShowColorUsedInWeft") && JfHolds(dm_.Doc().WeftColourUsageMap);
+  return MainWindowHooks().ActionChecked("ActShowColorUsedInWeft") && HoldsPicture(dm_.Doc().WeftColourUsageMap);
 }
 
 TLattageInput TJacquardFrom::LattageInput() const {
@@ -493,9 +476,9 @@ TLattageInput TJacquardFrom::LattageInput() const {
     in.PickClasses = d.DesignPickPatternNumbers;
     in.EndClasses = d.DesignEndPatternNumbers;
   }
-  in.DensityItem = JfComboItem("MECDensiteCB");
-  in.SelvedgeItem = JfComboItem("MECLisiereCB");
-  in.HeightItem = JfComboItem("MECHauteurCB");
+  in.DensityItem = RibbonComboIndex("MECDensiteCB");
+  in.SelvedgeItem = RibbonComboIndex("MECLisiereCB");
+  in.HeightItem = RibbonComboIndex("MECHauteurCB");
   return in;
 }
 
@@ -515,7 +498,7 @@ void TJacquardFrom::WeftPress(Qt::MouseButton b, Qt::KeyboardModifiers m, int x,
     ShowRefusal(refused);
   }
   // The pile flags are drawn over the strip: a repaint shows them.
-  if (alt && JfHolds(dm_.Doc().TowelLayerImage) && !keyC_) weft_->Changed();
+  if (alt && HoldsPicture(dm_.Doc().TowelLayerImage) && !keyC_) weft_->Changed();
   else DrawWeftPatternView();
 }
 
@@ -528,7 +511,7 @@ void TJacquardFrom::InsertBand() {
   if (!refused.empty()) return;
   dm_.SetModified(true);
   LayoutViews();
-  if (JfHolds(d.DesignImage))
+  if (HoldsPicture(d.DesignImage))
     sizeLabel_->setText(QString("%1 X %2").arg(d.DesignImage->Width()).arg(d.DesignImage->Height()));
 }
 
@@ -545,7 +528,7 @@ bool TJacquardFrom::DropWeave(int x, int y, const std::string& name, const std::
   const int kind = d.JacquardFabricKind;
   int colour = 0;
   if (kind != 2 && kind != 3) {
-    if (!JfHolds(d.DesignImage) || d.DesignImage->PixelFormat() != pf8bit) return false;
+    if (!HoldsPicture(d.DesignImage) || d.DesignImage->PixelFormat() != pf8bit) return false;
     const TZDataBitMap& img = *d.DesignImage;
     if (x < 0 || y < 0 || x >= img.Width() || y >= img.Height()) return false;
     colour = img.GetByte(x, img.Height() - 1 - y);
@@ -585,11 +568,11 @@ void TJacquardFrom::keyReleaseEvent(QKeyEvent* e) {
 void TJacquardFrom::LayoutViews() {
   if (closing_) return;
   TFabricDocument& d = dm_.Doc();
-  const bool has = JfHolds(d.DesignImage);
+  const bool has = HoldsPicture(d.DesignImage);
   // A picture design without patterns gets new ones, several yarns first.
-  if (has && d.DesignImage->PixelFormat() != pf8bit && (!JfHolds(d.DesignPickStrip) || !JfHolds(d.DesignEndStrip))) {
+  if (has && d.DesignImage->PixelFormat() != pf8bit && (!HoldsPicture(d.DesignPickStrip) || !HoldsPicture(d.DesignEndStrip))) {
     InitDesignStripsMultiColour(dm_);
-    if (!JfHolds(d.DesignPickStrip) || !JfHolds(d.DesignEndStrip)) InitDesignStripsSingleColour(dm_);
+    if (!HoldsPicture(d.DesignPickStrip) || !HoldsPicture(d.DesignEndStrip)) InitDesignStripsSingleColour(dm_);
   }
   TPointPaperLayoutIn in;
   in.Zoom = designZoom_;
@@ -645,8 +628,8 @@ void TJacquardFrom::DrawDesignView() {
   QImage& bmp = zmec_->Bitmap();
   if (bmp.isNull()) return;
   const int x0 = warp_->Position(), line0 = weft_->Position();
-  PaintDesignCells(d, x0, line0, JfRows(bmp));
-  if (JfHolds(d.DesignImage)) {
+  PaintDesignCells(d, x0, line0, ArgbRowsOf(bmp));
+  if (HoldsPicture(d.DesignImage)) {
     const int y1 = d.DesignImage->Height() - (line0 + bmp.height());
     zmec_->SetViewRect(TCellRect{x0, y1, x0 + bmp.width(), y1 + bmp.height()});
     if (globalPanel_->isVisible()) zGlobal_->UpdateRect(false);
@@ -658,7 +641,7 @@ void TJacquardFrom::DrawWarpPatternView() {
   if (closing_) return;
   QImage& bmp = warp_->Bitmap();
   if (bmp.isNull()) return;
-  PaintWarpPatternCells(dm_.Doc(), warp_->Position(), ShowWarpUse(), JfRows(bmp));
+  PaintWarpPatternCells(dm_.Doc(), warp_->Position(), ShowWarpUse(), ArgbRowsOf(bmp));
   warp_->Changed();
 }
 
@@ -666,7 +649,7 @@ void TJacquardFrom::DrawWeftPatternView() {
   if (closing_) return;
   QImage& bmp = weft_->Bitmap();
   if (bmp.isNull()) return;
-  PaintWeftPatternCells(dm_.Doc(), weft_->Position(), ShowWeftUse(), JfRows(bmp));
+  PaintWeftPatternCells(dm_.Doc(), weft_->Position(), ShowWeftUse(), ArgbRowsOf(bmp));
   weft_->Changed();
 }
 
@@ -674,7 +657,7 @@ void TJacquardFrom::BuildPalette() {
   palette_->Colours.clear();
   const TFabricDocument& d = dm_.Doc();
   const bool shade = d.JacquardFabricKind == 4;
-  if (JfHolds(d.DesignImage) && d.DesignColourCount > 0 && (!shade || !d.SeparationPalette.empty())) {
+  if (HoldsPicture(d.DesignImage) && d.DesignColourCount > 0 && (!shade || !d.SeparationPalette.empty())) {
     const TPalArray& pal = d.DesignImage->Palette();
     for (int i = 0; i < std::min(d.DesignColourCount, 256); ++i) {
       QRgb c = pal.empty() ? qRgb(i, i, i) : PaletteArgb(pal, i);
@@ -702,7 +685,7 @@ bool TJacquardFrom::PaintGridCells(TDrawDown* v, QPainter& p, QImage& cache, boo
   const bool grid = withGrid && s >= 4;
   const QSize size(cells.width() * s + (grid ? 1 : 0), cells.height() * s + (grid ? 1 : 0));
   if (cache.size() != size) cache = QImage(size, QImage::Format_RGB32);
-  MagnifyCells(JfRows(cells), s, grid, JfGridNavy, JfRows(cache));
+  MagnifyCells(ArgbRowsOf(cells), s, grid, ArgbGridNavy, ArgbRowsOf(cache));
   p.drawImage(0, 0, cache);
   return true;
 }
@@ -728,7 +711,7 @@ void TJacquardFrom::PaintWarpOverlay(QPainter& p, int stage) {
   if (stage != 2 || s < 4 || closing_) return;
   const int cols = warp_->Column(), rows = warp_->Row(), w = cols * s;
   const int stripRows = std::min(rows, 10);
-  p.setPen(QColor::fromRgba(JfGridNavy));
+  p.setPen(QColor::fromRgba(ArgbGridNavy));
   for (int y = 0; y <= rows; ++y) p.drawLine(0, y * s, w, y * s);
   for (int x = 0; x <= cols; ++x) p.drawLine(x * s, 0, x * s, stripRows * s);
   if (rows > stripRows) {
@@ -745,7 +728,7 @@ void TJacquardFrom::PaintWeftOverlay(QPainter& p, int stage) {
   const bool towel = d.TowelMode;
   const int useColumn = WeftUseColumn(d);
   const bool use = ShowWeftUse() && cols > useColumn;
-  p.setPen(QColor::fromRgba(JfGridNavy));
+  p.setPen(QColor::fromRgba(ArgbGridNavy));
   for (int y = 0; y <= rows; ++y) {
     p.drawLine(0, y * sc, 12 * sc, y * sc);
     if (towel) p.drawLine(13 * sc, y * sc, 15 * sc, y * sc);
@@ -758,13 +741,13 @@ void TJacquardFrom::PaintWeftOverlay(QPainter& p, int stage) {
   const int lastStrip = towel ? 15 : 12;
   for (int x = 0; x <= lastStrip; ++x) {
     if (x == 12 && towel) continue;  // the white spacer before the towel columns
-    p.setPen(QColor::fromRgba(x == 10 ? JfRed : JfGridNavy));
+    p.setPen(QColor::fromRgba(x == 10 ? GridLineRed : ArgbGridNavy));
     p.drawLine(x * sc, 0, x * sc, h);
   }
-  if (!JfHolds(d.DesignPickStrip)) return;
+  if (!HoldsPicture(d.DesignPickStrip)) return;
   const TZDataBitMap& s = *d.DesignPickStrip;
   const int inset = sc / 3;
-  const bool towelData = towel && JfHolds(d.TowelLayerImage) && d.TowelLayerImage->Width() >= 2;
+  const bool towelData = towel && HoldsPicture(d.TowelLayerImage) && d.TowelLayerImage->Width() >= 2;
   const QImage& cells = weft_->Bitmap();
   for (int r = 0; r < rows; ++r) {
     const int line = weft_->Position() + r;
@@ -803,7 +786,7 @@ void TJacquardFrom::PaintWeftOverlay(QPainter& p, int stage) {
 
 void TJacquardFrom::SetOverviewVisible(bool visible) {
   TFabricDocument& d = dm_.Doc();
-  if (visible && JfHolds(d.DesignImage)) {
+  if (visible && HoldsPicture(d.DesignImage)) {
     zGlobal_->SetBitmap(d.DesignImage.get());
     globalPanel_->show();
     zGlobal_->Image().FitToWindow();
@@ -834,7 +817,7 @@ void TJacquardFrom::PointerOverDesign(Qt::KeyboardModifiers m, int x, int y) {
   else if (!lock_->isChecked() && pipette_->isChecked()) cursor = 346;
   zmec_->Image()->setCursor(cursor ? ScreenCursor(cursor) : QCursor());
   const TFabricDocument& d = dm_.Doc();
-  if (!JfHolds(d.DesignImage)) return;
+  if (!HoldsPicture(d.DesignImage)) return;
   const TZDataBitMap& img = *d.DesignImage;
   if (x < 0 || y < 0 || x >= img.Width() || y >= img.Height()) {
     if (statusShown_) SetStatus("");
@@ -848,7 +831,7 @@ void TJacquardFrom::PointerOverDesign(Qt::KeyboardModifiers m, int x, int y) {
 
 void TJacquardFrom::DesignPress(Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
   TFabricDocument& d = dm_.Doc();
-  if (d.JacquardFabricKind == 3 || !JfHolds(d.DesignImage) || lock_->isChecked()) return;
+  if (d.JacquardFabricKind == 3 || !HoldsPicture(d.DesignImage) || lock_->isChecked()) return;
   if (m & (Qt::AltModifier | Qt::ControlModifier)) return;
   TZDataBitMap& img = *d.DesignImage;
   if (img.PixelFormat() != pf8bit || x < 0 || y < 0 || x >= img.Width() || y >= img.Height()) return;
@@ -888,7 +871,7 @@ void TJacquardFrom::DesignRelease(Qt::MouseButton b, Qt::KeyboardModifiers m, in
     CentreDesignViewOn(x, y);
     return;
   }
-  if (!lock_->isChecked() && JfHolds(d.DesignImage) && point_->isChecked() && b == Qt::LeftButton) {
+  if (!lock_->isChecked() && HoldsPicture(d.DesignImage) && point_->isChecked() && b == Qt::LeftButton) {
     if (realTime_->isChecked()) Regenerate();
     if (globalPanel_->isVisible()) zGlobal_->UpdateRect(true);
   }

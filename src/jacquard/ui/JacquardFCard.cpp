@@ -36,59 +36,14 @@
 #include "jacquard/WeaveThumbnail.h"
 #include "jacquard/ui/FlipWeaveF.h"
 #include "jacquard/ui/JacquardF.h"
+#include "jacquard/ui/JacquardFShared.h"
 #include "jacquard/ui/SelvedgeGrid.h"
 #include "jacquard/ui/WeaveTileList.h"
 #include "platform/UserInterface.h"
 #include "shell/ui/MainForm.h"
 #include "shell/ui/Ribbon.h"
 
-namespace {
-
-constexpr QRgb JcNavy = ArgbGridNavy;
-constexpr QRgb JcRed = 0xFFFF0000;
-
-bool JcHolds(const std::shared_ptr<TZDataBitMap>& m) { return m && m->Width() > 0 && m->Height() > 0; }
-
-TArgbRows JcRows(QImage& img) {
-  TArgbRows r;
-  if (img.isNull()) return r;
-  r.Bits = reinterpret_cast<std::uint32_t*>(img.bits());
-  r.Stride = img.bytesPerLine() / 4;
-  r.Width = img.width();
-  r.Height = img.height();
-  return r;
-}
-
-int JcComboItem(const char* name) {
-  if (!MainForm || !MainForm->Ribbon()) return 0;
-  auto* combo = qobject_cast<QComboBox*>(MainForm->Ribbon()->Control(name));
-  return combo ? std::max(0, combo->currentIndex()) : 0;
-}
-
-QImage JcThumbnailImage(const TWeaveThumbnail& t) {
-  if (t.Empty()) return {};
-  QImage img(t.Width, t.Height, QImage::Format_RGB32);
-  for (int y = 0; y < t.Height; ++y)
-    std::copy_n(t.Pixels.data() + std::size_t(y) * std::size_t(t.Width), t.Width, reinterpret_cast<QRgb*>(img.scanLine(y)));
-  return img;
-}
-
-// Closing a dock unchecks the action that shows it.
-class TJcDockCloseWatch : public QObject {
-public:
-  TJcDockCloseWatch(QDockWidget* dock, std::function<void()> closed) : QObject(dock), closed_(std::move(closed)) {
-    dock->installEventFilter(this);
-  }
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Close && closed_) closed_();
-    return false;
-  }
-
-private:
-  std::function<void()> closed_;
-};
-
-}  // namespace
+using namespace jacquardform;
 
 void TJacquardFrom::BuildRightPanel() {
   auto* outer = new QVBoxLayout(panelRight_);
@@ -180,7 +135,7 @@ void TJacquardFrom::BuildRightPanel() {
   panelArmure_->installEventFilter(this);
   finalWeaveTB_->setWidget(content);
   rightDocks_->addDockWidget(Qt::RightDockWidgetArea, finalWeaveTB_);
-  new TJcDockCloseWatch(finalWeaveTB_, [] { MainWindowHooks().SetActionChecked("Actshowfinalweave", false); });
+  new TDockCloseWatch(finalWeaveTB_, [] { MainWindowHooks().SetActionChecked("Actshowfinalweave", false); });
 
   connect(cardZoomBar_, &QSlider::valueChanged, this, [this](int v) {
     cartonZoom_ = v;
@@ -219,7 +174,7 @@ void TJacquardFrom::BuildWeaveOverview() {
 
 void TJacquardFrom::SetWeaveOverviewVisible(bool visible) {
   TFabricDocument& d = dm_.Doc();
-  if (visible && JcHolds(d.FinalWeaveMap)) {
+  if (visible && HoldsPicture(d.FinalWeaveMap)) {
     zGlobalWeave_->SetBitmap(d.FinalWeaveMap.get());
     weaveGlobalPanel_->show();
     zGlobalWeave_->Image().FitToWindow();
@@ -289,7 +244,7 @@ void TJacquardFrom::ConnectCardViews() {
     else if (moveWeave_->isChecked()) cursor = 264;
     zArmure_->Image()->setCursor(cursor ? ScreenCursor(cursor) : QCursor());
     const auto& card = dm_.Doc().FinalWeaveMap;
-    if (JcHolds(card) && x >= 0 && y >= 0 && x < card->Width() && y < card->Height()) SetStatus(CardStatusText(x, y));
+    if (HoldsPicture(card) && x >= 0 && y >= 0 && x < card->Width() && y < card->Height()) SetStatus(CardStatusText(x, y));
     else if (statusShown_) SetStatus("");
     if ((cardHeld_ == Qt::LeftButton || cardHeld_ == Qt::RightButton) && !moveWeave_->isChecked()) CardPress(cardHeld_, m, x, y);
   };
@@ -301,9 +256,9 @@ void TJacquardFrom::ConnectCardViews() {
     const TFabricDocument& d = dm_.Doc();
     const int kind = d.JacquardFabricKind;
     const auto& card = d.FinalWeaveMap;
-    const bool onCard = JcHolds(card) && x >= 0 && y >= 0 && x < card->Width() && y < card->Height();
+    const bool onCard = HoldsPicture(card) && x >= 0 && y >= 0 && x < card->Width() && y < card->Height();
     accept = data && data->hasFormat(WeaveMimeType) &&
-             (kind == 2 || kind == 3 || (JcHolds(d.FinalDesignPreview) && onCard));
+             (kind == 2 || kind == 3 || (HoldsPicture(d.FinalDesignPreview) && onCard));
   };
   zArmure_->OnImageDragDrop = [this](TDrawDown*, const QMimeData* data, int x, int y) {
     std::string name;
@@ -314,7 +269,8 @@ void TJacquardFrom::ConnectCardViews() {
   auto pickPress = [this](Qt::KeyboardModifiers m, int x, int y) {
     const TStripPress done = PressPickStrip(dm_.Doc(), CardStripInput(), x, y, m & Qt::ControlModifier);
     if (done == TStripPress::None) return;
-    if (done == TStripPress::RegulatorChanged && doubleSelvedges_->isChecked() && JcHolds(dm_.Doc().FinalSelvedgeMap) && design_) {
+    if (done == TStripPress::RegulatorChanged && doubleSelvedges_->isChecked() &&
+        HoldsPicture(dm_.Doc().FinalSelvedgeMap) && design_) {
       design_->GenerateSelvedges();
       DrawSelvedgeView();
     }
@@ -328,7 +284,7 @@ void TJacquardFrom::ConnectCardViews() {
   };
   zCarton_->OnImageMouseMove = [this, pickPress](TDrawDown*, Qt::KeyboardModifiers m, int x, int y, bool, bool) {
     const auto& s = dm_.Doc().FinalWeavePickStrip;
-    if (JcHolds(s) && x >= 0 && y >= 0 && x < std::min(s->Width(), zCarton_->Column()) && y < s->Height())
+    if (HoldsPicture(s) && x >= 0 && y >= 0 && x < std::min(s->Width(), zCarton_->Column()) && y < s->Height())
       SetStatus(PickStripStatusText(dm_.Doc(), x, y));
     else if (statusShown_) SetStatus("");
     // A drag paints as presses, once a cell: the toggles would flicker otherwise.
@@ -350,7 +306,7 @@ void TJacquardFrom::ConnectCardViews() {
   };
   zRentrage_->OnImageMouseMove = [this, endPress](TDrawDown*, Qt::KeyboardModifiers m, int x, int y, bool, bool) {
     const auto& s = dm_.Doc().FinalWeaveEndStrip;
-    if (JcHolds(s) && x >= 0 && x < s->Width()) SetStatus(EndStripStatusText(dm_.Doc(), x));
+    if (HoldsPicture(s) && x >= 0 && x < s->Width()) SetStatus(EndStripStatusText(dm_.Doc(), x));
     else if (statusShown_) SetStatus("");
     if (endHeld_ == Qt::LeftButton) endPress(m, x, y);
   };
@@ -359,7 +315,7 @@ void TJacquardFrom::ConnectCardViews() {
   };
   zLisieres_->OnImageMouseMove = [this](TDrawDown*, Qt::KeyboardModifiers, int x, int y, bool, bool) {
     const auto& s = dm_.Doc().FinalSelvedgeMap;
-    if (JcHolds(s) && x >= 0 && y >= 0 && x < s->Width() && y < s->Height()) SetStatus(CardStatusText(x, y));
+    if (HoldsPicture(s) && x >= 0 && y >= 0 && x < s->Width() && y < s->Height()) SetStatus(CardStatusText(x, y));
     else if (statusShown_) SetStatus("");
   };
   for (TDrawDown* v : {zArmure_, zCarton_, zRentrage_, zLisieres_})
@@ -382,15 +338,15 @@ TCardStripInput TJacquardFrom::CardStripInput() const {
   in.WeftColour = dm_.CurrentWeftColour;
   in.WarpLocks = dm_.WarpColourLocks;
   in.WeftLocks = dm_.WeftColourLocks;
-  in.DensityItem = JcComboItem("MECDensiteCB");
-  in.SelvedgeItem = JcComboItem("MECLisiereCB");
-  in.HeightItem = JcComboItem("MECHauteurCB");
+  in.DensityItem = RibbonComboIndex("MECDensiteCB");
+  in.SelvedgeItem = RibbonComboIndex("MECLisiereCB");
+  in.HeightItem = RibbonComboIndex("MECHauteurCB");
   return in;
 }
 
 void TJacquardFrom::UpdateCardActions() {
   const TFabricDocument& d = dm_.Doc();
-  const bool card = JcHolds(d.FinalWeaveMap);
+  const bool card = HoldsPicture(d.FinalWeaveMap);
   globalWeaveView_->setEnabled(card);
   inColour_->setEnabled(card);
   blend_->setEnabled(card);
@@ -411,13 +367,13 @@ void TJacquardFrom::LayoutCartonViews() {
   if (closing_ || !panelArmure_) return;
   TFabricDocument& d = dm_.Doc();
   UpdateCardActions();
-  if (!JcHolds(d.FinalWeaveEndStrip) || !JcHolds(d.FinalWeaveMap)) {
+  if (!HoldsPicture(d.FinalWeaveEndStrip) || !HoldsPicture(d.FinalWeaveMap)) {
     panelArmure_->hide();
     cardLaidOutEnds_ = cardLaidOutPicks_ = -1;
     return;
   }
   panelArmure_->show();
-  const bool selvedges = design_ && design_->HasSelvedgeWeaves() && JcHolds(d.FinalSelvedgeMap);
+  const bool selvedges = design_ && design_->HasSelvedgeWeaves() && HoldsPicture(d.FinalSelvedgeMap);
   const int s = selvedges ? design_->MaxSelvedgeWeaveWidth() : 0;
   const bool showSelvedges = selvedges && s > 0;
   zLisieres_->setVisible(showSelvedges);
@@ -480,8 +436,9 @@ void TJacquardFrom::RefreshCartonViews() {
   if (closing_ || !panelArmure_) return;
   const TFabricDocument& d = dm_.Doc();
   // A card of another size (or one that just appeared or went) needs its views laid out first.
-  const bool card = JcHolds(d.FinalWeaveMap) && JcHolds(d.FinalWeaveEndStrip);
-  const int s = design_ && design_->HasSelvedgeWeaves() && JcHolds(d.FinalSelvedgeMap) ? design_->MaxSelvedgeWeaveWidth() : 0;
+  const bool card = HoldsPicture(d.FinalWeaveMap) && HoldsPicture(d.FinalWeaveEndStrip);
+  const int s =
+      design_ && design_->HasSelvedgeWeaves() && HoldsPicture(d.FinalSelvedgeMap) ? design_->MaxSelvedgeWeaveWidth() : 0;
   if (card == panelArmure_->isHidden() ||
       (card && (d.FinalWeaveMap->Width() != cardLaidOutEnds_ || d.FinalWeaveMap->Height() != cardLaidOutPicks_ ||
                 s != laidOutSelvedgeWidth_))) {
@@ -499,9 +456,9 @@ void TJacquardFrom::DrawCartonView() {
   if (closing_ || !zArmure_) return;
   const TFabricDocument& d = dm_.Doc();
   QImage& bmp = zArmure_->Bitmap();
-  if (!JcHolds(d.FinalWeaveMap) || bmp.isNull()) return;
+  if (!HoldsPicture(d.FinalWeaveMap) || bmp.isNull()) return;
   const int e0 = zRentrage_->Position(), p0 = zCarton_->Position(), h = d.FinalWeaveMap->Height();
-  PaintCardCells(d, CardLook(), e0, p0, JcRows(bmp));
+  PaintCardCells(d, CardLook(), e0, p0, ArgbRowsOf(bmp));
   zArmure_->SetViewRect(TCellRect{e0, h - p0 - bmp.height(), e0 + bmp.width(), h - p0});
   if (weaveGlobalPanel_->isVisible()) zGlobalWeave_->UpdateRect(false);
   zArmure_->Changed();
@@ -511,16 +468,16 @@ void TJacquardFrom::DrawCartonView() {
 void TJacquardFrom::DrawPickStripView() {
   if (closing_ || !zCarton_) return;
   QImage& bmp = zCarton_->Bitmap();
-  if (!JcHolds(dm_.Doc().FinalWeavePickStrip) || bmp.isNull()) return;
-  PaintPickStripCells(dm_.Doc(), zCarton_->Position(), JcRows(bmp));
+  if (!HoldsPicture(dm_.Doc().FinalWeavePickStrip) || bmp.isNull()) return;
+  PaintPickStripCells(dm_.Doc(), zCarton_->Position(), ArgbRowsOf(bmp));
   zCarton_->Changed();
 }
 
 void TJacquardFrom::DrawEndStripView() {
   if (closing_ || !zRentrage_) return;
   QImage& bmp = zRentrage_->Bitmap();
-  if (!JcHolds(dm_.Doc().FinalWeaveEndStrip) || bmp.isNull()) return;
-  PaintEndStripCells(dm_.Doc(), zRentrage_->Position(), JcRows(bmp));
+  if (!HoldsPicture(dm_.Doc().FinalWeaveEndStrip) || bmp.isNull()) return;
+  PaintEndStripCells(dm_.Doc(), zRentrage_->Position(), ArgbRowsOf(bmp));
   zRentrage_->Changed();
 }
 
@@ -528,9 +485,9 @@ void TJacquardFrom::DrawSelvedgeView() {
   if (closing_ || !zLisieres_) return;
   const TFabricDocument& d = dm_.Doc();
   QImage& bmp = zLisieres_->Bitmap();
-  if (!JcHolds(d.FinalSelvedgeMap) || bmp.isNull()) return;
+  if (!HoldsPicture(d.FinalSelvedgeMap) || bmp.isNull()) return;
   const int p0 = zCarton_->Position(), h = d.FinalSelvedgeMap->Height();
-  PaintSelvedgeCells(d, p0, JcRows(bmp));
+  PaintSelvedgeCells(d, p0, ArgbRowsOf(bmp));
   zLisieres_->SetViewRect(TCellRect{0, h - p0 - bmp.height(), bmp.width(), h - p0});
   zLisieres_->Changed();
 }
@@ -550,7 +507,7 @@ void TJacquardFrom::PaintPickStripGrid(QPainter& p, int stage) {
   const int s = zCarton_->Scale();
   if (stage != 2 || s <= 3 || closing_) return;
   const int rows = zCarton_->Row(), cols = zCarton_->Column(), h = rows * s;
-  p.setPen(QColor::fromRgba(JcNavy));
+  p.setPen(QColor::fromRgba(ArgbGridNavy));
   for (int x = 0; x <= cols; ++x)
     if (x != 1) p.drawLine(x * s, 0, x * s, h);
   // Pick lines only over the code columns; the spacer columns stay open.
@@ -559,7 +516,7 @@ void TJacquardFrom::PaintPickStripGrid(QPainter& p, int stage) {
     for (int c : {9, 11, 13}) spans.push_back({c, c + 1});
   const int separation = dm_.Settings.SeparationLines;
   for (int i = 0; i <= rows; ++i) {
-    p.setPen(QColor::fromRgba(PickStripLineIsRed(rows, zCarton_->Position(), i, separation) ? JcRed : JcNavy));
+    p.setPen(QColor::fromRgba(PickStripLineIsRed(rows, zCarton_->Position(), i, separation) ? GridLineRed : ArgbGridNavy));
     for (const auto& [a, b] : spans)
       if (b <= cols) p.drawLine(a * s, i * s, b * s, i * s);
   }
@@ -569,13 +526,13 @@ void TJacquardFrom::PaintEndStripGrid(QPainter& p, int stage) {
   const int s = zRentrage_->Scale();
   if (stage != 2 || s <= 3 || closing_) return;
   const int cols = zRentrage_->Column(), rows = zRentrage_->Row(), w = cols * s;
-  p.setPen(QColor::fromRgba(JcNavy));
+  p.setPen(QColor::fromRgba(ArgbGridNavy));
   for (int y = 0; y <= rows; ++y)
     if (y != 1) p.drawLine(0, y * s, w, y * s);
   const int separation = dm_.Settings.SeparationLines;
   const bool right = dm_.Settings.FirstEndAtRight;
   for (int x = 0; x <= cols; ++x) {
-    p.setPen(QColor::fromRgba(EndStripLineIsRed(zRentrage_->Position(), x, separation, right, cols) ? JcRed : JcNavy));
+    p.setPen(QColor::fromRgba(EndStripLineIsRed(zRentrage_->Position(), x, separation, right, cols) ? GridLineRed : ArgbGridNavy));
     p.drawLine(x * s, 0, x * s, 2 * s);
     if (rows > 3) p.drawLine(x * s, 3 * s, x * s, 4 * s);
   }
@@ -583,7 +540,7 @@ void TJacquardFrom::PaintEndStripGrid(QPainter& p, int stage) {
 
 void TJacquardFrom::CardPress(Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
   TFabricDocument& d = dm_.Doc();
-  if (!JcHolds(d.FinalWeaveMap) || (m & (Qt::AltModifier | Qt::ControlModifier))) return;
+  if (!HoldsPicture(d.FinalWeaveMap) || (m & (Qt::AltModifier | Qt::ControlModifier))) return;
   if (moveWeave_->isChecked()) {
     if (OnAreaPress) OnAreaPress(x, y);
     return;
@@ -614,7 +571,7 @@ void TJacquardFrom::CardRelease(Qt::MouseButton, Qt::KeyboardModifiers m, int x,
     CentreCartonViewOn(x, y);
     return;
   }
-  if (JcHolds(dm_.Doc().FinalWeaveMap)) DrawCartonView();
+  if (HoldsPicture(dm_.Doc().FinalWeaveMap)) DrawCartonView();
 }
 
 bool TJacquardFrom::DropCardWeave(int x, int y, const std::string& name, const TBytes& picture) {
@@ -624,7 +581,7 @@ bool TJacquardFrom::DropCardWeave(int x, int y, const std::string& name, const T
   if (kind != 2 && kind != 3) {
     const auto& preview = d.FinalDesignPreview;
     const auto& card = d.FinalWeaveMap;
-    if (!JcHolds(preview) || !JcHolds(card) || preview->PixelFormat() != pf8bit) return false;
+    if (!HoldsPicture(preview) || !HoldsPicture(card) || preview->PixelFormat() != pf8bit) return false;
     if (x < 0 || y < 0 || x >= card->Width() || y >= card->Height() || x >= preview->Width() || y >= preview->Height())
       return false;
     colour = preview->GetByte(x, preview->Height() - 1 - y);
@@ -662,7 +619,7 @@ void TJacquardFrom::BuildSelvedgePanel() {
   layout->addWidget(scroll, 1);
   lisieresPanel_->setWidget(content);
   leftDocks_->addDockWidget(Qt::LeftDockWidgetArea, lisieresPanel_);
-  new TJcDockCloseWatch(lisieresPanel_, [this] {
+  new TDockCloseWatch(lisieresPanel_, [this] {
     const QSignalBlocker block(showLisieres_);
     showLisieres_->setChecked(false);
   });
@@ -784,7 +741,7 @@ void TJacquardFrom::BuildSelvedgeThumbnail(int k, int width, int height) {
   if (k < 0 || k > 15) return;
   const auto& weave = dm_.Doc().SelvedgeWeaves[std::size_t(k)];
   lisiereGrid_->Thumbnails[std::size_t(k)] =
-      WeaveInUse(weave) ? JcThumbnailImage(RenderWeaveThumbnail(weave.get(), height, width)) : QImage();
+      WeaveInUse(weave) ? ThumbnailPicture(RenderWeaveThumbnail(weave.get(), height, width)) : QImage();
 }
 
 void TJacquardFrom::RefreshSelvedgeThumbnails() {
@@ -794,7 +751,7 @@ void TJacquardFrom::RefreshSelvedgeThumbnails() {
 }
 
 void TJacquardFrom::RegenerateSelvedges() {
-  if (!design_ || !JcHolds(dm_.Doc().FinalSelvedgeMap)) return;
+  if (!design_ || !HoldsPicture(dm_.Doc().FinalSelvedgeMap)) return;
   design_->GenerateSelvedges();
   DrawSelvedgeView();
 }

@@ -45,41 +45,21 @@
 #include "jacquard/ui/CompoundListF.h"
 #include "jacquard/ui/FlipWeaveF.h"
 #include "jacquard/ui/JacquardF.h"
+#include "jacquard/ui/JacquardFShared.h"
 #include "jacquard/ui/LisageGridView.h"
 #include "jacquard/ui/WeaveTileList.h"
 #include "platform/UserInterface.h"
+
+using namespace jacquardform;
 
 namespace {
 
 constexpr int JlPhotoKind = 3;
 constexpr int JlColourShadeKind = 4;
 
-QImage JlThumbnailImage(const TWeaveThumbnail& t) {
-  if (t.Empty()) return {};
-  QImage img(t.Width, t.Height, QImage::Format_RGB32);
-  for (int y = 0; y < t.Height; ++y)
-    std::copy_n(t.Pixels.data() + std::size_t(y) * std::size_t(t.Width), t.Width, reinterpret_cast<QRgb*>(img.scanLine(y)));
-  return img;
-}
-
 bool JlHoldsCard(const TFabricDocument& d) {
   return d.FinalWeaveMap && d.FinalWeaveMap->Allocated() && d.FinalWeaveMap->Width() > 0 && d.FinalWeaveMap->Height() > 0;
 }
-
-// Runs the closure when a dock is closed by its title button.
-class TJlDockCloseWatch : public QObject {
-public:
-  TJlDockCloseWatch(QDockWidget* dock, std::function<void()> closed) : QObject(dock), closed_(std::move(closed)) {
-    dock->installEventFilter(this);
-  }
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Close && closed_) closed_();
-    return false;
-  }
-
-private:
-  std::function<void()> closed_;
-};
 
 // The render panel's events for the 3D object: paint renders, the mouse
 // goes to it (Ctrl and Alt releases to its two extra operations), a resize
@@ -198,7 +178,7 @@ void TJacquardFrom::BuildLisagePanel() {
   leftDocks_->splitDockWidget(lisageTb_, lisieresPanel_, Qt::Vertical);
   lisieresPanel_->show();
   compoundWeaveTb_->hide();
-  new TJlDockCloseWatch(lisageTb_, [this] {
+  new TDockCloseWatch(lisageTb_, [this] {
     compoundWeaveTb_->hide();
     MainWindowHooks().SetActionChecked("ActShowLisage", false);
   });
@@ -623,7 +603,7 @@ void TJacquardFrom::BuildCellThumbnail(int colour, int warp, int height, int wid
   else if (d.CompoundWeaveColours[std::size_t(colour)]) c = {colour, 0, 0};
   const auto& weave = CellWeave(d, c);
   const std::size_t i = TLisageGridModel::ThumbnailIndex(c.Colour, c.Warp, c.Lat);
-  cellThumbnails_[i] = WeaveInUse(weave) ? JlThumbnailImage(RenderWeaveThumbnail(weave.get(), height, width)) : QImage();
+  cellThumbnails_[i] = WeaveInUse(weave) ? ThumbnailPicture(RenderWeaveThumbnail(weave.get(), height, width)) : QImage();
   thumbnailSources_[i] = weave.get();
 }
 
