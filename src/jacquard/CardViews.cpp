@@ -25,6 +25,21 @@ void CvFill(const TArgbRows& out) {
   for (int y = 0; y < out.Height; ++y) std::fill_n(out.Row(y), out.Width, ArgbWhite);
 }
 
+// A map of a few columns a pick (the pick strip, the selvedges) through its
+// palette, picks p0 upwards from the bottom row of out.
+void CvPaintPickColumns(const std::shared_ptr<TZDataBitMap>& map, int p0, const TArgbRows& out) {
+  CvFill(out);
+  if (!CvHolds(map)) return;
+  const TZDataBitMap& s = *map;
+  const auto lut = CvTable(s.Palette());
+  const int cols = std::min(out.Width, s.Width());
+  for (int r = 0; r < out.Height; ++r) {
+    const int pick = p0 + (out.Height - 1 - r);
+    if (pick < 0 || pick >= s.Height()) continue;
+    for (int c = 0; c < cols; ++c) out.Row(r)[c] = lut[s.GetByte(c, s.Height() - 1 - pick)];
+  }
+}
+
 int CvWeight(int m) { return ((std::clamp(m, 0, 255) + 1) * 255) / 256; }
 
 // The design colour under a card cell, from the preview (8-bit through its
@@ -178,16 +193,7 @@ void PaintCardCells(const TFabricDocument& doc, const TCardLook& look, int e0, i
 }
 
 void PaintPickStripCells(const TFabricDocument& doc, int p0, const TArgbRows& out) {
-  CvFill(out);
-  if (!CvHolds(doc.FinalWeavePickStrip)) return;
-  const TZDataBitMap& s = *doc.FinalWeavePickStrip;
-  const auto lut = CvTable(s.Palette());
-  const int cols = std::min(out.Width, s.Width());
-  for (int r = 0; r < out.Height; ++r) {
-    const int pick = p0 + (out.Height - 1 - r);
-    if (pick < 0 || pick >= s.Height()) continue;
-    for (int c = 0; c < cols; ++c) out.Row(r)[c] = lut[s.GetByte(c, s.Height() - 1 - pick)];
-  }
+  CvPaintPickColumns(doc.FinalWeavePickStrip, p0, out);
 }
 
 void PaintEndStripCells(const TFabricDocument& doc, int e0, const TArgbRows& out) {
@@ -201,16 +207,7 @@ void PaintEndStripCells(const TFabricDocument& doc, int e0, const TArgbRows& out
 }
 
 void PaintSelvedgeCells(const TFabricDocument& doc, int p0, const TArgbRows& out) {
-  CvFill(out);
-  if (!CvHolds(doc.FinalSelvedgeMap)) return;
-  const TZDataBitMap& s = *doc.FinalSelvedgeMap;
-  const auto lut = CvTable(s.Palette());
-  const int cols = std::min(out.Width, s.Width());
-  for (int r = 0; r < out.Height; ++r) {
-    const int pick = p0 + (out.Height - 1 - r);
-    if (pick < 0 || pick >= s.Height()) continue;
-    for (int c = 0; c < cols; ++c) out.Row(r)[c] = lut[s.GetByte(c, s.Height() - 1 - pick)];
-  }
+  CvPaintPickColumns(doc.FinalSelvedgeMap, p0, out);
 }
 
 bool PressCard(TFabricDocument& doc, int end, int pick, bool left) {
