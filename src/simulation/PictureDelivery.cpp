@@ -36,12 +36,16 @@ void OrientPicture(TDibImage& picture, bool firstEndAtRight) {
   }
 }
 
-bool RenderZonesInto(TSimulationContext& run, TDibImage& target, const TDeliveryOptions& options,
-                     const TCutEdges* cutEdges) {
-  TBandRenderer renderer(run);
+void SetUpDeliveryRenderer(TBandRenderer& renderer, const TDeliveryOptions& options) {
   renderer.StepProgress = options.StepProgress;
   OverrideBandEffects(renderer.Effects, options.Effects);
   renderer.Switches = options.Switches;
+}
+
+bool RenderZonesInto(TSimulationContext& run, TDibImage& target, const TDeliveryOptions& options,
+                     const TCutEdges* cutEdges) {
+  TBandRenderer renderer(run);
+  SetUpDeliveryRenderer(renderer, options);
   return renderer.RenderZones([&](std::int64_t yTop) {
     TDibImage& band = run.Buffers.BandBitmap;
     if (cutEdges) cutEdges->Draw(band, yTop, run.State.TotalHeightPx, options.Switches.EconomicOn);

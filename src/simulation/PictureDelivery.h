@@ -30,6 +30,10 @@ struct TDeliveryOptions {
   TBandSwitches Switches;
 };
 
+// A delivery's band renderer: its progress, the caller's effects over the
+// renderer's own, and its switches.
+void SetUpDeliveryRenderer(TBandRenderer& renderer, const TDeliveryOptions& options);
+
 // Rows of the target that the band starting at picture row yTop covers.
 TDibRect StripRows(const TSimulationState& s, std::int64_t yTop, int bandHeight, int targetWidth, int targetHeight);
 

@@ -145,9 +145,7 @@ TSimulationOutput MakeReportPictureOutput(TExportOptions options, TReportPicture
                             s.PicturePhysicalHeight / 10.0, s.PicturePhysicalWidth / 10.0, run.Settings.Background);
     const auto failed = ExportOnceOnly(o.OnConversionFailed);
     TBandRenderer renderer(run);
-    renderer.StepProgress = o.StepProgress;
-    OverrideBandEffects(renderer.Effects, o.Effects);
-    renderer.Switches = o.Switches;
+    SetUpDeliveryRenderer(renderer, o);
     const bool done = renderer.RenderZones([&](std::int64_t yTop) {
       TDibImage& band = run.Buffers.BandBitmap;
       if (o.CutEdgeOverlay) edges.Draw(band, yTop, s.TotalHeightPx, o.Switches.EconomicOn);
@@ -196,9 +194,7 @@ TSimulationOutput MakeInkJetOutput(TExportOptions options, std::string fileName)
     TBitmapStripFile strip;
     strip.Create(file.path, std::int32_t(s.TotalWidthPx), std::int32_t(s.TotalHeightPx), 24);
     TBandRenderer renderer(run);
-    renderer.StepProgress = options.Delivery.StepProgress;
-    OverrideBandEffects(renderer.Effects, options.Delivery.Effects);
-    renderer.Switches = options.Delivery.Switches;
+    SetUpDeliveryRenderer(renderer, options.Delivery);
     // No colour conversion: the file carries the Lab values.
     const bool done = renderer.RenderZones([&](std::int64_t) {
       TDibImage& band = run.Buffers.BandBitmap;
@@ -321,9 +317,7 @@ TSimulationOutput MakeImageExportOutput(TExportOptions options, std::string file
       else FillBitmap32ProfiledColour(d, background, options.PrinterProfile, false);
     }
     TBandRenderer renderer(run);
-    renderer.StepProgress = o.StepProgress;
-    OverrideBandEffects(renderer.Effects, o.Effects);
-    renderer.Switches = o.Switches;
+    SetUpDeliveryRenderer(renderer, o);
     const bool done = renderer.RenderZones([&](std::int64_t yTop) {
       TDibImage& band = run.Buffers.BandBitmap;
       if (semi) ExportStripOverBackground(run, band, yTop, d, o.HighQualityResampling);

@@ -122,9 +122,7 @@ TSimulationOutput MakeFullRepeatOutput(TDeliveryOptions options, TFullRepeatScal
     TDeliveryOptions o = options;
     o.OnConversionFailed = PicturesOnceOnly(options.OnConversionFailed);
     TBandRenderer renderer(run);
-    renderer.StepProgress = o.StepProgress;
-    OverrideBandEffects(renderer.Effects, o.Effects);
-    renderer.Switches = o.Switches;
+    SetUpDeliveryRenderer(renderer, o);
     TDibImage d;
     const bool done = renderer.RenderZones([&](std::int64_t) {
       TDibImage& band = run.Buffers.BandBitmap;

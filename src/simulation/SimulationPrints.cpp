@@ -70,9 +70,7 @@ TSimulationOutput MakeStripPrintOutput(TExportOptions options, std::int32_t mode
                             s.PicturePhysicalHeight / 10.0, s.PicturePhysicalWidth / 10.0, run.Settings.Background);
     const auto failed = PrintOnceOnly(o.OnConversionFailed);
     TBandRenderer renderer(run);
-    renderer.StepProgress = o.StepProgress;
-    OverrideBandEffects(renderer.Effects, o.Effects);
-    renderer.Switches = o.Switches;
+    SetUpDeliveryRenderer(renderer, o);
     const bool done = renderer.RenderZones([&](std::int64_t yTop) {
       TDibImage& band = run.Buffers.BandBitmap;
       if (cut) edges.Draw(band, yTop, s.TotalHeightPx, o.Switches.EconomicOn);
@@ -119,9 +117,7 @@ TSimulationOutput MakeFullSizePrintOutput(TExportOptions options, TSimulationPri
     const int printHeight = int(delphi::Round(double(s.PicturePhysicalHeight) * dpi));
     const auto failed = PrintOnceOnly(o.OnConversionFailed);
     TBandRenderer renderer(run);
-    renderer.StepProgress = o.StepProgress;
-    OverrideBandEffects(renderer.Effects, o.Effects);
-    renderer.Switches = o.Switches;
+    SetUpDeliveryRenderer(renderer, o);
     int zone = 0;
     int previousTop = page.Bottom;
     return renderer.RenderZones([&](std::int64_t) {
