@@ -227,7 +227,9 @@ TEST(PileEffects, AllOverPileSproutsFromEveryYarnPixelNeverTheBackground) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const std::uint32_t v = PileAt(band, x, y);
-      if (x >= w / 2) EXPECT_EQ(v, 0xFF8080FFu);
+      if (x >= w / 2) {
+        EXPECT_EQ(v, 0xFF8080FFu);
+      }
       fibres += v == 0xFF606060u;
     }
   // Lengths 0 or 1: about half the yarn pixels become fibres.

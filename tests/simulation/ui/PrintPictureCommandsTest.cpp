@@ -371,7 +371,9 @@ TEST_F(PrintPictureWindow, MultiPageScaleStartsAt100AndANonNumberIsRefused) {
     const std::size_t messages = ui.Messages.size();
     EXPECT_EQ(RunDirectPrint(*form, dm, 1), c.printed);
     EXPECT_EQ(SimulationCommandState().PrintScalePercent, c.kept);
-    if (c.typed && !c.printed) EXPECT_GT(ui.Messages.size(), messages);
+    if (c.typed && !c.printed) {
+      EXPECT_GT(ui.Messages.size(), messages);
+    }
   }
   // The proposal of the next print is the value typed last.
   ui.InputAnswers = {std::nullopt};
