@@ -4,7 +4,10 @@
 #include <QMdiSubWindow>
 
 #include "dobby/ClavierF.h"
+#include "dobby/DegSeqF.h"
 #include "dobby/DesignF.h"
+#include "dobby/DobImportF.h"
+#include "dobby/GradientF.h"
 #include "document/DM.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
@@ -27,6 +30,23 @@ void ShowDesigner(TMainForm& form) {
   design->DrawTissu();
 }
 
+// A floating tool form the first time: near the main window's bottom right,
+// both offsets from the form's width.
+void PlaceToolForm(TMainForm& form, QWidget& tool) {
+  const QRect main = form.geometry();
+  tool.move(main.x() + main.width() - tool.width() - 50, main.y() + main.height() - tool.width() - 30);
+}
+
+template <class TForm>
+void ShowToolForm(TMainForm& form, QPointer<TForm>& global) {
+  if (!global) {
+    global = new TForm(DM(), &form, &form);
+    PlaceToolForm(form, *global);
+  }
+  global->show();
+  global->raise();
+}
+
 }  // namespace
 
 void AttachDesignCommands(TMainForm& form) {
@@ -34,4 +54,10 @@ void AttachDesignCommands(TMainForm& form) {
   a.Attach("ActShowDesigner", [&form](QAction*) { ShowDesigner(form); });
   for (auto name : {"ActKeybd", "ActClavier"})
     a.Attach(name, [&form](QAction*) { TClavier::Execute(DM(), &form); });
+  a.Attach("ActGradient", [&form](QAction*) {
+    TGradientForm gradient(DM(), &form);
+    gradient.exec();
+  });
+  a.Attach("ActGradientSeq", [&form](QAction*) { ShowToolForm(form, DegSeqForm); });
+  a.Attach("ActShowDobOpenForm", [&form](QAction*) { ShowToolForm(form, DobImportForm); });
 }

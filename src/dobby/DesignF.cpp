@@ -5,7 +5,11 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QGridLayout>
+#include <QMdiArea>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -14,20 +18,46 @@
 #include "shell/ui/RSRulerBox.h"
 #include "imaging/ZDataBitMap.h"
 #include "imaging/zview/ui/ZImageBox.h"
+#include "dobby/DegSeqF.h"
 #include "dobby/SequenceEntry.h"
 #include "document/DM.h"
+#include "platform/UserInterface.h"
+#include "shell/ActionGuard.h"
 #include "shell/CloseQuery.h"
+#include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 #include "shell/ui/Ribbon.h"
+#include "shell/ui/WeaveMimeData.h"
 
 QPointer<TDesignForm> DesignForm;
 
-std::vector<std::uint8_t>& DesignLayerSequence() {
-  static std::vector<std::uint8_t> sequence;
-  return sequence;
-}
-
 namespace {
+
+// The pending sequence's strip over a picture, blended as it stands.
+class TOverlayLayer : public QWidget {
+public:
+  explicit TOverlayLayer(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    hide();
+  }
+  QImage Image;
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.drawImage(0, 0, Image);
+  }
+};
+
+QImage ImageOf(const TDesignPixels& pixels) {
+  if (pixels.Width <= 0 || pixels.Height <= 0) return {};
+  QImage image(pixels.Width, pixels.Height, QImage::Format_ARGB32);
+  for (int y = 0; y < pixels.Height; ++y)
+    std::copy_n(&pixels.Pixels[std::size_t(y) * std::size_t(pixels.Width)], pixels.Width,
+                reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
+  return image;
+}
 
 QImage ImageOf(const TZDataBitMap& map) {
   const int w = map.DataWidth(), h = map.DataHeight();
@@ -49,7 +79,9 @@ TDesignPicture::TDesignPicture(QWidget* parent) : QWidget(parent), box_(new TZIm
   image.SetDisableShiftZoom(true);
   image.OnChangingScale = [](TZComponent*, double&, double&, bool& canChange) { canChange = false; };
   box_->viewport()->setMouseTracking(true);
+  box_->viewport()->setAcceptDrops(true);
   box_->viewport()->installEventFilter(this);
+  overlay_ = new TOverlayLayer(box_->viewport());
 }
 
 TDesignPicture::~TDesignPicture() {
@@ -95,17 +127,69 @@ void TDesignPicture::resizeEvent(QResizeEvent*) {
   emit Resized();
 }
 
+void TDesignPicture::SetOverlay(const TDesignPixels& pixels) {
+  auto* layer = static_cast<TOverlayLayer*>(overlay_);
+  layer->Image = ImageOf(pixels);
+  layer->resize(layer->Image.size());
+  if (layer->Image.isNull()) layer->hide();
+  layer->update();
+}
+
+bool TDesignPicture::HasOverlay() const { return !static_cast<TOverlayLayer*>(overlay_)->Image.isNull(); }
+
+void TDesignPicture::ShowOverlayAt(QPoint topLeft) {
+  if (!HasOverlay()) return;
+  overlay_->move(topLeft);
+  overlay_->show();
+  overlay_->raise();
+}
+
+void TDesignPicture::HideOverlay() { overlay_->hide(); }
+bool TDesignPicture::OverlayVisible() const { return !overlay_->isHidden(); }
+QRect TDesignPicture::OverlayGeometry() const { return overlay_->geometry(); }
+
 bool TDesignPicture::eventFilter(QObject* watched, QEvent* e) {
   if (watched == box_->viewport()) {
-    if (e->type() == QEvent::MouseMove) emit PointerMoved(static_cast<QMouseEvent*>(e)->position().toPoint());
-    else if (e->type() == QEvent::Leave) emit PointerLeft();
-    else if (e->type() == QEvent::Wheel) return true;  // the window's zoom is the main window's
+    switch (e->type()) {
+      case QEvent::MouseMove: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        emit PointerMoved(m->position().toPoint(), m->buttons(), m->modifiers());
+        break;
+      }
+      case QEvent::MouseButtonPress: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        emit Pressed(m->position().toPoint(), m->button(), m->modifiers());
+        break;
+      }
+      case QEvent::MouseButtonRelease: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        emit Released(m->position().toPoint(), m->button(), m->modifiers());
+        break;
+      }
+      case QEvent::Leave: emit PointerLeft(); break;
+      case QEvent::Wheel: return true;  // the window's zoom is the main window's
+      case QEvent::DragEnter:
+      case QEvent::DragMove: {
+        auto* d = static_cast<QDragMoveEvent*>(e);
+        if (AcceptsDrop && AcceptsDrop(d->mimeData())) d->acceptProposedAction();
+        else d->ignore();
+        return true;
+      }
+      case QEvent::Drop: {
+        auto* d = static_cast<QDropEvent*>(e);
+        if (!AcceptsDrop || !AcceptsDrop(d->mimeData())) return true;
+        d->acceptProposedAction();
+        if (Dropped) Dropped(d->mimeData(), d->position().toPoint());
+        return true;
+      }
+      default: break;
+    }
   }
   return QWidget::eventFilter(watched, e);
 }
 
 TDesignForm::TDesignForm(TDM& dm, TMainForm* mainForm, QWidget* parent)
-    : QWidget(parent), dm_(dm), main_(mainForm), view_(dm) {
+    : QWidget(parent), dm_(dm), main_(mainForm), view_(dm), editor_(dm, view_) {
   setObjectName("DesignForm");
   setWindowTitle(QString::fromUtf8("Dessin 2D"));
   setToolTip(QString::fromUtf8("millimètres"));
@@ -167,11 +251,26 @@ TDesignForm::TDesignForm(TDM& dm, TMainForm* mainForm, QWidget* parent)
     FormResize();
     DrawTissu();
   });
+  // The mouse: each handler runs inside the command boundary.
+  connect(paintBox_, &TDesignPicture::Pressed, this, &TDesignForm::PaintBox1MouseDown);
+  connect(paintBox_, &TDesignPicture::PointerMoved, this, &TDesignForm::PaintBox1MouseMove);
+  connect(paintBox_, &TDesignPicture::Released, this, &TDesignForm::PaintBox1MouseUp);
+  connect(warpZone_, &TDesignPicture::Pressed, this, &TDesignForm::WarpZoneMouseDown);
+  connect(warpZone_, &TDesignPicture::PointerMoved, this, &TDesignForm::WarpZoneMouseMove);
+  connect(warpZone_, &TDesignPicture::Released, this, &TDesignForm::WarpZoneMouseUp);
+  connect(weftZone_, &TDesignPicture::Pressed, this, &TDesignForm::WeftZoneMouseDown);
+  connect(weftZone_, &TDesignPicture::PointerMoved, this, &TDesignForm::WeftZoneMouseMove);
+  connect(weftZone_, &TDesignPicture::Released, this, &TDesignForm::WeftZoneMouseUp);
   for (auto* zone : {paintBox_, warpZone_, weftZone_}) {
-    connect(zone, &TDesignPicture::PointerMoved, this, [this, zone](QPoint at) {
-      PointerMoved(zone->mapTo(paintBox_, at));
-    });
+    zone->AcceptsDrop = [this](const QMimeData* data) { return AcceptsWeaveDrop(data); };
+    connect(zone, &TDesignPicture::PointerLeft, this, [this] { Status(2, ""); });
   }
+  paintBox_->Dropped = [this](const QMimeData* data, QPoint at) { PaintBox1DragDrop(data, at); };
+  warpZone_->Dropped = [this](const QMimeData* data, QPoint at) { WarpZoneDragDrop(data, at); };
+  weftZone_->Dropped = [this](const QMimeData* data, QPoint at) { WeftZoneDragDrop(data, at); };
+  editor_.Redraw = [this] { DrawTissu(); };
+  editor_.ShowPosition = [this](int index) { ShowPosition(index); };
+  view_.SelWarpFirst = view_.SelWarpLast = view_.SelWeftFirst = view_.SelWeftLast = -1;
   // F1 brings the ribbon's "Design" tab forward.
   auto* pager = new QAction(this);
   pager->setObjectName("ActShowPager");
@@ -237,11 +336,19 @@ void TDesignForm::ScrollChanged() {
   DrawTissu();
 }
 
-void TDesignForm::PointerMoved(QPoint at) {
-  rulers_[0]->SetHairLinePos(at.x());
-  rulers_[1]->SetHairLinePos(at.x());
-  rulers_[2]->SetHairLinePos(at.y());
-  rulers_[3]->SetHairLinePos(at.y());
+void TDesignForm::HairLines(int x, int y) {
+  if (x >= 0) {
+    rulers_[0]->SetHairLinePos(x);
+    rulers_[1]->SetHairLinePos(x);
+  }
+  if (y >= 0) {
+    rulers_[2]->SetHairLinePos(y);
+    rulers_[3]->SetHairLinePos(y);
+  }
+}
+
+void TDesignForm::Status(int panel, const std::string& text) {
+  if (main_) main_->SetStatusText(panel, text);
 }
 
 void TDesignForm::DrawTissu() {
@@ -276,6 +383,11 @@ void TDesignForm::FillLayers() {
   view_.Zoom = Zoom();
   view_.BuildWarpOverlay(sequence, warpOverlay_);
   view_.BuildWeftOverlay(sequence, weftOverlay_);
+  // One hidden layer a strip, shown by a Shift drag over it.
+  warpZone_->SetOverlay(warpOverlay_);
+  warpZone_->HideOverlay();
+  weftZone_->SetOverlay(weftOverlay_);
+  weftZone_->HideOverlay();
 }
 
 void TDesignForm::resizeEvent(QResizeEvent* e) {
@@ -291,5 +403,190 @@ void TDesignForm::closeEvent(QCloseEvent* e) {
   }
   warpOverlay_ = {};
   weftOverlay_ = {};
+  warpZone_->SetOverlay({});
+  weftZone_->SetOverlay({});
   e->accept();
+}
+
+// --- Editing ------------------------------------------------------------------------------
+
+void TDesignForm::ReadTools() {
+  TDesignTools& t = editor_.Tools;
+  const auto checked = [this](const char* name) {
+    QAction* a = main_ ? main_->Actions().Find(name) : nullptr;
+    return a && a->isChecked();
+  };
+  t.Protect = checked("ActProtectDesign");
+  t.RepeatTool = checked("ActRepeatDesign");
+  t.SymmetryTool = checked("ActSymmetryDesign");
+  t.Yarns = checked("ActOddYarns") ? TDesignYarns::Odd : checked("ActPeerYarns") ? TDesignYarns::Even : TDesignYarns::All;
+  // The gradient form's sequence paints only while the form is shown.
+  t.Pending = DegSeqForm && DegSeqForm->isVisible() && !DesignLayerSequence().empty();
+}
+
+void TDesignForm::WriteBackTools() {
+  if (!main_) return;
+  const TDesignTools& t = editor_.Tools;
+  if (QAction* a = main_->Actions().Find("ActRepeatDesign"); a && a->isChecked() && !t.RepeatTool) a->setChecked(false);
+  if (QAction* a = main_->Actions().Find("ActSymmetryDesign"); a && a->isChecked() && !t.SymmetryTool)
+    a->setChecked(false);
+}
+
+void TDesignForm::ShowPosition(int index) {
+  if (DegSeqForm) DegSeqForm->ShowPosition(index);
+}
+
+namespace {
+
+std::optional<TDesignButton> ButtonOf(Qt::MouseButton button) {
+  if (button == Qt::LeftButton) return TDesignButton::Left;
+  if (button == Qt::RightButton) return TDesignButton::Right;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void TDesignForm::PaintBox1MouseDown(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers) {
+  if (ProgramClosing()) return;
+  auto b = ButtonOf(button);
+  if (!b) return;
+  RunGuarded([&] {
+    ReadTools();
+    editor_.FabricPress(EndAtX(at.x()), PickAtY(at.y()), *b);
+    WriteBackTools();
+  });
+}
+
+void TDesignForm::PaintBox1MouseMove(QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers) {
+  if (ProgramClosing()) return;
+  const int e = EndAtX(at.x()), p = PickAtY(at.y());
+  Status(2, editor_.FabricStatusShort(e, p));
+  Status(1, editor_.FabricStatusLong(e, p));
+  HairLines(at.x(), at.y());
+  if (!(buttons & (Qt::LeftButton | Qt::RightButton))) return;
+  RunGuarded([&] {
+    ReadTools();
+    if (buttons & Qt::LeftButton) editor_.PaintWarp(e, true);
+    else editor_.PaintWeft(p, true);
+  });
+}
+
+void TDesignForm::PaintBox1MouseUp(QPoint, Qt::MouseButton, Qt::KeyboardModifiers) {
+  if (ProgramClosing()) return;
+  RunGuarded([&] {
+    ReadTools();
+    editor_.FabricRelease();
+  });
+}
+
+void TDesignForm::WarpZoneMouseDown(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+  if (ProgramClosing()) return;
+  auto b = ButtonOf(button);
+  if (!b) return;
+  RunGuarded([&] {
+    ReadTools();
+    editor_.StripPress(TSequenceDirection::Warp, EndAtX(at.x()), *b, modifiers & Qt::ShiftModifier,
+                       modifiers & Qt::ControlModifier, modifiers & Qt::AltModifier);
+    WriteBackTools();
+  });
+}
+
+void TDesignForm::WarpZoneMouseMove(QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+  if (ProgramClosing()) return;
+  const int e = EndAtX(at.x());
+  Status(1, editor_.WarpStripStatus(e));
+  HairLines(at.x(), -1);
+  // Shift carries the pending sequence's strip along; any other move hides it.
+  if (modifiers & Qt::ShiftModifier) {
+    warpZone_->ShowOverlayAt({at.x(), 0});
+    return;
+  }
+  warpZone_->HideOverlay();
+  if (!(buttons & Qt::LeftButton)) return;
+  RunGuarded([&] {
+    ReadTools();
+    editor_.PaintWarp(e, false);
+  });
+}
+
+void TDesignForm::WarpZoneMouseUp(QPoint at, Qt::MouseButton, Qt::KeyboardModifiers modifiers) {
+  RunGuarded([&] {
+    if ((modifiers & Qt::ShiftModifier) && warpZone_->HasOverlay())
+      editor_.StripPaste(TSequenceDirection::Warp, EndAtX(at.x()));
+    editor_.StripRelease(TSequenceDirection::Warp);
+  });
+}
+
+void TDesignForm::WeftZoneMouseDown(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+  if (ProgramClosing()) return;
+  auto b = ButtonOf(button);
+  if (!b) return;
+  RunGuarded([&] {
+    ReadTools();
+    editor_.StripPress(TSequenceDirection::Weft, PickAtY(at.y()), *b, modifiers & Qt::ShiftModifier,
+                       modifiers & Qt::ControlModifier, modifiers & Qt::AltModifier);
+    WriteBackTools();
+  });
+}
+
+void TDesignForm::WeftZoneMouseMove(QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+  if (ProgramClosing()) return;
+  const int p = PickAtY(at.y());
+  Status(1, editor_.WeftStripStatus(p));
+  HairLines(-1, at.y());
+  // The layer's bottom edge follows the mouse: the first entry is at the bottom.
+  if (modifiers & Qt::ShiftModifier) {
+    weftZone_->ShowOverlayAt({0, at.y() - weftZone_->OverlayGeometry().height()});
+    return;
+  }
+  weftZone_->HideOverlay();
+  if (!(buttons & Qt::LeftButton)) return;
+  RunGuarded([&] {
+    ReadTools();
+    editor_.PaintWeft(p, false);
+  });
+}
+
+void TDesignForm::WeftZoneMouseUp(QPoint at, Qt::MouseButton, Qt::KeyboardModifiers modifiers) {
+  RunGuarded([&] {
+    if ((modifiers & Qt::ShiftModifier) && weftZone_->HasOverlay())
+      editor_.StripPaste(TSequenceDirection::Weft, PickAtY(at.y()));
+    editor_.StripRelease(TSequenceDirection::Weft);
+  });
+}
+
+bool TDesignForm::AcceptsWeaveDrop(const QMimeData* data) const {
+  return data && data->hasFormat(WeaveMimeType) && !dm_.Doc().JacquardMode;
+}
+
+std::optional<TDesignWeave> TDesignForm::DroppedWeave(const QMimeData* data) const {
+  std::string name;
+  TBytes picture;
+  std::optional<TDesignWeave> weave;
+  if (ReadWeaveMimeData(data, name, picture)) weave = TDesignWeave::FromPicture(picture);
+  if (!weave)
+    UI().ShowMessage(TDesignEditor::Text("BadWeave", "Cette armure ne peut pas être lue : rien n'a été changé."),
+                     TMsgKind::Warning);
+  return weave;
+}
+
+void TDesignForm::PaintBox1DragDrop(const QMimeData* data, QPoint at) {
+  if (!AcceptsWeaveDrop(data)) return;
+  RunGuarded([&] {
+    if (auto weave = DroppedWeave(data)) editor_.DropOnFabric(EndAtX(at.x()), PickAtY(at.y()), *weave);
+  });
+}
+
+void TDesignForm::WarpZoneDragDrop(const QMimeData* data, QPoint at) {
+  if (!AcceptsWeaveDrop(data)) return;
+  RunGuarded([&] {
+    if (auto weave = DroppedWeave(data)) editor_.DropOnStrip(TSequenceDirection::Warp, EndAtX(at.x()), *weave);
+  });
+}
+
+void TDesignForm::WeftZoneDragDrop(const QMimeData* data, QPoint at) {
+  if (!AcceptsWeaveDrop(data)) return;
+  RunGuarded([&] {
+    if (auto weave = DroppedWeave(data)) editor_.DropOnStrip(TSequenceDirection::Weft, PickAtY(at.y()), *weave);
+  });
 }

@@ -7,11 +7,14 @@
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
+#include "dobby/DesignEdit.h"
 #include "dobby/DesignView.h"
 #include "document/FabricObserver.h"
 
+class QMimeData;
 class QScrollBar;
 class TDM;
 class TMainForm;
@@ -22,7 +25,8 @@ class TZImageBox;
 
 // Where a picture of the window is shown: an image box at actual size,
 // aligned top-left, whose own zoom and panning are off, since the window
-// stretches its pictures to the main window's zoom itself.
+// stretches its pictures to the main window's zoom itself. It passes on
+// the mouse and the drops, and holds the pending sequence's overlay.
 class TDesignPicture : public QWidget {
   Q_OBJECT
 public:
@@ -32,10 +36,25 @@ public:
   // The picture shown, made from the box's bitmap when first asked for.
   const QImage& Picture() const;
   TZImageBox* Box() const { return box_; }
+
+  // The overlay: empty pixels remove it; shown at a top-left corner, hidden otherwise.
+  void SetOverlay(const TDesignPixels& pixels);
+  bool HasOverlay() const;
+  void ShowOverlayAt(QPoint topLeft);
+  void HideOverlay();
+  bool OverlayVisible() const;
+  QRect OverlayGeometry() const;
+
+  // Drag and drop over the picture: taken when AcceptsDrop says so.
+  std::function<bool(const QMimeData*)> AcceptsDrop;
+  std::function<void(const QMimeData*, QPoint)> Dropped;
+
 signals:
   void Resized();
-  void PointerMoved(QPoint at);
+  void PointerMoved(QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
   void PointerLeft();
+  void Pressed(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+  void Released(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
 
 protected:
   void resizeEvent(QResizeEvent*) override;
@@ -46,6 +65,7 @@ private:
   std::unique_ptr<TZDataBitMap> map_;
   mutable QImage image_;
   mutable bool imageStale_ = false;
+  QWidget* overlay_;
 };
 
 class TDesignForm : public QWidget, public IFabricObserver {
@@ -65,6 +85,7 @@ public:
   bool PointInSelection(int x, int y) const { return view_.PointInSelection(x, y); }
 
   TDesignView& View() { return view_; }
+  TDesignEditor& Editor() { return editor_; }
   TDesignPicture* PaintBox() const { return paintBox_; }
   TDesignPicture* WarpZone() const { return warpZone_; }
   TDesignPicture* WeftZone() const { return weftZone_; }
@@ -75,6 +96,28 @@ public:
   const TDesignPixels& WarpOverlay() const { return warpOverlay_; }
   const TDesignPixels& WeftOverlay() const { return weftOverlay_; }
 
+  // The mouse over the fabric view and the strips, in their own pixels.
+  void PaintBox1MouseDown(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+  void PaintBox1MouseMove(QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+  void PaintBox1MouseUp(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+  void WarpZoneMouseDown(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+  void WarpZoneMouseMove(QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+  void WarpZoneMouseUp(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+  void WeftZoneMouseDown(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+  void WeftZoneMouseMove(QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+  void WeftZoneMouseUp(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+  // Weaves dragged from the library: a dobby fabric only.
+  bool AcceptsWeaveDrop(const QMimeData* data) const;
+  void PaintBox1DragDrop(const QMimeData* data, QPoint at);
+  void WarpZoneDragDrop(const QMimeData* data, QPoint at);
+  void WeftZoneDragDrop(const QMimeData* data, QPoint at);
+
+  // The one-level save of a direction, for the random-design assistant.
+  void securitechaine() { editor_.securitechaine(); }
+  void securitetrame() { editor_.securitetrame(); }
+  void Undeletechaine() { editor_.Undeletechaine(); }
+  void Undeletetrame() { editor_.Undeletetrame(); }
+
 protected:
   void resizeEvent(QResizeEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
@@ -82,12 +125,20 @@ protected:
 private:
   void FormResize();
   void ScrollChanged();
-  void PointerMoved(QPoint at);
+  void HairLines(int x, int y);
+  void Status(int panel, const std::string& text);
   int Zoom() const;
+  // The main window's tools before an edit, and the used ones unchecked after it.
+  void ReadTools();
+  void WriteBackTools();
+  // The weave a drop carries; nothing, after the message, when it is none.
+  std::optional<TDesignWeave> DroppedWeave(const QMimeData* data) const;
+  void ShowPosition(int index);
 
   TDM& dm_;
   QPointer<TMainForm> main_;
   TDesignView view_;
+  TDesignEditor editor_;
   TDesignPicture *paintBox_, *warpZone_, *weftZone_;
   TRSRulerBox* rulers_[4];
   QScrollBar *horz_, *vert_;
@@ -100,6 +151,3 @@ private:
 
 // The window while it is open.
 extern QPointer<TDesignForm> DesignForm;
-// The pending design sequence of the gradient generator and the sequence
-// import, shown as the strips' overlays.
-std::vector<std::uint8_t>& DesignLayerSequence();

@@ -23,6 +23,7 @@
 #include "document/MainWindowHooks.h"
 #include "shell/ui/MainForm.h"
 #include "shell/ui/Ribbon.h"
+#include "shell/ui/WeaveMimeData.h"
 
 QPointer<TTechDobbyForm> TechDobbyForm;
 QPointer<QWidget> DraftWizardForm;
@@ -520,9 +521,6 @@ void TTechDobbyForm::closeEvent(QCloseEvent* e) {
 
 namespace {
 
-// A weave picture dragged from the weave library.
-constexpr const char* WeaveMimeType = "application/x-vexa-weave";
-
 TCellEvent TechCellEvent(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, int x, int y, bool selectionMode) {
   TCellEvent e;
   e.X = x;
@@ -643,10 +641,11 @@ void TTechDobbyForm::ConnectEditing() {
     if (!data || !data->hasFormat(WeaveMimeType)) return;
     RunGuarded([&] {
       RefreshTools();
-      const QByteArray bytes = data->data(WeaveMimeType);
-      editor_.DropWeave(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                                      std::size_t(bytes.size())),
-                        x, y);
+      // The drag carries the weave's name and then its picture.
+      std::string name;
+      TBytes picture;
+      if (!ReadWeaveMimeData(data, name, picture)) return;
+      editor_.DropWeave(picture, x, y);
     });
   };
 }

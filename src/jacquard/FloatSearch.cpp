@@ -9,6 +9,7 @@
 #include "document/FabricDocument.h"
 #include "document/formats/RasterParts.h"
 #include "imaging/ZBitmap.h"
+#include "imaging/ZDataBitMap.h"
 #include "jacquard/JacquardDesign.h"
 
 namespace {

@@ -118,3 +118,24 @@ TEST(DobbyFile, RefusalsKeepTheLastReadFabric) {
   EXPECT_EQ(ui.Messages[1], NewerDobbyFileText);
   EXPECT_EQ(dm->Dob.DobWarpRepeat, 2);
 }
+
+TEST(DobbyFile, EntriesMustNameAColourSlotAndNoWeftOnlyInTheWeft) {
+  auto dm = MakeDM();
+  auto& d = dm->Doc();
+  d.WarpRepeat = 2;
+  d.WeftRepeat = 2;
+  d.WeftSequence[1] = 255;
+  TBytes good = dm->WriteDobbyFile();
+  TScopedScriptedUI ui;
+  ASSERT_TRUE(dm->ReadDobbyFile(good));
+  EXPECT_EQ(dm->Dob.DobWeftSequence[1], 255);
+  // The first warp record follows the warp count.
+  const std::size_t warp = AfterPictures(good) + 4;
+  for (std::uint8_t bad : {std::uint8_t(40), std::uint8_t(255)}) {
+    TBytes b = good;
+    b[warp] = bad;
+    EXPECT_FALSE(dm->ReadDobbyFile(b)) << int(bad);
+  }
+  EXPECT_EQ(ui.Messages.size(), 2u);
+  EXPECT_EQ(dm->Dob.DobWarpRepeat, 2);
+}

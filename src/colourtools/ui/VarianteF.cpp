@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "colourtools/ColourwayFile.h"
+#include "colourtools/ui/ColorwayWizardF.h"
 #include "colourtools/ui/ColourwayGrid.h"
 #include "document/DM.h"
 #include "platform/Files.h"
@@ -72,6 +73,14 @@ std::function<void(TColourwaySide, int, int)>& TVarianteForm::OpenVirtualYarnDes
   return open;
 }
 
+// The designer comes up beside the fabric: the main window's maximised
+// windows go back to their normal size, all but the simulation.
+void TVarianteForm::RestoreMaximisedWindows() {
+  if (!main_) return;
+  for (QMdiSubWindow* w : main_->DocumentArea()->subWindowList())
+    if (w->isMaximized() && !(w->widget() && w->widget()->inherits("TSimulForm"))) w->showNormal();
+}
+
 TVarianteForm::TVarianteForm(TDM& dm, TMainForm* mainForm, QWidget* parent)
     : QWidget(parent), dm_(dm), main_(mainForm), model_(dm) {
   setObjectName("VarianteForm");
@@ -99,8 +108,13 @@ TVarianteForm::TVarianteForm(TDM& dm, TMainForm* mainForm, QWidget* parent)
     connect(grid, &TColourwayGrid::InsertRequested, this, [this](int c) { RunGuarded([&] { InsertColourway(c); }); });
     connect(grid, &TColourwayGrid::MoveRequested, this, [this](int f, int t) { RunGuarded([&] { MoveColourway(f, t); }); });
     grid->PreviewOn = [this] { return PreviewChecked(); };
-    grid->SlotRightClicked = [](TColourwaySide side, int c, int s) {
-      if (auto& open = OpenVirtualYarnDesigner()) RunGuarded([&] { open(side, c, s); });
+    grid->SlotRightClicked = [this](TColourwaySide side, int c, int s) {
+      auto& open = OpenVirtualYarnDesigner();
+      if (!open) return;
+      RunGuarded([&] {
+        RestoreMaximisedWindows();
+        open(side, c, s);
+      });
     };
   }
   AskFolder = [this](const std::string& start) -> std::optional<std::string> {
@@ -433,4 +447,7 @@ void AttachColourwayEditorCommands(TMainForm& form, TDM& dm, TColourwayCommands&
   A.Attach("ActOpenVar", [](QAction*) {
     if (VarianteForm) VarianteForm->ImportColourways();
   });
+  A.Attach("ActColorwayWizard", [&form, &dm](QAction*) { ShowColourwayWizard(form, dm); });
+  A.AttachUpdate("ActColorwayWizard",
+                 [&dm](QAction* a) { a->setEnabled(TColourwayCommands::WizardEnabled(dm.Doc())); });
 }

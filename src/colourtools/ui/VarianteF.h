@@ -81,6 +81,7 @@ protected:
 private:
   void BuildActions();
   void BuildTranslator();
+  void RestoreMaximisedWindows();
   bool PreviewChecked() const;
   QAction* MainAction(const char* name) const;
 

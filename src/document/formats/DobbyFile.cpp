@@ -22,11 +22,15 @@ void WriteRecords(TBinaryWriter& w, const TByteSequence& s, std::int32_t repeat)
   }
 }
 
-std::int32_t ReadRecords(TBinaryReader& r, TByteSequence& s) {
+// Each entry names one of the file's colour slots (255, no weft, in the
+// weft): the import strips look the entries up in those slots.
+std::int32_t ReadRecords(TBinaryReader& r, TByteSequence& s, bool weft) {
   const std::int32_t n = r.ReadI32();
   if (n < 0 || n > MaxSequenceEntries) r.Fail("sequence count out of range");
   for (std::int32_t i = 0; i < n; ++i) {
-    s[std::size_t(i)] = r.ReadU8();
+    const std::uint8_t v = r.ReadU8();
+    if (v >= MaxColourSlots && !(weft && v == 255)) r.Fail("sequence entry names no colour");
+    s[std::size_t(i)] = v;
     r.Skip(3);
   }
   return n;
@@ -92,8 +96,8 @@ TDobbyFile TDobbyFile::Read(std::span<const std::uint8_t> bytes) {
   SkipBitmap(r);
   SkipBitmap(r);
   TDobbyFile f;
-  f.DobWarpRepeat = ReadRecords(r, f.DobWarpSequence);
-  f.DobWeftRepeat = ReadRecords(r, f.DobWeftSequence);
+  f.DobWarpRepeat = ReadRecords(r, f.DobWarpSequence, false);
+  f.DobWeftRepeat = ReadRecords(r, f.DobWeftSequence, true);
   f.DobDraftingRepeat = r.ReadI32();
   f.DobPegPlanPicks = r.ReadI32();
   if (f.DobDraftingRepeat < 0 || f.DobDraftingRepeat > MaxSequenceEntries || f.DobPegPlanPicks < 0 ||

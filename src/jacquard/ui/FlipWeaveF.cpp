@@ -851,6 +851,8 @@ void TFlipWeaveForm::RebuildThumbnail(int warp, int weft) {
   thumbs_[std::size_t(warp)][std::size_t(weft)] = LayerThumbnail(layers_.LayerWeave(warp, weft));
 }
 
+void TFlipWeaveForm::ShowMultiLayerTab() { tabs_->setCurrentIndex(1); }
+
 void TFlipWeaveForm::SetLayerCounts(int colour, int warpYarns, int weftYarns) {
   layers_.SetLayerCounts(colour, warpYarns, weftYarns);
   QSignalBlocker b1(nbChaine_), b2(nbTrame_);

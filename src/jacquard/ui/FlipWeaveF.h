@@ -56,6 +56,8 @@ public:
 
   bool LibraryMode = false;
   bool MultiLayerMode = false;
+  // Opens on the multi-layer tab ("Multicouches").
+  void ShowMultiLayerTab();
 
   // After OK the caller's weave (null when none was wanted); null after Cancel.
   std::unique_ptr<TZDataBitMap> TakeExchangeWeave() { return std::move(exchange_); }

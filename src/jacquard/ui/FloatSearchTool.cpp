@@ -1,11 +1,15 @@
 #include "jacquard/ui/FloatSearchTool.h"
 
 #include <QAction>
+#include <QSlider>
+#include <QToolBar>
 #include <QEvent>
 #include <QWidget>
 
 #include "document/DM.h"
+#include "dobby/DrawDown.h"
 #include "jacquard/ui/FloatsPanel.h"
+#include "jacquard/ui/JacquardF.h"
 #include "shell/FormTranslator.h"
 #include "shell/ui/IconStore.h"
 #include "shell/ui/QtText.h"
@@ -40,6 +44,8 @@ TFloatSearchTool::TFloatSearchTool(TDM& dm, QWidget* form) : QObject(form), dm_(
 TFloatSearchTool::~TFloatSearchTool() {
   if (panel_) panel_->removeEventFilter(this);
 }
+
+TFloatsPanel* TFloatSearchTool::Panel() const { return panel_; }
 
 void TFloatSearchTool::UpdateActions() {
   findFloat_->setEnabled(TFloatCard(dm_.Doc()).HoldsData());
@@ -83,4 +89,42 @@ void TFloatSearchTool::Paint(QPainter& p, int scale) const { overlay_.Paint(p, s
 
 void TFloatSearchTool::Repaint() {
   if (RepaintCard) RepaintCard();
+}
+
+TFloatSearchTool* AttachFloatSearch(TJacquardFrom& form, TDM& dm) {
+  auto* tool = new TFloatSearchTool(dm, &form);
+  QToolBar* bar = form.CardToolBar();
+  const QList<QAction*> actions = bar->actions();
+  const qsizetype at = actions.indexOf(form.ActMoveWeave());
+  if (at >= 0 && at + 1 < actions.size())
+    bar->insertAction(actions[at + 1], tool->ActFindFloat());
+  else
+    bar->addAction(tool->ActFindFloat());
+  QPointer<TJacquardFrom> f(&form);
+  tool->ViewWindow = [f] {
+    if (!f || !f->ZArmure()) return TCardViewWindow{};
+    return TCardViewWindow{f->ZRentrage()->Position(), f->ZCarton()->Position(), f->ZArmure()->Column(), f->ZArmure()->Row()};
+  };
+  tool->RepaintCard = [f] {
+    if (f && f->ZArmure()) f->ZArmure()->Changed();
+  };
+  tool->MoveCardView = [f](const TCardViewOffsets& o) {
+    TDrawDown* v = f ? f->ZArmure() : nullptr;
+    if (!v) return;
+    v->SetOffsetX(o.X);
+    v->SetOffsetY(o.Y);
+    // The strips follow the card as after a scroll.
+    int ox = v->OffsetX(), oy = v->OffsetY();
+    if (v->OnOffsetChange) v->OnOffsetChange(v, ox, oy);
+  };
+  tool->RedrawCard = [f] {
+    if (f) f->RefreshCartonViews();
+  };
+  tool->Opacity = [f] { return f && f->BlendTB() ? f->BlendTB()->value() : 128; };
+  form.SetCartonOverlay([tool](TDrawDown* v, QPainter& p) { tool->Paint(p, v->Scale()); });
+  form.OnCartonViewDrawn = [tool] {
+    tool->UpdateActions();
+    tool->CardDrawn();
+  };
+  return tool;
 }

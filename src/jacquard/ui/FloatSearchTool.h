@@ -17,6 +17,7 @@ class QPainter;
 class QWidget;
 class TDM;
 class TFloatsPanel;
+class TJacquardFrom;
 
 // The cells of the card view: its first end, its lowest pick and its size.
 struct TCardViewWindow {
@@ -31,7 +32,7 @@ class TFloatSearchTool : public QObject {
   ~TFloatSearchTool() override;
 
   QAction* ActFindFloat() const { return findFloat_; }
-  TFloatsPanel* Panel() const { return panel_; }
+  TFloatsPanel* Panel() const;
   const TFloatOverlay& Overlay() const { return overlay_; }
 
   // Enabled while the card holds data.
@@ -68,3 +69,8 @@ class TFloatSearchTool : public QObject {
   QPointer<TFloatsPanel> panel_;
   TFloatOverlay overlay_;
 };
+
+// Gives the point-paper form its float search: the toggle after "Deplacer le
+// point de départ" on the card tool bar, the marks over the card view, and
+// the view moved to each float. The tool belongs to the form.
+TFloatSearchTool* AttachFloatSearch(TJacquardFrom& form, TDM& dm);

@@ -9,6 +9,7 @@
 #include "document/formats/RasterParts.h"
 #include "imaging/ZDataBitMap.h"
 #include "jacquard/JacquardDesign.h"
+#include "jacquard/ui/FloatSearchTool.h"
 #include "jacquard/ui/JacquardF.h"
 #include "jacquard/ui/JacquardRibbonCommands.h"
 #include "jacquard/ui/PointPaperCommands.h"
@@ -72,6 +73,7 @@ TJacquardFrom* ShowPointPaperForm(TMainForm& form, TDM& dm) {
   }
   auto* f = new TJacquardFrom(dm, JacquardDesignOf(form));
   JacquardForm = f;
+  AttachFloatSearch(*f, dm);
   QMdiSubWindow* sub = form.DocumentArea()->addSubWindow(f);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   sub->setWindowTitle(f->windowTitle());

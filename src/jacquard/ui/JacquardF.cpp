@@ -28,10 +28,14 @@
 #include "imaging/zview/ZCanvas.h"
 #include "imaging/zview/ui/ZCursors.h"
 #include "imaging/zview/ui/ZImageBox.h"
+#include "jacquard/Fabric3DPanel.h"
 #include "jacquard/JacquardDesign.h"
 #include "jacquard/PointPaperViews.h"
+#include "jacquard/WeaveCells.h"
 #include "jacquard/WeavePicture.h"
+#include "jacquard/ui/FlipWeaveF.h"
 #include "jacquard/ui/PointPaperDialogsF.h"
+#include "jacquard/ui/SelvedgeGrid.h"
 #include "jacquard/ui/WeaveTileList.h"
 #include "platform/UserInterface.h"
 #include "shell/ui/MainForm.h"
@@ -145,7 +149,24 @@ TJacquardFrom::TJacquardFrom(TDM& dm, TJacquardDesign* design, QWidget* parent)
   panelMiddle_->installEventFilter(this);
   BuildOverview();
   ConnectDesignViews();
+  BuildRightPanel();
+  BuildSelvedgePanel();
+  BuildLisagePanel();
   InitColours();
+  EditWeave = [this](std::unique_ptr<TZDataBitMap> weave, std::string& name) {
+    LastWeaveName() = name;
+    TFlipWeaveForm editor(dm_, weave ? std::move(weave) : std::make_unique<TZDataBitMap>(), this);
+    const bool ok = editor.exec() == QDialog::Accepted;
+    // The editor may have changed the library.
+    FillWeaveNameList();
+    if (!ok) return std::unique_ptr<TZDataBitMap>();
+    name = LastWeaveName();
+    return editor.TakeExchangeWeave();
+  };
+  if (design_) {
+    design_->LayoutCartonViews = [this] { LayoutCartonViews(); };
+    doubleSelvedges_->setChecked(design_->DoubleSelvedgesOnRegulator);
+  }
   // The ribbon's view switches show all three parts open.
   for (auto name : {"ActShowLisage", "Actshowfinalweave", "ActShowMEC"}) MainWindowHooks().SetActionChecked(name, true);
   dm_.AttachObserver(this);
@@ -159,9 +180,14 @@ TJacquardFrom::TJacquardFrom(TDM& dm, TJacquardDesign* design, QWidget* parent)
     MainWindowHooks().SetActionChecked(kinds[d.JacquardFabricKind], true);
   BuildPalette();
   UpdateActions();
+  BuildLisageGrid();
+  RefreshSelvedgeThumbnails();
+  if (JfHolds(d.FinalWeaveMap)) LayoutCartonViews();
+  UpdateCardActions();
 }
 
 TJacquardFrom::~TJacquardFrom() {
+  if (design_) design_->LayoutCartonViews = nullptr;
   dm_.DetachObserver(this);
   if (JacquardForm == this) JacquardForm = nullptr;
 }
@@ -492,22 +518,23 @@ void TJacquardFrom::RemoveWefts(const std::array<bool, 16>& mask) {
 }
 
 bool TJacquardFrom::DropWeave(int x, int y, const std::string& name, const std::vector<std::uint8_t>& picture) {
-  TFabricDocument& d = dm_.Doc();
-  TZDataBitMap loaded;
-  if (!LoadWeavePicture(picture, -1, -1, loaded)) return false;
+  const TFabricDocument& d = dm_.Doc();
   const int kind = d.JacquardFabricKind;
   int colour = 0;
   if (kind != 2 && kind != 3) {
-    if (!JfHolds(d.DesignImage)) return false;
+    if (!JfHolds(d.DesignImage) || d.DesignImage->PixelFormat() != pf8bit) return false;
     const TZDataBitMap& img = *d.DesignImage;
     if (x < 0 || y < 0 || x >= img.Width() || y >= img.Height()) return false;
     colour = img.GetByte(x, img.Height() - 1 - y);
   }
-  auto weave = std::make_shared<TDibImage>();
-  weave->CreateDib(loaded.Width(), loaded.Height(), 8, BI_RGB, 256);
-  weave->SetGreyPalette();
-  for (int r = 0; r < loaded.Height(); ++r)
-    for (int c = 0; c < loaded.Width(); ++c) weave->SetByte(c, r, loaded.GetByte(c, r));
+  return PutDroppedWeave(colour, name, picture);
+}
+
+bool TJacquardFrom::PutDroppedWeave(int colour, const std::string& name, const TBytes& picture) {
+  TFabricDocument& d = dm_.Doc();
+  auto weave = WeaveFromPicture(picture);
+  if (!weave || colour < 0 || colour > 255) return false;
+  const int kind = d.JacquardFabricKind;
   d.JacquardCellWeaves[std::size_t(colour)][0][0] = weave;
   d.JacquardCellWeaveNames[std::size_t(colour)][0][0] = name;
   if (kind == 1 || kind == 4) {
@@ -639,7 +666,7 @@ void TJacquardFrom::BuildPalette() {
   palette_->update();
 }
 
-bool TJacquardFrom::PaintGridCells(TDrawDown* v, QPainter& p, QImage& cache) {
+bool TJacquardFrom::PaintGridCells(TDrawDown* v, QPainter& p, QImage& cache, bool withGrid) {
   const int s = v->Scale();
   QImage& cells = v->Bitmap();
   if (cells.isNull()) return false;
@@ -649,7 +676,7 @@ bool TJacquardFrom::PaintGridCells(TDrawDown* v, QPainter& p, QImage& cache) {
     p.drawImage(0, 0, opaque);
     return true;
   }
-  const bool grid = s >= 4;
+  const bool grid = withGrid && s >= 4;
   const QSize size(cells.width() * s + (grid ? 1 : 0), cells.height() * s + (grid ? 1 : 0));
   if (cache.size() != size) cache = QImage(size, QImage::Format_RGB32);
   MagnifyCells(JfRows(cells), s, grid, JfGridNavy, JfRows(cache));
@@ -882,12 +909,28 @@ void TJacquardFrom::showEvent(QShowEvent* e) {
 void TJacquardFrom::resizeEvent(QResizeEvent* e) { QWidget::resizeEvent(e); }
 
 bool TJacquardFrom::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::Resize && watched == panelMiddle_) LayoutViews();
+  // While the splitter between the point paper and the card moves, the
+  // resizes only mark the layouts pending; its release runs them.
+  if (e->type() == QEvent::Resize && watched == panelMiddle_) {
+    if (splitterMoving_) designLayoutPending_ = true;
+    else LayoutViews();
+  } else if (e->type() == QEvent::Resize && watched == panelArmure_) {
+    if (splitterMoving_) cartonLayoutPending_ = true;
+    else LayoutCartonViews();
+  } else if (e->type() == QEvent::MouseButtonRelease && splitter2_ && watched == splitter2_->handle(1)) {
+    if (splitterMoving_) PendingLayouts();
+  }
   return QWidget::eventFilter(watched, e);
 }
 
 void TJacquardFrom::closeEvent(QCloseEvent* e) {
   SetOverviewVisible(false);
+  SetWeaveOverviewVisible(false);
+  moveWeavePanel_->hide();
+  moveWeaveAreaPanel_->hide();
+  fabric3D_.reset();
+  compoundWarpSequence_.clear();
+  compoundWeftSequence_.clear();
   if (design_ && dm_.Doc().FinalWeaveApplied) {
     design_->AskClearFinalWeave();
     dm_.Doc().FinalWeaveApplied = false;

@@ -11,22 +11,42 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dobby/TechSection.h"
 #include "document/FabricObserver.h"
+#include "jacquard/CardViews.h"
+#include "jacquard/LisageGrid.h"
 #include "jacquard/PointPaperEdit.h"
+#include "jacquard/WeaveArea.h"
+#include "platform/BinaryStream.h"
 
 class QAction;
+class QComboBox;
+class QDockWidget;
+class QMainWindow;
+class QMenu;
+class QToolBar;
 class QPainter;
 class QLabel;
+class QLineEdit;
+class QMimeData;
+class QPagedPaintDevice;
+class QSize;
 class QSlider;
+class QTabWidget;
+class TFabric3DPanel;
+class TLisageGrid;
 class QSplitter;
 class TDM;
 class TDrawDown;
 class TJacquardDesign;
 class TPointPaperPalette;
+class TSelvedgeGrid;
+class TZDataBitMap;
+class TDibImage;
 class TWhisperSplitter;
 class TZImageBox;
 
@@ -88,6 +108,147 @@ public:
   // Brings the cell (x, line y) to the middle of the point paper.
   void CentreDesignViewOn(int x, int y);
 
+  // The card side ("Armure Finale"): the card, its pick and end strips and
+  // the selvedge map, at CartonZoom cells.
+  TDrawDown* ZArmure() const { return zArmure_; }
+  TDrawDown* ZCarton() const { return zCarton_; }
+  TDrawDown* ZRentrage() const { return zRentrage_; }
+  TDrawDown* ZLisieres() const { return zLisieres_; }
+  QWidget* PanelArmure() const { return panelArmure_; }
+  QDockWidget* FinalWeaveTB() const { return finalWeaveTB_; }
+  // The card's tool bar, for the tools of the card that come with their own
+  // panels (the float search adds its buttons here).
+  QToolBar* CardToolBar() const { return cardBar_; }
+  QSlider* BlendTB() const { return blendBar_; }
+  QSlider* ZoomArmure() const { return cardZoomBar_; }
+  QAction* ActLockWeave() const { return lockWeave_; }
+  QAction* ActShowJacquardInColor() const { return inColour_; }
+  QAction* ActBlendCarton() const { return blend_; }
+  QAction* ActGlobalvueWeave() const { return globalWeaveView_; }
+  QAction* ActMoveWeave() const { return moveWeave_; }
+  QWidget* WeaveGlobalPanel() const { return weaveGlobalPanel_; }
+  TZImageBox* ZGlobalWeave() const { return zGlobalWeave_; }
+  int CartonZoom() const { return cartonZoom_; }
+  void SetCartonZoom(int zoom);
+  TCardLook CardLook() const;
+  void LayoutCartonViews();
+  void RefreshCartonViews() override;
+  void DrawCartonView();
+  void DrawPickStripView();
+  void DrawEndStripView();
+  void DrawSelvedgeView();
+  void CentreCartonViewOn(int x, int y);
+  void SetWeaveOverviewVisible(bool visible);
+  void WeaveOverviewDragBy(int dx, int dy);
+  // A library weave dropped on card cell (x, pick y); false when refused.
+  bool DropCardWeave(int x, int y, const std::string& name, const TBytes& picture);
+  // Another tool's marks over the card, painted after its grid; the tool
+  // redraws them through OnCartonViewDrawn when the card was drawn again.
+  void SetCartonOverlay(std::function<void(TDrawDown*, QPainter&)> overlay);
+  std::function<void()> OnCartonViewDrawn;
+  // A press on the card while ActMoveWeave is checked (the area whose weave moves).
+  std::function<void(int x, int y)> OnAreaPress;
+  // A library weave for design colour (or the single weave of shaded and
+  // photo designs), as both drops give it; false when unreadable.
+  bool PutDroppedWeave(int colour, const std::string& name, const TBytes& picture);
+
+  // The selvedge weaves ("Lisieres").
+  QDockWidget* LisieresPanel() const { return lisieresPanel_; }
+  TSelvedgeGrid* LisiereGrid() const { return lisiereGrid_; }
+  QMenu* PopupLisieres() const { return popupLisieres_; }
+  QAction* ActShowLisieres() const { return showLisieres_; }
+  QAction* ActDeleteAllSelvedges() const { return deleteSelvedges_; }
+  QAction* ActDoubleSelvedgesOnRegulator() const { return doubleSelvedges_; }
+  QAction* ActInvertWeaveLisiere() const { return invertLisiere_; }
+  QAction* ActFlipWeaveLisiere() const { return flipLisiere_; }
+  QAction* ActMirrorWeaveLisiere() const { return mirrorLisiere_; }
+  QAction* ActModifWeaveLisiere() const { return modifLisiere_; }
+  QAction* ActMoveWeaveFromLisiere() const { return moveFromLisiere_; }
+  QComboBox* LisiereWeaveNameFindEdit() const { return lisiereNameEdit_; }
+  // The selvedge row (1..16) the popup acts on.
+  int PopupSelvedgeRow() const { return popupSelvedgeRow_; }
+  void SetPopupSelvedgeRow(int row) { popupSelvedgeRow_ = row; }
+  void RefreshSelvedgeThumbnails();
+  void BuildSelvedgeThumbnail(int k, int width, int height);
+  bool AssignSelvedgeWeaveByName(const std::string& name);
+  // A library picture (or, when null, selvedge row fromRow's weave) onto selvedge row row (1..16).
+  void DropSelvedgeWeave(int row, const TBytes* picture, int fromRow);
+  void RegenerateSelvedges();
+  // The weave the start-point arrows move (the lisage issue brings the arrows).
+  bool MoveFromSelvedge() const { return moveFromSelvedge_; }
+  int MovedSelvedge() const { return movedSelvedge_; }
+  QWidget* MoveWeavePanel() const { return moveWeavePanel_; }
+
+  // The weave editor, modal: the weave to edit (empty for a new one) and its
+  // name in, the edited weave out (null after Cancel). Tests replace it.
+  std::function<std::unique_ptr<TZDataBitMap>(std::unique_ptr<TZDataBitMap>, std::string& name)> EditWeave;
+
+  // The lisage ("Lisage"): the grid Grid1 of weaves per colour, warp and
+  // lat, its popup, and the name choices through the weave library.
+  QDockWidget* LisageTb() const { return lisageTb_; }
+  TLisageGrid* Grid1() const { return grid1_; }
+  QMenu* PopupLisage() const { return popupLisage_; }
+  // An action of the lisage, the popup, the start-point or area arrows or
+  // the compound preview, by its object name ("ActResetlisage").
+  QAction* LisageAction(const char* name) const;
+  QLineEdit* WeaveNameEdit() const { return weaveNameEdit_; }
+  QComboBox* WeaveNameFindEdit() const { return weaveNameFindEdit_; }
+  void BuildLisageGrid() override;
+  void RepaintJacquardGrid() override;
+  void BuildCellThumbnail(int colour, int warp, int height, int width, int lat);
+  const QImage& CellThumbnail(int colour, int warp, int lat) const;
+  void FillWeaveNameList();
+  bool AssignCellWeaveByName(const std::string& name);
+  // The editor's text of a link cell (the spin's value or typed).
+  void ApplyLisageLinkEdit(int column, int row, const QString& text);
+  // A drop on grid cell (column, row): a library weave, another cell, or a memo's text.
+  void DropOnLisageCell(int column, int row, const QMimeData* data, bool leftShift);
+  // Ctrl on a weave cell: the colour-shade flag.
+  void LisageCtrlPress(int column, int row);
+  // The cell the popup acts on, as a right click sets it.
+  void SetPopupCell(int column, int row);
+  TLisageCellRef PopupWeaveCell() const;
+  // The drag picture of a cell weave: 32 x 32, red where the weave is not white.
+  QImage LisageDragPicture(const TLisageCellRef& cell) const;
+  // The lisage on pages: every cell framed, weaves with their names and points.
+  void PrintLisage(QPagedPaintDevice& device);
+  void PaintLisagePrint(QPainter& p, QSize page, const std::function<bool()>& newPage);
+  // ActPrintLisage after its print dialog: the preview, with the grid white meanwhile.
+  void PreviewLisagePrint(class QPrinter& printer);
+  // The weave editor in multi-layer mode for a colour's resulting weave:
+  // the resulting weave out (null after Cancel). Tests replace it.
+  std::function<std::unique_ptr<TZDataBitMap>(int colour, std::string& name)> EditResultingWeave;
+
+  // Start points ("Point de départ"): the four arrows of MoveWeavePanel move
+  // the weave chosen from the lisage popup or the selvedge popup; the cell
+  // is kept, its weave looked up at each press.
+  void MoveWeaveStart(int tag);
+  void UpdateMoveArrows();
+  // The area tool: a press on the card with ActMoveWeave checked, and the area arrows.
+  QWidget* MoveWeaveAreaPanel() const { return moveWeaveAreaPanel_; }
+  void AreaPress(int x, int pick);
+  void MoveWeaveArea(int tag);
+  const TAreaMove& Area() const { return area_; }
+
+  // The compound-weave preview ("Armure").
+  QDockWidget* CompoundWeaveTB() const { return compoundWeaveTb_; }
+  QLineEdit* WarpEdit() const { return warpEdit_; }
+  QLineEdit* WeftEdit() const { return weftEdit_; }
+  QTabWidget* CompoundTab() const { return compoundTab_; }
+  TZImageBox* ZMulticouche() const { return zMulticouche_; }
+  QWidget* PanelRendu3D1() const { return panelRendu3D_; }
+  QSlider* SeparationTB() const { return separationBar_; }
+  // Grid1ClickCell on a colour's button cell; false after IDS_10.
+  bool OpenCompoundPreview(int colour);
+  void CreateResultLayer();
+  const TZDataBitMap& ResultLayer() const { return *resultLayer_; }
+  int ResultColour() const { return resultColour_; }
+  // The 3D view: its maker (null while the 3D views are not there: the tab
+  // stays disabled) and the object once made.
+  std::function<std::unique_ptr<TFabric3DPanel>()> Create3DView;
+  TFabric3DPanel* Fabric3D() const { return fabric3D_.get(); }
+  void Show3DView();
+
   // IFabricObserver
   void CloseFabricWindows() override;
 
@@ -101,6 +262,29 @@ protected:
 
 private:
   void BuildMiddlePanel();
+  void BuildRightPanel();
+  void BuildSelvedgePanel();
+  void BuildLisagePanel();
+  void BuildLisagePopup();
+  void BuildMovePanels();
+  void BuildCompoundPreview();
+  void LisageCellsChanged(const std::vector<TLisageCellRef>& cells, bool regenerate);
+  void LisageRegenerate();
+  void UpdateLisageActions();
+  TDibImage* MovedWeave() const;
+  void Update3DActions();
+  void BuildWeaveOverview();
+  void ConnectCardViews();
+  void CardPress(Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y);
+  void CardRelease(Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y);
+  TCardStripInput CardStripInput() const;
+  void PaintCartonGrid(TDrawDown* v, QPainter& p, int stage);
+  void PaintPickStripGrid(QPainter& p, int stage);
+  void PaintEndStripGrid(QPainter& p, int stage);
+  void PaintWeaveOverviewRect();
+  void SelvedgeWeaveChanged(int k);
+  void UpdateCardActions();
+  void PendingLayouts();
   void BuildOverview();
   void ConnectDesignViews();
   void PointerOverDesign(Qt::KeyboardModifiers m, int x, int y);
@@ -116,7 +300,7 @@ private:
   void PaintWeftOverlay(QPainter& p, int stage);
   void PaintOverviewRect();
   // The view's cells magnified with the navy grid drawn in, one blit.
-  bool PaintGridCells(TDrawDown* v, QPainter& p, QImage& cache);
+  bool PaintGridCells(TDrawDown* v, QPainter& p, QImage& cache, bool withGrid = true);
   const QImage& NumberStamp(int n, int scale, QRgb colour);
   void SetStatus(const std::string& text);
 
@@ -158,7 +342,76 @@ private:
   TWeftDrag weftDrag_;
   TTechSection colours_;
   QImage mecCells_;
+  QMainWindow* rightDocks_ = nullptr;
+  QMainWindow* leftDocks_ = nullptr;
+  QDockWidget* finalWeaveTB_ = nullptr;
+  QWidget* panelArmure_ = nullptr;
+  QToolBar* cardBar_ = nullptr;
+  TDrawDown* zArmure_ = nullptr;
+  TDrawDown* zCarton_ = nullptr;
+  TDrawDown* zRentrage_ = nullptr;
+  TDrawDown* zLisieres_ = nullptr;
+  QSlider* cardZoomBar_ = nullptr;
+  QSlider* blendBar_ = nullptr;
+  QAction* lockWeave_ = nullptr;
+  QAction* inColour_ = nullptr;
+  QAction* blend_ = nullptr;
+  QAction* globalWeaveView_ = nullptr;
+  QAction* moveWeave_ = nullptr;
+  QWidget* weaveGlobalPanel_ = nullptr;
+  TZImageBox* zGlobalWeave_ = nullptr;
+  bool weaveDragging_ = false;
+  int weaveDragX_ = 0, weaveDragY_ = 0;
+  int cartonZoom_ = 10;
+  int cardLaidOutEnds_ = -1, cardLaidOutPicks_ = -1, laidOutSelvedgeWidth_ = 0;
+  QPoint lastPickCell_;
+  Qt::MouseButton cardHeld_ = Qt::NoButton;
+  Qt::MouseButton pickHeld_ = Qt::NoButton;
+  Qt::MouseButton endHeld_ = Qt::NoButton;
+  QImage cardCells_, pickStripCells_, endStripCells_, selvedgeCells_;
+  std::function<void(TDrawDown*, QPainter&)> cartonOverlay_;
+  bool splitterMoving_ = false, designLayoutPending_ = false, cartonLayoutPending_ = false;
+  QDockWidget* lisieresPanel_ = nullptr;
+  TSelvedgeGrid* lisiereGrid_ = nullptr;
+  QMenu* popupLisieres_ = nullptr;
+  QAction* showLisieres_ = nullptr;
+  QAction* deleteSelvedges_ = nullptr;
+  QAction* doubleSelvedges_ = nullptr;
+  QAction* invertLisiere_ = nullptr;
+  QAction* flipLisiere_ = nullptr;
+  QAction* mirrorLisiere_ = nullptr;
+  QAction* modifLisiere_ = nullptr;
+  QAction* moveFromLisiere_ = nullptr;
+  QComboBox* lisiereNameEdit_ = nullptr;
+  int popupSelvedgeRow_ = 0;
+  bool moveFromSelvedge_ = false;
+  int movedSelvedge_ = -1;
+  QWidget* moveWeavePanel_ = nullptr;
   std::map<std::uint64_t, QImage> numberStamps_;
+  QDockWidget* lisageTb_ = nullptr;
+  TLisageGrid* grid1_ = nullptr;
+  QMenu* popupLisage_ = nullptr;
+  QLineEdit* weaveNameEdit_ = nullptr;
+  QComboBox* weaveNameFindEdit_ = nullptr;
+  std::map<std::string, QAction*> lisageActions_;
+  std::vector<QImage> cellThumbnails_;
+  std::vector<const TDibImage*> thumbnailSources_;
+  QPoint popupCell_{-1, -1};
+  TLisageCellRef movedCell_;
+  bool movingWeave_ = false;
+  QWidget* moveWeaveAreaPanel_ = nullptr;
+  TAreaMove area_;
+  QDockWidget* compoundWeaveTb_ = nullptr;
+  QLineEdit* warpEdit_ = nullptr;
+  QLineEdit* weftEdit_ = nullptr;
+  QTabWidget* compoundTab_ = nullptr;
+  TZImageBox* zMulticouche_ = nullptr;
+  QWidget* panelRendu3D_ = nullptr;
+  QSlider* separationBar_ = nullptr;
+  std::unique_ptr<TZDataBitMap> resultLayer_;
+  int resultColour_ = 0;
+  std::vector<int> compoundWarpSequence_, compoundWeftSequence_;
+  std::unique_ptr<TFabric3DPanel> fabric3D_;
 };
 
 extern QPointer<TJacquardFrom> JacquardForm;

@@ -1,10 +1,21 @@
 #include "jacquard/ui/PointPaperCommands.h"
 
 #include <QAction>
+#include <QPrintDialog>
+#include <QPrinter>
 
 #include "document/DM.h"
+#include "jacquard/ui/JacquardF.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
+
+std::function<void(TJacquardFrom&, QPrinter&)>& LisagePrintDialogs() {
+  static std::function<void(TJacquardFrom&, QPrinter&)> dialogs = [](TJacquardFrom& form, QPrinter& printer) {
+    QPrintDialog dialog(&printer, &form);
+    if (dialog.exec() == QDialog::Accepted) form.PreviewLisagePrint(printer);
+  };
+  return dialogs;
+}
 
 void AttachPointPaperCommands(TMainForm& form, TDM& dm) {
   TMainActions& A = form.Actions();
@@ -16,5 +27,11 @@ void AttachPointPaperCommands(TMainForm& form, TDM& dm) {
     const bool enabled = !d.DesignPickPatternNumbers.empty() && !d.DesignEndPatternNumbers.empty();
     a->setEnabled(enabled);
     if (!enabled && a->isChecked()) a->setChecked(false);
+  });
+  // The lisage print: nothing while the point-paper window is closed.
+  A.Attach("ActPrintLisage", [](QAction*) {
+    if (!JacquardForm) return;
+    QPrinter printer;
+    if (LisagePrintDialogs()) LisagePrintDialogs()(*JacquardForm, printer);
   });
 }

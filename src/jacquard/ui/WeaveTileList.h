@@ -8,17 +8,13 @@
 #include <string>
 
 #include "platform/BinaryStream.h"
+#include "shell/ui/WeaveMimeData.h"
 
 class QImage;
 class QMimeData;
 class QPixmap;
 class TDataSet;
 
-// The drag type of a library weave.
-inline constexpr const char* WeaveMimeType = "application/x-vexa-weave";
-QMimeData* NewWeaveMimeData(const std::string& name, const TBytes& picture);
-// False when data holds no library weave.
-bool ReadWeaveMimeData(const QMimeData* data, std::string& name, TBytes& picture);
 // A weave's tile of size: fitted whole (zoom 0), or repeated over the tile
 // with each point zoom pixels wide.
 QPixmap WeaveTileIcon(const QImage& weave, QSize size, int zoom);

@@ -5,12 +5,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMimeData>
 #include <filesystem>
+#include <tuple>
 
 #include "../../document/YarnFileBytes.h"
 #include "../../shell/ui/MainWindowFixture.h"
@@ -303,6 +307,28 @@ TEST_F(VarianteInMainWindow, ActVarOpensOneEditorWithItsRibbonPage) {
   // Closed, the new colourway command works on the document alone.
   Run("ActNewVar");
   EXPECT_EQ(dm.Doc().ColourwayCount, 5);
+}
+
+TEST_F(VarianteInMainWindow, ARightClickOnASlotHandsItToTheDesigner) {
+  std::vector<std::tuple<TColourwaySide, int, int>> opened;
+  auto& hook = TVarianteForm::OpenVirtualYarnDesigner();
+  const auto kept = hook;
+  hook = [&](TColourwaySide side, int c, int s) { opened.emplace_back(side, c, s); };
+  TVarianteForm* editor = ShowColourwayEditor(*form, dm);
+  auto* other = form->DocumentArea()->addSubWindow(new QWidget);
+  other->showMaximized();
+  TColourwayGrid* weft = editor->GrilleTrame();
+  auto rightClick = [](TColourwayGrid* grid, int row, int column) {
+    const QPoint pos = grid->visualRect(grid->Table()->index(row, column)).center();
+    QContextMenuEvent e(QContextMenuEvent::Mouse, pos, grid->viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(grid->viewport(), &e);
+  };
+  rightClick(weft, 2, 3);
+  rightClick(weft, 1, 0);  // a name: no yarn to design
+  hook = kept;
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], std::make_tuple(Weft, 2, 2));
+  EXPECT_FALSE(other->isMaximized());
 }
 
 }  // namespace

@@ -2,15 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QMimeData>
+#include <filesystem>
 #include <map>
 #include <string>
 
 #include "../JacquardFixture.h"
 #include "dobby/DrawDown.h"
 #include "document/MainWindowHooks.h"
+#include "document/DataSet.h"
+#include "imaging/DibImage.h"
 #include "jacquard/JacquardDesign.h"
+#include "jacquard/WeaveCells.h"
+#include "jacquard/WeaveLibrary.h"
+#include "jacquard/WeavePicture.h"
+#include "jacquard/ui/SelvedgeGrid.h"
 #include "platform/Files.h"
+#include "platform/Folders.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -130,6 +141,154 @@ TEST_F(JacquardFormTest, ColourUseAndTowelColumnsWidenThePatternViews) {
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
   ForceDirectories(WEAVE_SCREENSHOTS_DIR);
   EXPECT_TRUE(f.PanelMiddle()->grab().save(QString(WEAVE_SCREENSHOTS_DIR) + "/point-paper-towel-colour-use.png"));
+}
+
+
+const std::vector<std::string> CardSatin = {"1101", "0111", "1110", "1011"};
+
+std::uint8_t CardAt(const TFabricDocument& d, int x, int p) { return d.FinalWeaveMap->GetByte(x, d.FinalWeaveMap->Height() - 1 - p); }
+
+// A damask card of the 24 x 16 satin design, with a weave library on disk.
+class JacquardCardTest : public JacquardFormTest {
+protected:
+  void SetUp() override {
+    JacquardFormTest::SetUp();
+    dir_ = PrivateTempFolder() + "jaccard-" + NewGuidText() + "/";
+    ForceDirectories(dir_ + "db");
+    ASSERT_TRUE(dm_.OpenDatabase(dir_ + "db")) << (ui_.Messages.empty() ? "" : ui_.Messages[0]);
+    jacfix::Design(Doc(), 24, 16, 1);
+    Doc().JacquardCellWeaves[0][0][0] = jacfix::Weave(CardSatin);
+    design_.GenerateCarton(false, true);
+    ASSERT_TRUE(Doc().FinalWeaveMap && Doc().FinalWeaveMap->Allocated());
+  }
+  void TearDown() override {
+    JacquardFormTest::TearDown();
+    std::filesystem::remove_all(dir_);
+  }
+  TBytes Picture(const std::vector<std::string>& rows) {
+    TZDataBitMap w;
+    AllocateWeave(w, int(rows[0].size()), int(rows.size()));
+    for (std::size_t y = 0; y < rows.size(); ++y)
+      for (std::size_t x = 0; x < rows[y].size(); ++x) w.Rows()[y][x] = rows[y][x] == '0' ? 0 : 255;
+    return WeavePictureBytes(w);
+  }
+  void Store(const std::string& name, const std::vector<std::string>& rows) {
+    TZDataBitMap w;
+    LoadWeavePicture(Picture(rows), -1, -1, w);
+    ui_.Answers.assign(1, TAnswer::Yes);
+    ASSERT_TRUE(TWeaveLibrary(dm_.Tables().WeaveTable).Save(name, w));
+    ui_.Answers.clear();
+  }
+  std::string dir_;
+};
+
+TEST_F(JacquardCardTest, CorrectionsRecolourTheCellAndReachTheFabric) {
+  TJacquardFrom& f = Open();
+  ASSERT_FALSE(f.PanelArmure()->isHidden());
+  TDrawDown* card = f.ZArmure();
+  ASSERT_GE(card->Column(), 4);
+  int x = 0;
+  while (CardAt(Doc(), x, 0) != CardWeftUp) ++x;
+  // Locked at start.
+  card->OnImageMouseDown(card, Qt::LeftButton, {}, x, 0, false, false);
+  card->OnImageMouseUp(card, Qt::LeftButton, {}, x, 0, false, false);
+  EXPECT_EQ(CardAt(Doc(), x, 0), CardWeftUp);
+  f.ActLockWeave()->setChecked(false);
+  card->OnImageMouseDown(card, Qt::LeftButton, {}, x, 0, false, false);
+  EXPECT_EQ(CardAt(Doc(), x, 0), CardWarpUp);
+  const QImage& cells = card->Bitmap();
+  EXPECT_EQ(cells.pixel(x, cells.height() - 1), 0xFFFF0000u) << "warp up shows red at once";
+  // Dragging on with the button held paints the next cells too.
+  card->OnImageMouseMove(card, {}, x + 1, 1, false, false);
+  card->OnImageMouseUp(card, Qt::LeftButton, {}, x + 1, 1, false, false);
+  EXPECT_EQ(CardAt(Doc(), x + 1, 1), CardWarpUp);
+  // In yarn colours a warp-up cell shows its end's warp colour.
+  f.ActShowJacquardInColor()->setChecked(true);
+  EXPECT_EQ(cells.pixel(x, cells.height() - 1),
+            CardCellArgb(Doc(), f.CardLook(), x, 0));
+  f.ActShowJacquardInColor()->setChecked(false);
+  ui_.Answers = {TAnswer::Yes};
+  design_.ApplyFinalWeaveToFabric();
+  EXPECT_EQ(Doc().WeaveMatrix[0][std::size_t(x)], 0);
+  EXPECT_EQ(Doc().WeaveMatrix[1][std::size_t(x + 1)], 0);
+  // Ctrl-release on the card doubles its zoom.
+  card->OnImageMouseUp(card, Qt::LeftButton, Qt::ControlModifier, 2, 2, false, false);
+  EXPECT_EQ(f.CartonZoom(), 20);
+}
+
+TEST_F(JacquardCardTest, StripPressesEditTheirCodesAndShowThem) {
+  TJacquardFrom& f = Open();
+  TDrawDown* picks = f.ZCarton();
+  picks->OnImageMouseDown(picks, Qt::LeftButton, {}, 3, 2, false, false);
+  picks->OnImageMouseUp(picks, Qt::LeftButton, {}, 3, 2, false, false);
+  EXPECT_EQ(jacfix::PickStrip(Doc(), 2, 3), 32);
+  picks->OnImageMouseMove(picks, {}, 3, 2, false, false);
+  EXPECT_EQ(hooks_.Status, "Duite : 3 regulateur actif");
+  TDrawDown* ends = f.ZRentrage();
+  dm_.CurrentWarpColour = 3;
+  ends->OnImageMouseDown(ends, Qt::LeftButton, {}, 1, 0, false, false);
+  ends->OnImageMouseUp(ends, Qt::LeftButton, {}, 1, 0, false, false);
+  EXPECT_EQ(Doc().FinalWeaveEndStrip->GetByte(1, 1), 3);
+  ends->OnImageMouseDown(ends, Qt::LeftButton, Qt::ControlModifier, 1, 0, false, false);
+  EXPECT_EQ(Doc().FinalWeaveEndStrip->GetByte(3, 0), 3) << "end 3 repeats end 1";
+  EXPECT_EQ(Doc().FinalWeaveEndStrip->GetByte(2, 0), Doc().FinalWeaveEndStrip->GetByte(0, 0));
+}
+
+TEST_F(JacquardCardTest, SelvedgeWeavesFillRowsFollowTheCardAndGoAllAtOnce) {
+  // Every line weaves selvedge weave 2 (code 232).
+  for (int r = 0; r < 16; ++r) Doc().DesignPickStrip->SetByte(11, r, 232);
+  TJacquardFrom& f = Open();
+  TSelvedgeGrid* grid = f.LisiereGrid();
+  const TBytes twill = Picture({"0111", "1011", "1101", "1110"});
+  f.DropSelvedgeWeave(3, &twill, 0);
+  ASSERT_TRUE(WeaveInUse(Doc().SelvedgeWeaves[2]));
+  EXPECT_FALSE(grid->Thumbnails[2].isNull());
+  EXPECT_FALSE(WeaveInUse(Doc().SelvedgeWeaves[0]));
+  // Row 3 onto row 3 changes nothing; onto row 5 it copies.
+  f.DropSelvedgeWeave(3, nullptr, 3);
+  f.DropSelvedgeWeave(5, nullptr, 3);
+  ASSERT_TRUE(WeaveInUse(Doc().SelvedgeWeaves[4]));
+  EXPECT_EQ(Doc().SelvedgeWeaves[4]->GetByte(0, 0), 0);
+  // The next generation makes the selvedge map and shows it beside the card.
+  design_.GenerateCarton(true, true);
+  ASSERT_TRUE(Doc().FinalSelvedgeMap && Doc().FinalSelvedgeMap->Allocated());
+  EXPECT_FALSE(f.ZLisieres()->isHidden());
+  const std::uint8_t before = Doc().FinalSelvedgeMap->GetByte(0, 15);
+  // Inverting the weave changes the map at once.
+  f.SetPopupSelvedgeRow(3);
+  f.ActInvertWeaveLisiere()->trigger();
+  EXPECT_EQ(Doc().FinalSelvedgeMap->GetByte(0, 15), std::uint8_t(~before));
+  // A name the library no longer has changes nothing.
+  Store("Toile", {"01", "10"});
+  ui_.Messages.clear();
+  EXPECT_FALSE(f.AssignSelvedgeWeaveByName("Serge disparue"));
+  ASSERT_EQ(ui_.Messages.size(), 1u);
+  EXPECT_EQ(ui_.Messages[0], "L'armure Serge disparue n'existe plus dans la bibliothèque !");
+  EXPECT_EQ(Doc().SelvedgeWeaves[2]->GetWidth(), 4);
+  EXPECT_TRUE(f.AssignSelvedgeWeaveByName("Toile"));
+  EXPECT_EQ(Doc().SelvedgeWeaves[2]->GetWidth(), 2);
+  // The editor's weave comes back into the row.
+  f.EditWeave = [](std::unique_ptr<TZDataBitMap> w, std::string&) {
+    EXPECT_EQ(w->Width(), 2);
+    auto edited = std::make_unique<TZDataBitMap>();
+    AllocateWeave(*edited, 3, 1, 0);
+    return edited;
+  };
+  f.ActModifWeaveLisiere()->trigger();
+  EXPECT_EQ(Doc().SelvedgeWeaves[2]->GetWidth(), 3);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  ForceDirectories(WEAVE_SCREENSHOTS_DIR);
+  EXPECT_TRUE(f.grab().save(QString(WEAVE_SCREENSHOTS_DIR) + "/point-paper-selvedges.png"));
+  // Delete all: every row empty, the action off, the map and its view gone.
+  ASSERT_TRUE(f.ActDeleteAllSelvedges()->isEnabled());
+  f.ActDeleteAllSelvedges()->trigger();
+  for (int k = 0; k < 16; ++k) EXPECT_TRUE(grid->Thumbnails[std::size_t(k)].isNull()) << k;
+  EXPECT_FALSE(f.ActDeleteAllSelvedges()->isEnabled());
+  EXPECT_FALSE(Doc().FinalSelvedgeMap->Allocated());
+  EXPECT_TRUE(f.ZLisieres()->isHidden());
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  ForceDirectories(WEAVE_SCREENSHOTS_DIR);
+  EXPECT_TRUE(f.grab().save(QString(WEAVE_SCREENSHOTS_DIR) + "/point-paper-card.png"));
 }
 
 }  // namespace

@@ -1,0 +1,150 @@
+// The window hides itself (and the gradient form) while the file dialog is
+// up; closing only hides it.
+#include "dobby/DobImportF.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "dobby/DegSeqF.h"
+#include "dobby/DesignEdit.h"
+#include "dobby/DesignF.h"
+#include "dobby/DobImport.h"
+#include "document/DM.h"
+#include "platform/UserInterface.h"
+#include "shell/ActionGuard.h"
+#include "shell/ui/IconStore.h"
+#include "shell/ui/MainActions.h"
+#include "shell/ui/MainForm.h"
+
+QPointer<TDobImportForm> DobImportForm;
+
+namespace {
+
+QString DobU8(const char* s) { return QString::fromUtf8(s); }
+
+QImage StripImage(const TDesignPixels& p) {
+  if (p.Width <= 0 || p.Height <= 0) return {};
+  QImage image(p.Width, p.Height, QImage::Format_ARGB32);
+  for (int y = 0; y < p.Height; ++y)
+    std::copy_n(&p.Pixels[std::size_t(y) * std::size_t(p.Width)], p.Width,
+                reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
+  return image;
+}
+
+}  // namespace
+
+TDobImportForm::TDobImportForm(TDM& dm, TMainForm* mainForm, QWidget* parent)
+    : QWidget(parent, Qt::Tool), dm_(dm), main_(mainForm) {
+  setObjectName("DobImportForm");
+  setWindowTitle(DobU8("Importation de tissu"));
+  auto* layout = new QVBoxLayout(this);
+  auto* bar = new QToolBar(this);
+  bar->setObjectName("SpTBXToolbar1");
+  bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  actOpen_ = bar->addAction(GlyphIcon("open"), DobU8("importer un tissu"));
+  actOpen_->setObjectName("ActOpen");
+  bar->addSeparator();
+  auto* group = new QGroupBox(DobU8("Importer séquence"), bar);
+  group->setObjectName("SeqRG");
+  auto* groupLayout = new QHBoxLayout(group);
+  groupLayout->setContentsMargins(4, 0, 4, 0);
+  seqRG_[0] = new QRadioButton(DobU8("Chaine"), group);
+  seqRG_[1] = new QRadioButton(DobU8("Trame"), group);
+  for (auto* r : seqRG_) groupLayout->addWidget(r);
+  seqRG_[0]->setChecked(true);
+  bar->addWidget(group);
+  actImport_ = bar->addAction(GlyphIcon("import"), DobU8("Importer"));
+  actImport_->setObjectName("ActImportSequence");
+  actImport_->setToolTip(DobU8("Importer la séquence"));
+  actImport_->setEnabled(false);
+  layout->addWidget(bar);
+
+  auto section = [&](const QString& title, QLabel*& label, QLabel*& strip) {
+    auto* box = new QGroupBox(title, this);
+    auto* v = new QVBoxLayout(box);
+    label = new QLabel(box);
+    strip = new QLabel(box);
+    strip->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* scroll = new QScrollArea(box);
+    scroll->setWidget(strip);
+    scroll->setWidgetResizable(false);
+    scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    scroll->setMinimumHeight(60);
+    v->addWidget(label);
+    v->addWidget(scroll);
+    layout->addWidget(box);
+  };
+  section(DobU8("Chaine"), labelChaine_, imgChaine_);
+  section(DobU8("Trame"), labelTrame_, imgTrame_);
+  labelChaine_->setObjectName("LabelChaine");
+  labelTrame_->setObjectName("LabelTrame");
+  imgChaine_->setObjectName("ImgViewChaine");
+  imgTrame_->setObjectName("ImgViewTrame");
+  resize(560, 280);
+
+  connect(actOpen_, &QAction::triggered, this, [this] { RunGuarded([this] { ActOpenExecute(); }); });
+  connect(actImport_, &QAction::triggered, this, [this] { RunGuarded([this] { ActImportSequenceExecute(); }); });
+}
+
+TDobImportForm::~TDobImportForm() {
+  if (DobImportForm == this) DobImportForm = nullptr;
+}
+
+void TDobImportForm::ActOpenExecute() {
+  hide();
+  QPointer<TDegSeqForm> gradient;
+  if (DegSeqForm && DegSeqForm->isVisible()) {
+    gradient = DegSeqForm;
+    gradient->hide();
+  }
+  TFileDialogRequest request;
+  request.Title = "Importer un tissu simplifié";
+  request.Filter = "Dobby file|*.dob";
+  request.DefaultExt = "dob";
+  if (auto path = UI().AskFileName(request)) {
+    // A refused file leaves the buffers as they were; they are shown all the same.
+    dm_.OpenDobbyFile(*path);
+    ShowImportedSequences();
+    actImport_->setEnabled(true);
+  }
+  show();
+  if (gradient) gradient->show();
+}
+
+void TDobImportForm::ShowImportedSequences() {
+  labelChaine_->setText(QString::fromStdString(DobImportLabel(dm_.Dob, false)));
+  labelTrame_->setText(QString::fromStdString(DobImportLabel(dm_.Dob, true)));
+  TDesignPixels strip;
+  DobImportStrip(dm_.Dob, false, strip);
+  imgChaine_->setPixmap(QPixmap::fromImage(StripImage(strip)));
+  imgChaine_->adjustSize();
+  DobImportStrip(dm_.Dob, true, strip);
+  imgTrame_->setPixmap(QPixmap::fromImage(StripImage(strip)));
+  imgTrame_->adjustSize();
+}
+
+void TDobImportForm::ActImportSequenceExecute() {
+  ImportDobSequence(dm_.Dob, seqRG_[1]->isChecked(), DesignLayerSequence());
+  if (DesignForm) DesignForm->FillLayers();
+}
+
+void TDobImportForm::closeEvent(QCloseEvent* e) {
+  if (main_) {
+    if (QAction* a = main_->Actions().Find("ActShowDobOpenForm")) a->setChecked(false);
+    if (DesignForm && !main_->DocumentArea()->subWindowList().isEmpty()) {
+      dm_.RepeatWarpSequence();
+      dm_.RepeatWeftSequence();
+      DesignForm->DrawTissu();
+    }
+  }
+  e->accept();
+}
