@@ -15,6 +15,7 @@
 #include "document/DM.h"
 #include "document/formats/FabricFileWriter.h"
 #include "document/formats/PegPlanCardFile.h"
+#include "document/formats/VirtualYarnFile.h"
 #include "imaging/DibImage.h"
 #include "imaging/PictureCodecs.h"
 #include "platform/Files.h"
@@ -56,6 +57,27 @@ int WriteFuzzSeeds(const std::string& root) {
     ok &= SeedFile(root, "harness", "twill-4", w.Bytes());
   }
   ok &= SeedFile(root, "pegplan", "twill-4", WritePegPlanCard(d));
+  // Virtual yarns: a two-colour plain twisted one and a speckled one of three colours.
+  {
+    TVirtualYarnValues v;
+    v.Name = "Mouline";
+    v.Used[0] = v.Used[3] = true;
+    v.Colours[0] = {90, 170, 150};
+    v.Colours[3] = {210, 120, 100};
+    v.Shares[0] = 10;
+    v.Shares[3] = 4;
+    ok &= SeedFile(root, "zqy", "mouline-2", WriteVirtualYarnFile(v));
+    v.Name = "Chine";
+    v.YarnType = 1;
+    v.TwistDirection = 1;
+    v.Irregularity = 2;
+    v.OrientedFibres = true;
+    v.Materials = {{"Laine", 60}, {"Soie", 40}};
+    v.Used[6] = true;
+    v.Colours[6] = {40, 128, 200};
+    v.Shares[6] = 7;
+    ok &= SeedFile(root, "zqy", "chine-3", WriteVirtualYarnFile(v));
+  }
 
   // A colour list with and without spectra, in both curve forms.
   {

@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 #include <climits>
 
+#include "shell/ui/OkCancelRow.h"
+
 std::int32_t ManualSelectionKind = 0;
 std::int32_t ManualSelectionFirstCol = 1, ManualSelectionLastCol = 1;
 std::int32_t ManualSelectionFirstRow = 1, ManualSelectionLastRow = 1;
@@ -42,21 +44,6 @@ QGroupBox* SelectionDialogGroup(QWidget* parent, const char* caption, QLabel*& l
   return g;
 }
 
-void SelectionDialogButtons(QDialog* d, QVBoxLayout* box, std::function<void()> ok) {
-  auto* row = new QHBoxLayout;
-  auto* okBtn = new QPushButton("OK", d);
-  okBtn->setObjectName("OKBtn");
-  okBtn->setDefault(true);
-  auto* cancel = new QPushButton("Annuler", d);
-  cancel->setObjectName("CancelBtn");
-  row->addStretch();
-  row->addWidget(okBtn);
-  row->addWidget(cancel);
-  box->addLayout(row);
-  QObject::connect(okBtn, &QPushButton::clicked, d, [ok = std::move(ok)] { ok(); });
-  QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
-}
-
 }  // namespace
 
 std::function<int(QDialog&)>& TechDialogRunner() {
@@ -82,7 +69,7 @@ TDobbySelectForm::TDobbySelectForm(bool jacquard, QWidget* parent) : QDialog(par
   Y1Edit = SelectionDialogSpin(this, "Y1Edit", 1, 30000, 1);
   box->addWidget(SelectionDialogGroup(this, "Début", X1Label, X1Edit, Y2Label, Y2Edit));
   box->addWidget(SelectionDialogGroup(this, "Fin", X2Label, X2Edit, Y1Label, Y1Edit));
-  SelectionDialogButtons(this, box, [this] { OkClick(); });
+  AddOkCancelRow(this, box, [this] { OkClick(); });
   connect(CartonItem, &QRadioButton::toggled, this, [this] { RGClick(); });
   if (jacquard_) {
     // A jacquard selection is of ends and picks only.
@@ -139,7 +126,7 @@ TSelectSelForm::TSelectSelForm(QWidget* parent) : QDialog(parent) {
   b->setText(QString::fromUtf8("Première duite : "));
   c->setText("Dernier crochet : ");
   d->setText(QString::fromUtf8("Dernière duite : "));
-  SelectionDialogButtons(this, box, [this] { OkClick(); });
+  AddOkCancelRow(this, box, [this] { OkClick(); });
 }
 
 void TSelectSelForm::OkClick() {
@@ -171,7 +158,7 @@ TInsertForm::TInsertForm(QWidget* parent) : QDialog(parent) {
   rgBox->addWidget(PasteItem);
   rgBox->addWidget(InsertItem);
   box->addWidget(rg);
-  SelectionDialogButtons(this, box, [this] { OkClick(); });
+  AddOkCancelRow(this, box, [this] { OkClick(); });
 }
 
 void TInsertForm::OkClick() {

@@ -703,9 +703,9 @@ bool TTechEditor::DropWeave(std::span<const std::uint8_t> picture, int x, int y)
   const int w = dib.GetWidth(), h = dib.GetHeight();
   // Matrix row r is pick r + 1 of the weave; the picture's top row is its last pick.
   std::vector<std::uint8_t> m(std::size_t(w) * std::size_t(h));
+  // Scan line 0 is the top row whatever order the file stores the rows in.
   for (int i = 0; i < h; ++i) {
-    const int row = dib.IsTopDown() ? i : h - 1 - i;
-    const std::uint8_t* line = dib.GetScanLine(row);
+    const std::uint8_t* line = dib.GetScanLine(i);
     for (int j = 0; j < w; ++j) m[std::size_t(h - 1 - i) * std::size_t(w) + std::size_t(j)] = line[j] != 0 ? 1 : 0;
   }
   TBusyCursor busy;

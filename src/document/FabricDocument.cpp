@@ -42,6 +42,10 @@ TFabricDocument::TFabricDocument(std::uint32_t colourSeed, const TColourToLab& t
   }
   DesignColourWarpPatternLengths.fill(1);
   DesignColourWeftPatternLengths.fill(1);
+  // The lisage links start as the identity for every colour, not only the first 32.
+  for (auto& row : LisageWeftNumbers)
+    for (int k = 0; k < LisageLayers; ++k) row[std::size_t(k)] = k;
+  LisageWarpNumbers = LisageWeftNumbers;
   for (auto& code : ColourwayBarcodes) code = "0";
   for (int i = 0; i < 26; ++i) ColourLetters[i].assign(1, char('A' + i));
   ColourLetters[255] = "@";

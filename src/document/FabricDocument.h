@@ -197,7 +197,9 @@ struct TFabricDocument {
   std::int32_t LegacyLatCount = 0;
 
   // The lisage: per design colour and layer the checks and numbers of the
-  // jacquard form's grid, the names of the cell weaves and their shades.
+  // jacquard form's grid, the names of the cell weaves and their shades. The
+  // numbers are the grid's links, which card generation follows: per lat (warp)
+  // code the lat (warp) of the cell weaves serving it, 0-based, as read.
   std::array<std::array<std::uint8_t, LisageLayers>, MaxDesignColours> LisageWeftChecks{};
   std::array<std::array<std::uint8_t, LisageLayers>, MaxDesignColours> LisageWarpChecks{};
   std::array<std::array<std::int32_t, LisageLayers>, MaxDesignColours> LisageWeftNumbers{};

@@ -249,6 +249,7 @@ void TJacquardDesign::GenerateComplex(bool refresh, bool quiet) {
 
 bool TJacquardDesign::ComplexCellWeavesReady(const TCardLayout& card, int palette, bool quiet) {
   const auto& d = Doc();
+  const TCellIndexTable latCell = LatCellTable(), warpCell = WarpCellTable();
   // Every weave the card will read must be there.
   std::array<bool, 16> warpCodes{}, latCodes{};
   for (int q : card.EndWarpCode) warpCodes[std::size_t(q)] = true;
@@ -264,10 +265,10 @@ bool TJacquardDesign::ComplexCellWeavesReady(const TCardLayout& card, int palett
         for (int l = 0; l < std::min(d.JacquardWeftLayers, 16) && ready; ++l) ready = WeaveInUse(cw[std::size_t(w)][std::size_t(l)]);
       for (int r = 0; r < 16 && ready; ++r) {
         if (!latCodes[std::size_t(r)]) continue;
-        const int s = LatCellIndex[std::size_t(c)][std::size_t(r)];
+        const int s = latCell[std::size_t(c)][std::size_t(r)];
         for (int q = 0; q < 16 && ready; ++q) {
           if (!warpCodes[std::size_t(q)]) continue;
-          const int m = WarpCellIndexUsed[std::size_t(c)][std::size_t(r)] ? WarpCellIndex[std::size_t(c)][std::size_t(q)] : q;
+          const int m = WarpCellIndexUsed[std::size_t(c)][std::size_t(r)] ? warpCell[std::size_t(c)][std::size_t(q)] : q;
           ready = s >= 0 && s < 16 && m >= 0 && m < 16 && WeaveInUse(cw[std::size_t(m)][std::size_t(s)]);
         }
       }
@@ -373,8 +374,9 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal) {
   const int W = card.W, H = card.H, dh = design.Height();
   const int palette = std::min(design.ColorCount(), MaxDesignColours);
   auto designRow = [&](int p) { return design.Rows()[std::size_t(dh - 1 - card.PickLine[std::size_t(p)])]; };
+  const TCellIndexTable latCell = LatCellTable(), warpCell = WarpCellTable();
   auto warpIndex = [&](int k, int r, int q) {
-    return WarpCellIndexUsed[std::size_t(k)][std::size_t(r)] ? WarpCellIndex[std::size_t(k)][std::size_t(q)] : q;
+    return WarpCellIndexUsed[std::size_t(k)][std::size_t(r)] ? warpCell[std::size_t(k)][std::size_t(q)] : q;
   };
 
   if (literal) {
@@ -393,7 +395,7 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal) {
         for (int p = 0; p < H; ++p) {
           if (card.PickEmpty[std::size_t(p)]) continue;
           const int r = card.PickCode[std::size_t(p)];
-          const int s = LatCellIndex[std::size_t(k)][std::size_t(r)];
+          const int s = latCell[std::size_t(k)][std::size_t(r)];
           ++vertical[std::size_t(s)];
           std::array<std::int64_t, 16> horizontal;
           horizontal.fill(-1);
@@ -426,7 +428,7 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal) {
   TCardCellCounters counters(card);
   std::vector<const std::vector<std::int32_t>*> verticalOf(std::size_t(palette), nullptr);
   for (int k = 0; k < palette; ++k)
-    if (!d.CompoundWeaveColours[std::size_t(k)]) verticalOf[std::size_t(k)] = &counters.Vertical(LatCellIndex[std::size_t(k)]);
+    if (!d.CompoundWeaveColours[std::size_t(k)]) verticalOf[std::size_t(k)] = &counters.Vertical(latCell[std::size_t(k)]);
   auto horizontalOf = [&](int k, int r) -> const std::int32_t* {
     std::array<std::int32_t, 16> f;
     for (int q = 0; q < 16; ++q) f[std::size_t(q)] = warpIndex(k, r, q);
@@ -471,7 +473,7 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal) {
             const std::int32_t* h = horizontalOf(k, r);
             horizontalCache[slot].fill(h);
           }
-          const int s = LatCellIndex[std::size_t(k)][std::size_t(r)];
+          const int s = latCell[std::size_t(k)][std::size_t(r)];
           const std::int32_t v = (*verticalOf[std::size_t(k)])[std::size_t(p)];
           for (int q = 0; q < 16; ++q) {
             if (!warpCodes[std::size_t(q)]) continue;
@@ -547,14 +549,14 @@ bool TJacquardDesign::ComposeColourWeave(int c) {
   for (int i = 0; i < warpCodes; ++i) {
     const int q = GetWarpCode(0, i);
     if (q < 0 || q > 15) return false;
-    const int slot = WarpCellIndex[std::size_t(c)][std::size_t(q)];
+    const int slot = WarpCellIndex(c, q);
     if (slot < 0 || slot > 15 || !layer.AddWarpCode(slot)) return false;
     warpText += char('A' + slot);
   }
   for (int i = 0; i < latCodes; ++i) {
     const int r = GetLatCode(bottom, i);
     if (r < 0 || r > 15) return false;
-    const int slot = LatCellIndex[std::size_t(c)][std::size_t(r)];
+    const int slot = LatCellIndex(c, r);
     if (slot < 0 || slot > 15 || !layer.AddLatCode(slot)) return false;
     weftText += char('A' + slot);
   }

@@ -64,8 +64,9 @@ void TJacquardDesign::GenerateColourShade(bool refresh, bool quiet) {
   const int amplitude = (100 - std::clamp(opt.Moirrage, 0, 100)) * 255 / 100;
   const TZDataBitMap& design = *d.DesignImage;
   const int W = card.W, H = card.H, dh = design.Height();
+  const TCellIndexTable latCell = LatCellTable(), warpCell = WarpCellTable();
   auto warpIndex = [&](int k, int r, int q) {
-    return WarpCellIndexUsed[std::size_t(k)][std::size_t(r)] ? WarpCellIndex[std::size_t(k)][std::size_t(q)] : q;
+    return WarpCellIndexUsed[std::size_t(k)][std::size_t(r)] ? warpCell[std::size_t(k)][std::size_t(q)] : q;
   };
   auto separated = [&](int x, int p) {
     return d.SeparationPixels[std::size_t(card.EndDesign[std::size_t(x)])][std::size_t(dh - 1 - card.PickLine[std::size_t(p)])];
@@ -84,7 +85,7 @@ void TJacquardDesign::GenerateColourShade(bool refresh, bool quiet) {
       return WeaveCellFromBottom(*cw[0][0], x, p);
     }
     const int r = card.PickCode[std::size_t(p)];
-    const int s = LatCellIndex[std::size_t(k)][std::size_t(r)];
+    const int s = latCell[std::size_t(k)][std::size_t(r)];
     const int m = warpIndex(k, r, card.EndWarpCode[std::size_t(x)]);
     if (TShadedWeave* sw = shadedOf(k, m, s)) return sw->GetPoint(hc, sw->Height - 1 - (vc % sw->Height), greyOf(shade));
     return WeaveCellFromBottom(*cw[std::size_t(m)][std::size_t(s)], hc, vc);
@@ -105,7 +106,7 @@ void TJacquardDesign::GenerateColourShade(bool refresh, bool quiet) {
       for (int p = 0; p < H; ++p) {
         if (card.PickEmpty[std::size_t(p)]) continue;
         const int r = card.PickCode[std::size_t(p)];
-        const std::int64_t vc = ++vertical[std::size_t(LatCellIndex[std::size_t(k)][std::size_t(r)])];
+        const std::int64_t vc = ++vertical[std::size_t(latCell[std::size_t(k)][std::size_t(r)])];
         std::array<std::int64_t, 16> horizontal;
         horizontal.fill(-1);
         for (int x = 0; x < W; ++x) {
@@ -124,7 +125,7 @@ void TJacquardDesign::GenerateColourShade(bool refresh, bool quiet) {
     TCardCellCounters counters(card);
     std::vector<const std::vector<std::int32_t>*> verticalOf(std::size_t(n), nullptr);
     for (int k = 0; k < n; ++k)
-      if (!d.CompoundWeaveColours[std::size_t(k)]) verticalOf[std::size_t(k)] = &counters.Vertical(LatCellIndex[std::size_t(k)]);
+      if (!d.CompoundWeaveColours[std::size_t(k)]) verticalOf[std::size_t(k)] = &counters.Vertical(latCell[std::size_t(k)]);
     std::vector<const std::int32_t*> horizontalOf(std::size_t(n) * 16, nullptr);
     auto horizontal = [&](int k, int r) {
       const std::int32_t*& h = horizontalOf[std::size_t(k) * 16 + std::size_t(r)];

@@ -93,12 +93,12 @@ bool BuildResultLayer(const TJacquardDesign& design, int colour, const std::vect
   std::string warpText, weftText;
   for (std::size_t k = 0; k < nx; ++k) {
     const int e = std::clamp(warpOrder[k], 0, 15);
-    warpCell[k] = std::clamp(design.WarpCellIndex[c][std::size_t(e)], 0, 15);
+    warpCell[k] = design.WarpCellIndex(int(c), e);
     warpText += char('A' + warpCell[k]);
   }
   for (std::size_t k = 0; k < ny; ++k) {
     const int f = std::clamp(weftOrder[k], 0, 15);
-    latCell[k] = std::clamp(design.LatCellIndex[c][std::size_t(f)], 0, 15);
+    latCell[k] = design.LatCellIndex(int(c), f);
     weftText += char('A' + latCell[k]);
   }
   for (std::size_t k = 0; k < nx; ++k)

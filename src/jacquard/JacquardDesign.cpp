@@ -15,6 +15,18 @@ namespace {
 
 bool IsLatByte(std::uint8_t b) { return b >= LatCodeBase && b < LatCodeBase + 16; }
 
+// A link the grid could not have written serves as the identity.
+std::int32_t UsableCellIndex(std::int32_t cell, int code, std::int32_t layers) {
+  return cell == code || (cell >= 0 && cell < std::clamp(layers, 1, 16)) ? cell : code;
+}
+
+TJacquardDesign::TCellIndexTable UsableCellTable(const TJacquardDesign::TCellIndexTable& stored, std::int32_t layers) {
+  TJacquardDesign::TCellIndexTable t;
+  for (std::size_t c = 0; c < t.size(); ++c)
+    for (int k = 0; k < 16; ++k) t[c][std::size_t(k)] = UsableCellIndex(stored[c][std::size_t(k)], k, layers);
+  return t;
+}
+
 }  // namespace
 
 TPalArray BuildCardPalette(const TFabricDocument& doc) {
@@ -51,17 +63,38 @@ std::uint8_t WeaveCellFromBottom(const TDibImage& weave, std::int64_t x, std::in
   return weave.GetByte(int(x), int(h - 1 - y));
 }
 
-TJacquardDesign::TJacquardDesign(TDM& dm) : dm_(dm) {
-  // Every colour starts with identity index tables, not only the first 32.
-  for (auto& row : LatCellIndex)
-    for (int k = 0; k < 16; ++k) row[std::size_t(k)] = k;
-  WarpCellIndex = LatCellIndex;
-}
+TJacquardDesign::TJacquardDesign(TDM& dm) : dm_(dm) {}
 
 TJacquardDesign::~TJacquardDesign() = default;
 
 TFabricDocument& TJacquardDesign::Doc() { return dm_.Doc(); }
 const TFabricDocument& TJacquardDesign::Doc() const { return dm_.Doc(); }
+
+std::int32_t TJacquardDesign::LatCellIndex(int colour, int lat) const {
+  const auto& d = Doc();
+  return UsableCellIndex(d.LisageWeftNumbers[std::size_t(colour)][std::size_t(lat)], lat, d.JacquardWeftLayers);
+}
+
+std::int32_t TJacquardDesign::WarpCellIndex(int colour, int warp) const {
+  const auto& d = Doc();
+  return UsableCellIndex(d.LisageWarpNumbers[std::size_t(colour)][std::size_t(warp)], warp, d.JacquardWarpLayers);
+}
+
+TJacquardDesign::TCellIndexTable TJacquardDesign::LatCellTable() const {
+  return UsableCellTable(Doc().LisageWeftNumbers, Doc().JacquardWeftLayers);
+}
+
+TJacquardDesign::TCellIndexTable TJacquardDesign::WarpCellTable() const {
+  return UsableCellTable(Doc().LisageWarpNumbers, Doc().JacquardWarpLayers);
+}
+
+void TJacquardDesign::SetLatCellIndex(int colour, int lat, std::int32_t cell) {
+  Doc().LisageWeftNumbers[std::size_t(colour)][std::size_t(lat)] = cell;
+}
+
+void TJacquardDesign::SetWarpCellIndex(int colour, int warp, std::int32_t cell) {
+  Doc().LisageWarpNumbers[std::size_t(colour)][std::size_t(warp)] = cell;
+}
 
 void TJacquardDesign::Progress(std::int64_t index, std::int64_t count) {
   if (StepProgress) StepProgress(index, count);

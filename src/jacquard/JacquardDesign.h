@@ -1,6 +1,5 @@
 // The jacquard design around the open fabric's point paper: the generation
-// state the document does not keep (composed colour weaves, the lisage index
-// tables, per-code flags), the accessors over the weft and warp patterns, the
+// state the document does not keep (composed colour weaves, per-code flags), the accessors over the weft and warp patterns, the
 // card's generation, checks and its application to the fabric. The design
 // itself (point paper, strips, lat table, cell weaves, card maps) stays in the
 // data module's document; this class only reads and fills it.
@@ -60,11 +59,22 @@ public:
   TFabricDocument& Doc();
   const TFabricDocument& Doc() const;
 
-  // Generation state. The index tables map a colour's warp and lat codes to
-  // the warp and lat of its cell weaves; identity for every colour at start.
+  // The index tables map a colour's warp and lat codes to the warp and lat of
+  // its cell weaves (the lisage grid's links). The document keeps them, so
+  // they are saved with the lisage and follow the open fabric; identity in a
+  // new fabric. Reads give the entry generation may use: one outside 0..15 or
+  // past the fabric's layers, which the grid never writes but a file may
+  // hold, serves as the identity.
+  using TCellIndexTable = std::array<std::array<std::int32_t, 16>, 256>;
+  std::int32_t LatCellIndex(int colour, int lat) const;
+  std::int32_t WarpCellIndex(int colour, int warp) const;
+  TCellIndexTable LatCellTable() const;
+  TCellIndexTable WarpCellTable() const;
+  void SetLatCellIndex(int colour, int lat, std::int32_t cell);
+  void SetWarpCellIndex(int colour, int warp, std::int32_t cell);
+
+  // Generation state.
   std::array<std::shared_ptr<TDibImage>, 256> ColourWeaves;
-  std::array<std::array<std::int32_t, 16>, 256> LatCellIndex{};
-  std::array<std::array<std::int32_t, 16>, 256> WarpCellIndex{};
   std::array<std::array<bool, 16>, 256> WarpCellIndexUsed{};
   std::array<bool, 16> WarpSharesDent{};
   std::array<bool, 16> LatRemovalMask{};

@@ -61,8 +61,8 @@ void TLayerComposition::SetYarnMaps(const TJacquardDesign& design, int colour) {
   if (colour < 0 || colour > 255) return;
   for (int i = 0; i < MaxYarns; ++i) {
     // A table entry outside the yarns would index nothing: keep the identity.
-    const std::int32_t warp = design.WarpCellIndex[std::size_t(colour)][std::size_t(i)];
-    const std::int32_t weft = design.LatCellIndex[std::size_t(colour)][std::size_t(i)];
+    const std::int32_t warp = design.WarpCellIndex(colour, i);
+    const std::int32_t weft = design.LatCellIndex(colour, i);
     WarpMap[std::size_t(i)] = warp >= 0 && warp < MaxYarns ? warp : i;
     WeftMap[std::size_t(i)] = weft >= 0 && weft < MaxYarns ? weft : i;
   }

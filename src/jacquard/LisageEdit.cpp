@@ -114,7 +114,7 @@ bool ApplyLisageLinkEdit(TJacquardDesign& design, const TLisageGridLayout& grid,
     // no generator checks, and one past 16 indexes nothing.
     if (v < 1 || v > grid.Lats()) return false;
     const int l = grid.LatOfRow(row), s = v - 1;
-    design.LatCellIndex[cb][std::size_t(l)] = s;
+    design.SetLatCellIndex(b, l, s);
     for (int w = 0; w < grid.Warps(); ++w) {
       // The source is copied first, so a lat linked to itself keeps its weaves.
       auto copy = LeCopy(doc.JacquardCellWeaves[cb][std::size_t(w)][std::size_t(s)]);
@@ -124,7 +124,7 @@ bool ApplyLisageLinkEdit(TJacquardDesign& design, const TLisageGridLayout& grid,
   } else {
     if (v < 1 || v > grid.Warps()) return false;
     const int w = grid.WarpOfColumn(column), s = v - 1;
-    design.WarpCellIndex[cb][std::size_t(w)] = s;
+    design.SetWarpCellIndex(b, w, s);
     for (int l = 0; l < grid.Lats(); ++l) {
       auto copy = LeCopy(doc.JacquardCellWeaves[cb][std::size_t(s)][std::size_t(l)]);
       doc.JacquardCellWeaves[cb][std::size_t(w)][std::size_t(l)] = std::move(copy);
@@ -153,7 +153,7 @@ std::vector<TLisageCellRef> DropLisageWeave(TJacquardDesign& design, const TLisa
   // The lats linked to the target lat follow it, for every warp.
   const int warps = std::clamp(doc.JacquardWarpLayers, 1, LisageLayers);
   for (int i = 0; i < std::clamp(doc.JacquardWeftLayers, 1, LisageLayers); ++i) {
-    if (i == l || design.LatCellIndex[std::size_t(b)][std::size_t(i)] != l) continue;
+    if (i == l || design.LatCellIndex(b, i) != l) continue;
     for (int w = 0; w < warps; ++w) {
       const TLisageCellRef from{b, w, l}, to{b, w, i};
       const auto& source = CellWeave(doc, from);

@@ -212,7 +212,7 @@ std::vector<std::uint8_t> TechEditWeavePicture(int w, int h, const std::vector<i
   TDibImage dib;
   EXPECT_TRUE(dib.CreateDib(w, h, 8, BI_RGB, 256));
   for (int i = 0; i < h; ++i) {
-    std::uint8_t* line = dib.GetScanLine(dib.IsTopDown() ? i : h - 1 - i);
+    std::uint8_t* line = dib.GetScanLine(i);  // row 0 on top, as the library's bottom-up file shows it
     for (int j = 0; j < w; ++j) line[j] = (rowsTopDown[std::size_t(i)] >> j) & 1 ? 255 : 0;
   }
   std::ostringstream out;

@@ -75,7 +75,7 @@ TCoBytes CoFabricBody(TDM& dm) {
 class ColoradoImport : public ::testing::Test {
 protected:
   void SetUp() override {
-    dm_ = std::make_unique<TDM>(std::make_unique<TFabricDocument>(7));
+    dm_ = MakeDM();
     dm_->Doc().FabricFilePath = "/fabrics/open.zqf";
     language_ = TTranslationStore::Instance().Language();
     TTranslationStore::Instance().SetLanguage(2);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DataModuleFixture.h"
 #include "document/DM.h"
 #include "document/formats/FabricFileWriter.h"
 #include "platform/Files.h"
@@ -145,7 +146,7 @@ TCwBytes CwFabricBody(TDM& dm) {
 class ColorweaveImport : public ::testing::Test {
 protected:
   void SetUp() override {
-    dm_ = std::make_unique<TDM>(std::make_unique<TFabricDocument>(7));
+    dm_ = MakeDM();
     dm_->Doc().FabricFilePath = "/fabrics/open.zqf";
     language_ = TTranslationStore::Instance().Language();
     TTranslationStore::Instance().SetLanguage(2);
@@ -316,7 +317,7 @@ TEST_F(ColorweaveImport, EveryCutOfTheFileIsRefusedAndTheOpenFabricStaysByteForB
     TScopedScriptedUI ui;
     ASSERT_TRUE(dm_->ImportColorweaveFile(Write(whole))) << (ui.Messages.empty() ? "" : ui.Messages[0]);
   }
-  dm_ = std::make_unique<TDM>(std::make_unique<TFabricDocument>(7));
+  dm_ = MakeDM();
   dm_->Doc().FabricFilePath = "/fabrics/open.zqf";
   for (std::size_t cut = 0; cut < whole.size(); ++cut)
     ExpectRefused(TCwBytes(whole.begin(), whole.begin() + std::ptrdiff_t(cut)), "cut at " + std::to_string(cut));

@@ -2,18 +2,13 @@
 
 #include <algorithm>
 
+#include "DataModuleFixture.h"
 #include "colour/CMProfile.h"
 #include "document/DM.h"
 #include "document/DibDiagramCanvas.h"
 #include "imaging/DibImage.h"
 
 namespace {
-
-std::unique_ptr<TDM> MakeDM() { return std::make_unique<TDM>(std::make_unique<TFabricDocument>(7)); }
-
-std::uint32_t Pixel(const TDibImage& image, int x, int y) {
-  return reinterpret_cast<const std::uint32_t*>(image.GetScanLine(y))[x];
-}
 
 // A 2-shaft plain weave, warp slots 0 and 1 alternating, weft slot 2 then no weft.
 void PlainWeave(TDM& dm) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <random>
 
+#include "DataModuleFixture.h"
 #include "document/Checksum.h"
 #include "document/DM.h"
 #include "document/HarnessCode.h"
@@ -14,8 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::unique_ptr<TDM> MakeDM() { return std::make_unique<TDM>(std::make_unique<TFabricDocument>(7)); }
 
 class HarnessFile : public ::testing::Test {
 protected:

@@ -2,20 +2,9 @@
 
 #include <cmath>
 
+#include "DataModuleFixture.h"
 #include "document/DM.h"
 #include "platform/UserInterface.h"
-
-namespace {
-
-std::unique_ptr<TDM> MakeDM() { return std::make_unique<TDM>(std::make_unique<TFabricDocument>(7)); }
-
-template <class Seq>
-void SetRepeat(Seq& s, std::int32_t& repeat, std::vector<int> values) {
-  repeat = std::int32_t(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i) s[i] = typename Seq::value_type(values[i]);
-}
-
-}  // namespace
 
 TEST(Densities, MeanWeftDensityIsHarmonicOverThePicks) {
   auto dm = MakeDM();

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "DataModuleFixture.h"
 #include "document/Histogramme.h"
 #include "imaging/DibImage.h"
 #include "imaging/ZBitmap.h"
@@ -35,12 +36,6 @@ std::vector<std::uint8_t> EncodePng(int w, int h, int colourType, int depth, con
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return out;
-}
-
-std::uint32_t Pixel(const TDibImage& dib, int x, int y) {
-  std::uint32_t v;
-  std::memcpy(&v, dib.GetScanLine(y) + 4 * x, 4);
-  return v;
 }
 
 void Raster8(TZBitmap& r, int w, int h, std::initializer_list<std::uint8_t> levels) {

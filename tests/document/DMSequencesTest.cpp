@@ -2,24 +2,17 @@
 
 #include <numeric>
 
+#include "DataModuleFixture.h"
 #include "document/DM.h"
 #include "platform/UserInterface.h"
 
 namespace {
-
-std::unique_ptr<TDM> MakeDM() { return std::make_unique<TDM>(std::make_unique<TFabricDocument>(7)); }
 
 template <class Seq>
 std::vector<int> Head(const Seq& s, int n) {
   std::vector<int> v;
   for (int i = 0; i < n; ++i) v.push_back(int(s[i]));
   return v;
-}
-
-template <class Seq>
-void SetRepeat(Seq& s, std::int32_t& repeat, std::vector<int> values) {
-  repeat = std::int32_t(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i) s[i] = typename Seq::value_type(values[i]);
 }
 
 // Peg plan from rows of '0' (raised) and '1' (lowered), one string per pick.

@@ -23,12 +23,6 @@ void Make32(TDibImage& dib, int w, int h, std::uint32_t (*value)(int, int)) {
     }
 }
 
-std::uint32_t Pixel(const TDibImage& dib, int x, int y) {
-  std::uint32_t v;
-  std::memcpy(&v, dib.GetScanLine(y) + 4 * x, 4);
-  return v;
-}
-
 }  // namespace
 
 TEST(DMServices, LabBytesRoundHalfToEvenWithinAByte) {

@@ -2,15 +2,10 @@
 
 #include <random>
 
+#include "DataModuleFixture.h"
 #include "LiteralReduceShafts.h"
 #include "document/DM.h"
 #include "document/ShaftReduction.h"
-
-namespace {
-
-std::unique_ptr<TDM> MakeDM() { return std::make_unique<TDM>(std::make_unique<TFabricDocument>(7)); }
-
-}  // namespace
 
 TEST(ReduceShafts, MergesALaterIdenticalShaftIntoTheFirstAndClosesUp) {
   auto dm = MakeDM();

@@ -5,18 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "DataModuleFixture.h"
 #include "document/DMServices.h"
 #include "imaging/DibImage.h"
 #include "imaging/ZBitmap.h"
 #include "platform/Folders.h"
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
-
-namespace {
-
-std::unique_ptr<TDM> MakeDM() { return std::make_unique<TDM>(std::make_unique<TFabricDocument>(7)); }
-
-}  // namespace
 
 TEST(DataModule, ANewDobbyFabricHasAStraightDraftAndOneColourway) {
   auto dm = MakeDM();

@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "DataModuleFixture.h"
 #include "document/DM.h"
 #include "document/SequenceText.h"
 #include "platform/UserInterface.h"
 
 namespace {
 
-std::unique_ptr<TDM> MakeDM() { return std::make_unique<TDM>(std::make_unique<TFabricDocument>(7)); }
-
-TColourLetters Letters() { return TFabricDocument(1).ColourLetters; }
+TColourLetters DocumentLetters() { return TFabricDocument(1).ColourLetters; }
 
 }  // namespace
 
@@ -79,7 +78,7 @@ TEST(SequenceText, NumberListsBecomeLetterText) {
       {"5", "1E"},
       {"26,", "1Z"},
   };
-  for (const auto& c : cases) EXPECT_EQ(NumberListToLetterText(c.text, Letters()), c.expected) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(NumberListToLetterText(c.text, DocumentLetters()), c.expected) << c.text;
 }
 
 TEST(SequenceText, ReversedSequenceGoesToTheClipboard) {

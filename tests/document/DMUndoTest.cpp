@@ -4,12 +4,11 @@
 
 #include <cstdio>
 
+#include "DataModuleFixture.h"
 #include "document/DM.h"
 #include "platform/UserInterface.h"
 
 namespace {
-
-std::unique_ptr<TDM> MakeDM() { return std::make_unique<TDM>(std::make_unique<TFabricDocument>(7)); }
 
 void EditEverythingInTheSet(TFabricDocument& d) {
   d.WarpRepeat = 3;

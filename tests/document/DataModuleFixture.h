@@ -1,18 +1,42 @@
-// Helpers of the data module's tests: a fresh folder per test, a home whose
+// Helpers of the data module's tests: a data module on a fresh document,
+// sequences and pixels set and read, a fresh folder per test, a home whose
 // XDG folders point into it, and small colour-profile files.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "colour/StandardProfile.h"
+#include "document/DM.h"
+#include "document/FabricDocument.h"
+#include "imaging/DibImage.h"
 #include "platform/Files.h"
+
+// A data module on a new document with a fixed colour seed.
+inline std::unique_ptr<TDM> MakeDM() { return std::make_unique<TDM>(std::make_unique<TFabricDocument>(7)); }
+
+// A sequence and its repeat set from a list of values.
+template <class Seq>
+void SetRepeat(Seq& s, std::int32_t& repeat, std::vector<int> values) {
+  repeat = std::int32_t(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) s[i] = typename Seq::value_type(values[i]);
+}
+
+// One pixel of a 32-bit picture.
+inline std::uint32_t Pixel(const TDibImage& dib, int x, int y) {
+  std::uint32_t v;
+  std::memcpy(&v, dib.GetScanLine(y) + 4 * x, 4);
+  return v;
+}
 
 inline std::string FreshFolder(const std::string& name) {
   std::string tmpl = ::testing::TempDir() + name + "-XXXXXX";

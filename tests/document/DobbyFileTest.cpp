@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "DataModuleFixture.h"
 #include "document/DM.h"
 #include "imaging/DibImage.h"
 #include "platform/BinaryStream.h"
 #include "platform/UserInterface.h"
 
 namespace {
-
-std::unique_ptr<TDM> MakeDM() { return std::make_unique<TDM>(std::make_unique<TFabricDocument>(7)); }
 
 // Offset of the sequences: head, version and the two pictures.
 std::size_t AfterPictures(const TBytes& b) {

@@ -12,8 +12,6 @@
 
 namespace {
 
-std::unique_ptr<TDM> MakeDM() { return std::make_unique<TDM>(std::make_unique<TFabricDocument>(7)); }
-
 void SetRepeat(TDM& dm, std::vector<std::int32_t> drafting, std::vector<std::uint8_t> denting, std::int32_t shafts) {
   auto& d = dm.Doc();
   d.ShaftCount = shafts;

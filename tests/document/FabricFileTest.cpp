@@ -6,6 +6,7 @@
 #include <functional>
 #include <algorithm>
 
+#include "DataModuleFixture.h"
 #include "FabricFileBytes.h"
 #include "document/DM.h"
 #include "document/formats/FabricFileReader.h"
@@ -27,7 +28,7 @@ protected:
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_ / "yarns" / "Yarns");
-    dm_ = std::make_unique<TDM>(std::make_unique<TFabricDocument>(7));
+    dm_ = MakeDM();
     dm_->Settings.DefaultYarnFolder = (folder_ / "yarns").string();
     dm_->Settings.DefaultYarnSubFolder = "Yarns";
   }

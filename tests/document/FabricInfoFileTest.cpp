@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "DataModuleFixture.h"
 #include "document/DM.h"
 #include "platform/BinaryStream.h"
 #include "platform/UserInterface.h"
 #include "../support/ZlibBomb.h"
 
 namespace {
-
-std::unique_ptr<TDM> MakeDM() { return std::make_unique<TDM>(std::make_unique<TFabricDocument>(7)); }
 
 void FillFabric(TFabricDocument& d) {
   d.ShaftCount = 3;

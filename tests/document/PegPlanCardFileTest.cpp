@@ -3,24 +3,14 @@
 #include <cstdio>
 #include <string>
 
+#include "DesignFileBytes.h"
 #include "document/FabricDocument.h"
 #include "document/formats/PegPlanCardFile.h"
 #include "platform/Errors.h"
 
 namespace {
 
-TBytes Hex(const std::string& text) {
-  TBytes out;
-  for (std::size_t i = 0; i + 1 < text.size();) {
-    if (text[i] == ' ') {
-      ++i;
-      continue;
-    }
-    out.push_back(std::uint8_t(std::stoi(text.substr(i, 2), nullptr, 16)));
-    i += 2;
-  }
-  return out;
-}
+using designbytes::Hex;
 
 // Three shafts, two picks, a regulator of two and a density of three picks.
 TFabricDocument SmallCardFabric() {

@@ -24,7 +24,7 @@ std::string AsLetters(const std::vector<std::uint8_t>& e) {
   return s;
 }
 
-std::string Read(std::string_view text, D d = D::Warp) {
+std::string ReadEntries(std::string_view text, D d = D::Warp) {
   auto r = ReadSequenceText(text, d, U::Threads, 0, false);
   EXPECT_TRUE(r.Ok()) << text;
   return AsLetters(r.Entries);
@@ -62,13 +62,13 @@ TEST(SequenceNotation, ReadsTheTableOfTexts) {
       {"2(2(1A1B)1C)", "ABABCABABC"},  // three levels, as the writer folds them
       {"1A)2B", "ABB"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Read(c.text), c.expected) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(ReadEntries(c.text), c.expected) << c.text;
 }
 
 TEST(SequenceNotation, AtSignIsNoWeftOnlyInWeftTexts) {
-  EXPECT_EQ(Read("1B2@", D::Warp), "BBB");
-  EXPECT_EQ(Read("1B2@", D::Weft), "B@@");
-  EXPECT_EQ(Read("2@1A", D::Weft), "@@A");
+  EXPECT_EQ(ReadEntries("1B2@", D::Warp), "BBB");
+  EXPECT_EQ(ReadEntries("1B2@", D::Weft), "B@@");
+  EXPECT_EQ(ReadEntries("2@1A", D::Weft), "@@A");
 }
 
 TEST(SequenceNotation, MirrorAppendsTheEntriesReversed) {
@@ -184,7 +184,7 @@ TEST(SequenceNotation, TwentyColourTextsRoundTrip) {
   auto text = WriteSequenceText(e, U::Threads, 0, Letters()).Text;
   EXPECT_NE(text.find('T'), std::string::npos) << text;
   EXPECT_EQ(ReadSequenceText(text, D::Weft, U::Threads, 0, false).Entries, e) << text;
-  EXPECT_EQ(Read("2Q1t3Z"), "QQTZZZ");
+  EXPECT_EQ(ReadEntries("2Q1t3Z"), "QQTZZZ");
 }
 
 TEST(SequenceNotation, ALetterPastTheColourCountIsRefused) {

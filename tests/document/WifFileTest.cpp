@@ -15,6 +15,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "DataModuleFixture.h"
 #include "document/DM.h"
 #include "imaging/DibImage.h"
 #include "platform/Files.h"
@@ -23,8 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::unique_ptr<TDM> MakeDM() { return std::make_unique<TDM>(std::make_unique<TFabricDocument>(7)); }
 
 // --- A small reader of its own: what the file's sections say, thread by thread.
 struct TDraft {

@@ -255,7 +255,8 @@ TEST_F(YarnFile, SwapsPicturesOutAndLoadsThemBack) {
   std::memcpy(&n, file.data(), 4);
   ASSERT_EQ(std::size_t(n) + 4, file.size());
   EXPECT_EQ(file[5], 0xDA) << "level 9";
-  std::vector<std::uint8_t> body(std::size_t(12 + 4 * 20 * 1000));
+  // The irregular lengths of a plain virtual yarn make it up to the widest picture.
+  std::vector<std::uint8_t> body(std::size_t(12 + 4 * 20 * MaxIrregularYarnWidth));
   uLongf size = uLongf(body.size());
   ASSERT_EQ(uncompress(body.data(), &size, file.data() + 4, uLong(n)), Z_OK);
   std::int32_t head[3];
@@ -343,6 +344,8 @@ TEST(VirtualYarn, PictureSizesFollowCountTwistAndType) {
     y.YarnType = c.type;
     y.TwistDirection = c.direction;
     y.Twist = c.twist;
+    // The sizes before the irregular lengths repeat the picture.
+    y.IrregularVariation = 0;
     std::shared_ptr<TDibImage> picture;
     GenerateVirtualYarnPicture(y, picture);
     ASSERT_TRUE(picture);

@@ -153,10 +153,10 @@ void RandomComplex(TFabricDocument& d, TJacquardDesign& design, unsigned seed, i
         d.JacquardCellWeaves[std::size_t(c)][std::size_t(m)][std::size_t(s)] = Weave(rows);
       }
     for (int r = 0; r < 3; ++r) {
-      design.LatCellIndex[std::size_t(c)][std::size_t(r)] = pick(3);
+      design.SetLatCellIndex(c, r, pick(3));
       design.WarpCellIndexUsed[std::size_t(c)][std::size_t(r)] = pick(2) == 0;
     }
-    for (int q = 0; q < 3; ++q) design.WarpCellIndex[std::size_t(c)][std::size_t(q)] = pick(3);
+    for (int q = 0; q < 3; ++q) design.SetWarpCellIndex(c, q, pick(3));
   }
 }
 

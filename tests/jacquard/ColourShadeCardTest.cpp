@@ -101,8 +101,8 @@ struct ColourShadeGeneralTest : ColourShadeCardTest {
     d.JacquardCellWeaves[1][1][0] = Weave(Basket);
     d.JacquardCellWeaves[1][1][1] = Weave(Rib);
     d.LisageShadeMarks[1][0][1] = 1;
-    design.LatCellIndex[1][0] = 1;
-    design.LatCellIndex[1][1] = 0;
+    design.SetLatCellIndex(1, 0, 1);
+    design.SetLatCellIndex(1, 1, 0);
     for (int x = 0; x < 3; ++x)
       for (int y = 0; y < 2; ++y)
         d.SeparationPixels[std::size_t(x)][std::size_t(y)] = std::uint16_t(((x * 90 + y * 50 + 20) % 256) << 8 | ((x + y) % 2));
@@ -117,11 +117,11 @@ struct ColourShadeGeneralTest : ColourShadeCardTest {
     TShadedWeave satin;
     satin.Build(*Weave(Satin));
     if (k == 0) return satin.GetPoint(x, 3 - p % 4, grey) == 0;
-    const int m = x % 2, s = design.LatCellIndex[1][std::size_t(code)];
+    const int m = x % 2, s = design.LatCellIndex(1, code);
     int hc = 0, vc = 0;
     for (int i = 0; i < x; ++i) hc += i % 2 == m;
     for (int i = 0; i < p; ++i)
-      if (i % 3 != 1) vc += design.LatCellIndex[1][std::size_t(i % 3 == 0 ? 0 : 1)] == s;
+      if (i % 3 != 1) vc += design.LatCellIndex(1, i % 3 == 0 ? 0 : 1) == s;
     if (m == 0 && s == 1) return satin.GetPoint(hc, 3 - vc % 4, grey) != 255;
     const std::vector<std::string>* rows[2][2] = {{&Twill, &Satin}, {&Basket, &Rib}};
     return WeaveCellFromBottom(*Weave(*rows[m][s]), hc, vc) == 0;

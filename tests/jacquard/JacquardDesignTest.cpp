@@ -86,8 +86,8 @@ TEST_F(JacquardDesignTest, ValidationNamesTheFirstEndOrLineWithoutCodes) {
 
 TEST_F(JacquardDesignTest, EveryColourStartsWithIdentityIndexTables) {
   for (int c : {0, 31, 32, 200, 255}) {
-    EXPECT_EQ(design.LatCellIndex[std::size_t(c)][7], 7) << c;
-    EXPECT_EQ(design.WarpCellIndex[std::size_t(c)][15], 15) << c;
+    EXPECT_EQ(design.LatCellIndex(c, 7), 7) << c;
+    EXPECT_EQ(design.WarpCellIndex(c, 15), 15) << c;
     EXPECT_FALSE(design.WarpCellIndexUsed[std::size_t(c)][3]) << c;
   }
 }

@@ -319,10 +319,11 @@ TEST(LayerComposition, BaseWeaveFromAPictureKeepsItsCellsAndRefusesOtherDepths) 
 TEST(LayerComposition, YarnMapsOfADesignColourChooseTheBaseWeavesOfEachLetter) {
   TDM dm{std::make_unique<TFabricDocument>(7)};
   TJacquardDesign design{dm};
+  dm.Doc().JacquardWarpLayers = 2;
   // Colour 3 weaves both warp letters with warp yarn 1; entries out of range keep the identity.
-  design.WarpCellIndex[3][0] = 1;
-  design.WarpCellIndex[3][1] = 1;
-  design.LatCellIndex[3][0] = 99;
+  design.SetWarpCellIndex(3, 0, 1);
+  design.SetWarpCellIndex(3, 1, 1);
+  design.SetLatCellIndex(3, 0, 99);
   TLayerComposition c;
   c.SetYarnMaps(design, 3);
   EXPECT_EQ(c.WarpMap[0], 1);

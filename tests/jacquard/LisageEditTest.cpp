@@ -93,7 +93,7 @@ TEST_F(LisageEditTest, LinkValuesCopyTheLinkedWeavesAndRefuseOutOfRange) {
   const int lat1Row = g.RowOfLat(0, 1);
   std::vector<TLisageCellRef> changed;
   ASSERT_TRUE(ApplyLisageLinkEdit(design, g, 1, lat1Row, "3", &changed));
-  EXPECT_EQ(design.LatCellIndex[0][1], 2);
+  EXPECT_EQ(design.LatCellIndex(0, 1), 2);
   ASSERT_TRUE(WeaveInUse(Cell(0, 0, 1)));
   EXPECT_EQ(LisageRows(*Cell(0, 0, 1))[0], "0011");
   EXPECT_NE(Cell(0, 0, 1), Cell(0, 0, 2)) << "a copy";
@@ -106,12 +106,12 @@ TEST_F(LisageEditTest, LinkValuesCopyTheLinkedWeavesAndRefuseOutOfRange) {
   // Out of the fabric's lats, or no integer: nothing.
   for (const char* text : {"0", "4", "17", "99", "x", "", "2x"}) {
     EXPECT_FALSE(ApplyLisageLinkEdit(design, g, 1, lat1Row, text)) << text;
-    EXPECT_EQ(design.LatCellIndex[0][1], 2) << text;
+    EXPECT_EQ(design.LatCellIndex(0, 1), 2) << text;
   }
   // A warp link: warp 1 takes warp 0's weaves for every lat; 3 is past the two warps.
   Cell(0, 0, 0) = Weave({"01"});
   ASSERT_TRUE(ApplyLisageLinkEdit(design, g, 4, 1, " 1 "));
-  EXPECT_EQ(design.WarpCellIndex[0][1], 0);
+  EXPECT_EQ(design.WarpCellIndex(0, 1), 0);
   EXPECT_EQ(LisageRows(*Cell(0, 1, 0))[0], "01");
   EXPECT_FALSE(ApplyLisageLinkEdit(design, g, 4, 1, "3"));
   EXPECT_FALSE(ApplyLisageLinkEdit(design, g, 3, 9, "1")) << "not a link cell";

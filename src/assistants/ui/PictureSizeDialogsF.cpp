@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <limits>
 
+#include "shell/ui/OkCancelRow.h"
+
 namespace {
 
 constexpr int SwatchRole = Qt::UserRole + 1;
@@ -35,21 +37,6 @@ QLineEdit* PictureSizeEdit(QWidget* parent, const char* name, std::int32_t value
 }
 
 QColor PictureSizeColour(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
-
-void PictureSizeButtons(QDialog* d, QVBoxLayout* box, std::function<void()> ok) {
-  auto* row = new QHBoxLayout;
-  auto* okBtn = new QPushButton("OK", d);
-  okBtn->setObjectName("OKBtn");
-  okBtn->setDefault(true);
-  auto* cancel = new QPushButton("Annuler", d);
-  cancel->setObjectName("CancelBtn");
-  row->addStretch();
-  row->addWidget(okBtn);
-  row->addWidget(cancel);
-  box->addLayout(row);
-  QObject::connect(okBtn, &QPushButton::clicked, d, [ok = std::move(ok)] { ok(); });
-  QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
-}
 
 QFormLayout* PictureSizeFields(QLineEdit* width, QLineEdit* height) {
   auto* form = new QFormLayout;
@@ -103,7 +90,7 @@ TCylindreform::TCylindreform(std::int32_t& widthMm, std::int32_t& heightMm, QWid
   LargeurEdit = PictureSizeEdit(this, "LargeurEdit", widthMm);
   HauteurEdit = PictureSizeEdit(this, "HauteurEdit", heightMm);
   box->addLayout(PictureSizeFields(LargeurEdit, HauteurEdit));
-  PictureSizeButtons(this, box, [this] { OkClick(); });
+  AddOkCancelRow(this, box, [this] { OkClick(); });
 }
 
 void TCylindreform::OkClick() {
@@ -137,7 +124,7 @@ TSurimpDimForm::TSurimpDimForm(TOverPrintSize& values, const std::array<std::str
   column(WarpLB, ResetWarp, "WarpLB", "ResetWarp", "Warp", warpColours, values.WarpColours);
   column(WeftLB, ResetWeft, "WeftLB", "ResetWeft", "Weft", weftColours, values.WeftColours);
   box->addLayout(lists);
-  PictureSizeButtons(this, box, [this] { OkClick(); });
+  AddOkCancelRow(this, box, [this] { OkClick(); });
   resize(420, 460);
 }
 

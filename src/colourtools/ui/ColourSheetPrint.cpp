@@ -89,21 +89,10 @@ void ShowColourSheet(QWidget* owner, TPreparedReport report) {
   form->setAttribute(Qt::WA_DeleteOnClose);
   auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
   form->PrintReport = [form, printer](const TPreparedReport& r) {
-    const std::string file = TPrintService::Instance().TakeOutputFile();
-    if (!file.empty()) {
-      printer->setOutputFormat(QPrinter::PdfFormat);
-      printer->setOutputFileName(QString::fromStdString(file));
-    } else {
-      printer->setOutputFileName({});
-      printer->setOutputFormat(QPrinter::NativeFormat);
-      QPrintDialog dialog(printer.get(), form);
-      if (dialog.exec() != QDialog::Accepted) return false;
-    }
-    TBusyCursor busy;
-    const bool ok = PaintReportOnPrinter(r, *printer);
-    printer->setOutputFileName({});
-    if (!ok) UI().ShowMessage("Unable to print " + r.Name, TMsgKind::Error);
-    return ok;
+    return PrintReportToFileOrPrinter(r, *printer, TPrintService::Instance().TakeOutputFile(), [form](QPrinter& p) {
+      QPrintDialog dialog(&p, form);
+      return dialog.exec() == QDialog::Accepted;
+    });
   };
   form->PageSetup = [form, printer] {
     QPageSetupDialog dialog(printer.get(), form);

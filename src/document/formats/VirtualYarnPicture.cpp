@@ -1,192 +1,404 @@
 #include "document/formats/VirtualYarnPicture.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 #include "document/formats/YarnFile.h"
 #include "document/formats/YarnPictures.h"
 #include "imaging/DibImage.h"
 #include "platform/DelphiMath.h"
+#include "platform/UserInterface.h"
 
 namespace {
 
 constexpr int YarnHeight = 20;
-// Bounds of the segment values a record may bring: the picture is at most
-// MaxVirtualYarnWidth columns, so longer segments draw the same.
+// Bounds of the values a hand-made record may bring, far above what the
+// designer offers: the loops and tables below stay small.
 constexpr int MaxSegmentsPerColour = 100;
 constexpr int MaxSegmentLength = 1 << 16;
 constexpr int MaxSegmentLengthRange = 1000;
 constexpr int MaxColourShare = 1000;
+constexpr int MaxIrregularVariation = 200;
+// Columns a gradient yarn's unit is at least wide: far below what any count
+// and twist of the designer give (about 2e-6).
+constexpr double MinGradientUnit = 1e-10;
 
-using TPixel = std::array<std::uint8_t, 4>;  // L, a, b, alpha
-using TTones = std::array<TPixel, 3>;        // lighter, the colour, darker
+std::uint8_t ClampByte(std::int64_t v) { return std::uint8_t(std::clamp<std::int64_t>(v, 0, 255)); }
 
-std::uint8_t ClampByte(double v) { return std::uint8_t(std::clamp<std::int64_t>(delphi::Round(v), 0, 255)); }
+int Wrap(std::int64_t x, int width) { return int(delphi::WrapIndex(x, width)); }
 
-// Columns from a real position: the sizes of strange records stay in range.
+// Columns from a real size: the sizes of strange records stay in range.
 int Columns(double v) {
   if (!std::isfinite(v)) return 1;
   return int(std::clamp<double>(double(delphi::Round(v)), 1.0, double(MaxVirtualYarnWidth)));
 }
 
-class TYarnCanvas {
-public:
-  explicit TYarnCanvas(TDibImage& p) : p_(p), w_(p.GetWidth()), h_(p.GetHeight()) {}
-  int Width() const { return w_; }
-  int Height() const { return h_; }
-  std::uint8_t* At(int x, int y) {
-    x %= w_;
-    if (x < 0) x += w_;
-    return p_.GetScanLine(y) + 4 * x;
-  }
-  void Put(int x, int y, const TPixel& c) { std::memcpy(At(x, y), c.data(), 4); }
-  void Fill(const TPixel& c) {
-    for (int y = 0; y < h_; ++y)
-      for (int x = 0; x < w_; ++x) Put(x, y, c);
-  }
-  // The column offset of row y in a slanted band: the twist.
-  static int Shift(int y, double slope) {
-    if (!std::isfinite(slope) || std::fabs(slope) < 0.01) return 0;
-    return int(delphi::Round(y / slope)) % MaxVirtualYarnWidth;
-  }
+bool Drawable(const TDibImage& p) { return p.IsValid() && p.GetBitCount() == 32 && p.GetWidth() > 0; }
 
-private:
-  TDibImage& p_;
-  int w_, h_;
-};
+std::uint8_t* Pixel(const TDibImage& p, int column, int row) { return p.GetScanLine(row) + 4 * std::size_t(column); }
 
-TPixel Lerp(const TPixel& a, const TPixel& b, double t) {
-  TPixel c;
-  for (int i = 0; i < 4; ++i) c[std::size_t(i)] = ClampByte(a[std::size_t(i)] + (b[std::size_t(i)] - a[std::size_t(i)]) * t);
+void Put(const TDibImage& p, int column, int row, const TYarnColour& c) { std::memcpy(Pixel(p, column, row), c.data(), 4); }
+
+TYarnColour Get(const TDibImage& p, int column, int row) {
+  TYarnColour c;
+  std::memcpy(c.data(), Pixel(p, column, row), 4);
   return c;
 }
 
-void DrawTripleBand(TYarnCanvas& c, int x, int width, double slope, const TTones& tones) {
-  for (int y = 0; y < c.Height(); ++y) {
-    int shift = TYarnCanvas::Shift(y, slope);
-    for (int i = 0; i < width; ++i) c.Put(x + i + shift, y, tones[std::size_t(std::min(2, 3 * i / std::max(width, 1)))]);
+// The zones of a band of width columns and height rows: the top rows
+// 0..t-1, the middle t..2t-1, the bottom 2t..height-1, and the width e of
+// the strips at its start and end.
+struct TBandGeometry {
+  int t = 0, e = 0;
+  TBandGeometry(int width, int height) {
+    t = int(delphi::Round(height / 3.0));
+    e = std::min<int>(2 * t, int(delphi::Round(width / 3.0)));
+  }
+};
+
+int RowShift(int row, float slope) { return int(std::clamp<std::int64_t>(delphi::Round(double(row) * double(slope)), -(1 << 30), 1 << 30)); }
+
+// Calls draw(row, band column, picture column) over the band's pixels.
+template <class TDraw>
+void ForBandPixels(const TDibImage& p, int x, int width, int height, float slope, TDraw draw) {
+  const int w = p.GetWidth(), rows = std::min(height, p.GetHeight());
+  for (int j = 0; j < rows; ++j) {
+    const std::int64_t start = std::int64_t(x) + RowShift(j, slope);
+    for (int k = 0; k < width; ++k) draw(j, k, Wrap(start + k, w));
   }
 }
 
-void ShadeBandEdges(TYarnCanvas& c, int x, int width, double slope) {
-  const int h = c.Height();
-  for (int y = 0; y < h; ++y) {
-    int delta = y < h / 3 ? -20 : (y >= 2 * h / 3 ? 20 : 0);
-    if (delta == 0) continue;
-    int shift = TYarnCanvas::Shift(y, slope);
-    for (int i = 0; i < width; ++i) {
-      std::uint8_t* p = c.At(x + i + shift, y);
-      p[0] = ClampByte(p[0] + delta);
+// The columns a one-pixel line from (0, 0) to (dx, dy) covers in each row,
+// without its end point (Bresenham): lo[row] to hi[row].
+void WrappedLineSpans(int dx, int dy, std::vector<std::int64_t>& lo, std::vector<std::int64_t>& hi) {
+  const int ax = std::abs(dx), ay = std::abs(dy), sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
+  int err = ax - ay, x = 0, y = 0;
+  while (x != dx || y != dy) {
+    if (y >= 0 && std::size_t(y) < lo.size()) {
+      lo[std::size_t(y)] = std::min<std::int64_t>(lo[std::size_t(y)], x);
+      hi[std::size_t(y)] = std::max<std::int64_t>(hi[std::size_t(y)], x);
+    }
+    const int e2 = 2 * err;
+    if (e2 > -ay) {
+      err -= ay;
+      x += sx;
+    }
+    if (e2 < ax) {
+      err += ax;
+      y += sy;
     }
   }
 }
 
-void DrawToneRows(TYarnCanvas& c, int x, int width, const TTones& tones) { DrawTripleBand(c, x, width, 0, tones); }
-
-void DrawGradient(TYarnCanvas& c, int x, int width, double slope, const TPixel& a, const TPixel& b) {
-  for (int y = 0; y < c.Height(); ++y) {
-    int shift = TYarnCanvas::Shift(y, slope);
-    for (int i = 0; i < width; ++i) c.Put(x + i + shift, y, Lerp(a, b, width > 1 ? double(i) / (width - 1) : 0.0));
-  }
-}
-
-void DrawRandomStripes(TYarnCanvas& c, int x, int count, double slope, int run, const std::vector<TPixel>& colours,
-                       std::mt19937& random) {
-  if (colours.empty()) return;
-  run = std::max(run, 1);
-  TPixel colour = colours[0];
-  for (int i = 0; i < count; ++i) {
-    if (i % run == 0) colour = colours[random() % colours.size()];
-    for (int y = 0; y < c.Height(); ++y) c.Put(x + i + TYarnCanvas::Shift(y, slope), y, colour);
-  }
-}
-
-void DrawSpeckle(TYarnCanvas& c, int x, int width, int cell, const std::vector<TPixel>& colours, std::mt19937& random) {
-  if (colours.empty()) return;
-  cell = std::clamp(cell, 1, YarnHeight);
-  for (int y0 = 0; y0 < c.Height(); y0 += cell)
-    for (int x0 = 0; x0 < width; x0 += cell) {
-      const TPixel& colour = colours[random() % colours.size()];
-      for (int y = y0; y < std::min(y0 + cell, c.Height()); ++y)
-        for (int i = x0; i < std::min(x0 + cell, width); ++i) c.Put(x + i, y, colour);
-    }
-}
-
-// Relief across the yarn: lighter on top and darker below, or from the middle for shiny yarns.
-void ShadeRows(TYarnCanvas& c, int amount, bool shiny) {
-  const int h = c.Height();
-  for (int y = 0; y < h; ++y) {
-    double t = h > 1 ? double(y) / (h - 1) : 0.5;
-    double delta = shiny ? amount * (0.5 - std::fabs(t - 0.5) * 2.0) : amount * (0.5 - t);
-    for (int x = 0; x < c.Width(); ++x) {
-      std::uint8_t* p = c.At(x, y);
-      if (p[3] != 0) p[0] = ClampByte(p[0] + delta);
-    }
-  }
-}
-
-void RoundRelief(TYarnCanvas& c, int percent) {
-  const int h = c.Height();
-  for (int y = 0; y < h; ++y) {
-    double bulge = std::sin(3.14159265358979 * (h > 1 ? double(y) / (h - 1) : 0.5));
-    for (int x = 0; x < c.Width(); ++x) {
-      std::uint8_t* p = c.At(x, y);
-      if (p[3] == 255) p[0] = ClampByte(p[0] + (255 - p[0]) * percent / 100.0 * bulge);
-    }
-  }
-}
-
-// Count segments whose widths vary by up to variation percent, stretched to
-// them; the total width stays, so the picture still repeats seamlessly.
-void IrregularLengths(TDibImage& p, int variation, int count, std::mt19937& random) {
-  const int w = p.GetWidth(), h = p.GetHeight();
-  count = std::clamp(count, 1, w);
-  variation = std::clamp(variation, 0, 100);
-  if (count < 2 || variation == 0) return;
-  std::vector<double> want(static_cast<std::size_t>(count));
-  std::uniform_real_distribution<double> spread(-1.0, 1.0);
-  double sum = 0;
-  for (auto& v : want) sum += v = 1.0 + spread(random) * variation / 100.0;
-  std::vector<int> edges(std::size_t(count) + 1, 0);
-  double acc = 0;
-  for (int i = 0; i < count; ++i) {
-    acc += want[std::size_t(i)];
-    edges[std::size_t(i) + 1] = int(delphi::Round(acc / sum * w));
-  }
-  edges[std::size_t(count)] = w;
-  TDibImage copy;
-  copy.CloneFrom(p);
-  const double segment = double(w) / count;
-  for (int i = 0; i < count; ++i) {
-    int a = edges[std::size_t(i)], b = edges[std::size_t(i) + 1];
-    for (int x = a; x < b; ++x) {
-      int sx = std::min(w - 1, int(i * segment + (x - a + 0.5) * segment / std::max(b - a, 1)));
-      for (int y = 0; y < h; ++y) std::memcpy(p.GetScanLine(y) + 4 * x, copy.GetScanLine(y) + 4 * sx, 4);
-    }
-  }
-}
-
-// Rows of colour counts for the mixed-fibre yarn: the shares turned one step a row.
-std::vector<std::vector<int>> ColourCombinations(const std::vector<int>& counts, int rows) {
-  std::vector<std::vector<int>> table(std::size_t(std::clamp(rows, 1, 64)));
-  const std::size_t n = counts.size();
-  for (std::size_t j = 0; j < table.size(); ++j)
-    for (std::size_t i = 0; i < n; ++i) table[j].push_back(counts[(i + j) % n]);
-  return table;
-}
-
-std::vector<TPixel> WeightedColours(const std::vector<TTones>& palette, const std::vector<int>& counts) {
-  std::vector<TPixel> list;
-  for (std::size_t i = 0; i < palette.size() && i < counts.size(); ++i)
-    for (int k = 0; k < std::min(counts[i], 1000); ++k) list.push_back(palette[i][1]);
-  if (list.empty() && !palette.empty()) list.push_back(palette[0][1]);
-  return list;
+// Tone 1 of a weighted-list entry drawn at random; with an empty list
+// (every weight 0) the first colour.
+TYarnColour RandomWeightedColour(TYarnDrawState& s) {
+  if (s.WeightedList.empty()) return s.Tones(0)[1];
+  return s.WeightedList[std::size_t(s.Random(s.WeightedCount()))][1];
 }
 
 }  // namespace
+
+int TYarnDrawState::Random(int n) {
+  if (n < 1) return 0;
+  return int((std::uint64_t(Generator()) * std::uint64_t(n)) >> 32);
+}
+
+const TYarnTones& TYarnDrawState::Tones(int i) const { return Palette[std::size_t(std::clamp(i, 0, YarnDrawColourCount - 1))]; }
+
+TYarnColour YarnLighten(TYarnColour c, int s) {
+  c[0] = ClampByte(std::int64_t(c[0]) + s);
+  return c;
+}
+
+TYarnColour YarnDarken(TYarnColour c, int s) {
+  c[0] = ClampByte(std::int64_t(c[0]) - s);
+  return c;
+}
+
+TYarnTones YarnTonesOf(const TLabBytes& lab, int shadeAmount) {
+  const TYarnColour c{lab[0], lab[1], lab[2], 255};
+  return {YarnLighten(c, shadeAmount), c, YarnDarken(c, shadeAmount)};
+}
+
+void YarnShadeRows(TDibImage& p, int amount, bool shiny) {
+  if (!Drawable(p)) return;
+  const int w = p.GetWidth(), h = p.GetHeight();
+  if (!shiny) {
+    for (int y = 0; y < h; ++y) {
+      const std::int64_t delta = std::int64_t(y - 10) * amount / 10;
+      std::uint8_t* row = p.GetScanLine(y);
+      for (int x = 0; x < w; ++x) row[4 * x] = ClampByte(row[4 * x] - delta);
+    }
+    return;
+  }
+  const std::uint8_t* top = p.GetScanLine(0);
+  std::vector<std::uint8_t> first(static_cast<std::size_t>(w));
+  for (int x = 0; x < w; ++x) first[std::size_t(x)] = top[4 * x];
+  for (int i = 0; i < 10; ++i) {
+    const std::int64_t delta = std::int64_t(i - 5) * amount / 5;
+    for (int row : {9 - i, 10 + i}) {
+      if (row >= h) continue;
+      std::uint8_t* line = p.GetScanLine(row);
+      for (int x = 0; x < w; ++x) line[4 * x] = ClampByte(first[std::size_t(x)] - delta);
+    }
+  }
+}
+
+void YarnPrewashLighten(TDibImage& p, int percent) {
+  if (!Drawable(p)) return;
+  const int w = p.GetWidth();
+  // A one-column picture is its own ends.
+  if (w < 2) return;
+  const std::int64_t a = delphi::Round(double(percent) * 2.55);
+  std::vector<std::int64_t> add(static_cast<std::size_t>(w));
+  for (int x = 0; x < w; ++x)
+    add[std::size_t(x)] = delphi::Round(std::sin(std::numbers::pi * x / double(w - 1)) * double(a));
+  for (int y = 0; y < p.GetHeight(); ++y) {
+    std::uint8_t* row = p.GetScanLine(y);
+    for (int x = 0; x < w; ++x)
+      if (row[4 * x + 3] == 255) row[4 * x] = ClampByte(std::min<std::int64_t>(row[4 * x] + add[std::size_t(x)], 255));
+  }
+}
+
+TLabBytes YarnAverageColor(const TDibImage& p, TYarnDrawState& s, int colourCount, int yarnType) {
+  TLabBytes lab;
+  if (colourCount > 1 || yarnType > 1) {
+    std::uint64_t sum[3] = {}, n = 0;
+    if (p.IsValid() && p.GetBitCount() == 32)
+      for (int y = 0; y < p.GetHeight(); ++y) {
+        const std::uint8_t* row = p.GetScanLine(y);
+        for (int x = 0; x < p.GetWidth(); ++x, row += 4) {
+          if (row[3] != 255) continue;
+          for (int i = 0; i < 3; ++i) sum[i] += row[i];
+          ++n;
+        }
+      }
+    n = std::max<std::uint64_t>(n, 1);
+    for (int i = 0; i < 3; ++i) lab[std::size_t(i)] = ClampByte(delphi::Round(double(sum[i]) / double(n)));
+  } else {
+    const TYarnColour& c = s.Tones(0)[1];
+    lab = {c[0], c[1], c[2]};
+  }
+  s.MeanColour = lab;
+  return lab;
+}
+
+void YarnDrawTripleBand(TDibImage& p, const TYarnDrawState& s, int x, int width, int height, int colourIndex,
+                        float slope) {
+  if (!Drawable(p) || width <= 0) return;
+  const TYarnTones& tones = s.Tones(colourIndex);
+  const TBandGeometry g(width, height);
+  const bool middleStrips = height - g.t >= g.t;
+  ForBandPixels(p, x, width, height, slope, [&](int j, int k, int column) {
+    int tone = j < g.t ? 0 : (j < 2 * g.t ? 1 : 2);
+    if (j < g.t && k < g.e) tone = 1;
+    if (middleStrips && j >= g.t && j <= height - g.t) {
+      if (k < g.e) tone = 2;
+      if (k >= width - g.e) tone = 0;
+    }
+    if (j >= height - g.t + 1 && k >= width - g.e) tone = 1;
+    Put(p, column, j, tones[std::size_t(tone)]);
+  });
+}
+
+void YarnShadeBandEdges(TDibImage& p, const TYarnDrawState& s, int x, int width, int height, int mode, float slope) {
+  if (!Drawable(p) || width <= 0) return;
+  const TBandGeometry g(width, height);
+  const int amount = s.ShadeAmount;
+  ForBandPixels(p, x, width, height, slope, [&](int j, int k, int column) {
+    TYarnColour c = Get(p, column, j);
+    if (j >= 2 * g.t && k <= 2 * g.e - 2) c = YarnDarken(c, amount);
+    if (j < g.t && k >= g.e) c = YarnLighten(c, amount);
+    if (mode != 2 && j >= g.t && j <= height - g.t) {
+      if (k < g.e) c = YarnDarken(c, amount);
+      if (k >= width - g.e) c = YarnLighten(c, amount);
+    }
+    Put(p, column, j, c);
+  });
+}
+
+void YarnDrawSpeckle(TDibImage& p, TYarnDrawState& s, int x, int width, int cellSize) {
+  if (!Drawable(p) || width <= 0) return;
+  const int h = p.GetHeight(), w = p.GetWidth();
+  const int cell = std::max(cellSize, 1);
+  // The work picture of 4 x width by 4 x h pixels, as its squares.
+  const std::int64_t workWidth = 4 * std::int64_t(width), workHeight = 4 * std::int64_t(h);
+  const std::int64_t across = workWidth / cell + 1, down = workHeight / cell + 1;
+  std::vector<TYarnColour> squares(std::size_t(across * down));
+  for (std::int64_t sy = 0; sy < down; ++sy)
+    for (std::int64_t sx = 0; sx < across; ++sx) squares[std::size_t(sy * across + sx)] = RandomWeightedColour(s);
+  // Nearest neighbour: yarn pixel (i, y) takes the work pixel at the middle of its 4 x 4 block.
+  for (int y = 0; y < h; ++y) {
+    const std::int64_t sy = (4 * std::int64_t(y) + 2) / cell;
+    for (int i = 0; i < width; ++i) {
+      const std::int64_t sx = (4 * std::int64_t(i) + 2) / cell;
+      Put(p, Wrap(std::int64_t(x) + i, w), y, squares[std::size_t(sy * across + sx)]);
+    }
+  }
+}
+
+void YarnDrawRandomStripes(TDibImage& p, TYarnDrawState& s, int x, int count, int height, int run, float slope) {
+  if (!Drawable(p)) return;
+  TYarnColour colour = RandomWeightedColour(s);
+  if (count <= 0) return;
+  std::vector<TYarnColour> colours(static_cast<std::size_t>(count));
+  int c = 0;
+  for (auto& line : colours) {
+    if (c == run) colour = RandomWeightedColour(s);
+    if (++c > run) c = 0;
+    line = colour;
+  }
+  // Every line is the first one moved k columns on, and a later line covers
+  // an earlier one: position q of a row's run of lines shows line min(q, count - 1).
+  // Drawn that way, a steep twist costs a row's width, not lines x length.
+  const int from = RowShift(1, slope), to = RowShift(std::max(height - 1, 0), slope);
+  const int rows = std::max(height, 0) + 1;
+  std::vector<std::int64_t> lo(static_cast<std::size_t>(rows), INT64_MAX), hi(static_cast<std::size_t>(rows), INT64_MIN);
+  WrappedLineSpans(to - from, height, lo, hi);
+  const int w = p.GetWidth();
+  const std::int64_t start = Wrap(std::int64_t(x) + from, w);
+  for (int y = 0; y < std::min(rows, p.GetHeight()); ++y) {
+    if (lo[std::size_t(y)] > hi[std::size_t(y)]) continue;
+    const std::int64_t length = hi[std::size_t(y)] - lo[std::size_t(y)] + count;
+    // A run longer than the picture wraps: only its last w positions show.
+    for (std::int64_t q = std::max<std::int64_t>(0, length - w); q < length; ++q)
+      Put(p, Wrap(start + lo[std::size_t(y)] + q, w), y, colours[std::size_t(std::min<std::int64_t>(q, count - 1))]);
+  }
+}
+
+TYarnColour YarnBlendColor(TYarnColour from, TYarnColour to, int step, int steps) {
+  TYarnColour c = from;
+  c[3] = 255;
+  if (steps == 0) return c;
+  const double divisor = double(float(steps));
+  for (int i = 0; i < 3; ++i) {
+    const int a = from[std::size_t(i)], b = to[std::size_t(i)];
+    const std::int64_t delta = delphi::Round(double(std::abs(b - a)) / divisor * double(step));
+    c[std::size_t(i)] = std::uint8_t((a < b ? a + delta : a - delta) & 0xFF);
+  }
+  return c;
+}
+
+void YarnDrawGradientBand(TDibImage& p, const TYarnDrawState& s, int x, int width, int height, int fromIndex,
+                          int toIndex, float slope) {
+  if (!Drawable(p) || width <= 0) return;
+  const TYarnColour& a = s.Tones(fromIndex)[1];
+  const TYarnColour& b = s.Tones(toIndex)[1];
+  const int amount = s.ShadeAmount;
+  const TBandGeometry g(width, height);
+  const bool middleStrips = height - g.t >= g.t;
+  std::vector<TYarnColour> base(static_cast<std::size_t>(width));
+  for (int k = 0; k < width; ++k) base[std::size_t(k)] = YarnBlendColor(a, b, k, width - 1);
+  ForBandPixels(p, x, width, height, slope, [&](int j, int k, int column) {
+    const TYarnColour& m = base[std::size_t(k)];
+    TYarnColour c = j < g.t ? YarnLighten(m, amount) : (j < 2 * g.t ? m : YarnDarken(m, amount));
+    if (j < g.t && k < g.e) c = YarnDarken(c, amount);
+    if (middleStrips && j >= g.t && j <= height - g.t) {
+      if (k < g.e) c = YarnDarken(c, amount);
+      if (k >= width - g.e) c = YarnLighten(c, amount);
+    }
+    if (j >= height - g.t + 1 && k >= width - g.e) c = YarnLighten(c, amount);
+    Put(p, column, j, c);
+  });
+}
+
+void YarnDrawGradientRows(TDibImage& p, const TYarnDrawState& s, int x, int width, int fromIndex, int toIndex,
+                          int height) {
+  if (!Drawable(p) || width <= 0) return;
+  const TYarnColour& a = s.Tones(fromIndex)[1];
+  const TYarnColour& b = s.Tones(toIndex)[1];
+  const double q = double(float(height) / 4.0f);
+  const int rows = std::min(height, p.GetHeight());
+  for (int j = 0; j < width; ++j) {
+    const TYarnColour base = YarnBlendColor(a, b, j, width - 1);
+    const int column = Wrap(std::int64_t(x) + j, p.GetWidth());
+    for (int i = 0; i < rows; ++i)
+      Put(p, column, i, i < q ? YarnLighten(base, s.ShadeAmount) : (i > 3 * q ? YarnDarken(base, s.ShadeAmount) : base));
+  }
+}
+
+void YarnDrawToneRows(TDibImage& p, const TYarnDrawState& s, int x, int width, int colourIndex, int height) {
+  if (!Drawable(p) || width <= 0) return;
+  const TYarnTones& tones = s.Tones(colourIndex);
+  const double quarter = height / 4.0;
+  const int rows = std::min(height, p.GetHeight());
+  for (int j = 0; j < width; ++j) {
+    const int column = Wrap(std::int64_t(x) + j, p.GetWidth());
+    for (int i = 0; i < rows; ++i) Put(p, column, i, tones[i < quarter ? 0 : (i > 3 * quarter ? 2 : 1)]);
+  }
+}
+
+void YarnMirror(TDibImage& p) {
+  if (Drawable(p)) MirrorDib32Horizontal(p);
+}
+
+void YarnIrregularLengths(std::shared_ptr<TDibImage>& picture, TYarnDrawState& s, int variation, int& count) {
+  if (!picture || !Drawable(*picture)) return;
+  const int w = picture->GetWidth(), h = picture->GetHeight();
+  variation = std::clamp(variation, 0, MaxIrregularVariation);
+  // More copies than the widest picture has columns can never fit.
+  count = std::min(count, MaxIrregularYarnWidth);
+  std::vector<std::int64_t> lengths;
+  std::int64_t sum = 0;
+  for (;;) {
+    // Fewer than two copies would be the picture itself (or nothing).
+    if (count < 2) return;
+    lengths.assign(std::size_t(count), w);
+    sum = w;
+    for (int i = 1; i < count; ++i) {
+      const std::int64_t percent = 100 + s.Random(2 * variation) - variation / 2;
+      lengths[std::size_t(i)] = std::max<std::int64_t>(std::int64_t(w) * percent / 100, 1);
+      sum += lengths[std::size_t(i)];
+    }
+    if (sum <= MaxIrregularYarnWidth) break;
+    count /= std::max<int>(2, int(delphi::Round(double(sum) / MaxIrregularYarnWidth)));
+  }
+  auto out = std::make_shared<TDibImage>(picture->UseDiskMemory());
+  if (!CreateDib32(*out, int(sum), h)) return;
+  std::int64_t at = 0;
+  for (const std::int64_t length : lengths) {
+    for (std::int64_t c = 0; c < length; ++c) {
+      const int source = int(c * w / length);
+      for (int y = 0; y < h; ++y) std::memcpy(Pixel(*out, int(at + c), y), Pixel(*picture, source, y), 4);
+    }
+    at += length;
+  }
+  picture = std::move(out);
+}
+
+int YarnBuildColorCombinations(TYarnDrawState& s, int count) {
+  s.CombinationRows.clear();
+  const int n = std::clamp(s.ColourCount, 0, YarnDrawColourCount);
+  const std::vector<int> base(s.Weights.begin(), s.Weights.begin() + n);
+  // Each row becomes at least one column of the picture.
+  const auto full = [&] { return s.CombinationRows.size() >= std::size_t(MaxVirtualYarnWidth); };
+  if (count > 0) {
+    for (int i = 0; i < n && !full(); ++i) {
+      const int a = std::min(base[std::size_t(i)], MaxColourShare);
+      for (int step = 0; step < 2 * a - 1 && !full(); ++step) {
+        std::vector<int> row = base;
+        row[std::size_t(i)] = std::abs(a - 1 - step) + 1;
+        for (int r = 0; r < count && !full(); ++r) s.CombinationRows.push_back(row);
+      }
+    }
+  } else {
+    s.CombinationRows.assign(20, base);
+  }
+  return s.CombinationRowCount();
+}
+
+void YarnBuildWeightedColors(TYarnDrawState& s, int row) {
+  s.WeightedList.clear();
+  if (row < 0 || row >= s.CombinationRowCount()) return;
+  const auto& weights = s.CombinationRows[std::size_t(row)];
+  for (std::size_t i = 0; i < weights.size(); ++i)
+    s.WeightedList.insert(s.WeightedList.end(), std::size_t(std::clamp(weights[i], 0, MaxColourShare)),
+                          s.Palette[i]);
+}
 
 void ScatterDibPixels(const TDibImage& source, TDibImage& target, int radius, int chance, std::mt19937& random) {
   target.CloneFrom(source);
@@ -221,24 +433,22 @@ void ScatterBitmapPixels(TDibImage& bitmap, int radius, int chance, const std::f
   }
 }
 
-bool YarnAverageColor(const TDibImage& p, TLabBytes& lab) {
-  if (!p.IsValid() || p.GetBitCount() != 32) return false;
-  std::uint64_t sum[3] = {}, n = 0;
-  for (int y = 0; y < p.GetHeight(); ++y) {
-    const std::uint8_t* row = p.GetScanLine(y);
-    for (int x = 0; x < p.GetWidth(); ++x, row += 4) {
-      if (row[3] != 255) continue;
-      for (int i = 0; i < 3; ++i) sum[i] += row[i];
-      ++n;
-    }
-  }
-  if (n == 0) return false;
-  for (int i = 0; i < 3; ++i) lab[std::size_t(i)] = std::uint8_t(sum[i] / n);
-  return true;
+namespace {
+
+// Fills the picture with tone 1 of the first colour: an untwisted yarn, or
+// one whose shares are all 0.
+void FillFirstColour(TDibImage& p, const TYarnDrawState& s) {
+  const TYarnColour& c = s.Tones(0)[1];
+  for (int y = 0; y < p.GetHeight(); ++y)
+    for (int x = 0; x < p.GetWidth(); ++x) Put(p, x, y, c);
 }
 
-void GenerateVirtualYarnPicture(TParamYarnImage& y, std::shared_ptr<TDibImage>& picture, bool shiny, bool useDiskMemory) {
-  std::mt19937 random(20u);
+}  // namespace
+
+void GenerateVirtualYarnPicture(TParamYarnImage& y, std::shared_ptr<TDibImage>& picture, TYarnDrawState& s, bool shiny,
+                                bool useDiskMemory) {
+  TBusyCursor busy;
+  s = TYarnDrawState{};
   const int colourCount = std::clamp(y.ColourCount, 1, 10);
   if (y.CompressRelief && y.YarnType < 4) {
     for (int i = 0; i < colourCount; ++i) {
@@ -246,21 +456,16 @@ void GenerateVirtualYarnPicture(TParamYarnImage& y, std::shared_ptr<TDibImage>& 
       y.Relief = std::min({y.Relief, l, 255 - l});
     }
   }
-  std::vector<TTones> palette(static_cast<std::size_t>(colourCount));
+  s.ColourCount = colourCount;
+  s.ShadeAmount = y.Relief;
   std::vector<int> counts(static_cast<std::size_t>(colourCount));
   for (int i = 0; i < colourCount; ++i) {
     const auto& c = y.Colours[std::size_t(i)];
-    TPixel base{c[0], c[1], c[2], 255};
-    palette[std::size_t(i)] = {TPixel{ClampByte(c[0] + y.Relief), c[1], c[2], 255}, base,
-                               TPixel{ClampByte(c[0] - y.Relief), c[1], c[2], 255}};
-    counts[std::size_t(i)] = std::clamp(y.ColourShares[std::size_t(i)], 0, MaxColourShare);
+    s.Palette[std::size_t(i)] = YarnTonesOf({c[0], c[1], c[2]}, y.Relief);
+    counts[std::size_t(i)] = s.Weights[std::size_t(i)] = std::clamp(y.ColourShares[std::size_t(i)], 0, MaxColourShare);
   }
-  int total = 0;
+  std::int64_t total = 0;
   for (int c : counts) total += c;
-  if (total == 0) {
-    std::fill(counts.begin(), counts.end(), 1);
-    total = colourCount;
-  }
   y.Nm = CountToNm(y.Count, y.CountUnit, y.Plies);
   y.CountText = BuildCountText(y.Count, y.CountUnit, y.Plies);
   if (y.Twist == 0) y.Twist = 100;
@@ -269,119 +474,169 @@ void GenerateVirtualYarnPicture(TParamYarnImage& y, std::shared_ptr<TDibImage>& 
   const double d = std::sqrt(1000.0 / nm) / density;
   const double turn = 1000.0 / y.Twist * 5.0;
   const double width = d * 5.0;
-  const double slope = turn / (width * 1.5);
+  const float slope = float(turn / (width * 1.5));
   const double unit = turn * 20.0 / width;
   y.BandFirstRow = 0;
   y.BandLastRow = YarnHeight - 1;
-  const bool untwisted = y.TwistDirection > 1;
-  // Share x length stays far inside int32.
+  // Shares all 0 leave no band to draw: the yarn is its first colour.
+  const bool filled = y.TwistDirection > 1 || total == 0;
   const int segmentLength = std::clamp(y.SegmentLength, 0, MaxSegmentLength);
 
   int w = 100;
-  std::vector<std::vector<int>> combinations;
-  std::vector<int> lengths;
   int block = 1;
-  switch (y.YarnType) {
-    case 0:
-      if (!untwisted) w = Columns(double(delphi::Round(colourCount * turn)) * 20.0 / width);
-      break;
-    case 1:
-      combinations = ColourCombinations(counts, y.Spacing);
-      block = Columns(double(delphi::Round(turn)) * 20.0 / width);
-      w = std::min<std::int64_t>(std::int64_t(block) * std::int64_t(combinations.size()), MaxVirtualYarnWidth);
-      break;
-    case 2: {
-      const int segments = colourCount * std::clamp(y.SegmentsPerColour, 1, MaxSegmentsPerColour);
-      const int range = std::clamp(y.SegmentLengthRange, 0, MaxSegmentLengthRange);
-      lengths.reserve(std::size_t(segments));
-      double f = 0;
-      for (int s = 0; s < segments; ++s) {
-        lengths.push_back(1 + (range > 0 ? int(random() % unsigned(range)) : 0));
-        f += double(lengths.back()) * counts[std::size_t(s % colourCount)];
+  std::vector<int> lengths;
+  if (total > 0) switch (y.YarnType) {
+      case 0:
+        if (y.TwistDirection <= 1) w = Columns(double(delphi::Round(colourCount * turn)) * 20.0 / width);
+        break;
+      case 1: {
+        const int rows = YarnBuildColorCombinations(s, y.Spacing);
+        block = Columns(double(delphi::Round(turn)) * 20.0 / width);
+        w = int(std::clamp<std::int64_t>(std::int64_t(block) * rows, 1, MaxVirtualYarnWidth));
+        break;
       }
-      w = Columns(double(delphi::Round(f * turn)) * 3.0 * 20.0 / width);
-      break;
+      case 2: {
+        const int segments = colourCount * std::clamp(y.SegmentsPerColour, 1, MaxSegmentsPerColour);
+        const int range = std::clamp(y.SegmentLengthRange, 0, MaxSegmentLengthRange);
+        double f = 0;
+        for (int seg = 0; seg < segments; ++seg) {
+          lengths.push_back(1 + s.Random(range));
+          f += double(lengths.back()) * counts[std::size_t(seg % colourCount)];
+        }
+        w = Columns(double(delphi::Round(f * turn)) * 3.0 * 20.0 / width);
+        break;
+      }
+      case 3: {
+        double h = 0;
+        for (int k = 0; k < colourCount; ++k) h += double(segmentLength) * counts[std::size_t(k)] + 1;
+        w = Columns(double(delphi::Round(h * turn)) * 20.0 / width);
+        break;
+      }
+      default: break;
     }
-    case 3: {
-      double h = 0;
-      for (int k = 0; k < colourCount; ++k) h += double(segmentLength) * counts[std::size_t(k)] + 1;
-      w = Columns(double(delphi::Round(h * turn)) * 20.0 / width);
-      break;
-    }
-    default: break;
-  }
   auto pic = std::make_shared<TDibImage>(useDiskMemory);
   if (!CreateDib32(*pic, std::max(w, 1), YarnHeight)) {
     picture.reset();
     return;
   }
-  TYarnCanvas canvas(*pic);
-  if (y.YarnType <= 3 && untwisted) {
-    canvas.Fill(palette[0][1]);
+  TDibImage& p = *pic;
+  if (y.YarnType <= 3 && filled) {
+    FillFirstColour(p, s);
   } else if (y.YarnType == 0) {
-    int x = 0;
-    for (int n = 0; x < w && n <= w * colourCount; ++n) {
-      int k = n % colourCount;
-      int b = int(delphi::Round(double(counts[std::size_t(k)]) * w / total));
-      DrawTripleBand(canvas, x, b, slope, palette[std::size_t(k)]);
+    std::int64_t x = 0;
+    // A cycle of bands that all round to 0 columns would never fill the picture.
+    for (std::int64_t n = 0; x < w && n <= std::int64_t(w) * colourCount; ++n) {
+      const int k = int(n % colourCount);
+      const int b = int(delphi::Round(double(counts[std::size_t(k)]) * w / double(total)));
+      YarnDrawTripleBand(p, s, int(x), b, YarnHeight, k, slope);
       x += b;
     }
   } else if (y.YarnType == 1) {
-    for (std::size_t j = 0; j < combinations.size() && int(j) * block < w; ++j) {
-      auto list = WeightedColours(palette, combinations[j]);
-      int x = int(j) * block;
-      if (y.OrientedFibres) DrawRandomStripes(canvas, x, block, slope, y.CheckSize, list, random);
-      else DrawSpeckle(canvas, x, block, y.CheckSize, list, random);
-      if (y.TwistDirection < 2) ShadeBandEdges(canvas, x, block, slope);
+    for (int j = 0; j < s.CombinationRowCount() && std::int64_t(j) * block < w; ++j) {
+      YarnBuildWeightedColors(s, j);
+      if (y.OrientedFibres) YarnDrawRandomStripes(p, s, j * block, block, YarnHeight, y.CheckSize, slope);
+      else YarnDrawSpeckle(p, s, j * block, block, y.CheckSize);
     }
+    if (y.TwistDirection < 2)
+      for (int j = 0; j < s.CombinationRowCount() && std::int64_t(j) * block < w; ++j)
+        YarnShadeBandEdges(p, s, j * block, block, YarnHeight, 2, slope);
+    s.CombinationRows.clear();
   } else if (y.YarnType == 2) {
-    int x = 0;
-    for (std::size_t s = 0; x < w && s < lengths.size() * std::size_t(w + 1); ++s) {
-      const std::size_t seg = s % lengths.size();
-      const int k = int(seg) % colourCount;
+    std::int64_t x = 0;
+    for (std::size_t n = 0; x < w && n < lengths.size() * std::size_t(w + 1); ++n) {
+      const std::size_t seg = n % lengths.size();
+      const int k = int(seg % std::size_t(colourCount));
       const int bandWidth = Columns(counts[std::size_t(k)] * unit);
       const double run = double(lengths[seg]) * counts[std::size_t(k)] * turn;
-      double done = 0;
-      do {
-        DrawTripleBand(canvas, x, bandWidth, slope, palette[std::size_t(k)]);
+      for (double done = 0; done < run && x < w; done += bandWidth) {
+        YarnDrawTripleBand(p, s, int(x), bandWidth, YarnHeight, k, slope);
         x += bandWidth;
-        done += bandWidth;
-      } while (done < run && x < w);
-    }
-  } else if (y.YarnType == 3) {
-    double at = 0;
-    for (int n = 0; at < w && n <= w * colourCount; ++n) {
-      const int k = n % colourCount, next = (n + 1) % colourCount;
-      const int units = segmentLength * counts[std::size_t(k)];
-      auto column = [&](double u) { return int(delphi::Round(u * unit)); };
-      for (int u = 0; u < units && at + u < w; ++u) {
-        int x0 = column(at / unit + u), x1 = column(at / unit + u + 1);
-        if (y.TwistDirection == 2) DrawToneRows(canvas, x0, x1 - x0, palette[std::size_t(k)]);
-        else DrawTripleBand(canvas, x0, x1 - x0, slope, palette[std::size_t(k)]);
       }
-      int g0 = column(at / unit + units), g1 = column(at / unit + units + 1);
-      DrawGradient(canvas, g0, g1 - g0, y.TwistDirection == 2 ? 0 : slope, palette[std::size_t(next)][1],
-                   palette[std::size_t(k)][1]);
-      at += (units + 1) * unit;
-      if (unit <= 0) break;
+    }
+  } else if (y.YarnType == 3 && unit > 0) {
+    // Units (positions along the yarn) far narrower than a column would cost
+    // a step each to cross the picture: the steps below jump over the units
+    // and segments that stay within one column, which draw nothing. The unit
+    // is bounded so that every position up to the picture's end stays an
+    // exact integer in a double.
+    const double columnsPerUnit = std::max(unit, MinGradientUnit);
+    const auto column = [&](std::int64_t units) { return std::int64_t(delphi::Round(double(units) * columnsPerUnit)); };
+    // The first position in [lo, hi] whose column is past c, else hi.
+    const auto firstPast = [&](std::int64_t lo, std::int64_t hi, std::int64_t c) {
+      while (lo < hi) {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        if (column(mid) > c) hi = mid;
+        else lo = mid + 1;
+      }
+      return lo;
+    };
+    std::int64_t cycle = 0;
+    for (int k = 0; k < colourCount; ++k) cycle += std::int64_t(segmentLength) * counts[std::size_t(k)] + 1;
+    // A position whose column is past the picture's end.
+    const std::int64_t beyond = std::int64_t(std::ceil((w + 1) / columnsPerUnit));
+    std::int64_t at = 0;  // in units
+    for (std::int64_t n = 0; column(at) < w; ++n) {
+      const int k = int(n % colourCount), next = int((n + 1) % colourCount);
+      if (k == 0 && column(at + cycle) == column(at)) {
+        // Whole cycles within one column: skip to the last of them.
+        const std::int64_t c = column(at);
+        std::int64_t lo = 1, hi = (beyond - at) / cycle + 1;
+        while (lo < hi) {
+          const std::int64_t mid = lo + (hi - lo) / 2;
+          if (column(at + mid * cycle) > c) hi = mid;
+          else lo = mid + 1;
+        }
+        at += (lo - 1) * cycle;
+      }
+      const int units = segmentLength * counts[std::size_t(k)];
+      const bool straight = y.TwistDirection == 2;
+      if (straight) {
+        const std::int64_t x0 = column(at), x1 = column(at + units);
+        YarnDrawToneRows(p, s, int(x0 % w), int(std::min<std::int64_t>(x1 - x0, w)), k, YarnHeight);
+      } else {
+        for (std::int64_t u = 0; u < units;) {
+          const std::int64_t x0 = column(at + u);
+          if (x0 >= w) break;
+          if (column(at + u + 1) == x0) {
+            // Units within one column have no width: go to the last of them.
+            const std::int64_t v = firstPast(at + u + 1, at + units, x0);
+            if (column(v) == x0) break;
+            u = v - at - 1;
+          }
+          const std::int64_t x1 = column(at + u + 1);
+          YarnDrawTripleBand(p, s, int(x0), int(x1 - x0), YarnHeight, k, slope);
+          ++u;
+        }
+      }
+      const std::int64_t g0 = column(at + units), g1 = column(at + units + 1);
+      if (g0 < w) {
+        if (straight) YarnDrawGradientRows(p, s, int(g0), int(g1 - g0), k, next, YarnHeight);
+        else YarnDrawGradientBand(p, s, int(g0), int(g1 - g0), YarnHeight, k, next, slope);
+      }
+      at += units + 1;
     }
   }
-  if (y.TwistDirection == 1 && y.YarnType < 5) MirrorDib32Horizontal(*pic);
+  if (y.TwistDirection == 1 && y.YarnType < 5) YarnMirror(p);
   if (y.YarnType < 5) {
     if (y.CompressRoundness)
-      for (const auto& tones : palette)
-        for (const auto& t : tones) y.Roundness = std::min({y.Roundness, int(t[0]), 255 - int(t[0])});
-    ShadeRows(canvas, y.Roundness, shiny);
+      for (int i = 0; i < colourCount; ++i)
+        for (const auto& t : s.Palette[std::size_t(i)]) y.Roundness = std::min({y.Roundness, int(t[0]), 255 - int(t[0])});
+    YarnShadeRows(p, y.Roundness, shiny);
   }
-  if (y.YarnType <= 1 && y.IrregularVariation > 0) IrregularLengths(*pic, y.IrregularVariation, y.IrregularCount, random);
-  if (y.YarnType != 8 && y.Fadeable && y.PreWash > 0) RoundRelief(canvas, std::min(y.PreWash, 100));
+  if (y.YarnType <= 1 && y.IrregularVariation > 0) YarnIrregularLengths(pic, s, y.IrregularVariation, y.IrregularCount);
+  if (y.YarnType != 8 && y.Fadeable && y.PreWash > 0) YarnPrewashLighten(*pic, y.PreWash);
   if (y.YarnType < 5 && colourCount > 1) {
     auto scattered = std::make_shared<TDibImage>(useDiskMemory);
-    int r = y.YarnType == 1 ? 10 : 6;
-    ScatterDibPixels(*pic, *scattered, r, r, random);
+    const int r = y.YarnType == 1 ? 10 : 6;
+    ScatterDibPixels(*pic, *scattered, r, r, s.Generator);
     pic = scattered;
   }
   picture = std::move(pic);
+}
+
+void GenerateVirtualYarnPicture(TParamYarnImage& y, std::shared_ptr<TDibImage>& picture, bool shiny, bool useDiskMemory) {
+  TYarnDrawState state;
+  GenerateVirtualYarnPicture(y, picture, state, shiny, useDiskMemory);
 }
 
 namespace {
@@ -407,14 +662,13 @@ void TakeGeneratedPictures(const TParamYarnImage& work, TParamYarnImage& y) {
 bool BuildVirtualYarnImages(TParamYarnImage& y, TColor& colour, const TYarnContext& context) {
   DeleteYarnPictureFiles(y);
   TParamYarnImage work = y;
-  GenerateVirtualYarnPicture(work, work.Picture, context.ShinyYarns, context.UseFileMappingForYarns);
+  TYarnDrawState state;
+  GenerateVirtualYarnPicture(work, work.Picture, state, context.ShinyYarns, context.UseFileMappingForYarns);
   if (!work.Picture) {
     TakeGeneratedPictures(work, y);
     return false;
   }
-  const int colourCount = std::clamp(work.ColourCount, 1, 10);
-  TLabBytes lab{work.Colours[0][0], work.Colours[0][1], work.Colours[0][2]};
-  if (colourCount > 1) YarnAverageColor(*work.Picture, lab);
+  const TLabBytes lab = YarnAverageColor(*work.Picture, state, std::clamp(work.ColourCount, 1, 10), work.YarnType);
   work.DisplayLab = lab;
   work.Picture32 = CopyPicture32(*work.Picture);
   SplitYarnPicture(work);
@@ -430,4 +684,6 @@ void RebuildVirtualYarnPreview(TParamYarnImage& y, bool shiny) {
   GenerateVirtualYarnPicture(work, work.Picture, shiny);
   y.Picture = work.Picture;
   y.Picture32 = work.Picture ? CopyPicture32(*work.Picture) : nullptr;
+  y.Nm = work.Nm;
+  y.CountText = work.CountText;
 }

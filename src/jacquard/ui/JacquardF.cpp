@@ -300,61 +300,84 @@ void TJacquardFrom::BuildMiddlePanel() {
 }
 
 void TJacquardFrom::BuildOverview() {
-  globalPanel_ = new QWidget(this, Qt::Tool);
-  globalPanel_->setObjectName("MECGlobalPanel");
-  globalPanel_->setWindowTitle("Vue Globale");
-  globalPanel_->resize(300, 240);
-  globalPanel_->move(300, 300);
-  auto* gl = new QVBoxLayout(globalPanel_);
+  BuildOverviewPanel({"MECGlobalPanel", "ZGlobalMEC", "ActZoomInMECGlobal", "ActZoomOutMECGlobal", "ActMECGlobalFullView"},
+                     300, globalPanel_, zGlobal_, globalDragging_, globalDragX_, globalDragY_,
+                     [this] { return zmec_->ViewRect; }, [this](int dx, int dy) { OverviewDragBy(dx, dy); });
+  connect(globalView_, &QAction::toggled, this, [this](bool on) { SetOverviewVisible(on); });
+  zGlobal_->Image().OnPaintBackground = [this](TZComponent*) { PaintOverviewRect(); };
+}
+
+void TJacquardFrom::BuildOverviewPanel(const TOverviewNames& names, int top, QWidget*& panel, TZImageBox*& box,
+                                       bool& dragging, int& dragX, int& dragY, std::function<TCellRect()> viewRect,
+                                       std::function<void(int, int)> dragBy) {
+  panel = new QWidget(this, Qt::Tool);
+  panel->setObjectName(names.Panel);
+  panel->setWindowTitle("Vue Globale");
+  panel->resize(300, 240);
+  panel->move(300, top);
+  auto* gl = new QVBoxLayout(panel);
   gl->setContentsMargins(0, 0, 0, 0);
-  auto* bar = new QToolBar(globalPanel_);
+  auto* bar = new QToolBar(panel);
+  TZImageBox** boxAt = &box;
   struct TZoomAction {
     const char* Name;
     const char* Caption;
-    int Tag;
+    int Steps;  // 0: fit to the window
   };
-  for (const TZoomAction& z : {TZoomAction{"ActZoomInMECGlobal", "Zoom +", 1}, TZoomAction{"ActZoomOutMECGlobal", "Zoom -", 3},
-                               TZoomAction{"ActMECGlobalFullView", "Adapter à la fenêtre", 0}}) {
+  for (const TZoomAction& z : {TZoomAction{names.ZoomIn, "Zoom +", 1}, TZoomAction{names.ZoomOut, "Zoom -", -1},
+                               TZoomAction{names.Fit, "Adapter à la fenêtre", 0}}) {
     QAction* a = bar->addAction(z.Caption);
     a->setObjectName(z.Name);
-    const bool fit = z.Tag == 0;
-    const int steps = z.Tag == 1 ? 1 : -1;
-    connect(a, &QAction::triggered, this, [this, fit, steps] {
-      if (fit) zGlobal_->Image().FitToWindow();
-      else zGlobal_->Image().ZoomBy(steps);
+    const int steps = z.Steps;
+    connect(a, &QAction::triggered, this, [boxAt, steps] {
+      if (steps == 0) (*boxAt)->Image().FitToWindow();
+      else (*boxAt)->Image().ZoomBy(steps);
     });
   }
   gl->addWidget(bar);
-  zGlobal_ = new TZImageBox(globalPanel_);
-  zGlobal_->setObjectName("ZGlobalMEC");
-  gl->addWidget(zGlobal_);
-  connect(globalView_, &QAction::toggled, this, [this](bool on) { SetOverviewVisible(on); });
-  TZBitmapControl& overview = zGlobal_->Image();
+  box = new TZImageBox(panel);
+  box->setObjectName(names.Box);
+  gl->addWidget(box);
+  TZBitmapControl& overview = box->Image();
   overview.SetGridScale(4);
-  overview.OnPaintBackground = [this](TZComponent*) { PaintOverviewRect(); };
-  overview.OnDMouseDown = [this](TZComponent*, TMouseButton b, TShiftState, double x, double y) {
-    const TCellRect& r = zmec_->ViewRect;
-    if (b != mbLeft || x < r.X1 || x >= r.X2 || y < r.Y1 || y >= r.Y2) return;
-    globalDragging_ = true;
-    globalDragX_ = int(x);
-    globalDragY_ = int(y);
-    zGlobal_->setCursor(ScreenCursor(253));
+  TZImageBox* b = box;
+  overview.OnDMouseDown = [b, &dragging, &dragX, &dragY, viewRect](TZComponent*, TMouseButton button, TShiftState,
+                                                                   double x, double y) {
+    const TCellRect r = viewRect();
+    if (button != mbLeft || x < r.X1 || x >= r.X2 || y < r.Y1 || y >= r.Y2) return;
+    dragging = true;
+    dragX = int(x);
+    dragY = int(y);
+    b->setCursor(ScreenCursor(253));
   };
-  overview.OnDMouseMove = [this](TZComponent*, TShiftState s, double x, double y) {
-    if (globalDragging_ && (s & ssLeft)) {
-      OverviewDragBy(int(x) - globalDragX_, int(y) - globalDragY_);
-      globalDragX_ = int(x);
-      globalDragY_ = int(y);
+  overview.OnDMouseMove = [b, &dragging, &dragX, &dragY, viewRect, dragBy](TZComponent*, TShiftState s, double x,
+                                                                           double y) {
+    if (dragging && (s & ssLeft)) {
+      dragBy(int(x) - dragX, int(y) - dragY);
+      dragX = int(x);
+      dragY = int(y);
       return;
     }
-    const TCellRect& r = zmec_->ViewRect;
+    const TCellRect r = viewRect();
     const bool inside = x >= r.X1 && x < r.X2 && y >= r.Y1 && y < r.Y2;
-    zGlobal_->setCursor(inside ? ScreenCursor(252) : QCursor());
+    b->setCursor(inside ? ScreenCursor(252) : QCursor());
   };
-  overview.OnDMouseUp = [this](TZComponent*, TMouseButton, TShiftState, double, double) {
-    globalDragging_ = false;
-    zGlobal_->setCursor(QCursor());
+  overview.OnDMouseUp = [b, &dragging](TZComponent*, TMouseButton, TShiftState, double, double) {
+    dragging = false;
+    b->setCursor(QCursor());
   };
+}
+
+void TJacquardFrom::PaintOverviewFrame(TZImageBox* box, const QWidget* panel, const TCellRect& r) {
+  TZBitmapControl& image = box->Image();
+  TZCanvas* canvas = image.Izc().Canvas;
+  if (!canvas || !panel->isVisible()) return;
+  canvas->Pen.Mode = pmNot;
+  canvas->Pen.Width = 1;
+  canvas->Brush.Style = bsClear;
+  canvas->Rectangle(int(image.Izc().BitmapToControlX(r.X1)), int(image.Izc().BitmapToControlY(r.Y1)),
+                    int(image.Izc().BitmapToControlX(r.X2)), int(image.Izc().BitmapToControlY(r.Y2)));
+  canvas->Pen.Mode = pmCopy;
 }
 
 void TJacquardFrom::ConnectDesignViews() {
@@ -791,18 +814,7 @@ void TJacquardFrom::SetOverviewVisible(bool visible) {
   if (globalView_->isChecked() != globalPanel_->isVisible()) globalView_->setChecked(globalPanel_->isVisible());
 }
 
-void TJacquardFrom::PaintOverviewRect() {
-  TZBitmapControl& image = zGlobal_->Image();
-  TZCanvas* canvas = image.Izc().Canvas;
-  if (!canvas || !globalPanel_->isVisible()) return;
-  const TCellRect& r = zmec_->ViewRect;
-  canvas->Pen.Mode = pmNot;
-  canvas->Pen.Width = 1;
-  canvas->Brush.Style = bsClear;
-  canvas->Rectangle(int(image.Izc().BitmapToControlX(r.X1)), int(image.Izc().BitmapToControlY(r.Y1)),
-                    int(image.Izc().BitmapToControlX(r.X2)), int(image.Izc().BitmapToControlY(r.Y2)));
-  canvas->Pen.Mode = pmCopy;
-}
+void TJacquardFrom::PaintOverviewRect() { PaintOverviewFrame(zGlobal_, globalPanel_, zmec_->ViewRect); }
 
 void TJacquardFrom::OverviewDragBy(int dx, int dy) {
   int warp = warp_->Position(), weft = weft_->Position();

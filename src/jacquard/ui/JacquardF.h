@@ -49,6 +49,7 @@ class TZDataBitMap;
 class TDibImage;
 class TWhisperSplitter;
 class TZImageBox;
+struct TCellRect;
 
 class TJacquardFrom : public QWidget, public IFabricObserver {
   Q_OBJECT
@@ -286,6 +287,19 @@ private:
   void UpdateCardActions();
   void PendingLayouts();
   void BuildOverview();
+  // An overview: a tool window with its zoom bar over a picture box, on
+  // which the view's rectangle is drawn and dragged to scroll the view.
+  struct TOverviewNames {
+    const char* Panel;
+    const char* Box;
+    const char* ZoomIn;
+    const char* ZoomOut;
+    const char* Fit;
+  };
+  void BuildOverviewPanel(const TOverviewNames& names, int top, QWidget*& panel, TZImageBox*& box, bool& dragging,
+                          int& dragX, int& dragY, std::function<TCellRect()> viewRect,
+                          std::function<void(int, int)> dragBy);
+  static void PaintOverviewFrame(TZImageBox* box, const QWidget* panel, const TCellRect& r);
   void ConnectDesignViews();
   void PointerOverDesign(Qt::KeyboardModifiers m, int x, int y);
   void DesignPress(Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y);

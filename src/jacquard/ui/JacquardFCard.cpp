@@ -209,61 +209,12 @@ void TJacquardFrom::PendingLayouts() {
 }
 
 void TJacquardFrom::BuildWeaveOverview() {
-  weaveGlobalPanel_ = new QWidget(this, Qt::Tool);
-  weaveGlobalPanel_->setObjectName("WeaveGlobalPanel");
-  weaveGlobalPanel_->setWindowTitle("Vue Globale");
-  weaveGlobalPanel_->resize(300, 240);
-  weaveGlobalPanel_->move(300, 600);
-  auto* gl = new QVBoxLayout(weaveGlobalPanel_);
-  gl->setContentsMargins(0, 0, 0, 0);
-  auto* bar = new QToolBar(weaveGlobalPanel_);
-  struct TZoomAction {
-    const char* Name;
-    const char* Caption;
-    int Tag;
-  };
-  for (const TZoomAction& z : {TZoomAction{"ActZoomInWeaveGlobal", "Zoom +", 5}, TZoomAction{"ActZoomOutWeaveGlobal", "Zoom -", 7},
-                               TZoomAction{"ActWeaveGlobalFullView", "Adapter à la fenêtre", 1}}) {
-    QAction* a = bar->addAction(z.Caption);
-    a->setObjectName(z.Name);
-    const bool fit = z.Tag == 1;
-    const int steps = z.Tag == 5 ? 1 : -1;
-    connect(a, &QAction::triggered, this, [this, fit, steps] {
-      if (fit) zGlobalWeave_->Image().FitToWindow();
-      else zGlobalWeave_->Image().ZoomBy(steps);
-    });
-  }
-  gl->addWidget(bar);
-  zGlobalWeave_ = new TZImageBox(weaveGlobalPanel_);
-  zGlobalWeave_->setObjectName("ZGlobalWeave");
-  gl->addWidget(zGlobalWeave_);
+  BuildOverviewPanel({"WeaveGlobalPanel", "ZGlobalWeave", "ActZoomInWeaveGlobal", "ActZoomOutWeaveGlobal",
+                      "ActWeaveGlobalFullView"},
+                     600, weaveGlobalPanel_, zGlobalWeave_, weaveDragging_, weaveDragX_, weaveDragY_,
+                     [this] { return zArmure_->ViewRect; }, [this](int dx, int dy) { WeaveOverviewDragBy(dx, dy); });
   connect(globalWeaveView_, &QAction::toggled, this, [this](bool on) { SetWeaveOverviewVisible(on); });
-  TZBitmapControl& overview = zGlobalWeave_->Image();
-  overview.SetGridScale(4);
-  overview.OnPaintBackground = [this](TZComponent*) { PaintWeaveOverviewRect(); };
-  overview.OnDMouseDown = [this](TZComponent*, TMouseButton b, TShiftState, double x, double y) {
-    const TCellRect& r = zArmure_->ViewRect;
-    if (b != mbLeft || x < r.X1 || x >= r.X2 || y < r.Y1 || y >= r.Y2) return;
-    weaveDragging_ = true;
-    weaveDragX_ = int(x);
-    weaveDragY_ = int(y);
-    zGlobalWeave_->setCursor(ScreenCursor(253));
-  };
-  overview.OnDMouseMove = [this](TZComponent*, TShiftState s, double x, double y) {
-    if (weaveDragging_ && (s & ssLeft)) {
-      WeaveOverviewDragBy(int(x) - weaveDragX_, int(y) - weaveDragY_);
-      weaveDragX_ = int(x);
-      weaveDragY_ = int(y);
-      return;
-    }
-    const TCellRect& r = zArmure_->ViewRect;
-    const bool inside = x >= r.X1 && x < r.X2 && y >= r.Y1 && y < r.Y2;
-    zGlobalWeave_->setCursor(inside ? ScreenCursor(252) : QCursor());
-  };
-  overview.OnDMouseUp = [this](TZComponent*, TMouseButton, TShiftState, double, double) {
-    weaveDragging_ = false;
-    zGlobalWeave_->setCursor(QCursor());
-  };
+  zGlobalWeave_->Image().OnPaintBackground = [this](TZComponent*) { PaintWeaveOverviewRect(); };
 }
 
 void TJacquardFrom::SetWeaveOverviewVisible(bool visible) {
@@ -281,16 +232,7 @@ void TJacquardFrom::SetWeaveOverviewVisible(bool visible) {
 }
 
 void TJacquardFrom::PaintWeaveOverviewRect() {
-  TZBitmapControl& image = zGlobalWeave_->Image();
-  TZCanvas* canvas = image.Izc().Canvas;
-  if (!canvas || !weaveGlobalPanel_->isVisible()) return;
-  const TCellRect& r = zArmure_->ViewRect;
-  canvas->Pen.Mode = pmNot;
-  canvas->Pen.Width = 1;
-  canvas->Brush.Style = bsClear;
-  canvas->Rectangle(int(image.Izc().BitmapToControlX(r.X1)), int(image.Izc().BitmapToControlY(r.Y1)),
-                    int(image.Izc().BitmapToControlX(r.X2)), int(image.Izc().BitmapToControlY(r.Y2)));
-  canvas->Pen.Mode = pmCopy;
+  PaintOverviewFrame(zGlobalWeave_, weaveGlobalPanel_, zArmure_->ViewRect);
 }
 
 void TJacquardFrom::WeaveOverviewDragBy(int dx, int dy) {

@@ -85,11 +85,11 @@ QVariant TLisageGridModel::data(const QModelIndex& index, int role) const {
       break;
     case TLisageCell::WarpLink:
       if ((role == Qt::DisplayRole || role == Qt::EditRole) && design_)
-        return design_->WarpCellIndex[std::size_t(b)][std::size_t(col - 3)] + 1;
+        return design_->WarpCellIndex(b, col - 3) + 1;
       break;
     case TLisageCell::LatLink:
       if ((role == Qt::DisplayRole || role == Qt::EditRole) && design_)
-        return design_->LatCellIndex[std::size_t(b)][std::size_t(layout_.LatOfRow(row))] + 1;
+        return design_->LatCellIndex(b, layout_.LatOfRow(row)) + 1;
       break;
     case TLisageCell::WarpCheck:
       if (role == Qt::CheckStateRole) return WarpRowCheck(doc_, b, col - 3) ? Qt::Checked : Qt::Unchecked;

@@ -71,25 +71,10 @@ void TQtReportFrontEnd::ShowPreview(TReportRun& run, TPreparedReport report) {
 }
 
 bool TQtReportFrontEnd::Print(const TPreparedReport& report, const std::string& outputFile) {
-  QPrinter& printer = *printer_;
-  if (!outputFile.empty()) {
-    // The printing server's file: the job as a PDF document.
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(outputFile));
-  } else {
-    printer.setOutputFileName({});
-    printer.setOutputFormat(QPrinter::NativeFormat);
-    if (!PrinterSetup || !PrinterSetup(printer)) return false;
-  }
-  TBusyCursor busy;
   // The print options as this print's settings give them.
   TReportPrintJob job;
   job.Simulation = SimulationPictureOptions(dm_);
-  const bool ok = PaintReportOnPrinter(report, printer, &job);
-  printer.setOutputFileName({});
-  // An aborted job has said why.
-  if (!ok && !job.Aborted) UI().ShowMessage("Unable to print " + report.Name, TMsgKind::Error);
-  return ok;
+  return PrintReportToFileOrPrinter(report, *printer_, outputFile, PrinterSetup, &job);
 }
 
 std::optional<std::string> TQtReportFrontEnd::AskXmlFileName() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Files.h"
+#include "platform/UserInterface.h"
 #include "reports/PdfInfo.h"
 #include "reports/ReportObjects.h"
 #include "reports/ReportTemplate.h"
@@ -207,4 +208,22 @@ bool PaintReportOnPrinter(const TPreparedReport& report, QPrinter& printer, TRep
     }
   }
   return painter.end();
+}
+
+bool PrintReportToFileOrPrinter(const TPreparedReport& report, QPrinter& printer, const std::string& outputFile,
+                                const std::function<bool(QPrinter&)>& setUpPrinter, TReportPrintJob* job) {
+  if (!outputFile.empty()) {
+    // The printing server's file: the job as a PDF document.
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(outputFile));
+  } else {
+    printer.setOutputFileName({});
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    if (!setUpPrinter || !setUpPrinter(printer)) return false;
+  }
+  TBusyCursor busy;
+  const bool ok = PaintReportOnPrinter(report, printer, job);
+  printer.setOutputFileName({});
+  if (!ok && !(job && job->Aborted)) UI().ShowMessage("Unable to print " + report.Name, TMsgKind::Error);
+  return ok;
 }

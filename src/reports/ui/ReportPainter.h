@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QPointF>
+#include <functional>
 #include <string>
 
 #include "reports/ReportDisplayList.h"
@@ -33,3 +34,9 @@ bool WriteReportPdf(const TPreparedReport& report, const std::string& fileName);
 // Every page on a set-up printer; false when nothing could be drawn or the
 // job was aborted.
 bool PaintReportOnPrinter(const TPreparedReport& report, QPrinter& printer, TReportPrintJob* job = nullptr);
+// A print from the preview: into outputFile as a PDF when one is given (the
+// printing server's job), else on the printer that setUpPrinter sets up (false:
+// the user cancelled). Tells the user when nothing could be printed, unless
+// the job was aborted, which has said why.
+bool PrintReportToFileOrPrinter(const TPreparedReport& report, QPrinter& printer, const std::string& outputFile,
+                                const std::function<bool(QPrinter&)>& setUpPrinter, TReportPrintJob* job = nullptr);

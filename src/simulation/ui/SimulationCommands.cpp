@@ -1,12 +1,15 @@
 #include "simulation/ui/SimulationCommands.h"
 
 #include <QMdiArea>
+#include <QPointer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
 #include <QMdiSubWindow>
 
 #include "assistants/ui/FullRepeatF.h"
+#include "colourtools/ColourwayModel.h"
+#include "colourtools/ui/VarianteF.h"
 #include "document/DM.h"
 #include "platform/UserInterface.h"
 #include "shell/ui/MainActions.h"
@@ -15,6 +18,7 @@
 #include "simulation/SimulationCommandState.h"
 #include "simulation/ui/PrintPictureCommands.h"
 #include "simulation/ui/SimulF.h"
+#include "simulation/ui/VirtualYarnF.h"
 
 bool RunScreenSimulation(TMainForm& form, TDM& dm) {
   QMdiArea* area = form.DocumentArea();
@@ -98,6 +102,11 @@ bool RunFullRepeatSimulation(TMainForm& form, TDM& dm, int renderMode) {
 
 void AttachSimulationCommands(TMainForm& form, TDM& dm) {
   InstallSimulationPreview(dm);
+  // The colourway editor's right click on a yarn opens the virtual-yarn designer.
+  TVarianteForm::OpenVirtualYarnDesigner() = [window = QPointer<TMainForm>(&form), &dm](TColourwaySide side,
+                                                                                        int colourway, int slot) {
+    if (window) OpenVirtualYarnDesigner(dm, side == TColourwaySide::Warp, colourway, slot, window);
+  };
   form.SimulationWindowOpen = [] { return SimulationFormOpen && SimulForm; };
   TMainActions& actions = form.Actions();
   actions.Attach("ActSimuler", [&form, &dm](QAction*) { RunScreenSimulation(form, dm); });

@@ -12,7 +12,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
-#include "../../shell/ui/MainWindowFixture.h"
+#include "../../support/MainWindowFixture.h"
 #include "colourtools/ui/CheckThumbList.h"
 #include "colourtools/ui/ColourwayGrid.h"
 #include "colourtools/ui/VarianteF.h"

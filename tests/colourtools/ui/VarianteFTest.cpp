@@ -17,7 +17,7 @@
 #include <tuple>
 
 #include "../../document/YarnFileBytes.h"
-#include "../../shell/ui/MainWindowFixture.h"
+#include "../../support/MainWindowFixture.h"
 #include "colour/ColorLib.h"
 #include "colourtools/ui/ColourwayGrid.h"
 #include "document/formats/FabricFileWriter.h"

@@ -4,16 +4,21 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QMdiSubWindow>
+#include <QMimeData>
 #include <QScrollBar>
 #include <filesystem>
 
+#include "../../support/MainWindowFixture.h"
 #include "dobby/DrawDown.h"
 #include "dobby/TechDobbyCommands.h"
 #include "document/DM.h"
+#include "imaging/ZDataBitMap.h"
+#include "jacquard/WeavePicture.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
@@ -21,8 +26,7 @@
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 #include "shell/ui/Ribbon.h"
-
-namespace fs = std::filesystem;
+#include "shell/ui/WeaveMimeData.h"
 
 namespace {
 
@@ -55,44 +59,27 @@ void BuildTwill(TDM& dm) {
 
 bool TwillRaised(int e, int p) { return ((e % 4) - p % 4 + 4) % 4 < 2; }
 
-class TechDobbyF : public ::testing::Test {
+class TechDobbyF : public WindowFixture {
 protected:
-  void SetUp() override {
-    SetUserInterface(&ui_);
-    dir_ = PrivateTempFolder() + "techsection-" + NewGuidText() + "/";
-    ForceDirectories(dir_ + "yarns/Yarns");
-    TSettingsFolders f{dir_ + "cfg/", dir_ + "data/", dir_ + "docs/"};
-    ForceDirectories(f.SettingsFolder);
-    ForceDirectories(f.AppDataProductFolder);
+  TechDobbyF() : WindowFixture({"techsection", 3, false}) {}
+  void Prepare() override {
+    ForceDirectories(dir + "yarns/Yarns");
     // The fixture fabric, written by one data module and opened by another.
     {
       TDM writer(std::make_unique<TFabricDocument>(7));
-      writer.Settings.DefaultYarnFolder = dir_ + "yarns";
+      writer.Settings.DefaultYarnFolder = dir + "yarns";
       BuildTwill(writer);
-      fabric_ = dir_ + "twill.zqf";
+      fabric_ = dir + "twill.zqf";
       ASSERT_TRUE(writer.SaveFabricFile(fabric_));
     }
-    dm_ = std::make_unique<TDM>(std::make_unique<TFabricDocument>(3));
-    dm_->Settings.DefaultYarnFolder = dir_ + "yarns";
-    form_ = std::make_unique<TMainForm>(f);
-    MainForm = form_.get();
-    SetMainWindowHooks(form_.get());
-    AttachTechDobbyCommands(*form_, *dm_);
-    form_->resize(1400, 900);
-    form_->show();
-    QApplication::processEvents();
+    dm.Settings.DefaultYarnFolder = dir + "yarns";
   }
-  void TearDown() override {
-    SetMainWindowHooks(nullptr);
-    form_->SkipCloseConfirmation = true;
-    form_.reset();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    dm_.reset();
-    SetUserInterface(nullptr);
-    fs::remove_all(dir_);
+  void Attach() override {
+    AttachTechDobbyCommands(*form, dm);
+    form->resize(1400, 900);
   }
   TTechDobbyForm* OpenFixture() {
-    EXPECT_TRUE(dm_->LoadFabricFile(fabric_)) << (ui_.Messages.empty() ? "" : ui_.Messages[0]);
+    EXPECT_TRUE(dm.LoadFabricFile(fabric_)) << (ui.Messages.empty() ? "" : ui.Messages[0]);
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return TechDobbyForm;
@@ -101,10 +88,7 @@ protected:
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
   }
 
-  TScriptedUserInterface ui_;
-  std::string dir_, fabric_;
-  std::unique_ptr<TDM> dm_;
-  std::unique_ptr<TMainForm> form_;
+  std::string fabric_;
 };
 
 TEST_F(TechDobbyF, OpeningAFabricShowsItsTechnicalSection) {
@@ -112,7 +96,7 @@ TEST_F(TechDobbyF, OpeningAFabricShowsItsTechnicalSection) {
   ASSERT_NE(tech, nullptr);
   Settle();
   EXPECT_TRUE(tech->isVisible());
-  EXPECT_EQ(form_->Ribbon()->ActivePage(), "TechnicalPage");
+  EXPECT_EQ(form->Ribbon()->ActivePage(), "TechnicalPage");
   const TCellGrid& weave = tech->Grid(TTechView::Armure);
   ASSERT_GE(weave.Width, 8);
   ASSERT_GE(weave.Height, 8);
@@ -153,7 +137,7 @@ TEST_F(TechDobbyF, ViewsScrollInStep) {
   const TCellGrid& weave = tech->Grid(TTechView::Armure);
   for (int e = 0; e < 8; ++e) EXPECT_EQ(weave.At(e, weave.Height - 1 - (5 - 3)), e % 2);
   // The drafting's bar moves the weave's columns.
-  dm_->Doc().TotalEnds = 400;
+  dm.Doc().TotalEnds = 400;
   tech->LayoutViews();
   TDrawDown* rentrage = tech->View(TTechView::Rentrage);
   ASSERT_GT(rentrage->Max(), 5);
@@ -175,10 +159,10 @@ TEST_F(TechDobbyF, EveryPickOfTheSequencesCanBeScrolledTo) {
 TEST_F(TechDobbyF, SelvedgeViewsShowAtMost24Ends) {
   TTechDobbyForm* tech = OpenFixture();
   ASSERT_NE(tech, nullptr);
-  form_->Actions().Find("ActShowLisieresDD")->setChecked(true);
+  form->Actions().Find("ActShowLisieresDD")->setChecked(true);
   for (auto [ends, enabled] : {std::pair{30, true}, std::pair{24, false}}) {
-    dm_->Doc().LeftSelvedgeEnds = ends;
-    dm_->Doc().TotalEnds = 40 + ends;
+    dm.Doc().LeftSelvedgeEnds = ends;
+    dm.Doc().TotalEnds = 40 + ends;
     tech->LayoutViews();
     TDrawDown* draft = tech->View(TTechView::RentrageGauche);
     EXPECT_TRUE(draft->isVisibleTo(tech));
@@ -188,7 +172,7 @@ TEST_F(TechDobbyF, SelvedgeViewsShowAtMost24Ends) {
     EXPECT_EQ(draft->ScrollBar()->isEnabled(), enabled) << ends;
   }
   EXPECT_FALSE(tech->View(TTechView::RentrageDroite)->isVisibleTo(tech));
-  form_->Actions().Find("ActShowLisieresDD")->setChecked(false);
+  form->Actions().Find("ActShowLisieresDD")->setChecked(false);
   tech->LayoutViews();
   EXPECT_FALSE(tech->View(TTechView::RentrageGauche)->isVisibleTo(tech));
 }
@@ -197,18 +181,18 @@ TEST_F(TechDobbyF, JacquardCardAndDisplaySwitches) {
   TTechDobbyForm* tech = OpenFixture();
   ASSERT_NE(tech, nullptr);
   // "N et B": two tones, raised black.
-  form_->Actions().Find("ActGrayDrawDown")->trigger();
+  form->Actions().Find("ActGrayDrawDown")->trigger();
   EXPECT_FALSE(tech->ColourMode());
   const TCellGrid& weave = tech->Grid(TTechView::Armure);
   EXPECT_EQ(weave.At(0, weave.Height - 1), 64);
-  dm_->DobbyToJacquard();
+  dm.DobbyToJacquard();
   tech->LayoutViews();
   EXPECT_EQ(tech->View(TTechView::Carton)->Column(), 8);
-  EXPECT_EQ(dm_->Doc().ShaftCount, 0);
+  EXPECT_EQ(dm.Doc().ShaftCount, 0);
   EXPECT_EQ(weave.At(0, weave.Height - 1), 251);
   EXPECT_EQ(tech->View(TTechView::Rentrage)->Row(), 4);
   // The zoom bar sets the cell size.
-  auto* zoom = qobject_cast<TFineTrackBar*>(form_->Ribbon()->Control("ZoomDrawDown"));
+  auto* zoom = qobject_cast<TFineTrackBar*>(form->Ribbon()->Control("ZoomDrawDown"));
   ASSERT_NE(zoom, nullptr);
   zoom->SetPosition(3);
   EXPECT_EQ(tech->CellSize(), 3);
@@ -285,16 +269,16 @@ TEST_F(TechDobbyF, DataModuleRedrawsTheSectionAfterAnEdit) {
   const TCellGrid& peg = tech->Grid(TTechView::Carton);
   const int bottom = peg.Height - 1;
   ASSERT_EQ(peg.At(0, bottom), 254);
-  dm_->TakeUndoSnapshot();
-  dm_->Doc().PegPlan[0][0] = 1;
+  dm.TakeUndoSnapshot();
+  dm.Doc().PegPlan[0][0] = 1;
   tech->RedrawAll();
   EXPECT_EQ(peg.At(0, bottom), 120);
-  dm_->UndoEdit();  // the data module asks the section to lay out and redraw
+  dm.UndoEdit();  // the data module asks the section to lay out and redraw
   EXPECT_EQ(peg.At(0, bottom), 254);
 }
 
 TEST_F(TechDobbyF, FirstEndAtRightMirrorsTheDraftingAndTheWeave) {
-  dm_->Settings.FirstEndAtRight = true;
+  dm.Settings.FirstEndAtRight = true;
   TTechDobbyForm* tech = OpenFixture();
   ASSERT_NE(tech, nullptr);
   TDrawDown* rentrage = tech->View(TTechView::Rentrage);
@@ -311,7 +295,7 @@ TEST_F(TechDobbyF, FirstEndAtRightMirrorsTheDraftingAndTheWeave) {
   const TCellGrid& weave = tech->Grid(TTechView::Armure);
   EXPECT_EQ(weave.At(w - 1, weave.Height - 1), TwillRaised(0, 0) ? 0 : 17);
   // A wider fabric raises the bar's maximum; the first end stays in view.
-  dm_->Doc().TotalEnds = 400;
+  dm.Doc().TotalEnds = 400;
   tech->LayoutViews();
   EXPECT_GT(rentrage->Max(), 200);
   EXPECT_EQ(rentrage->Position(), 0);
@@ -322,9 +306,9 @@ TEST_F(TechDobbyF, FirstEndAtRightMirrorsTheDraftingAndTheWeave) {
 TEST_F(TechDobbyF, NewColoursRepaintTheSection) {
   TTechDobbyForm* tech = OpenFixture();
   ASSERT_NE(tech, nullptr);
-  dm_->Doc().WarpColours[0] = RGBColor(10, 20, 30);
-  dm_->SelectColourway();
-  dm_->Doc().WarpColours[0] = RGBColor(10, 20, 30);
+  dm.Doc().WarpColours[0] = RGBColor(10, 20, 30);
+  dm.SelectColourway();
+  dm.Doc().WarpColours[0] = RGBColor(10, 20, 30);
   tech->RepaintColourBox();
   EXPECT_EQ(tech->Section().DrawingPalette32[0], 0xFF0A141Eu);
   TDrawDown* armure = tech->View(TTechView::Armure);
@@ -335,19 +319,19 @@ TEST_F(TechDobbyF, NewColoursRepaintTheSection) {
 TEST_F(TechDobbyF, ClosingClearsTheInstanceAndTheRibbonPage) {
   TTechDobbyForm* tech = OpenFixture();
   ASSERT_NE(tech, nullptr);
-  form_->Actions().RunUpdates();
-  QAction* technique = form_->Actions().Find("ActTechnique");
+  form->Actions().RunUpdates();
+  QAction* technique = form->Actions().Find("ActTechnique");
   ASSERT_TRUE(technique->isEnabled());
   technique->trigger();
   EXPECT_EQ(TechDobbyForm.data(), tech);  // one instance only
-  EXPECT_EQ(form_->DocumentArea()->subWindowList().size(), 1);
+  EXPECT_EQ(form->DocumentArea()->subWindowList().size(), 1);
   QPointer<TTechDobbyForm> first = tech;
   tech->parentWidget()->close();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(TechDobbyForm.isNull());
   EXPECT_TRUE(first.isNull());
-  EXPECT_EQ(form_->Ribbon()->ActivePage(), "MainPage");
-  EXPECT_FALSE(form_->Ribbon()->PageTabShown("TechnicalPage"));
+  EXPECT_EQ(form->Ribbon()->ActivePage(), "MainPage");
+  EXPECT_FALSE(form->Ribbon()->PageTabShown("TechnicalPage"));
   // "Technique" opens it again, on the open fabric.
   technique->trigger();
   ASSERT_FALSE(TechDobbyForm.isNull());
@@ -357,7 +341,7 @@ TEST_F(TechDobbyF, ClosingClearsTheInstanceAndTheRibbonPage) {
   QPointer<TTechDobbyForm> second = TechDobbyForm.data();
   EXPECT_NE(OpenFixture(), nullptr);
   EXPECT_TRUE(second.isNull());
-  EXPECT_EQ(form_->DocumentArea()->subWindowList().size(), 1);
+  EXPECT_EQ(form->DocumentArea()->subWindowList().size(), 1);
 }
 
 
@@ -380,7 +364,7 @@ TEST_F(TechDobbyF, MouseAndKeyboardEditsAreUndoneOneAtATime) {
   TTechDobbyForm* tech = OpenFixture();
   ASSERT_NE(tech, nullptr);
   Settle();
-  auto& d = dm_->Doc();
+  auto& d = dm.Doc();
   TDrawDown* carton = tech->View(TTechView::Carton);
   ASSERT_EQ(d.PegPlan[2][0], 1);
   TechClick(carton, 0, 2);  // raise shaft 1 on pick 3
@@ -390,8 +374,8 @@ TEST_F(TechDobbyF, MouseAndKeyboardEditsAreUndoneOneAtATime) {
   // Ctrl on pick 6 ends the repeat there.
   TechClick(carton, 1, 5, Qt::LeftButton, Qt::ControlModifier);
   EXPECT_EQ(d.PegPlanPicks, 6);
-  form_->Actions().RunUpdates();
-  QAction* undo = form_->Actions().Find("ActUndo");
+  form->Actions().RunUpdates();
+  QAction* undo = form->Actions().Find("ActUndo");
   ASSERT_TRUE(undo->isEnabled());
   undo->trigger();
   EXPECT_EQ(d.PegPlanPicks, 8);
@@ -406,8 +390,8 @@ TEST_F(TechDobbyF, MouseAndKeyboardEditsAreUndoneOneAtATime) {
   EXPECT_EQ(d.Drafting[2], 2);
 
   // A band over the peg plan with the selection tool, then "Inverser" from the keyboard's menu.
-  QAction* select = form_->Actions().Find("ActSelect");
-  form_->Actions().RunUpdates();
+  QAction* select = form->Actions().Find("ActSelect");
+  form->Actions().RunUpdates();
   ASSERT_TRUE(select->isEnabled());
   select->trigger();
   ASSERT_TRUE(select->isChecked());
@@ -417,7 +401,7 @@ TEST_F(TechDobbyF, MouseAndKeyboardEditsAreUndoneOneAtATime) {
   TechMouse(carton, QEvent::MouseMove, 2, 0, Qt::NoButton, Qt::LeftButton);
   TechMouse(carton, QEvent::MouseButtonRelease, 2, 0, Qt::LeftButton, Qt::NoButton);
   ASSERT_TRUE(carton->SelectionVisible());
-  EXPECT_EQ(form_->StatusPanel(1)->text().toStdString(), "Selection : Cadre 1-2 | Duite 2-3");
+  EXPECT_EQ(form->StatusPanel(1)->text().toStdString(), "Selection : Cadre 1-2 | Duite 2-3");
   QAction* invert = tech->Command("ActInvert");
   ASSERT_NE(invert, nullptr);
   ASSERT_TRUE(invert->isEnabled());
@@ -433,19 +417,85 @@ TEST_F(TechDobbyF, MouseAndKeyboardEditsAreUndoneOneAtATime) {
   EXPECT_FALSE(carton->SelectionVisible());
 }
 
+// The drag and the drop of a library tile over one cell of a view.
+bool TechDrag(TDrawDown* v, QEvent::Type type, int x, int y, const QMimeData* data) {
+  const TCellPoint c = v->Model().CellToPixel({x, y});
+  const int s = v->Scale();
+  const QPointF pos(c.X * s + s / 2.0, c.Y * s + s / 2.0);
+  if (type == QEvent::Drop) {
+    QDropEvent drop(pos, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(v->Image(), &drop);
+    return drop.isAccepted();
+  }
+  QDragEnterEvent enter(pos.toPoint(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(v->Image(), &enter);
+  return enter.isAccepted();
+}
+
+TEST_F(TechDobbyF, ALibraryWeaveDroppedOnAPegPlanBandFillsTheBandWithIt) {
+  TTechDobbyForm* tech = OpenFixture();
+  ASSERT_NE(tech, nullptr);
+  Settle();
+  auto& d = dm.Doc();
+  TDrawDown* carton = tech->View(TTechView::Carton);
+  // A 2 x 2 weave whose first pick raises its first end: the library's drag
+  // carries the weave's name before its picture.
+  TZDataBitMap raster;
+  AllocateWeave(raster, 2, 2, WeaveWeftUp);
+  for (int p = 0; p < 2; ++p) raster.SetByte(p, 1 - p, WeaveWarpUp);
+  std::unique_ptr<QMimeData> data(NewWeaveMimeData("toile", WeavePictureBytes(raster)));
+  // Without a band the peg plan takes no weave.
+  EXPECT_FALSE(TechDrag(carton, QEvent::DragEnter, 1, 2, data.get()));
+
+  QAction* select = form->Actions().Find("ActSelect");
+  form->Actions().RunUpdates();
+  ASSERT_TRUE(select->isEnabled());
+  select->trigger();
+  // Shafts 1-2, picks 2-3, as the band is drawn from corner to corner.
+  TechMouse(carton, QEvent::MouseButtonPress, 0, 2, Qt::LeftButton, Qt::LeftButton);
+  TechMouse(carton, QEvent::MouseMove, 2, 0, Qt::NoButton, Qt::LeftButton);
+  TechMouse(carton, QEvent::MouseButtonRelease, 2, 0, Qt::LeftButton, Qt::NoButton);
+  ASSERT_TRUE(carton->SelectionVisible());
+  ASSERT_EQ(form->StatusPanel(1)->text().toStdString(), "Selection : Cadre 1-2 | Duite 2-3");
+
+  const TMatrix before = d.PegPlan;
+  EXPECT_FALSE(TechDrag(carton, QEvent::DragEnter, 3, 6, data.get())) << "outside the band";
+  QMimeData text;
+  text.setText("toile");
+  EXPECT_FALSE(TechDrag(carton, QEvent::DragEnter, 1, 2, &text)) << "not a weave";
+  ASSERT_TRUE(TechDrag(carton, QEvent::DragEnter, 1, 2, data.get()));
+  EXPECT_TRUE(TechDrag(carton, QEvent::Drop, 1, 2, data.get()));
+  EXPECT_TRUE(ui.Messages.empty()) << ui.Messages[0];
+  // Pick 2 takes the weave's first pick (end 1 raised), pick 3 its second.
+  EXPECT_EQ(d.PegPlan[1][0], 0);
+  EXPECT_EQ(d.PegPlan[1][1], 1);
+  EXPECT_EQ(d.PegPlan[2][0], 1);
+  EXPECT_EQ(d.PegPlan[2][1], 0);
+  for (int p = 0; p < d.PegPlanPicks; ++p)
+    for (int s = 0; s < d.ShaftCount; ++s)
+      if (p < 1 || p > 2 || s > 1) EXPECT_EQ(d.PegPlan[p][s], before[p][s]) << "pick " << p << " shaft " << s;
+  EXPECT_EQ(d.PegPlanPicks, 8);
+  // One edit: Undo gives the peg plan back.
+  QAction* undo = form->Actions().Find("ActUndo");
+  form->Actions().RunUpdates();
+  ASSERT_TRUE(undo->isEnabled());
+  undo->trigger();
+  EXPECT_EQ(d.PegPlan, before);
+}
+
 TEST_F(TechDobbyF, StatusBarShowsTheEndAndPickUnderThePointer) {
   TTechDobbyForm* tech = OpenFixture();
   ASSERT_NE(tech, nullptr);
   Settle();
   TechMouse(tech->View(TTechView::Armure), QEvent::MouseMove, 2, 1, Qt::NoButton, Qt::NoButton);
-  EXPECT_EQ(form_->StatusPanel(2)->text().toStdString(), "Fil : 3 | Duite : 2");
+  EXPECT_EQ(form->StatusPanel(2)->text().toStdString(), "Fil : 3 | Duite : 2");
   TechMouse(tech->View(TTechView::Carton), QEvent::MouseMove, 3, 4, Qt::NoButton, Qt::NoButton);
-  EXPECT_EQ(form_->StatusPanel(2)->text().toStdString(), "Cadre : 4 | Duite : 5");
+  EXPECT_EQ(form->StatusPanel(2)->text().toStdString(), "Cadre : 4 | Duite : 5");
   TechMouse(tech->View(TTechView::Rentrage), QEvent::MouseMove, 5, 4 + 4, Qt::NoButton, Qt::NoButton);
-  EXPECT_EQ(form_->StatusPanel(2)->text().toStdString(), "Fil : 6");
+  EXPECT_EQ(form->StatusPanel(2)->text().toStdString(), "Fil : 6");
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(tech->View(TTechView::Rentrage)->Image(), &leave);
-  EXPECT_EQ(form_->StatusPanel(2)->text().toStdString(), "");
+  EXPECT_EQ(form->StatusPanel(2)->text().toStdString(), "");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <filesystem>
 
+#include "../../support/MainWindowFixture.h"
 #include "dobby/DrawDown.h"
 #include "dobby/SelectionDialogsF.h"
 #include "dobby/TechDobbyCommands.h"
@@ -44,70 +45,52 @@ void TechMainBuildFabric(TDM& dm) {
   dm.ComposeWeaveMatrix();
 }
 
-class TechMainCommands : public ::testing::Test {
+class TechMainCommands : public WindowFixture {
 protected:
-  void SetUp() override {
-    SetUserInterface(&ui_);
-    dir_ = PrivateTempFolder() + "techmain-" + NewGuidText() + "/";
-    ForceDirectories(dir_ + "yarns/Yarns");
-    TSettingsFolders f{dir_ + "cfg/", dir_ + "data/", dir_ + "docs/"};
-    ForceDirectories(f.SettingsFolder);
-    ForceDirectories(f.AppDataProductFolder);
+  TechMainCommands() : WindowFixture({"techmain", 3, false}) {}
+  void Prepare() override {
+    ForceDirectories(dir + "yarns/Yarns");
     {
       TDM writer(std::make_unique<TFabricDocument>(7));
-      writer.Settings.DefaultYarnFolder = dir_ + "yarns";
+      writer.Settings.DefaultYarnFolder = dir + "yarns";
       TechMainBuildFabric(writer);
-      fabric_ = dir_ + "twill.zqf";
+      fabric_ = dir + "twill.zqf";
       ASSERT_TRUE(writer.SaveFabricFile(fabric_));
     }
-    dm_ = std::make_unique<TDM>(std::make_unique<TFabricDocument>(3));
-    dm_->Settings.DefaultYarnFolder = dir_ + "yarns";
-    form_ = std::make_unique<TMainForm>(f);
-    MainForm = form_.get();
-    SetMainWindowHooks(form_.get());
-    AttachTechDobbyCommands(*form_, *dm_);
-    form_->resize(1400, 900);
-    form_->show();
-    QApplication::processEvents();
+    dm.Settings.DefaultYarnFolder = dir + "yarns";
+  }
+  void Attach() override {
+    AttachTechDobbyCommands(*form, dm);
+    form->resize(1400, 900);
   }
   void TearDown() override {
     TechDialogRunner() = [](QDialog& d) { return d.exec(); };
-    SetMainWindowHooks(nullptr);
-    form_->SkipCloseConfirmation = true;
-    form_.reset();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    dm_.reset();
-    SetUserInterface(nullptr);
-    std::filesystem::remove_all(dir_);
+    WindowFixture::TearDown();
   }
-  TTechDobbyForm* Open() {
-    EXPECT_TRUE(dm_->LoadFabricFile(fabric_));
+  TTechDobbyForm* OpenFixture() {
+    EXPECT_TRUE(dm.LoadFabricFile(fabric_));
     Settle();
     return TechDobbyForm;
   }
   void Settle() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    form_->Actions().RunUpdates();
+    form->Actions().RunUpdates();
   }
-  QAction* Act(const char* name) { return form_->Actions().Find(name); }
   // Runs an action as a click does, after the idle pass.
   void Run(const char* name) {
-    form_->Actions().RunUpdates();
+    form->Actions().RunUpdates();
     ASSERT_TRUE(Act(name)->isEnabled()) << name;
     Act(name)->trigger();
     Settle();
   }
-  std::vector<int> Draft(int n) { return std::vector<int>(dm_->Doc().Drafting.begin(), dm_->Doc().Drafting.begin() + n); }
+  std::vector<int> Draft(int n) { return std::vector<int>(dm.Doc().Drafting.begin(), dm.Doc().Drafting.begin() + n); }
 
-  TScriptedUserInterface ui_;
-  std::string dir_, fabric_;
-  std::unique_ptr<TDM> dm_;
-  std::unique_ptr<TMainForm> form_;
+  std::string fabric_;
 };
 
 TEST_F(TechMainCommands, CommandsWhoseWindowsComeLaterStayDisabledAfterAFabricIsOpened) {
-  ASSERT_NE(Open(), nullptr);
+  ASSERT_NE(OpenFixture(), nullptr);
   for (auto name : {"ActRepeat", "ActRepeatSmall", "ActRentrageKeybd", "ActConvertToDrawDown", "ActMoveOurdissage",
                     "ActDoublechaine", "ActDraftingLibrary", "ActDraftingWizard"}) {
     EXPECT_FALSE(Act(name)->isEnabled()) << name;
@@ -122,7 +105,7 @@ TEST_F(TechMainCommands, CommandsWhoseWindowsComeLaterStayDisabledAfterAFabricIs
 }
 
 TEST_F(TechMainCommands, SelectAllCopyAndPasteAtPositionWithInsertedPicks) {
-  TTechDobbyForm* tech = Open();
+  TTechDobbyForm* tech = OpenFixture();
   ASSERT_NE(tech, nullptr);
   Run("ActSelectAllWeave");
   EXPECT_TRUE(Act("ActSelect")->isChecked());
@@ -148,15 +131,15 @@ TEST_F(TechMainCommands, SelectAllCopyAndPasteAtPositionWithInsertedPicks) {
     return d.result();
   };
   Run("ActPasteAt");
-  EXPECT_EQ(dm_->Doc().PegPlanPicks, 16);
+  EXPECT_EQ(dm.Doc().PegPlanPicks, 16);
   EXPECT_TRUE(PasteAtInsert);
-  for (int p = 0; p < 8; ++p) EXPECT_EQ(dm_->Doc().PegPlan[2 + p][p % 4], 0) << p;
+  for (int p = 0; p < 8; ++p) EXPECT_EQ(dm.Doc().PegPlan[2 + p][p % 4], 0) << p;
   Run("ActUndo");
-  EXPECT_EQ(dm_->Doc().PegPlanPicks, 8);
+  EXPECT_EQ(dm.Doc().PegPlanPicks, 8);
 }
 
 TEST_F(TechMainCommands, TheClipboardStartsEmptyInANewSectionWindow) {
-  TTechDobbyForm* tech = Open();
+  TTechDobbyForm* tech = OpenFixture();
   ASSERT_NE(tech, nullptr);
   Run("ActSelectAllWeave");
   Run("ActCopy");
@@ -166,27 +149,27 @@ TEST_F(TechMainCommands, TheClipboardStartsEmptyInANewSectionWindow) {
   ASSERT_TRUE(TechDobbyForm.isNull());
   Run("ActTechnique");
   ASSERT_FALSE(TechDobbyForm.isNull());
-  form_->Actions().RunUpdates();
+  form->Actions().RunUpdates();
   EXPECT_FALSE(Act("ActPasteAt")->isEnabled());
-  EXPECT_EQ(TechMainEdit(*form_)->Clip.ClipHeight, 0);
+  EXPECT_EQ(TechMainEdit(*form)->Clip.ClipHeight, 0);
 }
 
 TEST_F(TechMainCommands, MovesFollowTheRepeatCountAndTheSectionsPopupRunsItsCommands) {
-  TTechDobbyForm* tech = Open();
+  TTechDobbyForm* tech = OpenFixture();
   ASSERT_NE(tech, nullptr);
   Run("ActSelectAllWeave");
-  auto* repeat = qobject_cast<QSpinBox*>(form_->Ribbon()->Control("RepeatEdit"));
+  auto* repeat = qobject_cast<QSpinBox*>(form->Ribbon()->Control("RepeatEdit"));
   ASSERT_NE(repeat, nullptr);
   repeat->setValue(2);
-  const TMatrix before = dm_->Doc().PegPlan;
+  const TMatrix before = dm.Doc().PegPlan;
   Run("ActMoveRight");
-  EXPECT_EQ(dm_->Doc().PegPlan[0][2], before[0][0]);
+  EXPECT_EQ(dm.Doc().PegPlan[0][2], before[0][0]);
   repeat->setValue(2);
   Run("ActMoveLeft");
-  EXPECT_EQ(dm_->Doc().PegPlan, before);
+  EXPECT_EQ(dm.Doc().PegPlan, before);
   // The pop-up binds items 1 to 15 to the section's own commands.
   Run("ActSelTool");
-  QMenu* menu = form_->findChild<QMenu*>("Selectionpopup");
+  QMenu* menu = form->findChild<QMenu*>("Selectionpopup");
   ASSERT_NE(menu, nullptr);
   std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
   menu->grab().save(WEAVE_SCREENSHOT_DIR "/Selectionpopup.png");
@@ -203,11 +186,11 @@ TEST_F(TechMainCommands, MovesFollowTheRepeatCountAndTheSectionsPopupRunsItsComm
   ASSERT_TRUE(invert->isEnabled());
   invert->trigger();
   Settle();
-  EXPECT_EQ(dm_->Doc().PegPlan[0][0], before[0][0] == 0 ? 1 : 0);
+  EXPECT_EQ(dm.Doc().PegPlan[0][0], before[0][0] == 0 ? 1 : 0);
 }
 
 TEST_F(TechMainCommands, ManualAndPreciseSelectionsSelectWhatWasTyped) {
-  TTechDobbyForm* tech = Open();
+  TTechDobbyForm* tech = OpenFixture();
   ASSERT_NE(tech, nullptr);
   TechDialogRunner() = [](QDialog& d) {
     auto& f = static_cast<TDobbySelectForm&>(d);
@@ -237,9 +220,9 @@ TEST_F(TechMainCommands, ManualAndPreciseSelectionsSelectWhatWasTyped) {
     d.findChild<QPushButton*>("OKBtn")->click();
     return d.result();
   };
-  ui_.Messages.clear();
+  ui.Messages.clear();
   Run("ActSelectcartonManualy");
-  EXPECT_TRUE(ui_.Messages.empty());
+  EXPECT_TRUE(ui.Messages.empty());
   EXPECT_TRUE(tech->View(TTechView::Armure)->SelectionVisible());
   EXPECT_EQ(tech->Selection.FirstColumn, 1);
   EXPECT_EQ(tech->Selection.LastColumn, 4);
@@ -248,29 +231,29 @@ TEST_F(TechMainCommands, ManualAndPreciseSelectionsSelectWhatWasTyped) {
 }
 
 TEST_F(TechMainCommands, DraftsAndShaftToolsFromTheRibbon) {
-  ASSERT_NE(Open(), nullptr);
+  ASSERT_NE(OpenFixture(), nullptr);
   Run("ActRentragePointe");
-  EXPECT_EQ(dm_->Doc().DraftingRepeat, 6);
+  EXPECT_EQ(dm.Doc().DraftingRepeat, 6);
   EXPECT_EQ(Draft(6), (std::vector<int>{0, 1, 2, 3, 2, 1}));
   Run("ActRentrageSuivi");
   EXPECT_EQ(Draft(4), (std::vector<int>{0, 1, 2, 3}));
-  ui_.Answers = {TAnswer::No, TAnswer::Yes};
+  ui.Answers = {TAnswer::No, TAnswer::Yes};
   Run("ActRentrageAmalgame");
   EXPECT_EQ(Draft(4), (std::vector<int>{0, 2, 1, 3}));
-  ui_.Messages.clear();
+  ui.Messages.clear();
   Run("ActEnvergure");
-  EXPECT_EQ(ui_.Messages.size(), 1u);
-  ui_.Messages.clear();
-  ui_.InputAnswers = {std::string("12")};
-  dm_->Doc().ReedSpace = 0;
+  EXPECT_EQ(ui.Messages.size(), 1u);
+  ui.Messages.clear();
+  ui.InputAnswers = {std::string("12")};
+  dm.Doc().ReedSpace = 0;
   Run("Actlisses");
-  EXPECT_EQ(ui_.Messages.size(), 1u);
-  EXPECT_EQ(dm_->Doc().ShaftCount, 4);
-  ui_.Answers = {TAnswer::Yes};
-  ui_.InputAnswers = {std::string("1"), std::string("2")};
-  const TMatrix before = dm_->Doc().PegPlan;
+  EXPECT_EQ(ui.Messages.size(), 1u);
+  EXPECT_EQ(dm.Doc().ShaftCount, 4);
+  ui.Answers = {TAnswer::Yes};
+  ui.InputAnswers = {std::string("1"), std::string("2")};
+  const TMatrix before = dm.Doc().PegPlan;
   Run("ActEchangeCadres");
-  EXPECT_EQ(dm_->Doc().PegPlan[0][1], before[0][0]);
+  EXPECT_EQ(dm.Doc().PegPlan[0][1], before[0][0]);
   Run("ActMirrorDesign");
   EXPECT_EQ(Draft(4), (std::vector<int>{3, 0, 2, 1}));
 }
@@ -311,7 +294,7 @@ TEST(TechMainDialogs, SelectionAndPasteDialogsAreDrawnWithTheirFields) {
 namespace {
 
 TEST_F(TechMainCommands, CuttingDraftingEndsCopiesThemAndDeletesThemThroughTheSection) {
-  TTechDobbyForm* tech = Open();
+  TTechDobbyForm* tech = OpenFixture();
   ASSERT_NE(tech, nullptr);
   TechDialogRunner() = [](QDialog& d) {
     auto& f = static_cast<TDobbySelectForm&>(d);
@@ -324,12 +307,12 @@ TEST_F(TechMainCommands, CuttingDraftingEndsCopiesThemAndDeletesThemThroughTheSe
     return d.result();
   };
   Run("ActSelectManually");
-  ui_.DefaultAnswer = TAnswer::Yes;
-  const int repeat = dm_->Doc().DraftingRepeat;
+  ui.DefaultAnswer = TAnswer::Yes;
+  const int repeat = dm.Doc().DraftingRepeat;
   Run("ActCut");
-  EXPECT_EQ(TechMainEdit(*form_)->Clip.ClipDraftCount, 2);
-  EXPECT_EQ(TechMainEdit(*form_)->Clip.DraftingClipboard, (std::vector<std::int32_t>{1, 2}));
-  EXPECT_EQ(dm_->Doc().DraftingRepeat, repeat - 2);
+  EXPECT_EQ(TechMainEdit(*form)->Clip.ClipDraftCount, 2);
+  EXPECT_EQ(TechMainEdit(*form)->Clip.DraftingClipboard, (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(dm.Doc().DraftingRepeat, repeat - 2);
   EXPECT_EQ(Draft(2), (std::vector<int>{0, 3}));
 }
 

@@ -14,8 +14,11 @@
 #include <filesystem>
 
 #include "../JacquardFixture.h"
+#include "../../support/MainWindowFixture.h"
 #include "dobby/TechDobbyCommands.h"
 #include "dobby/TechDobbyF.h"
+#include "imaging/zview/ZBitmapControl.h"
+#include "imaging/zview/ui/ZImageBox.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
@@ -24,68 +27,46 @@
 #include "shell/ui/MainCommands.h"
 #include "shell/ui/MainForm.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 const std::vector<std::string> Satin = {"1101", "0111", "1110", "1011"};
 
-class JacquardCommands : public ::testing::Test {
+class JacquardCommands : public WindowFixture {
 protected:
-  void SetUp() override {
-    SetUserInterface(&ui_);
-    dir_ = PrivateTempFolder() + "jaccmd-" + NewGuidText() + "/";
-    ForceDirectories(dir_ + "yarns/Yarns");
-    TSettingsFolders f{dir_ + "cfg/", dir_ + "data/", dir_ + "docs/"};
-    ForceDirectories(f.SettingsFolder);
-    ForceDirectories(f.AppDataProductFolder);
+  JacquardCommands() : WindowFixture({"jaccmd", 3, false}) {}
+  void Prepare() override {
+    ForceDirectories(dir + "yarns/Yarns");
     // The fixture: a 24 x 16 damask point paper with one satin, written by
     // one data module and opened by another.
     {
       TDM writer(std::make_unique<TFabricDocument>(7));
-      writer.Settings.DefaultYarnFolder = dir_ + "yarns";
+      writer.Settings.DefaultYarnFolder = dir + "yarns";
       writer.NewJacquardFabric();
       jacfix::Design(writer.Doc(), 24, 16, 1);
       writer.Doc().JacquardCellWeaves[0][0][0] = jacfix::Weave(Satin);
-      fabric_ = dir_ + "damask.zqf";
-      ASSERT_TRUE(writer.SaveFabricFile(fabric_)) << (ui_.Messages.empty() ? "" : ui_.Messages[0]);
+      fabric_ = dir + "damask.zqf";
+      ASSERT_TRUE(writer.SaveFabricFile(fabric_)) << (ui.Messages.empty() ? "" : ui.Messages[0]);
     }
-    dm_ = std::make_unique<TDM>(std::make_unique<TFabricDocument>(3));
-    dm_->Settings.DefaultYarnFolder = dir_ + "yarns";
-    form_ = std::make_unique<TMainForm>(f);
-    MainForm = form_.get();
-    SetMainWindowHooks(form_.get());
-    AttachTechDobbyCommands(*form_, *dm_);
-    AttachJacquardCommands(*form_, *dm_);
-    form_->resize(1400, 900);
-    form_->show();
-    QApplication::processEvents();
+    dm.Settings.DefaultYarnFolder = dir + "yarns";
   }
-  void TearDown() override {
-    SetMainWindowHooks(nullptr);
-    form_->SkipCloseConfirmation = true;
-    form_.reset();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    dm_.reset();
-    SetUserInterface(nullptr);
-    fs::remove_all(dir_);
+  void Attach() override {
+    AttachTechDobbyCommands(*form, dm);
+    AttachJacquardCommands(*form, dm);
+    form->resize(1400, 900);
   }
   QAction* Action(const char* name) {
-    QAction* a = form_->Actions().Find(name);
+    QAction* a = form->Actions().Find(name);
     EXPECT_NE(a, nullptr) << name;
     return a;
   }
 
-  TScriptedUserInterface ui_;
-  std::string dir_, fabric_;
-  std::unique_ptr<TDM> dm_;
-  std::unique_ptr<TMainForm> form_;
+  std::string fabric_;
 };
 
 TEST_F(JacquardCommands, F5AndValiderPutTheCardIntoTheTechnicalSection) {
-  ASSERT_TRUE(dm_->LoadFabricFile(fabric_)) << (ui_.Messages.empty() ? "" : ui_.Messages[0]);
+  ASSERT_TRUE(dm.LoadFabricFile(fabric_)) << (ui.Messages.empty() ? "" : ui.Messages[0]);
   QApplication::processEvents();
-  form_->Actions().RunUpdates();
+  form->Actions().RunUpdates();
   QAction* generate = Action("ActGenererCarton");
   QAction* apply = Action("ActValidCarton");
   ASSERT_TRUE(generate && apply);
@@ -94,12 +75,12 @@ TEST_F(JacquardCommands, F5AndValiderPutTheCardIntoTheTechnicalSection) {
   EXPECT_FALSE(apply->isEnabled()) << "no card yet";
   Action("ActDamasse")->trigger();
   generate->trigger();
-  form_->Actions().RunUpdates();
-  ASSERT_TRUE(apply->isEnabled()) << (ui_.Messages.empty() ? "" : ui_.Messages[0]);
-  ui_.Answers = {TAnswer::Yes};
+  form->Actions().RunUpdates();
+  ASSERT_TRUE(apply->isEnabled()) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+  ui.Answers = {TAnswer::Yes};
   apply->trigger();
-  EXPECT_EQ(dm_->Doc().DraftingRepeat, 24);
-  EXPECT_EQ(dm_->Doc().PegPlanPicks, 16);
+  EXPECT_EQ(dm.Doc().DraftingRepeat, 24);
+  EXPECT_EQ(dm.Doc().PegPlanPicks, 16);
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
   TTechDobbyForm* tech = TechDobbyForm;
   ASSERT_NE(tech, nullptr);
@@ -118,53 +99,53 @@ TEST_F(JacquardCommands, F5AndValiderPutTheCardIntoTheTechnicalSection) {
   ForceDirectories(WEAVE_SCREENSHOTS_DIR);
   EXPECT_TRUE(tech->grab().save(QString::fromStdString(std::string(WEAVE_SCREENSHOTS_DIR) + "/jacquard-applied-card.png")));
   // The lattage check passes and says so.
-  ui_.Messages.clear();
+  ui.Messages.clear();
   Action("ActVerifyLattage")->trigger();
-  EXPECT_EQ(ui_.Messages, std::vector<std::string>{LangText("IDS_267")});
+  EXPECT_EQ(ui.Messages, std::vector<std::string>{LangText("IDS_267")});
   // Saving the jacquard fabric offers to drop the card.
-  ui_.Questions.clear();
-  ui_.Answers = {TAnswer::Yes};
-  ui_.DefaultAnswer = TAnswer::No;
-  ASSERT_TRUE(dm_->SaveFabricFile(dir_ + "again.zqf"));
+  ui.Questions.clear();
+  ui.Answers = {TAnswer::Yes};
+  ui.DefaultAnswer = TAnswer::No;
+  ASSERT_TRUE(dm.SaveFabricFile(dir + "again.zqf"));
   bool asked = false;
-  for (const auto& q : ui_.Questions) asked = asked || q.text == LangText("IDS_1772");
+  for (const auto& q : ui.Questions) asked = asked || q.text == LangText("IDS_1772");
   EXPECT_TRUE(asked);
 }
 
 TEST_F(JacquardCommands, F2OpensAPictureAsTheDesignWhoseCardReachesTheTechnicalSection) {
-  ASSERT_TRUE(dm_->LoadFabricFile(fabric_)) << (ui_.Messages.empty() ? "" : ui_.Messages[0]);
-  TMainCommands commands(*form_, *dm_);
-  form_->Actions().RunUpdates();
+  ASSERT_TRUE(dm.LoadFabricFile(fabric_)) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+  TMainCommands commands(*form, dm);
+  form->Actions().RunUpdates();
   QAction* open = Action("ActOpenPicture");
   ASSERT_TRUE(open);
   EXPECT_EQ(open->shortcut(), QKeySequence(Qt::Key_F2));
   ASSERT_TRUE(open->isEnabled()) << "a jacquard fabric";
   // A two-colour picture of 20 x 12: blue top-left quarter on red.
-  const std::string picture = dir_ + "sketch.bmp";
+  const std::string picture = dir + "sketch.bmp";
   const std::string command = "convert -size 20x12 xc:red -fill blue -draw 'rectangle 0,0 9,5' -type Palette 'BMP3:" + picture + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  ui_.FileAnswers = {picture};
-  ui_.Answers = {TAnswer::No, TAnswer::No};  // keep the weaves; keep the yarn colours
+  ui.FileAnswers = {picture};
+  ui.Answers = {TAnswer::No, TAnswer::No};  // keep the weaves; keep the yarn colours
   open->trigger();
-  ASSERT_EQ(ui_.FileDialogs.size(), 1u);
-  EXPECT_EQ(ui_.FileDialogs[0].Title, "Ouvrir une image");
-  const auto& d = dm_->Doc();
-  ASSERT_TRUE(d.DesignImage) << (ui_.Messages.empty() ? "" : ui_.Messages[0]);
+  ASSERT_EQ(ui.FileDialogs.size(), 1u);
+  EXPECT_EQ(ui.FileDialogs[0].Title, "Ouvrir une image");
+  const auto& d = dm.Doc();
+  ASSERT_TRUE(d.DesignImage) << (ui.Messages.empty() ? "" : ui.Messages[0]);
   ASSERT_EQ(d.DesignImage->Width(), 20);
   ASSERT_EQ(d.DesignImage->Height(), 12);
   ASSERT_EQ(d.DesignColourCount, 2);
   // Colour 0 keeps the fabric's satin; colour 1 gets its reverse.
   const int blue = d.DesignImage->GetByte(0, 0);
   EXPECT_NE(blue, d.DesignImage->GetByte(19, 11));
-  dm_->Doc().JacquardCellWeaves[1][0][0] = jacfix::Weave({"0010", "1000", "0001", "0100"});
-  form_->Actions().RunUpdates();
+  dm.Doc().JacquardCellWeaves[1][0][0] = jacfix::Weave({"0010", "1000", "0001", "0100"});
+  form->Actions().RunUpdates();
   Action("ActGenererCarton")->trigger();
-  form_->Actions().RunUpdates();
-  ASSERT_TRUE(Action("ActValidCarton")->isEnabled()) << (ui_.Messages.empty() ? "" : ui_.Messages[0]);
-  ui_.Answers = {TAnswer::Yes};
+  form->Actions().RunUpdates();
+  ASSERT_TRUE(Action("ActValidCarton")->isEnabled()) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+  ui.Answers = {TAnswer::Yes};
   Action("ActValidCarton")->trigger();
-  EXPECT_EQ(dm_->Doc().DraftingRepeat, 20);
-  EXPECT_EQ(dm_->Doc().PegPlanPicks, 12);
+  EXPECT_EQ(dm.Doc().DraftingRepeat, 20);
+  EXPECT_EQ(dm.Doc().PegPlanPicks, 12);
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
   TTechDobbyForm* tech = TechDobbyForm;
   ASSERT_NE(tech, nullptr);
@@ -192,31 +173,31 @@ TEST_F(JacquardCommands, F2OpensAPictureAsTheDesignWhoseCardReachesTheTechnicalS
 namespace {
 
 TEST_F(JacquardCommands, ShadedKindWithDoubleFaceFromTheRibbonDoublesThePicks) {
-  ASSERT_TRUE(dm_->LoadFabricFile(fabric_)) << (ui_.Messages.empty() ? "" : ui_.Messages[0]);
+  ASSERT_TRUE(dm.LoadFabricFile(fabric_)) << (ui.Messages.empty() ? "" : ui.Messages[0]);
   QApplication::processEvents();
-  form_->Actions().RunUpdates();
+  form->Actions().RunUpdates();
   QAction* shaded = Action("ActShaded");
   QAction* doubleFace = Action("ActDoubleFace");
   ASSERT_TRUE(shaded && doubleFace);
   ASSERT_TRUE(shaded->isEnabled());
   ASSERT_TRUE(doubleFace->isEnabled());
   shaded->trigger();
-  EXPECT_EQ(dm_->Doc().JacquardFabricKind, 2);
+  EXPECT_EQ(dm.Doc().JacquardFabricKind, 2);
   if (!doubleFace->isChecked()) doubleFace->trigger();
   Action("ActGenererCarton")->trigger();
-  ASSERT_TRUE(dm_->Doc().FinalWeaveMap && dm_->Doc().FinalWeaveMap->Allocated())
-      << (ui_.Messages.empty() ? "" : ui_.Messages[0]);
-  EXPECT_EQ(dm_->Doc().FinalWeaveMap->Height(), 32);
+  ASSERT_TRUE(dm.Doc().FinalWeaveMap && dm.Doc().FinalWeaveMap->Allocated())
+      << (ui.Messages.empty() ? "" : ui.Messages[0]);
+  EXPECT_EQ(dm.Doc().FinalWeaveMap->Height(), 32);
   // an 8-bit design is no photograph: the kind stays
-  ui_.Messages.clear();
+  ui.Messages.clear();
   Action("Actphoto")->trigger();
-  EXPECT_EQ(dm_->Doc().JacquardFabricKind, 2);
-  EXPECT_EQ(ui_.Messages, std::vector<std::string>{"This is not a True-colors picture !"});
-  ui_.Messages.clear();
+  EXPECT_EQ(dm.Doc().JacquardFabricKind, 2);
+  EXPECT_EQ(ui.Messages, std::vector<std::string>{"This is not a True-colors picture !"});
+  ui.Messages.clear();
   Action("ActColorshade")->trigger();
-  EXPECT_EQ(dm_->Doc().JacquardFabricKind, 2);
-  EXPECT_EQ(ui_.Messages, std::vector<std::string>{"This is not a color shaded picture !"});
-  form_->Actions().RunUpdates();
+  EXPECT_EQ(dm.Doc().JacquardFabricKind, 2);
+  EXPECT_EQ(ui.Messages, std::vector<std::string>{"This is not a color shaded picture !"});
+  form->Actions().RunUpdates();
   ASSERT_TRUE(Action("ActRedistLats")->isEnabled());
 }
 
@@ -239,16 +220,16 @@ void PointPaperStripes(TFabricDocument& d) {
 }  // namespace
 
 TEST_F(JacquardCommands, PointPaperWindowDrawsPicksScrollsZoomsAndCloses) {
-  ASSERT_TRUE(dm_->LoadFabricFile(fabric_)) << (ui_.Messages.empty() ? "" : ui_.Messages[0]);
-  TFabricDocument& d = dm_->Doc();
+  ASSERT_TRUE(dm.LoadFabricFile(fabric_)) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+  TFabricDocument& d = dm.Doc();
   // A card of the fixture, so that the close has one to ask about.
   QApplication::processEvents();
-  form_->Actions().RunUpdates();
+  form->Actions().RunUpdates();
   Action("ActDamasse")->trigger();
   Action("ActGenererCarton")->trigger();
-  ASSERT_TRUE(d.FinalWeaveMap) << (ui_.Messages.empty() ? "" : ui_.Messages[0]);
+  ASSERT_TRUE(d.FinalWeaveMap) << (ui.Messages.empty() ? "" : ui.Messages[0]);
   PointPaperStripes(d);
-  form_->Actions().RunUpdates();
+  form->Actions().RunUpdates();
   QAction* show = Action("ActShowMiseEnCarte");
   ASSERT_TRUE(show && show->isEnabled());
   show->trigger();
@@ -302,7 +283,7 @@ TEST_F(JacquardCommands, PointPaperWindowDrawsPicksScrollsZoomsAndCloses) {
   BandInsertRowCount = 60000;
   f->InsertBand();
   EXPECT_EQ(d.DesignImage->Height(), 302);
-  EXPECT_EQ(ui_.Messages.back(), PointPaperMessage("IDS_45"));
+  EXPECT_EQ(ui.Messages.back(), PointPaperMessage("IDS_45"));
 
   // The warp pattern's scroll moves the point paper with it.
   f->ZEchLatWarp()->SetPosition(7);
@@ -317,6 +298,16 @@ TEST_F(JacquardCommands, PointPaperWindowDrawsPicksScrollsZoomsAndCloses) {
   EXPECT_EQ(f->ZEchLatWarp()->Position(), 10);
   EXPECT_EQ(f->ZEchLatWeft()->Position(), 8);
   EXPECT_EQ(mec->OffsetY(), 8);
+  // The same by the mouse: pressed inside the view's rectangle, 2 right and 1 down, released.
+  TZBitmapControl& overview = f->ZGlobalMEC()->Image();
+  const TCellRect r = mec->ViewRect;
+  overview.OnDMouseDown(nullptr, mbLeft, 0, r.X1 + 0.5, r.Y1 + 0.5);
+  overview.OnDMouseMove(nullptr, ssLeft, r.X1 + 2.5, r.Y1 + 1.5);
+  overview.OnDMouseUp(nullptr, mbLeft, 0, r.X1 + 2.5, r.Y1 + 1.5);
+  EXPECT_EQ(f->ZEchLatWarp()->Position(), 12);
+  EXPECT_EQ(f->ZEchLatWeft()->Position(), 7);
+  overview.OnDMouseMove(nullptr, ssLeft, r.X1 + 5.5, r.Y1 + 1.5);
+  EXPECT_EQ(f->ZEchLatWarp()->Position(), 12) << "no drag after the release";
   f->SetOverviewVisible(false);
   // Ctrl-release at the top zoom changes nothing.
   f->SetDesignZoom(16);
@@ -348,10 +339,10 @@ TEST_F(JacquardCommands, PointPaperWindowDrawsPicksScrollsZoomsAndCloses) {
 
   // Closing after the card was applied asks once about the card.
   d.FinalWeaveApplied = true;
-  ui_.Questions.clear();
-  ui_.DefaultAnswer = TAnswer::No;
+  ui.Questions.clear();
+  ui.DefaultAnswer = TAnswer::No;
   f->parentWidget()->close();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_EQ(ui_.Questions.size(), 1u);
+  EXPECT_EQ(ui.Questions.size(), 1u);
   EXPECT_FALSE(JacquardForm);
 }

@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "../JacquardFixture.h"
+#include "../../support/MainWindowFixture.h"
 #include "dobby/DesignCommands.h"
 #include "dobby/TechDobbyCommands.h"
 #include "dobby/TechDobbyF.h"
@@ -37,8 +38,6 @@
 #include "shell/ui/Ribbon.h"
 #include "shell/ui/RibbonGroup.h"
 #include "shell/ui/WhisperSplitter.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -77,58 +76,38 @@ struct TRecordingPointPaper : IPointPaperWindow, IFabricObserver {
   void DrawWeftPatternView() override { ++WeftDraws; }
 };
 
-class JacquardRibbon : public ::testing::Test {
+class JacquardRibbon : public WindowFixture {
 protected:
-  void SetUp() override {
-    SetUserInterface(&ui_);
-    dir_ = PrivateTempFolder() + "jacribbon-" + NewGuidText() + "/";
-    TSettingsFolders f{dir_ + "cfg/", dir_ + "data/", dir_ + "docs/"};
-    ForceDirectories(f.SettingsFolder);
-    ForceDirectories(f.AppDataProductFolder);
-    dm_ = std::make_unique<TDM>(std::make_unique<TFabricDocument>(3));
-    dm_->NewJacquardFabric();
-    form_ = std::make_unique<TMainForm>(f);
-    MainForm = form_.get();
-    SetMainWindowHooks(form_.get());
-    AttachTechDobbyCommands(*form_, *dm_);
-    AttachJacquardCommands(*form_, *dm_);
-    ribbon_ = JacquardRibbonOf(*form_);
+  JacquardRibbon() : WindowFixture({"jacribbon", 3, false}) {}
+  void Prepare() override { dm.NewJacquardFabric(); }
+  void Attach() override {
+    AttachTechDobbyCommands(*form, dm);
+    AttachJacquardCommands(*form, dm);
+    ribbon_ = JacquardRibbonOf(*form);
     ribbon_->PointPaperWindow = [this]() -> IPointPaperWindow* { return windowOpen_ ? &window_ : nullptr; };
-    dm_->AttachObserver(&window_);
-    form_->resize(1400, 900);
-    form_->show();
-    QApplication::processEvents();
+    dm.AttachObserver(&window_);
+    form->resize(1400, 900);
   }
   void TearDown() override {
-    dm_->DetachObserver(&window_);
-    SetMainWindowHooks(nullptr);
-    form_->SkipCloseConfirmation = true;
-    form_.reset();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    dm_.reset();
-    SetUserInterface(nullptr);
-    fs::remove_all(dir_);
+    dm.DetachObserver(&window_);
+    WindowFixture::TearDown();
   }
   QAction* Act(const char* name) {
-    QAction* a = form_->Actions().Find(name);
+    QAction* a = form->Actions().Find(name);
     EXPECT_NE(a, nullptr) << name;
     return a;
   }
   template <class T>
   T* Control(const char* name) {
-    auto* c = qobject_cast<T*>(form_->Ribbon()->Control(name));
+    auto* c = qobject_cast<T*>(form->Ribbon()->Control(name));
     EXPECT_NE(c, nullptr) << name;
     return c;
   }
-  void Updates() { form_->Actions().RunUpdates(); }
+  void Updates() { form->Actions().RunUpdates(); }
   QToolButton* KindButton() { return Control<QToolButton>("ActDamasseBtn"); }
-  bool GroupShown(const char* name) { return !form_->Ribbon()->Group(name)->isHidden(); }
-  TFabricDocument& Doc() { return dm_->Doc(); }
+  bool GroupShown(const char* name) { return !form->Ribbon()->Group(name)->isHidden(); }
+  TFabricDocument& Doc() { return dm.Doc(); }
 
-  TScriptedUserInterface ui_;
-  std::string dir_;
-  std::unique_ptr<TDM> dm_;
-  std::unique_ptr<TMainForm> form_;
   TJacquardRibbon* ribbon_ = nullptr;
   TRecordingPointPaper window_;
   bool windowOpen_ = true;
@@ -148,9 +127,9 @@ TEST_F(JacquardRibbon, RefusedKindsKeepTheCurrentKindOnTheButton) {
   } refusals[] = {{"Actphoto", "This is not a True-colors picture !"},
                   {"ActColorshade", "This is not a color shaded picture !"}};
   for (const auto& r : refusals) {
-    ui_.Messages.clear();
+    ui.Messages.clear();
     Act(r.action)->trigger();
-    EXPECT_EQ(ui_.Messages, std::vector<std::string>{r.message});
+    EXPECT_EQ(ui.Messages, std::vector<std::string>{r.message});
     EXPECT_EQ(Doc().JacquardFabricKind, 1);
     EXPECT_TRUE(Act("ActComplexe")->isChecked()) << r.action;
     EXPECT_FALSE(Act(r.action)->isChecked());
@@ -205,22 +184,22 @@ TEST_F(JacquardRibbon, LayerSpinEditsStoreTheirValueAndRebuildTheGridOnce) {
   EXPECT_EQ(window_.GridBuilds, 2);
   // Without the window the value is stored and nothing is said.
   windowOpen_ = false;
-  ui_.Messages.clear();
+  ui.Messages.clear();
   warps->setValue(2);
   EXPECT_EQ(Doc().JacquardWarpLayers, 2);
   EXPECT_EQ(window_.GridBuilds, 2);
-  EXPECT_TRUE(ui_.Messages.empty());
+  EXPECT_TRUE(ui.Messages.empty());
   // Any other failure reaches the message box.
   windowOpen_ = true;
   window_.FailGrid = true;
   lats->setValue(7);
   EXPECT_EQ(Doc().JacquardWeftLayers, 7);
-  EXPECT_EQ(ui_.Messages, std::vector<std::string>{"The lisage grid could not be built"});
+  EXPECT_EQ(ui.Messages, std::vector<std::string>{"The lisage grid could not be built"});
   // A lisage read shows its counts without rebuilding anything.
   window_.FailGrid = false;
   window_.GridBuilds = 0;
   Doc().JacquardWarpLayers = 4;
-  dm_->NotifyObservers([](IFabricObserver& o) { o.ShowJacquardKind(0, 4, 7); });
+  dm.NotifyObservers([](IFabricObserver& o) { o.ShowJacquardKind(0, 4, 7); });
   EXPECT_EQ(warps->value(), 4);
   EXPECT_EQ(window_.GridBuilds, 0);
 }
@@ -259,34 +238,34 @@ TEST_F(JacquardRibbon, PanelActionsFoldAndUnfoldThePointPaperSidePanels) {
 
 TEST_F(JacquardRibbon, RealWindowFoldsItsOwnPanelsThroughTheInterface) {
   jacfix::Design(Doc(), 6, 4, 3);
-  TJacquardFrom form(*dm_, JacquardDesignOf(*form_));
-  form.resize(1000, 600);
-  form.show();
+  TJacquardFrom paper(dm, JacquardDesignOf(*form));
+  paper.resize(1000, 600);
+  paper.show();
   QApplication::processEvents();
-  IPointPaperWindow* w = PointPaperWindowOf(&form);
+  IPointPaperWindow* w = PointPaperWindowOf(&paper);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(PointPaperWindowOf(nullptr), nullptr);
-  EXPECT_EQ(w->DesignPanel(), form.PanelMiddle());
-  EXPECT_EQ(w->LisageSplitter(), form.LeftSplitter());
-  EXPECT_EQ(w->FinalWeaveSplitter(), form.RightSplitter());
+  EXPECT_EQ(w->DesignPanel(), paper.PanelMiddle());
+  EXPECT_EQ(w->LisageSplitter(), paper.LeftSplitter());
+  EXPECT_EQ(w->FinalWeaveSplitter(), paper.RightSplitter());
   ASSERT_NE(w->LisageSplitter(), nullptr);
   ASSERT_NE(w->FinalWeaveSplitter(), nullptr);
   ribbon_->PointPaperWindow = [w] { return w; };
   Updates();
   Act("ActShowLisage")->trigger();
-  EXPECT_TRUE(form.LeftSplitter()->Folded());
-  EXPECT_FALSE(form.RightSplitter()->Folded());
+  EXPECT_TRUE(paper.LeftSplitter()->Folded());
+  EXPECT_FALSE(paper.RightSplitter()->Folded());
   Act("Actshowfinalweave")->trigger();
-  EXPECT_TRUE(form.RightSplitter()->Folded());
+  EXPECT_TRUE(paper.RightSplitter()->Folded());
   Updates();
   EXPECT_FALSE(Act("ActShowLisage")->isChecked());
   EXPECT_FALSE(Act("Actshowfinalweave")->isChecked());
   Act("ActShowLisage")->trigger();
-  EXPECT_FALSE(form.LeftSplitter()->Folded());
+  EXPECT_FALSE(paper.LeftSplitter()->Folded());
   Act("ActShowMEC")->trigger();
-  EXPECT_TRUE(form.PanelMiddle()->isHidden());
+  EXPECT_TRUE(paper.PanelMiddle()->isHidden());
   Act("ActShowMEC")->trigger();
-  EXPECT_FALSE(form.PanelMiddle()->isHidden());
+  EXPECT_FALSE(paper.PanelMiddle()->isHidden());
   w->BuildLisageGrid();
   w->LayoutViews();
   ribbon_->PointPaperWindow = [this]() -> IPointPaperWindow* { return windowOpen_ ? &window_ : nullptr; };
@@ -307,12 +286,12 @@ TEST_F(JacquardRibbon, AutomaticLattageNeedsTheWindowAndRedrawsTheWeftPattern) {
   ASSERT_TRUE(Act("ActLattageAuto")->isEnabled());
   windowOpen_ = false;
   Act("ActLattageAuto")->trigger();
-  EXPECT_TRUE(ui_.Questions.empty());
+  EXPECT_TRUE(ui.Questions.empty());
   windowOpen_ = true;
-  ui_.Answers = {TAnswer::Yes};
+  ui.Answers = {TAnswer::Yes};
   window_.WeftDraws = 0;
   Act("ActLattageAuto")->trigger();
-  ASSERT_EQ(ui_.Questions.size(), 1u);
+  ASSERT_EQ(ui.Questions.size(), 1u);
   EXPECT_EQ(Doc().DesignPickStrip->GetByte(0, 0), 200);
   EXPECT_EQ(Doc().DesignPickStrip->GetByte(1, 0), 202);
   EXPECT_EQ(Doc().JacquardWeftLayers, 3);
@@ -326,17 +305,17 @@ TEST_F(JacquardRibbon, ConversionReopensTheTechnicalSectionAndUndoGivesTheFabric
   Updates();
   EXPECT_FALSE(Act("ActDobby2Jac")->isEnabled());
   ASSERT_TRUE(Act("ActJacq2Dobby")->isEnabled());
-  ShowTechDobbyForm(*form_, *dm_);
+  ShowTechDobbyForm(*form, dm);
   QPointer<TTechDobbyForm> before = TechDobbyForm.data();
   ASSERT_TRUE(before);
-  ui_.Answers = {TAnswer::No};
+  ui.Answers = {TAnswer::No};
   Act("ActJacq2Dobby")->trigger();
   EXPECT_TRUE(Doc().JacquardMode);
   EXPECT_EQ(TechDobbyForm.data(), before.data());
-  ui_.Answers = {TAnswer::Yes};
+  ui.Answers = {TAnswer::Yes};
   Act("ActJacq2Dobby")->trigger();
   EXPECT_FALSE(Doc().JacquardMode);
-  EXPECT_EQ(ui_.Messages.back(), "2 cadres générés ");
+  EXPECT_EQ(ui.Messages.back(), "2 cadres générés ");
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_TRUE(TechDobbyForm);
   EXPECT_FALSE(before) << "the old section is gone";
@@ -375,7 +354,7 @@ TEST_F(JacquardRibbon, CodeBoxesDrawTheirTextAndSwatchWhileTheirWindowIsOpen) {
   EXPECT_EQ(Control<QComboBox>("MECDensiteCB")->itemText(15), QString::fromUtf8("Densité 16"));
   EXPECT_EQ(Control<QComboBox>("MECLisiereCB")->itemText(4), "Lisiere 5");
   ASSERT_EQ(densities->count(), 16);
-  TTechSection section(*dm_);
+  TTechSection section(dm);
   auto draw = [](QComboBox* box, int row) {
     QImage img(120, 16, QImage::Format_ARGB32);
     img.fill(Qt::magenta);
@@ -395,7 +374,7 @@ TEST_F(JacquardRibbon, CodeBoxesDrawTheirTextAndSwatchWhileTheirWindowIsOpen) {
   windowOpen_ = false;
   EXPECT_EQ(draw(heights, 1).pixel(120 - 8, 7), QColor(Qt::magenta).rgba()) << "nothing while the window is closed";
   EXPECT_EQ(draw(densities, 1).pixel(120 - 8, 7), QColor(Qt::magenta).rgba()) << "no technical section";
-  ShowTechDobbyForm(*form_, *dm_);
+  ShowTechDobbyForm(*form, dm);
   EXPECT_EQ(draw(densities, 3).pixel(120 - 8, 7), section.DrawingPalette32[103]);
 }
 
@@ -424,17 +403,17 @@ TEST_F(JacquardRibbon, TowelModeNeedsTwoWarpsAndTheWindowAndKeepsItsLayer) {
   Act("ActModeEponge")->trigger();
   EXPECT_TRUE(Doc().TowelMode);
   ASSERT_TRUE(Doc().TowelLayerImage);
-  EXPECT_TRUE(ui_.Questions.empty());
+  EXPECT_TRUE(ui.Questions.empty());
   EXPECT_EQ(window_.Layouts, 1);
   EXPECT_EQ(Doc().TowelLayerImage->GetByte(1, 3), 230);
   const auto layer = Doc().TowelLayerImage;
   // A later initialisation asks first; No keeps the layer.
   Updates();
   ASSERT_TRUE(Act("ActInitTowelMode")->isEnabled());
-  ui_.Answers = {TAnswer::No};
+  ui.Answers = {TAnswer::No};
   Act("ActInitTowelMode")->trigger();
-  ASSERT_EQ(ui_.Questions.size(), 1u);
-  EXPECT_EQ(ui_.Questions[0].text, LangText("IDS_191"));
+  ASSERT_EQ(ui.Questions.size(), 1u);
+  EXPECT_EQ(ui.Questions[0].text, LangText("IDS_191"));
   EXPECT_EQ(Doc().TowelLayerImage, layer);
   // Off and on again keeps it.
   Act("ActModeEponge")->trigger();
@@ -445,11 +424,11 @@ TEST_F(JacquardRibbon, TowelModeNeedsTwoWarpsAndTheWindowAndKeepsItsLayer) {
   Act("ActModeEponge")->trigger();
   EXPECT_TRUE(Doc().TowelMode);
   EXPECT_EQ(Doc().TowelLayerImage, layer);
-  EXPECT_EQ(ui_.Questions.size(), 1u);
+  EXPECT_EQ(ui.Questions.size(), 1u);
 }
 
 TEST_F(JacquardRibbon, SpecialWeaveOpenersStayVisibleAndDisabledUntilTheirForms) {
-  AttachDesignCommands(*form_);
+  AttachDesignCommands(*form);
   Updates();
   for (auto name : {"ActTowelWizard", "ActHauteurBoucle", "ActBlanket", "ActPiquageClavier", "ActClassique",
                     "ActEncantrage", "ActCustomRegulator", "ActMelangeur", "ActControler", "ActLattageWizard",
@@ -467,9 +446,9 @@ TEST_F(JacquardRibbon, SpecialWeaveOpenersStayVisibleAndDisabledUntilTheirForms)
 }
 
 TEST_F(JacquardRibbon, TheWeaveLibrarysZoomReachesItsTiles) {
-  AttachWeaveLibraryCommands(*form_, *dm_);
-  auto* zoom = form_->findChild<QSpinBox*>("SpinEdit1");
-  auto* tiles = form_->findChild<TWeaveTileList*>("PanelWeaveTiles");
+  AttachWeaveLibraryCommands(*form, dm);
+  auto* zoom = form->findChild<QSpinBox*>("SpinEdit1");
+  auto* tiles = form->findChild<TWeaveTileList*>("PanelWeaveTiles");
   ASSERT_TRUE(zoom && tiles);
   EXPECT_EQ(zoom->minimum(), 1);
   EXPECT_EQ(zoom->maximum(), 10);
@@ -492,8 +471,8 @@ TEST(WeaveTiles, AZoomedTileRepeatsTheWeaveWithEachPointZoomPixelsWide) {
 
 TEST_F(JacquardRibbon, TheJacquardPageWithItsTwoToolBarSets) {
   jacfix::Design(Doc(), 6, 4, 3);
-  form_->resize(2200, 900);
-  form_->Ribbon()->SetActivePage("MECPage");
+  form->resize(2200, 900);
+  form->Ribbon()->SetActivePage("MECPage");
   Control<QComboBox>("MECLisiereCB")->setCurrentIndex(3);
   Act("ActShaded")->trigger();
   Updates();
@@ -504,7 +483,7 @@ TEST_F(JacquardRibbon, TheJacquardPageWithItsTwoToolBarSets) {
     Updates();
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
     const std::string name = base + (std::string(set) == "ActMECToolbar" ? "drawing" : "lisage") + ".png";
-    EXPECT_TRUE(form_->Ribbon()->grab().save(QString::fromStdString(name)));
+    EXPECT_TRUE(form->Ribbon()->grab().save(QString::fromStdString(name)));
   }
   EXPECT_TRUE(GroupShown("ConvJacToolbar4"));
 }

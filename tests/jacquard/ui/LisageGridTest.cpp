@@ -271,15 +271,15 @@ TEST_F(LisageFormTest, LinksFromTheSpinEditorAndTheCheckBoxes) {
   ASSERT_NE(spin, nullptr);
   EXPECT_EQ(spin->maximum(), 16);
   spin->setValue(2);
-  EXPECT_EQ(design_.LatCellIndex[0][0], 1);
+  EXPECT_EQ(design_.LatCellIndex(0, 0), 1);
   ASSERT_TRUE(WeaveInUse(Cell(0, 0, 0)));
   EXPECT_EQ(Rows(*Cell(0, 0, 0)), LgTwill);
   EXPECT_FALSE(f.CellThumbnail(0, 0, 0).isNull());
   // A value past the fabric's two lats is refused.
   spin->setValue(9);
-  EXPECT_EQ(design_.LatCellIndex[0][0], 1);
+  EXPECT_EQ(design_.LatCellIndex(0, 0), 1);
   f.ApplyLisageLinkEdit(1, RowOf(0, 0), "x");
-  EXPECT_EQ(design_.LatCellIndex[0][0], 1);
+  EXPECT_EQ(design_.LatCellIndex(0, 0), 1);
   // The check boxes: the warp switch of row 2 and a lat's link switch.
   grid->model()->setData(grid->model()->index(2, ColumnOf(1)), Qt::Checked, Qt::CheckStateRole);
   EXPECT_TRUE(WarpRowCheck(Doc(), 0, 1));

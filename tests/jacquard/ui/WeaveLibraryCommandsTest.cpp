@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "../../support/MainWindowFixture.h"
 #include "document/DM.h"
 #include "document/DataSet.h"
 #include "document/FabricDocument.h"
@@ -27,67 +28,45 @@
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 
-namespace fs = std::filesystem;
+namespace {
 
-class WeaveLibraryCommands : public ::testing::Test {
+class WeaveLibraryCommands : public WindowFixture {
 protected:
-  void SetUp() override {
-    SetUserInterface(&ui_);
-    dir_ = PrivateTempFolder() + "weavelibcmd-" + NewGuidText() + "/";
-    TSettingsFolders f{dir_ + "cfg/", dir_ + "data/", dir_ + "docs/"};
-    ForceDirectories(f.SettingsFolder);
-    ForceDirectories(f.AppDataProductFolder);
-    ForceDirectories(dir_ + "db");
-    dm_ = std::make_unique<TDM>(std::make_unique<TFabricDocument>(3));
-    ASSERT_TRUE(dm_->OpenDatabase(dir_ + "db"));
+  WeaveLibraryCommands() : WindowFixture({"weavelibcmd", 3, false}) {}
+  void Prepare() override {
+    ForceDirectories(dir + "db");
+    ASSERT_TRUE(dm.OpenDatabase(dir + "db"));
     for (auto [name, rows] : {std::pair<const char*, std::vector<std::string>>{"Serge", {"011", "101", "110"}},
                               {"Toile", {"01", "10"}}}) {
       TZDataBitMap w;
       AllocateWeave(w, int(rows[0].size()), int(rows.size()));
       for (std::size_t y = 0; y < rows.size(); ++y)
         for (std::size_t x = 0; x < rows[y].size(); ++x) w.Rows()[y][x] = rows[y][x] == '0' ? 0 : 255;
-      ASSERT_TRUE(TWeaveLibrary(dm_->Tables().WeaveTable).Save(name, w));
+      ASSERT_TRUE(TWeaveLibrary(dm.Tables().WeaveTable).Save(name, w));
     }
-    form_ = std::make_unique<TMainForm>(f);
-    MainForm = form_.get();
-    SetMainWindowHooks(form_.get());
-    AttachWeaveLibraryCommands(*form_, *dm_);
-    form_->resize(1200, 800);
-    form_->show();
-    QApplication::processEvents();
   }
-  void TearDown() override {
-    SetMainWindowHooks(nullptr);
-    form_->SkipCloseConfirmation = true;
-    form_.reset();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    dm_.reset();
-    SetUserInterface(nullptr);
-    fs::remove_all(dir_);
+  void Attach() override {
+    AttachWeaveLibraryCommands(*form, dm);
+    form->resize(1200, 800);
   }
   // Triggers the action and runs check on the modal editor, which then closes by Cancel.
   void RunEditor(const char* action, const std::function<void(TFlipWeaveForm&)>& check) {
     bool seen = false;
     QTimer::singleShot(0, [&] {
       auto* editor = qobject_cast<TFlipWeaveForm*>(QApplication::activeModalWidget());
-      if (!editor) editor = form_->findChild<TFlipWeaveForm*>();
+      if (!editor) editor = form->findChild<TFlipWeaveForm*>();
       ASSERT_NE(editor, nullptr);
       seen = true;
       check(*editor);
       editor->reject();
     });
-    QAction* a = form_->Actions().Find(action);
+    QAction* a = form->Actions().Find(action);
     ASSERT_NE(a, nullptr);
-    form_->Actions().RunUpdates();
+    form->Actions().RunUpdates();
     ASSERT_TRUE(a->isEnabled()) << action;
     a->trigger();
     EXPECT_TRUE(seen);
   }
-
-  TScriptedUserInterface ui_;
-  std::string dir_;
-  std::unique_ptr<TDM> dm_;
-  std::unique_ptr<TMainForm> form_;
 };
 
 TEST_F(WeaveLibraryCommands, TheRibbonOpensTheLibraryWithOkDisabledUntilAWeaveIsStored) {
@@ -99,7 +78,7 @@ TEST_F(WeaveLibraryCommands, TheRibbonOpensTheLibraryWithOkDisabledUntilAWeaveIs
 }
 
 TEST_F(WeaveLibraryCommands, ThePegPlanGoesToTheEditorWithPickOneAtTheBottom) {
-  auto& doc = dm_->Doc();
+  auto& doc = dm.Doc();
   doc.ShaftCount = 3;
   doc.PegPlanPicks = 2;
   // Row 0 (pick 1): shaft 1 raised; row 1: shafts 2 and 3.
@@ -115,23 +94,23 @@ TEST_F(WeaveLibraryCommands, ThePegPlanGoesToTheEditorWithPickOneAtTheBottom) {
     }
     EXPECT_TRUE(editor.OkButton()->isEnabled());
   });
-  dm_->Settings.FirstShaftAtRight = true;
-  auto mirrored = PegPlanWeave(*dm_);
+  dm.Settings.FirstShaftAtRight = true;
+  auto mirrored = PegPlanWeave(dm);
   EXPECT_EQ(mirrored->Rows()[1][2], 0);
   EXPECT_EQ(mirrored->Rows()[1][0], 255);
   doc.JacquardMode = true;
-  form_->Actions().RunUpdates();
-  EXPECT_FALSE(form_->Actions().Find("ActAddCartonToLibrary")->isEnabled());
+  form->Actions().RunUpdates();
+  EXPECT_FALSE(form->Actions().Find("ActAddCartonToLibrary")->isEnabled());
 }
 
 TEST_F(WeaveLibraryCommands, TheLibraryPanelShowsTilesFindsByNameAndDragsTheRecord) {
-  auto* list = form_->findChild<TWeaveTileList*>("PanelWeaveTiles");
+  auto* list = form->findChild<TWeaveTileList*>("PanelWeaveTiles");
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->count(), 2);
-  auto* finder = form_->findChild<QLineEdit*>("WeaveNameFinder");
+  auto* finder = form->findChild<QLineEdit*>("WeaveNameFinder");
   ASSERT_NE(finder, nullptr);
   finder->setText("TOI");
-  EXPECT_EQ(dm_->Tables().WeaveTable.AsString("Name"), "Toile");
+  EXPECT_EQ(dm.Tables().WeaveTable.AsString("Name"), "Toile");
   EXPECT_EQ(list->currentRow(), 1);
   QModelIndexList rows{list->model()->index(1, 0)};
   std::unique_ptr<QMimeData> data(list->model()->mimeData(rows));
@@ -142,3 +121,5 @@ TEST_F(WeaveLibraryCommands, TheLibraryPanelShowsTilesFindsByNameAndDragsTheReco
   TZDataBitMap w;
   ASSERT_TRUE(LoadWeavePicture(picture, 2, 2, w));
 }
+
+}  // namespace

@@ -26,6 +26,7 @@
 
 #include "../ProductionFixture.h"
 #include "../../support/LoopbackFtp.h"
+#include "../../support/MainWindowFixture.h"
 #include "imaging/DibImage.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
@@ -36,37 +37,23 @@
 #include "production/ui/MecanicF.h"
 #include "production/ui/ProductionCommands.h"
 #include "settings/SecretStore.h"
-#include "shell/DataModuleLink.h"
 #include "shell/ui/MainActions.h"
-#include "shell/ui/MainCommands.h"
 #include "shell/ui/MainForm.h"
 #include "shell/ui/Ribbon.h"
 
 namespace {
 
-struct TCardFileExportWindow : ::testing::Test {
-  TScopedScriptedUI ui;
-  std::string dir = TestFolder("cardfiles");
-  TSettingsFolders folders{dir + "cfg/", dir + "data/", dir + "docs/"};
-  TDM dm{std::make_unique<TFabricDocument>(7)};
-  std::unique_ptr<TMainForm> form;
-  std::unique_ptr<TDataModuleLink> link;
-  std::unique_ptr<TMainCommands> commands;
+struct TCardFileExportWindow : WindowFixture {
   TJacquardExport* ex = nullptr;
 
-  void SetUp() override {
-    ForceDirectories(folders.SettingsFolder);
-    ForceDirectories(folders.AppDataProductFolder);
-    dm.Settings.ProductionFolder = dir;
-    form = std::make_unique<TMainForm>(folders);
-    SetMainWindowHooks(form.get());
-    dm.AttachObserver(form.get());
-    link = std::make_unique<TDataModuleLink>(dm, std::string());
-    form->SetDocument(link.get());
-    commands = std::make_unique<TMainCommands>(*form, dm);
+  TCardFileExportWindow() : WindowFixture({"cardfiles"}) {}
+  void Prepare() override { dm.Settings.ProductionFolder = dir; }
+  void Attach() override {
     AttachProductionCommands(*form, dm);
     ex = JacquardExportOf(*form);
-    form->show();
+  }
+  void SetUp() override {
+    WindowFixture::SetUp();
     commands->Files().NewDobby();
     auto& d = dm.Doc();
     d.JacquardMode = true;
@@ -86,13 +73,7 @@ struct TCardFileExportWindow : ::testing::Test {
   void TearDown() override {
     if (TMecanicForm* f = ex ? ex->MecanicForm() : nullptr) f->close();
     QApplication::processEvents();
-    commands.reset();
-    dm.DetachObserver(form.get());
-    form->SetDocument(nullptr);
-    form->SkipCloseConfirmation = true;
-    form->close();
-    SetMainWindowHooks(nullptr);
-    form.reset();
+    WindowFixture::TearDown();
   }
   void Export(int type, const std::string& file, bool preview = true) {
     qobject_cast<QComboBox*>(form->Ribbon()->Control("mecaniqueCB"))->setCurrentIndex(type);

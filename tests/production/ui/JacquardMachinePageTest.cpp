@@ -14,13 +14,13 @@
 #include <QSpinBox>
 
 #include "../ProductionFixture.h"
+#include "../../support/MainWindowFixture.h"
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
 #include "production/JacquardMachine.h"
 #include "production/ui/HookTableForm.h"
 #include "production/ui/JacquardExport.h"
 #include "production/ui/ProductionCommands.h"
-#include "shell/DataModuleLink.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 #include "shell/ui/Ribbon.h"
@@ -38,34 +38,20 @@ struct TRecordingHookTable : IHookTableForm {
 
 using TCalls = std::vector<std::string>;
 
-struct TMachinePage : ::testing::Test {
-  TScopedScriptedUI ui;
-  std::string dir = TestFolder("machinepage");
-  TSettingsFolders folders{dir + "cfg/", dir + "data/", dir + "docs/"};
-  TDM dm{std::make_unique<TFabricDocument>(7)};
-  std::unique_ptr<TMainForm> form;
+struct TMachinePage : WindowFixture {
   TJacquardExport* ex = nullptr;
   TRecordingHookTable table;
 
-  void SetUp() override {
-    ForceDirectories(folders.SettingsFolder);
-    ForceDirectories(folders.AppDataProductFolder);
-    form = std::make_unique<TMainForm>(folders);
-    SetMainWindowHooks(form.get());
+  TMachinePage() : WindowFixture({"machinepage", 7, false}) {}
+  void Attach() override {
     AttachProductionCommands(*form, dm);
     ex = JacquardExportOf(*form);
     form->resize(1600, 900);
-    form->show();
-    QApplication::processEvents();
   }
   void TearDown() override {
-    ex->SetHookTableForm(nullptr);
-    form->SkipCloseConfirmation = true;
-    form->close();
-    SetMainWindowHooks(nullptr);
-    form.reset();
+    if (ex) ex->SetHookTableForm(nullptr);
+    WindowFixture::TearDown();
   }
-  QAction* Act(const char* name) { return form->Actions().Find(name); }
   template <class T>
   T* Control(const char* name) {
     auto* c = qobject_cast<T*>(form->Ribbon()->Control(name));

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "../ProductionFixture.h"
+#include "../../support/MainWindowFixture.h"
 #include "imaging/DibImage.h"
 #include "imaging/ZDataBitMap.h"
 #include "imaging/zview/ui/ZImageBox.h"
@@ -29,39 +30,27 @@
 #include "production/ui/FunctionsF.h"
 #include "production/ui/JacquardExport.h"
 #include "production/ui/ProductionCommands.h"
-#include "shell/DataModuleLink.h"
 #include "shell/ui/MainActions.h"
-#include "shell/ui/MainCommands.h"
 #include "shell/ui/MainForm.h"
 #include "shell/ui/Ribbon.h"
 
 namespace {
 
-struct TJacquardExportWindow : ::testing::Test {
-  TScopedScriptedUI ui;
-  std::string dir = TestFolder("mecanic");
-  TSettingsFolders folders{dir + "cfg/", dir + "data/", dir + "docs/"};
-  TDM dm{std::make_unique<TFabricDocument>(7)};
-  std::unique_ptr<TMainForm> form;
-  std::unique_ptr<TDataModuleLink> link;
-  std::unique_ptr<TMainCommands> commands;
+struct TJacquardExportWindow : WindowFixture {
   TJacquardExport* ex = nullptr;
 
-  void SetUp() override {
-    ForceDirectories(folders.SettingsFolder);
-    ForceDirectories(folders.AppDataProductFolder);
+  TJacquardExportWindow() : WindowFixture({"mecanic"}) {}
+  void Prepare() override {
     dm.Settings.DefaultYarnFolder = dir;
     dm.Settings.ProductionFolder = dir;
     dm.Settings.ColletageFolder = dir;
-    form = std::make_unique<TMainForm>(folders);
-    SetMainWindowHooks(form.get());
-    dm.AttachObserver(form.get());
-    link = std::make_unique<TDataModuleLink>(dm, std::string());
-    form->SetDocument(link.get());
-    commands = std::make_unique<TMainCommands>(*form, dm);
+  }
+  void Attach() override {
     AttachProductionCommands(*form, dm);
     ex = JacquardExportOf(*form);
-    form->show();
+  }
+  void SetUp() override {
+    WindowFixture::SetUp();
     commands->Files().NewDobby();
     // A 4 x 4 jacquard card whose pick p lifts end p.
     auto& d = dm.Doc();
@@ -76,15 +65,8 @@ struct TJacquardExportWindow : ::testing::Test {
   void TearDown() override {
     if (TMecanicForm* f = ex ? ex->MecanicForm() : nullptr) f->close();
     QApplication::processEvents();
-    commands.reset();
-    dm.DetachObserver(form.get());
-    form->SetDocument(nullptr);
-    form->SkipCloseConfirmation = true;
-    form->close();
-    SetMainWindowHooks(nullptr);
-    form.reset();
+    WindowFixture::TearDown();
   }
-  QAction* Act(const char* name) { return form->Actions().Find(name); }
   TMecanicForm* OpenDialog() {
     Act("ActExportMachineSmall")->trigger();
     form->Actions().RunUpdates();

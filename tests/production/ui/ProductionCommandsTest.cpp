@@ -7,48 +7,19 @@
 #include <QTimer>
 
 #include "../ProductionFixture.h"
+#include "../../support/MainWindowFixture.h"
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
 #include "production/ui/DB1ImportF.h"
-#include "shell/DataModuleLink.h"
 #include "shell/ui/MainActions.h"
-#include "shell/ui/MainCommands.h"
 #include "shell/ui/MainForm.h"
 
 namespace {
 
-struct TProductionWindow : ::testing::Test {
-  TScopedScriptedUI ui;
-  std::string dir = TestFolder("prodcmds");
-  TSettingsFolders folders{dir + "cfg/", dir + "data/", dir + "docs/"};
-  TDM dm{std::make_unique<TFabricDocument>(7)};
-  std::unique_ptr<TMainForm> form;
-  std::unique_ptr<TDataModuleLink> link;
-  std::unique_ptr<TMainCommands> commands;
-  void SetUp() override {
-    ForceDirectories(folders.SettingsFolder);
-    ForceDirectories(folders.AppDataProductFolder);
-    dm.Settings.DefaultYarnFolder = dir;
-    form = std::make_unique<TMainForm>(folders);
-    SetMainWindowHooks(form.get());
-    dm.AttachObserver(form.get());
-    link = std::make_unique<TDataModuleLink>(dm, std::string());
-    form->SetDocument(link.get());
-    commands = std::make_unique<TMainCommands>(*form, dm);
-    AttachProductionCommands(*form, dm);
-    form->show();
-    QApplication::processEvents();
-  }
-  void TearDown() override {
-    commands.reset();
-    dm.DetachObserver(form.get());
-    form->SetDocument(nullptr);
-    form->SkipCloseConfirmation = true;
-    form->close();
-    SetMainWindowHooks(nullptr);
-    form.reset();
-  }
-  QAction* Act(const char* name) { return form->Actions().Find(name); }
+struct TProductionWindow : WindowFixture {
+  TProductionWindow() : WindowFixture({"prodcmds"}) {}
+  void Prepare() override { dm.Settings.DefaultYarnFolder = dir; }
+  void Attach() override { AttachProductionCommands(*form, dm); }
 };
 
 TEST_F(TProductionWindow, ProductionOpensTheLoomDialogForADobbyFabric) {

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPrinter>
 
 #include "ReportUiFixture.h"
 #include "reports/PrintService.h"
@@ -69,6 +70,35 @@ TEST(ReportPdf, PrintingServerPrintLandsInItsSpoolFileAndTheNextGoesToThePrinter
   EXPECT_EQ(f.PrinterDialogs, 1);
   EXPECT_TRUE(f.TablesEmpty());
   EXPECT_EQ(f.D().CurrentColourway, 2);
+}
+
+TEST(ReportPdf, APrintGoesToItsFileOrAsksForThePrinterAndSaysWhenNothingPrinted) {
+  TReportsFixture f;
+  QPrinter printer(QPrinter::HighResolution);
+  int asked = 0;
+  const auto cancel = [&asked](QPrinter&) {
+    ++asked;
+    return false;
+  };
+  const TPreparedReport page{"sheet", {TDisplayPage{400, 300, {DisplayRect(100, 100, 100, 50, 0, 0xFF0000)}}}};
+  const std::string pdf = f.Folder + "sheet.pdf";
+  ASSERT_TRUE(PrintReportToFileOrPrinter(page, printer, pdf, cancel));
+  EXPECT_EQ(asked, 0) << "a print file needs no printer";
+  EXPECT_EQ(ReadFileText(pdf).value_or("").substr(0, 5), "%PDF-");
+  EXPECT_TRUE(printer.outputFileName().isEmpty()) << "the next print goes to the printer";
+  EXPECT_TRUE(f.Ui.Messages.empty());
+
+  EXPECT_FALSE(PrintReportToFileOrPrinter(page, printer, "", cancel));
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(f.Ui.Messages.empty()) << "a cancelled print says nothing";
+
+  EXPECT_FALSE(PrintReportToFileOrPrinter(TPreparedReport{"empty", {}}, printer, f.Folder + "empty.pdf", cancel));
+  ASSERT_EQ(f.Ui.Messages.size(), 1u);
+  EXPECT_EQ(f.Ui.Messages[0], "Unable to print empty");
+  TReportPrintJob aborted;
+  aborted.Aborted = true;
+  EXPECT_FALSE(PrintReportToFileOrPrinter(TPreparedReport{"empty", {}}, printer, f.Folder + "empty.pdf", cancel, &aborted));
+  EXPECT_EQ(f.Ui.Messages.size(), 1u) << "an aborted job has said why";
 }
 
 TEST(ReportPdf, PreviewPrinterAndPdfDrawTheSameDisplayList) {

@@ -12,7 +12,7 @@
 #include <QMouseEvent>
 #include <QToolButton>
 
-#include "MainWindowFixture.h"
+#include "../../support/MainWindowFixture.h"
 #include "document/formats/VirtualYarnPicture.h"
 #include "imaging/zview/ui/ZCursors.h"
 #include "shell/ui/Ribbon.h"

@@ -22,7 +22,7 @@
 #include "shell/ui/QtUserInterface.h"
 #include "shell/ui/Ribbon.h"
 #include "shell/ui/RibbonGroup.h"
-#include "MainWindowFixture.h"
+#include "../../support/MainWindowFixture.h"
 #include "shell/ui/AboutForm.h"
 #include "shell/ui/ApplicationMenu.h"
 #include "shell/ui/FineTrackBar.h"

@@ -13,7 +13,7 @@
 #include <QStringListModel>
 
 #include "../../document/YarnFileBytes.h"
-#include "MainWindowFixture.h"
+#include "../../support/MainWindowFixture.h"
 
 namespace {
 

@@ -1,5 +1,8 @@
 // The main window with a data module of its own, wired as the program wires
-// them: the fixture of the tests that drive the window's commands.
+// them: the fixture of the tests that drive the window's commands. A module's
+// tests derive from it, set their files up in Prepare() and attach their
+// commands in Attach(); those that test a module's commands alone leave the
+// shell's document link and main commands out.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,12 +25,23 @@
 
 namespace {
 
-// The main window with a data module of its own, wired as the program wires them.
+struct TMainWindowOptions {
+  const char* Folder = "maincmds";  // the start of the test's folder name
+  std::uint32_t ColourSeed = 7;
+  bool ShellCommands = true;  // the document link and the main commands
+};
+
 struct WindowFixture : ::testing::Test {
+  explicit WindowFixture(TMainWindowOptions options = {})
+      : options_(options),
+        dir(PrivateTempFolder() + options.Folder + "-" + NewGuidText() + "/"),
+        dm(std::make_unique<TFabricDocument>(options.ColourSeed)) {}
+
+  TMainWindowOptions options_;
   TScopedScriptedUI ui;
-  std::string dir = PrivateTempFolder() + "maincmds-" + NewGuidText() + "/";
+  std::string dir;
   TSettingsFolders folders{dir + "cfg/", dir + "data/", dir + "docs/"};
-  TDM dm{std::make_unique<TFabricDocument>(7)};
+  TDM dm;
   std::unique_ptr<TMainForm> form;
   std::unique_ptr<TDataModuleLink> link;
   std::unique_ptr<TMainCommands> commands;
@@ -37,15 +51,25 @@ struct WindowFixture : ::testing::Test {
     ForceDirectories(folders.AppDataProductFolder);
     ForceDirectories(dir + "fabrics/");
     dm.Settings.DefaultYarnFolder = dir + "fabrics/";
+    Prepare();
+    if (HasFatalFailure()) return;
     Open();
   }
+  // The module's files and settings, before the window opens.
+  virtual void Prepare() {}
+  // The module's commands on the new window, before it shows.
+  virtual void Attach() {}
   void Open() {
     form = std::make_unique<TMainForm>(folders);
+    MainForm = form.get();
     SetMainWindowHooks(form.get());
-    dm.AttachObserver(form.get());
-    link = std::make_unique<TDataModuleLink>(dm, std::string());
-    form->SetDocument(link.get());
-    commands = std::make_unique<TMainCommands>(*form, dm);
+    if (options_.ShellCommands) {
+      dm.AttachObserver(form.get());
+      link = std::make_unique<TDataModuleLink>(dm, std::string());
+      form->SetDocument(link.get());
+      commands = std::make_unique<TMainCommands>(*form, dm);
+    }
+    Attach();
     form->show();
     QApplication::processEvents();
   }
@@ -55,6 +79,7 @@ struct WindowFixture : ::testing::Test {
     std::filesystem::remove_all(dir);
   }
   void Close() {
+    if (!form) return;
     commands.reset();
     dm.DetachObserver(form.get());
     form->SetDocument(nullptr);
@@ -62,6 +87,7 @@ struct WindowFixture : ::testing::Test {
     form->close();
     SetMainWindowHooks(nullptr);
     form.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   // The program ends and starts again with the same settings folder.
   void Restart() {

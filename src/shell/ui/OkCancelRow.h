@@ -1,0 +1,27 @@
+// The OK and "Annuler" row at the foot of the small dialogs: OK is the
+// default button and runs ok, "Annuler" rejects the dialog. Header only, so
+// that the dialogs of any module take it without linking the shell.
+#pragma once
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QObject>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <functional>
+#include <utility>
+
+inline void AddOkCancelRow(QDialog* d, QVBoxLayout* box, std::function<void()> ok) {
+  auto* row = new QHBoxLayout;
+  auto* okBtn = new QPushButton("OK", d);
+  okBtn->setObjectName("OKBtn");
+  okBtn->setDefault(true);
+  auto* cancel = new QPushButton("Annuler", d);
+  cancel->setObjectName("CancelBtn");
+  row->addStretch();
+  row->addWidget(okBtn);
+  row->addWidget(cancel);
+  box->addLayout(row);
+  QObject::connect(okBtn, &QPushButton::clicked, d, [ok = std::move(ok)] { ok(); });
+  QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
+}
