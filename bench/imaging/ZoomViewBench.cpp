@@ -2,14 +2,22 @@
 // palette, 400 MB) at scales 0.05, 1 and 8: only the visible part is
 // resampled. Beside it, QPainter::drawImage of the same source region into
 // a 1920 x 1080 image, nearest-pixel and smooth, over the same pixels.
+// BM_ImageBoxRepaintBesideDrawImage times them in turns with a read of every
+// source byte the box's filter covers, the memory-bandwidth floor of a
+// filter that takes every covered pixel (at 0.05 the whole 400 MB).
 #include <benchmark/benchmark.h>
+#include <emmintrin.h>
 
 #include <QImage>
 #include <QPainter>
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+#include "../support/Beside.h"
 
 #include "imaging/ZDataBitMap.h"
+#include "imaging/ZResample.h"
 #include "imaging/zview/ZImageWindow.h"
 
 namespace {
@@ -118,12 +126,74 @@ void QtDraw(benchmark::State& state, bool smooth) {
 void BM_QtDrawImageNearest(benchmark::State& state) { QtDraw(state, false); }
 void BM_QtDrawImageSmooth(benchmark::State& state) { QtDraw(state, true); }
 
+// Every byte of the source rows and columns the view covers, read once.
+std::uint64_t ReadSource(double s) {
+  TZDataBitMap& m = Picture();
+  const int w = static_cast<int>(std::min<double>(Side, ViewW / s)), h = static_cast<int>(std::min<double>(Side, ViewH / s));
+  const int x0 = (Side - w) / 2 / 16 * 16, y0 = (Side - h) / 2;
+  __m128i acc = _mm_setzero_si128();
+  for (int y = y0; y < y0 + h; ++y) {
+    const std::uint8_t* row = m.Rows()[static_cast<std::size_t>(y)] + x0;
+    for (int x = 0; x + 16 <= w; x += 16)
+      acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), _mm_setzero_si128()));
+  }
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(acc));
+}
+
+void BM_ImageBoxRepaintBesideDrawImage(benchmark::State& state) {
+  const double s = ScaleOf(state);
+  ResampleWorkers = static_cast<int>(state.range(1));
+  TBox box(s);
+  box.Paint();
+  const double w = std::min<double>(Side, ViewW / s), h = std::min<double>(Side, ViewH / s);
+  const QRectF source((Side - w) / 2, (Side - h) / 2, w, h), target(0, 0, w * s, h * s);
+  QImage out(ViewW, ViewH, QImage::Format_RGB32);
+  out.fill(0);
+  const QImage& picture = PictureImage();
+  auto draw = [&](bool smooth) {
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    p.drawImage(target, picture, source);
+    p.end();
+    benchmark::DoNotOptimize(out.constBits());
+  };
+  std::vector<double> ours, smooth, nearest, floor, toSmooth, toNearest, toFloor;
+  for (auto _ : state) {
+    const double a = bench::TimeMs([&] {
+      box.Window.UpdateRect(true, nullptr);
+      box.Paint();
+      benchmark::DoNotOptimize(box.Window.Image().BackBuffer().Rows()[0]);
+    });
+    const double b = bench::TimeMs([&] { draw(true); });
+    const double c = bench::TimeMs([&] { draw(false); });
+    const double d = bench::TimeMs([&] { benchmark::DoNotOptimize(ReadSource(s)); });
+    state.SetIterationTime(a / 1000);
+    ours.push_back(a);
+    smooth.push_back(b);
+    nearest.push_back(c);
+    floor.push_back(d);
+    toSmooth.push_back(a / b);
+    toNearest.push_back(a / c);
+    toFloor.push_back(a / d);
+  }
+  state.counters["ours_ms"] = bench::Median(ours);
+  state.counters["drawImage_smooth_ms"] = bench::Median(smooth);
+  state.counters["drawImage_nearest_ms"] = bench::Median(nearest);
+  state.counters["read_source_ms"] = bench::Median(floor);
+  state.counters["ratio_smooth"] = bench::Median(toSmooth);
+  state.counters["ratio_nearest"] = bench::Median(toNearest);
+  state.counters["ratio_read"] = bench::Median(toFloor);
+  ResampleWorkers = 0;
+}
+
 // Scales in hundredths: 0.05, 1 and 8.
 #define ZOOMS ->Arg(5)->Arg(100)->Arg(800)->Unit(benchmark::kMillisecond)->MinTime(0.2)
 BENCHMARK(BM_ImageBoxRepaint) ZOOMS;
 BENCHMARK(BM_ImageBoxRepaintCached) ZOOMS;
 BENCHMARK(BM_QtDrawImageNearest) ZOOMS;
 BENCHMARK(BM_QtDrawImageSmooth) ZOOMS;
+// Second argument: the resampler's workers, 0 as the program runs (by the work), or 1.
+BENCHMARK(BM_ImageBoxRepaintBesideDrawImage)->ArgsProduct({{5, 100, 800}, {0, 1}})->ArgNames({"scale", "workers"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
 }  // namespace
 

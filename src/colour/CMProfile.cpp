@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -65,12 +66,34 @@ public:
   std::span<const std::uint8_t> Bytes() const { return {data_, size_}; }
   std::time_t Modified() const { return modified_; }
 
+  // Copies bytes of the file at the place of part (which lies in Bytes())
+  // with reads, not through the mapping: faulting in 48 MB of mapped pages
+  // one by one costs several times the read. False if a read failed.
+  bool Read(std::span<const std::uint8_t> part, std::size_t from, std::size_t count, std::uint8_t* out) const {
+    std::size_t offset = static_cast<std::size_t>(part.data() - data_) + from;
+    while (count > 0) {
+      const ssize_t n = ::pread(fd_, out, count, static_cast<off_t>(offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      out += n;
+      offset += static_cast<std::size_t>(n);
+      count -= static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+  bool Holds(std::span<const std::uint8_t> part) const {
+    return data_ && part.data() >= data_ && part.data() + part.size() <= data_ + size_;
+  }
+
 private:
   int fd_ = -1;
   const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
   std::time_t modified_ = 0;
 };
+
+// The file a profile is being read from, for its tables.
+thread_local const TFileView* fileBeingRead = nullptr;
 
 // Local date and time as days since 30 December 1899.
 TDateTime ToDateTime(std::time_t t) {
@@ -161,6 +184,11 @@ void TCMProfile::Progress(std::int32_t percent) {
 void TCMProfile::LoadFromFile(const std::string& fileName, bool makeViewingConditionCurrent) {
   TBusyCursor busy;
   const TFileView file(fileName);
+  struct TReading {
+    const TFileView* previous = fileBeingRead;
+    explicit TReading(const TFileView& f) { fileBeingRead = &f; }
+    ~TReading() { fileBeingRead = previous; }
+  } reading(file);
   LoadFromBytes(file.Bytes(), fileName, ToDateTime(file.Modified()), makeViewingConditionCurrent);
 }
 
@@ -187,10 +215,13 @@ void TCMProfile::ReadTable(TBinaryReader& stream, std::unique_ptr<std::uint8_t[]
   // Pictures read it at random: huge pages, asked for before the first touch.
   PreferHugePages(table.get(), TableBytes);
   const auto src = stream.ReadSpan(TableBytes);
+  const TFileView* file = fileBeingRead && fileBeingRead->Holds(src) ? fileBeingRead : nullptr;
   constexpr std::size_t chunk = 1000000;
   for (std::size_t entry = 0; entry < TableEntries; entry += chunk) {
     Progress(static_cast<std::int32_t>(static_cast<std::uint64_t>(entry) * 100 / TableEntries));
     const std::size_t n = std::min(chunk, TableEntries - entry);
+    if (file && file->Read(src, 3 * entry, 3 * n, table.get() + 3 * entry)) continue;
+    file = nullptr;
     std::memcpy(table.get() + 3 * entry, src.data() + 3 * entry, 3 * n);
   }
 }

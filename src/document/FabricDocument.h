@@ -89,8 +89,8 @@ struct TFabricDocument {
   std::array<std::uint8_t, MaxColourSlots> WarpBeams{};
   std::array<bool, MaxColourSlots> CrinkleWarpColours{};
   std::array<bool, MaxColourSlots> CrinkleWeftColours{};
-  THeapArray<std::array<std::string, MaxColourSlots>, MaxColourways> WarpYarnFiles;
-  THeapArray<std::array<std::string, MaxColourSlots>, MaxColourways> WeftYarnFiles;
+  TLazyHeapArray<std::array<std::string, MaxColourSlots>, MaxColourways> WarpYarnFiles;
+  TLazyHeapArray<std::array<std::string, MaxColourSlots>, MaxColourways> WeftYarnFiles;
   // 256 records per colourway stay addressable, but only those written are held.
   THeapArray<TSparseArray<TParamYarnImage, MaxYarnSlots>, MaxColourways> WarpYarnParams;
   THeapArray<TSparseArray<TParamYarnImage, MaxYarnSlots>, MaxColourways> WeftYarnParams;
@@ -99,7 +99,7 @@ struct TFabricDocument {
   std::array<std::string, MaxColourways> ColourwayWarpNames;
   std::array<std::string, MaxColourways> ColourwayWeftNames;
   // [weft colourway][warp colourway]
-  THeapArray<std::array<std::string, MaxColourways>, MaxColourways> BlanketCellNames;
+  TLazyHeapArray<std::array<std::string, MaxColourways>, MaxColourways> BlanketCellNames;
   std::array<std::array<std::uint8_t, 5>, MaxColourways> ColourwayCareCodes{};
   std::array<std::string, MaxColourways> ColourwayBarcodes;
   std::array<std::string, 256> ColourLetters;
@@ -174,7 +174,7 @@ struct TFabricDocument {
   std::array<std::shared_ptr<TDibImage>, 16> SelvedgeWeaves;
   std::shared_ptr<TZBitmap> MixerImage;
   // [design colour][warp layer][lat]
-  THeapArray<std::array<std::array<std::shared_ptr<TDibImage>, LisageLayers>, LisageLayers>, MaxDesignColours>
+  TLazyHeapArray<std::array<std::array<std::shared_ptr<TDibImage>, LisageLayers>, LisageLayers>, MaxDesignColours>
       JacquardCellWeaves;
 
   // The rest of the point paper: strips, lats and the separated layer.
@@ -205,7 +205,7 @@ struct TFabricDocument {
   std::array<std::array<std::int32_t, LisageLayers>, MaxDesignColours> LisageWeftNumbers{};
   std::array<std::array<std::int32_t, LisageLayers>, MaxDesignColours> LisageWarpNumbers{};
   std::array<bool, MaxDesignColours> CompoundWeaveColours{};
-  THeapArray<std::array<std::array<std::string, LisageLayers>, LisageLayers>, MaxDesignColours> JacquardCellWeaveNames;
+  TLazyHeapArray<std::array<std::array<std::string, LisageLayers>, LisageLayers>, MaxDesignColours> JacquardCellWeaveNames;
   THeapArray<std::array<std::array<std::uint8_t, LisageLayers>, LisageLayers>, MaxDesignColours> LisageShadeMarks;
   THeapArray<std::array<std::array<std::uint8_t, LisageLayers>, LisageLayers>, MaxDesignColours> LisageShadeValues;
   // The tables of the first lisage layout, kept as read.

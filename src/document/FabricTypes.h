@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -99,6 +100,74 @@ public:
 
 private:
   std::unique_ptr<std::array<T, N>> data_;
+};
+
+// A fixed-size table on the heap that holds no storage until it is first
+// written: one never written reads as default Ts. Reading through a
+// non-const reference counts as writing, as for TSparseArray. The storage is
+// made once even when several threads write first at the same time.
+template <class T, std::size_t N>
+class TLazyHeapArray {
+  using TArray = std::array<T, N>;
+
+public:
+  using value_type = T;
+  TLazyHeapArray() = default;
+  TLazyHeapArray(const TLazyHeapArray& other) {
+    if (const TArray* a = other.data_.load(std::memory_order_acquire)) data_.store(new TArray(*a), std::memory_order_release);
+  }
+  TLazyHeapArray(TLazyHeapArray&& other) noexcept : data_(other.data_.exchange(nullptr)) {}
+  ~TLazyHeapArray() { delete data_.load(std::memory_order_acquire); }
+  TLazyHeapArray& operator=(const TLazyHeapArray& other) {
+    if (this == &other) return *this;
+    if (const TArray* a = other.data_.load(std::memory_order_acquire)) Held() = *a;
+    else delete data_.exchange(nullptr);
+    return *this;
+  }
+  TLazyHeapArray& operator=(TLazyHeapArray&& other) noexcept {
+    if (this != &other) delete data_.exchange(other.data_.exchange(nullptr));
+    return *this;
+  }
+
+  static constexpr std::size_t size() { return N; }
+  T& operator[](std::size_t i) {
+    assert(i < N);
+    return Held()[i];
+  }
+  const T& operator[](std::size_t i) const {
+    assert(i < N);
+    return View()[i];
+  }
+  T& at(std::size_t i) { return Held().at(i); }
+  const T& at(std::size_t i) const { return View().at(i); }
+  T* data() { return Held().data(); }
+  const T* data() const { return View().data(); }
+  auto begin() { return Held().begin(); }
+  auto end() { return Held().end(); }
+  auto begin() const { return View().cbegin(); }
+  auto end() const { return View().cend(); }
+  void fill(const T& v) { Held().fill(v); }
+  bool Holds() const { return data_.load(std::memory_order_acquire) != nullptr; }
+  friend bool operator==(const TLazyHeapArray& a, const TLazyHeapArray& b) { return a.View() == b.View(); }
+
+private:
+  TArray& Held() {
+    TArray* a = data_.load(std::memory_order_acquire);
+    if (a) return *a;
+    auto fresh = std::make_unique<TArray>();
+    if (data_.compare_exchange_strong(a, fresh.get(), std::memory_order_acq_rel)) return *fresh.release();
+    return *a;
+  }
+  const TArray& View() const {
+    const TArray* a = data_.load(std::memory_order_acquire);
+    return a ? *a : Empty();
+  }
+  static const TArray& Empty() {
+    static const TArray* empty = new TArray();
+    return *empty;
+  }
+
+  std::atomic<TArray*> data_{nullptr};
 };
 
 // N slots of which only the ones written hold storage: a slot never written

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
+#include <type_traits>
 
 #include "imaging/RectClip.h"
 #include "imaging/ZBitmap.h"
@@ -321,9 +323,14 @@ void ConvertDataRow(const TZDataBitMap& map, int y, int x, int count, std::uint3
   const std::uint8_t* row = map.Rows()[static_cast<std::size_t>(y)];
   const TPalArray& pal = map.Palette();
   switch (map.DataType()) {
-    case dt8bit:
-      for (int i = 0; i < count; ++i) out[i] = PalColor(pal, row[x + i]);
+    case dt8bit: {
+      // The palette as pixels first: one load a pixel, no bounds test.
+      std::uint32_t table[256];
+      for (int i = 0; i < 256; ++i) table[i] = PalColor(pal, i);
+      const std::uint8_t* p = row + x;
+      for (int i = 0; i < count; ++i) out[i] = table[p[i]];
       return;
+    }
     case dt1bit:
       for (int i = 0; i < count; ++i) {
         int p = x + i;
@@ -499,6 +506,7 @@ struct TTap {
   std::ptrdiff_t Offset = 0;
   const std::int32_t* First = nullptr;
   const std::int32_t* End = nullptr;
+  std::int32_t PairFirst = 0, PairCount = -1;  // -1: weights too wide for pairs
 };
 
 inline std::uint8_t Shifted(std::int32_t sum) {
@@ -506,21 +514,69 @@ inline std::uint8_t Shifted(std::int32_t sum) {
   return static_cast<std::uint8_t>(std::clamp(sum >> 10, 0, 255));
 }
 
+// Weights fit 16 bits for every filter here (they sum to about 1024 and none
+// is negative), so two taps at a time go through one multiply-add of 16-bit
+// pairs; the sums are the same integers as one tap at a time.
+bool PairableWeights(const std::int32_t* w, const std::int32_t* end) {
+  for (; w != end; ++w)
+    if (*w < -32768 || *w > 32767) return false;
+  return true;
+}
+
+inline __m128i WeightPair(std::int32_t a, std::int32_t b) {
+  return _mm_set1_epi32(static_cast<int>((static_cast<std::uint32_t>(b) << 16) | (static_cast<std::uint32_t>(a) & 0xFFFF)));
+}
+
+// Four 32-bit sums to bytes as Shifted does: the arithmetic shift, then the
+// saturating packs hold each to 0..255.
+inline __m128i ShiftedBytes(__m128i a, __m128i b, __m128i c, __m128i d) {
+  return _mm_packus_epi16(_mm_packs_epi32(_mm_srai_epi32(a, 10), _mm_srai_epi32(b, 10)),
+                          _mm_packs_epi32(_mm_srai_epi32(c, 10), _mm_srai_epi32(d, 10)));
+}
+
 // The vertical pass of one destination row: out gets columns x 4 bytes.
-void VerticalRow(TRowRing& ring, const TContributor& c, int columns, std::int32_t* acc, std::uint8_t* out) {
+void VerticalRow(TRowRing& ring, const TContributor& c, int columns, std::int32_t* acc, std::uint8_t* out,
+                 std::vector<const std::uint8_t*>& rows, std::vector<__m128i>& pairs) {
   std::size_t n = static_cast<std::size_t>(columns) * 4;
   if (c.Last < 0) {
     std::memset(out, 0, n);
     return;
   }
-  std::fill_n(acc, n, 0);
-  int k = 0;
-  for (const std::int32_t* w = c.Weights; w != c.WeightsEnd; ++w, ++k) {
-    const std::uint8_t* src = ring.Row(c.First + k);
-    std::int32_t wk = *w;
-    for (std::size_t i = 0; i < n; ++i) acc[i] += wk * src[i];
+  const int taps = static_cast<int>(c.WeightsEnd - c.Weights);
+  rows.clear();
+  for (int k = 0; k < taps; ++k) rows.push_back(ring.Row(c.First + k));
+  std::size_t done = 0;
+  if (PairableWeights(c.Weights, c.WeightsEnd)) {
+    // An odd last row is paired with itself at weight 0.
+    pairs.clear();
+    for (int k = 0; k < taps; k += 2) pairs.push_back(WeightPair(c.Weights[k], k + 1 < taps ? c.Weights[k + 1] : 0));
+    const int npairs = static_cast<int>(pairs.size());
+    const __m128i zero = _mm_setzero_si128();
+    for (; done + 16 <= n; done += 16) {
+      __m128i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
+      for (int j = 0; j < npairs; ++j) {
+        const std::uint8_t* ra = rows[static_cast<std::size_t>(2 * j)];
+        const std::uint8_t* rb = 2 * j + 1 < taps ? rows[static_cast<std::size_t>(2 * j + 1)] : ra;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ra + done));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rb + done));
+        const __m128i lo = _mm_unpacklo_epi8(a, b), hi = _mm_unpackhi_epi8(a, b);
+        const __m128i w = pairs[static_cast<std::size_t>(j)];
+        s0 = _mm_add_epi32(s0, _mm_madd_epi16(_mm_unpacklo_epi8(lo, zero), w));
+        s1 = _mm_add_epi32(s1, _mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), w));
+        s2 = _mm_add_epi32(s2, _mm_madd_epi16(_mm_unpacklo_epi8(hi, zero), w));
+        s3 = _mm_add_epi32(s3, _mm_madd_epi16(_mm_unpackhi_epi8(hi, zero), w));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), ShiftedBytes(s0, s1, s2, s3));
+    }
   }
-  for (std::size_t i = 0; i < n; ++i) out[i] = Shifted(acc[i]);
+  if (done == n) return;
+  std::fill(acc + done, acc + n, 0);
+  for (int k = 0; k < taps; ++k) {
+    const std::uint8_t* src = rows[static_cast<std::size_t>(k)];
+    std::int32_t wk = c.Weights[k];
+    for (std::size_t i = done; i < n; ++i) acc[i] += wk * src[i];
+  }
+  for (std::size_t i = done; i < n; ++i) out[i] = Shifted(acc[i]);
 }
 
 }  // namespace
@@ -575,31 +631,107 @@ bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TRe
     lastCol = std::min(lastCol, map.LastColumn());
     int columns = lastCol - firstCol + 1;
     TContributor none;
-    RunBands(r1 - r0 + 1, ResampleWorkers, [&](int b0, int b1) {
+    int workers = ResampleWorkers;
+    if (workers <= 0) {
+      // Source pixels the vertical pass reads: the rows under the target's rows times the columns.
+      const TContributor* top = record(cache->YWeights, static_cast<std::int64_t>(dst.Top) + r0);
+      const TContributor* bottom = record(cache->YWeights, static_cast<std::int64_t>(dst.Top) + r1);
+      const std::int64_t sourceRows = top && bottom && top->Last >= 0 && bottom->Last >= 0
+                                          ? static_cast<std::int64_t>(bottom->First) + bottom->Last - top->First + 1
+                                          : 0;
+      const std::int64_t work = std::max<std::int64_t>(sourceRows * columns, static_cast<std::int64_t>(r1 - r0 + 1) * (c1 - c0 + 1));
+      constexpr std::int64_t PixelsABandRepays = std::int64_t(4) << 20;
+      workers = static_cast<int>(std::clamp<std::int64_t>(work / PixelsABandRepays, 1, EffectiveWorkerCount(0)));
+    }
+    RunBands(r1 - r0 + 1, workers, [&](int b0, int b1) {
       TRowRing ring(map, s, alpha, firstCol, columns, cache->MaxContributors + 1);
       std::vector<std::int32_t> acc(static_cast<std::size_t>(columns) * 4);
-      std::vector<std::uint8_t> tmp(static_cast<std::size_t>(columns) * 4);
+      std::vector<const std::uint8_t*> rows;
+      std::vector<__m128i> rowPairs;
       // The horizontal records of the target's columns, looked up once per band.
+      // Where every column's taps fit a few pairs, each is padded to the
+      // longest with zero weights, so the loop below has a fixed count.
       std::vector<TTap> taps(static_cast<std::size_t>(c1 - c0 + 1));
+      std::vector<__m128i> pairs;
+      int maxPairs = 0;
+      bool paired = true;
       for (int c = c0; c <= c1; ++c) {
         const TContributor* xw = record(cache->XWeights, static_cast<std::int64_t>(dst.Left) + c);
-        if (xw && xw->Last >= 0)
-          taps[static_cast<std::size_t>(c - c0)] = {static_cast<std::ptrdiff_t>(xw->First - firstCol) * 4, xw->Weights,
-                                                    xw->WeightsEnd};
+        if (!xw || xw->Last < 0) continue;
+        taps[static_cast<std::size_t>(c - c0)] = {static_cast<std::ptrdiff_t>(xw->First - firstCol) * 4, xw->Weights,
+                                                  xw->WeightsEnd};
+        paired = paired && PairableWeights(xw->Weights, xw->WeightsEnd);
+        maxPairs = std::max(maxPairs, static_cast<int>((xw->WeightsEnd - xw->Weights + 1) / 2));
       }
+      const int fixedPairs = paired && maxPairs <= 4 ? maxPairs : 0;
+      if (paired) {
+        for (TTap& tap : taps) {
+          tap.PairFirst = static_cast<std::int32_t>(pairs.size());
+          for (const std::int32_t* w = tap.First; w < tap.End; w += 2)
+            pairs.push_back(WeightPair(w[0], w + 1 < tap.End ? w[1] : 0));
+          while (static_cast<int>(pairs.size()) - tap.PairFirst < fixedPairs) pairs.push_back(_mm_setzero_si128());
+          tap.PairCount = static_cast<std::int32_t>(pairs.size()) - tap.PairFirst;
+        }
+      }
+      // Padded: pairs of taps read 8 bytes each, past the last column at weight 0.
+      std::vector<std::uint8_t> tmp(static_cast<std::size_t>(columns) * 4 + 8 * static_cast<std::size_t>(maxPairs) + 16);
+      const __m128i zero = _mm_setzero_si128();
+      auto pairSum = [&](const TTap& tap, const std::uint8_t* p, int count) {
+        __m128i sum = zero;
+        const __m128i* w = pairs.data() + tap.PairFirst;
+        for (int j = 0; j < count; ++j, p += 8) {
+          // Two pixels' bytes interleaved channel by channel, widened to 16 bits.
+          const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+          const __m128i both = _mm_unpacklo_epi8(_mm_unpacklo_epi8(two, _mm_srli_si128(two, 4)), zero);
+          sum = _mm_add_epi32(sum, _mm_madd_epi16(both, w[j]));
+        }
+        return sum;
+      };
+      const bool plain = !transparent && fixedPairs > 0;
       for (int r = r0 + b0; r < r0 + b1; ++r) {
         const TContributor* yw = record(cache->YWeights, static_cast<std::int64_t>(dst.Top) + r);
-        VerticalRow(ring, yw ? *yw : none, columns, acc.data(), tmp.data());
+        VerticalRow(ring, yw ? *yw : none, columns, acc.data(), tmp.data(), rows, rowPairs);
         std::uint8_t* row = target.Rows()[static_cast<std::size_t>(r + offY)];
+        if (plain) {
+          // Opaque: blue, green and red written, the fourth byte kept.
+          auto* t = reinterpret_cast<std::uint32_t*>(row) + (c0 + offX);
+          auto run = [&](auto pairCount) {
+            for (int c = c0; c <= c1; ++c, ++t) {
+              const TTap& tap = taps[static_cast<std::size_t>(c - c0)];
+              const __m128i sum = pairSum(tap, tmp.data() + tap.Offset, decltype(pairCount)::value);
+              const auto v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(ShiftedBytes(sum, sum, sum, sum)));
+              std::uint32_t old;
+              std::memcpy(&old, t, 4);
+              old = (old & 0xFF000000u) | (v & 0x00FFFFFFu);
+              std::memcpy(t, &old, 4);
+            }
+          };
+          switch (fixedPairs) {
+            case 1: run(std::integral_constant<int, 1>{}); break;
+            case 2: run(std::integral_constant<int, 2>{}); break;
+            case 3: run(std::integral_constant<int, 3>{}); break;
+            default: run(std::integral_constant<int, 4>{}); break;
+          }
+          continue;
+        }
         for (int c = c0; c <= c1; ++c) {
           const TTap& tap = taps[static_cast<std::size_t>(c - c0)];
           std::int32_t sb = 0, sg = 0, sr = 0, sa = 0;
           const std::uint8_t* p = tmp.data() + tap.Offset;
-          for (const std::int32_t* w = tap.First; w != tap.End; ++w, p += 4) {
-            sb += *w * p[0];
-            sg += *w * p[1];
-            sr += *w * p[2];
-            sa += *w * p[3];
+          if (paired) {
+            alignas(16) std::int32_t lanes[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes), pairSum(tap, p, tap.PairCount));
+            sb = lanes[0];
+            sg = lanes[1];
+            sr = lanes[2];
+            sa = lanes[3];
+          } else {
+            for (const std::int32_t* w = tap.First; w != tap.End; ++w, p += 4) {
+              sb += *w * p[0];
+              sg += *w * p[1];
+              sr += *w * p[2];
+              sa += *w * p[3];
+            }
           }
           std::uint8_t* t = row + static_cast<std::ptrdiff_t>(c + offX) * 4;
           int b = Shifted(sb), g = Shifted(sg), rd = Shifted(sr), a = alpha ? Shifted(sa) : 255;
@@ -660,6 +792,32 @@ void CopyResult(const TZBitmap& src, int sx, int sy, TZBitmap& dst, int dx, int 
 
 }  // namespace
 
+namespace {
+
+// r: the grown and clipped source rectangle.
+TRect ScaledArea(const TRect& r, double scaleX, double scaleY) {
+  std::int64_t w = static_cast<std::int64_t>(r.Right) - r.Left + 1, h = static_cast<std::int64_t>(r.Bottom) - r.Top + 1;
+  TRect dst;
+  dst.Left = delphi::TruncInt(scaleX * r.Left);
+  dst.Top = delphi::TruncInt(scaleY * r.Top);
+  dst.Right = static_cast<int>(std::clamp<std::int64_t>(dst.Left + delphi::Trunc(scaleX * w), -2147483647, 2147483647));
+  dst.Bottom = static_cast<int>(std::clamp<std::int64_t>(dst.Top + delphi::Trunc(scaleY * h), -2147483647, 2147483647));
+  if (scaleX == 1.0 && scaleY == 1.0) {
+    --dst.Right;
+    --dst.Bottom;
+  }
+  return dst;
+}
+
+}  // namespace
+
+TRect ScaledDrawArea(const TZDataBitMap& map, TRect r, double scaleX, double scaleY) {
+  r.Right += 2;
+  r.Bottom += 2;
+  if (r.Right < r.Left || r.Bottom < r.Top || !map.Allocated() || !ClipRectToDataBitmap(map, r)) return {0, 0, -1, -1};
+  return ScaledArea(r, scaleX, scaleY);
+}
+
 void ResampleDataBitmap(TZDataBitMap* map, TZBitmap* bitmap, int x, int y, TResampleCache* cache,
                         bool alwaysResample, const TZTransparency* transparency, TResamplingFilter filter,
                         TRect r, double scaleX, double scaleY) {
@@ -674,16 +832,7 @@ void ResampleDataBitmap(TZDataBitMap* map, TZBitmap* bitmap, int x, int y, TResa
     r.Right += 2;
     r.Bottom += 2;
     if (!ClipRectToDataBitmap(*map, r)) return;
-    std::int64_t w = static_cast<std::int64_t>(r.Right) - r.Left + 1, h = static_cast<std::int64_t>(r.Bottom) - r.Top + 1;
-    TRect dst;
-    dst.Left = delphi::TruncInt(scaleX * r.Left);
-    dst.Top = delphi::TruncInt(scaleY * r.Top);
-    dst.Right = static_cast<int>(std::clamp<std::int64_t>(dst.Left + delphi::Trunc(scaleX * w), -2147483647, 2147483647));
-    dst.Bottom = static_cast<int>(std::clamp<std::int64_t>(dst.Top + delphi::Trunc(scaleY * h), -2147483647, 2147483647));
-    if (scaleX == 1.0 && scaleY == 1.0) {
-      --dst.Right;
-      --dst.Bottom;
-    }
+    const TRect dst = ScaledArea(r, scaleX, scaleY);
     if (scaleX < 1.0 && scaleY < 1.0) filter = sfBox;
     if (ResampleFiltered(*map, r, *bitmap, cache, transparency, y, x, scaleX, scaleY, filter, dst))
       CopyResult(*cache->Bitmap, dst.Left - cache->DstLeft, dst.Top - cache->DstTop, *bitmap, dst.Left - x,

@@ -58,8 +58,10 @@ inline bool ResampleCacheOwnsBitmap = true;
 // Kept for the raster layer, which saves and restores it; the filtered
 // resampler is the only one, so it changes nothing.
 inline bool UseAlternativeResampler = false;
-// Row bands of a scaled draw; the pixels do not depend on it.
-inline int ResampleWorkers = 1;
+// Row bands of a scaled draw; the pixels do not depend on it. 0: one band
+// for small draws, and a band a processor for draws that read so many source
+// pixels that starting the threads repays itself.
+inline int ResampleWorkers = 0;
 
 class TResampleCache {
 public:
@@ -135,6 +137,10 @@ void BlitDataBitmapAlpha32(const TZDataBitMap& map, TZBitmap& bitmap, int x, int
 bool ResampleFiltered(TZDataBitMap& map, const TRect& sourceRect, TZBitmap& bitmap, TResampleCache* cache,
                       const TZTransparency* transparency, int y, int x, double scaleX, double scaleY,
                       TResamplingFilter filter, const TRect& dstArea);
+
+// The part of the scaled image that a scaled draw of sourceRect writes, every
+// pixel of it (inclusive); empty when sourceRect misses the picture.
+TRect ScaledDrawArea(const TZDataBitMap& map, TRect sourceRect, double scaleX, double scaleY);
 
 // Draws sourceRect of map into the 32-bit bitmap; a pixel at (u, v) of the
 // scaled image lands on (u - x, v - y). cache and transparency may be null.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
+#include <vector>
 #include <utility>
 
 #include "document/DM.h"
@@ -114,4 +116,38 @@ TEST(FabricDocument, HoldsOnlyTheYarnRecordsItUsesAndKeepsAllSlotsAddressable) {
   EXPECT_EQ(std::as_const(b).WarpYarnParams[3][0].Count, 0.0f);
   b = a;  // a held slot comes back after a clear
   EXPECT_EQ(b.WarpYarnParams[3][0].Count, 40.0f);
+}
+
+TEST(FabricDocument, NameAndCellWeaveTablesHoldStorageOnlyOnceWritten) {
+  TFabricDocument a(1);
+  const TFabricDocument& view = a;
+  EXPECT_EQ(view.JacquardCellWeaveNames[5][1][2], "");
+  EXPECT_EQ(view.JacquardCellWeaves[5][1][2], nullptr);
+  EXPECT_FALSE(view.JacquardCellWeaveNames.Holds());  // reading holds nothing
+  EXPECT_FALSE(view.WarpYarnFiles.Holds());
+  EXPECT_FALSE(view.BlanketCellNames.Holds());
+  a.BlanketCellNames[3][4] = "cell";
+  EXPECT_TRUE(view.BlanketCellNames.Holds());
+  TFabricDocument b(a);
+  EXPECT_EQ(b.BlanketCellNames[3][4], "cell");
+  EXPECT_FALSE(std::as_const(b).WarpYarnFiles.Holds());
+  b.BlanketCellNames[3][4] = "other";
+  EXPECT_EQ(view.BlanketCellNames[3][4], "cell");
+  // An unwritten table assigned over a written one reads as defaults again.
+  b.BlanketCellNames = TFabricDocument(2).BlanketCellNames;
+  EXPECT_EQ(std::as_const(b).BlanketCellNames[3][4], "");
+  EXPECT_TRUE(b.BlanketCellNames == TFabricDocument(3).BlanketCellNames);
+}
+
+TEST(FabricDocument, FirstWritesFromSeveralThreadsShareOneTable) {
+  for (int round = 0; round < 20; ++round) {
+    TLazyHeapArray<int, 64> table;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+      threads.emplace_back([&table, t] {
+        for (int i = t; i < 64; i += 8) table[std::size_t(i)] = i + 1;
+      });
+    for (auto& t : threads) t.join();
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(std::as_const(table)[std::size_t(i)], i + 1) << round;
+  }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -430,6 +431,68 @@ TEST(ZResample, BandSplitDoesNotChangeThePixels) {
     }
   }
   ResampleWorkers = 1;
+}
+
+// Both passes written out tap by tap from the cache's weights, each rounded
+// to bytes as the resampler does; opaque, so the fourth byte stays.
+// Draws the whole picture at (0, 0): the scaled image spans columns 0 to
+// trunc(width x scale) and the rows likewise.
+std::vector<std::uint32_t> TapByTap(const TZDataBitMap& m, const TResampleCache& cache, TZBitmap& b) {
+  const int right = int(m.DataWidth() * cache.ScaleX), bottom = int(m.DataHeight() * cache.ScaleY);
+  auto shifted = [](std::int64_t sum) { return std::uint32_t(std::clamp<std::int64_t>(sum >> 10, 0, 255)); };
+  std::vector<std::uint32_t> src(std::size_t(m.DataWidth()) * m.DataHeight());
+  for (int y = 0; y < m.DataHeight(); ++y) ConvertDataRow(m, y, 0, m.DataWidth(), src.data() + std::size_t(y) * m.DataWidth());
+  for (int v = 0; v < b.Height() && v <= bottom; ++v) {
+    const TContributor& yc = cache.YWeights[std::size_t(v)];
+    std::vector<std::uint32_t> column(std::size_t(m.DataWidth()), 0);
+    for (int j = 0; j < m.DataWidth() && yc.Last >= 0; ++j)
+      for (int ch = 0; ch < 4; ++ch) {
+        std::int64_t sum = 0;
+        for (int k = 0; k <= yc.Last; ++k)
+          sum += std::int64_t(yc.Weights[k]) * ((src[std::size_t(yc.First + k) * m.DataWidth() + j] >> (8 * ch)) & 255);
+        column[std::size_t(j)] |= shifted(sum) << (8 * ch);
+      }
+    for (int u = 0; u < b.Width() && u <= right; ++u) {
+      const TContributor& xc = cache.XWeights[std::size_t(u)];
+      std::uint32_t p = Px(b, u, v) & 0xFF000000u;
+      for (int ch = 0; ch < 3; ++ch) {
+        std::int64_t sum = 0;
+        for (int k = 0; k <= xc.Last; ++k) sum += std::int64_t(xc.Weights[k]) * ((column[std::size_t(xc.First + k)] >> (8 * ch)) & 255);
+        p |= shifted(sum) << (8 * ch);
+      }
+      std::memcpy(b.Rows()[v] + u * 4, &p, 4);
+    }
+  }
+  return AllPixels(b);
+}
+
+TEST(ZResample, ScaledDrawEqualsTheTwoPassesTapByTap) {
+  std::uint32_t seed = 11;
+  auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  TZDataBitMap rgb, indexed;
+  Fill24(rgb, 203, 67, [&](int, int) { return next(); });
+  TPalArray pal(256);
+  for (auto& e : pal) e = {std::uint8_t(next()), std::uint8_t(next()), std::uint8_t(next()), std::uint8_t(next())};
+  indexed.AllocateDataInMemory(61, 47, 1, dt8bit, true, pal);
+  for (int y = 0; y < 47; ++y)
+    for (int x = 0; x < 61; ++x) indexed.Rows()[y][x] = std::uint8_t(next());
+  // Enlargements of one to three taps a side, odd and even counts, and
+  // reductions of more than eight taps.
+  struct {
+    TResamplingFilter filter;
+    double sx, sy;
+  } cases[] = {{sfBell, 8.0, 8.0}, {sfSpline, 2.5, 3.0}, {sfTriangle, 0.3, 1.7}, {sfBox, 0.05, 0.07},
+               {sfHermite, 1.3, 0.6}, {sfStretch, 3.0, 2.0}, {sfBell, 0.45, 0.2}};
+  for (const TZDataBitMap* m : {&rgb, &indexed})
+    for (auto& c : cases) {
+      TZBitmap b;
+      Target(b, 700, 420, 0x7F102030);
+      TResampleCache cache(false);
+      ResampleDataBitmap(const_cast<TZDataBitMap*>(m), &b, 0, 0, &cache, true, nullptr, c.filter, Whole(*m), c.sx, c.sy);
+      const std::vector<std::uint32_t> drawn = AllPixels(b);
+      Target(b, 700, 420, 0x7F102030);
+      EXPECT_EQ(drawn, TapByTap(*m, cache, b)) << int(c.filter) << " " << c.sx << " x " << c.sy << " type " << m->DataType();
+    }
 }
 
 TEST(ZResample, BlendTableHoldsTruncatedProducts) {

@@ -210,7 +210,7 @@ void ColorweaveTechnical(TColorweaveScan& s, std::uint64_t at, TFabricDocument& 
 
 // One yarn name per colourway and colour slot: two 25-letter halves and ".fil".
 void ColorweaveYarns(TColorweaveScan& s, std::uint64_t at, TFabricDocument& d, std::int32_t colours,
-                     THeapArray<std::array<std::string, MaxColourSlots>, MaxColourways>& files) {
+                     TLazyHeapArray<std::array<std::string, MaxColourSlots>, MaxColourways>& files) {
   TBinaryReader& r = s.Reader();
   r.Seek(at + 6);
   const std::int32_t length = r.ReadU16();

@@ -349,10 +349,19 @@ TRenderResult TZBitmapControl::RenderBitmap(TZDataBitMap* map, const TRect& clip
   // An opaque picture drawn one to one over the whole area leaves nothing of
   // the background to see: the fill would only be written over.
   const int type = map->DataType();
-  const bool covered = sx == 1.0 && sy == 1.0 && !alwaysResample_ && TransparencyModeNumber(*map, &transparency_) == 0 &&
-                       type != dtFloat10 && type != dtFloat11 && type != dtNone &&
-                       area.Left - left - res.MarginX >= 0 && area.Top - top - res.MarginY >= 0 &&
-                       area.Right - left - res.MarginX <= map->LastColumn() && area.Bottom - top - res.MarginY <= map->LastRow();
+  const bool opaque = TransparencyModeNumber(*map, &transparency_) == 0 && type != dtFloat10 && type != dtFloat11 &&
+                      type != dtNone;
+  bool covered = false;
+  if (opaque && sx == 1.0 && sy == 1.0 && !alwaysResample_) {
+    covered = area.Left - left - res.MarginX >= 0 && area.Top - top - res.MarginY >= 0 &&
+              area.Right - left - res.MarginX <= map->LastColumn() && area.Bottom - top - res.MarginY <= map->LastRow();
+  } else if (opaque && cache_.Bitmap && !IsEmpty(res.SrcRect)) {
+    // So too a scaled draw through the cache's own bitmap, which copies
+    // every byte of its scaled area.
+    const TRect d = ScaledDrawArea(*map, res.SrcRect, sx, sy);
+    covered = d.Left <= d.Right && area.Left - left - res.MarginX >= d.Left && area.Top - top - res.MarginY >= d.Top &&
+              area.Right - left - res.MarginX <= d.Right && area.Bottom - top - res.MarginY <= d.Bottom;
+  }
   if (!covered) izc_.FillBackground(&target, area);
   if (!IsEmpty(res.SrcRect))
     ResampleDataBitmap(map, &target, -(left + res.MarginX), -(top + res.MarginY), &cache_, alwaysResample_,

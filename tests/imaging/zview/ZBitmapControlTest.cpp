@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "ZWindowFakes.h"
 #include "imaging/zview/ZBitmapControl.h"
@@ -101,6 +103,39 @@ TEST(ZBitmapControl, CentredPictureHasAFrameOnePixelOutsideIt) {
   EXPECT_DOUBLE_EQ(f.View().Izc().ControlToBitmapY(145), 0.0);
   TRect d = f.View().DrawnRect();
   EXPECT_EQ(d, (TRect{195, 145, 204, 154}));
+}
+
+TEST(ZBitmapControl, ScaledRepaintWritesEveryPixelWhereTheBackgroundIsLeftOut) {
+  // The buffer is spoilt between paints: whatever the second paint does not
+  // write, the background fill included, would show.
+  struct {
+    double scale;
+    bool shiftToCorner;
+  } cases[] = {{2.5, false}, {3.0, true}, {0.7, false}, {0.3, false}, {8.0, true}};
+  for (auto& c : cases) {
+    TBoxFixture f(64, 40);
+    auto pic = MakePicture(100, 80);
+    f.Box.SetBitmap(pic.get());
+    f.View().SetUseZoom(false);
+    f.View().SetScaleXY(false, c.scale, c.scale);
+    f.Box.CenterOn(0, c.shiftToCorner ? 99.0 : 50.0, c.shiftToCorner ? 79.0 : 40.0);
+    f.Platform.PaintAll();
+    TZBitmap& b = f.View().BackBuffer();
+    // The window's part of the buffer, which is wider by part of a zoomed cell.
+    auto all = [&] {
+      std::vector<std::uint32_t> v;
+      for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 64; ++x) v.push_back(reinterpret_cast<std::uint32_t*>(b.Rows()[y])[x]);
+      return v;
+    };
+    const std::vector<std::uint32_t> first = all();
+    for (bool resample : {false, true}) {
+      for (int y = 0; y < b.Height(); ++y) std::memset(b.Rows()[y], 0xA5, std::size_t(b.Width()) * 4);
+      if (resample) f.View().UpdateRect(true, nullptr);
+      f.Platform.PaintAll();
+      EXPECT_EQ(all(), first) << c.scale << (resample ? " resampled" : " from the cache");
+    }
+  }
 }
 
 TEST(ZBitmapControl, TiledPictureRepeatsFromItsOrigin) {
