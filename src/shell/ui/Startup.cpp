@@ -26,6 +26,7 @@
 #include "shell/DataModuleLink.h"
 #include "settings/SettingsFile.h"
 #include "shell/ui/AboutForm.h"
+#include "shell/ui/GuardedApplication.h"
 #include "shell/ui/IconStore.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainCommands.h"
@@ -65,7 +66,7 @@ int RunProgram(int argc, char** argv) {
                          "Start it from a desktop session, or under Xvfb: xvfb-run vexa-weave\n");
     return 2;
   }
-  QApplication app(argc, argv);
+  TGuardedApplication app(argc, argv);
   QApplication::setApplicationName("Vexa-Weave");
   QApplication::setApplicationDisplayName("Vexa-Weave");
   QApplication::setWindowIcon(GlyphIcon("vexa-weave"));
