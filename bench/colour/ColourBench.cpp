@@ -25,7 +25,12 @@ const TCMProfile& Profile(bool table) {
   }();
   static const std::shared_ptr<TCMProfile> full = [] {
     const auto path = FindStandardProfile();
-    if (path) return TCMProfile::CreateFromFile(*path);
+    if (path) {
+      // The table is read on first use: here, so that no timed pass reads it.
+      auto p = TCMProfile::CreateFromFile(*path);
+      p->LabToRGBTableData();
+      return p;
+    }
     auto p = std::make_shared<TCMProfile>();
     p->LoadFromBytes(MakeStandardProfileBytes(), StandardProfileFileName, 0);
     return p;
@@ -168,6 +173,9 @@ void BM_LoadTwoTableProfile(benchmark::State& state) {
   for (auto _ : state) {
     const long before = ResidentKiB();
     auto p = TCMProfile::CreateFromFile(path);
+    // Both tables are read on first use; the load counts their reading.
+    p->LabToRGBTableData();
+    p->RGBToLabTableData();
     growth = std::max(growth, ResidentKiB() - before);
     benchmark::DoNotOptimize(p);
   }

@@ -1,6 +1,7 @@
 // Loading of the program's colour profiles and the conversions of single
-// colours through them. Files are mapped read-only and parsed in place;
-// full tables are copied once, straight from the mapping into the profile.
+// colours through them. Files are mapped read-only and parsed in place. The
+// body of a full table (48 MB) is read from the file on its first use, not
+// at load: the start-up window converts no colour through it.
 #include "colour/CMProfile.h"
 
 #include <fcntl.h>
@@ -9,10 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "colour/ColourDifference.h"
 #include "colour/Colorimetry.h"
@@ -37,7 +40,7 @@ namespace {
 // A read-only view of a whole file, unmapped when it goes out of scope.
 class TFileView {
 public:
-  explicit TFileView(const std::string& fileName) {
+  explicit TFileView(const std::string& fileName) : name_(fileName) {
     fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) throw EFileError("Cannot open the colour profile " + fileName);
     struct stat st {};
@@ -46,6 +49,7 @@ public:
       throw EFileError("Cannot read the colour profile " + fileName);
     }
     modified_ = st.st_mtime;
+    stat_ = st;
     size_ = static_cast<std::size_t>(st.st_size);
     if (size_ > 0) {
       void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
@@ -65,32 +69,42 @@ public:
 
   std::span<const std::uint8_t> Bytes() const { return {data_, size_}; }
   std::time_t Modified() const { return modified_; }
-
-  // Copies bytes of the file at the place of part (which lies in Bytes())
-  // with reads, not through the mapping: faulting in 48 MB of mapped pages
-  // one by one costs several times the read. False if a read failed.
-  bool Read(std::span<const std::uint8_t> part, std::size_t from, std::size_t count, std::uint8_t* out) const {
-    std::size_t offset = static_cast<std::size_t>(part.data() - data_) + from;
-    while (count > 0) {
-      const ssize_t n = ::pread(fd_, out, count, static_cast<off_t>(offset));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      out += n;
-      offset += static_cast<std::size_t>(n);
-      count -= static_cast<std::size_t>(n);
-    }
-    return true;
+  int Fd() const { return fd_; }
+  const std::string& FileName() const { return name_; }
+  const struct stat& Stat() const { return stat_; }
+  std::uint64_t OffsetOf(std::span<const std::uint8_t> part) const {
+    return static_cast<std::uint64_t>(part.data() - data_);
   }
   bool Holds(std::span<const std::uint8_t> part) const {
     return data_ && part.data() >= data_ && part.data() + part.size() <= data_ + size_;
   }
 
 private:
+  std::string name_;
   int fd_ = -1;
   const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
   std::time_t modified_ = 0;
+  struct stat stat_ {};
 };
+
+// count bytes of the file from offset, with reads, not through a mapping:
+// faulting in 48 MB of mapped pages one by one costs several times the read.
+bool ReadAt(int fd, std::uint64_t offset, std::size_t count, std::uint8_t* out) {
+  while (count > 0) {
+    const ssize_t n = ::pread(fd, out, count, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    out += n;
+    offset += static_cast<std::uint64_t>(n);
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
 
 // The file a profile is being read from, for its tables.
 thread_local const TFileView* fileBeingRead = nullptr;
@@ -148,6 +162,71 @@ float DeltaE2000Singles(float L1, float a1, float b1, float L2, float a2, float 
 constexpr double MeasureGenerationDay = 38487.0;  // 15 May 2005
 
 }  // namespace
+
+// --- Tables still in the file ----------------------------------------------------
+
+struct TCMProfile::TPendingTable {
+  bool InFile = false;
+  std::uint64_t Offset = 0;
+  std::once_flag Once;
+  std::atomic<bool> Read{false};
+};
+
+// The file stays open, so a profile replaced by renaming another file over
+// it still gives the bytes that were checked; one rewritten in place (size,
+// modification time or the bytes before the tables changed) is refused
+// instead of read half new.
+struct TCMProfile::TPendingTables {
+  int Fd = -1;
+  std::string FileName;
+  struct stat Checked {};
+  std::vector<std::uint8_t> Head;  // the file's first bytes, up to the first table
+  TPendingTable Lab, Rgb;
+
+  TPendingTables(const TFileView& file, std::uint64_t firstTable)
+      : Fd(::fcntl(file.Fd(), F_DUPFD_CLOEXEC, 0)), FileName(file.FileName()), Checked(file.Stat()) {
+    if (Fd < 0) throw EFileError("Cannot read the colour profile " + FileName);
+    const auto head = file.Bytes().first(std::min<std::uint64_t>(firstTable, 65536));
+    Head.assign(head.begin(), head.end());
+  }
+  ~TPendingTables() { ::close(Fd); }
+  TPendingTables(const TPendingTables&) = delete;
+  TPendingTables& operator=(const TPendingTables&) = delete;
+
+  std::unique_ptr<std::uint8_t[]> ReadBody(std::uint64_t offset) const {
+    const std::string refused = "Cannot read the colour profile " + FileName;
+    struct stat now {};
+    if (::fstat(Fd, &now) != 0 || !SameFile(now, Checked)) throw EFileError(refused);
+    std::vector<std::uint8_t> head(Head.size());
+    if (!ReadAt(Fd, 0, head.size(), head.data()) || head != Head) throw EFileError(refused);
+    auto table = std::make_unique_for_overwrite<std::uint8_t[]>(TableBytes);
+    // Pictures read it at random: huge pages, asked for before the first touch.
+    PreferHugePages(table.get(), TableBytes);
+    if (!ReadAt(Fd, offset, TableBytes, table.get())) throw EFileError(refused);
+    // A rewrite while it was being read.
+    if (::fstat(Fd, &now) != 0 || !SameFile(now, Checked)) throw EFileError(refused);
+    return table;
+  }
+};
+
+bool TCMProfile::HasLabToRGBTable() const { return (pending_ && pending_->Lab.InFile) || LabToRGBTable; }
+bool TCMProfile::HasRGBToLabTable() const { return (pending_ && pending_->Rgb.InFile) || RGBToLabTable; }
+const std::uint8_t* TCMProfile::LabToRGBTableData() const { return TableData(LabToRGBTable, true); }
+const std::uint8_t* TCMProfile::RGBToLabTableData() const { return TableData(RGBToLabTable, false); }
+
+const std::uint8_t* TCMProfile::TableData(std::unique_ptr<std::uint8_t[]>& table, bool labToRGB) const {
+  if (pending_) {
+    TPendingTable& t = labToRGB ? pending_->Lab : pending_->Rgb;
+    if (t.InFile && !t.Read.load(std::memory_order_acquire)) {
+      // A failed read leaves the flag unset: the next use tries again.
+      std::call_once(t.Once, [&] {
+        table = pending_->ReadBody(t.Offset);
+        t.Read.store(true, std::memory_order_release);
+      });
+    }
+  }
+  return table.get();
+}
 
 // --- Object -------------------------------------------------------------------
 
@@ -209,19 +288,25 @@ void TCMProfile::LoadFromBytes(std::span<const std::uint8_t> bytes, const std::s
   if (Mode == 0 && makeViewingConditionCurrent) SelectIlluminantObserver(Illuminant, Observer);
 }
 
-void TCMProfile::ReadTable(TBinaryReader& stream, std::unique_ptr<std::uint8_t[]>& table) {
+void TCMProfile::ReadTable(TBinaryReader& stream, std::unique_ptr<std::uint8_t[]>& table, bool labToRGB) {
   if (stream.Remaining() < TableBytes) stream.Fail("profile table longer than the file");
+  const auto src = stream.ReadSpan(TableBytes);
+  if (fileBeingRead && fileBeingRead->Holds(src)) {
+    // Its size was checked with the rest of the file; the body waits for its first use.
+    if (!pending_) pending_ = std::make_unique<TPendingTables>(*fileBeingRead, fileBeingRead->OffsetOf(src));
+    TPendingTable& t = labToRGB ? pending_->Lab : pending_->Rgb;
+    t.InFile = true;
+    t.Offset = fileBeingRead->OffsetOf(src);
+    table.reset();
+    return;
+  }
   table = std::make_unique_for_overwrite<std::uint8_t[]>(TableBytes);
   // Pictures read it at random: huge pages, asked for before the first touch.
   PreferHugePages(table.get(), TableBytes);
-  const auto src = stream.ReadSpan(TableBytes);
-  const TFileView* file = fileBeingRead && fileBeingRead->Holds(src) ? fileBeingRead : nullptr;
   constexpr std::size_t chunk = 1000000;
   for (std::size_t entry = 0; entry < TableEntries; entry += chunk) {
     Progress(static_cast<std::int32_t>(static_cast<std::uint64_t>(entry) * 100 / TableEntries));
     const std::size_t n = std::min(chunk, TableEntries - entry);
-    if (file && file->Read(src, 3 * entry, 3 * n, table.get() + 3 * entry)) continue;
-    file = nullptr;
     std::memcpy(table.get() + 3 * entry, src.data() + 3 * entry, 3 * n);
   }
 }
@@ -309,7 +394,7 @@ void TCMProfile::Parse(TBinaryReader& stream, const std::string& fileName, TDate
 
   LabToRGBIsTable = stream.ReadU8() != 0;
   if (LabToRGBIsTable) {
-    ReadTable(stream, LabToRGBTable);
+    ReadTable(stream, LabToRGBTable, true);
     LabToRGBConverter = &TCMProfile::LabToRGBTableConverter;
   } else {
     LabToRGBGrid = std::make_unique<TInterpLinearTriplet>();
@@ -317,7 +402,7 @@ void TCMProfile::Parse(TBinaryReader& stream, const std::string& fileName, TDate
     LabToRGBConverter = &TCMProfile::LabToRGBGridConverter;
   }
   if (RGBToLabIsTable) {
-    ReadTable(stream, RGBToLabTable);
+    ReadTable(stream, RGBToLabTable, false);
     RGBToLabConverter = &TCMProfile::RGBToLabTableConverter;
   } else {
     RGBToLabGrid = std::make_unique<TInterpLinearTriplet>();
@@ -327,15 +412,15 @@ void TCMProfile::Parse(TBinaryReader& stream, const std::string& fileName, TDate
 }
 
 void TCMProfile::SelectConverters() {
-  const bool labGrid = Mode == 2 ? LabToRGBGrid != nullptr : !LabToRGBTable && LabToRGBGrid;
+  const bool labGrid = Mode == 2 ? LabToRGBGrid != nullptr : !HasLabToRGBTable() && LabToRGBGrid;
   if (labGrid)
     LabToRGBConverter = &TCMProfile::LabToRGBGridConverter;
-  else if (LabToRGBTable)
+  else if (HasLabToRGBTable())
     LabToRGBConverter = &TCMProfile::LabToRGBTableConverter;
   else
     LabToRGBConverter = &TCMProfile::NoConverter;
 
-  const bool rgbTable = Mode == 2 ? RGBToLabTable != nullptr : !RGBToLabGrid && RGBToLabTable;
+  const bool rgbTable = Mode == 2 ? HasRGBToLabTable() : !RGBToLabGrid && HasRGBToLabTable();
   if (rgbTable)
     RGBToLabConverter = &TCMProfile::RGBToLabTableConverter;
   else if (RGBToLabGrid)
@@ -348,7 +433,7 @@ void TCMProfile::SelectConverters() {
 
 void TCMProfile::LabToRGBTableConverter(std::uint8_t L, std::uint8_t a, std::uint8_t b, std::uint8_t& R,
                                         std::uint8_t& G, std::uint8_t& B) const {
-  const std::uint8_t* e = LabToRGBTable.get() + 3 * static_cast<std::size_t>(LabIndex(L, a, b));
+  const std::uint8_t* e = LabToRGBTableData() + 3 * static_cast<std::size_t>(LabIndex(L, a, b));
   R = e[0];
   G = e[1];
   B = e[2];
@@ -366,7 +451,7 @@ void TCMProfile::LabToRGBGridConverter(std::uint8_t L, std::uint8_t a, std::uint
 
 void TCMProfile::RGBToLabTableConverter(std::uint8_t R, std::uint8_t G, std::uint8_t B, std::uint8_t& L,
                                         std::uint8_t& a, std::uint8_t& b) const {
-  const std::uint8_t* e = RGBToLabTable.get() + 3 * static_cast<std::size_t>(LabIndex(R, G, B));
+  const std::uint8_t* e = RGBToLabTableData() + 3 * static_cast<std::size_t>(LabIndex(R, G, B));
   L = e[0];
   a = e[1];
   b = e[2];

@@ -66,8 +66,11 @@ public:
   std::unique_ptr<TInterpLinearTriplet> RGBToLabGrid;
   std::unique_ptr<TInterpLinearTriplet> LabToRGBGrid;
   // TableBytes each when present: entry LabIndex(p, q, r) at 3 x index.
-  std::unique_ptr<std::uint8_t[]> RGBToLabTable;
-  std::unique_ptr<std::uint8_t[]> LabToRGBTable;
+  // A profile read from a file reads a table's body on its first use, so
+  // read them through LabToRGBTableData() and RGBToLabTableData(); setting
+  // them here is for profiles built in memory.
+  mutable std::unique_ptr<std::uint8_t[]> RGBToLabTable;
+  mutable std::unique_ptr<std::uint8_t[]> LabToRGBTable;
   std::array<std::uint8_t, 20> Header{};
   std::int32_t Version = CurrentVersion;
   TDateTime Date = 0;
@@ -109,8 +112,16 @@ public:
 
   std::string GetName() const { return Name; }
   std::uint8_t GetMode() const { return Mode; }
-  bool HasLabToRGB() const { return LabToRGBTable || LabToRGBGrid; }
-  bool HasRGBToLab() const { return RGBToLabTable || RGBToLabGrid; }
+  bool HasLabToRGB() const { return HasLabToRGBTable() || LabToRGBGrid; }
+  bool HasRGBToLab() const { return HasRGBToLabTable() || RGBToLabGrid; }
+  // Present, or still in the file. Safe beside a first use on another thread.
+  bool HasLabToRGBTable() const;
+  bool HasRGBToLabTable() const;
+  // The table, read from the profile's file first if it was not yet: once,
+  // whichever threads ask at the same time. Throws EFileError when the file
+  // was changed since the profile was loaded or cannot be read now.
+  const std::uint8_t* LabToRGBTableData() const;
+  const std::uint8_t* RGBToLabTableData() const;
 
   static std::int32_t LabIndex(std::uint8_t p, std::uint8_t q, std::uint8_t r) { return p * 65536 + q * 256 + r; }
   // Installs both converters from the mode; a form the profile lacks is
@@ -180,8 +191,14 @@ public:
   static bool ConvertBitmapRGBToLab(TDibImage& bitmap, const TCMProfile* profile);
 
 private:
+  struct TPendingTables;
+  struct TPendingTable;
+  // The file the tables not yet read are in; null when none are.
+  std::unique_ptr<TPendingTables> pending_;
+
   void Parse(TBinaryReader& stream, const std::string& fileName, TDateTime modified);
-  void ReadTable(TBinaryReader& stream, std::unique_ptr<std::uint8_t[]>& table);
+  void ReadTable(TBinaryReader& stream, std::unique_ptr<std::uint8_t[]>& table, bool labToRGB);
+  const std::uint8_t* TableData(std::unique_ptr<std::uint8_t[]>& table, bool labToRGB) const;
   void Progress(std::int32_t percent);
 };
 

@@ -30,8 +30,8 @@ void ConvertSlice(const TCMProfile& profile, std::uint32_t* pixels, std::int64_t
   if (last < first) return;
   std::uint32_t* p = pixels + first;
   std::uint32_t* const end = pixels + last + 1;
-  if (profile.LabToRGBConverter == &TCMProfile::LabToRGBTableConverter && profile.LabToRGBTable) {
-    const std::uint8_t* table = profile.LabToRGBTable.get();
+  if (profile.LabToRGBConverter == &TCMProfile::LabToRGBTableConverter && profile.HasLabToRGBTable()) {
+    const std::uint8_t* table = profile.LabToRGBTableData();
     // LabIndex(L, a, b): L is byte 0 of the pixel, b byte 2.
     auto entry = [table](std::uint32_t v) {
       return table + 3 * (((v & 0xFFu) << 16) | (v & 0xFF00u) | ((v >> 16) & 0xFFu));
@@ -71,6 +71,9 @@ void ConvertSlice(const TCMProfile& profile, std::uint32_t* pixels, std::int64_t
 bool TCMProfile::ConvertPixelsLabToRGB(std::span<std::uint32_t> pixels, const TCMProfile* profile, int workers) {
   if (profile == nullptr || !profile->HasLabToRGB()) return false;
   TBusyCursor busy;
+  // A table not read yet is read here, on the caller, before the workers start.
+  if (profile->LabToRGBConverter == &TCMProfile::LabToRGBTableConverter && profile->HasLabToRGBTable())
+    profile->LabToRGBTableData();
   const std::int64_t count = static_cast<std::int64_t>(pixels.size());
   if (workers <= 1) {
     ConvertSlice(*profile, pixels.data(), 0, count - 1);
@@ -88,6 +91,16 @@ bool TCMProfile::ConvertPixelsLabToRGB(std::span<std::uint32_t> pixels, const TC
 bool TCMProfile::ConvertPixelsRGBToLab(std::span<std::uint32_t> pixels, const TCMProfile* profile) {
   if (profile == nullptr || !profile->HasRGBToLab()) return false;
   TBusyCursor busy;
+  if (profile->RGBToLabConverter == &TCMProfile::RGBToLabTableConverter && profile->HasRGBToLabTable()) {
+    // The same entries as RGBToLabPixel: LabIndex(R, G, B) with R in byte 2
+    // of the pixel and B in byte 0 is the pixel's low 24 bits.
+    const std::uint8_t* table = profile->RGBToLabTableData();
+    for (std::uint32_t& p : pixels) {
+      const std::uint8_t* e = table + 3 * static_cast<std::size_t>(p & 0xFFFFFFu);
+      p = (p & 0xFF000000u) | (std::uint32_t{e[2]} << 16) | (std::uint32_t{e[1]} << 8) | e[0];
+    }
+    return true;
+  }
   for (std::uint32_t& p : pixels) p = profile->RGBToLabPixel(p);
   return true;
 }

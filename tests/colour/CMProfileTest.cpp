@@ -1,12 +1,17 @@
 #include "colour/CMProfile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <utime.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <latch>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -440,4 +445,149 @@ TEST_F(CMProfileTest, LabCorrectionShiftsBytesWithinRange) {
   EXPECT_EQ(TCMProfile::ApplyLabCorrection(0x99646464u, offset), 0x995E6561u);
   // Held at the ends, never wrapped round.
   EXPECT_EQ(TCMProfile::ApplyLabCorrection(0x10FF0002u, TSingleTriplet{1, -2, -200}), 0x10FF0200u);
+}
+
+namespace {
+
+// A version-7 profile with both tables, filled with a pattern whose three
+// bytes differ, so that a byte or index taken in the wrong order shows.
+TBytes TwoTableProfileBytes() {
+  TProfileLayout s = Identity(7);
+  s.LabToRGBTable = true;
+  s.RGBToLabTable = true;
+  TBytes b = ProfileBytes(s);
+  const std::size_t lab = b.size() - 2 * TCMProfile::TableBytes;
+  for (std::size_t i = 0; i < 2 * TCMProfile::TableBytes; ++i)
+    b[lab + i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+  return b;
+}
+
+// Lab to RGB through a table, RGB to Lab through a grid.
+TBytes LabTableProfileBytes() {
+  TProfileLayout s = Identity(7);
+  s.LabToRGBTable = true;
+  return ProfileBytes(s);
+}
+
+std::vector<std::uint32_t> SamplePixels(std::size_t n, std::uint32_t seed) {
+  std::vector<std::uint32_t> p(n);
+  for (std::size_t i = 0; i < n; ++i) p[i] = static_cast<std::uint32_t>((i + seed) * 2246822519u);
+  return p;
+}
+
+}  // namespace
+
+TEST_F(CMProfileTest, TablesOfAFileAreReadOnFirstUseAndConvertAsAnEagerLoad) {
+  const TBytes bytes = TwoTableProfileBytes();
+  const TCMProfile eager = FromBytes(bytes);
+  ASSERT_NE(eager.LabToRGBTable, nullptr);
+  const auto lazy = TCMProfile::CreateFromFile(Write("tables.cmp", bytes));
+  ASSERT_NE(lazy, nullptr);
+  EXPECT_EQ(lazy->LabToRGBTable, nullptr) << "not read at load";
+  EXPECT_EQ(lazy->RGBToLabTable, nullptr);
+  EXPECT_TRUE(lazy->HasLabToRGB() && lazy->HasRGBToLab());
+  EXPECT_TRUE(lazy->LabToRGBConverter == &TCMProfile::LabToRGBTableConverter);
+  EXPECT_TRUE(lazy->RGBToLabConverter == &TCMProfile::RGBToLabTableConverter);
+
+  // Pictures first (the table path of the picture loop reads it), then single colours.
+  const std::vector<std::uint32_t> source = SamplePixels(20011, 1);
+  std::vector<std::uint32_t> expected(source.size()), got = source;
+  for (std::size_t i = 0; i < source.size(); ++i) expected[i] = eager.LabToRGBPixel(source[i]);
+  ASSERT_TRUE(TCMProfile::ConvertPixelsLabToRGB(got, lazy.get(), 4));
+  EXPECT_EQ(got, expected);
+  for (std::size_t i = 0; i < source.size(); ++i) expected[i] = eager.RGBToLabPixel(source[i]);
+  got = source;
+  ASSERT_TRUE(TCMProfile::ConvertPixelsRGBToLab(got, lazy.get()));
+  EXPECT_EQ(got, expected);
+  got = source;
+  ASSERT_TRUE(TCMProfile::ConvertPixelsRGBToLab(got, &eager));
+  EXPECT_EQ(got, expected) << "the picture loop of an eager table";
+  for (std::uint32_t v : SamplePixels(1000, 7)) {
+    const std::uint8_t x = static_cast<std::uint8_t>(v), y = static_cast<std::uint8_t>(v >> 8), z = static_cast<std::uint8_t>(v >> 16);
+    ASSERT_EQ(ToRGB(*lazy, x, y, z), ToRGB(eager, x, y, z));
+    ASSERT_EQ(ToLab(*lazy, x, y, z), ToLab(eager, x, y, z));
+  }
+  ASSERT_NE(lazy->LabToRGBTableData(), nullptr);
+  EXPECT_EQ(std::memcmp(lazy->LabToRGBTableData(), eager.LabToRGBTableData(), TCMProfile::TableBytes), 0);
+  EXPECT_EQ(std::memcmp(lazy->RGBToLabTableData(), eager.RGBToLabTableData(), TCMProfile::TableBytes), 0);
+}
+
+TEST_F(CMProfileTest, ThreadsFirstUsingATableAtOnceAllGetIt) {
+  const TBytes bytes = LabTableProfileBytes();
+  const TCMProfile eager = FromBytes(bytes);
+  const auto lazy = TCMProfile::CreateFromFile(Write("tables.cmp", bytes));
+  ASSERT_NE(lazy, nullptr);
+  ASSERT_EQ(lazy->LabToRGBTable, nullptr);
+  constexpr int threads = 4;
+  std::vector<std::vector<std::uint32_t>> pictures(threads), lab(threads);
+  std::latch start(threads);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t)
+    workers.emplace_back([&, t] {
+      pictures[t] = SamplePixels(4099, static_cast<std::uint32_t>(t) * 100);
+      lab[t] = pictures[t];
+      start.arrive_and_wait();
+      // Half go through the picture loop, half through single colours.
+      if (t % 2 == 0)
+        TCMProfile::ConvertPixelsLabToRGB(pictures[t], lazy.get(), 1);
+      else
+        for (std::uint32_t& p : pictures[t]) p = lazy->LabToRGBPixel(p);
+      for (std::uint32_t& p : lab[t]) p = lazy->RGBToLabPixel(p);
+    });
+  for (auto& w : workers) w.join();
+  for (int t = 0; t < threads; ++t) {
+    const std::vector<std::uint32_t> source = SamplePixels(4099, static_cast<std::uint32_t>(t) * 100);
+    for (std::size_t i = 0; i < source.size(); ++i) {
+      ASSERT_EQ(pictures[t][i], eager.LabToRGBPixel(source[i])) << t << " " << i;
+      ASSERT_EQ(lab[t][i], eager.RGBToLabPixel(source[i])) << t << " " << i;
+    }
+  }
+}
+
+TEST_F(CMProfileTest, AFileChangedBeforeTheTableIsReadIsRefusedAndAReplacedOneKeepsItsBytes) {
+  const TBytes bytes = LabTableProfileBytes();
+  const TCMProfile eager = FromBytes(bytes);
+  const std::string path = Write("tables.cmp", bytes);
+  const std::uint32_t white = eager.LabToRGBPixel(0xFF8080FFu);
+
+  // Renamed over, or removed: the open file still holds what was checked.
+  for (bool removed : {false, true}) {
+    const auto p = TCMProfile::CreateFromFile(path);
+    ASSERT_NE(p, nullptr);
+    if (removed) {
+      fs::remove(path);
+    } else {
+      TBytes other = bytes;
+      for (std::size_t i = 300; i < other.size(); ++i) other[i] ^= 0xFF;
+      ASSERT_EQ(std::rename(Write("new.cmp", other).c_str(), path.c_str()), 0);
+    }
+    EXPECT_EQ(p->LabToRGBPixel(0xFF8080FFu), white) << removed;
+    EXPECT_EQ(std::memcmp(p->LabToRGBTableData(), eager.LabToRGBTableData(), TCMProfile::TableBytes), 0) << removed;
+    Write("tables.cmp", bytes);
+  }
+
+  // Rewritten in place: shorter; same size with a new time; same size and
+  // time with other bytes before the tables.
+  struct stat st {};
+  enum { Shorter, NewTime, NewHead };
+  for (int change : {Shorter, NewTime, NewHead}) {
+    const auto p = TCMProfile::CreateFromFile(path);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    TBytes other = bytes;
+    if (change == Shorter) other.pop_back();
+    if (change == NewHead) other[40] ^= 1;  // in the name
+    {
+      std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+      f.write(reinterpret_cast<const char*>(other.data()), static_cast<std::streamsize>(other.size()));
+    }
+    if (change == Shorter) fs::resize_file(path, other.size());
+    const timespec times[2] = {st.st_atim, change == NewTime ? timespec{st.st_mtim.tv_sec + 5, 0} : st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_THROW(p->LabToRGBTableData(), EFileError) << change;
+    std::vector<std::uint32_t> pixels(16, 0xFF8080FFu);
+    EXPECT_THROW(TCMProfile::ConvertPixelsLabToRGB(pixels, p.get(), 2), EFileError) << change;
+    EXPECT_EQ(pixels, std::vector<std::uint32_t>(16, 0xFF8080FFu)) << "picture untouched";
+    Write("tables.cmp", bytes);
+  }
 }
