@@ -6,20 +6,20 @@
 
 namespace {
 
-struct TMECFieldSpec {
+struct TMECFieldLayout {
   const char* Name;
   TMECType Type;
 };
 
-struct TMECMessageSpec {
+struct TMECMessageLayout {
   const char* Interface;
   const char* Name;
-  std::vector<TMECFieldSpec> Fields;
+  std::vector<TMECFieldLayout> Fields;
 };
 
 // Every message of the contract with its fields in order.
-const std::vector<TMECMessageSpec>& MECContract() {
-  static const std::vector<TMECMessageSpec> specs = {
+const std::vector<TMECMessageLayout>& MECContract() {
+  static const std::vector<TMECMessageLayout> layouts = {
       {MECServiceName, "Sum", {{"A", TMECType::Integer}, {"B", TMECType::Integer}}},
       {MECServiceName, "SumResponse", {{"Result", TMECType::Integer}}},
       {MECServiceName, "GetServerTime", {}},
@@ -49,10 +49,10 @@ const std::vector<TMECMessageSpec>& MECContract() {
       {MECServiceName, MECErrorMessageName, {{"Message", TMECType::String}}},
       {WeaveEventName, WeaveEventMessageName, {}},
   };
-  return specs;
+  return layouts;
 }
 
-const TMECMessageSpec* FindMECSpec(const std::string& library, const std::string& interface, const std::string& name) {
+const TMECMessageLayout* FindMECLayout(const std::string& library, const std::string& interface, const std::string& name) {
   if (library != MECLibraryName) return nullptr;
   for (const auto& s : MECContract())
     if (interface == s.Interface && name == s.Name) return &s;
@@ -204,12 +204,12 @@ TMECMessage DecodeMECMessage(std::span<const std::uint8_t> bytes, std::string* u
   m.Library = r.String();
   m.Name = r.String();
   m.Interface = r.String();
-  const TMECMessageSpec* spec = FindMECSpec(m.Library, m.Interface, m.Name);
-  if (!spec) {
+  const TMECMessageLayout* layout = FindMECLayout(m.Library, m.Interface, m.Name);
+  if (!layout) {
     if (unknownName) *unknownName = m.Name;
     throw EMECMalformed("unknown message " + m.Library + "." + m.Interface + "." + m.Name);
   }
-  for (const auto& f : spec->Fields) {
+  for (const auto& f : layout->Fields) {
     std::string name = r.String();
     if (name != f.Name) throw EMECMalformed(m.Name + ": field " + f.Name + " expected, " + name + " found");
     TMECField field{std::move(name), {}};
