@@ -15,22 +15,22 @@ QPointer<TClavierJacForm> ClavierJacForm;
 
 namespace {
 
-constexpr const char* FormName = "ClavierJacForm";
+constexpr const char* ClavierJacFormName = "ClavierJacForm";
 
-QString Text(const char* key, const char* french) { return QString::fromStdString(FormText(FormName, key, french)); }
+QString HookFormText(const char* key, const char* french) { return QString::fromStdString(FormText(ClavierJacFormName, key, french)); }
 
 }  // namespace
 
 TClavierJacForm::TClavierJacForm(std::vector<std::uint8_t>& hookTypes, QWidget* parent)
     : QDialog(parent), hookTypes_(hookTypes) {
-  setObjectName(FormName);
-  setWindowTitle(Text("Caption", "Séquence Crochets"));
+  setObjectName(ClavierJacFormName);
+  setWindowTitle(HookFormText("Caption", "Séquence Crochets"));
   ClavierJacForm = this;
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QToolBar(this);
   bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   auto add = [&](const char* name, const char* french, void (TClavierJacForm::*handler)()) {
-    QAction* a = bar->addAction(Text(name, french));
+    QAction* a = bar->addAction(HookFormText(name, french));
     a->setObjectName(name);
     connect(a, &QAction::triggered, this, [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
   };

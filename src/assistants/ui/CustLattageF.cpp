@@ -20,9 +20,7 @@ QPointer<TCustomLattageForm> CustomLattageForm;
 
 namespace {
 
-constexpr const char* FormName = "CustomLattageForm";
-
-QString U8(const char* s) { return QString::fromUtf8(s); }
+constexpr const char* CustomLattageFormName = "CustomLattageForm";
 
 // The memo's lines as a list of lines counts them: a break after the last
 // line starts no new one.
@@ -36,8 +34,8 @@ QStringList MemoLines(const QPlainTextEdit* memo) {
 }  // namespace
 
 TCustomLattageForm::TCustomLattageForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
-  setObjectName(FormName);
-  setWindowTitle(U8("Lattage personnalisé"));
+  setObjectName(CustomLattageFormName);
+  setWindowTitle(QString::fromUtf8("Lattage personnalisé"));
   CustomLattageForm = this;
   auto* layout = new QVBoxLayout(this);
   memo_ = new QPlainTextEdit(this);
@@ -59,18 +57,18 @@ TCustomLattageForm::TCustomLattageForm(TDM& dm, QWidget* parent) : QDialog(paren
   };
   start_ = spin("StartEdit");
   end_ = spin("EndEdit");
-  edits->addRow(U8("1er coup de mise en carte :"), start_);
-  edits->addRow(U8("Dernier coup de mise en carte :"), end_);
+  edits->addRow(QString::fromUtf8("1er coup de mise en carte :"), start_);
+  edits->addRow(QString::fromUtf8("Dernier coup de mise en carte :"), end_);
   layout->addLayout(edits);
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  auto* ok = new QPushButton(U8("OK"), this);
+  auto* ok = new QPushButton(QString::fromUtf8("OK"), this);
   ok->setObjectName("OKBtn");
   ok->setDefault(true);
-  auto* apply = new QPushButton(U8("Appliquer"), this);
+  auto* apply = new QPushButton(QString::fromUtf8("Appliquer"), this);
   apply->setObjectName("ApplyBtn");
-  auto* cancel = new QPushButton(U8("Annuler"), this);
+  auto* cancel = new QPushButton(QString::fromUtf8("Annuler"), this);
   cancel->setObjectName("CancelBtn");
   buttons->addWidget(ok);
   buttons->addWidget(apply);
@@ -91,7 +89,7 @@ void TCustomLattageForm::Memo1Change() {
   const int lines = int(MemoLines(memo_).size());
   rapport_->setText(lines == 0 ? QString()
                                : QString::number(lines) +
-                                     QString::fromStdString(FormText(FormName, "IDS_0", " Rows of design")));
+                                     QString::fromStdString(FormText(CustomLattageFormName, "IDS_0", " Rows of design")));
 }
 
 void TCustomLattageForm::ApplyBtnClick() {

@@ -13,8 +13,11 @@
 #include "assistants/ui/RentrageClavierF.h"
 #include "dobby/TechDobbyF.h"
 #include "document/DM.h"
+#include "production/ui/ColletageStaubF.h"
+#include "production/ui/FunctionsF.h"
 #include "production/ui/HookTableForm.h"
 #include "production/ui/JacquardExport.h"
+#include "production/ui/MecanicF.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 

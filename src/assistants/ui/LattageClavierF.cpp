@@ -24,24 +24,23 @@ QPointer<TLattageClavierForm> LattageClavierForm;
 
 namespace {
 
-constexpr const char* FormName = "LattageClavierForm";
+constexpr const char* LattageFormName = "LattageClavierForm";
 // Repeating rows stops here, far beyond any design's picks.
 constexpr int MaxGridRows = 50000;
 
-QString Text(const char* key, const char* fallback) { return QString::fromStdString(FormText(FormName, key, fallback)); }
-QString U8(const char* s) { return QString::fromUtf8(s); }
+QString LattageText(const char* key, const char* fallback) { return QString::fromStdString(FormText(LattageFormName, key, fallback)); }
 
 }  // namespace
 
 TLattageClavierForm::TLattageClavierForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
-  setObjectName(FormName);
-  setWindowTitle(Text("Caption", "Sequence de lattage"));
+  setObjectName(LattageFormName);
+  setWindowTitle(LattageText("Caption", "Sequence de lattage"));
   LattageClavierForm = this;
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QToolBar(this);
   bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   auto add = [&](const char* name, const char* caption, void (TLattageClavierForm::*handler)()) {
-    QAction* a = bar->addAction(U8(caption));
+    QAction* a = bar->addAction(QString::fromUtf8(caption));
     a->setObjectName(name);
     a->setParent(this);
     connect(a, &QAction::triggered, this, [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
@@ -53,12 +52,12 @@ TLattageClavierForm::TLattageClavierForm(TDM& dm, QWidget* parent) : QDialog(par
   add("ActInsertRow", "Inserer une rangée", &TLattageClavierForm::ActInsertRowExecute);
   add("ActDeleteRow", "Supprimer une rangée", &TLattageClavierForm::ActDeleteRowExecute);
   add("ActRepeatDown", "Repeter dans la selection", &TLattageClavierForm::ActRepeatDownExecute);
-  add("ActRepeat", "Repeter", &TLattageClavierForm::ActRepeatExecute)->setToolTip(U8("Repeter X fois la selection"));
+  add("ActRepeat", "Repeter", &TLattageClavierForm::ActRepeatExecute)->setToolTip(QString::fromUtf8("Repeter X fois la selection"));
   layout->addWidget(bar);
 
   grid_ = new QTableWidget(0, 2, this);
   grid_->setObjectName("Grid1");
-  grid_->setHorizontalHeaderLabels({Text("IDS_0", "Séquence"), Text("IDS_1", "Coups")});
+  grid_->setHorizontalHeaderLabels({LattageText("IDS_0", "Séquence"), LattageText("IDS_1", "Coups")});
   grid_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
   grid_->setSelectionMode(QAbstractItemView::ContiguousSelection);
   grid_->setMinimumSize(420, 300);
@@ -66,10 +65,10 @@ TLattageClavierForm::TLattageClavierForm(TDM& dm, QWidget* parent) : QDialog(par
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  auto* ok = new QPushButton(U8("OK"), this);
+  auto* ok = new QPushButton(QString::fromUtf8("OK"), this);
   ok->setObjectName("SeSkinButton5");
   ok->setDefault(true);
-  auto* cancel = new QPushButton(U8("Annuler"), this);
+  auto* cancel = new QPushButton(QString::fromUtf8("Annuler"), this);
   cancel->setObjectName("CancelBtn");
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
@@ -206,7 +205,7 @@ void TLattageClavierForm::ActRepeatExecute() {
     for (int r = s.topRow(); r <= std::min(s.bottomRow(), DataRows() - 1); ++r) rows.insert(r);
   if (rows.empty()) return;
   std::string answer = "1";
-  if (!UI().InputQuery(FormText(FormName, "IDS_2", "Repeter"), FormText(FormName, "IDS_3", "Nombre de répétitions :"),
+  if (!UI().InputQuery(FormText(LattageFormName, "IDS_2", "Repeter"), FormText(LattageFormName, "IDS_3", "Nombre de répétitions :"),
                        answer))
     return;
   const std::int64_t times = ReadWholeNumber(answer).value_or(1);

@@ -20,15 +20,13 @@ QPointer<TPiquageClavierForm> PiquageClavierForm;
 
 namespace {
 
-constexpr const char* FormName = "PiquageClavierForm";
-
-QString U8(const char* s) { return QString::fromUtf8(s); }
+constexpr const char* PiquageFormName = "PiquageClavierForm";
 
 }  // namespace
 
 TPiquageClavierForm::TPiquageClavierForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
-  setObjectName(FormName);
-  setWindowTitle(QString::fromStdString(FormText(FormName, "Caption", "Saisie du piquage au clavier")));
+  setObjectName(PiquageFormName);
+  setWindowTitle(QString::fromStdString(FormText(PiquageFormName, "Caption", "Saisie du piquage au clavier")));
   PiquageClavierForm = this;
   auto* layout = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
@@ -36,7 +34,7 @@ TPiquageClavierForm::TPiquageClavierForm(TDM& dm, QWidget* parent) : QDialog(par
   memo_->setObjectName("Memo1");
   memo_->setMinimumSize(380, 180);
   left->addWidget(memo_);
-  clearDV_ = new QCheckBox(U8("Effacer les dents vides"), this);
+  clearDV_ = new QCheckBox(QString::fromUtf8("Effacer les dents vides"), this);
   clearDV_->setObjectName("ClearDV");
   clearDV_->setChecked(true);
   left->addWidget(clearDV_);
@@ -44,7 +42,7 @@ TPiquageClavierForm::TPiquageClavierForm(TDM& dm, QWidget* parent) : QDialog(par
 
   auto* right = new QVBoxLayout;
   auto button = [&](const char* name, const char* caption, void (TPiquageClavierForm::*handler)()) {
-    auto* b = new QPushButton(U8(caption), this);
+    auto* b = new QPushButton(QString::fromUtf8(caption), this);
     b->setObjectName(name);
     right->addWidget(b);
     if (handler) connect(b, &QPushButton::clicked, this, [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
@@ -57,7 +55,7 @@ TPiquageClavierForm::TPiquageClavierForm(TDM& dm, QWidget* parent) : QDialog(par
   button("openBtn", "Ouvrir", &TPiquageClavierForm::openBtnClick);
   button("savebtn", "Sauver", &TPiquageClavierForm::savebtnClick);
   QPushButton* restore = button("restaureBtn", "Precedent", &TPiquageClavierForm::restaureBtnClick);
-  restore->setToolTip(U8("Restaurer la précedente séquence"));
+  restore->setToolTip(QString::fromUtf8("Restaurer la précedente séquence"));
   right->addStretch(1);
   layout->addLayout(right);
 
@@ -72,7 +70,7 @@ QPushButton* TPiquageClavierForm::Button(const char* name) const { return findCh
 bool TPiquageClavierForm::Apply(bool undo) {
   const auto result = ApplyDentingText(dm_, memo_->toPlainText().toStdString(), clearDV_->isChecked(), undo);
   if (result.TooLong) {
-    UI().ShowMessage(FormText(FormName, "IDS_1", "The sequence holds more than 50000 ends"), TMsgKind::Warning);
+    UI().ShowMessage(FormText(PiquageFormName, "IDS_1", "The sequence holds more than 50000 ends"), TMsgKind::Warning);
     return false;
   }
   return true;

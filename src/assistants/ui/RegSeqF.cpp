@@ -20,20 +20,14 @@
 
 QPointer<TRegulatorSequenceform> RegulatorSequenceform;
 
-namespace {
-
-QString U8(const char* s) { return QString::fromUtf8(s); }
-
-}  // namespace
-
 TRegulatorSequenceform::TRegulatorSequenceform(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
   setObjectName("RegulatorSequenceform");
-  setWindowTitle(U8("Assistant séquence régulateur"));
+  setWindowTitle(QString::fromUtf8("Assistant séquence régulateur"));
   RegulatorSequenceform = this;
   auto* layout = new QVBoxLayout(this);
-  auto* box = new QGroupBox(U8("Séquence du régulateur (A = Normal , B = Régulateur, par ex 3a1b)"), this);
+  auto* box = new QGroupBox(QString::fromUtf8("Séquence du régulateur (A = Normal , B = Régulateur, par ex 3a1b)"), this);
   auto* grid = new QGridLayout(box);
-  grid->addWidget(new QLabel(U8("Trame"), box), 0, 0);
+  grid->addWidget(new QLabel(QString::fromUtf8("Trame"), box), 0, 0);
   weft_ = new QSpinBox(box);
   weft_->setObjectName("WeftEdit");
   weft_->setRange(1, 16);
@@ -43,7 +37,7 @@ TRegulatorSequenceform::TRegulatorSequenceform(TDM& dm, QWidget* parent) : QDial
   sequence_->setObjectName("SequenceEdit");
   sequence_->setMinimumWidth(260);
   grid->addWidget(sequence_, 0, 2);
-  raccord_ = new QCheckBox(U8("Raccorder la séquence"), box);
+  raccord_ = new QCheckBox(QString::fromUtf8("Raccorder la séquence"), box);
   raccord_->setObjectName("RaccordCB");
   raccord_->setChecked(true);
   grid->addWidget(raccord_, 1, 0, 1, 3);
@@ -51,10 +45,10 @@ TRegulatorSequenceform::TRegulatorSequenceform(TDM& dm, QWidget* parent) : QDial
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  auto* ok = new QPushButton(U8("OK"), this);
+  auto* ok = new QPushButton(QString::fromUtf8("OK"), this);
   ok->setObjectName("SeSkinButton5");
   ok->setDefault(true);
-  auto* cancel = new QPushButton(U8("Annuler"), this);
+  auto* cancel = new QPushButton(QString::fromUtf8("Annuler"), this);
   cancel->setObjectName("CancelBtn");
   buttons->addWidget(ok);
   buttons->addWidget(cancel);

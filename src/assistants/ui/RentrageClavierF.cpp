@@ -23,19 +23,17 @@ QPointer<TRentrageClavierForm> RentrageClavierForm;
 
 namespace {
 
-constexpr const char* FormName = "RentrageClavierForm";
+constexpr const char* RentrageFormName = "RentrageClavierForm";
 
-QString U8(const char* s) { return QString::fromUtf8(s); }
-
-void ShowFormMessage(const char* key, const char* fallback) {
-  UI().ShowMessage(FormText(FormName, key, fallback), TMsgKind::Warning);
+void ShowRentrageMessage(const char* key, const char* fallback) {
+  UI().ShowMessage(FormText(RentrageFormName, key, fallback), TMsgKind::Warning);
 }
 
 }  // namespace
 
 TRentrageClavierForm::TRentrageClavierForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
-  setObjectName(FormName);
-  setWindowTitle(U8("Séquence littérale du rentrage"));
+  setObjectName(RentrageFormName);
+  setWindowTitle(QString::fromUtf8("Séquence littérale du rentrage"));
   RentrageClavierForm = this;
   auto* layout = new QVBoxLayout(this);
 
@@ -47,12 +45,12 @@ TRentrageClavierForm::TRentrageClavierForm(TDM& dm, QWidget* parent) : QDialog(p
     a->setObjectName(name);
     connect(a, &QAction::triggered, this, [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
   };
-  add("Getwarpsequence", U8("Capturer Séquence"), &TRentrageClavierForm::GetwarpsequenceClick);
-  add("OpenChaineBtn", U8("Ouvrir une Séquence"), &TRentrageClavierForm::OpenChaineBtnClick);
-  add("SaveChaineBtn", U8("Sauver une séquence"), &TRentrageClavierForm::SaveChaineBtnClick);
+  add("Getwarpsequence", QString::fromUtf8("Capturer Séquence"), &TRentrageClavierForm::GetwarpsequenceClick);
+  add("OpenChaineBtn", QString::fromUtf8("Ouvrir une Séquence"), &TRentrageClavierForm::OpenChaineBtnClick);
+  add("SaveChaineBtn", QString::fromUtf8("Sauver une séquence"), &TRentrageClavierForm::SaveChaineBtnClick);
   layout->addWidget(bar);
 
-  auto* title = new QLabel(U8("Rentrage (Max 26 cadres)"), this);
+  auto* title = new QLabel(QString::fromUtf8("Rentrage (Max 26 cadres)"), this);
   title->setObjectName("RzLabel1");
   layout->addWidget(title);
   memo_ = new QPlainTextEdit(this);
@@ -66,7 +64,7 @@ TRentrageClavierForm::TRentrageClavierForm(TDM& dm, QWidget* parent) : QDialog(p
   totalwarp_->setStyleSheet("color: red;");
   totalwarp_->setCursor(Qt::PointingHandCursor);
   totalwarp_->installEventFilter(this);
-  symchaine_ = new QCheckBox(U8("Symétrie"), this);
+  symchaine_ = new QCheckBox(QString::fromUtf8("Symétrie"), this);
   symchaine_->setObjectName("symchaine");
   row->addWidget(totalwarp_);
   row->addStretch(1);
@@ -75,10 +73,10 @@ TRentrageClavierForm::TRentrageClavierForm(TDM& dm, QWidget* parent) : QDialog(p
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  okbtn_ = new QPushButton(U8("OK"), this);
+  okbtn_ = new QPushButton(QString::fromUtf8("OK"), this);
   okbtn_->setObjectName("okbtn");
   okbtn_->setDefault(true);
-  auto* cancel = new QPushButton(U8("Annuler"), this);
+  auto* cancel = new QPushButton(QString::fromUtf8("Annuler"), this);
   cancel->setObjectName("cancelbtn");
   buttons->addWidget(okbtn_);
   buttons->addWidget(cancel);
@@ -99,7 +97,7 @@ QAction* TRentrageClavierForm::Command(const char* name) const { return findChil
 
 void TRentrageClavierForm::GetwarpsequenceClick() {
   auto text = CaptureDraftingText(dm_);
-  if (!text) return ShowFormMessage("IDS_1", "Number of Shaft higher than 26");
+  if (!text) return ShowRentrageMessage("IDS_1", "Number of Shaft higher than 26");
   memo_->setPlainText(QString::fromStdString(*text));
 }
 
@@ -113,7 +111,7 @@ void TRentrageClavierForm::okbtnClick() {
   // Shaft numbers stay in the memo as the letters they became.
   const QString converted = QString::fromStdString(result.Text);
   if (memo_->toPlainText() != converted) memo_->setPlainText(converted);
-  if (result.TooLong) return ShowFormMessage("IDS_2", "The sequence holds more than 50000 ends");
+  if (result.TooLong) return ShowRentrageMessage("IDS_2", "The sequence holds more than 50000 ends");
   if (result.Applied && TechDobbyForm) TechDobbyForm->LayoutViews();
   accept();
 }
