@@ -17,20 +17,20 @@ namespace {
 
 constexpr const char* ClavierJacFormName = "ClavierJacForm";
 
-QString HookFormText(const char* key, const char* french) { return QString::fromStdString(FormText(ClavierJacFormName, key, french)); }
+QString HookText(const char* key, const char* french) { return QString::fromStdString(FormText(ClavierJacFormName, key, french)); }
 
 }  // namespace
 
 TClavierJacForm::TClavierJacForm(std::vector<std::uint8_t>& hookTypes, QWidget* parent)
     : QDialog(parent), hookTypes_(hookTypes) {
   setObjectName(ClavierJacFormName);
-  setWindowTitle(HookFormText("Caption", "Séquence Crochets"));
+  setWindowTitle(HookText("Caption", "Séquence Crochets"));
   ClavierJacForm = this;
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QToolBar(this);
   bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   auto add = [&](const char* name, const char* french, void (TClavierJacForm::*handler)()) {
-    QAction* a = bar->addAction(HookFormText(name, french));
+    QAction* a = bar->addAction(HookText(name, french));
     a->setObjectName(name);
     connect(a, &QAction::triggered, this, [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
   };

@@ -60,7 +60,7 @@ TLattageClavierForm::TLattageClavierForm(TDM& dm, QWidget* parent) : QDialog(par
   grid_->setHorizontalHeaderLabels({LattageText("IDS_0", "Séquence"), LattageText("IDS_1", "Coups")});
   grid_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
   grid_->setSelectionMode(QAbstractItemView::ContiguousSelection);
-  grid_->setMinimumSize(420, 300);
+  grid_->setMinimumSize(640, 300);
   layout->addWidget(grid_);
 
   auto* buttons = new QHBoxLayout;
@@ -131,6 +131,8 @@ void TLattageClavierForm::RefreshFooter() {
     item->setFont(f);
     grid_->setItem(footer, c, item);
   }
+  // The footer is no sequence: no row number.
+  grid_->setVerticalHeaderItem(footer, new QTableWidgetItem(QString()));
   grid_->viewport()->update();
   UpdateCommands();
 }
