@@ -11,6 +11,7 @@
 #include "assistants/ui/PiquageClavierF.h"
 #include "assistants/ui/RegSeqF.h"
 #include "assistants/ui/RentrageClavierF.h"
+#include "assistants/ui/ScanF.h"
 #include "dobby/TechDobbyF.h"
 #include "document/DM.h"
 #include "production/ui/ColletageStaubF.h"
@@ -67,4 +68,11 @@ void AttachKeyboardEntryCommands(TMainForm& form, TDM& dm) {
   A.Attach("ActCustomLattage", [owner, &dm](QAction*) { RunModal<TCustomLattageForm>(owner, dm); });
   // Its state follows the fabric's save, set by the jacquard ribbon.
   A.Attach("ActCustomRegulator", [owner, &dm](QAction*) { RunModal<TRegulatorSequenceform>(owner, dm); });
+
+  // Not modal: a child window of the document area, converting into the open fabric.
+  A.Attach("ActScanFabric", [owner, &dm](QAction*) { OpenScanForm(owner->DocumentArea(), dm); });
+  A.AttachUpdate("ActScanFabric", [&A](QAction* a) {
+    QAction* save = A.Find("ActSave");
+    a->setEnabled(save && save->isEnabled());
+  });
 }

@@ -1,7 +1,7 @@
 // The main window's commands that open the literal-sequence dialogs: the
 // drafting and denting keyboard entry, the hook sequence of the jacquard
-// machine, the lattage grid and the custom lattage, and the regulator
-// sequence. Each dialog is modal and freed when it closes.
+// machine, the lattage grid and the custom lattage, the regulator sequence,
+// all modal, and the fabric scanning window. Each is freed when it closes.
 #pragma once
 
 class TDM;

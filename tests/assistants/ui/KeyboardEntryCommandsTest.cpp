@@ -9,6 +9,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QSlider>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -25,6 +28,7 @@
 #include "assistants/ui/PiquageClavierF.h"
 #include "assistants/ui/RegSeqF.h"
 #include "assistants/ui/RentrageClavierF.h"
+#include "assistants/ui/ScanF.h"
 #include "dobby/TechDobbyCommands.h"
 #include "dobby/TechDobbyF.h"
 #include "imaging/ZDataBitMap.h"
@@ -367,4 +371,76 @@ TEST_F(KeyboardEntry, RegulatorSequenceFlagsThePicksOfOneWeft) {
   std::string flags;
   for (int p = 0; p < 8; ++p) flags += char('0' + d.RegulatorSequence[p]);
   EXPECT_EQ(flags, "00010001");
+}
+
+TEST_F(KeyboardEntry, ScanningPaintsMarksOverThePictureAndConvertsThem) {
+  OpenFabric();
+  dm.Doc().WarpDensity = 30;
+  dm.Doc().WeftDensities[0] = 30;
+  Run("ActScanFabric");
+  Settle();
+  ASSERT_TRUE(ScanForm);
+  TScanForm& f = *ScanForm;
+  EXPECT_TRUE(qobject_cast<QMdiSubWindow*>(f.parentWidget())) << "a child of the document area";
+  EXPECT_FALSE(f.Command("ActConvert")->isEnabled()) << "no picture";
+  QImage picture(400, 120, QImage::Format_RGB32);
+  picture.fill(QColor(200, 190, 170));
+  for (int x = 0; x < 400; x += 20) picture.setPixelColor(x, 10, Qt::darkBlue);
+  f.SetPicture(picture, 200);
+  EXPECT_TRUE(f.Command("ActConvert")->isEnabled());
+  EXPECT_EQ(f.ResolEdit()->text(), "200");
+  ASSERT_EQ(f.Warp().Size(), 400);
+  ASSERT_EQ(f.Weft().Size(), 120);
+
+  // A left drag from column 50 back to column 20, through the view's own mouse events.
+  QWidget* view = f.findChild<QWidget*>("IMGFabric");
+  ASSERT_NE(view, nullptr);
+  auto mouse = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent e(type, at, view->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(view, &e);
+  };
+  dm.CurrentWarpColour = 1;
+  mouse(QEvent::MouseButtonPress, {50.5, 60.5}, Qt::LeftButton, Qt::LeftButton);
+  mouse(QEvent::MouseMove, {20.5, 60.5}, Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(f.Warp().Marks[20], 1);
+  EXPECT_EQ(f.Warp().Marks[50], 1);
+  EXPECT_EQ(f.Warp().Marks[19], 0);
+  EXPECT_EQ(f.Warp().Extent, 51);
+  EXPECT_EQ(QColor(f.WarpLayer().pixel(30, 0)).rgb(), QColor(f.WarpLayer().pixel(30, 119)).rgb()) << "a full-height line";
+  EXPECT_EQ(qAlpha(f.WarpLayer().pixel(10, 0)), 0) << "unpainted columns stay clear";
+  // Rows counted from the bottom: pixel row 119 is row 0.
+  dm.CurrentWeftColour = 2;
+  mouse(QEvent::MouseButtonPress, {5.5, 119.5}, Qt::RightButton, Qt::RightButton);
+  mouse(QEvent::MouseMove, {5.5, 110.5}, Qt::NoButton, Qt::RightButton);
+  EXPECT_EQ(f.Weft().Extent, 10);
+  EXPECT_EQ(f.Weft().Marks[9], 2);
+
+  // "Mise au raccord" at column 99 repeats columns 0 to 99 three more times.
+  f.Command("raccordBtn")->setChecked(true);
+  f.IMGFabricMouseDown(Qt::LeftButton, 99, 60);
+  EXPECT_FALSE(f.Command("raccordBtn")->isChecked());
+  EXPECT_EQ(f.Warp().Extent, 100);
+  EXPECT_EQ(f.Warp().Marks[320], 1);
+  EXPECT_EQ(f.Warp().Marks[319], 0);
+  f.Slider("ZoomTB")->setValue(20);
+  f.Slider("WarpTB")->setValue(200);
+  Settle();
+  Shot(*f.parentWidget(), "fabric-scanning");
+
+  f.WarpSymmetry()->setChecked(true);
+  f.Command("ActConvert")->trigger();
+  // 200 dpi: 78.74 px per cm; 20 px of colour 0: 7.62 ends, 31 px of 1: 11.8 ends, 49 px of 0: 18.67 ends.
+  const auto& d = dm.Doc();
+  EXPECT_EQ(d.WarpRepeat, 2 * (8 + 12 + 19));
+  EXPECT_EQ(d.WarpSequence[8], 1);
+  EXPECT_EQ(d.WarpSequence[d.WarpRepeat - 9], 1) << "mirrored";
+  EXPECT_EQ(d.WeftRepeat, 4) << "10 rows of 30 picks per cm";
+  EXPECT_EQ(d.WeftSequence[0], 2);
+  EXPECT_TRUE(ui.Messages.empty());
+  f.ResolEdit()->setText("abc");
+  f.Command("ActConvert")->trigger();
+  EXPECT_EQ(ui.Messages.size(), 1u) << "the conversion message";
+  f.parentWidget()->close();
+  Settle();
+  EXPECT_FALSE(ScanForm);
 }
