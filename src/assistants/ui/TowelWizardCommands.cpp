@@ -1,0 +1,47 @@
+#include "assistants/ui/TowelWizardCommands.h"
+
+#include <QAction>
+
+#include "assistants/ui/EpongeF.h"
+#include "document/DM.h"
+#include "document/formats/RasterParts.h"
+#include "imaging/ZDataBitMap.h"
+#include "shell/ui/MainActions.h"
+#include "shell/ui/MainForm.h"
+
+namespace {
+
+// The towel switch as the generation asks for it: the mode action unchecked
+// and run (which checks it and makes the towel layer), then the towel
+// initialisation.
+void SwitchTowelModeOn(TMainForm& form) {
+  TMainActions& A = form.Actions();
+  A.RunUpdates();
+  if (QAction* mode = A.Find("ActModeEponge")) {
+    mode->setChecked(false);
+    mode->trigger();
+  }
+  A.RunUpdates();
+  if (QAction* init = A.Find("ActInitTowelMode")) init->trigger();
+}
+
+bool HoldsIndexedDesign(const TDM& dm) {
+  const auto& design = dm.Doc().DesignImage;
+  return RasterHoldsData(design.get()) && design->PixelFormat() == pf8bit;
+}
+
+}  // namespace
+
+std::function<int(QDialog&)>& TowelWizardDialogRunner() {
+  static std::function<int(QDialog&)> run = [](QDialog& d) { return d.exec(); };
+  return run;
+}
+
+void AttachTowelWizardCommands(TMainForm& form, TDM& dm) {
+  TMainActions& A = form.Actions();
+  A.Attach("ActTowelWizard", [&form, &dm](QAction*) {
+    if (!EpongeForm) EpongeForm = new TEpongeForm(dm, [&form] { SwitchTowelModeOn(form); }, &form);
+    TowelWizardDialogRunner()(*EpongeForm);
+  });
+  A.AttachUpdate("ActTowelWizard", [&dm](QAction* a) { a->setEnabled(HoldsIndexedDesign(dm)); });
+}
