@@ -2,6 +2,8 @@
 
 #include <QAction>
 
+#include "assistants/ui/CrinkleF.h"
+#include "assistants/ui/DenimF.h"
 #include "assistants/ui/EpongeF.h"
 #include "document/DM.h"
 #include "document/formats/RasterParts.h"
@@ -44,4 +46,12 @@ void AttachTowelWizardCommands(TMainForm& form, TDM& dm) {
     TowelWizardDialogRunner()(*EpongeForm);
   });
   A.AttachUpdate("ActTowelWizard", [&dm](QAction* a) { a->setEnabled(HoldsIndexedDesign(dm)); });
+  A.Attach("ActDenimWizard", [&form, &dm](QAction*) {
+    TDenimForm denim(dm, &form);
+    TowelWizardDialogRunner()(denim);
+  });
+  A.Attach("ActCrinkleSetting", [&form, &dm](QAction*) {
+    TCrinkleForm crinkle(dm, &form);
+    TowelWizardDialogRunner()(crinkle);
+  });
 }
