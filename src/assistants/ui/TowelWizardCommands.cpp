@@ -2,9 +2,11 @@
 
 #include <QAction>
 
+#include "assistants/ui/BoucleF.h"
 #include "assistants/ui/CrinkleF.h"
 #include "assistants/ui/DenimF.h"
 #include "assistants/ui/EpongeF.h"
+#include "assistants/ui/MelangeurF.h"
 #include "document/DM.h"
 #include "document/formats/RasterParts.h"
 #include "imaging/ZDataBitMap.h"
@@ -53,5 +55,14 @@ void AttachTowelWizardCommands(TMainForm& form, TDM& dm) {
   A.Attach("ActCrinkleSetting", [&form, &dm](QAction*) {
     TCrinkleForm crinkle(dm, &form);
     TowelWizardDialogRunner()(crinkle);
+  });
+  A.Attach("ActHauteurBoucle", [&form, &dm](QAction*) {
+    TBoucleForm loops(dm, &form);
+    TowelWizardDialogRunner()(loops);
+  });
+  // The production export window's mixer command is this main-window action.
+  A.Attach("ActMelangeur", [&form, &dm](QAction*) {
+    TMelangeurForm mixer(dm, &form);
+    TowelWizardDialogRunner()(mixer);
   });
 }
