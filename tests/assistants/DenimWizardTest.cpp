@@ -9,18 +9,18 @@
 
 namespace {
 
-std::function<int(int)> Seeded(std::uint32_t seed) {
+std::function<int(int)> DenimSeeded(std::uint32_t seed) {
   auto g = std::make_shared<std::mt19937>(seed);
   return [g](int n) { return int((*g)() % std::uint32_t(n)); };
 }
 
-long Count(const std::vector<std::uint8_t>& w, int yarn) { return std::count(w.begin(), w.end(), std::uint8_t(yarn)); }
+long DenimCount(const std::vector<std::uint8_t>& w, int yarn) { return std::count(w.begin(), w.end(), std::uint8_t(yarn)); }
 
 TEST(DenimWizard, TwoEqualYarnsSplitTheWarpExactlyInHalf) {
   for (std::uint32_t seed : {1u, 2u, 3u}) {
-    const auto w = DrawDenimWarp(1000, {1, 1}, Seeded(seed));
-    EXPECT_EQ(Count(w, 1), 500) << "a draw on an end already carrying B is drawn again";
-    EXPECT_EQ(Count(w, 0), 500);
+    const auto w = DrawDenimWarp(1000, {1, 1}, DenimSeeded(seed));
+    EXPECT_EQ(DenimCount(w, 1), 500) << "a draw on an end already carrying B is drawn again";
+    EXPECT_EQ(DenimCount(w, 0), 500);
   }
 }
 
@@ -35,9 +35,9 @@ TEST(DenimWizard, LaterYarnsMayTakeEndsOfEarlierOnes) {
     return script.at(next++);
   });
   EXPECT_EQ(next, 500u);
-  EXPECT_EQ(Count(w, 1), 100);
-  EXPECT_EQ(Count(w, 2), 250);
-  EXPECT_EQ(Count(w, 0), 650);
+  EXPECT_EQ(DenimCount(w, 1), 100);
+  EXPECT_EQ(DenimCount(w, 2), 250);
+  EXPECT_EQ(DenimCount(w, 0), 650);
 }
 
 TEST(DenimWizard, CountsAndProportionsTyped) {
@@ -50,8 +50,8 @@ TEST(DenimWizard, CountsAndProportionsTyped) {
     EXPECT_EQ(DenimProportion(c.text), c.proportion) << c.text;
   }
   // A share of 0 counts as 1: nothing divides by zero.
-  EXPECT_EQ(Count(DrawDenimWarp(100, {DenimProportion("0"), DenimProportion("0")}, Seeded(4)), 1), 50);
-  EXPECT_TRUE(DrawDenimWarp(0, {1, 1}, Seeded(4)).empty());
+  EXPECT_EQ(DenimCount(DrawDenimWarp(100, {DenimProportion("0"), DenimProportion("0")}, DenimSeeded(4)), 1), 50);
+  EXPECT_TRUE(DrawDenimWarp(0, {1, 1}, DenimSeeded(4)).empty());
 }
 
 TEST(DenimWizard, DrawRepeatsTheWholeWarpAndNoRestoresItWhole) {
@@ -63,12 +63,12 @@ TEST(DenimWizard, DrawRepeatsTheWholeWarpAndNoRestoresItWhole) {
   dm.RepeatWarpSequence();
   d.WarpColourCount = 7;
   const TDenimWarpState start = SaveDenimWarpState(dm);
-  ApplyDenimWarp(dm, DrawDenimWarp(40, {1, 1}, Seeded(5)));
+  ApplyDenimWarp(dm, DrawDenimWarp(40, {1, 1}, DenimSeeded(5)));
   EXPECT_EQ(d.WarpRepeat, 40);
   EXPECT_EQ(d.WarpColourCount, 2);
   EXPECT_EQ(d.WarpSequence[40], d.WarpSequence[0]) << "the tail repeats the new warp";
   const auto previous = CopyDenimWarp(dm);
-  ApplyDenimWarp(dm, DrawDenimWarp(40, {1, 3}, Seeded(6)));
+  ApplyDenimWarp(dm, DrawDenimWarp(40, {1, 3}, DenimSeeded(6)));
   RestoreDenimWarp(dm, previous);
   EXPECT_EQ(CopyDenimWarp(dm), previous);
   EXPECT_EQ(d.WarpRepeat, 40) << "the step back keeps the repeat";
