@@ -1,12 +1,15 @@
 #include "assistants/ui/TowelWizardCommands.h"
 
 #include <QAction>
+#include <QMdiArea>
 
 #include "assistants/ui/BoucleF.h"
 #include "assistants/ui/CrinkleF.h"
 #include "assistants/ui/DenimF.h"
 #include "assistants/ui/EpongeF.h"
 #include "assistants/ui/MelangeurF.h"
+#include "assistants/ui/RandomF.h"
+#include "dobby/DesignF.h"
 #include "document/DM.h"
 #include "document/formats/RasterParts.h"
 #include "imaging/ZDataBitMap.h"
@@ -59,6 +62,12 @@ void AttachTowelWizardCommands(TMainForm& form, TDM& dm) {
   A.Attach("ActHauteurBoucle", [&form, &dm](QAction*) {
     TBoucleForm loops(dm, &form);
     TowelWizardDialogRunner()(loops);
+  });
+  A.Attach("ActDesignerwizard", [&form, &dm](QAction*) {
+    if (!randomform)
+      randomform = new Trandomform(
+          dm, [&form] { return !form.DocumentArea()->subWindowList().isEmpty() && DesignForm; }, &form);
+    TowelWizardDialogRunner()(*randomform);
   });
   // The production export window's mixer command is this main-window action.
   A.Attach("ActMelangeur", [&form, &dm](QAction*) {
