@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMdiArea>
 
+#include "assistants/ui/BlanketF.h"
 #include "assistants/ui/BoucleF.h"
 #include "assistants/ui/CrinkleF.h"
 #include "assistants/ui/DenimF.h"
@@ -69,6 +70,17 @@ void AttachTowelWizardCommands(TMainForm& form, TDM& dm) {
           dm, [&form] { return !form.DocumentArea()->subWindowList().isEmpty() && DesignForm; }, &form);
     TowelWizardDialogRunner()(*randomform);
   });
+  A.Attach("ActBlanket", [&form, &dm](QAction*) {
+    if (!BlanketForm) BlanketForm = new TBlanketForm(dm, &form);
+    BlanketForm->show();
+    BlanketForm->raise();
+  });
+  A.Attach("ActReferences", [&form, &dm](QAction*) {
+    if (!BlanketNameForm) BlanketNameForm = new TBlanketNameForm(dm, &form);
+    BlanketNameForm->show();
+    BlanketNameForm->raise();
+  });
+  A.AttachUpdate("ActReferences", [&dm](QAction* a) { a->setEnabled(dm.Doc().ColourwayCount > 0); });
   // The production export window's mixer command is this main-window action.
   A.Attach("ActMelangeur", [&form, &dm](QAction*) {
     TMelangeurForm mixer(dm, &form);
