@@ -5,9 +5,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include "../../support/MainWindowFixture.h"
+#include "assistants/ui/ChoixImpFBlanket.h"
 #include "assistants/ui/TowelWizardCommands.h"
 #include "imaging/DibImage.h"
 #include "platform/Files.h"
@@ -100,6 +103,52 @@ TEST_F(BlanketWindow, CellNamesGoBackWhenTheWindowCloses) {
   EXPECT_EQ(dm.Doc().BlanketCellNames[2][0], "Nuit");
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(BlanketNameForm);
+}
+
+TEST_F(BlanketWindow, PrintChoiceKeepsTheOrderAndStoresOnCancelToo) {
+  const std::string templates = dir + "templates/";
+  ForceDirectories(templates);
+  for (const char* name : {"Blanket.vrt", "Fiche.VRT", "notes.txt"}) ASSERT_TRUE(WriteFileAtomic(templates + name, std::string_view("x")));
+  dm.Settings.PrinterFolder = templates;
+  std::string chosen = "/elsewhere/fiche.vrt";
+  TBlanketPrintChoice choice;
+  {
+    TChoixImpFormBlanket f(dm, chosen, choice, form.get());
+    ASSERT_EQ(f.FileListBox1->count(), 2);
+    EXPECT_EQ(f.FileListBox1->currentItem()->text(), "Fiche.VRT") << "found without regard to case";
+    EXPECT_TRUE(f.OkBtn->isEnabled());
+    EXPECT_EQ(f.ListeChaine->item(1)->text(), "Col : Ecru");
+    f.TousBtnClick();
+    ASSERT_EQ(f.Selectedlist->count(), 9);
+    EXPECT_EQ(f.Selectedlist->item(1)->text(), "[Col 1] | [Col 2]");
+    f.AucunBtnClick();
+    f.ListeChaine->setCurrentRow(0);
+    f.ListeTrame->setCurrentRow(0);
+    f.ActSelectExecute();
+    f.ListeChaine->setCurrentRow(1);
+    f.ActSelectExecute();
+    f.ListeChaine->setCurrentRow(2);
+    f.ListeTrame->setCurrentRow(2);
+    f.ActSelectExecute();
+    f.Selectedlist->setCurrentRow(1);
+    f.ActRemoveExecute();
+    EXPECT_EQ(f.Selectedlist->count(), 2);
+    EXPECT_EQ(f.Selectedlist->item(1)->text(), "[Col 3] | [Col 3]");
+    ForceDirectories(WEAVE_SCREENSHOT_DIR);
+    EXPECT_TRUE(f.grab().save(WEAVE_SCREENSHOT_DIR "/blanket-print-choice.png"));
+    f.FileListBox1->setCurrentRow(0);
+    f.CancelBtn->click();
+    EXPECT_EQ(f.result(), QDialog::Rejected);
+  }
+  EXPECT_EQ(ExtractFileName(chosen), "Blanket.vrt");
+  EXPECT_EQ(choice.Pairs, (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 0}, {2, 2}}));
+  // A template no longer in the folder is forgotten, and OK waits for a choice.
+  chosen = templates + "gone.vrt";
+  TChoixImpFormBlanket again(dm, chosen, choice, form.get());
+  EXPECT_TRUE(chosen.empty());
+  EXPECT_FALSE(again.OkBtn->isEnabled());
+  EXPECT_EQ(again.Selectedlist->count(), 0);
+  EXPECT_TRUE(choice.Pairs.empty()) << "each print starts from an empty list";
 }
 
 }  // namespace
