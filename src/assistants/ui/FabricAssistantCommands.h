@@ -3,7 +3,13 @@
 // assistant and the drafting library.
 #pragma once
 
+#include <functional>
+
+class QDialog;
 class TDM;
 class TMainForm;
 
 void AttachFabricAssistantCommands(TMainForm& form, TDM& dm);
+
+// Runs an assistant modally; tests replace it to fill the fields and press a button.
+std::function<int(QDialog&)>& FabricAssistantDialogRunner();

@@ -67,11 +67,6 @@ long double DensityEditFactor(long double densityUnitFactor) {
 
 }  // namespace
 
-std::function<int(QDialog&)>& NewFabricDialogRunner() {
-  static std::function<int(QDialog&)> run = [](QDialog& d) { return d.exec(); };
-  return run;
-}
-
 TNewFabricYarnNames NewJacquardYarnNames() {
   TNewFabricYarnNames n;
   n.White = FormText("NewJacForm", "IDS_0", "White");

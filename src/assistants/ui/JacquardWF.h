@@ -8,7 +8,6 @@
 
 #include <QDialog>
 #include <QGroupBox>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -66,6 +65,3 @@ private:
 
 // The form's message texts (its translation table).
 TNewFabricYarnNames NewJacquardYarnNames();
-
-// Runs an assistant modally; tests replace it to fill the fields and press a button.
-std::function<int(QDialog&)>& NewFabricDialogRunner();

@@ -23,13 +23,13 @@ struct NewFabricWindow : WindowFixture {
   NewFabricWindow() : WindowFixture({.Folder = "newfabric"}) {}
   void Attach() override { AttachFabricAssistantCommands(*form, dm); }
   void TearDown() override {
-    NewFabricDialogRunner() = [](QDialog& d) { return d.exec(); };
+    FabricAssistantDialogRunner() = [](QDialog& d) { return d.exec(); };
     WindowFixture::TearDown();
   }
   // The dialog shown, and what the user does in it.
   template <class Form>
   void OnDialog(std::function<int(Form&)> act) {
-    NewFabricDialogRunner() = [this, act](QDialog& d) {
+    FabricAssistantDialogRunner() = [this, act](QDialog& d) {
       auto* f = dynamic_cast<Form*>(&d);
       EXPECT_NE(f, nullptr);
       ++shown;
