@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string Quoted(const std::string& text) {
+std::string QuotedName(const std::string& text) {
   std::string out = "'";
   for (char c : text) {
     out += c;
@@ -20,7 +20,7 @@ std::string Quoted(const std::string& text) {
   return out + "'";
 }
 
-std::optional<std::string> Unquoted(const std::string& text) {
+std::optional<std::string> UnquotedName(const std::string& text) {
   if (text.size() < 2 || text.front() != '\'' || text.back() != '\'') return std::nullopt;
   std::string out;
   for (std::size_t i = 1; i + 1 < text.size(); ++i) {
@@ -33,7 +33,7 @@ std::optional<std::string> Unquoted(const std::string& text) {
   return out;
 }
 
-std::optional<std::int64_t> Integer(const std::string& text) {
+std::optional<std::int64_t> FilterInteger(const std::string& text) {
   std::int64_t v = 0;
   const char* end = text.data() + text.size();
   auto [p, ec] = std::from_chars(text.data(), end, v);
@@ -41,13 +41,13 @@ std::optional<std::int64_t> Integer(const std::string& text) {
   return v;
 }
 
-std::string Lower(std::string s) {
+std::string LowerText(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   return s;
 }
 
 template <class T>
-std::optional<bool> Compare(const T& a, const std::string& op, const T& b) {
+std::optional<bool> CompareBy(const T& a, const std::string& op, const T& b) {
   if (op == "=") return a == b;
   if (op == "<") return a < b;
   if (op == "=<") return a <= b;
@@ -56,7 +56,7 @@ std::optional<bool> Compare(const T& a, const std::string& op, const T& b) {
   return std::nullopt;
 }
 
-std::string Trimmed(const std::string& s) {
+std::string TrimmedText(const std::string& s) {
   const auto first = s.find_first_not_of(" \t");
   if (first == std::string::npos) return {};
   return s.substr(first, s.find_last_not_of(" \t") - first + 1);
@@ -71,9 +71,9 @@ bool LineAccepts(const std::string& line, const std::string& name, std::int64_t 
   const std::string value = line.substr(tab2 + 1);
   std::optional<bool> result;
   if (field == "Name") {
-    if (auto text = Unquoted(value)) result = Compare(Lower(name), op, Lower(*text));
+    if (auto text = UnquotedName(value)) result = CompareBy(LowerText(name), op, LowerText(*text));
   } else if (field == "NBShaft" || field == "DraftingRepeat") {
-    if (auto number = Integer(value)) result = Compare(field == "NBShaft" ? shafts : repeat, op, *number);
+    if (auto number = FilterInteger(value)) result = CompareBy(field == "NBShaft" ? shafts : repeat, op, *number);
   }
   return result.value_or(false);
 }
@@ -82,9 +82,9 @@ bool LineAccepts(const std::string& line, const std::string& name, std::int64_t 
 
 std::vector<std::string> DraftingFilterLines(const TDraftingSearch& s) {
   std::vector<std::string> lines;
-  if (!s.Name.empty()) lines.push_back("Name\t" + s.NameOp + "\t" + Quoted(s.Name));
-  if (!s.Shafts.empty()) lines.push_back("NBShaft\t" + s.ShaftsOp + "\t" + Trimmed(s.Shafts));
-  if (!s.Repeat.empty()) lines.push_back("DraftingRepeat\t" + s.RepeatOp + "\t" + Trimmed(s.Repeat));
+  if (!s.Name.empty()) lines.push_back("Name\t" + s.NameOp + "\t" + QuotedName(s.Name));
+  if (!s.Shafts.empty()) lines.push_back("NBShaft\t" + s.ShaftsOp + "\t" + TrimmedText(s.Shafts));
+  if (!s.Repeat.empty()) lines.push_back("DraftingRepeat\t" + s.RepeatOp + "\t" + TrimmedText(s.Repeat));
   return lines;
 }
 

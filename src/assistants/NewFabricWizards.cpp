@@ -31,32 +31,33 @@ const int MaterialNameCount = int(std::size(MaterialNames));
 
 namespace {
 
-constexpr TColor White = 0xFFFFFF, Black = 0, Cyan = 0xFFFF00, Magenta = 0xFF00FF, Yellow = 0x00FFFF;
+constexpr TColor WhiteColour = 0xFFFFFF, BlackColour = 0;
+constexpr TColor CyanColour = 0xFFFF00, MagentaColour = 0xFF00FF, YellowColour = 0x00FFFF;
 
-std::int32_t ReadUnit(const TIniFile& ini, const char* section, const char* key) {
+std::int32_t ReadContextureUnit(const TIniFile& ini, const char* section, const char* key) {
   const long long unit = ini.ReadInteger(section, key, 0);
   return unit >= 0 && unit < CountUnitChoices ? std::int32_t(unit) : 0;
 }
 
-long double ReadNumber(const TIniFile& ini, const char* section, const char* key, long double def) {
+long double ReadContextureNumber(const TIniFile& ini, const char* section, const char* key, long double def) {
   const double v = ini.ReadFloat(section, key, double(def));
   return std::isfinite(v) ? v : def;
 }
 
 TNewFabricContexture ReadContexture(const TIniFile& ini, const char* section) {
   TNewFabricContexture c;
-  c.WarpDensity = ReadNumber(ini, section, "Warp Density", 28);
-  c.WeftDensity = ReadNumber(ini, section, "Weft Density", 20);
-  c.WarpTitle = ReadNumber(ini, section, "Warp Title", 24);
-  c.WeftTitle = ReadNumber(ini, section, "Weft Title", 24);
-  c.WarpUnit = ReadUnit(ini, section, "Warp Unit count");
-  c.WeftUnit = ReadUnit(ini, section, "Weft Unit count");
+  c.WarpDensity = ReadContextureNumber(ini, section, "Warp Density", 28);
+  c.WeftDensity = ReadContextureNumber(ini, section, "Weft Density", 20);
+  c.WarpTitle = ReadContextureNumber(ini, section, "Warp Title", 24);
+  c.WeftTitle = ReadContextureNumber(ini, section, "Weft Title", 24);
+  c.WarpUnit = ReadContextureUnit(ini, section, "Warp Unit count");
+  c.WeftUnit = ReadContextureUnit(ini, section, "Weft Unit count");
   c.WarpMaterial = ini.ReadString(section, "Warp Material", "Coton");
   c.WeftMaterial = ini.ReadString(section, "Weft Material", "Coton");
   return c;
 }
 
-std::int32_t ReadPlies(const TIniFile& ini, const char* key) {
+std::int32_t ReadContexturePlies(const TIniFile& ini, const char* key) {
   return std::int32_t(std::clamp<long long>(ini.ReadInteger(DobbyContextureSection, key, 1), 1, MaxYarnPlies));
 }
 
@@ -130,8 +131,8 @@ TNewFabricContexture ReadJacquardContexture(const std::string& appDataProductFol
 TNewFabricContexture ReadDobbyContexture(const std::string& appDataProductFolder) {
   TIniFile ini(DobbyContextureFile(appDataProductFolder));
   TNewFabricContexture c = ReadContexture(ini, DobbyContextureSection);
-  c.WarpPlies = ReadPlies(ini, "Warp Filament");
-  c.WeftPlies = ReadPlies(ini, "Weft Filament");
+  c.WarpPlies = ReadContexturePlies(ini, "Warp Filament");
+  c.WeftPlies = ReadContexturePlies(ini, "Weft Filament");
   return c;
 }
 
@@ -185,14 +186,14 @@ void BuildBlankJacquardFabric(TDM& dm, const TNewFabricContexture& c, int kind, 
   } else if (kind == int(TNewJacquardKind::TrueColours)) {
     d.JacquardWeftLayers = 3;
     d.JacquardWarpLayers = 2;
-    d.WarpColours[0] = White;
-    NewWarpYarn(dm, 0, c, White, names.White);
-    d.WarpColours[1] = Black;
-    NewWarpYarn(dm, 1, c, Black, names.Black);
+    d.WarpColours[0] = WhiteColour;
+    NewWarpYarn(dm, 0, c, WhiteColour, names.White);
+    d.WarpColours[1] = BlackColour;
+    NewWarpYarn(dm, 1, c, BlackColour, names.Black);
     for (int i = 2; i < 16; ++i) NewWarpYarn(dm, i, c, d.WarpColours[std::size_t(i)], names.White);
-    d.WeftColours[0] = NewWeftYarn(dm, 0, c, Cyan, names.Cyan);
-    d.WeftColours[1] = NewWeftYarn(dm, 1, c, Magenta, names.Magenta);
-    d.WeftColours[2] = NewWeftYarn(dm, 2, c, Yellow, names.Yellow);
+    d.WeftColours[0] = NewWeftYarn(dm, 0, c, CyanColour, names.Cyan);
+    d.WeftColours[1] = NewWeftYarn(dm, 1, c, MagentaColour, names.Magenta);
+    d.WeftColours[2] = NewWeftYarn(dm, 2, c, YellowColour, names.Yellow);
     for (int i = 3; i < 16; ++i) NewWeftYarn(dm, i, c, d.WeftColours[std::size_t(i)], names.White);
     InitDesignStripsMultiColour(dm);
   }

@@ -20,7 +20,7 @@ namespace {
 
 std::string DraftText(const char* key, const char* text) { return FormText("DraftWizardForm", key, text); }
 
-QToolButton* ActionButton(QWidget* parent, QAction* a, int width) {
+QToolButton* DraftActionButton(QWidget* parent, QAction* a, int width) {
   auto* b = new QToolButton(parent);
   b->setDefaultAction(a);
   b->setMinimumWidth(width);
@@ -65,7 +65,7 @@ TDraftWizardForm::TDraftWizardForm(TDM& dm, QWidget* parent)
     a->setShortcut(DraftWizardShaftShortcut(n));
     connect(a, &QAction::triggered, this, [this, n] { ShaftExecute(n); });
     ShaftActions[std::size_t(n - 1)] = a;
-    shaftGrid->addWidget(ActionButton(shafts, a, 32), (n - 1) / 8, (n - 1) % 8);
+    shaftGrid->addWidget(DraftActionButton(shafts, a, 32), (n - 1) / 8, (n - 1) % 8);
   }
   box->addWidget(shafts);
 
@@ -78,10 +78,10 @@ TDraftWizardForm::TDraftWizardForm(TDM& dm, QWidget* parent)
     a->setProperty("Tag", n);
     connect(a, &QAction::triggered, this, [this, n] { DentExecute(n); });
     DentActions[std::size_t(n - 1)] = a;
-    dentRow->addWidget(ActionButton(dents, a, 32), 0, n - 1);
+    dentRow->addWidget(DraftActionButton(dents, a, 32), 0, n - 1);
   }
   ActAddMissDent = MakeAction("ActAddMissDent", "Dent vide");
-  dentRow->addWidget(ActionButton(dents, ActAddMissDent, 80), 1, 0, 1, 4);
+  dentRow->addWidget(DraftActionButton(dents, ActAddMissDent, 80), 1, 0, 1, 4);
   connect(ActAddMissDent, &QAction::triggered, this, [this] {
     RunGuarded([this] {
       if (!wizard_.AddMissDent()) return;
@@ -90,7 +90,7 @@ TDraftWizardForm::TDraftWizardForm(TDM& dm, QWidget* parent)
     UpdateStates();
   });
   ActClearMissDent = MakeAction("ActClearMissDent", QString::fromUtf8("Effacer dents vides"));
-  dentRow->addWidget(ActionButton(dents, ActClearMissDent, 80), 1, 4, 1, 6);
+  dentRow->addWidget(DraftActionButton(dents, ActClearMissDent, 80), 1, 4, 1, 6);
   connect(ActClearMissDent, &QAction::triggered, this, [this] {
     RunGuarded([this] {
       wizard_.ClearMissDents();
@@ -109,7 +109,7 @@ TDraftWizardForm::TDraftWizardForm(TDM& dm, QWidget* parent)
   ActPrevious = MakeAction("ActPrevious", QString::fromUtf8("Précédent"));
   ActNext = MakeAction("ActNext", "Suivant");
   ActGoto = MakeAction("ActGoto", QString::fromUtf8("Aller à"));
-  for (QAction* a : {ActReset, ActPrevious, ActNext, ActGoto}) nav->addWidget(ActionButton(this, a, 70));
+  for (QAction* a : {ActReset, ActPrevious, ActNext, ActGoto}) nav->addWidget(DraftActionButton(this, a, 70));
   connect(ActReset, &QAction::triggered, this, [this] {
     wizard_.Reset();
     RepaintDrafting();
