@@ -129,6 +129,9 @@ struct DataFormOk : ::testing::Test {
     e.Memos[1] = {"line 1", "line 2"};
     e.Texts[9] = "ten";
     e.DraftingName = "Droit";
+    // The total was written as it was typed; the selvedges were there before.
+    d.TotalEnds = 3200;
+    d.LeftSelvedgeEnds = d.RightSelvedgeEnds = 20;
     d.BeamWeavingIn[1] = 7;
     d.BeamWarpWaste[2] = 9;
   }
