@@ -22,10 +22,13 @@ std::int32_t ClampRepeat(std::int64_t v) { return std::int32_t(std::clamp<std::i
 // The old matrix tiled over rows x columns.
 void TileMatrix(TMatrix& m, std::int32_t rows, std::int32_t columns, std::int32_t oldRows, std::int32_t oldColumns) {
   const TMatrix old = m;
-  ResizeMatrix(m, rows, columns);
+  ResizeMatrix(m, rows, columns, 1);
   if (oldRows <= 0 || oldColumns <= 0) return;
   for (std::int32_t i = 0; i < rows; ++i) {
-    const auto& from = old[std::size_t(i % oldRows)];
+    // A matrix shorter than its repeat (a dobby weave not composed yet) reads as empty.
+    const std::size_t r = std::size_t(i % oldRows);
+    if (r >= old.size()) continue;
+    const auto& from = old[r];
     auto& row = m[std::size_t(i)];
     for (std::int32_t j = 0; j < columns; ++j) {
       const std::size_t k = std::size_t(j % oldColumns);
