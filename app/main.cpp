@@ -1,5 +1,6 @@
 // Program entry: the shell runs the start-up, the message loop and the shutdown.
 #include "assistants/ui/WeaveRepeatF.h"
+#include "catalogue/ui/DataF.h"
 #include "dobby/DesignCommands.h"
 #include "dobby/TechDobbyCommands.h"
 #include "jacquard/ui/JacquardCommands.h"
@@ -26,5 +27,6 @@ int main(int argc, char** argv) {
   // Print, preview and XML export of the technical sheet.
   AddMainFormSetup([](TMainForm& form, TDM& dm) { AttachReportCommands(form, dm); });
   AddMainFormSetup(AttachWeaveRepeatCommands);
+  AddMainFormSetup(AttachDataFormCommands);
   return RunProgram(argc, argv);
 }

@@ -227,7 +227,7 @@ void TDataForm::BuildControls() {
   // The grids and their hidden editors.
   DensiteGrid = new QTableWidget(17, 2, this);
   DensiteGrid->setObjectName("DensiteGrid");
-  place(DensiteGrid, 560, 8, 190, 280);
+  place(DensiteGrid, 560, 8, 190, 240);
   RouleauGrid = new QTableWidget(5, 17, this);
   RouleauGrid->setObjectName("RouleauGrid");
   place(RouleauGrid, 8, 296, 1000, 128);
@@ -379,7 +379,7 @@ void TDataForm::BuildControls() {
   SetupBtn->hide();
   connect(SetupBtn, &QPushButton::clicked, ActSetup, &QAction::trigger);
 
-  resize(1016, 760);
+  resize(1016, 770);
 
   // Events.
   connect(ED_DentsCm, &TUnitSpinEdit::Changed, this, [this] { ED_DentsCmChange(); });
