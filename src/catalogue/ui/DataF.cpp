@@ -97,6 +97,14 @@ TUnitSpinEdit* NumberEdit(QWidget* parent, const char* name, int decimals, long 
   return e;
 }
 
+// A computed figure into a read-only edit, which would beep at a change of its text.
+void ShowComputed(TUnitSpinEdit* e, long double value) {
+  if (!e->isReadOnly()) return e->SetValue(value);
+  e->setReadOnly(false);
+  e->SetValue(value);
+  e->setReadOnly(true);
+}
+
 TUnitSpinEdit* ReadOnly(TUnitSpinEdit* e, bool buttons = false) {
   e->setReadOnly(true);
   e->SetVisibleButton(buttons);
@@ -490,8 +498,8 @@ void TDataForm::ED_DentsCmChange() {
   dm_.Doc().ReedNumber = ED_DentsCm->Value();
   const auto width = ReedWidthOf(dents, ED_DentsCm->Value());
   if (!width) return;
-  Ed_Largeur_au_peigne->SetValue(*width);
-  if (auto fini = FinishedDentsOf(*width, ED_DentsCm->Value(), Ed_LaizeFinie->Value())) ED_DentsCmFini->SetValue(*fini);
+  ShowComputed(Ed_Largeur_au_peigne, *width);
+  if (auto fini = FinishedDentsOf(*width, ED_DentsCm->Value(), Ed_LaizeFinie->Value())) ShowComputed(ED_DentsCmFini, *fini);
 }
 
 void TDataForm::Ed_NBFilsChaineChange() {
@@ -501,10 +509,10 @@ void TDataForm::Ed_NBFilsChaineChange() {
   const long double raw = ED_LaizeEcrue->Value(), fini = Ed_LaizeFinie->Value();
   if (raw == 0 || fini == 0) return;
   d.WarpDensity = d.TotalEnds / raw;
-  Ed_Fils->SetValue(d.WarpDensity);
+  ShowComputed(Ed_Fils, d.WarpDensity);
   d.WarpFinishedDensity = d.TotalEnds / fini;
-  Ed_FilsFini->SetValue(d.WarpFinishedDensity);
-  if (auto v = FinishedDentsOf(Ed_Largeur_au_peigne->Value(), ED_DentsCm->Value(), fini)) ED_DentsCmFini->SetValue(*v);
+  ShowComputed(Ed_FilsFini, d.WarpFinishedDensity);
+  if (auto v = FinishedDentsOf(Ed_Largeur_au_peigne->Value(), ED_DentsCm->Value(), fini)) ShowComputed(ED_DentsCmFini, *v);
 }
 
 void TDataForm::ED_LaizeEcrueChange() {
@@ -512,7 +520,7 @@ void TDataForm::ED_LaizeEcrueChange() {
   if (raw == 0) return;
   auto& d = dm_.Doc();
   d.WarpDensity = d.TotalEnds / raw;
-  Ed_Fils->SetValue(d.WarpDensity);
+  ShowComputed(Ed_Fils, d.WarpDensity);
 }
 
 void TDataForm::Ed_LaizeFinieChange() {
@@ -520,8 +528,8 @@ void TDataForm::Ed_LaizeFinieChange() {
   if (fini == 0) return;
   auto& d = dm_.Doc();
   d.WarpFinishedDensity = d.TotalEnds / fini;
-  Ed_FilsFini->SetValue(d.WarpFinishedDensity);
-  if (auto v = FinishedDentsOf(Ed_Largeur_au_peigne->Value(), ED_DentsCm->Value(), fini)) ED_DentsCmFini->SetValue(*v);
+  ShowComputed(Ed_FilsFini, d.WarpFinishedDensity);
+  if (auto v = FinishedDentsOf(Ed_Largeur_au_peigne->Value(), ED_DentsCm->Value(), fini)) ShowComputed(ED_DentsCmFini, *v);
 }
 
 void TDataForm::RetraitEditChange() {
@@ -533,7 +541,7 @@ void TDataForm::RetraitEditChange() {
   if (Ed_duites->Value() != WorkDensities[0]) WorkDensities[0] = Ed_duites->Value();
   const long double mean = MeanFinishedWeftDensity();
   dm_.Doc().WeftFinishedDensity = mean;
-  Ed_duitesFini->SetValue(mean);
+  ShowComputed(Ed_duitesFini, mean);
   RecomputeBeamLengths();
   --retraitDepth_;
 }
@@ -660,7 +668,7 @@ void TDataForm::FormCreate() {
   ApplyUnitCaptions();
 
   Ed_duites->SetValue(d.WeftDensities[0]);
-  Ed_Largeur_au_peigne->SetValue(d.ReedSpace);
+  ShowComputed(Ed_Largeur_au_peigne, d.ReedSpace);
   ED_DentsCm->SetValue(d.ReedNumber);
   Ed_separateur->SetValue(d.SeparatorPercent);
   ED_LaizeEcrue->SetValue(d.RawWidth);
@@ -688,7 +696,7 @@ void TDataForm::FormCreate() {
   }
   Ed_LaizeFinieChange();
   ED_LaizeEcrueChange();
-  Ed_duitesFini->SetValue(MeanFinishedWeftDensity());
+  ShowComputed(Ed_duitesFini, MeanFinishedWeftDensity());
   auto lines = [](const std::vector<std::string>& memo) {
     QStringList l;
     for (const auto& s : memo) l << Q(s);
@@ -716,7 +724,7 @@ void TDataForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (shown_++) return;
   FillBeamGrid();
-  Ed_duitesFini->SetValue(MeanFinishedWeftDensity());
+  ShowComputed(Ed_duitesFini, MeanFinishedWeftDensity());
   RecomputeBeamLengths();
 }
 
