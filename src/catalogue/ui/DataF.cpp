@@ -657,12 +657,16 @@ void TDataForm::FormCreate() {
     DensiteGrid->item(i + 1, 0)->setFlags(Qt::ItemIsEnabled);
     SetCell(DensiteGrid, 1, i + 1, Fixed(d.WeftDensities[std::size_t(i)] / density, 4, sep));
   }
-  for (int c = 0; c < 17; ++c)
-    if (auto* item = RouleauGrid->item(0, c)) item->setFlags(Qt::ItemIsEnabled);
-  for (int r = 0; r < 5; ++r)
-    if (auto* item = RouleauGrid->item(r, 0)) item->setFlags(Qt::ItemIsEnabled);
-  for (int c = 0; c < 2; ++c)
-    if (auto* item = DensiteGrid->item(0, c)) item->setFlags(Qt::ItemIsEnabled);
+  // The fixed row and column: headers, not cells to edit.
+  auto fixed = [this](QTableWidgetItem* item) {
+    if (!item) return;
+    item->setFlags(Qt::ItemIsEnabled);
+    item->setBackground(palette().button());
+  };
+  for (int c = 0; c < 17; ++c) fixed(RouleauGrid->item(0, c));
+  for (int r = 0; r < 5; ++r) fixed(RouleauGrid->item(r, 0));
+  for (int c = 0; c < 2; ++c) fixed(DensiteGrid->item(0, c));
+  for (int r = 0; r < 17; ++r) fixed(DensiteGrid->item(r, 0));
 
   LoadLayout();
   ApplyUnitCaptions();
