@@ -101,35 +101,35 @@ TWeaveRepeatform::TWeaveRepeatform(TDM& dm, QWidget* parent) : QDialog(parent), 
   auto* top = new QHBoxLayout;
   box->addLayout(top);
 
-  auto* dobby = new QGroupBox(QString::fromUtf8("Tissage Armuré"), this);
+  auto* dobby = new QGroupBox(Text("DobbyGroup", "Tissage Armuré"), this);
   auto* dg = new QGridLayout(dobby);
   NBCadresEdit = IntegerEdit(dobby, "NBCadresEdit", 2, 100);
-  CompressBtn = new QPushButton(QString::fromUtf8("Auto réduction"), dobby);
+  CompressBtn = new QPushButton(Text("CompressBtn", "Auto réduction"), dobby);
   CompressBtn->setObjectName("CompressBtn");
-  CompressBtn->setToolTip("Auto reduce drafting and pegplan repeat");
-  dg->addWidget(new QLabel("Nombre de cadres :", dobby), 0, 0);
+  CompressBtn->setToolTip(Text("CompressBtn.Hint", "Auto reduce drafting and pegplan repeat"));
+  dg->addWidget(new QLabel(Text("ShaftLabel", "Nombre de cadres :"), dobby), 0, 0);
   dg->addWidget(NBCadresEdit, 0, 1);
   dg->addWidget(CompressBtn, 1, 0, 1, 2);
 
-  auto* warp = new QGroupBox("Chaine", this);
+  auto* warp = new QGroupBox(Text("WarpGroup", "Chaine"), this);
   auto* wg = new QGridLayout(warp);
-  RentrageLabel = new QLabel("Armure :", warp);
+  RentrageLabel = new QLabel(Text("RentrageLabel", "Armure :"), warp);
   ChaineEdit = IntegerEdit(warp, "ChaineEdit");
   OurdissageEdit = IntegerEdit(warp, "OurdissageEdit");
   PiquageEdit = IntegerEdit(warp, "PiquageEdit", 2, 10000);
-  PiquageBtn = new QPushButton(QString::fromUtf8("Régulier"), warp);
+  PiquageBtn = new QPushButton(Text("PiquageBtn", "Régulier"), warp);
   PiquageBtn->setObjectName("PiquageBtn");
   wg->addWidget(RentrageLabel, 0, 0);
   wg->addWidget(ChaineEdit, 0, 1);
-  wg->addWidget(new QLabel("Ourdissage :", warp), 1, 0);
+  wg->addWidget(new QLabel(Text("OurdissageLabel", "Ourdissage :"), warp), 1, 0);
   wg->addWidget(OurdissageEdit, 1, 1);
-  wg->addWidget(new QLabel("Nb Fils / Dts", warp), 2, 0);
+  wg->addWidget(new QLabel(Text("PiquageLabel", "Nb Fils / Dts"), warp), 2, 0);
   wg->addWidget(PiquageEdit, 2, 1);
   wg->addWidget(PiquageBtn, 2, 2);
 
-  auto* weft = new QGroupBox("Trame", this);
+  auto* weft = new QGroupBox(Text("WeftGroup", "Trame"), this);
   auto* tg = new QGridLayout(weft);
-  CartonLabel = new QLabel("Armure :", weft);
+  CartonLabel = new QLabel(Text("CartonLabel", "Armure :"), weft);
   TrameEdit = IntegerEdit(weft, "TrameEdit");
   NavettageEdit = IntegerEdit(weft, "NavettageEdit");
   RegulateurEdit = IntegerEdit(weft, "RegulateurEdit");
@@ -137,11 +137,11 @@ TWeaveRepeatform::TWeaveRepeatform(TDM& dm, QWidget* parent) : QDialog(parent), 
   regulatorcount->setObjectName("regulatorcount");
   tg->addWidget(CartonLabel, 0, 0);
   tg->addWidget(TrameEdit, 0, 1);
-  tg->addWidget(new QLabel("Navettage :", weft), 1, 0);
+  tg->addWidget(new QLabel(Text("NavettageLabel", "Navettage :"), weft), 1, 0);
   tg->addWidget(NavettageEdit, 1, 1);
-  tg->addWidget(new QLabel("Regulateur :", weft), 2, 0);
+  tg->addWidget(new QLabel(Text("RegulateurLabel", "Regulateur :"), weft), 2, 0);
   tg->addWidget(RegulateurEdit, 2, 1);
-  tg->addWidget(new QLabel("Total :", weft), 3, 0);
+  tg->addWidget(new QLabel(Text("TotalLabel", "Total :"), weft), 3, 0);
   tg->addWidget(regulatorcount, 3, 1);
 
   top->addWidget(dobby, 0, Qt::AlignTop);
@@ -163,21 +163,21 @@ TWeaveRepeatform::TWeaveRepeatform(TDM& dm, QWidget* parent) : QDialog(parent), 
   LissesGrid->setFixedHeight(2 * 24 + 20);
   LisseChart = new TRepeatBarChart(heddles);
   LisseChart->setObjectName("LisseChart");
-  LisseChart->Title = QString::fromUtf8("Répartition des lisses.");
+  LisseChart->Title = Text("LisseChart", "Répartition des lisses.");
   hl->addWidget(LissesGrid);
   hl->addWidget(LisseChart, 1);
-  Pages->addTab(heddles, "Nombre de lisses");
+  Pages->addTab(heddles, Text("HeddlesPage", "Nombre de lisses"));
   Chart1 = new TRepeatBarChart(Pages);
   Chart1->setObjectName("Chart1");
-  Chart1->Title = QString::fromUtf8("Répartition des fils.");
-  Pages->addTab(Chart1, "Nombre de fils au rouleau");
+  Chart1->Title = Text("Chart1", "Répartition des fils.");
+  Pages->addTab(Chart1, Text("BeamsPage", "Nombre de fils au rouleau"));
   box->addWidget(Pages, 1);
 
   auto* buttons = new QHBoxLayout;
   OkBtn = new QPushButton("OK", this);
   OkBtn->setObjectName("OkBtn");
   OkBtn->setDefault(true);
-  CancelBtn = new QPushButton("Annuler", this);
+  CancelBtn = new QPushButton(Text("CancelBtn", "Annuler"), this);
   CancelBtn->setObjectName("CancelBtn");
   buttons->addStretch(1);
   buttons->addWidget(OkBtn);

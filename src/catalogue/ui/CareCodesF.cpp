@@ -18,6 +18,7 @@
 #include "reports/ReportDisplayList.h"
 #include "reports/ReportObjects.h"
 #include "shell/ActionGuard.h"
+#include "shell/FormTranslator.h"
 #include "shell/ui/QtText.h"
 
 namespace {
@@ -110,6 +111,9 @@ void DrawSymbol(QPainter& p, int kind, int index) {
 }
 
 constexpr const char* KindHeaders[] = {"Lavage", "Chlorage", "Repassage", "Nettoyage", "Sechage"};
+constexpr const char* KindKeys[] = {"Washing", "Bleaching", "Ironing", "Cleaning", "Tumbler"};
+
+QString FormQ(const char* form, const std::string& key, const char* french) { return Q(FormText(form, key, french)); }
 
 // The image picker of a symbol column: the column's pictures with their names.
 class TCarePickerDelegate : public QStyledItemDelegate {
@@ -195,10 +199,10 @@ QPixmap CareSymbolPicture(int kind, int index) {
 
 TEntretienForm::TEntretienForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
   setObjectName("EntretienForm");
-  setWindowTitle("Codes d'entretien");
+  setWindowTitle(FormQ("EntretienForm", "Caption", "Codes d'entretien"));
   auto* box = new QVBoxLayout(this);
   auto* bar = new QToolBar(this);
-  ActApplyToAll = new QAction(QString::fromUtf8("Appliquer le même code sur toutes les variantes"), this);
+  ActApplyToAll = new QAction(FormQ("EntretienForm", "ActApplyToAll", "Appliquer le même code sur toutes les variantes"), this);
   ActApplyToAll->setObjectName("ActApplyToAll");
   bar->addAction(ActApplyToAll);
   box->addWidget(bar);
@@ -210,9 +214,9 @@ TEntretienForm::TEntretienForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(
   for (int c = 1; c <= 5; ++c) AdvStringGrid1->setColumnWidth(c, 64);
   AdvStringGrid1->verticalHeader()->setDefaultSectionSize(30);
   AdvStringGrid1->setRowHeight(0, 22);
-  AdvStringGrid1->item(0, 0)->setText("Var");
+  AdvStringGrid1->item(0, 0)->setText(FormQ("EntretienForm", "Var", "Var"));
   for (int k = 0; k < CareKinds; ++k) {
-    auto* h = new QTableWidgetItem(KindHeaders[k]);
+    auto* h = new QTableWidgetItem(FormQ("EntretienForm", KindKeys[k], KindHeaders[k]));
     h->setFlags(Qt::ItemIsEnabled);
     AdvStringGrid1->setItem(0, k + 1, h);
   }
@@ -246,14 +250,14 @@ void TEntretienForm::OkBtnClick() {
 
 TBarcodeForm::TBarcodeForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
   setObjectName("BarcodeForm");
-  setWindowTitle("Code barre");
+  setWindowTitle(FormQ("BarcodeForm", "Caption", "Code barre"));
   auto* box = new QVBoxLayout(this);
   const int n = ColourwayRows(dm);
   Grid = ColourwayGrid(this, n + 1, 2);
   Grid->setObjectName("Grid");
   Grid->setColumnWidth(0, 30);
   Grid->setColumnWidth(1, 161);
-  Grid->item(0, 0)->setText("Var");
+  Grid->item(0, 0)->setText(FormQ("BarcodeForm", "Var", "Var"));
   auto* h = new QTableWidgetItem("Code");
   h->setFlags(Qt::ItemIsEnabled);
   Grid->setItem(0, 1, h);

@@ -178,8 +178,8 @@ TDataForm::~TDataForm() {
 void TDataForm::BuildControls() {
   // Every control sits directly on the form at its own place, so that the
   // layout mode can move it and the layout file can keep it.
-  auto label = [this](const char* name, const QString& text, int x, int y, int w = 200) {
-    auto* l = new QLabel(text, this);
+  auto label = [this](const char* name, const char* french, int x, int y, int w = 200) {
+    auto* l = new QLabel(Text(name, french), this);
     l->setObjectName(name);
     l->setGeometry(x, y, w, 16);
     return l;
@@ -196,11 +196,11 @@ void TDataForm::BuildControls() {
   ED_DentsCmFini->setEnabled(false);
   Label2 = label("Label2", "Largeur au peigne (cm)", 8, 54);
   place(Ed_Largeur_au_peigne = ReadOnly(NumberEdit(this, "Ed_Largeur_au_peigne", 4)), 8, 72, 130);
-  Label5 = label("Label5", QString::fromUtf8("Laize écrue (cm)"), 8, 100);
+  Label5 = label("Label5", "Laize écrue (cm)", 8, 100);
   place(ED_LaizeEcrue = NumberEdit(this, "ED_LaizeEcrue", 4), 8, 118, 130);
   Label6 = label("Label6", "Laize finie (cm)", 8, 146);
   place(Ed_LaizeFinie = NumberEdit(this, "Ed_LaizeFinie", 4), 8, 164, 130);
-  label("Label7", QString::fromUtf8("Séparateur (%)"), 8, 192);
+  label("Label7", "Séparateur (%)", 8, 192);
   place(Ed_separateur = NumberEdit(this, "Ed_separateur", 2, 0, 100), 8, 210, 130);
 
   // Ends and selvedges.
@@ -210,14 +210,14 @@ void TDataForm::BuildControls() {
   place(Ed_Fils = ReadOnly(NumberEdit(this, "Ed_Fils", 4)), 224, 72, 130);
   Label42 = label("Label42", "Nb Fils/ cm (fini)", 224, 100);
   place(Ed_FilsFini = ReadOnly(NumberEdit(this, "Ed_FilsFini", 4)), 224, 118, 130);
-  label("Label9", QString::fromUtf8("Lisières (fils/dents)"), 224, 146);
+  label("Label9", "Lisières (fils/dents)", 224, 146);
   place(Ed_PiquageLisieres = NumberEdit(this, "Ed_PiquageLisieres", 0), 224, 164, 90);
-  suiButton1 = new QPushButton("Appliquer", this);
+  suiButton1 = new QPushButton(Text("suiButton1", "Appliquer"), this);
   suiButton1->setObjectName("suiButton1");
   place(suiButton1, 318, 163, 70, 24);
-  label("Label10", QString::fromUtf8("Fils lisières début"), 224, 192);
+  label("Label10", "Fils lisières début", 224, 192);
   place(Ed_LisiereGauche = NumberEdit(this, "Ed_LisiereGauche", 0, 0, 1000), 224, 210, 130);
-  label("Label11", QString::fromUtf8("Fils lisières fin"), 224, 238);
+  label("Label11", "Fils lisières fin", 224, 238);
   place(Ed_LisiereDroite = NumberEdit(this, "Ed_LisiereDroite", 0, 0, 1000), 224, 256, 130);
 
   // Weft.
@@ -282,7 +282,7 @@ void TDataForm::BuildControls() {
       }));
 
   // Names.
-  auto lookup = [this, &label, &place](TLookupEdit*& edit, const char* name, const char* labelName, const QString& text,
+  auto lookup = [this, &label, &place](TLookupEdit*& edit, const char* name, const char* labelName, const char* text,
                                       int x, int y) {
     label(labelName, text, x, y);
     edit = new TLookupEdit(this);
@@ -296,7 +296,7 @@ void TDataForm::BuildControls() {
   CartonNameEdit = new QLineEdit(this);
   CartonNameEdit->setObjectName("CartonNameEdit");
   place(CartonNameEdit, 8, 582, 180);
-  lookup(QualiteEdit, "QualiteEdit", "Label20", QString::fromUtf8("Qualité :"), 200, 432);
+  lookup(QualiteEdit, "QualiteEdit", "Label20", "Qualité :", 200, 432);
   lookup(FinitionEdit, "FinitionEdit", "Label21", "Finition :", 200, 476);
   lookup(ClientEdit, "ClientEdit", "Label22", "Client :", 200, 520);
   label("Label23", "Livraison", 200, 564);
@@ -328,11 +328,11 @@ void TDataForm::BuildControls() {
   memo(FinitionMemo, "FinitionMemo", "Label27", "Commentaire pour la finition", 700, 678);
 
   // Production costs.
-  CostsBox = new QGroupBox(QString::fromUtf8("Coûts de production"), this);
+  CostsBox = new QGroupBox(Text("CostsBox", "Coûts de production"), this);
   CostsBox->setObjectName("CostsBox");
   place(CostsBox, 768, 8, 240, 220);
   auto* cg = new QGridLayout(CostsBox);
-  cg->addWidget(new QLabel("Coeff", CostsBox), 0, 2);
+  cg->addWidget(new QLabel(Text("CoeffLabel", "Coeff"), CostsBox), 0, 2);
   const char* costNames[][3] = {{"Ourdissage :", "OurdissageCoeff", "OurdissageEdit"},
                                 {"Rentrage :", "RentrageCoeff", "RentrageEdit"},
                                 {"Tissage :", "TissageCoeff", "TissageEdit"},
@@ -340,7 +340,7 @@ void TDataForm::BuildControls() {
                                 {"Teinture :", "TeintureCoeff", "TeintureEdit"},
                                 {"Apprêt :", "AppretCoeff", "AppretEdit"}};
   for (int i = 0; i < 6; ++i) {
-    cg->addWidget(new QLabel(QString::fromUtf8(costNames[i][0]), CostsBox), i + 1, 0);
+    cg->addWidget(new QLabel(Text(std::string(costNames[i][2]) + "Label", costNames[i][0]), CostsBox), i + 1, 0);
     CostAmounts[std::size_t(i)] = NumberEdit(CostsBox, costNames[i][2], 2);
     CostAmounts[std::size_t(i)]->SetVisibleButton(false);
     CostCoeffs[std::size_t(i)] = NumberEdit(CostsBox, costNames[i][1], 2, 0, 10);
@@ -351,24 +351,24 @@ void TDataForm::BuildControls() {
   }
 
   // Buttons and actions.
-  OKBtn = new QPushButton("Ok", this);
+  OKBtn = new QPushButton(Text("OKBtn", "Ok"), this);
   OKBtn->setObjectName("OKBtn");
   place(OKBtn, 768, 244, 110, 28);
-  CancelBtn = new QPushButton("Annuler", this);
+  CancelBtn = new QPushButton(Text("CancelBtn", "Annuler"), this);
   CancelBtn->setObjectName("CancelBtn");
   place(CancelBtn, 890, 244, 110, 28);
-  dxButton1 = new QPushButton("Rapports", this);
+  dxButton1 = new QPushButton(Text("dxButton1", "Rapports"), this);
   dxButton1->setObjectName("dxButton1");
   place(dxButton1, 400, 256, 140, 28);
-  ActEntretien = new QAction("Entretien", this);
+  ActEntretien = new QAction(Text("ActEntretien", "Entretien"), this);
   ActEntretien->setObjectName("ActEntretien");
-  ActEntretien->setToolTip("Code d'entretien");
-  ActBarCode = new QAction("Code Barre", this);
+  ActEntretien->setToolTip(Text("ActEntretien.Hint", "Code d'entretien"));
+  ActBarCode = new QAction(Text("ActBarCode", "Code Barre"), this);
   ActBarCode->setObjectName("ActBarCode");
-  ActBarCode->setToolTip("Codes Barre");
-  ActSetup = new QAction("Personnaliser", this);
+  ActBarCode->setToolTip(Text("ActBarCode.Hint", "Codes Barre"));
+  ActSetup = new QAction(Text("ActSetup", "Personnaliser"), this);
   ActSetup->setObjectName("ActSetup");
-  ActSetup->setToolTip("Personnaliser l'interface");
+  ActSetup->setToolTip(Text("ActSetup.Hint", "Personnaliser l'interface"));
   ActSetup->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F10));
   ActSetup->setShortcutContext(Qt::WindowShortcut);
   addAction(ActSetup);
@@ -800,6 +800,9 @@ void TDataForm::OKBtnClick() {
 
 void TDataForm::SavePickLists() {
   if (!lookup_) return;
+  // Closed from the field itself: the field is left now.
+  for (TLookupEdit* e : {EditArmure, EditDessin, RentrageNameEdit, QualiteEdit, FinitionEdit, ClientEdit})
+    if (e->hasFocus() && e->List) e->List->Grow(e->text().toStdString());
   TIniFile file(PickListFileName(folders_.AppDataProductFolder));
   if (file.Unreadable()) return;
   for (std::size_t i = 0; i < PickLists.size(); ++i) PickLists[i].Save(file, PickSections[i]);

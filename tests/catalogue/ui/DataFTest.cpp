@@ -19,6 +19,7 @@
 #include "catalogue/ui/CareCodesF.h"
 #include "catalogue/ui/FormDesigner.h"
 #include "platform/IniFile.h"
+#include "platform/Translation.h"
 #include "shell/ui/UnitSpinEdit.h"
 
 namespace {
@@ -349,6 +350,22 @@ TEST_F(DataFormCommands, CareCodesAndBarCodesEditTheColourways) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(d.ColourwayCareCodes[i], (std::array<std::uint8_t, 5>{4, 1, 2, 3, 1})) << i;
   EXPECT_EQ(d.ColourwayBarcodes[1], "");
   EXPECT_EQ(d.ColourwayBarcodes[2], "NEW");
+}
+
+TEST_F(DataFormCommands, FollowsTheLanguageAndTheKindOfFabric) {
+  TTranslationStore::Instance().SetLanguage(2);
+  dm.NewJacquardFabric();
+  dm.Doc().ColourwayCount = 0;
+  WithForm([&](TDataForm& f) {
+    EXPECT_EQ(f.findChild<QLabel*>("Label12")->text(), "Shrinkage (%)");
+    EXPECT_EQ(f.Cell(f.RouleauGrid, 0, 1), "Weaving in (%)");
+    EXPECT_EQ(f.windowTitle(), "Technical Datas");
+    EXPECT_FALSE(f.Ed_LisiereGauche->isEnabled());
+    EXPECT_FALSE(f.Ed_LisiereDroite->isEnabled());
+    EXPECT_FALSE(f.ActEntretien->isEnabled());
+    EXPECT_FALSE(f.ActBarCode->isEnabled());
+    f.CancelBtn->click();
+  });
 }
 
 TEST(CareSymbols, EveryIndexOfEveryListHasAPictureAndNoneBeyond) {
