@@ -1,4 +1,5 @@
 // Program entry: the shell runs the start-up, the message loop and the shutdown.
+#include "assistants/ui/TowelWizardCommands.h"
 #include "assistants/ui/WeaveRepeatF.h"
 #include "catalogue/ui/DataF.h"
 #include "dobby/DesignCommands.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachJacquardCommands);
   AddMainFormSetup(AttachWeaveLibraryCommands);
   AddMainFormSetup(AttachProductionCommands);
+  AddMainFormSetup(AttachTowelWizardCommands);
   // JC6 cards carry pictures of the fabric's simulation.
   InstallJC6Pictures(SimulateFormPicture);
   // The XML export writes the technical sheet's rows.
