@@ -2,6 +2,8 @@
 #include "assistants/ui/FabricAssistantCommands.h"
 #include "assistants/ui/KeyboardEntryCommands.h"
 #include "assistants/ui/TowelWizardCommands.h"
+#include "assistants/ui/WeaveRepeatF.h"
+#include "catalogue/ui/DataF.h"
 #include "dobby/DesignCommands.h"
 #include "dobby/TechDobbyCommands.h"
 #include "jacquard/ui/JacquardCommands.h"
@@ -30,5 +32,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup([](TMainForm&, TDM& dm) { InstallReportTables(dm); });
   // Print, preview and XML export of the technical sheet.
   AddMainFormSetup([](TMainForm& form, TDM& dm) { AttachReportCommands(form, dm); });
+  AddMainFormSetup(AttachWeaveRepeatCommands);
+  AddMainFormSetup(AttachDataFormCommands);
   return RunProgram(argc, argv);
 }
