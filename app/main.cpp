@@ -10,6 +10,7 @@
 #include "shell/ui/Startup.h"
 #include "simulation/SimulationOutputs.h"
 #include "simulation/ui/SimulationCommands.h"
+#include "view3d/ui/View3DCommands.h"
 
 int main(int argc, char** argv) {
   AddMainFormSetup(AttachTechDobbyCommands);
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachSimulationCommands);
   AddMainFormSetup(AttachJacquardCommands);
   AddMainFormSetup(AttachWeaveLibraryCommands);
+  AddMainFormSetup(AttachView3DCommands);
   AddMainFormSetup(AttachProductionCommands);
   // JC6 cards carry pictures of the fabric's simulation.
   InstallJC6Pictures(SimulateFormPicture);

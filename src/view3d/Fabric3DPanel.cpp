@@ -155,7 +155,7 @@ void TFabric3DPanel::MouseMove(TShiftState shift, int x, int y) {
 }
 
 void TFabric3DPanel::MouseUp(TMouseButton button, TShiftState, int x, int y) {
-  if (button == TMouseButton::Right) {
+  if (button == mbRight) {
     RecentreWindow();
   } else {
     ViewXMin += x - DragStartX;

@@ -11,13 +11,10 @@
 #include <memory>
 #include <vector>
 
+#include "imaging/zview/ZViewTypes.h"
 #include "view3d/GLCallTable.h"
 #include "view3d/Tissu.h"
 
-enum class TMouseButton { Left, Right, Middle };
-// Modifier keys and mouse buttons held, as a bit set.
-enum TShiftFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32 };
-using TShiftState = unsigned;
 
 class TFabric3DPanel {
 public:

@@ -43,7 +43,7 @@ TEST(Fabric3DPanel, BuildFabricDrawsTubesAndADragDrawsTheLineSketch) {
   EXPECT_EQ(Count(f.gl.Primitives, gl::TriangleStrip), 16);
   EXPECT_EQ(Count(f.gl.Primitives, gl::Lines), 0);
   f.gl.Primitives.clear();
-  f.view.MouseDown(TMouseButton::Left, ssLeft, 10, 10);
+  f.view.MouseDown(mbLeft, ssLeft, 10, 10);
   f.view.MouseMove(ssLeft, 15, 30);
   EXPECT_TRUE(f.view.Moving);
   EXPECT_EQ(f.view.AngleX, -90 - 30);
@@ -52,7 +52,7 @@ TEST(Fabric3DPanel, BuildFabricDrawsTubesAndADragDrawsTheLineSketch) {
   EXPECT_GT(Count(f.gl.Primitives, gl::Lines), 16);
   // Release: the window follows the drag and the tubes come back.
   f.gl.Primitives.clear();
-  f.view.MouseUp(TMouseButton::Left, 0, 25, 40);
+  f.view.MouseUp(mbLeft, 0, 25, 40);
   EXPECT_FALSE(f.view.Moving);
   EXPECT_EQ(f.view.ViewXMin, -400 + 15);
   EXPECT_EQ(f.view.ViewYMin, -300 - 30);
@@ -60,7 +60,7 @@ TEST(Fabric3DPanel, BuildFabricDrawsTubesAndADragDrawsTheLineSketch) {
   // A right-button release recentres it, even after a zoom drag.
   f.view.MouseMove(ssRight, 25, 50);
   EXPECT_EQ(f.view.Distance, -847 / 62.5 - 20);  // dy from the last position seen
-  f.view.MouseUp(TMouseButton::Right, 0, 0, 0);
+  f.view.MouseUp(mbRight, 0, 0, 0);
   EXPECT_EQ(f.view.ViewXMin, -400);
   EXPECT_EQ(f.view.ViewYMin, -300);
 }
