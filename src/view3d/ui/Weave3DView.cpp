@@ -18,20 +18,18 @@ TShiftState View3DShiftState(const QMouseEvent& e) {
   return s;
 }
 
-namespace {
-TMouseButton ButtonOf(const QMouseEvent& e) {
+TMouseButton View3DButton(const QMouseEvent& e) {
   if (e.button() == Qt::RightButton) return mbRight;
   if (e.button() == Qt::MiddleButton) return mbMiddle;
   return mbLeft;
 }
-}  // namespace
 
 TWeave3DView::TWeave3DView(QWidget* parent) : panel_(new TPanelRendu3D(parent)) {
   panel_->On3DPaint = [this] {
     if (view_) view_->Render();
   };
   panel_->OnMouseDown = [this](QMouseEvent* e) {
-    if (view_) view_->MouseDown(ButtonOf(*e), View3DShiftState(*e), e->position().toPoint().x(), e->position().toPoint().y());
+    if (view_) view_->MouseDown(View3DButton(*e), View3DShiftState(*e), e->position().toPoint().x(), e->position().toPoint().y());
   };
   panel_->OnMouseMove = [this](QMouseEvent* e) {
     if (view_) view_->MouseMove(View3DShiftState(*e), e->position().toPoint().x(), e->position().toPoint().y());
@@ -44,7 +42,7 @@ TWeave3DView::TWeave3DView(QWidget* parent) : panel_(new TPanelRendu3D(parent)) 
     else if (s & ssCtrl)
       view_->ZoomIn();
     else
-      view_->MouseUp(ButtonOf(*e), s, e->position().toPoint().x(), e->position().toPoint().y());
+      view_->MouseUp(View3DButton(*e), s, e->position().toPoint().x(), e->position().toPoint().y());
   };
   panel_->OnResize = [this](int w, int h) {
     if (view_) view_->Resize(w, h);

@@ -45,3 +45,4 @@ private:
 
 // The mouse state of an event as the view reads it.
 TShiftState View3DShiftState(const QMouseEvent& e);
+TMouseButton View3DButton(const QMouseEvent& e);
