@@ -15,6 +15,7 @@
 #include "shell/ui/Startup.h"
 #include "simulation/SimulationOutputs.h"
 #include "simulation/ui/SimulationCommands.h"
+#include "view3d/ui/View3DCommands.h"
 
 int main(int argc, char** argv) {
   AddMainFormSetup(AttachTechDobbyCommands);
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachSimulationCommands);
   AddMainFormSetup(AttachJacquardCommands);
   AddMainFormSetup(AttachWeaveLibraryCommands);
+  AddMainFormSetup(AttachView3DCommands);
   AddMainFormSetup(AttachProductionCommands);
   AddMainFormSetup(AttachKeyboardEntryCommands);
   AddMainFormSetup(AttachFabricAssistantCommands);

@@ -8,7 +8,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QActionGroup>
+#include <QApplication>
 #include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
@@ -32,6 +35,7 @@
 #include "jacquard/WeaveLayer.h"
 #include "jacquard/WeavePicture.h"
 #include "jacquard/ui/LayerGrid.h"
+#include "jacquard/ui/Weave3DHost.h"
 #include "jacquard/ui/WeaveTileList.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
@@ -158,9 +162,18 @@ TFlipWeaveForm::TFlipWeaveForm(TDM& dm, std::unique_ptr<TZDataBitMap> exchange, 
   auto* multi = new QWidget;
   tabs_->addTab(general, QString::fromUtf8("Géneral"));
   tabs_->addTab(multi, QString::fromUtf8("Multicouches"));
-  root->addWidget(tabs_, 1);
   BuildGeneralTab(general);
   BuildMultiLayerTab(multi);
+  if (QWidget* pane = Build3DPane()) {
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(tabs_);
+    split->addWidget(pane);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    root->addWidget(split, 1);
+  } else {
+    root->addWidget(tabs_, 1);
+  }
   auto* bottom = new QHBoxLayout;
   posLabel_ = new QLabel(this);
   posLabel_->setObjectName("PosLabel");
@@ -390,8 +403,7 @@ void TFlipWeaveForm::BuildGeneralTab(QWidget* page) {
   auto* inject = AddAction("ActUseThisWeave", "Injecter cette armure dans le tissu en cours", [this] { InjectIntoFabric(); });
   inject->setToolTip("Injecter cette armure dans le tissu en cours (Dobby)");
   bar2->addAction(inject);
-  // Waits for the 3D panel.
-  auto* view3d = AddAction("Act3DView", "Vue 3D", [] {});
+  auto* view3d = AddAction("Act3DView", "Vue 3D", [this] { Show3DView(); });
   view3d->setEnabled(false);
   bar2->addAction(view3d);
 
@@ -598,7 +610,11 @@ void TFlipWeaveForm::UpdateActions() {
     layers_.WeftText = weft;
     return layers_.LayerSetupComplete();
   }());
-  set("Act3DView", false);
+  const bool tabWeave = tabs_->currentIndex() == 1 ? layers_.ResultWeave().Allocated() : hasWeave;
+  set("Act3DView", host3D_ && tabWeave);
+  const bool viewExists = host3D_ && host3D_->ViewExists();
+  for (auto name : {"ActOneLayer", "ActDoubleLayer", "ActTripleLayer", "ActFrontSide", "ActBackSide", "ActRotateFabric"})
+    set(name, viewExists);
   // The view's layer tool bar can switch the selection layer too.
   if (QAction* a = Action("ActSelect"); a->isChecked() != selLayer_->Active()) a->setChecked(selLayer_->Active());
   if (!Action("ActSelect")->isChecked() && hasWeave) {
@@ -697,6 +713,7 @@ void TFlipWeaveForm::PaintCell(int x, int y, unsigned shift) {
   if (shift & ssRight) cell = WeaveWeftUp;
   const TRect r{x, y, x, y};
   zArmure_->UpdateRect(true, &r);
+  Update3DView();
 }
 
 void TFlipWeaveForm::EditMouseDown(int button, double x, double y) {
@@ -834,6 +851,7 @@ void TFlipWeaveForm::done(int r) {
     exchange_.reset();
   }
   LastWeaveName() = weaveNameEdit_->currentText().toStdString();
+  if (host3D_) host3D_->FreeView();
   QDialog::done(r);
 }
 
@@ -900,6 +918,7 @@ void TFlipWeaveForm::Compose() {
   zMulticouche_->SetBitmap(nullptr);
   zMulticouche_->SetBitmap(&layers_.ResultWeave());
   zMulticouche_->UpdateRect(true);
+  Update3DView();
 }
 
 void TFlipWeaveForm::UseResult() {
@@ -958,6 +977,7 @@ void TFlipWeaveForm::ResultMouse(bool down, unsigned shift, int button, double x
   LastCellX = cx;
   LastCellY = cy;
   zMulticouche_->UpdateRect(true);
+  Update3DView();
 }
 
 void TFlipWeaveForm::LayerTransform(const std::function<void(TZDataBitMap&)>& op) {
@@ -1007,4 +1027,165 @@ void TFlipWeaveForm::LayerMenu(int warp, int weft, QPoint global) {
     menu.setObjectName("PopupFill");
   }
   menu.exec(global);
+}
+
+// 3D view.
+
+QWidget* TFlipWeaveForm::Build3DPane() {
+  const TWeave3DHostMaker& maker = Weave3DHostMaker();
+  if (!maker) return nullptr;
+  auto* pane = new QWidget(this);
+  pane->setObjectName("Panel3D");
+  pane->setMinimumWidth(440);
+  host3D_ = maker(pane);
+  if (!host3D_) {
+    delete pane;
+    return nullptr;
+  }
+  auto* layout = new QVBoxLayout(pane);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new QToolBar(pane);
+  bar->setObjectName("ToolBar3D");
+  bar->addAction(Action("Act3DView"));
+  bar->addWidget(new QLabel("X", pane));
+  factorEdit_ = new QSpinBox(pane);
+  factorEdit_->setObjectName("FactorEdit");
+  factorEdit_->setRange(1, 10);
+  factorEdit_->setValue(1);
+  bar->addWidget(factorEdit_);
+  // Two rows, so that a narrow pane still shows every action.
+  auto* layerBar = new QToolBar(pane);
+  layerBar->setObjectName("ToolBar3DLayers");
+  auto* sideBar = new QToolBar(pane);
+  sideBar->setObjectName("ToolBar3DSides");
+  auto* group = new QActionGroup(pane);
+  group->setExclusive(true);
+  const std::pair<const char*, const char*> layers[] = {
+      {"ActOneLayer", "Monocouche"}, {"ActDoubleLayer", "Double couche"}, {"ActTripleLayer", "Triple couche"}};
+  for (int tag = 0; tag < 3; ++tag) {
+    QAction* a = AddAction(layers[tag].first, layers[tag].second, [this, tag] {
+      if (!host3D_->ViewExists()) return;
+      host3D_->SetLayerMode(tag);
+      host3D_->BuildFabric();
+    });
+    a->setCheckable(true);
+    a->setChecked(tag == 0);
+    a->setEnabled(false);
+    group->addAction(a);
+    layerBar->addAction(a);
+  }
+  auto addViewAction = [&](const char* name, const char* caption, std::function<void()> run) {
+    QAction* a = AddAction(name, caption, [this, run = std::move(run)] {
+      if (host3D_->ViewExists()) run();
+    });
+    a->setEnabled(false);
+    sideBar->addAction(a);
+  };
+  addViewAction("ActFrontSide", "Face Avant", [this] {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    host3D_->ShowFrontSide();
+    QApplication::restoreOverrideCursor();
+  });
+  addViewAction("ActBackSide", "Face Arriere", [this] {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    host3D_->ShowBackSide();
+    QApplication::restoreOverrideCursor();
+  });
+  addViewAction("ActRotateFabric", "Tourner le tissu", [this] {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    host3D_->RotateFabric(false);
+    QApplication::restoreOverrideCursor();
+  });
+  layout->addWidget(bar);
+  layout->addWidget(layerBar);
+  layout->addWidget(sideBar);
+  auto* sepRow = new QHBoxLayout;
+  sepRow->addWidget(new QLabel("Ecartement", pane));
+  separationTB_ = new QSlider(Qt::Horizontal, pane);
+  separationTB_->setObjectName("SeparationTB");
+  separationTB_->setRange(1, 200);
+  separationTB_->setValue(10);
+  separationTB_->setTickInterval(20);
+  separationTB_->setTickPosition(QSlider::TicksBelow);
+  connect(separationTB_, &QSlider::valueChanged, this, [this](int v) {
+    if (!host3D_->ViewExists()) return;
+    host3D_->SetSeparation(v / 10.0f);
+    host3D_->BuildFabric();
+  });
+  connect(separationTB_, &QSlider::sliderPressed, this, [this] {
+    if (host3D_->ViewExists()) host3D_->SetMoving(true);
+  });
+  connect(separationTB_, &QSlider::sliderReleased, this, [this] {
+    if (!host3D_->ViewExists()) return;
+    host3D_->SetMoving(false);
+    host3D_->Render();
+  });
+  sepRow->addWidget(separationTB_, 1);
+  layout->addLayout(sepRow);
+  QWidget* panel = host3D_->Panel();
+  panel->setObjectName("PanelRendu3D1");
+  panel->setMinimumSize(200, 200);
+  layout->addWidget(panel, 1);
+  return pane;
+}
+
+void TFlipWeaveForm::Show3DView() {
+  if (!host3D_) return;
+  const bool result = tabs_->currentIndex() == 1;
+  const TZDataBitMap& weave = result ? layers_.ResultWeave() : *weave_;
+  if (!weave.Allocated() || weave.Width() <= 0) return;
+  if (!host3D_->ViewExists()) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    host3D_->CreateView(factorEdit_->value() * weave.Width(), factorEdit_->value() * weave.Height());
+    QApplication::restoreOverrideCursor();
+  }
+  if (result)
+    ShowResultIn3D();
+  else
+    ShowWeaveIn3D();
+}
+
+void TFlipWeaveForm::Update3DView() {
+  if (host3D_) Show3DView();
+}
+
+namespace {
+// Row 0 of the matrix is pick 1, the bottom raster row.
+std::vector<std::vector<std::uint8_t>> WeaveMatrix3D(const TZDataBitMap& weave,
+                                                     const std::function<bool(std::uint8_t)>& warpUp) {
+  const int w = weave.Width(), h = weave.Height();
+  std::vector<std::vector<std::uint8_t>> m(std::size_t(h), std::vector<std::uint8_t>(std::size_t(w), 0));
+  for (int r = 0; r < h; ++r) {
+    const std::uint8_t* row = weave.Rows()[std::size_t(h - 1 - r)];
+    for (int c = 0; c < w; ++c) m[std::size_t(r)][std::size_t(c)] = warpUp(row[c]) ? 1 : 0;
+  }
+  return m;
+}
+}  // namespace
+
+void TFlipWeaveForm::ShowWeaveIn3D() {
+  if (!host3D_ || !host3D_->ViewExists() || !RasterHoldsWeave()) return;
+  const int w = weave_->Width(), h = weave_->Height();
+  host3D_->SetWeave(WeaveMatrix3D(*weave_, [](std::uint8_t v) { return v != WeaveWeftUp; }), w, h);
+  for (int i = 0; i < 16; ++i) {
+    host3D_->SetWarpYarnColor(layers_.WarpColors[0], i);
+    host3D_->SetWeftYarnColor(layers_.WeftColors[0], i);
+  }
+  host3D_->SetRepeatCount(factorEdit_->value() * w, factorEdit_->value() * h);
+  host3D_->BuildFabric();
+}
+
+void TFlipWeaveForm::ShowResultIn3D() {
+  const TZDataBitMap& r = layers_.ResultWeave();
+  if (!host3D_ || !host3D_->ViewExists() || !r.Allocated() || r.Width() <= 0) return;
+  const int w = r.Width(), h = r.Height();
+  host3D_->SetWeave(WeaveMatrix3D(r, [](std::uint8_t v) { return v / 16 != 1; }), w, h);
+  host3D_->SetRepeatCount(factorEdit_->value() * w, factorEdit_->value() * h);
+  for (int i = 0; i < 16 && i < int(layers_.WarpColors.size()); ++i) {
+    host3D_->SetWarpYarnColor(layers_.WarpColors[std::size_t(i)], i);
+    host3D_->SetWeftYarnColor(layers_.WeftColors[std::size_t(i)], i);
+  }
+  host3D_->SetWarpColorIndices(layers_.WarpIndices);
+  host3D_->SetWeftColorIndices(layers_.WeftIndices);
+  host3D_->BuildFabric();
 }

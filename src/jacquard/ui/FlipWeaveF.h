@@ -29,6 +29,8 @@ class QPushButton;
 class QTabWidget;
 class TDM;
 class TLayerGridWidget;
+class TWeave3DHost;
+class QSlider;
 class TWeaveTileList;
 class TZDataBitMap;
 class TZImageBox;
@@ -118,6 +120,12 @@ public:
   void EditMouseUp();
   void ResultMouse(bool down, unsigned shift, int button, double x, double y);
   QString PositionText() const;
+  // The 3D view beside the tabs: null without a 3D view maker installed.
+  TWeave3DHost* Host3D() const { return host3D_.get(); }
+  // Act3DView: makes the view on first use and shows the active tab's weave.
+  void Show3DView();
+  void ShowWeaveIn3D();
+  void ShowResultIn3D();
 
 protected:
   void showEvent(QShowEvent* e) override;
@@ -138,6 +146,9 @@ private:
   void LayerMenu(int warp, int weft, QPoint global);
   void ChangeFloatColour(bool weft);
   void LayerTransform(const std::function<void(TZDataBitMap&)>& op);
+  QWidget* Build3DPane();
+  // A painted cell or a new result shows in the 3D view.
+  void Update3DView();
 
   TDM& dm_;
   std::unique_ptr<TZDataBitMap> exchange_;
@@ -174,4 +185,7 @@ private:
   TWeaveTileList* weaveList_ = nullptr;
   TWeaveTileList* layerList_ = nullptr;
   TLayerGridWidget* layerGrid_ = nullptr;
+  std::unique_ptr<TWeave3DHost> host3D_;
+  QSpinBox* factorEdit_ = nullptr;
+  QSlider* separationTB_ = nullptr;
 };

@@ -1,0 +1,318 @@
+// Every operation that changes the picture ends with Render; Render makes the
+// view's own context current first, so that other GL windows open at the
+// same time do not receive its frames.
+#include "view3d/Fabric3DPanel.h"
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+
+namespace {
+
+std::array<float, 4> ColourOf(std::uint32_t c) {
+  return {(c & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, ((c >> 16) & 0xFF) / 255.0f, 1.0f};
+}
+
+}  // namespace
+
+TFabric3DPanel::TFabric3DPanel() = default;
+
+TFabric3DPanel::~TFabric3DPanel() {
+  // The model goes first, then the context it was drawn in.
+  Tissu.reset();
+  Context.reset();
+}
+
+void TFabric3DPanel::Init(const TContextMaker& makeContext, int width, int height) {
+  Width = width;
+  Height = height;
+  try {
+    if (makeContext) Context = makeContext();
+    Moving = false;
+    Tissu = std::make_unique<TTissu>();
+    RecentreWindow();
+    PanX = 0;
+    PanY = 0;
+    Distance = -height / 8.0;
+    AngleX = -90;
+    AngleY = 0;
+    AngleZ = 0;
+    SetDefaults();
+    SetupFabricLighting();
+    FitZoomToCounts();
+  } catch (...) {
+    // The view is initialised whatever failed: later calls work on what exists.
+  }
+  Initialised = true;
+}
+
+void TFabric3DPanel::SetDefaults() {
+  WeaveEnds = 4;
+  WeavePicks = 4;
+  Weave.assign(4, std::vector<std::uint8_t>(4, 0));
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) Weave[r][c] = ((r % 2 == 0) != (c % 2 == 0)) ? 1 : 0;
+  WarpColorIdx.assign(4, 0);
+  WeftColorIdx.assign(4, 0);
+  Layout = TYarnLayout{};
+  Pile.PileEnds.assign(4, false);
+  Pile.PilePicks.assign(4, false);
+  Pile.PileHeights = {3};
+  std::mt19937 random(static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
+  std::uniform_int_distribution<int> channel(0, 254);
+  for (int i = 0; i < 16; ++i) {
+    TProprieteFil p;
+    p.ColorIndex = i;
+    p.Colour = {channel(random) / 255.0f, channel(random) / 255.0f, channel(random) / 255.0f, 1.0f};
+    WarpProps[i] = p;
+    WeftProps[i] = p;
+  }
+  Separation = 3.0f;
+  StartEnd = StartPick = 0;
+  Sides = 8;
+  Subdivisions = 10;
+  LayerMode = 0;
+  LayerSetting = 0;
+  WarpShown = WeftShown = 8;
+  if (TGLCallTable* gl = GLCalls(); gl && Context) {
+    gl->MatrixMode(gl::Projection);
+    gl->LoadIdentity();
+    gl->Perspective(45, Height > 0 ? static_cast<double>(Width) / Height : 1.0, 0.5, 2000);
+    gl->MatrixMode(gl::ModelView);
+    gl->LoadIdentity();
+    gl->Enable(gl::DepthTest);
+  }
+}
+
+void TFabric3DPanel::SetupFabricLighting() {
+  TGLCallTable* gl = GLCalls();
+  if (!gl || !Context) return;
+  const float material[4] = {0.933f, 0.878f, 0.384f, 1.0f};
+  gl->Materialfv(gl::FrontAndBack, gl::Ambient, material);
+  gl->Materialfv(gl::FrontAndBack, gl::Diffuse, material);
+  // A light at that point (w = 1), in front of the sample.
+  const float position[4] = {0, 0, -10, 1};
+  const float ambient[4] = {0.5f, 0.5f, 0.5f, 1};
+  const float white[4] = {1, 1, 1, 1};
+  gl->Lightfv(gl::Light0, gl::Position, position);
+  gl->Lightfv(gl::Light0, gl::Ambient, ambient);
+  gl->Lightfv(gl::Light0, gl::Diffuse, white);
+  gl->Lightfv(gl::Light0, gl::Specular, white);
+  gl->Enable(gl::Lighting);
+  gl->Enable(gl::Light0);
+}
+
+void TFabric3DPanel::RecentreWindow() {
+  ViewXMin = -(Width / 2);
+  ViewXMax = Width / 2;
+  ViewYMin = -(Height / 2);
+  ViewYMax = Height / 2;
+}
+
+void TFabric3DPanel::Resize(int width, int height) {
+  if (!Initialised) return;
+  Width = width;
+  Height = height;
+  if (Context) Context->MakeCurrent();
+  if (TGLCallTable* gl = GLCalls(); gl && Context) {
+    gl->Viewport(width, height);
+    gl->MatrixMode(gl::Projection);
+    gl->LoadIdentity();
+    gl->Perspective(45, height > 0 ? static_cast<double>(width) / height : 1.0, 0.5, 2000);
+    gl->MatrixMode(gl::ModelView);
+    gl->LoadIdentity();
+    gl->Enable(gl::DepthTest);
+  }
+  RecentreWindow();
+}
+
+void TFabric3DPanel::MouseDown(TMouseButton, TShiftState, int x, int y) {
+  DragStartX = x;
+  DragStartY = y;
+}
+
+void TFabric3DPanel::MouseMove(TShiftState shift, int x, int y) {
+  const int dx = x - LastX, dy = y - LastY;
+  if (shift & ssLeft) {
+    AngleX -= dy;
+    AngleY -= dx;
+    Moving = true;
+    Render();
+  }
+  if (shift & ssRight) {
+    Distance -= dy;
+    Moving = true;
+    Render();
+  }
+  if (shift & ssMiddle) {
+    PanY -= dy;
+    PanX += dx;
+    Moving = true;
+    Render();
+  }
+  LastX = x;
+  LastY = y;
+}
+
+void TFabric3DPanel::MouseUp(TMouseButton button, TShiftState, int x, int y) {
+  if (button == mbRight) {
+    RecentreWindow();
+  } else {
+    ViewXMin += x - DragStartX;
+    ViewXMax += x - DragStartX;
+    ViewYMin -= y - DragStartY;
+    ViewYMax -= y - DragStartY;
+  }
+  Moving = false;
+  Render();
+}
+
+void TFabric3DPanel::BuildFabric() {
+  LayerMode = LayerSetting == 2 ? 2 : LayerSetting == 1 ? 1 : 0;
+  if (!Tissu) Tissu = std::make_unique<TTissu>();
+  TYarnBuild build;
+  build.WarpColorIdx = WarpColorIdx;
+  build.WeftColorIdx = WeftColorIdx;
+  build.WarpCount = WarpShown;
+  build.WeftCount = WeftShown;
+  build.Subdivisions = Subdivisions;
+  build.Sides = Sides;
+  build.StartEnd = StartEnd;
+  build.StartPick = StartPick;
+  build.ViewXMin = ViewXMin;
+  build.ViewXMax = ViewXMax;
+  build.ViewYMin = ViewYMin;
+  build.ViewYMax = ViewYMax;
+  build.AllowTwisted = false;
+  build.Layout = Layout;
+  build.Layout.WeaveWidth = WeaveEnds;
+  build.Layout.WeaveHeight = WeavePicks;
+  if (Tissu->BuildYarns(WarpProps, WeftProps, build))
+    Tissu->ComputePaths(LayerMode, Separation, Pile, Weave, StartEnd, StartPick);
+  Render();
+}
+
+void TFabric3DPanel::Render() {
+  if (!Context) return;
+  Context->MakeCurrent();
+  TGLCallTable* gl = GLCalls();
+  if (!gl) return;
+  gl->ClearColor(0, 0, 0, 1);
+  gl->Clear(gl::ColorBufferBit | gl::DepthBufferBit);
+  gl->LoadIdentity();
+  gl->ShadeModel(gl::Smooth);
+  gl->Translatef(static_cast<float>(PanX), static_cast<float>(PanY), static_cast<float>(Distance));
+  gl->Rotatef(static_cast<float>(-AngleX), 1, 0, 0);
+  gl->Rotatef(static_cast<float>(180 - AngleY), 0, 1, 0);
+  gl->Rotatef(static_cast<float>(-AngleZ), 0, 0, 1);
+  if (Tissu) {
+    if (!Moving)
+      Tissu->Draw(false);
+    else
+      DrawSketch();
+  }
+  PresentCurrentContext();
+}
+
+void TFabric3DPanel::DrawSketch() {
+  TGLCallTable* gl = GLCalls();
+  auto family = [&](TFilList& yarns, int first, int last, const std::vector<std::uint8_t>& idx,
+                    const TYarnRecords& props, bool isWarp) {
+    if (idx.empty()) return;
+    std::size_t k = 0;
+    for (int i = std::max(0, first); i <= last && i < static_cast<int>(yarns.size()); ++i) {
+      const TFil& y = *yarns[i];
+      std::array<float, 4> c = props[idx[k] & 15].Colour;
+      c[3] = 1.0f;
+      if (++k >= idx.size()) k = 0;
+      const int n = std::min<int>(y.ControlPointCount, static_cast<int>(y.ControlPoints.size()));
+      for (int s = 0; s + 1 < n; ++s) {
+        gl->Materialfv(gl::Front, gl::Diffuse, c.data());
+        gl->Materialfv(gl::Front, gl::Ambient, c.data());
+        const TModelPoint& a = y.ControlPoints[s];
+        const TModelPoint& b = y.ControlPoints[s + 1];
+        const double along = isWarp ? a.z : a.x;
+        const bool inside = isWarp ? (ViewYMin < along && along < ViewYMax) : (ViewXMin < along && along < ViewXMax);
+        if (!inside) continue;
+        gl->Begin(gl::Lines);
+        gl->Vertex3f(a.x, a.y, -a.z);
+        gl->Vertex3f(b.x, b.y, -b.z);
+        gl->End();
+      }
+    }
+  };
+  family(Tissu->WarpYarns, Tissu->FirstWarp, Tissu->LastWarp, WarpColorIdx, WarpProps, true);
+  family(Tissu->WeftYarns, Tissu->FirstWeft, Tissu->LastWeft, WeftColorIdx, WeftProps, false);
+}
+
+void TFabric3DPanel::SetWeave(const TWeaveMatrix& weave, int ends, int picks) {
+  WeaveEnds = std::max(1, ends);
+  WeavePicks = std::max(1, picks);
+  Weave.assign(WeavePicks, std::vector<std::uint8_t>(WeaveEnds, 0));
+  for (int r = 0; r < WeavePicks && r < static_cast<int>(weave.size()); ++r)
+    for (int c = 0; c < WeaveEnds && c < static_cast<int>(weave[r].size()); ++c) Weave[r][c] = weave[r][c];
+}
+
+void TFabric3DPanel::SetWarpYarnColor(std::uint32_t colour, int index) {
+  if (index >= 0 && index < 16) WarpProps[index].Colour = ColourOf(colour);
+}
+
+void TFabric3DPanel::SetWeftYarnColor(std::uint32_t colour, int index) {
+  if (index >= 0 && index < 16) WeftProps[index].Colour = ColourOf(colour);
+}
+
+void TFabric3DPanel::SetWarpColorIndices(const std::vector<std::int32_t>& indices, int count) {
+  count = std::clamp<int>(count, 0, static_cast<int>(indices.size()));
+  WarpColorIdx.assign(count, 0);
+  for (int i = 0; i < count; ++i) WarpColorIdx[i] = static_cast<std::uint8_t>(indices[i] & 0xFF);
+  Render();
+}
+
+void TFabric3DPanel::SetWeftColorIndices(const std::vector<std::int32_t>& indices, int count) {
+  count = std::clamp<int>(count, 0, static_cast<int>(indices.size()));
+  WeftColorIdx.assign(count, 0);
+  for (int i = 0; i < count; ++i) WeftColorIdx[i] = static_cast<std::uint8_t>(indices[i] & 0xFF);
+  Render();
+}
+
+void TFabric3DPanel::ShowFrontSide() {
+  AngleX = -90;
+  AngleY = 0;
+  AngleZ = 0;
+  Render();
+}
+
+void TFabric3DPanel::ShowBackSide() {
+  AngleX = -90;
+  AngleY = 0;
+  AngleZ = 180;
+  Render();
+}
+
+void TFabric3DPanel::RotateFabric(bool fast) {
+  for (int i = 0; i < 36; ++i) {
+    AngleX = -90;
+    AngleY = 0;
+    AngleZ += 5;
+    if (fast) Moving = true;
+    Render();
+  }
+  if (fast) Moving = false;
+  Render();
+}
+
+void TFabric3DPanel::FitZoom(int ends, int picks) {
+  if (ends <= 0 || picks <= 0 || Width <= 0 || Height <= 0) return;
+  const double fit = std::min(Width / (ends * 1.2), Height / (picks * 1.2));
+  if (fit > 0) Distance = -847 / fit;
+}
+
+void TFabric3DPanel::ZoomIn() {
+  Distance /= 2;
+  Render();
+}
+
+void TFabric3DPanel::ZoomOut() {
+  Distance *= 2;
+  Render();
+}

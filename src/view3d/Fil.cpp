@@ -1,0 +1,98 @@
+// Path interpolation: a cubic Hermite curve per segment of control points,
+// whose tangents are the chords scaled by the points' tensions (0 and -10
+// are markers, see below).
+#include "view3d/Fil.h"
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+
+namespace {
+std::mt19937& Generator() {
+  static std::mt19937 g(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  return g;
+}
+}  // namespace
+
+int View3DRandom(int range) {
+  if (range <= 1) return 0;
+  return std::uniform_int_distribution<int>(0, range - 1)(Generator());
+}
+
+void SeedView3DRandom(unsigned seed) { Generator().seed(seed); }
+
+TFil::TFil(const TProprieteFil&, int pointCapacity, int subdivisions, int sides, const TCosSin& cosSin, bool isWarp,
+           int clipLow, int clipHigh)
+    : PointCapacity(pointCapacity), Subdivisions(subdivisions), Sides(sides), CosSin(&cosSin), IsWarp(isWarp),
+      ClipLow(clipLow), ClipHigh(clipHigh) {}
+
+void TFil::Interpolate() {
+  const int n = std::min<int>(ControlPointCount, static_cast<int>(ControlPoints.size()));
+  const int s = Subdivisions;
+  Path.clear();
+  PathCount = 0;
+  if (n < 4 || s < 2 || static_cast<int>(Tensions.size()) < n) return;
+  const auto& cp = ControlPoints;
+  const auto& t = Tensions;
+  Path.resize(static_cast<std::size_t>(n - 3) * (s - 1) + 3);
+  Path[0] = cp[0];
+  Path[1] = cp[1];
+  if (ClipLow > Along(cp[0]))
+    LastDrawn = 0;
+  else if (ClipLow > Along(cp[1]))
+    LastDrawn = 1;
+  int i = 2;
+  for (int j = 0; j <= n - 4; ++j) {
+    TModelPoint t1 = ModelPointScale(ModelPointSub(cp[j + 1], cp[j]), t[j + 1]);
+    TModelPoint t2 = ModelPointScale(ModelPointSub(cp[j + 3], cp[j + 2]), t[j + 2]);
+    t1.y = 0;
+    t2.y = 0;
+    // Tension 0: half the chord, keeping its slope, for the shaped floats.
+    if (t[j + 1] == 0) t1 = ModelPointScale(ModelPointSub(cp[j + 1], cp[j]), 0.5);
+    if (t[j + 2] == 0) t2 = ModelPointScale(ModelPointSub(cp[j + 3], cp[j + 2]), 0.5);
+    // Tension -10: a pile loop's turn, twice the chord and flat along z.
+    if (t[j + 1] == -10) {
+      t1 = ModelPointScale(ModelPointSub(cp[j + 1], cp[j]), 2);
+      if (t1.y == 0) t1 = ModelPointScale(ModelPointSub(cp[j + 2], cp[j + 1]), 2);
+      t1.z = 0;
+    }
+    if (t[j + 2] == -10) {
+      t2 = ModelPointScale(ModelPointSub(cp[j + 3], cp[j + 2]), 2);
+      if (t2.y == 0) t2 = ModelPointScale(ModelPointSub(cp[j + 2], cp[j + 1]), 2);
+      t2.z = 0;
+    }
+    for (int k = 1; k <= s - 1; ++k) {
+      const double u = static_cast<double>(k) / (s - 1);
+      const double u2 = u * u, u3 = u2 * u;
+      const double h00 = 2 * u3 - 3 * u2 + 1, h01 = -2 * u3 + 3 * u2, h10 = u3 - 2 * u2 + u, h11 = u3 - u2;
+      TModelPoint p;
+      p.x = h00 * cp[j + 1].x + h01 * cp[j + 2].x + h10 * t1.x + h11 * t2.x;
+      p.y = h00 * cp[j + 1].y + h01 * cp[j + 2].y + h10 * t1.y + h11 * t2.y;
+      p.z = h00 * cp[j + 1].z + h01 * cp[j + 2].z + h10 * t1.z + h11 * t2.z;
+      Path[i] = p;
+      if (ClipHigh < Along(p)) FirstDrawn = i;
+      if (ClipLow < Along(p)) LastDrawn = i - 1;
+      ++i;
+    }
+  }
+  Path[i] = cp[n - 1];
+  if (ClipLow < Along(cp[n - 1])) LastDrawn = i;
+  PathCount = i + 1;
+}
+
+TModelPoint TFil::SideVector(int ring, double ref, bool& first) const {
+  if (!IsWarp) return {0, 0, 1};
+  const int n = std::min<int>(ControlPointCount, static_cast<int>(ControlPoints.size()));
+  const auto& cp = ControlPoints;
+  const int c = Subdivisions > 0 ? (ring + 1) / Subdivisions : 0;
+  if (c + 2 < n && cp[c + 1].x != ref) {
+    if (first && cp[c + 1].y > 0)
+      return ModelPointCross(ModelPointSub(cp[c], cp[c + 1]), ModelPointSub(cp[c + 1], cp[c + 2]));
+    return ModelPointCross(ModelPointSub(cp[c], cp[c + 1]), ModelPointSub(cp[c + 2], cp[c + 1]));
+  }
+  if (c >= 1 && c + 1 < n && cp[c].x != ref) {
+    first = false;
+    return ModelPointCross(ModelPointSub(cp[c], cp[c - 1]), ModelPointSub(cp[c], cp[c + 1]));
+  }
+  return {1, 0, 0};
+}

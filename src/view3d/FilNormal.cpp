@@ -1,0 +1,151 @@
+// The tube is rebuilt for every drawing and freed right after, so only the
+// yarn being drawn holds a mesh.
+#include "view3d/FilNormal.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "view3d/GLCallTable.h"
+
+namespace {
+
+void EmitVertex(TGLCallTable& gl, const TSommet& v) {
+  gl.TexCoord2f(v.u, v.v);
+  const double l = std::sqrt(v.nx * v.nx + v.ny * v.ny + v.nz * v.nz);
+  if (l > 0)
+    gl.Normal3f(v.nx / l, v.ny / l, -v.nz / l);
+  else
+    gl.Normal3f(0, 0, 0);
+  // OpenGL looks down -z: the model's z is mirrored.
+  gl.Vertex3f(v.x, v.y, -v.z);
+}
+
+}  // namespace
+
+TFilNormal::TFilNormal(const TProprieteFil& props, int pointCapacity, int subdivisions, int sides,
+                       const TCosSin& cosSin, bool isWarp, int clipLow, int clipHigh)
+    : TFil(props, pointCapacity, subdivisions, sides, cosSin, isWarp, clipLow, clipHigh) {
+  StrandColors = {props.ColorIndex};
+  StrandFlags = {props.Flag};
+  Twisted = props.Twisted;
+  HalfThickness = props.HalfThickness;
+  HalfWidth = props.HalfWidth;
+}
+
+void TFilNormal::FreeMesh() {
+  Path.clear();
+  Path.shrink_to_fit();
+  Vertices.clear();
+  Vertices.shrink_to_fit();
+  PointMarks.clear();
+}
+
+void TFilNormal::BuildTube() {
+  const int pc = PathCount;
+  const int s = Sides;
+  VertexCount = 0;
+  if (pc < 3 || s < 1 || ControlPoints.empty()) {
+    Vertices.clear();
+    return;
+  }
+  const auto& p = Path;
+  Vertices.assign(static_cast<std::size_t>(pc - 2) * (s + 1) + 2, TSommet{});
+  double v = View3DRandom(1000) / 100.0;
+  const double ref = IsWarp ? ControlPoints[0].x : ControlPoints[0].z;
+  bool first = true;
+  int written = 0;
+  for (int j = 0; j <= pc - 3; ++j) {
+    TModelPoint u = SideVector(j, ref, first);
+    const TModelPoint t = ModelPointNormalize(ModelPointAdd(ModelPointNormalize(ModelPointSub(p[j + 2], p[j + 1])),
+                                                            ModelPointNormalize(ModelPointSub(p[j + 1], p[j]))));
+    u = ModelPointNormalize(u);
+    const TModelPoint n = ModelPointCross(u, t);
+    v += 0.01 * ModelPointLength(ModelPointSub(p[j + 1], p[j]));
+    for (int k = 0; k <= s; ++k) {
+      const int a = k * 360 / s;
+      const TModelPoint offset = ModelPointAdd(ModelPointScale(n, HalfWidth * CosSin->Cos(a)),
+                                               ModelPointScale(u, HalfThickness * CosSin->Sin(a)));
+      const TModelPoint normal = ModelPointNormalize(offset);
+      TSommet& vx = Vertices[static_cast<std::size_t>(j) * (s + 1) + k];
+      vx.x = static_cast<float>(p[j + 1].x + offset.x);
+      vx.y = static_cast<float>(p[j + 1].y + offset.y);
+      vx.z = static_cast<float>(p[j + 1].z + offset.z);
+      vx.nx = normal.x;
+      vx.ny = normal.y;
+      vx.nz = normal.z;
+      vx.u = static_cast<float>(k) / s;
+      vx.v = static_cast<float>(v);
+      ++written;
+    }
+  }
+  VertexCount = written;
+  PathCount = pc - 2;
+}
+
+void TFilNormal::DrawTube() {
+  TGLCallTable* gl = GLCalls();
+  const int r = PathCount;
+  const int s = Sides;
+  if (!gl || r < 1 || Vertices.size() < static_cast<std::size_t>(r) * (s + 1) + 2 ||
+      Path.size() < static_cast<std::size_t>(r) + 2)
+    return;
+  auto at = [&](int ring, int k) -> const TSommet& { return Vertices[static_cast<std::size_t>(ring) * (s + 1) + k]; };
+  gl->Begin(gl::TriangleStrip);
+  // One strip: the joins give degenerate triangles, since vertex Sides of a
+  // ring repeats vertex 0.
+  for (int j = std::max(0, FirstDrawn); j <= LastDrawn - 3 && j + 1 < r; ++j)
+    for (int k = 0; k < s; ++k) {
+      EmitVertex(*gl, at(j, k));
+      EmitVertex(*gl, at(j + 1, k));
+      EmitVertex(*gl, at(j, k + 1));
+      EmitVertex(*gl, at(j + 1, k + 1));
+    }
+  gl->End();
+
+  const auto& p = Path;
+  TSommet& c0 = Vertices[static_cast<std::size_t>(r) * (s + 1)];
+  TSommet& c1 = Vertices[static_cast<std::size_t>(r) * (s + 1) + 1];
+  TModelPoint a = p[1];
+  if (p[0].x == p[1].x)
+    a.z = p[1].z + std::abs(p[0].z - p[1].z) / 10;
+  else
+    a.x = p[1].x + std::abs(p[0].x - p[1].x) / 10;
+  TModelPoint na = ModelPointNormalize(ModelPointSub(p[0], p[1]));
+  c0 = TSommet{static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.z), at(0, s / 2).u,
+               at(0, s / 2).v, na.x, na.y, na.z};
+  TModelPoint b = p[r];
+  if (p[r].x == p[r + 1].x)
+    b.z = p[r].z - std::abs(p[r].z - p[r + 1].z) / 10;
+  else
+    b.x = p[r].x - std::abs(p[r].x - p[r + 1].x) / 10;
+  const TModelPoint nb = r >= 2 ? ModelPointNormalize(ModelPointSub(p[r - 1], p[r - 2])) : TModelPoint{};
+  const int endUv = std::max(0, VertexCount - s / 2);
+  c1 = TSommet{static_cast<float>(b.x), static_cast<float>(b.y), static_cast<float>(b.z),
+               Vertices[endUv].u, Vertices[endUv].v, nb.x, nb.y, nb.z};
+  if (FirstDrawn == 0 || LastDrawn == r + 1) {
+    gl->Begin(gl::Triangles);
+    if (FirstDrawn == 0)
+      for (int k = 0; k < s; ++k) {
+        EmitVertex(*gl, at(0, k));
+        EmitVertex(*gl, c0);
+        EmitVertex(*gl, at(0, k + 1));
+      }
+    if (LastDrawn == r + 1)
+      for (int k = 0; k < s; ++k) {
+        EmitVertex(*gl, at(r - 1, k + 1));
+        EmitVertex(*gl, c1);
+        EmitVertex(*gl, at(r - 1, k));
+      }
+    gl->End();
+  }
+}
+
+void TFilNormal::Draw(const std::array<float, 4>& colour) {
+  Interpolate();
+  BuildTube();
+  if (TGLCallTable* gl = GLCalls()) {
+    gl->Materialfv(gl::Front, gl::Ambient, colour.data());
+    gl->Materialfv(gl::Front, gl::Diffuse, colour.data());
+  }
+  DrawTube();
+}

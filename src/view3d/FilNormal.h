@@ -1,0 +1,21 @@
+// The plain yarn: one tube of elliptical section swept along the path, with a
+// small cone closing each end that lies inside the visible window.
+#pragma once
+
+#include "view3d/Fil.h"
+
+class TFilNormal : public TFil {
+public:
+  TFilNormal(const TProprieteFil& props, int pointCapacity, int subdivisions, int sides, const TCosSin& cosSin,
+             bool isWarp, int clipLow, int clipHigh);
+
+  void FreeMesh() override;
+  void Draw(const std::array<float, 4>& colour) override;
+  void DrawTube() override;
+  void DrawStrand(int) override {}  // a plain yarn has no strands
+  // Rings around path points 1 .. PathCount - 2, then the two cap centres.
+  void BuildTube();
+
+  // Ring r holds vertices r * (Sides + 1) .. r * (Sides + 1) + Sides.
+  std::vector<TSommet> Vertices;
+};

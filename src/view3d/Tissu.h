@@ -1,0 +1,50 @@
+// The fabric model of the 3D weave view: one yarn object per end and pick
+// shown, laid out and bent by the control-point engine, and the drawing of
+// the yarns inside the view window.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "view3d/ControlPoint.h"
+#include "view3d/CosSin.h"
+#include "view3d/Fil.h"
+
+using TYarnRecords = std::array<TProprieteFil, 16>;
+
+struct TYarnBuild {
+  std::vector<std::uint8_t> WarpColorIdx{0};  // record per end of the warp repeat
+  std::vector<std::uint8_t> WeftColorIdx{0};  // record per pick; 255 = no pick
+  int WarpCount = 8, WeftCount = 8;
+  int Subdivisions = 10, Sides = 8;
+  int StartEnd = 0, StartPick = 0;
+  int ViewXMin = 0, ViewXMax = 0, ViewYMin = 0, ViewYMax = 0;
+  bool AllowTwisted = false;
+  TYarnLayout Layout;  // its PickSequence is set from WeftColorIdx
+};
+
+class TTissu {
+public:
+  TTissu();
+
+  // Replaces every yarn. False (and no yarns) for colour lists the view
+  // never passes: an empty one, a record index above 15, or no real pick.
+  bool BuildYarns(const TYarnRecords& warpProps, const TYarnRecords& weftProps, const TYarnBuild& build);
+  // layerMode 0 one layer, 1 double, 2 triple; the layers are pulled apart
+  // only for a separation above 1.
+  void ComputePaths(int layerMode, float separation, const TPileSettings& pile, const TWeaveMatrix& weave,
+                    int startEnd, int startPick);
+  void Draw(bool showStrands);
+
+  int StartEnd = 0, StartPick = 0;
+  std::array<std::array<float, 4>, 16> WarpColors{}, WeftColors{};
+  TFilList WarpYarns, WeftYarns;
+  int WarpCount = 0, WeftCount = 0;
+  TControlPoint Engine;
+  TCosSin CosSin;
+
+  // The view window and the visible yarn ranges (inclusive).
+  int ViewXMin = 0, ViewXMax = 0, ViewYMin = 0, ViewYMax = 0;
+  int FirstWarp = 0, LastWarp = -1, FirstWeft = 0, LastWeft = -1;
+};

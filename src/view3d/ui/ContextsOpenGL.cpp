@@ -1,0 +1,310 @@
+// Qt's frame buffers stand in for window pixel formats and pbuffers: both
+// contexts draw into a frame buffer object on an off-screen surface, which
+// works the same on any platform that makes an OpenGL context at all.
+#include "view3d/ui/ContextsOpenGL.h"
+
+#include <QMatrix4x4>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions_2_1>
+#include <QOpenGLVersionFunctionsFactory>
+#include <cstring>
+
+#include "view3d/ui/PanelRendu3D.h"
+
+namespace {
+
+class TQtGLCallTable : public TGLCallTable {
+public:
+  void Normal3f(double x, double y, double z) override {
+    if (auto* f = F()) f->glNormal3f(float(x), float(y), float(z));
+  }
+  void Color3f(std::uint8_t r, std::uint8_t g, std::uint8_t b) override {
+    if (auto* f = F()) f->glColor3f(r / 255.0f, g / 255.0f, b / 255.0f);
+  }
+  void Color3fv(const float* rgb) override {
+    if (auto* f = F()) f->glColor3fv(rgb);
+  }
+  void Color4f(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) override {
+    if (auto* f = F()) f->glColor4f(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f);
+  }
+  void Vertex3f(double x, double y, double z) override {
+    if (auto* f = F()) f->glVertex3f(float(x), float(y), float(z));
+  }
+  void TexCoord2f(float s, float t) override {
+    if (auto* f = F()) f->glTexCoord2f(s, t);
+  }
+  void Materialfv(unsigned face, unsigned name, const float* v) override {
+    if (auto* f = F()) f->glMaterialfv(face, name, v);
+  }
+  void Materialf(unsigned face, unsigned name, float v) override {
+    if (auto* f = F()) f->glMaterialf(face, name, v);
+  }
+  void Lightfv(unsigned light, unsigned name, const float* v) override {
+    if (auto* f = F()) f->glLightfv(light, name, v);
+  }
+  void LightModelfv(unsigned name, const float* v) override {
+    if (auto* f = F()) f->glLightModelfv(name, v);
+  }
+  void BindTexture(unsigned target, unsigned texture) override {
+    if (auto* f = F()) f->glBindTexture(target, texture);
+  }
+  void TexParameteri(unsigned target, unsigned name, int value) override {
+    if (auto* f = F()) f->glTexParameteri(target, name, value);
+  }
+  void TexImage2D(unsigned target, int level, int internalFormat, int width, int height, int border, unsigned format,
+                  unsigned type, const void* pixels) override {
+    if (auto* f = F()) f->glTexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
+  }
+  void Enable(unsigned cap) override {
+    if (auto* f = F()) f->glEnable(cap);
+  }
+  void Disable(unsigned cap) override {
+    if (auto* f = F()) f->glDisable(cap);
+  }
+  void PushMatrix() override {
+    if (auto* f = F()) f->glPushMatrix();
+  }
+  void PopMatrix() override {
+    if (auto* f = F()) f->glPopMatrix();
+  }
+  void Translatef(float x, float y, float z) override {
+    if (auto* f = F()) f->glTranslatef(x, y, z);
+  }
+  void Rotatef(float a, float x, float y, float z) override {
+    if (auto* f = F()) f->glRotatef(a, x, y, z);
+  }
+  void Scalef(float x, float y, float z) override {
+    if (auto* f = F()) f->glScalef(x, y, z);
+  }
+  void ShadeModel(unsigned mode) override {
+    if (auto* f = F()) f->glShadeModel(mode);
+  }
+  void BlendFunc(unsigned s, unsigned d) override {
+    if (auto* f = F()) f->glBlendFunc(s, d);
+  }
+  void CullFace(unsigned mode) override {
+    if (auto* f = F()) f->glCullFace(mode);
+  }
+  void DepthMask(bool flag) override {
+    if (auto* f = F()) f->glDepthMask(flag ? GL_TRUE : GL_FALSE);
+  }
+  void PolygonMode(unsigned face, unsigned mode) override {
+    if (auto* f = F()) f->glPolygonMode(face, mode);
+  }
+  void Clear(unsigned mask) override {
+    if (auto* f = F()) f->glClear(mask);
+  }
+  void ClearColor(float r, float g, float b, float a) override {
+    if (auto* f = F()) f->glClearColor(r, g, b, a);
+  }
+  // GLU's two matrices, built by Qt and multiplied onto the current matrix.
+  void LookAt(double ex, double ey, double ez, double cx, double cy, double cz, double ux, double uy,
+              double uz) override {
+    auto* f = F();
+    if (!f) return;
+    QMatrix4x4 m;
+    m.lookAt(QVector3D(float(ex), float(ey), float(ez)), QVector3D(float(cx), float(cy), float(cz)),
+             QVector3D(float(ux), float(uy), float(uz)));
+    f->glMultMatrixf(m.constData());
+  }
+  void Viewport(int width, int height) override {
+    if (auto* f = F()) f->glViewport(0, 0, width, height);
+  }
+  void MatrixMode(unsigned mode) override {
+    if (auto* f = F()) f->glMatrixMode(mode);
+  }
+  void LoadIdentity() override {
+    if (auto* f = F()) f->glLoadIdentity();
+  }
+  void Perspective(double fovY, double aspect, double zNear, double zFar) override {
+    auto* f = F();
+    if (!f) return;
+    QMatrix4x4 m;
+    m.perspective(float(fovY), float(aspect), float(zNear), float(zFar));
+    f->glMultMatrixf(m.constData());
+  }
+  void Begin(unsigned mode) override {
+    if (auto* f = F()) f->glBegin(mode);
+  }
+  void End() override {
+    if (auto* f = F()) f->glEnd();
+  }
+  void ReadPixelsToBitmap(int, int, int width, int height, unsigned format, unsigned type,
+                          TGLBitmap& bitmap) override {
+    width = std::max(0, width);
+    height = std::max(0, height);
+    const int bpp = format == GL_RGB ? 3 : 4;
+    bitmap = TGLBitmap{width, height, bpp, std::vector<std::uint8_t>(std::size_t(width) * height * bpp, 0)};
+    auto* f = F();
+    if (!f || (format != GL_RGB && format != GL_RGBA) || width == 0 || height == 0) return;
+    std::vector<std::uint8_t> buffer(std::size_t(width) * height * bpp);
+    f->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    f->glReadPixels(0, 0, width, height, format, type, buffer.data());
+    if (bpp == 3)
+      CopyRgbToBitmap(buffer.data(), width, height, bitmap);
+    else
+      CopyRgbaToBitmap(buffer.data(), width, height, bitmap);
+  }
+
+private:
+  // The functions of the context current now; null when none is.
+  QOpenGLFunctions_2_1* F() {
+    QOpenGLContext* c = QOpenGLContext::currentContext();
+    if (c != context_) {
+      context_ = c;
+      functions_ = c ? QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(c) : nullptr;
+      if (functions_ && !functions_->initializeOpenGLFunctions()) functions_ = nullptr;
+    }
+    return functions_;
+  }
+  QOpenGLContext* context_ = nullptr;
+  QOpenGLFunctions_2_1* functions_ = nullptr;
+};
+
+}  // namespace
+
+void InitGLCallTable() {
+  static TQtGLCallTable table;
+  if (!GLCallTableReady()) SetGLCallTable(&table);
+}
+
+TQtGLContext::TQtGLContext() = default;
+
+TQtGLContext::~TQtGLContext() {
+  ForgetIfCurrent();
+  if (context_ && surface_ && context_->makeCurrent(surface_.get())) {
+    frame_.reset();
+    context_->doneCurrent();
+  }
+  frame_.reset();
+}
+
+void TQtGLContext::Create() {
+  QSurfaceFormat format;
+  format.setRenderableType(QSurfaceFormat::OpenGL);
+  format.setProfile(QSurfaceFormat::CompatibilityProfile);
+  format.setDepthBufferSize(16);
+  format.setRedBufferSize(8);
+  format.setGreenBufferSize(8);
+  format.setBlueBufferSize(8);
+  format.setAlphaBufferSize(8);
+  auto context = std::make_unique<QOpenGLContext>();
+  context->setFormat(format);
+  if (!context->create()) return;
+  auto surface = std::make_unique<QOffscreenSurface>();
+  surface->setFormat(context->format());
+  surface->create();
+  if (!surface->isValid() || !context->makeCurrent(surface.get())) return;
+  // Our drawing needs the fixed-function pipeline.
+  if (!QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(context.get())) {
+    context->doneCurrent();
+    return;
+  }
+  context_ = std::move(context);
+  surface_ = std::move(surface);
+  MakeCurrent();
+}
+
+bool TQtGLContext::MakeCurrent() {
+  BecomeCurrent();
+  if (!context_ || !context_->makeCurrent(surface_.get())) return false;
+  const QSize size = FrameSize();
+  return BindFrame(std::max(1, size.width()), std::max(1, size.height()));
+}
+
+bool TQtGLContext::BindFrame(int width, int height) {
+  if (!frame_ || frame_->size() != QSize(width, height)) {
+    frame_.reset();
+    frame_ = std::make_unique<QOpenGLFramebufferObject>(width, height, QOpenGLFramebufferObject::Depth);
+    if (!frame_->isValid()) {
+      frame_.reset();
+      return false;
+    }
+  }
+  return frame_->bind();
+}
+
+std::vector<std::uint8_t> TQtGLContext::ReadFrame(int& width, int& height) {
+  width = height = 0;
+  if (!context_ || !frame_ || QOpenGLContext::currentContext() != context_.get()) return {};
+  width = frame_->width();
+  height = frame_->height();
+  std::vector<std::uint8_t> buffer(std::size_t(width) * height * 4);
+  auto* f = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(context_.get());
+  f->glFinish();
+  f->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  f->glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, buffer.data());
+  return buffer;
+}
+
+TContextOGLOnScreen::TContextOGLOnScreen(TPanelRendu3D* window) : window_(window) { Create(); }
+
+QSize TContextOGLOnScreen::FrameSize() const { return window_ ? window_->size() : QSize(1, 1); }
+
+void TContextOGLOnScreen::Present() {
+  int w = 0, h = 0;
+  const std::vector<std::uint8_t> rgba = ReadFrame(w, h);
+  if (!window_ || rgba.empty()) return;
+  TGLBitmap b{w, h, 4, std::vector<std::uint8_t>(rgba.size())};
+  CopyRgbaToBitmap(rgba.data(), w, h, b);
+  window_->ShowFrame(FromGLBitmap(b));
+}
+
+TContextOGLOffScreen::TContextOGLOffScreen(TPanelRendu3D* window, QImage* bitmap)
+    : window_(window), bitmap_(bitmap), size_(bitmap ? bitmap->size() : QSize()) {
+  Create();
+}
+
+QSize TContextOGLOffScreen::FrameSize() const { return size_.isValid() && !size_.isEmpty() ? size_ : QSize(1, 1); }
+
+void TContextOGLOffScreen::Present() {
+  if (!bitmap_) return;
+  int w = 0, h = 0;
+  const std::vector<std::uint8_t> rgba = ReadFrame(w, h);
+  if (rgba.empty()) return;
+  const QImage::Format format = bitmap_->format();
+  QImage resized(w, h, format == QImage::Format_Invalid ? QImage::Format_ARGB32 : format);
+  if (format == QImage::Format_Indexed8) resized.setColorTable(bitmap_->colorTable());
+  TGLBitmap b = ToGLBitmap(resized);
+  CopyRgbaToBitmap(rgba.data(), w, h, b);
+  if (b.BytesPerPixel == 3 || b.BytesPerPixel == 4)
+    for (int y = 0; y < h; ++y) std::memcpy(resized.scanLine(y), b.Row(y), std::size_t(w) * b.BytesPerPixel);
+  *bitmap_ = resized;
+}
+
+std::unique_ptr<T3DRenderingContext> CreateRenderingContext(bool onScreen, TPanelRendu3D* window, QImage* bitmap) {
+  if (!GLCallTableReady()) return nullptr;
+  if (onScreen) return std::make_unique<TContextOGLOnScreen>(window);
+  return std::make_unique<TContextOGLOffScreen>(window, bitmap);
+}
+
+TGLBitmap ToGLBitmap(const QImage& image) {
+  TGLBitmap b;
+  b.Width = image.width();
+  b.Height = image.height();
+  switch (image.format()) {
+    case QImage::Format_BGR888: b.BytesPerPixel = 3; break;
+    case QImage::Format_ARGB32:
+    case QImage::Format_RGB32: b.BytesPerPixel = 4; break;
+    default: b.BytesPerPixel = image.depth() / 8; break;
+  }
+  if (b.BytesPerPixel < 1) b.BytesPerPixel = 1;
+  b.Pixels.assign(std::size_t(b.Width) * b.Height * b.BytesPerPixel, 0);
+  const bool direct = image.format() == QImage::Format_BGR888 || image.format() == QImage::Format_ARGB32 ||
+                      image.format() == QImage::Format_RGB32;
+  if (direct)
+    for (int y = 0; y < b.Height; ++y) std::memcpy(b.Row(y), image.constScanLine(y), std::size_t(b.Width) * b.BytesPerPixel);
+  else
+    b.BytesPerPixel = image.depth() == 8 ? 1 : 2;  // neither copy touches these
+  return b;
+}
+
+QImage FromGLBitmap(const TGLBitmap& b) {
+  const QImage::Format f = b.BytesPerPixel == 3 ? QImage::Format_BGR888 : QImage::Format_ARGB32;
+  QImage image(b.Width, b.Height, f);
+  if (b.BytesPerPixel == 3 || b.BytesPerPixel == 4)
+    for (int y = 0; y < b.Height; ++y) std::memcpy(image.scanLine(y), b.Row(y), std::size_t(b.Width) * b.BytesPerPixel);
+  return image;
+}

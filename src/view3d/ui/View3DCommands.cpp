@@ -1,0 +1,35 @@
+#include "view3d/ui/View3DCommands.h"
+
+#include <QAction>
+
+#include "platform/UserInterface.h"
+#include "shell/ui/MainActions.h"
+#include "shell/ui/MainForm.h"
+#include "simulation/SimulateFabric.h"
+#include "view3d/Orvel3DEngine.h"
+#include "view3d/ui/Fabric3DF.h"
+#include "view3d/ui/Weave3DView.h"
+
+void AttachView3DCommands(TMainForm& form, TDM& dm) {
+  SetWeave3DHostMaker([](QWidget* parent) -> std::unique_ptr<TWeave3DHost> {
+    return std::make_unique<TWeave3DView>(parent);
+  });
+  auto& actions = form.Actions();
+  actions.Attach("Act3DDetail", [&form, &dm](QAction*) {
+    if (!Fabric3DForm()) (new TFabric3DForm(dm, &form))->show();
+    Fabric3DForm()->raise();
+    Fabric3DForm()->activateWindow();
+  });
+  actions.AttachUpdate("Act3DDetail", [](QAction* a) { a->setEnabled(!IsSimulationRunning()); });
+  actions.Attach("ActLoad3DLib", [](QAction*) {
+    Orvel3DLoaded() = LoadOrvel3DLibrary();
+    UI().ShowMessage(Orvel3DLoaded() ? "DLL chargée !" : "impossible de charger la DLL !");
+  });
+  actions.AttachUpdate("ActLoad3DLib", [](QAction* a) { a->setEnabled(!Orvel3DLoaded()); });
+  actions.Attach("ActUnload3DLib", [](QAction*) {
+    UnloadOrvel3DLibrary();
+    Orvel3DLoaded() = false;
+    UI().ShowMessage("DLL déchargée !");
+  });
+  actions.AttachUpdate("ActUnload3DLib", [](QAction* a) { a->setEnabled(Orvel3DLoaded()); });
+}

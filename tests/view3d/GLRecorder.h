@@ -1,0 +1,99 @@
+// A GL call table that records what the 3D weave view draws, so that the
+// meshes and frames can be checked without an OpenGL context.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "view3d/GLCallTable.h"
+
+struct TRecordedVertex {
+  double x, y, z;       // as passed to Vertex3f
+  double nx, ny, nz;    // the last normal
+  float u, v;           // the last texture coordinate
+};
+
+struct TRecordedPrimitive {
+  unsigned Mode = 0;
+  std::vector<TRecordedVertex> Vertices;
+};
+
+class TGLRecorder : public TGLCallTable {
+public:
+  TGLRecorder() { SetGLCallTable(this); }
+  ~TGLRecorder() override { SetGLCallTable(nullptr); }
+
+  std::vector<TRecordedPrimitive> Primitives;
+  std::vector<std::string> Calls;  // names of the state calls, in order
+  std::vector<std::array<float, 4>> Materials;
+  double nx = 0, ny = 0, nz = 0;
+  float u = 0, v = 0;
+  bool inside = false;
+
+  int Count(unsigned mode) const {
+    int n = 0;
+    for (const auto& p : Primitives) n += p.Mode == mode ? static_cast<int>(p.Vertices.size()) : 0;
+    return n;
+  }
+
+  void Normal3f(double x, double y, double z) override { nx = x, ny = y, nz = z; }
+  void Color3f(std::uint8_t, std::uint8_t, std::uint8_t) override {}
+  void Color3fv(const float*) override {}
+  void Color4f(std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t) override {}
+  void Vertex3f(double x, double y, double z) override {
+    if (inside) Primitives.back().Vertices.push_back({x, y, z, nx, ny, nz, u, v});
+  }
+  void TexCoord2f(float s, float t) override { u = s, v = t; }
+  void Materialfv(unsigned, unsigned, const float* values) override {
+    Materials.push_back({values[0], values[1], values[2], values[3]});
+  }
+  void Materialf(unsigned, unsigned, float) override {}
+  void Lightfv(unsigned, unsigned, const float*) override { Calls.push_back("Lightfv"); }
+  void LightModelfv(unsigned, const float*) override {}
+  void BindTexture(unsigned, unsigned t) override { Calls.push_back("BindTexture " + std::to_string(t)); }
+  void TexParameteri(unsigned, unsigned, int) override {}
+  void TexImage2D(unsigned, int, int, int, int, int, unsigned, unsigned, const void*) override {}
+  void Enable(unsigned) override { Calls.push_back("Enable"); }
+  void Disable(unsigned) override {}
+  void PushMatrix() override {}
+  void PopMatrix() override {}
+  void Translatef(float x, float y, float z) override {
+    Calls.push_back("Translatef " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z));
+  }
+  void Rotatef(float a, float, float, float) override { Calls.push_back("Rotatef " + std::to_string(a)); }
+  void Scalef(float, float, float) override {}
+  void ShadeModel(unsigned) override {}
+  void BlendFunc(unsigned, unsigned) override {}
+  void CullFace(unsigned) override {}
+  void DepthMask(bool) override {}
+  void PolygonMode(unsigned, unsigned) override {}
+  void Clear(unsigned) override { Calls.push_back("Clear"); }
+  void ClearColor(float, float, float, float) override {}
+  void LookAt(double, double, double, double, double, double, double, double, double) override {}
+  void Viewport(int w, int h) override { Calls.push_back("Viewport " + std::to_string(w) + " " + std::to_string(h)); }
+  void MatrixMode(unsigned) override {}
+  void LoadIdentity() override {}
+  void Perspective(double, double, double, double) override { Calls.push_back("Perspective"); }
+  void Begin(unsigned mode) override {
+    Primitives.push_back({mode, {}});
+    inside = true;
+  }
+  void End() override { inside = false; }
+  void ReadPixelsToBitmap(int, int, int, int, unsigned, unsigned, TGLBitmap&) override {}
+};
+
+// A context that counts its presents.
+class TCountingContext : public T3DRenderingContext {
+public:
+  explicit TCountingContext(int* presents) : presents_(presents) { MakeCurrent(); }
+  ~TCountingContext() override { ForgetIfCurrent(); }
+  bool MakeCurrent() override {
+    BecomeCurrent();
+    return true;
+  }
+  void Present() override { ++*presents_; }
+
+private:
+  int* presents_;
+};

@@ -1,0 +1,130 @@
+// The fabric 3D view dialog, opened by the main window's 3D command.
+#include "view3d/ui/Fabric3DF.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QSpinBox>
+#include <cstdlib>
+
+#include "../../support/MainWindowFixture.h"
+#include "document/FabricDocument.h"
+#include "platform/IniFile.h"
+#include "view3d/ui/ContextsOpenGL.h"
+#include "view3d/ui/PanelRendu3D.h"
+#include "view3d/ui/View3DCommands.h"
+
+namespace {
+
+class Fabric3DF : public WindowFixture {
+protected:
+  Fabric3DF() : WindowFixture({"fabric3d", 3, false}) {}
+  void Attach() override { AttachView3DCommands(*form, dm); }
+  void TearDown() override {
+    if (Fabric3DForm()) Fabric3DForm()->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Orvel3DLoaded() = true;
+    WindowFixture::TearDown();
+  }
+  TFabric3DForm& OpenDialog() {
+    form->Actions().RunUpdates();
+    QAction* a = form->Actions().Find("Act3DDetail");
+    EXPECT_TRUE(a->isEnabled());
+    a->trigger();
+    EXPECT_NE(Fabric3DForm(), nullptr);
+    return *Fabric3DForm();
+  }
+  QAction* Act(const char* name) { return Fabric3DForm()->findChild<QAction*>(name); }
+};
+
+}  // namespace
+
+TEST_F(Fabric3DF, TheViewCommandMakesTheEngineOnceAndFeedsTheFabric) {
+  TFabric3DForm& d = OpenDialog();
+  EXPECT_EQ(d.windowTitle(), "Vue 3D du tissu");
+  EXPECT_EQ(d.Engine(), nullptr);
+  for (auto name : {"ActOneLayer", "ActDoubleLayer", "ActTripleLayer", "ActFrontSide", "ActBackSide", "ActRotateFabric"})
+    EXPECT_FALSE(Act(name)->isEnabled()) << name;
+  Act("Act3DView")->trigger();
+  TOrvel3DEngine* engine = d.Engine();
+  ASSERT_NE(engine, nullptr);
+  for (auto name : {"ActOneLayer", "ActDoubleLayer", "ActTripleLayer", "ActFrontSide", "ActBackSide", "ActRotateFabric"})
+    EXPECT_TRUE(Act(name)->isEnabled()) << name;
+  const TFabricDocument& doc = dm.Doc();
+  EXPECT_EQ(d.RepeatLimitX, Fabric3DRepeatLimit(doc.WarpRepeat, doc.DraftingRepeat, 300));
+  auto& view = static_cast<TFabric3DEngine*>(engine)->View;
+  EXPECT_EQ(view.WarpShown, d.RepeatLimitX);
+  Act("ActTripleLayer")->trigger();
+  EXPECT_EQ(view.LayerMode, 2);
+  Act("Act3DView")->trigger();
+  EXPECT_EQ(d.Engine(), engine);  // made once, fed again
+}
+
+TEST_F(Fabric3DF, ClosingKeepsTheRepeatLimitsInTheSettings) {
+  TFabric3DForm& d = OpenDialog();
+  d.findChild<QSpinBox*>("LargEdit")->setValue(120);
+  d.findChild<QSpinBox*>("HautEdit")->setValue(80);
+  const std::string file = d.SettingsFile();
+  d.close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Fabric3DForm(), nullptr);
+  const TIniFile ini(file);
+  EXPECT_EQ(ini.ReadInteger("3D Fabric", "Max Repeat X", 0), 120);
+  EXPECT_EQ(ini.ReadInteger("3D Fabric", "Max Repeat Y", 0), 80);
+  EXPECT_EQ(OpenDialog().findChild<QSpinBox*>("LargEdit")->value(), 120);
+}
+
+TEST_F(Fabric3DF, UnloadingTheLibraryLeavesTheViewCommandWithoutAnEngine) {
+  form->Actions().RunUpdates();
+  EXPECT_FALSE(form->Actions().Find("ActLoad3DLib")->isEnabled());
+  form->Actions().Find("ActUnload3DLib")->trigger();
+  EXPECT_EQ(ui.Messages.back(), "DLL déchargée !");
+  form->Actions().RunUpdates();
+  EXPECT_TRUE(form->Actions().Find("ActLoad3DLib")->isEnabled());
+  TFabric3DForm& d = OpenDialog();
+  Act("Act3DView")->trigger();
+  EXPECT_EQ(d.Engine(), nullptr);
+  form->Actions().Find("ActLoad3DLib")->trigger();
+  EXPECT_EQ(ui.Messages.back(), "DLL chargée !");
+  Act("Act3DView")->trigger();
+  EXPECT_NE(d.Engine(), nullptr);
+}
+
+class Fabric3DFRender : public Fabric3DF {};
+
+TEST_F(Fabric3DFRender, DrawsTheOpenFabricAndKeepsAScreenshot) {
+  // A 2/2 twill in two colours.
+  TFabricDocument& doc = dm.Doc();
+  doc.JacquardMode = true;
+  doc.PegPlanPicks = doc.DraftingRepeat = 4;
+  doc.WeaveMatrix.assign(4, std::vector<std::uint8_t>(4, 1));
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      if ((r + c) % 4 < 2) doc.WeaveMatrix[std::size_t(r)][std::size_t(c)] = 0;
+  doc.WarpColours[0] = 0x002060C0;  // brown-red
+  doc.WeftColours[0] = 0x00E0D0B0;  // pale blue
+  TFabric3DForm& d = OpenDialog();
+  for (int i = 0; i < 10; ++i) QApplication::processEvents();
+  Act("Act3DView")->trigger();
+  auto& view = static_cast<TFabric3DEngine*>(d.Engine())->View;
+  auto* context = dynamic_cast<TQtGLContext*>(view.Context.get());
+  if (!context || !context->Valid()) {
+    if (std::getenv("WEAVE_REQUIRE_OPENGL")) FAIL() << "no OpenGL context under this display";
+    GTEST_SKIP() << "no OpenGL context on this platform";
+  }
+  view.AngleX = -55;
+  view.AngleY = 15;
+  view.Render();
+  for (int i = 0; i < 10; ++i) QApplication::processEvents();
+  const QImage frame = d.Host()->Frame();
+  ASSERT_FALSE(frame.isNull());
+  int lit = 0, samples = 0;
+  for (int y = 0; y < frame.height(); y += 3)
+    for (int x = 0; x < frame.width(); x += 3, ++samples)
+      if (frame.pixelColor(x, y).lightness() > 20) ++lit;
+  EXPECT_GT(lit, samples / 10);
+  QDir().mkpath(WEAVE_SCREENSHOT_DIR);
+  EXPECT_TRUE(d.grab().save(WEAVE_SCREENSHOT_DIR "/fabric-3d-view.png"));
+}

@@ -1,0 +1,286 @@
+// The 3D weave view in the weave library window, reached through the main
+// window's weave library command. Drawing needs an OpenGL context: the
+// Render tests skip without one, and run again under Xvfb with Mesa.
+#include "view3d/ui/Weave3DView.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMouseEvent>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTimer>
+#include <cstdlib>
+#include <functional>
+
+#include "../../support/MainWindowFixture.h"
+#include "imaging/ZDataBitMap.h"
+#include "jacquard/WeavePicture.h"
+#include "jacquard/ui/FlipWeaveF.h"
+#include "jacquard/ui/WeaveLibraryCommands.h"
+#include "view3d/ui/ContextsOpenGL.h"
+#include "view3d/ui/PanelRendu3D.h"
+#include "view3d/ui/View3DCommands.h"
+
+namespace {
+
+class Weave3DView : public WindowFixture {
+protected:
+  Weave3DView() : WindowFixture({"weave3d", 3, false}) {}
+  void Prepare() override {
+    ForceDirectories(dir + "db");
+    ASSERT_TRUE(dm.OpenDatabase(dir + "db"));
+  }
+  void Attach() override {
+    AttachWeaveLibraryCommands(*form, dm);
+    AttachView3DCommands(*form, dm);
+  }
+  void TearDown() override {
+    SetWeave3DHostMaker(nullptr);
+    WindowFixture::TearDown();
+  }
+  // Runs check on the library window with a 4 x 4 twill in it and its 3D
+  // view open; the window then closes by Cancel.
+  void RunEditor(const std::function<void(TFlipWeaveForm&, TWeave3DView&)>& check) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* editor = qobject_cast<TFlipWeaveForm*>(QApplication::activeModalWidget());
+      ASSERT_NE(editor, nullptr);
+      seen = true;
+      editor->resize(1300, 700);
+      AllocateWeave(editor->Weave(), 4, 4);
+      // Raster rows from the top; pick 1 is the bottom row.
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+          editor->Weave().Rows()[std::size_t(y)][x] = ((x + (3 - y)) % 4 < 2) ? WeaveWarpUp : WeaveWeftUp;
+      editor->ShowWeave();
+      auto* host = dynamic_cast<TWeave3DView*>(editor->Host3D());
+      ASSERT_NE(host, nullptr);
+      for (int i = 0; i < 10; ++i) QApplication::processEvents();
+      editor->UpdateActions();
+      QAction* show = editor->findChild<QAction*>("Act3DView");
+      ASSERT_TRUE(show->isEnabled());
+      show->trigger();
+      editor->UpdateActions();
+      check(*editor, *host);
+      editor->reject();
+    });
+    QAction* a = form->Actions().Find("ActWeaveLibrary");
+    form->Actions().RunUpdates();
+    a->trigger();
+    EXPECT_TRUE(seen);
+  }
+};
+
+void SendMouse(QWidget& w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPoint at,
+               Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QMouseEvent e(type, QPointF(at), w.mapToGlobal(QPointF(at)), button, buttons, mods);
+  QApplication::sendEvent(&w, &e);
+}
+
+bool RequireOpenGL() { return std::getenv("WEAVE_REQUIRE_OPENGL") != nullptr; }
+
+}  // namespace
+
+TEST_F(Weave3DView, TheLibraryWindowShowsItsWeaveWithPickOneAtTheBottom) {
+  RunEditor([](TFlipWeaveForm& editor, TWeave3DView& host) {
+    ASSERT_TRUE(host.ViewExists());
+    TFabric3DPanel& view = *host.View();
+    EXPECT_EQ(view.WeaveEnds, 4);
+    EXPECT_EQ(view.WeavePicks, 4);
+    // Pick 1 (row 0) has the warp up on ends 1 and 2.
+    EXPECT_EQ(view.Weave[0], (std::vector<std::uint8_t>{1, 1, 0, 0}));
+    EXPECT_EQ(view.Weave[1], (std::vector<std::uint8_t>{1, 0, 0, 1}));
+    EXPECT_EQ(view.WarpShown, 4);
+    EXPECT_EQ(static_cast<int>(view.Tissu->WarpYarns.size()), 4);
+    for (auto name : {"ActOneLayer", "ActDoubleLayer", "ActTripleLayer", "ActFrontSide", "ActBackSide", "ActRotateFabric"})
+      EXPECT_TRUE(editor.findChild<QAction*>(name)->isEnabled()) << name;
+    // The repeat factor multiplies the yarns shown.
+    editor.findChild<QSpinBox*>("FactorEdit")->setValue(2);
+    editor.findChild<QAction*>("Act3DView")->trigger();
+    EXPECT_EQ(view.WarpShown, 8);
+    EXPECT_EQ(view.WeftShown, 8);
+    // Painting a cell shows at once in 3D.
+    editor.EditMouseDown(1, 3.5, 0.5);  // top row, end 4: pick 4 raised
+    EXPECT_EQ(view.Weave[3][3], 1);
+  });
+}
+
+TEST_F(Weave3DView, LayerActionsSeparationAndSidesDriveTheView) {
+  RunEditor([](TFlipWeaveForm& editor, TWeave3DView& host) {
+    TFabric3DPanel& view = *host.View();
+    editor.findChild<QAction*>("ActTripleLayer")->trigger();
+    EXPECT_EQ(view.LayerMode, 2);
+    EXPECT_TRUE(editor.findChild<QAction*>("ActTripleLayer")->isChecked());
+    EXPECT_FALSE(editor.findChild<QAction*>("ActOneLayer")->isChecked());
+    editor.findChild<QSlider*>("SeparationTB")->setValue(25);
+    EXPECT_FLOAT_EQ(view.Separation, 2.5f);
+    editor.findChild<QAction*>("ActBackSide")->trigger();
+    EXPECT_EQ(view.AngleZ, 180);
+    editor.findChild<QAction*>("ActRotateFabric")->trigger();
+    EXPECT_EQ(view.AngleZ, 360);
+    editor.findChild<QAction*>("ActFrontSide")->trigger();
+    EXPECT_EQ(view.AngleZ, 0);
+  });
+}
+
+TEST_F(Weave3DView, AltAndCtrlClicksZoomAndADragTurnsTheSample) {
+  RunEditor([](TFlipWeaveForm&, TWeave3DView& host) {
+    TFabric3DPanel& view = *host.View();
+    QWidget& panel = *host.Panel();
+    const double d = view.Distance;
+    const int xMin = view.ViewXMin;
+    SendMouse(panel, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {50, 50});
+    SendMouse(panel, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {60, 50}, Qt::AltModifier);
+    EXPECT_EQ(view.Distance, d * 2);
+    SendMouse(panel, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {50, 50});
+    SendMouse(panel, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {60, 50}, Qt::ControlModifier);
+    EXPECT_EQ(view.Distance, d);
+    EXPECT_EQ(view.ViewXMin, xMin);  // neither moves the window
+    SendMouse(panel, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {50, 50});  // hovering
+    EXPECT_FALSE(view.Moving);
+    SendMouse(panel, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {50, 50});
+    SendMouse(panel, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {58, 54});
+    EXPECT_TRUE(view.Moving);
+    EXPECT_EQ(view.AngleY, -8);
+    EXPECT_EQ(view.AngleX, -94);
+    SendMouse(panel, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {58, 54});
+    EXPECT_FALSE(view.Moving);
+    EXPECT_EQ(view.ViewXMin, xMin + 8);
+  });
+}
+
+TEST_F(Weave3DView, WithoutAMakerTheWindowHasNo3DView) {
+  SetWeave3DHostMaker(nullptr);
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* editor = qobject_cast<TFlipWeaveForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(editor, nullptr);
+    seen = true;
+    EXPECT_EQ(editor->Host3D(), nullptr);
+    editor->UpdateActions();
+    EXPECT_FALSE(editor->findChild<QAction*>("Act3DView")->isEnabled());
+    editor->reject();
+  });
+  form->Actions().RunUpdates();
+  form->Actions().Find("ActWeaveLibrary")->trigger();
+  EXPECT_TRUE(seen);
+}
+
+namespace {
+
+// Share of sampled pixels that are not black, and of those clearly coloured.
+double LitShare(const QImage& frame) {
+  int lit = 0, samples = 0;
+  for (int y = 0; y < frame.height(); y += 3)
+    for (int x = 0; x < frame.width(); x += 3, ++samples) {
+      const QColor c = frame.pixelColor(x, y);
+      if (c.red() + c.green() + c.blue() > 60) ++lit;
+    }
+  return samples ? double(lit) / samples : 0;
+}
+
+}  // namespace
+
+class Weave3DViewRender : public Weave3DView {};
+
+TEST_F(Weave3DViewRender, DrawsTheTwillAsLitTubesAndKeepsScreenshots) {
+  bool drew = false;
+  RunEditor([&](TFlipWeaveForm& editor, TWeave3DView& host) {
+    if (!host.CanDraw()) return;
+    drew = true;
+    TFabric3DPanel& view = *host.View();
+    editor.findChild<QSpinBox*>("FactorEdit")->setValue(2);
+    editor.findChild<QAction*>("Act3DView")->trigger();
+    view.SetWarpYarnColor(0x0000C0E0, 0);  // warps orange
+    view.SetWeftYarnColor(0x00E08020, 0);  // wefts blue
+    // Far enough back to see the whole 8 x 8 sample.
+    view.Distance = -36;
+    view.AngleX = -60;
+    view.AngleY = 20;
+    view.BuildFabric();
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    auto* panel = static_cast<TPanelRendu3D*>(host.Panel());
+    const QImage frame = panel->Frame();
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_EQ(frame.size(), panel->size());
+    EXPECT_GT(LitShare(frame), 0.10);
+    int orange = 0, blue = 0;
+    for (int y = 0; y < frame.height(); y += 2)
+      for (int x = 0; x < frame.width(); x += 2) {
+        const QColor c = frame.pixelColor(x, y);
+        if (c.red() > c.blue() + 40) ++orange;
+        if (c.blue() > c.red() + 40) ++blue;
+      }
+    EXPECT_GT(orange, 100);
+    EXPECT_GT(blue, 100);
+    QDir().mkpath(WEAVE_SCREENSHOT_DIR);
+    EXPECT_TRUE(frame.save(WEAVE_SCREENSHOT_DIR "/weave-3d-view.png"));
+    EXPECT_TRUE(editor.grab().save(WEAVE_SCREENSHOT_DIR "/weave-library-3d.png"));
+    // The sketch while dragging: lines only, fewer lit pixels.
+    view.SetMoving(true);
+    view.Render();
+    EXPECT_LT(LitShare(panel->Frame()), LitShare(frame));
+    EXPECT_TRUE(panel->Frame().save(WEAVE_SCREENSHOT_DIR "/weave-3d-sketch.png"));
+    view.SetMoving(false);
+    editor.findChild<QAction*>("ActDoubleLayer")->trigger();
+    editor.findChild<QSlider*>("SeparationTB")->setValue(40);
+    EXPECT_TRUE(panel->Frame().save(WEAVE_SCREENSHOT_DIR "/weave-3d-double.png"));
+  });
+  if (!drew) {
+    if (RequireOpenGL()) FAIL() << "no OpenGL context under this display";
+    GTEST_SKIP() << "no OpenGL context on this platform";
+  }
+}
+
+// The off-screen context: frames land in a 32-bit or 24-bit bitmap the
+// right way up; any other bitmap is only resized.
+TEST(ContextsOpenGLRender, OffScreenFramesFillTheBitmapTheRightWayUp) {
+  InitGLCallTable();
+  for (QImage::Format format : {QImage::Format_ARGB32, QImage::Format_BGR888, QImage::Format_Indexed8}) {
+    QImage bitmap(40, 30, format);
+    if (format == QImage::Format_Indexed8) {
+      bitmap.setColorCount(2);
+      bitmap.fill(1);
+    }
+    auto context = CreateRenderingContext(false, nullptr, &bitmap);
+    ASSERT_NE(context, nullptr);
+    if (!static_cast<TQtGLContext&>(*context).Valid()) {
+      if (RequireOpenGL()) FAIL() << "no OpenGL context under this display";
+      GTEST_SKIP() << "no OpenGL context on this platform";
+    }
+    TGLCallTable& gl = *GLCalls();
+    gl.Viewport(40, 30);
+    gl.ClearColor(0, 0, 1, 1);
+    gl.Clear(gl::ColorBufferBit);
+    gl.MatrixMode(gl::Projection);
+    gl.LoadIdentity();
+    gl.MatrixMode(gl::ModelView);
+    gl.LoadIdentity();
+    // A red quad over the top half (GL's y runs up).
+    gl.Color3f(255, 0, 0);
+    gl.Begin(0x0007);  // GL_QUADS
+    gl.Vertex3f(-1, 0, 0);
+    gl.Vertex3f(1, 0, 0);
+    gl.Vertex3f(1, 1, 0);
+    gl.Vertex3f(-1, 1, 0);
+    gl.End();
+    EXPECT_TRUE(PresentCurrentContext());
+    EXPECT_EQ(bitmap.size(), QSize(40, 30));
+    EXPECT_EQ(bitmap.format(), format);
+    if (format == QImage::Format_Indexed8) {
+      EXPECT_EQ(bitmap.pixelIndex(5, 5), 0);  // a new picture, no pixels copied
+      continue;
+    }
+    EXPECT_EQ(bitmap.pixelColor(20, 5), QColor(255, 0, 0)) << format;
+    EXPECT_EQ(bitmap.pixelColor(20, 25), QColor(0, 0, 255)) << format;
+    // The read-back entry of the table does the same.
+    TGLBitmap read;
+    gl.ReadPixelsToBitmap(7, 7, 40, 30, gl::Rgb, gl::UnsignedByte, read);
+    ASSERT_EQ(read.BytesPerPixel, 3);
+    EXPECT_EQ(read.Row(5)[2], 255);  // R of (0, 5), stored B, G, R
+    EXPECT_EQ(read.Row(25)[0], 255);
+  }
+}
