@@ -61,9 +61,19 @@ TAnalyseForm::TAnalyseForm(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) 
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
+  // One tool bar in four rows short enough for the captions.
   auto* bar = new QToolBar(this);
   bar->setObjectName("SpTBXToolbar1");
   root->addWidget(bar);
+  auto* bar2 = new QToolBar(this);
+  bar2->setObjectName("SpTBXToolbar1b");
+  root->addWidget(bar2);
+  auto* bar3 = new QToolBar(this);
+  bar3->setObjectName("SpTBXToolbar1c");
+  root->addWidget(bar3);
+  auto* bar4 = new QToolBar(this);
+  bar4->setObjectName("SpTBXToolbar1d");
+  root->addWidget(bar4);
 
   auto spin = [this](const char* name, int lo, int hi, int value) {
     auto* s = new QSpinBox(this);
@@ -91,8 +101,14 @@ TAnalyseForm::TAnalyseForm(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) 
             "Recuperer l'armure de la section tecnique");
   AddAction(bar, "ActImport", "Importer une armure", [this] { ImportPicture(); });
   AddAction(bar, "ActExporter", "Exporter sous forme d'image", [this] { ExportPicture(); });
-  bar->addSeparator();
-  QAction* sel = AddAction(bar, "ActSelect", QString::fromUtf8("Sélectionner"), [this] {
+  AddAction(bar4, "ActAutocrop", "Decoupage automatique", [this] { AutoCrop(); });
+  AddAction(bar4, "ActAnalyse", "Analyser l'armure", [this] { Analyse(); });
+  QAction* hide = AddAction(bar4, "ActHideDrafting", "Rentrage", [this] { ShowDrafting(Action("ActHideDrafting")->isChecked()); },
+                            "Hide/show Drafting");
+  hide->setCheckable(true);
+  AddAction(bar4, "ActValid", "Valider le carton et le rentrage", [this] { Validate(); });
+
+  QAction* sel = AddAction(bar2, "ActSelect", QString::fromUtf8("Sélectionner"), [this] {
     const bool on = Action("ActSelect")->isChecked();
     layer1_->SetActive(on);
     if (!on) layer1_->ClearObjects(nullptr);
@@ -114,45 +130,36 @@ TAnalyseForm::TAnalyseForm(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) 
     });
   });
   addAction(deselect);
-  AddAction(bar, "ActInsertVert", "Inserer des colonnes", [this] { InsertOrDelete(true, true); }, "Insert columns");
-  AddAction(bar, "ActinsertHor", QString::fromUtf8("Inserer des rangées"), [this] { InsertOrDelete(false, true); },
+  AddAction(bar2, "ActInsertVert", "Inserer des colonnes", [this] { InsertOrDelete(true, true); }, "Insert columns");
+  AddAction(bar2, "ActinsertHor", QString::fromUtf8("Inserer des rangées"), [this] { InsertOrDelete(false, true); },
             "Insert rows");
-  AddAction(bar, "ActDeleteVert", "Supprimer des colonnes", [this] { InsertOrDelete(true, false); },
+  AddAction(bar2, "ActDeleteVert", "Supprimer des colonnes", [this] { InsertOrDelete(true, false); },
             "Delete vertical stripes");
-  AddAction(bar, "ActDeleteHor", QString::fromUtf8("Supprimer des rangées"), [this] { InsertOrDelete(false, false); },
+  AddAction(bar2, "ActDeleteHor", QString::fromUtf8("Supprimer des rangées"), [this] { InsertOrDelete(false, false); },
             "Delete horizontal stripes");
-  AddAction(bar, "ActUndo", QString::fromUtf8("Défaire"), [this] { Undo(); });
-  bar->addSeparator();
-  AddAction(bar, "ActCut", "Couper", [this] {
+  AddAction(bar2, "ActUndo", QString::fromUtf8("Défaire"), [this] { Undo(); });
+  bar2->addSeparator();
+  AddAction(bar2, "ActCut", "Couper", [this] {
     TakeLocalUndo();
     Copy();
     Clear();
   })->setShortcut(QKeySequence("Ctrl+X"));
-  AddAction(bar, "ActCopy", "Copier", [this] { Copy(); })->setShortcut(QKeySequence("Ctrl+C"));
-  AddAction(bar, "ActPaste", "Coller", [this] { Paste(); })->setShortcut(QKeySequence("Ctrl+V"));
-  AddAction(bar, "ActClear", "Effacer le contenu", [this] { Clear(); });
-  AddAction(bar, "ActCrop", "Isoler", [this] { Crop(); });
-  bar->addSeparator();
-  AddAction(bar, "ActFlip", "Miroir vertical", [this] { Transform([](TZDataBitMap& g) { MirrorDataBitmap(g, false, true); }); });
-  AddAction(bar, "ActMirror", "Miroir", [this] { Transform([](TZDataBitMap& g) { MirrorDataBitmap(g, true, false); }); });
-  AddAction(bar, "ActRotate270", "Tourner a gauche", [this] { Rotate(false); }, "Turn selection anti-clockwise");
-  AddAction(bar, "ActrRotate90", "Tourner a droite", [this] { Rotate(true); }, "Turn selection clockwise");
-  AddAction(bar, "ActMoveLeft", QString::fromUtf8("Déplacer à gauche"), [this] { Transform([](TZDataBitMap& g) { ShiftColumns(g, false); }); });
-  AddAction(bar, "ActMoveRight", QString::fromUtf8("Déplacer à droite"), [this] { Transform([](TZDataBitMap& g) { ShiftColumns(g, true); }); });
-  AddAction(bar, "ActMoveDown", QString::fromUtf8("Déplacer en Bas"), [this] { Transform([](TZDataBitMap& g) { ShiftRows(g, true); }); });
-  AddAction(bar, "ActMoveUp", QString::fromUtf8("Déplacer en haut"), [this] { Transform([](TZDataBitMap& g) { ShiftRows(g, false); }); });
-  AddAction(bar, "ActFillToile", "Toile", [this] { Fill(0); }, "Plain weave Filling");
-  AddAction(bar, "ActFillTwill", "Serge", [this] { Fill(1); }, "Automatic Twill filling");
-  AddAction(bar, "ActFillSatin", "Satin", [this] { Fill(2); }, "Automatic Sateen filling");
-  AddAction(bar, "ActInvert", "Inverser l'armure", [this] { Transform(InvertGrid); });
-  bar->addSeparator();
-  AddAction(bar, "ActAutocrop", "Decoupage automatique", [this] { AutoCrop(); });
-  AddAction(bar, "ActAnalyse", "Analyser l'armure", [this] { Analyse(); });
-  QAction* hide = AddAction(bar, "ActHideDrafting", "Rentrage", [this] { ShowDrafting(Action("ActHideDrafting")->isChecked()); },
-                            "Hide/show Drafting");
-  hide->setCheckable(true);
-  AddAction(bar, "ActValid", "Valider le carton et le rentrage", [this] { Validate(); });
-
+  AddAction(bar2, "ActCopy", "Copier", [this] { Copy(); })->setShortcut(QKeySequence("Ctrl+C"));
+  AddAction(bar2, "ActPaste", "Coller", [this] { Paste(); })->setShortcut(QKeySequence("Ctrl+V"));
+  AddAction(bar2, "ActClear", "Effacer le contenu", [this] { Clear(); });
+  AddAction(bar2, "ActCrop", "Isoler", [this] { Crop(); });
+  AddAction(bar3, "ActFlip", "Miroir vertical", [this] { Transform([](TZDataBitMap& g) { MirrorDataBitmap(g, false, true); }); });
+  AddAction(bar3, "ActMirror", "Miroir", [this] { Transform([](TZDataBitMap& g) { MirrorDataBitmap(g, true, false); }); });
+  AddAction(bar3, "ActRotate270", "Tourner a gauche", [this] { Rotate(false); }, "Turn selection anti-clockwise");
+  AddAction(bar3, "ActrRotate90", "Tourner a droite", [this] { Rotate(true); }, "Turn selection clockwise");
+  AddAction(bar3, "ActMoveLeft", QString::fromUtf8("Déplacer à gauche"), [this] { Transform([](TZDataBitMap& g) { ShiftColumns(g, false); }); });
+  AddAction(bar3, "ActMoveRight", QString::fromUtf8("Déplacer à droite"), [this] { Transform([](TZDataBitMap& g) { ShiftColumns(g, true); }); });
+  AddAction(bar3, "ActMoveDown", QString::fromUtf8("Déplacer en Bas"), [this] { Transform([](TZDataBitMap& g) { ShiftRows(g, true); }); });
+  AddAction(bar3, "ActMoveUp", QString::fromUtf8("Déplacer en haut"), [this] { Transform([](TZDataBitMap& g) { ShiftRows(g, false); }); });
+  AddAction(bar3, "ActFillToile", "Toile", [this] { Fill(0); }, "Plain weave Filling");
+  AddAction(bar3, "ActFillTwill", "Serge", [this] { Fill(1); }, "Automatic Twill filling");
+  AddAction(bar3, "ActFillSatin", "Satin", [this] { Fill(2); }, "Automatic Sateen filling");
+  AddAction(bar3, "ActInvert", "Inverser l'armure", [this] { Transform(InvertGrid); });
   // The swatches of the warp and weft under the mouse.
   auto* panel1 = new QWidget(this);
   panel1->setObjectName("Panel1");
@@ -221,6 +228,8 @@ void TAnalyseForm::BuildViews() {
     image.SetDisableShiftZoom(true);
     image.SetUseZoom(false);
     image.SetScaleXY(false, CellSize, CellSize);
+    // End 1 at the left edge of both views, so that they align end for end.
+    image.SetAlign(alLeftTop);
   }
   // The drafting view scrolls with the weave view only.
   zRentrage_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
