@@ -74,6 +74,10 @@ QWidget* TAnalysForm::BuildTab(const QString& title, const TEndStatistics& stats
   view->setObjectName(viewName);
   view->Image().SetZoomFilter(sfBox);
   view->Image().SetZoomActive(false);
+  // Bars a few pixels wide, the 100 rows of a bar 300 pixels high.
+  view->Image().SetUseZoom(false);
+  view->Image().SetScaleXY(false, 4, 3);
+  view->Image().SetAlign(alLeftTop);
   if (stats.Picture.Allocated()) view->SetBitmap(const_cast<TZDataBitMap*>(&stats.Picture));
   TZImageBox* self = view;
   view->Image().OnDMouseMove = [this, self](TZComponent*, TShiftState, double x, double y) { ViewMouseMove(*self, x, y); };

@@ -62,7 +62,8 @@ void TBarChart::PaintPie(QPainter& p) {
     legendWidth = std::max(legendWidth, fm.horizontalAdvance(bars_[std::size_t(i)].Label + "  " + ShareText(i)));
   legendWidth += line + 12;
   const QRect area(8, 2 * line + 8, std::max(20, width() - legendWidth - 16), std::max(20, height() - 2 * line - 16));
-  const int side = std::min(area.width(), area.height()) - 2 * line;
+  // Room around the pie for the marks.
+  const int side = std::max(10, std::min(area.width(), area.height()) - 2 * fm.horizontalAdvance("000 Cr"));
   const QRect pie(area.left() + (area.width() - side) / 2, area.top() + (area.height() - side) / 2, side, side);
   long long total = 0;
   for (const auto& b : bars_) total += std::max(b.Value, 0);
@@ -77,7 +78,7 @@ void TBarChart::PaintPie(QPainter& p) {
     // The mark: the value beside the middle of the slice.
     const double mid = (start + span / 2.0) / 16.0 * 3.14159265358979 / 180.0;
     const QPointF c = QRectF(pie).center();
-    const double r = side / 2.0 + line * 0.7;
+    const double r = side / 2.0 + fm.horizontalAdvance("000 Cr") / 2.0 + 2;
     const QString mark = QString::number(b.Value) + (suffix_.isEmpty() ? "" : " " + suffix_);
     const QPointF at(c.x() + r * std::cos(mid), c.y() - r * std::sin(mid));
     p.setPen(palette().color(QPalette::Text));
@@ -85,6 +86,7 @@ void TBarChart::PaintPie(QPainter& p) {
     start += span;
   }
   p.setRenderHint(QPainter::Antialiasing, false);
+  p.setBrush(Qt::NoBrush);
   int y = area.top();
   for (int i = 0; i < int(bars_.size()); ++i, y += line + 4) {
     const TBar& b = bars_[std::size_t(i)];
