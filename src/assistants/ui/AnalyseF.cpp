@@ -40,7 +40,6 @@ TAnalyseForm* AnalyseForm = nullptr;
 
 namespace {
 
-QString Text(const char* key) { return QString::fromStdString(AnalyseText(key)); }
 std::string Str(const char* key) { return AnalyseText(key); }
 
 QColor QtColour(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }

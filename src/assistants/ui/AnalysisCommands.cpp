@@ -4,6 +4,9 @@
 
 #include "assistants/ui/AnalysF.h"
 #include "assistants/ui/AnalyseF.h"
+#include "assistants/ui/Image2DataF.h"
+#include "document/DM.h"
+#include "document/FabricDocument.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 
@@ -14,4 +17,6 @@ void AttachAnalysisCommands(TMainForm& form, TDM& dm) {
     TAnalysForm dialog(dm, &form);
     dialog.exec();
   });
+  A.Attach("ActConvertToDrawDown", [&form, &dm](QAction*) { ShowImage2DataForm(form, dm); });
+  A.AttachUpdate("ActConvertToDrawDown", [&dm](QAction* a) { a->setEnabled(!dm.Doc().JacquardMode); });
 }

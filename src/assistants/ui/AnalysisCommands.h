@@ -1,4 +1,5 @@
-// The main window's commands of the weave analyser and the fabric statistics.
+// The main window's commands of the weave analyser, the fabric statistics
+// and the picture-to-drafting converter.
 #pragma once
 
 class TDM;

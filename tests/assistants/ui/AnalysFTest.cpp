@@ -16,6 +16,8 @@
 #include "imaging/zview/ui/ZImageBox.h"
 #include "jacquard/ui/BarChart.h"
 
+namespace {
+
 struct AnalysForm_ : WindowFixture {
   AnalysForm_() : WindowFixture(TMainWindowOptions{"analys"}) {}
   void Attach() override { AttachAnalysisCommands(*form, dm); }
@@ -86,3 +88,5 @@ TEST_F(AnalysForm_, TheCommandShowsLiftsAndCrossingsOfThePlainFabricModally) {
   Run("ActStat");
   EXPECT_TRUE(seen);
 }
+
+}  // namespace

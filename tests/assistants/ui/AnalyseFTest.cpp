@@ -22,6 +22,7 @@
 #include "assistants/AnalyseGridEdits.h"
 #include "assistants/ui/AnalysisCommands.h"
 #include "imaging/zview/ui/ZImageBox.h"
+#include "jacquard/WeavePicture.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ TFormRows FormRows(const TZDataBitMap& g) {
 }
 
 }  // namespace
+
+namespace {
 
 struct AnalyseForm_ : WindowFixture {
   AnalyseForm_() : WindowFixture(TMainWindowOptions{"analyse"}) {}
@@ -346,3 +349,29 @@ TEST_F(AnalyseForm_, AnalysisShowsTheDraftingAndValidationWritesTheFabric) {
 }
 
 
+
+TEST_F(AnalyseForm_, ALibraryWeaveDroppedInTheSelectionIsTiledIntoIt) {
+  TAnalyseForm& f = OpenAnalyser();
+  SetWeave(f, {".....", ".....", "....."});
+  TZImageBox& box = f.WeaveView();
+  // Without an active selection nothing is accepted.
+  EXPECT_FALSE(f.AcceptsWeaveDrop(1.5, 0.5));
+  Trigger(f, "ActSelect");
+  Click(box, 1.5, 0.5);
+  Hover(box, 4.5, 1.5);
+  Click(box, 4.5, 1.5);
+  ASSERT_EQ(f.SelectionRect, (TRect{1, 0, 4, 1}));
+  EXPECT_TRUE(f.AcceptsWeaveDrop(2.5, 1.2));
+  EXPECT_FALSE(f.AcceptsWeaveDrop(0.5, 0.5));
+  TZDataBitMap library;
+  DrawFormGrid(library, {"0..", ".0."});
+  f.DropWeave(WeavePictureBytes(library));
+  EXPECT_EQ(FormRows(f.WeaveGrid()), (TFormRows{".0..0", "..0..", "....."}));
+  // A picture that does not read leaves the selection as it was.
+  f.DropWeave(TBytes{1, 2, 3});
+  EXPECT_EQ(FormRows(f.WeaveGrid()), (TFormRows{".0..0", "..0..", "....."}));
+  dm.Doc().JacquardMode = true;
+  EXPECT_FALSE(f.AcceptsWeaveDrop(2.5, 1.2));
+}
+
+}  // namespace
