@@ -66,6 +66,9 @@ TEST_F(Image2DataForm_, ADraftingPictureCroppedAndConvertedBecomesTheFabricsDraf
   // The main window's Undo takes the fabric back to before the first conversion.
   dm.RestoreUndoSnapshot();
   EXPECT_EQ(dm.Doc().Drafting[0], before);
+  f->ZoomBar().setValue(400);
+  EXPECT_EQ(f->View().Image().ScaleX(), 4);
+  QApplication::processEvents();
   std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
   f->View().viewport()->grab().save(QString(WEAVE_SCREENSHOT_DIR) + "/image2data-view.png");
   f->grab().save(QString(WEAVE_SCREENSHOT_DIR) + "/image2data-form.png");
