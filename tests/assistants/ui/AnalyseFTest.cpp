@@ -172,7 +172,6 @@ TEST_F(AnalyseForm_, TheSelectionRectangleIsDrawnMovedAndResizedWithTheMouseAndS
   Drag(box, 7.0, 5.0, 8.0, 6.0);
   EXPECT_EQ(f.SelectionRect, (TRect{3, 2, 7, 5}));
   EXPECT_EQ(Status(1), "Selection : Fil 4-8 | Duite 3-6");
-  ViewShot(box, "analyse-selection.png");
 
   // The selection drives the transforms: invert only the selected cells.
   Trigger(f, "ActInvert");
@@ -193,6 +192,16 @@ TEST_F(AnalyseForm_, TheSelectionRectangleIsDrawnMovedAndResizedWithTheMouseAndS
   EXPECT_FALSE(f.SelectionLayer().HasRect());
   f.UpdateActions();
   EXPECT_FALSE(f.Action("ActCopy")->isEnabled());
+
+  // On a larger weave, as a person sees it: a plain weave with a selection inside.
+  SetWeave(f, TFormRows(30, std::string(60, '.')));
+  Trigger(f, "ActFillToile");
+  Trigger(f, "ActSelect");
+  Click(box, 20.5, 12.5);
+  Hover(box, 34.5, 22.5);
+  Click(box, 34.5, 22.5);
+  EXPECT_EQ(f.SelectionRect, (TRect{20, 12, 34, 22}));
+  ViewShot(box, "analyse-selection.png");
 }
 
 TEST_F(AnalyseForm_, TheSecondRegionLayerSelectsTheSameWayWhenItsToolBarButtonActivatesIt) {
