@@ -1,5 +1,6 @@
 // Program entry: the shell runs the start-up, the message loop and the shutdown.
 #include "assistants/ui/AnalysisCommands.h"
+#include "assistants/ui/KeyboardEntryCommands.h"
 #include "assistants/ui/TowelWizardCommands.h"
 #include "dobby/DesignCommands.h"
 #include "dobby/TechDobbyCommands.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachWeaveLibraryCommands);
   AddMainFormSetup(AttachProductionCommands);
   AddMainFormSetup(AttachAnalysisCommands);
+  AddMainFormSetup(AttachKeyboardEntryCommands);
   AddMainFormSetup(AttachTowelWizardCommands);
   // JC6 cards carry pictures of the fabric's simulation.
   InstallJC6Pictures(SimulateFormPicture);
