@@ -1,4 +1,5 @@
 // Program entry: the shell runs the start-up, the message loop and the shutdown.
+#include "assistants/ui/AnalysisCommands.h"
 #include "assistants/ui/FabricAssistantCommands.h"
 #include "assistants/ui/KeyboardEntryCommands.h"
 #include "assistants/ui/TowelWizardCommands.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachWeaveLibraryCommands);
   AddMainFormSetup(AttachView3DCommands);
   AddMainFormSetup(AttachProductionCommands);
+  AddMainFormSetup(AttachAnalysisCommands);
   AddMainFormSetup(AttachKeyboardEntryCommands);
   AddMainFormSetup(AttachFabricAssistantCommands);
   AddMainFormSetup(AttachTowelWizardCommands);

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -30,6 +31,73 @@ int AxisSteps(int top) {
 TBarChart::TBarChart(const QString& title, const QString& valueAxis, QWidget* parent)
     : QWidget(parent), title_(title), axis_(valueAxis) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TBarChart::SetStyle(TStyle style) {
+  style_ = style;
+  update();
+}
+
+void TBarChart::SetValueSuffix(const QString& suffix) {
+  suffix_ = suffix;
+  update();
+}
+
+QString TBarChart::ShareText(int i) const {
+  if (i < 0 || i >= int(bars_.size())) return {};
+  long long total = 0;
+  for (const auto& b : bars_) total += std::max(b.Value, 0);
+  const double share = total > 0 ? 100.0 * std::max(bars_[std::size_t(i)].Value, 0) / double(total) : 0.0;
+  // Up to two decimals, without trailing zeros.
+  QString text = QString::number(share, 'f', 2);
+  while (text.contains('.') && (text.endsWith('0') || text.endsWith('.'))) text.chop(1);
+  return text + " % Total";
+}
+
+void TBarChart::PaintPie(QPainter& p) {
+  const QFontMetrics fm(font());
+  const int line = fm.height();
+  int legendWidth = 0;
+  for (int i = 0; i < int(bars_.size()); ++i)
+    legendWidth = std::max(legendWidth, fm.horizontalAdvance(bars_[std::size_t(i)].Label + "  " + ShareText(i)));
+  legendWidth += line + 12;
+  const QRect area(8, 2 * line + 8, std::max(20, width() - legendWidth - 16), std::max(20, height() - 2 * line - 16));
+  // Room around the pie for the marks.
+  const int side = std::max(10, std::min(area.width(), area.height()) - 2 * fm.horizontalAdvance("000 Cr"));
+  const QRect pie(area.left() + (area.width() - side) / 2, area.top() + (area.height() - side) / 2, side, side);
+  long long total = 0;
+  for (const auto& b : bars_) total += std::max(b.Value, 0);
+  p.setRenderHint(QPainter::Antialiasing);
+  int start = 90 * 16;
+  for (const auto& b : bars_) {
+    if (total <= 0 || b.Value <= 0) continue;
+    const int span = int(std::lround(360.0 * 16 * b.Value / double(total)));
+    p.setBrush(b.Colour);
+    p.setPen(QColor(80, 80, 80));
+    p.drawPie(pie, start, span);
+    // The mark: the value beside the middle of the slice.
+    const double mid = (start + span / 2.0) / 16.0 * 3.14159265358979 / 180.0;
+    const QPointF c = QRectF(pie).center();
+    const double r = side / 2.0 + fm.horizontalAdvance("000 Cr") / 2.0 + 2;
+    const QString mark = QString::number(b.Value) + (suffix_.isEmpty() ? "" : " " + suffix_);
+    const QPointF at(c.x() + r * std::cos(mid), c.y() - r * std::sin(mid));
+    p.setPen(palette().color(QPalette::Text));
+    p.drawText(QRectF(at.x() - 40, at.y() - line / 2.0, 80, line), Qt::AlignCenter, mark);
+    start += span;
+  }
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setBrush(Qt::NoBrush);
+  int y = area.top();
+  for (int i = 0; i < int(bars_.size()); ++i, y += line + 4) {
+    const TBar& b = bars_[std::size_t(i)];
+    const QRect box(width() - legendWidth, y, line, line);
+    p.fillRect(box, b.Colour);
+    p.setPen(QColor(80, 80, 80));
+    p.drawRect(box.adjusted(0, 0, -1, -1));
+    p.setPen(palette().color(QPalette::Text));
+    p.drawText(QRect(box.right() + 6, y, legendWidth - line - 6, line), Qt::AlignLeft | Qt::AlignVCenter,
+               b.Label + "  " + ShareText(i));
+  }
 }
 
 void TBarChart::SetBars(std::vector<TBar> bars) {
@@ -76,6 +144,10 @@ void TBarChart::paintEvent(QPaintEvent*) {
   p.setPen(palette().color(QPalette::Text));
   p.drawText(QRect(0, 2, width(), fm.height()), Qt::AlignHCenter | Qt::AlignVCenter, title_);
   p.setFont(font());
+  if (style_ == TStyle::Pie) {
+    PaintPie(p);
+    return;
+  }
 
   // The value axis: its caption turned up the left side, whole-number steps of grid.
   p.save();

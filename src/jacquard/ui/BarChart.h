@@ -1,12 +1,16 @@
 // A small bar chart: a title, a value axis with its caption, one bar per
 // entry in the entry's colour with its label below and its value above.
 // The float-correction dialog shows the float counts per colour with it.
+// As a pie it shows one slice per entry with its value as a mark and a
+// legend of labels and shares of the total on the right.
 #pragma once
 
 #include <QColor>
 #include <QString>
 #include <QWidget>
 #include <vector>
+
+class QPainter;
 
 class TBarChart : public QWidget {
   Q_OBJECT
@@ -19,6 +23,14 @@ class TBarChart : public QWidget {
 
   explicit TBarChart(const QString& title, const QString& valueAxis = QStringLiteral("Nb Flottés"),
                      QWidget* parent = nullptr);
+
+  enum class TStyle { Bars, Pie };
+  void SetStyle(TStyle style);
+  TStyle Style() const { return style_; }
+  // Written after each value of a mark ("%", "Cr").
+  void SetValueSuffix(const QString& suffix);
+  // "##0.## % Total": an entry's share of the sum of all values.
+  QString ShareText(int i) const;
 
   void SetBars(std::vector<TBar> bars);
   const std::vector<TBar>& Bars() const { return bars_; }
@@ -36,8 +48,11 @@ class TBarChart : public QWidget {
   // The plotting area inside the title, the axis and the labels.
   QRect PlotRect() const;
   int AxisTop() const;
+  void PaintPie(QPainter& p);
 
   QString title_;
   QString axis_;
   std::vector<TBar> bars_;
+  TStyle style_ = TStyle::Bars;
+  QString suffix_;
 };
