@@ -126,7 +126,8 @@ void ThumbThread::BuildEntry(int index, const TThumbGrid& grid) {
       std::lock_guard lock(list_.Lock);
       e->ImageWidth = std::uint16_t(width);
       e->ImageHeight = std::uint16_t(height);
-      e->CommentIndex = std::int16_t(list_.AddComment(comment));
+      // A folder keeps its own comment, the counts of its files and folders.
+      if (!e->IsFolder()) e->CommentIndex = std::int16_t(list_.AddComment(comment));
       e->Date = date;
     }
     auto [w, h] = FitSize(source_.Width, source_.Height, boxW, boxH);

@@ -227,8 +227,13 @@ void TXPThumbsView::PaintThumbs(QPainter& p) {
     const QRect cell(x, y, cellW, cellH);
     const bool sel = e.Selected;
     const QColor b = FrameColor(sel), t = EntryTextColor(sel);
-    const QRect picture(x + ThbFrameOffset + (thumbW_ - e.ThumbWidth) / 2 + 1,
-                        y + ThbFrameOffset + (thumbH_ - e.ThumbHeight) / 2 + 1, e.ThumbWidth, e.ThumbHeight);
+    QRect picture(x + ThbFrameOffset + (thumbW_ - e.ThumbWidth) / 2 + 1,
+                  y + ThbFrameOffset + (thumbH_ - e.ThumbHeight) / 2 + 1, e.ThumbWidth, e.ThumbHeight);
+    if (RenderStyle == rsBS) {
+      // The name at the top and the date near the bottom: the picture in between.
+      const int top = y + 2 + lineH, bottom = y + cellH - 20 - lineH;
+      picture.moveTop(top + (bottom - top - e.ThumbHeight) / 2);
+    }
     const QRect frame(x, y, cellW, fh);
     QRect text(x - TextOffset, y + fh + 3, cellW + 2 * TextOffset, cellH - fh - 3);
     // Texts.
@@ -324,9 +329,17 @@ void TXPThumbsView::PaintThumbs(QPainter& p) {
       }
     }
     int lineTop = text.top();
+    const bool boxes = list_.Options.Has(toCheckBoxes) || list_.Options.Has(toPopupBoxes);
     for (const auto& [line, colour] : lines) {
       p.setPen(colour);
-      const QRect r(text.left(), lineTop, text.width(), lineH);
+      QRect r(text.left(), lineTop, text.width(), lineH);
+      // The boxes sit in the bottom corners: a line beside them keeps clear of them.
+      if (boxes && r.bottom() >= y + cellH - 14) r.adjust(15, 0, -15, 0);
+      // A selected entry's name stands on the frame colour, as the selected text colour expects.
+      if (sel && colour == t && RenderStyle != rsTBXFrame) {
+        const int w = std::min(r.width(), fm.horizontalAdvance(Q(line)) + 2);
+        p.fillRect(QRect(r.center().x() - w / 2, r.top(), w, r.height()), b);
+      }
       p.drawText(r, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
                  fm.elidedText(Q(line), Qt::ElideRight, r.width()));
       lineTop += lineH;
@@ -408,6 +421,8 @@ void TXPThumbsView::PaintDetails(QPainter& p) {
                          (list_.Options.Has(toCheckBoxes) ? 21 : 0);
     const int textTop = top + (rowH - 64) / 2;
     const QColor dim = sel ? t : Mix(t, Color, 50);
+    // A selected row's texts stand on the frame colour, as the selected text colour expects.
+    if (sel) p.fillRect(QRect(textLeft - 2, textTop, row.right() - 2 - textLeft, 64), b);
     auto line = [&](int k, const std::string& s, const QColor& c, bool isBold) {
       p.setFont(isBold ? bold : font_);
       p.setPen(c);
