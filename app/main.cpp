@@ -1,4 +1,5 @@
 // Program entry: the shell runs the start-up, the message loop and the shutdown.
+#include "catalogue/ui/CatalogueCommands.h"
 #include "dobby/DesignCommands.h"
 #include "dobby/TechDobbyCommands.h"
 #include "jacquard/ui/JacquardCommands.h"
@@ -24,5 +25,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup([](TMainForm&, TDM& dm) { InstallReportTables(dm); });
   // Print, preview and XML export of the technical sheet.
   AddMainFormSetup([](TMainForm& form, TDM& dm) { AttachReportCommands(form, dm); });
+  // The fabric search.
+  AddMainFormSetup(AttachCatalogueCommands);
   return RunProgram(argc, argv);
 }
