@@ -55,6 +55,12 @@ std::string FillSummary(std::string text, int folders, int files, double seconds
   return text;
 }
 
+QLabel* Label(const char* name) {
+  auto* l = new QLabel;
+  l->setObjectName(name);
+  return l;
+}
+
 TDateTime DateValue(const QDate& d) { return double(QDate(1899, 12, 30).daysTo(d)); }
 TDateTime TimeValue(const QTime& t) { return t.msecsSinceStartOfDay() / 86400000.0; }
 
@@ -87,11 +93,11 @@ TSearchForm::TSearchForm(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
   auto* words = new QHBoxLayout;
   words->addWidget(WholeWord);
   words->addWidget(IgnoreCase);
-  nf->addRow("", Filename);
-  nf->addRow("", Phrase);
-  nf->addRow("", words);
-  nf->addRow("", where);
-  nf->addRow("", Subfolders);
+  nf->addRow(Label("FilenameLabel"), Filename);
+  nf->addRow(Label("PhraseLabel"), Phrase);
+  nf->addRow(new QLabel, words);
+  nf->addRow(Label("LocationLabel"), where);
+  nf->addRow(new QLabel, Subfolders);
   Tabs->addTab(names, "");
 
   auto* dates = new QWidget;
@@ -144,8 +150,8 @@ TSearchForm::TSearchForm(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
     s->setRange(0, 32767);
     s->setSuffix(" KB");
   }
-  sf->addRow("", SizeMin);
-  sf->addRow("", SizeMax);
+  sf->addRow(Label("SizeMinLabel"), SizeMin);
+  sf->addRow(Label("SizeMaxLabel"), SizeMax);
   av->addWidget(attrs);
   av->addWidget(size);
   Tabs->addTab(advanced, "");
@@ -240,11 +246,10 @@ void TSearchForm::Translate(int language) {
   Tabs->setTabText(0, t("Nom et lieu", "Name && Location"));
   Tabs->setTabText(1, t("Date", "Date"));
   Tabs->setTabText(2, t("Advancé", "Advanced"));
-  auto* nf = static_cast<QFormLayout*>(Tabs->widget(0)->layout());
-  static_cast<QLabel*>(nf->labelForField(Filename))->setText(t("&Nom de fichier :", "File&name:"));
-  static_cast<QLabel*>(nf->labelForField(Phrase))->setText(t("&Contenant le Texte :", "&Containing Text:"));
-  if (auto* l = static_cast<QLabel*>(nf->itemAt(3, QFormLayout::LabelRole) ? nf->itemAt(3, QFormLayout::LabelRole)->widget() : nullptr))
-    l->setText(t("&Lieu:", "&Location:"));
+  auto label = [this](const char* name) { return findChild<QLabel*>(name); };
+  label("FilenameLabel")->setText(t("&Nom de fichier :", "File&name:"));
+  label("PhraseLabel")->setText(t("&Contenant le Texte :", "&Containing Text:"));
+  label("LocationLabel")->setText(t("&Lieu:", "&Location:"));
   WholeWord->setText(t("&Mot entier", "&Whole Word"));
   IgnoreCase->setText(t("&Insensible à la casse", "C&ase Insensitive"));
   Subfolders->setText(t("&Inclure sous-dossiers", "&Include subfolders"));
@@ -267,9 +272,14 @@ void TSearchForm::Translate(int language) {
   Directory->setText(t("&Répertoire", "&Directory"));
   ExactAttr->setText(t("Sélectionner les fichier seulement si les attributs correspondent &exactement",
                        "Select files only if attribute &exactly match"));
-  auto* sf = static_cast<QFormLayout*>(findChild<QGroupBox*>("SizeGroup")->layout());
-  static_cast<QLabel*>(sf->labelForField(SizeMin))->setText(t("Au &Moins:", "At &Least:"));
-  static_cast<QLabel*>(sf->labelForField(SizeMax))->setText(t("Au &Plus:", "At &Most:"));
+  label("SizeMinLabel")->setText(t("Au &Moins:", "At &Least:"));
+  label("SizeMaxLabel")->setText(t("Au &Plus:", "At &Most:"));
+  // The labels' letters lead to their fields.
+  label("FilenameLabel")->setBuddy(Filename);
+  label("PhraseLabel")->setBuddy(Phrase);
+  label("LocationLabel")->setBuddy(Location);
+  label("SizeMinLabel")->setBuddy(SizeMin);
+  label("SizeMaxLabel")->setBuddy(SizeMax);
   FindButton->setText(t("&Chercher", "&Find"));
   StopButton->setText(t("&Arrêter", "&Stop"));
   ClearBtn->setText(t("Effacer", "Clear"));
