@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup([](TMainForm&, TDM& dm) { InstallReportTables(dm); });
   // Print, preview and XML export of the technical sheet.
   AddMainFormSetup([](TMainForm& form, TDM& dm) { AttachReportCommands(form, dm); });
-  // The fabric search.
+  // The fabric search and the fabric explorer.
   AddMainFormSetup(AttachCatalogueCommands);
   return RunProgram(argc, argv);
 }

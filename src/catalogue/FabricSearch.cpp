@@ -204,6 +204,22 @@ bool TFindFile::FilePasses(const std::string& path, const std::string& name, boo
   return true;
 }
 
+std::vector<std::string> ListFabricFiles(const std::string& folder) {
+  const std::string dir = IncludeTrailingSlash(folder);
+  std::vector<std::string> files;
+  std::error_code ec;
+  fs::directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec);
+  if (ec) return files;
+  for (const auto& d : it) {
+    std::error_code e2;
+    if (d.is_directory(e2)) continue;
+    const std::string name = d.path().filename().string();
+    if (MaskMatches("*.zqf", name)) files.push_back(dir + name);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 std::string FabricDescription(int version, int exported, int kind) {
   return std::string(kind == 1 ? "Jacquard - " : "Dobby - ") + "Version " + std::to_string(version) + " | " +
          (exported != 0 ? "Non Exported" : "Exported");

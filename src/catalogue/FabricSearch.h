@@ -72,6 +72,11 @@ class TFindFile {
   std::thread worker_;
 };
 
+// The fabric files (".zqf" in any case, hidden and read-only ones too, no
+// folders) directly in folder, as full paths in name order. A list, not
+// names joined by "|": on this system a name may hold that character.
+std::vector<std::string> ListFabricFiles(const std::string& folder);
+
 // The search's reading of one fabric file for its thumbnail: the second
 // (simulation) preview into picture and "Jacquard - Version 32 | Non
 // Exported" or the like into comment; date gets the file's modification

@@ -80,7 +80,9 @@ void MakeThumbnail(const TThumbPicture& source, TThumbPicture& target, bool shar
                    int boxH) {
   const bool copy = kind == TShrinkKind::View ? (source.Width <= boxW && source.Height <= boxH)
                                               : (target.Width >= source.Width && target.Height >= source.Height);
-  if (copy || source.Empty()) {
+  // An empty picture leaves the target as sized: a 0 x 0 picture gives a 1 x 1 thumbnail.
+  if (source.Empty()) return;
+  if (copy) {
     target = source;
     return;
   }

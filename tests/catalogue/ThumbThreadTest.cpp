@@ -71,7 +71,7 @@ TEST(ThumbThread, BuildsEveryEntryAndSurvivesAFailingHandler) {
   TFakeHost host;
   host.load = [](TThumbPicture& image, const std::string& name) {
     if (name == "/f/p2.png") throw std::runtime_error("unreadable");
-    image.SetSize(1000, 10);
+    image.SetSize(name == "/f/p4.png" ? 0 : 1000, 10);
   };
   {
     ThumbThread builder(list, host, {});
@@ -79,7 +79,11 @@ TEST(ThumbThread, BuildsEveryEntryAndSurvivesAFailingHandler) {
     host.Wait();
   }
   EXPECT_EQ(host.asked.size(), 5u);
-  for (int i : {0, 1, 3, 4}) {
+  const TFileEntry& empty = *list.Entries[4];  // a 0 x 0 picture gives a 1 x 1 thumbnail
+  EXPECT_TRUE(empty.HasThumb);
+  EXPECT_EQ(empty.ThumbWidth, 1);
+  EXPECT_EQ(empty.ThumbHeight, 1);
+  for (int i : {0, 1, 3}) {
     const TFileEntry& e = *list.Entries[std::size_t(i)];
     EXPECT_TRUE(e.ThumbDone && e.HasThumb) << i;
     EXPECT_EQ(e.ThumbWidth, 112);

@@ -4,6 +4,7 @@
 #include <QMdiSubWindow>
 
 #include "catalogue/ui/SearchF.h"
+#include "catalogue/ui/ThumbF.h"
 #include "document/MainWindowHooks.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
@@ -29,6 +30,22 @@ TSearchForm* ShowSearchForm(TMainForm& form, TDM& dm) {
   return f;
 }
 
+TThumbform* ShowFabricExplorer(TMainForm& form, TDM& dm) {
+  MainWindowHooks().SetPanelVisible("WizardToolbox", false);
+  if (Thumbform) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(Thumbform->parentWidget())) form.DocumentArea()->setActiveSubWindow(sub);
+    return Thumbform;
+  }
+  auto* f = new TThumbform(dm);
+  Thumbform = f;
+  QMdiSubWindow* sub = form.DocumentArea()->addSubWindow(f);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->setWindowTitle(f->windowTitle());
+  form.ShowMaximizedDocumentWindow(sub);
+  return f;
+}
+
 void AttachCatalogueCommands(TMainForm& form, TDM& dm) {
   form.Actions().Attach("ActSearch", [&form, &dm](QAction*) { ShowSearchForm(form, dm); });
+  form.Actions().Attach("ActBrowse", [&form, &dm](QAction*) { ShowFabricExplorer(form, dm); });
 }

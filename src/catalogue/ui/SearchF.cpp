@@ -33,7 +33,7 @@ TSearchForm* SearchForm = nullptr;
 
 namespace {
 
-constexpr const char* FormName = "SearchForm";
+constexpr const char* SearchFormName = "SearchForm";
 
 std::uint32_t TickCount() {
   using namespace std::chrono;
@@ -334,9 +334,9 @@ void TSearchForm::StopButtonClick() {
 void TSearchForm::SearchFinished() {
   find_.Join();
   const double seconds = double(std::uint32_t(TickCount() - startTick_)) / 1000.0;
-  summary_ = FillSummary(TTranslationStore::Instance().Text(FormName, "IDS_0"), folders_,
+  summary_ = FillSummary(TTranslationStore::Instance().Text(SearchFormName, "IDS_0"), folders_,
                          int(ieThumb->Entries().size()), seconds);
-  if (find_.Aborted()) summary_ = TTranslationStore::Instance().Text(FormName, "IDS_1") + summary_;
+  if (find_.Aborted()) summary_ = TTranslationStore::Instance().Text(SearchFormName, "IDS_1") + summary_;
   MainWindowHooks().SetStatusText(1, summary_);
   Animate->setVisible(false);
   StopButton->setEnabled(false);
@@ -359,7 +359,7 @@ void TSearchForm::BrowseButtonClick() {
   // Several folders have no one folder to start from.
   const std::string start = Location->text().contains(';') ? std::string() : Location->text().toStdString();
   if (!AskFolder) return;
-  if (auto folder = AskFolder(TTranslationStore::Instance().Text(FormName, "IDS_2"), start))
+  if (auto folder = AskFolder(TTranslationStore::Instance().Text(SearchFormName, "IDS_2"), start))
     Location->setText(QString::fromStdString(*folder));
 }
 

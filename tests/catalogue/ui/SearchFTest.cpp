@@ -13,7 +13,6 @@
 #include "catalogue/ui/CatalogueCommands.h"
 #include "catalogue/ui/XPThumbsView.h"
 
-namespace {
 
 struct SearchInMainWindow : WindowFixture {
   SearchInMainWindow() : WindowFixture(TMainWindowOptions{"fabsearchui"}) {}
@@ -33,7 +32,6 @@ struct SearchInMainWindow : WindowFixture {
   std::string StatusText() { return form->StatusPanel(1)->text().toStdString(); }
 };
 
-}  // namespace
 
 TEST_F(SearchInMainWindow, FindsFabricsShowsTheirPreviewsAndOpensOne) {
   ASSERT_TRUE(dm.SaveFabricFile(Fabric("grande rayure.zqf")));

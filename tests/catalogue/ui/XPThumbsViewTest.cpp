@@ -18,9 +18,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
 
-void SavePicture(const std::string& path, int w, int h, QColor colour, bool stripes = true) {
+static void SavePicture(const std::string& path, int w, int h, QColor colour, bool stripes = true) {
   fs::create_directories(fs::path(path).parent_path());
   QImage image(w, h, QImage::Format_RGB32);
   image.fill(colour);
@@ -33,23 +32,23 @@ void SavePicture(const std::string& path, int w, int h, QColor colour, bool stri
 
 
 // Input as the window system would send it.
-void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::KeyboardModifiers mods = {},
+static void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::KeyboardModifiers mods = {},
            Qt::MouseButtons held = Qt::NoButton) {
   const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
   if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) held |= Qt::LeftButton;
   QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, held, mods);
   QApplication::sendEvent(w, &e);
 }
-void Click(QWidget* w, QPoint at, Qt::KeyboardModifiers mods = {}) {
+static void Click(QWidget* w, QPoint at, Qt::KeyboardModifiers mods = {}) {
   Mouse(w, QEvent::MouseButtonPress, at, mods);
   Mouse(w, QEvent::MouseButtonRelease, at, mods);
 }
-void DoubleClick(QWidget* w, QPoint at) {
+static void DoubleClick(QWidget* w, QPoint at) {
   Click(w, at);
   Mouse(w, QEvent::MouseButtonDblClick, at);
   Mouse(w, QEvent::MouseButtonRelease, at);
 }
-void Key(QWidget* w, int key) {
+static void Key(QWidget* w, int key) {
   QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
   QApplication::sendEvent(w, &e);
 }
@@ -106,7 +105,6 @@ struct ThumbsViewTest : ::testing::Test {
   }
 };
 
-}  // namespace
 
 TEST_F(ThumbsViewTest, ShowsTheFolderFilteredSortedAndBuildsEveryThumbnail) {
   int updates = 0, done = 0;
