@@ -71,7 +71,8 @@ TEST(ThumbThread, BuildsEveryEntryAndSurvivesAFailingHandler) {
   TFakeHost host;
   host.load = [](TThumbPicture& image, const std::string& name) {
     if (name == "/f/p2.png") throw std::runtime_error("unreadable");
-    image.SetSize(name == "/f/p4.png" ? 0 : 1000, 10);
+    if (name == "/f/p4.png") image.SetSize(0, 0);
+    else image.SetSize(1000, 10);
   };
   {
     ThumbThread builder(list, host, {});

@@ -248,6 +248,7 @@ void TXPThumbsView::StartThumbThread() {
   s.SmartUpdate = list_.Options.Has(toSmartUpdate);
   clientW_ = width();
   clientH_ = height();
+  builderGrid_ = Grid();
   ++threadGeneration_;
   thread_ = std::make_unique<ThumbThread>(list_, *this, s);
   if (OnThumbsStart) OnThumbsStart(thread_.get());

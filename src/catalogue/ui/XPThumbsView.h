@@ -152,7 +152,8 @@ class TXPThumbsView : public QWidget, public TThumbThreadHost {
 
  private:
   // The builder's host.
-  TThumbGrid BuilderGrid() const override { return Grid(); }
+  // Taken on this thread when the builder starts: the builder never asks the widget.
+  TThumbGrid BuilderGrid() const override { return builderGrid_; }
   int ClientWidth() const override { return clientW_; }
   int ClientHeight() const override { return clientH_; }
   void PostRepaint() override;
@@ -204,6 +205,7 @@ class TXPThumbsView : public QWidget, public TThumbThreadHost {
   QColor folder5_{250, 210, 105}, folder6_{254, 247, 153};
   QFont font_;
   int clientW_ = 0, clientH_ = 0;
+  TThumbGrid builderGrid_;
 
   QWidget* side_ = nullptr;
   QScrollBar* bar_ = nullptr;
