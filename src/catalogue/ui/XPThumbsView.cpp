@@ -286,7 +286,16 @@ void TXPThumbsView::PostProgress(int percent) {
 void TXPThumbsView::Ended() {
   const int generation = threadGeneration_;
   QMetaObject::invokeMethod(this, [this, generation] {
-    if (generation == threadGeneration_ && thread_ && thread_->Finished()) ThumbThreadEnded();
+    if (generation != threadGeneration_ || !thread_ || !thread_->Finished()) return;
+    ThumbThreadEnded();
+    // Files added after the builder's last look at the list would wait for
+    // the next folder: a builder takes them up now.
+    bool pending = false;
+    {
+      std::lock_guard lock(list_.Lock);
+      for (const auto& e : list_.Entries) pending = pending || !e->ThumbDone;
+    }
+    if (pending && !destroying_) StartThumbThread();
   }, Qt::QueuedConnection);
 }
 

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "catalogue/ThumbCacheFile.h"
 #include "platform/Files.h"
@@ -282,4 +283,15 @@ TEST_F(ThumbsViewTest, HandMadeThumbnailsAndFileLists) {
   view->Clear();
   EXPECT_TRUE(view->Entries().empty());
   EXPECT_EQ(view->ThumbIndex(), -1);
+}
+
+TEST_F(ThumbsViewTest, AFileAddedAsTheBuilderEndsStillGetsItsThumbnail) {
+  view->AddFile(dir + "ecru.bmp");
+  // The builder ends while the window is busy; its end is not yet taken up.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  view->AddFile(dir + "Chaine rouge.png");
+  WaitForThumbs();
+  auto lock = view->LockEntries();
+  ASSERT_EQ(view->Entries().size(), 2u);
+  for (const auto& e : view->Entries()) EXPECT_TRUE(e->HasThumb) << e->Name;
 }
