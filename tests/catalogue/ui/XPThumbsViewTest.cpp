@@ -156,6 +156,16 @@ TEST_F(ThumbsViewTest, ShowsTheFolderFilteredSortedAndBuildsEveryThumbnail) {
     QApplication::processEvents();
     Shot(("thumbs-view-style-" + std::to_string(int(s)) + ".png").c_str());
   }
+  // Horizontal: entries run down the rows of a column; the view buttons go.
+  view->RenderStyle = rsFrame;
+  view->resize(640, 260);
+  view->SetThumbLayout(tlHorizontal);
+  QApplication::processEvents();
+  EXPECT_FALSE(view->Options().Has(toViewButtons));
+  const TThumbGrid h = view->Grid();
+  EXPECT_EQ(h.Rows, 1);
+  EXPECT_EQ(view->ItemAtPos(15 + h.CellW + 40, 40), 1);
+  Shot("thumbs-view-horizontal.png");
 }
 
 TEST_F(ThumbsViewTest, ClicksChecksDoubleClicksAndKeys) {
