@@ -1,4 +1,6 @@
 // Program entry: the shell runs the start-up, the message loop and the shutdown.
+#include "assistants/ui/KeyboardEntryCommands.h"
+#include "assistants/ui/TowelWizardCommands.h"
 #include "catalogue/ui/CatalogueCommands.h"
 #include "dobby/DesignCommands.h"
 #include "dobby/TechDobbyCommands.h"
@@ -19,6 +21,8 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachJacquardCommands);
   AddMainFormSetup(AttachWeaveLibraryCommands);
   AddMainFormSetup(AttachProductionCommands);
+  AddMainFormSetup(AttachKeyboardEntryCommands);
+  AddMainFormSetup(AttachTowelWizardCommands);
   // JC6 cards carry pictures of the fabric's simulation.
   InstallJC6Pictures(SimulateFormPicture);
   // The XML export writes the technical sheet's rows.
