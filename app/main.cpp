@@ -1,4 +1,5 @@
 // Program entry: the shell runs the start-up, the message loop and the shutdown.
+#include "assistants/ui/FabricAssistantCommands.h"
 #include "assistants/ui/KeyboardEntryCommands.h"
 #include "assistants/ui/TowelWizardCommands.h"
 #include "catalogue/ui/CatalogueCommands.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachWeaveLibraryCommands);
   AddMainFormSetup(AttachProductionCommands);
   AddMainFormSetup(AttachKeyboardEntryCommands);
+  AddMainFormSetup(AttachFabricAssistantCommands);
   AddMainFormSetup(AttachTowelWizardCommands);
   // JC6 cards carry pictures of the fabric's simulation.
   InstallJC6Pictures(SimulateFormPicture);
