@@ -4,6 +4,7 @@
 #include "assistants/ui/KeyboardEntryCommands.h"
 #include "assistants/ui/TowelWizardCommands.h"
 #include "assistants/ui/WeaveRepeatF.h"
+#include "catalogue/ui/CatalogueCommands.h"
 #include "catalogue/ui/DataF.h"
 #include "dobby/DesignCommands.h"
 #include "dobby/TechDobbyCommands.h"
@@ -38,5 +39,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup([](TMainForm& form, TDM& dm) { AttachReportCommands(form, dm); });
   AddMainFormSetup(AttachWeaveRepeatCommands);
   AddMainFormSetup(AttachDataFormCommands);
+  // The fabric search and the fabric explorer.
+  AddMainFormSetup(AttachCatalogueCommands);
   return RunProgram(argc, argv);
 }
