@@ -33,7 +33,7 @@ static void SavePicture(const std::string& path, int w, int h, QColor colour, bo
 
 
 // Input as the window system would send it.
-static void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::KeyboardModifiers mods = {},
+static void ThumbMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::KeyboardModifiers mods = {},
            Qt::MouseButtons held = Qt::NoButton) {
   const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
   if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) held |= Qt::LeftButton;
@@ -41,15 +41,15 @@ static void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::KeyboardModifier
   QApplication::sendEvent(w, &e);
 }
 static void Click(QWidget* w, QPoint at, Qt::KeyboardModifiers mods = {}) {
-  Mouse(w, QEvent::MouseButtonPress, at, mods);
-  Mouse(w, QEvent::MouseButtonRelease, at, mods);
+  ThumbMouse(w, QEvent::MouseButtonPress, at, mods);
+  ThumbMouse(w, QEvent::MouseButtonRelease, at, mods);
 }
 static void DoubleClick(QWidget* w, QPoint at) {
   Click(w, at);
-  Mouse(w, QEvent::MouseButtonDblClick, at);
-  Mouse(w, QEvent::MouseButtonRelease, at);
+  ThumbMouse(w, QEvent::MouseButtonDblClick, at);
+  ThumbMouse(w, QEvent::MouseButtonRelease, at);
 }
-static void Key(QWidget* w, int key) {
+static void ThumbKey(QWidget* w, int key) {
   QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
   QApplication::sendEvent(w, &e);
 }
@@ -188,7 +188,7 @@ TEST_F(ThumbsViewTest, ClicksChecksDoubleClicksAndKeys) {
   EXPECT_EQ(checkEvents, 1);
   EXPECT_EQ(view->CheckedCount(), 3);
   // Keys: Left moves the anchor; a press in the gap clears the selection.
-  Key(view.get(), Qt::Key_Left);
+  ThumbKey(view.get(), Qt::Key_Left);
   EXPECT_EQ(view->ThumbIndex(), 2);
   EXPECT_EQ(view->SelectedCount(), 1);
   Click(view.get(), QPoint(5, 5));
@@ -210,22 +210,22 @@ TEST_F(ThumbsViewTest, ScrollsWithPageDownToTheHighestPositionOnly) {
   WaitForThumbs();
   const TThumbGrid g = view->Grid();
   ASSERT_GT(g.Highest, 0);
-  for (int i = 0; i < 10; ++i) Key(view.get(), Qt::Key_PageDown);
+  for (int i = 0; i < 10; ++i) ThumbKey(view.get(), Qt::Key_PageDown);
   EXPECT_EQ(view->ScrollPosition(), g.Highest);
   QApplication::processEvents();
   view->repaint();
   EXPECT_GT(view->FirstVisibleIndex(), 0);
-  Key(view.get(), Qt::Key_Home);
+  ThumbKey(view.get(), Qt::Key_Home);
   EXPECT_EQ(view->ScrollPosition(), 0);
   // A band from the gap to the second row selects the two rows it reaches.
-  Mouse(view.get(), QEvent::MouseButtonPress, QPoint(5, 5));
+  ThumbMouse(view.get(), QEvent::MouseButtonPress, QPoint(5, 5));
   view->SetOptions(TThumbViewOptions{toCanFocused, toViewButtons, toMultiSelect});
-  Mouse(view.get(), QEvent::MouseButtonRelease, QPoint(5, 5));
-  Mouse(view.get(), QEvent::MouseButtonPress, QPoint(5, 5));
-  Mouse(view.get(), QEvent::MouseMove, QPoint(170, 200), {}, Qt::LeftButton);
+  ThumbMouse(view.get(), QEvent::MouseButtonRelease, QPoint(5, 5));
+  ThumbMouse(view.get(), QEvent::MouseButtonPress, QPoint(5, 5));
+  ThumbMouse(view.get(), QEvent::MouseMove, QPoint(170, 200), {}, Qt::LeftButton);
   EXPECT_EQ(view->SelectedCount(), 4);  // two columns of two rows
   Shot("thumbs-view-rubber-band.png");
-  Mouse(view.get(), QEvent::MouseButtonRelease, QPoint(170, 200));
+  ThumbMouse(view.get(), QEvent::MouseButtonRelease, QPoint(170, 200));
 }
 
 TEST_F(ThumbsViewTest, CacheKeepsThumbnailsBetweenVisitsAndADamagedOneIsDropped) {
