@@ -1,4 +1,5 @@
 // Program entry: the shell runs the start-up, the message loop and the shutdown.
+#include "assistants/ui/JacquardAssistantCommands.h"
 #include "dobby/DesignCommands.h"
 #include "dobby/TechDobbyCommands.h"
 #include "jacquard/ui/JacquardCommands.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachJacquardCommands);
   AddMainFormSetup(AttachWeaveLibraryCommands);
   AddMainFormSetup(AttachProductionCommands);
+  AddMainFormSetup(AttachJacquardAssistantCommands);
   // JC6 cards carry pictures of the fabric's simulation.
   InstallJC6Pictures(SimulateFormPicture);
   // The XML export writes the technical sheet's rows.
