@@ -252,12 +252,12 @@ TCellMap ReduceDesignByBlocks(const TCellMap& design, int ends, int picks) {
   return out;
 }
 
-void ResampleBitmap32Banded(const TPixels32& source, TPixels32& target, bool highQuality, int count) {
+void ResampleBitmap32Banded(const TBitmap32& source, TBitmap32& target, bool highQuality, int count) {
   if (source.Width <= 0 || source.Height <= 0 || target.Width <= 0 || target.Height <= 0) return;
   target.Pixels.resize(std::size_t(target.Width) * std::size_t(target.Height));
   const int bands = std::clamp(count, 1, MaxDepavageBands);
   if (highQuality) {
-    auto view = [](const TPixels32& p) {
+    auto view = [](const TBitmap32& p) {
       return TPixelView{p.Width, p.Height, reinterpret_cast<std::uint8_t*>(const_cast<std::uint32_t*>(p.Pixels.data())),
                         std::ptrdiff_t(p.Width) * 4, 4};
     };
@@ -277,8 +277,8 @@ void ResampleBitmap32Banded(const TPixels32& source, TPixels32& target, bool hig
   });
 }
 
-TPixels32 WeaveThumbnail(const TCellMap& weave, int bands) {
-  TPixels32 big;
+TBitmap32 WeaveThumbnail(const TCellMap& weave, int bands) {
+  TBitmap32 big;
   big.Width = weave.Width * 8;
   big.Height = weave.Height * 8;
   big.Pixels.assign(std::size_t(big.Width) * std::size_t(big.Height), 0xFFFFFFFFu);
@@ -291,7 +291,7 @@ TPixels32 WeaveThumbnail(const TCellMap& weave, int bands) {
     }
   const int h = 80, w = 80 * big.Width / std::max(1, big.Height);
   if (big.Width < w && big.Height < h) return big;
-  TPixels32 small;
+  TBitmap32 small;
   small.Width = std::max(1, w);
   small.Height = h;
   ResampleBitmap32Banded(big, small, true, bands);

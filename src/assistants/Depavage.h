@@ -77,16 +77,16 @@ void RemoveDesignBackground(TCellMap& design, std::vector<TColor>& palette, int 
 TCellMap ReduceDesignByBlocks(const TCellMap& design, int ends, int picks);
 
 // 32-bit pixels (blue, green, red, alpha), row 0 on top.
-struct TPixels32 {
+struct TBitmap32 {
   int Width = 0, Height = 0;
   std::vector<std::uint32_t> Pixels;
 };
 // Stretches all of source into all of target in count horizontal bands, one
 // thread each (count 1: on the caller); high quality is bicubic, draft nearest.
-void ResampleBitmap32Banded(const TPixels32& source, TPixels32& target, bool highQuality, int count);
+void ResampleBitmap32Banded(const TBitmap32& source, TBitmap32& target, bool highQuality, int count);
 // The list picture of a basic weave: 8 x 8 pixels a cell, red raised, white
 // not, black lines, brought to 80 pixels high when larger.
-TPixels32 WeaveThumbnail(const TCellMap& weave, int bands);
+TBitmap32 WeaveThumbnail(const TCellMap& weave, int bands);
 
 // The design goes into the point paper: a complex fabric whose colour k is
 // woven with basic weave k + 1.

@@ -159,20 +159,20 @@ TEST(Depavage, PeriodsOfTheFabricAndTheWeavePicture) {
 }
 
 TEST(Depavage, BandedResamplingDoesNotDependOnTheBandCount) {
-  TPixels32 src;
+  TBitmap32 src;
   src.Width = 37;
   src.Height = 29;
   for (int i = 0; i < 37 * 29; ++i) src.Pixels.push_back(0xFF000000u | std::uint32_t(i * 2654435761u >> 8));
   for (bool hq : {true, false}) {
-    TPixels32 one{17, 23, {}}, many{17, 23, {}};
+    TBitmap32 one{17, 23, {}}, many{17, 23, {}};
     ResampleBitmap32Banded(src, one, hq, 1);
     ResampleBitmap32Banded(src, many, hq, 7);
     EXPECT_EQ(one.Pixels, many.Pixels) << hq;
   }
-  const TPixels32 thumb = WeaveThumbnail(TCellMap(24, 12, 0), 4);
+  const TBitmap32 thumb = WeaveThumbnail(TCellMap(24, 12, 0), 4);
   EXPECT_EQ(thumb.Height, 80);
   EXPECT_EQ(thumb.Width, 160);
-  const TPixels32 small = WeaveThumbnail(Plain, 4);
+  const TBitmap32 small = WeaveThumbnail(Plain, 4);
   EXPECT_EQ(small.Width, 16) << "kept as drawn when smaller";
   EXPECT_EQ(small.Pixels[std::size_t(9 * 16 + 12)], 0xFFFF0000u) << "a raised cell is red";
 }

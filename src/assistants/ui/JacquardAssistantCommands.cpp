@@ -4,6 +4,7 @@
 #include <QAction>
 #include <memory>
 
+#include "assistants/ui/DepavageF.h"
 #include "assistants/ui/JacqWizardF.h"
 #include "document/DM.h"
 #include "shell/JacquardDesignRules.h"
@@ -20,4 +21,6 @@ void AttachJacquardAssistantCommands(TMainForm& form, TDM& dm) {
   });
   A.AttachUpdate("ActLattageWizard",
                  [&dm](QAction* a) { a->setEnabled(TJacquardDesignRules::DesignAllocated(dm.Doc())); });
+  A.Attach("ActDepavage", [&form, &dm](QAction*) { ShowDepavageForm(form, dm); });
+  A.AttachUpdate("ActDepavage", [&dm](QAction* a) { a->setEnabled(TJacquardDesignRules::JacquardOnly(dm.Doc())); });
 }
