@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMdiSubWindow>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QSlider>
 #include <QSpinBox>
@@ -212,6 +213,35 @@ TEST_F(DepavageWindow, SaveReducesByTheSequencesAndImportMakesTheDesignWithTheAs
   ASSERT_TRUE(d.JacquardCellWeaves[1][0][0]);
   EXPECT_EQ(d.JacquardCellWeaves[1][0][0]->GetWidth(), 2);
   EXPECT_TRUE(RasterHoldsData(d.DesignPickStrip.get())) << "the assistant applied its patterns";
+}
+
+TEST_F(DepavageWindow, AnOpenedPictureBecomesBlackAndWhiteCellsAndShowsWhereThePointerIs) {
+  TDepavageForm* f = Open();
+  ASSERT_TRUE(f);
+  TZDataBitMap grey;
+  TPalArray palette(256);
+  for (int i = 0; i < 256; ++i) palette[std::size_t(i)] = TPalEntry{std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0};
+  grey.AllocateInMemory(5, 3, pf8bit, false, palette);
+  grey.FillBytes(200);
+  grey.SetByte(1, 0, 100);
+  grey.SetByte(4, 2, 127);
+  grey.SetByte(3, 2, 128);
+  const std::string file = dir + "weave.bmp";
+  grey.SaveToFile(file);
+  ASSERT_TRUE(f->LoadWeavePicture(file));
+  const TCellMap& w = f->WeavePicture();
+  ASSERT_EQ(w.Width, 5);
+  ASSERT_EQ(w.Height, 3);
+  EXPECT_EQ(w.At(1, 0), 0);
+  EXPECT_EQ(w.At(4, 2), 0);
+  EXPECT_EQ(w.At(3, 2), 255);
+  EXPECT_EQ(w.At(0, 0), 255);
+  EXPECT_FALSE(f->LoadWeavePicture(dir + "missing.png"));
+  EXPECT_EQ(f->WeavePicture().Width, 5) << "a picture that cannot be read changes nothing";
+  QApplication::processEvents();
+  Hover(*f, 1.5, 0.5);
+  ASSERT_TRUE(form->StatusPanel(2));
+  EXPECT_EQ(form->StatusPanel(2)->text(), "Fil : 2 | Duite : 3") << "picks count from the bottom";
 }
 
 }  // namespace
