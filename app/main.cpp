@@ -1,5 +1,6 @@
 // Program entry: the shell runs the start-up, the message loop and the shutdown.
 #include "assistants/ui/JacquardAssistantCommands.h"
+#include "assistants/ui/TowelWizardCommands.h"
 #include "dobby/DesignCommands.h"
 #include "dobby/TechDobbyCommands.h"
 #include "jacquard/ui/JacquardCommands.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachWeaveLibraryCommands);
   AddMainFormSetup(AttachProductionCommands);
   AddMainFormSetup(AttachJacquardAssistantCommands);
+  AddMainFormSetup(AttachTowelWizardCommands);
   // JC6 cards carry pictures of the fabric's simulation.
   InstallJC6Pictures(SimulateFormPicture);
   // The XML export writes the technical sheet's rows.

@@ -9,11 +9,10 @@
 
 #include "document/FabricDocument.h"
 #include "imaging/ZDataBitMap.h"
+#include "jacquard/HoldsPicture.h"
 #include "jacquard/JacquardDesign.h"
 
 namespace {
-
-bool CvHolds(const std::shared_ptr<TZDataBitMap>& m) { return m && m->Width() > 0 && m->Height() > 0; }
 
 std::array<std::uint32_t, 256> CvTable(const TPalArray& palette) {
   std::array<std::uint32_t, 256> t;
@@ -29,7 +28,7 @@ void CvFill(const TArgbRows& out) {
 // palette, picks p0 upwards from the bottom row of out.
 void CvPaintPickColumns(const std::shared_ptr<TZDataBitMap>& map, int p0, const TArgbRows& out) {
   CvFill(out);
-  if (!CvHolds(map)) return;
+  if (!HoldsPicture(map)) return;
   const TZDataBitMap& s = *map;
   const auto lut = CvTable(s.Palette());
   const int cols = std::min(out.Width, s.Width());
@@ -69,7 +68,7 @@ struct TBlend {
 };
 
 bool CvBlends(const TFabricDocument& doc, const TCardLook& look) {
-  return look.Blend && CvHolds(doc.FinalDesignPreview) && CvHolds(doc.FinalWeaveMap) &&
+  return look.Blend && HoldsPicture(doc.FinalDesignPreview) && HoldsPicture(doc.FinalWeaveMap) &&
          doc.FinalDesignPreview->Width() == doc.FinalWeaveMap->Width() &&
          doc.FinalDesignPreview->Height() == doc.FinalWeaveMap->Height();
 }
@@ -79,19 +78,19 @@ bool CvBlends(const TFabricDocument& doc, const TCardLook& look) {
 std::uint32_t BlendOverDesign(std::uint32_t c, std::uint32_t d, int m) { return TBlend(m)(c, d); }
 
 std::uint32_t CardCellArgb(const TFabricDocument& doc, const TCardLook& look, int end, int pick) {
-  if (!CvHolds(doc.FinalWeaveMap)) return ArgbWhite;
+  if (!HoldsPicture(doc.FinalWeaveMap)) return ArgbWhite;
   const TZDataBitMap& card = *doc.FinalWeaveMap;
   if (end < 0 || pick < 0 || end >= card.Width() || pick >= card.Height()) return ArgbWhite;
   const int row = card.Height() - 1 - pick;
   const std::uint8_t v = card.GetByte(end, row);
   int entry = v;
   if (look.YarnColours) {
-    if (v == CardWarpUp) entry = CvHolds(doc.FinalWeaveEndStrip) && end < doc.FinalWeaveEndStrip->Width()
+    if (v == CardWarpUp) entry = HoldsPicture(doc.FinalWeaveEndStrip) && end < doc.FinalWeaveEndStrip->Width()
                                      ? doc.FinalWeaveEndStrip->GetByte(end, 0)
                                      : v;
     else {
       const auto& ps = doc.FinalWeavePickStrip;
-      entry = CvHolds(ps) && pick < ps->Height() ? ps->GetByte(0, ps->Height() - 1 - pick) : v;
+      entry = HoldsPicture(ps) && pick < ps->Height() ? ps->GetByte(0, ps->Height() - 1 - pick) : v;
     }
   }
   const std::uint32_t c = PaletteArgb(card.Palette(), entry);
@@ -101,7 +100,7 @@ std::uint32_t CardCellArgb(const TFabricDocument& doc, const TCardLook& look, in
 }
 
 void PaintCardCells(const TFabricDocument& doc, const TCardLook& look, int e0, int p0, const TArgbRows& out) {
-  if (!CvHolds(doc.FinalWeaveMap)) return CvFill(out);
+  if (!HoldsPicture(doc.FinalWeaveMap)) return CvFill(out);
   const TZDataBitMap& card = *doc.FinalWeaveMap;
   const int first = std::max(0, e0), last = std::min(card.Width(), e0 + out.Width);
   if (first >= last) return CvFill(out);
@@ -110,7 +109,7 @@ void PaintCardCells(const TFabricDocument& doc, const TCardLook& look, int e0, i
   // The card palette entries of the shown ends' yarns, looked up once.
   std::vector<std::uint8_t> warpEntry(std::size_t(n), CardWarpUp);
   const bool yarn = look.YarnColours;
-  if (yarn && CvHolds(doc.FinalWeaveEndStrip)) {
+  if (yarn && HoldsPicture(doc.FinalWeaveEndStrip)) {
     const TZDataBitMap& es = *doc.FinalWeaveEndStrip;
     for (int j = 0; j < n; ++j)
       if (first + j < es.Width()) warpEntry[std::size_t(j)] = es.GetByte(first + j, 0);
@@ -154,7 +153,7 @@ void PaintCardCells(const TFabricDocument& doc, const TCardLook& look, int e0, i
     const int row = card.Height() - 1 - pick;
     const std::uint8_t* src = card.Row0() + std::ptrdiff_t(row) * card.Stride() + first;
     std::uint32_t* dst = out.Row(r) + (first - e0);
-    const std::uint8_t weftEntry = yarn && CvHolds(ps) && pick < ps->Height() ? ps->GetByte(0, ps->Height() - 1 - pick)
+    const std::uint8_t weftEntry = yarn && HoldsPicture(ps) && pick < ps->Height() ? ps->GetByte(0, ps->Height() - 1 - pick)
                                                                               : std::uint8_t(CardWeftUp);
     if (indexed) {
       const std::uint8_t* d = preview->Row0() + std::ptrdiff_t(row) * preview->Stride() + first;
@@ -198,7 +197,7 @@ void PaintPickStripCells(const TFabricDocument& doc, int p0, const TArgbRows& ou
 
 void PaintEndStripCells(const TFabricDocument& doc, int e0, const TArgbRows& out) {
   CvFill(out);
-  if (!CvHolds(doc.FinalWeaveEndStrip)) return;
+  if (!HoldsPicture(doc.FinalWeaveEndStrip)) return;
   const TZDataBitMap& s = *doc.FinalWeaveEndStrip;
   const auto lut = CvTable(s.Palette());
   const int n = std::min(out.Width, s.Width() - e0);
@@ -211,7 +210,7 @@ void PaintSelvedgeCells(const TFabricDocument& doc, int p0, const TArgbRows& out
 }
 
 bool PressCard(TFabricDocument& doc, int end, int pick, bool left) {
-  if (!CvHolds(doc.FinalWeaveMap)) return false;
+  if (!HoldsPicture(doc.FinalWeaveMap)) return false;
   TZDataBitMap& card = *doc.FinalWeaveMap;
   if (end < 0 || pick < 0 || end >= card.Width() || pick >= card.Height()) return false;
   card.SetByte(end, card.Height() - 1 - pick, left ? CardWarpUp : CardWeftUp);
@@ -219,7 +218,7 @@ bool PressCard(TFabricDocument& doc, int end, int pick, bool left) {
 }
 
 TStripPress PressPickStrip(TFabricDocument& doc, const TCardStripInput& in, int x, int y, bool ctrl) {
-  if (!CvHolds(doc.FinalWeavePickStrip)) return TStripPress::None;
+  if (!HoldsPicture(doc.FinalWeavePickStrip)) return TStripPress::None;
   TZDataBitMap& s = *doc.FinalWeavePickStrip;
   const int h = s.Height();
   const int columns = std::min(s.Width(), doc.TowelMode ? 14 : 8);
@@ -271,7 +270,7 @@ TStripPress PressPickStrip(TFabricDocument& doc, const TCardStripInput& in, int 
 }
 
 bool PressEndStrip(TFabricDocument& doc, const TCardStripInput& in, int x, int y, bool ctrl) {
-  if (!CvHolds(doc.FinalWeaveEndStrip)) return false;
+  if (!HoldsPicture(doc.FinalWeaveEndStrip)) return false;
   TZDataBitMap& s = *doc.FinalWeaveEndStrip;
   if (x < 0 || x >= s.Width() || y < 0 || y > 1 || s.Height() < 2) return false;
   if (ctrl) {
@@ -291,7 +290,7 @@ std::string CardStatusText(int x, int y) { return "Fil : " + std::to_string(x + 
 
 std::string PickStripStatusText(const TFabricDocument& doc, int x, int y) {
   std::string text = "Duite : " + std::to_string(y + 1);
-  if (!CvHolds(doc.FinalWeavePickStrip) || y < 0 || y >= doc.FinalWeavePickStrip->Height() || x < 0 ||
+  if (!HoldsPicture(doc.FinalWeavePickStrip) || y < 0 || y >= doc.FinalWeavePickStrip->Height() || x < 0 ||
       x >= doc.FinalWeavePickStrip->Width())
     return text;
   const TZDataBitMap& s = *doc.FinalWeavePickStrip;
@@ -311,7 +310,7 @@ std::string PickStripStatusText(const TFabricDocument& doc, int x, int y) {
 
 std::string EndStripStatusText(const TFabricDocument& doc, int x) {
   std::string text = "Fil : " + std::to_string(x + 1);
-  if (!CvHolds(doc.FinalWeaveEndStrip) || x < 0 || x >= doc.FinalWeaveEndStrip->Width()) return text;
+  if (!HoldsPicture(doc.FinalWeaveEndStrip) || x < 0 || x >= doc.FinalWeaveEndStrip->Width()) return text;
   const int colour = doc.FinalWeaveEndStrip->GetByte(x, 0);
   return text + " (" + (colour < 256 ? doc.ColourLetters[std::size_t(colour)] : std::string()) + ")";
 }

@@ -5,11 +5,10 @@
 
 #include "document/FabricDocument.h"
 #include "imaging/ZDataBitMap.h"
+#include "jacquard/HoldsPicture.h"
 #include "jacquard/JacquardDesign.h"
 
 namespace {
-
-bool PpeHolds(const std::shared_ptr<TZDataBitMap>& m) { return m && m->Width() > 0 && m->Height() > 0; }
 
 int PpeStripLatCount(const TZDataBitMap& strip, int row) {
   int n = 0;
@@ -75,7 +74,7 @@ void PointPaperOverviewDrag(int& warpPos, int& weftPos, int dx, int dy, int warp
 
 std::string PressWarpPattern(TFabricDocument& doc, const TLattageInput& in, int x, int y, TLattageButton button,
                              bool ctrl) {
-  if (!PpeHolds(doc.DesignEndStrip)) return {};
+  if (!HoldsPicture(doc.DesignEndStrip)) return {};
   TZDataBitMap& s = *doc.DesignEndStrip;
   if (x < 0 || y < 0 || x >= s.Width() || y >= std::min(10, s.Height())) return {};
   if (button == TLattageButton::Left && in.WarpColour > doc.JacquardWarpLayers - 1) return "IDS_1";
@@ -99,7 +98,7 @@ std::string PressWarpPattern(TFabricDocument& doc, const TLattageInput& in, int 
 
 std::string PressWeftPattern(TFabricDocument& doc, const TLattageInput& in, int x, int y, TLattageButton button,
                              bool ctrl, bool keyC, bool alt, TWeftDrag& drag) {
-  if (!PpeHolds(doc.DesignPickStrip) || x < 0) return {};
+  if (!HoldsPicture(doc.DesignPickStrip) || x < 0) return {};
   TZDataBitMap& s = *doc.DesignPickStrip;
   const int h = s.Height();
   if (y < 0 || y >= h) return {};
@@ -122,7 +121,7 @@ std::string PressWeftPattern(TFabricDocument& doc, const TLattageInput& in, int 
     }
     return {};
   }
-  if (alt && PpeHolds(doc.TowelLayerImage)) {
+  if (alt && HoldsPicture(doc.TowelLayerImage)) {
     // The lat of this slot ends a pile run; the strip itself is left.
     if (x >= 10) return {};
     if (int(doc.TowelLayerRows.size()) < h) doc.TowelLayerRows.resize(std::size_t(h));
@@ -131,7 +130,7 @@ std::string PressWeftPattern(TFabricDocument& doc, const TLattageInput& in, int 
     return {};
   }
   if (doc.TowelMode && (x == 14 || drag.PileHeight) && !drag.PileZone && !drag.Density && !drag.Selvedge) {
-    if (!PpeHolds(doc.TowelLayerImage) || doc.TowelLayerImage->Height() != h) return {};
+    if (!HoldsPicture(doc.TowelLayerImage) || doc.TowelLayerImage->Height() != h) return {};
     TZDataBitMap& t = *doc.TowelLayerImage;
     if (!ctrl) {
       drag.PileHeight = true;
@@ -142,7 +141,7 @@ std::string PressWeftPattern(TFabricDocument& doc, const TLattageInput& in, int 
     return {};
   }
   if (doc.TowelMode && (x == 13 || drag.PileZone) && !drag.Density && !drag.Selvedge) {
-    if (!PpeHolds(doc.TowelLayerImage) || doc.TowelLayerImage->Height() != h) return {};
+    if (!HoldsPicture(doc.TowelLayerImage) || doc.TowelLayerImage->Height() != h) return {};
     TZDataBitMap& t = *doc.TowelLayerImage;
     if (!ctrl) {
       drag.PileZone = true;
@@ -243,7 +242,7 @@ std::shared_ptr<TZDataBitMap> PpeInsertColumns(const TZDataBitMap& old, int afte
 }  // namespace
 
 std::string InsertPointPaperBand(TFabricDocument& doc, bool lines, int after, int count, int fill) {
-  if (!PpeHolds(doc.DesignImage) || doc.DesignImage->PixelFormat() != pf8bit) return {};
+  if (!HoldsPicture(doc.DesignImage) || doc.DesignImage->PixelFormat() != pf8bit) return {};
   const TZDataBitMap& design = *doc.DesignImage;
   const int colours = std::max(1, doc.DesignColourCount);
   if (fill < 0 || fill >= colours) return "IDS_44";
@@ -252,7 +251,7 @@ std::string InsertPointPaperBand(TFabricDocument& doc, bool lines, int after, in
   if (after < 0 || after > side) return {};
   if (std::int64_t(side) + count > MaxPointPaperSide) return "IDS_45";
   if (lines) {
-    if (PpeHolds(doc.DesignPickStrip)) {
+    if (HoldsPicture(doc.DesignPickStrip)) {
       const TZDataBitMap& strip = *doc.DesignPickStrip;
       auto ns = PpeInsertRows(strip, after, count, StripCodeEnd);
       const int nh = ns->Height();
@@ -268,7 +267,7 @@ std::string InsertPointPaperBand(TFabricDocument& doc, bool lines, int after, in
     }
     doc.DesignImage = PpeInsertRows(design, after, count, std::uint8_t(fill));
   } else {
-    if (PpeHolds(doc.DesignEndStrip))
+    if (HoldsPicture(doc.DesignEndStrip))
       doc.DesignEndStrip = PpeInsertColumns(*doc.DesignEndStrip, after, count, StripCodeEnd);
     doc.DesignImage = PpeInsertColumns(design, after, count, std::uint8_t(fill));
   }
@@ -292,7 +291,7 @@ std::string PointPaperMessage(const std::string& key) {
 
 std::string WeftStatusText(const TFabricDocument& doc, int x, int y) {
   const std::string line = "Coup : " + std::to_string(y + 1);
-  if (!PpeHolds(doc.DesignPickStrip) || y < 0 || y >= doc.DesignPickStrip->Height() || x < 0) return line;
+  if (!HoldsPicture(doc.DesignPickStrip) || y < 0 || y >= doc.DesignPickStrip->Height() || x < 0) return line;
   const TZDataBitMap& s = *doc.DesignPickStrip;
   const int r = s.Height() - 1 - y;
   if (x < PpeStripLatCount(s, r)) {
@@ -305,7 +304,7 @@ std::string WeftStatusText(const TFabricDocument& doc, int x, int y) {
   }
   if (x == 10) return line + " densité " + std::to_string(s.GetByte(10, r) - 229);
   if (x == 11) return line + " lisiere " + std::to_string(s.GetByte(11, r) - 229);
-  const bool towel = PpeHolds(doc.TowelLayerImage) && doc.TowelLayerImage->Height() == s.Height();
+  const bool towel = HoldsPicture(doc.TowelLayerImage) && doc.TowelLayerImage->Height() == s.Height();
   if (x == 13 && towel) return doc.TowelLayerImage->GetByte(0, r) == 255 ? " Zone galon" : " Zone boucle";
   if (x == 14 && towel) return " Hauteur boucle " + std::to_string(doc.TowelLayerImage->GetByte(1, r) - 229);
   return line;

@@ -9,10 +9,9 @@
 
 #include "document/FabricDocument.h"
 #include "imaging/ZDataBitMap.h"
+#include "jacquard/HoldsPicture.h"
 
 namespace {
-
-bool PpvHolds(const std::shared_ptr<TZDataBitMap>& m) { return m && m->Width() > 0 && m->Height() > 0; }
 
 std::array<std::uint32_t, 256> PpvTable(const TPalArray& palette) {
   std::array<std::uint32_t, 256> t;
@@ -36,7 +35,7 @@ std::uint32_t PaletteArgb(const TPalArray& palette, int i) {
 }
 
 void PaintDesignCells(const TFabricDocument& doc, int x0, int line0, const TArgbRows& out) {
-  if (!PpvHolds(doc.DesignImage)) {
+  if (!HoldsPicture(doc.DesignImage)) {
     PpvFill(out, ArgbWhite);
     return;
   }
@@ -73,14 +72,14 @@ void PaintDesignCells(const TFabricDocument& doc, int x0, int line0, const TArgb
 
 void PaintWarpPatternCells(const TFabricDocument& doc, int x0, bool showUse, const TArgbRows& out) {
   PpvFill(out, ArgbWhite);
-  if (!PpvHolds(doc.DesignEndStrip)) return;
+  if (!HoldsPicture(doc.DesignEndStrip)) return;
   const TZDataBitMap& s = *doc.DesignEndStrip;
   const auto lut = PpvTable(s.Palette());
   const int n = std::min(out.Width, s.Width() - x0);
   const int rows = std::min({10, s.Height(), out.Height});
   for (int r = 0; r < rows; ++r)
     for (int j = 0; j < n; ++j) out.Row(r)[j] = lut[s.GetByte(x0 + j, r)];
-  if (!showUse || !PpvHolds(doc.WarpColourUsageMap) || out.Height <= 10) return;
+  if (!showUse || !HoldsPicture(doc.WarpColourUsageMap) || out.Height <= 10) return;
   std::fill_n(out.Row(10), out.Width, ArgbUseSeparator);
   const TZDataBitMap& u = *doc.WarpColourUsageMap;
   const auto ulut = PpvTable(u.Palette());
@@ -93,14 +92,14 @@ int WeftUseColumn(const TFabricDocument& doc) { return 12 + (doc.TowelMode ? 3 :
 
 void PaintWeftPatternCells(const TFabricDocument& doc, int line0, bool showUse, const TArgbRows& out) {
   PpvFill(out, ArgbWhite);
-  if (!PpvHolds(doc.DesignPickStrip)) return;
+  if (!HoldsPicture(doc.DesignPickStrip)) return;
   const TZDataBitMap& s = *doc.DesignPickStrip;
   const int h = s.Height();
   const auto lut = PpvTable(s.Palette());
-  const bool towel = doc.TowelMode && PpvHolds(doc.TowelLayerImage) && doc.TowelLayerImage->Width() >= 2;
+  const bool towel = doc.TowelMode && HoldsPicture(doc.TowelLayerImage) && doc.TowelLayerImage->Width() >= 2;
   const TZDataBitMap* t = towel ? doc.TowelLayerImage.get() : nullptr;
   const auto tlut = t ? PpvTable(t->Palette()) : std::array<std::uint32_t, 256>{};
-  const TZDataBitMap* u = showUse && PpvHolds(doc.WeftColourUsageMap) ? doc.WeftColourUsageMap.get() : nullptr;
+  const TZDataBitMap* u = showUse && HoldsPicture(doc.WeftColourUsageMap) ? doc.WeftColourUsageMap.get() : nullptr;
   const auto ulut = u ? PpvTable(u->Palette()) : std::array<std::uint32_t, 256>{};
   const int useColumn = WeftUseColumn(doc);
   const int stripColumns = std::min({12, s.Width(), out.Width});

@@ -17,6 +17,7 @@
 #include "imaging/ZDataBitMap.h"
 #include "jacquard/PointPaperViews.h"
 #include "jacquard/WeaveThumbnail.h"
+#include "jacquard/HoldsPicture.h"
 #include "shell/ui/MainForm.h"
 #include "shell/ui/Ribbon.h"
 
@@ -24,11 +25,6 @@ namespace jacquardform {
 
 // The red lines among the navy grid lines of the views and strips.
 inline constexpr QRgb GridLineRed = 0xFFFF0000;
-
-// The document's picture is there and has cells.
-inline bool HoldsPicture(const std::shared_ptr<TZDataBitMap>& m) {
-  return m && m->Width() > 0 && m->Height() > 0;
-}
 
 // The rows of a 32-bit picture for the core cell painters; empty for a null picture.
 inline TArgbRows ArgbRowsOf(QImage& img) {

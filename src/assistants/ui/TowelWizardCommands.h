@@ -1,0 +1,14 @@
+// The main window's openers of the terry, denim, crinkle, loop-height,
+// weft-mixer and random-stripe assistants.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+class TDM;
+class TMainForm;
+
+void AttachTowelWizardCommands(TMainForm& form, TDM& dm);
+
+// Runs an assistant modally; tests replace it to work the form and close it.
+std::function<int(QDialog&)>& TowelWizardDialogRunner();
