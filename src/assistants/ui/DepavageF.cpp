@@ -45,15 +45,22 @@ QImage ToImage(const TBitmap32& b) {
   return image;
 }
 
-std::unique_ptr<TZDataBitMap> MapOf(const TCellMap& cells, const std::vector<TColor>& palette) {
+// Each cell becomes a square of side x side pixels. Shown maps carry an opaque alpha in their
+// palette: the view's blending writes the source alpha into its 32-bit buffer.
+std::unique_ptr<TZDataBitMap> MapOf(const TCellMap& cells, const std::vector<TColor>& palette, int side = 1,
+                                    bool shown = false) {
   TPalArray entries;
-  for (TColor c : palette) entries.push_back(TPalEntry{BlueOf(c), GreenOf(c), RedOf(c), 0});
+  const std::uint8_t alpha = shown ? 255 : 0;
+  for (TColor c : palette) entries.push_back(TPalEntry{BlueOf(c), GreenOf(c), RedOf(c), alpha});
   auto m = std::make_unique<TZDataBitMap>();
-  m->AllocateInMemory(cells.Width, cells.Height, pf8bit, false, entries);
-  for (int y = 0; y < cells.Height; ++y)
-    for (int x = 0; x < cells.Width; ++x) m->SetByte(x, y, cells.At(x, y));
+  m->AllocateInMemory(cells.Width * side, cells.Height * side, pf8bit, false, entries);
+  for (int y = 0; y < cells.Height * side; ++y)
+    for (int x = 0; x < cells.Width * side; ++x) m->SetByte(x, y, cells.At(x / side, y / side));
   return m;
 }
+
+// Largest side of a magnified picture, in pixels.
+constexpr int MaxShownSide = 4096;
 
 std::vector<TColor> GreyPalette() {
   std::vector<TColor> p(256);
@@ -247,20 +254,29 @@ void TDepavageForm::UpdateActions() {
 
 void TDepavageForm::ShowPicture() {
   ZRasterLayer1->SetBitmap(nullptr);
-  auto map = MapOf(weave_, GreyPalette());
+  auto map = MapOf(weave_, GreyPalette(), cellPixels_, true);
   ZImageBox1->SetBitmap(map.get());
   pictureMap_ = std::move(map);
-  FitCells();
+  ZImageBox1->Image().SetUseZoom(false);
+  ZImageBox1->Image().SetScaleXY(false, 1, 1);
+  ShowDesign();
 }
 
 void TDepavageForm::FitCells() {
-  // Cells are small: each is shown as a square of whole pixels, the picture fitting the view.
+  // Cells are few: each is drawn as a square of whole pixels that fits the view. The view's own
+  // zoom centres a cell on its bitmap unit, half a cell away from the cell the layers select.
   const QSize room = ZImageBox1->viewport()->size();
-  const int side = std::max(1, std::max(weave_.Width, weave_.Height));
-  const double s = std::clamp(std::min(room.width(), room.height()) / side, 1, 32);
-  ZImageBox1->Image().SetUseZoom(false);
-  ZImageBox1->Image().SetScaleXY(false, s, s);
-  ZImageBox1->UpdateRect(true);
+  const int w = std::max(1, weave_.Width), h = std::max(1, weave_.Height);
+  int side = std::clamp(std::min(room.width() / w, room.height() / h), 1, 32);
+  side = std::max(1, std::min({side, MaxShownSide / w, MaxShownSide / h}));
+  if (side == cellPixels_ && pictureMap_) return;
+  // The drawn rectangle follows the new cell size.
+  if (cellPixels_ > 0 && RegionLayer->HasRect()) {
+    auto& m = RegionLayer->Objects().GetItem(0)->Marker();
+    for (auto& p : m) p.X = p.X / cellPixels_ * side, p.Y = p.Y / cellPixels_ * side;
+  }
+  cellPixels_ = side;
+  ShowPicture();
 }
 
 void TDepavageForm::showEvent(QShowEvent* event) {
@@ -279,7 +295,8 @@ void TDepavageForm::SetWeavePicture(TCellMap picture) {
   designMap_.reset();
   sample_ = {};
   RegionLayer->ClearObjects(nullptr);
-  ShowPicture();
+  cellPixels_ = 0;
+  FitCells();
   UpdateActions();
 }
 
@@ -313,11 +330,13 @@ void TDepavageForm::RegionLayerObject() {
   TZMarkerObject* o = RegionLayer->Objects().GetItem(n - 1);
   if (o->OType != otRect || o->GetMarkerCount() != 2) return;
   auto& m = o->Marker();
-  double x1 = m[0].X, y1 = m[0].Y, x2 = m[1].X, y2 = m[1].Y;
+  // The layer works in shown pixels, the sample in cells.
+  const double c = cellPixels_;
+  double x1 = m[0].X / c, y1 = m[0].Y / c, x2 = m[1].X / c, y2 = m[1].Y / c;
   sample_ = SnapSelection(x1, y1, x2, y2, weave_.Width, weave_.Height);
   snapping_ = true;
   TScopeGuard done([this] { snapping_ = false; });
-  m[0].X = x1, m[0].Y = y1, m[1].X = x2, m[1].Y = y2;
+  m[0].X = x1 * c, m[0].Y = y1 * c, m[1].X = x2 * c, m[1].Y = y2 * c;
   ZImageBox1->UpdateRect(false);
 }
 
@@ -385,9 +404,9 @@ void TDepavageForm::ShowDesign() {
     ZRasterLayer1->SetBitmap(nullptr);
     designMap_.reset();
   } else {
-    auto map = MapOf(design_, palette_);
+    auto map = MapOf(design_, palette_, cellPixels_, true);
     ZRasterLayer1->SetBitmap(map.get());
-    ZRasterLayer1->SetRasterRect(TRect{0, 0, design_.Width, design_.Height});
+    ZRasterLayer1->SetRasterRect(TRect{0, 0, design_.Width * cellPixels_, design_.Height * cellPixels_});
     designMap_ = std::move(map);
   }
   ZImageBox1->UpdateRect(true);
@@ -484,7 +503,7 @@ void TDepavageForm::ActImportIntoLisageExecute() {
 void TDepavageForm::MouseOverPicture(int x, int y) {
   if (weave_.Empty()) return;
   auto& izc = ZImageBox1->Image().Izc();
-  const int bx = int(izc.ParentToBitmapX(x)), by = int(izc.ParentToBitmapY(y));
+  const int bx = int(izc.ParentToBitmapX(x) / cellPixels_), by = int(izc.ParentToBitmapY(y) / cellPixels_);
   MainWindowHooks().SetStatusText(2, "Fil : " + std::to_string(bx + 1) + " | " + "Duite : " +
                                          std::to_string(weave_.Height - 1 - by + 1));
 }

@@ -46,6 +46,8 @@ public:
   const TCellMap& DesignResult() const { return design_; }
   const std::vector<TColor>& DesignPalette() const { return palette_; }
   bool HasDesign() const { return !design_.Empty(); }
+  // Pixels a side of a shown cell: the picture and the layers work in shown pixels.
+  int CellPixels() const { return cellPixels_; }
   bool BackgroundPresent() const { return HasDesign() && int(palette_.size()) == int(weaves_.size()) + 1; }
 
   void SetWeavePicture(TCellMap picture);
@@ -83,6 +85,7 @@ private:
   TSampleRect sample_;
   bool snapping_ = false;
   bool fitted_ = false;
+  int cellPixels_ = 1;
   std::mt19937 random_{std::random_device{}()};
 };
 

@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -54,7 +55,8 @@ struct DepavageWindow : WindowFixture {
   QWidget* Port(TDepavageForm& f) { return f.ZImageBox1->viewport(); }
   QPoint At(TDepavageForm& f, double x, double y) {
     auto& izc = f.ZImageBox1->Image().Izc();
-    return QPoint(int(std::lround(izc.BitmapToParentX(x))), int(std::lround(izc.BitmapToParentY(y))));
+    const double c = f.CellPixels();
+    return QPoint(int(std::lround(izc.BitmapToParentX(x * c))), int(std::lround(izc.BitmapToParentY(y * c))));
   }
   void Mouse(TDepavageForm& f, QEvent::Type type, double x, double y, Qt::MouseButton button, Qt::MouseButtons held) {
     const QPoint p = At(f, x, y);
@@ -75,7 +77,8 @@ struct DepavageWindow : WindowFixture {
   }
   std::array<double, 4> Corners(TDepavageForm& f) {
     const auto& m = f.RegionLayer->Objects().GetItem(0)->Marker();
-    return {m[0].X, m[0].Y, m[1].X, m[1].Y};
+    const double c = f.CellPixels();
+    return {m[0].X / c, m[0].Y / c, m[1].X / c, m[1].Y / c};
   }
 };
 
@@ -100,7 +103,7 @@ TEST_F(DepavageWindow, TheUserDrawsAndMovesTheSampleWhichSnapsToWholeCells) {
   ASSERT_TRUE(f);
   Draw(*f, 1.3, 0.4, 8.2, 4.6);
   ASSERT_EQ(f->RegionLayer->Objects().Count(), 1);
-  EXPECT_GT(f->ZImageBox1->Image().ScaleX(), 8) << "cells are shown large";
+  EXPECT_GT(f->CellPixels(), 8) << "cells are shown large";
   EXPECT_EQ(f->SampleRect(), (TSampleRect{1, 0, 8, 4}));
   EXPECT_EQ(Corners(*f), (std::array<double, 4>{1, 0, 9, 5})) << "the drawn corners are snapped";
   // A click inside selects it; dragged by its inside two cells right and one down.
@@ -148,7 +151,7 @@ TEST_F(DepavageWindow, BasicWeavesFromTheMouseGiveADesignLaidOverThePicture) {
   ASSERT_TRUE(f->HasDesign());
   EXPECT_EQ(f->DesignResult().At(2, 3), 1);
   EXPECT_EQ(f->DesignResult().At(12, 3), 2);
-  EXPECT_EQ(f->ZRasterLayer1->Bitmap()->Width(), 16);
+  EXPECT_EQ(f->ZRasterLayer1->Bitmap()->Width(), 16 * f->CellPixels()) << "the design is shown at the picture's cell size";
   EXPECT_EQ(f->ZRasterLayer1->Transparency().Opacity(), 128);
   EXPECT_TRUE(f->ActRemoveBackGround->isEnabled());
   QApplication::processEvents();
@@ -157,8 +160,22 @@ TEST_F(DepavageWindow, BasicWeavesFromTheMouseGiveADesignLaidOverThePicture) {
   const QColor twill = shot.pixelColor(At(*f, 1.5, 3.5)), plain = shot.pixelColor(At(*f, 12.5, 3.5));
   EXPECT_GT(twill.red(), twill.blue() + 40) << twill.name().toStdString();
   EXPECT_GT(plain.blue(), plain.red() + 40) << plain.name().toStdString();
+  // Each shown cell is its own cell of the picture under half the design's colour.
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const QColor c = shot.pixelColor(At(*f, x + 0.5, y + 0.5));
+      const int expected = f->WeavePicture().At(x, y) == 0 ? 115 : 242;
+      EXPECT_NEAR(c.red(), expected, 3) << x << "," << y;
+    }
   std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
-  EXPECT_TRUE(f->grab().save(QString(WEAVE_SCREENSHOT_DIR) + "/depavage.png"));
+  {
+    // The window with the view as the screen shows it (a window grab leaves the view's buffer out).
+    QImage window = f->grab().toImage();
+    QPainter painter(&window);
+    painter.drawImage(Port(*f)->mapTo(f, QPoint(0, 0)), shot);
+    painter.end();
+    EXPECT_TRUE(window.save(QString(WEAVE_SCREENSHOT_DIR) + "/depavage.png"));
+  }
   f->OpaciteTB->setValue(255);
   EXPECT_EQ(f->ZRasterLayer1->Transparency().Opacity(), 255);
   QApplication::processEvents();
