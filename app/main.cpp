@@ -1,6 +1,7 @@
 // Program entry: the shell runs the start-up, the message loop and the shutdown.
 #include "assistants/ui/AnalysisCommands.h"
 #include "assistants/ui/FabricAssistantCommands.h"
+#include "assistants/ui/JacquardAssistantCommands.h"
 #include "assistants/ui/KeyboardEntryCommands.h"
 #include "assistants/ui/TowelWizardCommands.h"
 #include "assistants/ui/WeaveRepeatF.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachView3DCommands);
   AddMainFormSetup(AttachProductionCommands);
   AddMainFormSetup(AttachAnalysisCommands);
+  AddMainFormSetup(AttachJacquardAssistantCommands);
   AddMainFormSetup(AttachKeyboardEntryCommands);
   AddMainFormSetup(AttachFabricAssistantCommands);
   AddMainFormSetup(AttachTowelWizardCommands);

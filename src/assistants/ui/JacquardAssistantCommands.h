@@ -1,0 +1,8 @@
+// The main window's commands of the jacquard assistant ("Assistant" of the
+// "Lattage" group) and of the jacquard weave to design converter.
+#pragma once
+
+class TDM;
+class TMainForm;
+
+void AttachJacquardAssistantCommands(TMainForm& form, TDM& dm);
