@@ -10,10 +10,10 @@
 #include "document/formats/MecPart.h"
 #include "document/formats/RasterParts.h"
 #include "imaging/ZDataBitMap.h"
+#include "jacquard/JacquardDesign.h"
 
 namespace {
 
-constexpr std::uint8_t LatCode = 200, WarpCode = 100, NoWeftCode = 253, SlotEnd = 255, MarkCode = 230;
 constexpr std::uint8_t NoWeft = 255;
 constexpr int Slots = MaxJacquardLayers;  // lat slots of a pick, warp slots of an end
 
@@ -118,9 +118,9 @@ void GeneratePatterns(TDM& dm, const TJacqWizardValues& v) {
     const auto slots = PlaceLayers(weftOrder, present, d.DesignColourWeftPatterns, d.DesignColourWeftPatternLengths);
     const bool noWeft = std::find(slots.begin(), slots.end(), NoWeft) != slots.end();
     for (int i = 0; i < Slots; ++i) {
-      std::uint8_t code = SlotEnd;
-      if (noWeft) code = i == 0 ? NoWeftCode : SlotEnd;
-      else if (i < int(slots.size())) code = std::uint8_t(LatCode + slots[std::size_t(i)]);
+      std::uint8_t code = StripCodeEnd;
+      if (noWeft) code = i == 0 ? EmptyPickCode : StripCodeEnd;
+      else if (i < int(slots.size())) code = std::uint8_t(LatCodeBase + slots[std::size_t(i)]);
       picks.SetByte(i, y, code);
     }
   }
@@ -130,7 +130,7 @@ void GeneratePatterns(TDM& dm, const TJacqWizardValues& v) {
     for (int y = 0; y < h; ++y) present[std::size_t(CellColour(d, x, y))] = true;
     const auto slots = PlaceLayers(warpOrder, present, d.DesignColourWarpPatterns, d.DesignColourWarpPatternLengths);
     for (int i = 0; i < Slots; ++i)
-      ends.SetByte(x, i, i < int(slots.size()) ? std::uint8_t(WarpCode + slots[std::size_t(i)]) : SlotEnd);
+      ends.SetByte(x, i, i < int(slots.size()) ? std::uint8_t(WarpCodeBase + slots[std::size_t(i)]) : StripCodeEnd);
   }
 }
 
@@ -144,7 +144,7 @@ void ApplyDensities(TDM& dm, TJacqWizardValues& v) {
     const int n = std::min<int>(int(runs.Values.size()), h);
     // The first pick is the bottom row.
     for (int k = 0; k < n; ++k)
-      picks.SetByte(PickStripDensityColumn, h - 1 - k, std::uint8_t(MarkCode + runs.Values[std::size_t(k)]));
+      picks.SetByte(PickStripDensityColumn, h - 1 - k, std::uint8_t(StripMarkBase + runs.Values[std::size_t(k)]));
   }
   v.Warps = std::clamp(std::max(v.Warps, d.JacquardWarpLayers), 1, JacqWizardMaxLayers);
   v.Lats = std::clamp(std::max(v.Lats, d.JacquardWeftLayers), 1, JacqWizardMaxLayers);
@@ -183,7 +183,7 @@ TJacqWizardValues LoadJacqWizard(const TDM& dm) {
     const TZDataBitMap& picks = *d.DesignPickStrip;
     std::vector<std::uint8_t> densities;
     for (int y = picks.Height() - 1; y >= 0; --y)
-      densities.push_back(std::uint8_t(std::clamp(int(picks.GetByte(PickStripDensityColumn, y)) - MarkCode, 0, 15)));
+      densities.push_back(std::uint8_t(std::clamp(int(picks.GetByte(PickStripDensityColumn, y)) - StripMarkBase, 0, 15)));
     v.Density = FoldSequenceRuns(densities, d.ColourLetters, SingleRunText(densities.empty() ? 0 : densities[0], d.ColourLetters));
   } else {
     const int picks = d.DesignImage && d.DesignImage->Allocated() ? d.DesignImage->Height() : 0;

@@ -9,13 +9,11 @@
 #include "assistants/SequenceParsers.h"
 #include "document/DM.h"
 #include "imaging/ZDataBitMap.h"
+#include "jacquard/JacquardDesign.h"
 #include "platform/Errors.h"
 
 namespace {
 
-constexpr std::uint8_t SlotLatBase = 200;
-constexpr std::uint8_t SlotNoWeft = 253;
-constexpr std::uint8_t SlotEnd = 255;
 constexpr std::int32_t LatTableNone = 55;
 constexpr std::uint8_t NoWeftValue = 255;
 
@@ -41,9 +39,9 @@ std::vector<std::uint8_t> PickLats(const TFabricDocument& doc, int pick) {
   const int row = s.Height() - 1 - pick;
   for (int slot = 0; slot < SlotCount(s); ++slot) {
     const std::uint8_t code = s.GetByte(slot, row);
-    if (code == SlotEnd) break;
+    if (code == StripCodeEnd) break;
     // Codes below the lat base are no lat of this notation; they show as lat 1.
-    lats.push_back(code == SlotNoWeft ? NoWeftValue : code >= SlotLatBase ? std::uint8_t(code - SlotLatBase) : 0);
+    lats.push_back(code == EmptyPickCode ? NoWeftValue : code >= LatCodeBase ? std::uint8_t(code - LatCodeBase) : 0);
   }
   return lats;
 }
@@ -66,14 +64,14 @@ void WritePickLats(TFabricDocument& doc, int pick, const std::vector<std::uint8_
   for (; slot < slots && std::size_t(slot) < values.size(); ++slot) {
     const std::uint8_t v = values[std::size_t(slot)];
     if (v == NoWeftValue) {
-      s.SetByte(slot, row, SlotNoWeft);
+      s.SetByte(slot, row, EmptyPickCode);
     } else {
-      s.SetByte(slot, row, std::uint8_t(SlotLatBase + v));
+      s.SetByte(slot, row, std::uint8_t(LatCodeBase + v));
       lats[std::size_t(slot)] = v;
     }
   }
   for (; slot < slots; ++slot) {
-    s.SetByte(slot, row, SlotEnd);
+    s.SetByte(slot, row, StripCodeEnd);
     lats[std::size_t(slot)] = LatTableNone;
   }
 }
