@@ -105,6 +105,24 @@ public:
 
   void SetFilter(std::vector<TFilterTerm> terms);
   void ClearFilter() { SetFilter({}); }
+  // A filter evaluated on each record's values (in field order) besides the
+  // terms; empty for none. It may throw EDatabaseError, and the filter is
+  // then dropped before the error goes on.
+  using TRecordFilter = std::function<bool(const std::vector<TFieldValue>&)>;
+  void SetRecordFilter(TRecordFilter accept);
+  bool HasRecordFilter() const { return bool(recordFilter_); }
+  // The filter text, options and switch the filter dialog gives the table;
+  // the dialog's own code turns them into the record filter.
+  std::string FilterText;
+  bool FilterNoPartialCompare = false;
+  bool Filtered = false;
+
+  // Data-aware controls watch the table: told after every move, open,
+  // close and change of state.
+  int AddWatcher(std::function<void(TDataSet&)> watcher);
+  void RemoveWatcher(int id);
+  // Controls that write to the table say so, so that watchers redraw.
+  void NotifyWatchers();
 
   // The detail shows the records whose detailFields equal the master's
   // current masterFields (";"-separated), and follows the master as it moves.
@@ -135,6 +153,9 @@ private:
   std::vector<TFieldValue> buffer_;
   std::int64_t editRow_ = 0;
   std::vector<TFilterTerm> filter_;
+  TRecordFilter recordFilter_;
+  std::vector<std::pair<int, std::function<void(TDataSet&)>>> watchers_;
+  int nextWatcher_ = 1;
   TDataSet* master_ = nullptr;
   std::vector<int> masterFields_, detailFields_;
   std::vector<TDataSet*> details_;
