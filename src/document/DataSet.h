@@ -35,6 +35,8 @@ public:
   std::function<void(TDataSet&)> AfterInsert, BeforePost, AfterPost, AfterScroll;
   std::function<void(TDataSet&, const std::string&)> OnPostError, OnEditError, OnDeleteError;
   bool FilterIgnoresCase = false;
+  // Data-aware controls offer no insert, edit or delete.
+  bool ReadOnly = false;
 
   TTableDef& Def() { return def_; }
   const TTableDef& Def() const { return def_; }
