@@ -485,7 +485,8 @@ void TDataSet::EmptyTable() {
   First();
 }
 
-bool TDataSet::Locate(std::string_view fields, const std::vector<TFieldValue>& values, bool caseInsensitive) {
+bool TDataSet::Locate(std::string_view fields, const std::vector<TFieldValue>& values, bool caseInsensitive,
+                      bool partialKey) {
   RequireBrowse("Locate");
   auto names = SplitFieldNames(fields);
   if (names.empty() || names.size() != values.size()) return false;
@@ -496,6 +497,7 @@ bool TDataSet::Locate(std::string_view fields, const std::vector<TFieldValue>& v
     bool text = IsTextType(def_.Fields[f].Type);
     params.push_back(text ? TFieldValue(ValueText(values[i])) : Converted(f, values[i]));
     std::string column = QuoteIdentifier(def_.Fields[f].Name), p = "?" + std::to_string(params.size());
+    if (text && partialKey) column = "substr(" + column + ", 1, length(" + p + "))";
     where += (where.empty() ? " WHERE " : " AND ") +
              (text && caseInsensitive ? "lower(" + column + ") = lower(" + p + ")" : column + " = " + p);
   }

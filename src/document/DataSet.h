@@ -103,7 +103,9 @@ public:
 
   // Makes the first record whose fields (";"-separated) hold the values the
   // current one; false, position kept, when there is none.
-  bool Locate(std::string_view fields, const std::vector<TFieldValue>& values, bool caseInsensitive = false);
+  // With partialKey a text field matches when it starts with the value.
+  bool Locate(std::string_view fields, const std::vector<TFieldValue>& values, bool caseInsensitive = false,
+              bool partialKey = false);
 
   void SetFilter(std::vector<TFilterTerm> terms);
   void ClearFilter() { SetFilter({}); }

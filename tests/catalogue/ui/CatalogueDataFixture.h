@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QWidget>
 #include <cstdlib>
 #include <memory>
@@ -49,6 +51,22 @@ struct TWeaveRecords {
 inline std::string ScreenshotPath(const std::string& name) {
   ForceDirectories(WEAVE_SCREENSHOT_DIR);
   return std::string(WEAVE_SCREENSHOT_DIR) + "/" + name;
+}
+
+
+// Key presses and releases sent straight to the control, as typing does.
+inline void TypeKeys(QWidget* w, const QString& text) {
+  for (QChar c : text) {
+    const int key = c.isLetter() ? int(Qt::Key_A) + (c.toUpper().unicode() - 'A') : int(c.unicode());
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+  }
+}
+inline void TypeKey(QWidget* w, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
 }
 
 }  // namespace
