@@ -1,5 +1,6 @@
 // Program entry: the shell runs the start-up, the message loop and the shutdown.
 #include "assistants/ui/TowelWizardCommands.h"
+#include "catalogue/ui/CatalogueDataCommands.h"
 #include "dobby/DesignCommands.h"
 #include "dobby/TechDobbyCommands.h"
 #include "jacquard/ui/JacquardCommands.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachSimulationCommands);
   AddMainFormSetup(AttachJacquardCommands);
   AddMainFormSetup(AttachWeaveLibraryCommands);
+  AddMainFormSetup(AttachCatalogueDataCommands);
   AddMainFormSetup(AttachProductionCommands);
   AddMainFormSetup(AttachTowelWizardCommands);
   // JC6 cards carry pictures of the fabric's simulation.
