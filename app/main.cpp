@@ -1,6 +1,10 @@
 // Program entry: the shell runs the start-up, the message loop and the shutdown.
+#include "assistants/ui/FabricAssistantCommands.h"
+#include "assistants/ui/KeyboardEntryCommands.h"
 #include "assistants/ui/TowelWizardCommands.h"
+#include "assistants/ui/WeaveRepeatF.h"
 #include "catalogue/ui/CatalogueDataCommands.h"
+#include "catalogue/ui/DataF.h"
 #include "dobby/DesignCommands.h"
 #include "dobby/TechDobbyCommands.h"
 #include "jacquard/ui/JacquardCommands.h"
@@ -21,6 +25,8 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachWeaveLibraryCommands);
   AddMainFormSetup(AttachCatalogueDataCommands);
   AddMainFormSetup(AttachProductionCommands);
+  AddMainFormSetup(AttachKeyboardEntryCommands);
+  AddMainFormSetup(AttachFabricAssistantCommands);
   AddMainFormSetup(AttachTowelWizardCommands);
   // JC6 cards carry pictures of the fabric's simulation.
   InstallJC6Pictures(SimulateFormPicture);
@@ -28,5 +34,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup([](TMainForm&, TDM& dm) { InstallReportTables(dm); });
   // Print, preview and XML export of the technical sheet.
   AddMainFormSetup([](TMainForm& form, TDM& dm) { AttachReportCommands(form, dm); });
+  AddMainFormSetup(AttachWeaveRepeatCommands);
+  AddMainFormSetup(AttachDataFormCommands);
   return RunProgram(argc, argv);
 }

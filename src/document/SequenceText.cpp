@@ -322,6 +322,22 @@ std::int64_t CountSequenceThreads(std::string_view text, TSequenceDirection dire
   return failure == TSequenceTextError::None ? total : 0;
 }
 
+namespace {
+
+// Run tokens "3A" of a list: count (converted by toCount) and letter.
+template <class F>
+std::vector<std::string> RunTokens(std::span<const std::uint8_t> values, const TColourLetters& letters, F&& toCount) {
+  std::vector<std::string> tokens;
+  for (std::size_t start = 0, i = 1; i <= values.size(); ++i) {
+    if (i < values.size() && values[i] == values[start]) continue;
+    tokens.push_back(std::to_string(toCount(std::int64_t(i - start))) + letters[values[start]]);
+    start = i;
+  }
+  return tokens;
+}
+
+}  // namespace
+
 TSequenceWriting WriteSequenceText(std::span<const std::uint8_t> repeat, TSequenceUnits units, long double density,
                                    const TColourLetters& letters) {
   TSequenceWriting result;
@@ -334,15 +350,9 @@ TSequenceWriting WriteSequenceText(std::span<const std::uint8_t> repeat, TSequen
     result.Error = TSequenceTextError::NoDensity;
     return result;
   }
-  std::vector<std::string> tokens;
-  for (std::size_t start = 0, i = 1; i <= repeat.size(); ++i) {
-    if (i < repeat.size() && repeat[i] == repeat[start]) continue;
-    std::int64_t n = std::int64_t(i - start);
-    if (units == TSequenceUnits::Tenths) n = ThreadsToTenths(n, density);
-    tokens.push_back(std::to_string(n) + letters[repeat[start]]);
-    start = i;
-  }
-  result.Text = CompressTokens(std::move(tokens));
+  result.Text = CompressTokens(RunTokens(repeat, letters, [&](std::int64_t n) {
+    return units == TSequenceUnits::Tenths ? ThreadsToTenths(n, density) : n;
+  }));
   return result;
 }
 
@@ -359,4 +369,74 @@ TSequenceSyntax CheckSequenceSyntax(std::string_view text) {
   if (!open.empty())
     return {open.back(), "the group opened at position " + std::to_string(open.back()) + " is never closed"};
   return {};
+}
+
+// ---- Literal sequences of the assistants' dialogs ---------------------------
+
+int SequenceSymbolOf(char c, TSequenceSymbols symbols) {
+  const int last = symbols == TSequenceSymbols::AtoZ ? 25 : 15;
+  int index = -1;
+  if (c >= 'A' && c <= 'Z') index = c - 'A';
+  if (c >= 'a' && c <= 'z') index = c - 'a';
+  if (index >= 0) return index <= last ? index : -1;
+  if (c == '@' && symbols == TSequenceSymbols::AtoPNoWeft) return 255;
+  return -1;
+}
+
+TSequenceRuns ParseSequenceRuns(std::string_view expanded, TSequenceSymbols symbols, std::size_t capacity) {
+  TSequenceRuns runs;
+  std::uint8_t current = 0;
+  std::int64_t pending = 0;
+  for (char c : expanded) {
+    if (IsDigit(c)) {
+      pending = AddDigit(pending, c);
+      continue;
+    }
+    const int symbol = SequenceSymbolOf(c, symbols);
+    if (symbol >= 0) current = std::uint8_t(symbol);
+    const std::size_t room = capacity - std::min(capacity, runs.Values.size());
+    runs.Values.insert(runs.Values.end(), std::size_t(std::min<std::int64_t>(pending, std::int64_t(room))), current);
+    runs.Total = std::min(runs.Total + pending, MaxSequenceCount);
+    pending = 0;
+  }
+  return runs;
+}
+
+namespace {
+
+std::optional<std::string> ExpandPasses(std::string_view text, int passes) {
+  if (text.size() > MaxExpandedSequenceText) return std::nullopt;
+  std::string s(text);
+  for (int k = 0; k < passes && s.find('(') != std::string::npos; ++k) {
+    auto next = ExpandSequenceGroups(s);
+    if (!next) return std::nullopt;
+    s = std::move(*next);
+  }
+  return s;
+}
+
+}  // namespace
+
+TSequenceRuns ReadSequenceRuns(std::string_view text, int passes, TSequenceSymbols symbols, std::size_t capacity) {
+  auto expanded = ExpandPasses(text, passes);
+  if (!expanded) {
+    TSequenceRuns runs;
+    runs.TooLong = true;
+    return runs;
+  }
+  return ParseSequenceRuns(*expanded, symbols, capacity);
+}
+
+std::optional<std::int64_t> SumSequenceCounts(std::string_view text, int passes) {
+  auto expanded = ExpandPasses(text, passes);
+  if (!expanded) return std::nullopt;
+  std::int64_t total = 0;
+  for (const auto& t : SplitSequenceTokens(*expanded)) total = std::min(total + t.Count, MaxSequenceCount);
+  return total;
+}
+
+std::string FoldSequenceRuns(std::span<const std::uint8_t> values, const TColourLetters& letters,
+                             std::string_view shortText) {
+  if (values.size() < 2) return std::string(shortText);
+  return CompressTokens(RunTokens(values, letters, [](std::int64_t n) { return n; }));
 }

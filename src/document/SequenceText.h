@@ -111,3 +111,37 @@ struct TSequenceWriting {
 // "1A". Tenths with no density are refused with an empty text.
 TSequenceWriting WriteSequenceText(std::span<const std::uint8_t> repeat, TSequenceUnits units, long double density,
                                    const TColourLetters& letters);
+
+// ---- Literal sequences of the assistants' dialogs --------------------------
+// The same notation read into plain symbol lists: each dialog picks its
+// symbol set, its number of expansion passes and the capacity of its list.
+// Nothing is refused: a character outside the set only closes a count.
+
+enum class TSequenceSymbols {
+  AtoP,        // "a".."p" either case: 0..15
+  AtoPNoWeft,  // the same and "@" = 255, a pick without weft
+  AtoZ,        // "a".."z" either case: 0..25 (shafts, regulator flags)
+};
+// Symbol of a character in a set, -1 when it names none.
+int SequenceSymbolOf(char c, TSequenceSymbols symbols);
+
+struct TSequenceRuns {
+  std::vector<std::uint8_t> Values;  // at most the capacity asked for
+  std::int64_t Total = 0;            // entries the text asks for, saturated
+  bool TooLong = false;              // its expansion passed the text limit: nothing read
+  // More entries asked for than the list holds; the list keeps the first ones.
+  bool Cut() const { return TooLong || Total > std::int64_t(Values.size()); }
+};
+// Reads an expanded text as runs: a count closed by any non-digit, the
+// symbol of that character when it names one, else the symbol in use
+// (first "A" = 0). Digits with nothing after them add nothing.
+TSequenceRuns ParseSequenceRuns(std::string_view expanded, TSequenceSymbols symbols, std::size_t capacity);
+// passes expansions of the text, then the parse.
+TSequenceRuns ReadSequenceRuns(std::string_view text, int passes, TSequenceSymbols symbols, std::size_t capacity);
+// Sum of every count closed by a following character after passes
+// expansions, saturated; empty when the expansion passes the text limit.
+std::optional<std::int64_t> SumSequenceCounts(std::string_view text, int passes);
+// Equal neighbours become runs "3A" (letters[value]) and repeated runs
+// groups "2(3A2B)"; fewer than two values give shortText.
+std::string FoldSequenceRuns(std::span<const std::uint8_t> values, const TColourLetters& letters,
+                             std::string_view shortText);

@@ -50,7 +50,7 @@ constexpr TActionEntry ActionTableEntries[] = {
     {"ActUpdatewizard", L, "Mises à jour", "Rechercher des mises à jours", "update"},
     {"ActShowWizard", L, "", "", "wizard"},
     {"ActRandomWizard", L, "", "", "wizard-design"},
-    {"Actkeyboard", L, "", "", "keyboard"},
+    {"Actkeyboard", L, "Saisie du colletage au clavier", "", "keyboard"},
 
     // Technical-section clipboard, selection, moves.
     {"ActCut", S, "", "Couper", "cut"},

@@ -169,9 +169,12 @@ bool TFileCommands::NewDobby() {
   hooks.SetWindowCaption(FabricCaption(dm_.Doc().FabricFileName, dm_.Modified()));
   hooks.SetStatusText(3, dm_.Doc().FabricFileName);
   saveDialogFileName_.clear();
+  // An assistant keeps the old fabric's windows open: they show the new one.
   dm_.NotifyObservers([](IFabricObserver& o) {
     o.DrawTissu();
     o.FillLayers();
+    o.TechnicalSectionResize();
+    o.TechnicalSectionLayoutViews();
   });
   return true;
 }
@@ -193,6 +196,10 @@ bool TFileCommands::NewJacquard() {
   saveDialogFileName_.clear();
   dm_.NewJacquardFabric();
   hooks.SetWindowCaption(FabricCaption(dm_.Doc().FabricFileName, dm_.Modified()));
+  dm_.NotifyObservers([](IFabricObserver& o) {
+    o.TechnicalSectionResize();
+    o.TechnicalSectionLayoutViews();
+  });
   return true;
 }
 

@@ -77,8 +77,15 @@ void TMainCommands::AttachLanguageCommands() {
 
 void TMainCommands::AttachFileCommands() {
   TMainActions& A = form_.Actions();
-  A.Attach("ActNewDobby", [this](QAction*) { files_.NewDobby(); });
-  A.Attach("ActNewJacquard", [this](QAction*) { files_.NewJacquard(); });
+  // The assistants may be attached after these commands: taken at each use.
+  A.Attach("ActNewDobby", [this](QAction*) {
+    files_.DobbyWizard = form_.NewDobbyAssistant;
+    files_.NewDobby();
+  });
+  A.Attach("ActNewJacquard", [this](QAction*) {
+    files_.JacquardWizard = form_.NewJacquardAssistant;
+    files_.NewJacquard();
+  });
   A.Attach("ActOpen", [this](QAction*) { files_.Open(); });
   A.Attach("ActOpenSmall", [this](QAction*) { files_.Open(); });
   A.Attach("ActSave", [this](QAction*) { files_.Save(); });

@@ -82,6 +82,10 @@ public:
   // Asked before the open fabric goes (another one opened, the program
   // closed); false keeps it. Empty: nothing to ask.
   std::function<bool()> QueryUnsavedChanges;
+  // The assistants of the new-fabric commands: they set the new fabric up
+  // and return false when cancelled. Empty: the start-up fabric is taken.
+  std::function<bool()> NewDobbyAssistant;
+  std::function<bool()> NewJacquardAssistant;
   // Whether the simulation window is open; a change of colourway re-runs the
   // simulation only then. Empty: no simulation window can exist.
   std::function<bool()> SimulationWindowOpen;

@@ -1,0 +1,111 @@
+// The widgets of the denting keyboard entry; its work on the fabric is in
+// assistants/PiquageClavier. Every handler runs guarded.
+#include "assistants/ui/PiquageClavierF.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "assistants/PiquageClavier.h"
+#include "assistants/RentrageClavier.h"
+#include "dobby/TechDobbyF.h"
+#include "document/DM.h"
+#include "platform/UserInterface.h"
+#include "shell/ActionGuard.h"
+#include "shell/FormTranslator.h"
+
+QPointer<TPiquageClavierForm> PiquageClavierForm;
+
+namespace {
+
+constexpr const char* PiquageFormName = "PiquageClavierForm";
+
+}  // namespace
+
+TPiquageClavierForm::TPiquageClavierForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
+  setObjectName(PiquageFormName);
+  setWindowTitle(QString::fromStdString(FormText(PiquageFormName, "Caption", "Saisie du piquage au clavier")));
+  PiquageClavierForm = this;
+  auto* layout = new QHBoxLayout(this);
+  auto* left = new QVBoxLayout;
+  memo_ = new QPlainTextEdit(this);
+  memo_->setObjectName("Memo1");
+  memo_->setMinimumSize(380, 180);
+  left->addWidget(memo_);
+  clearDV_ = new QCheckBox(QString::fromUtf8("Effacer les dents vides"), this);
+  clearDV_->setObjectName("ClearDV");
+  clearDV_->setChecked(true);
+  left->addWidget(clearDV_);
+  layout->addLayout(left, 1);
+
+  auto* right = new QVBoxLayout;
+  auto button = [&](const char* name, const char* caption, void (TPiquageClavierForm::*handler)()) {
+    auto* b = new QPushButton(QString::fromUtf8(caption), this);
+    b->setObjectName(name);
+    right->addWidget(b);
+    if (handler) connect(b, &QPushButton::clicked, this, [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
+    return b;
+  };
+  button("okBtn", "OK", &TPiquageClavierForm::okBtnClick)->setDefault(true);
+  connect(button("cancelBtn", "Annuler", nullptr), &QPushButton::clicked, this, &QDialog::reject);
+  button("ApplyBtn", "Appliquer", &TPiquageClavierForm::ApplyBtnClick);
+  right->addSpacing(12);
+  button("openBtn", "Ouvrir", &TPiquageClavierForm::openBtnClick);
+  button("savebtn", "Sauver", &TPiquageClavierForm::savebtnClick);
+  QPushButton* restore = button("restaureBtn", "Precedent", &TPiquageClavierForm::restaureBtnClick);
+  restore->setToolTip(QString::fromUtf8("Restaurer la précedente séquence"));
+  right->addStretch(1);
+  layout->addLayout(right);
+
+  memo_->setPlainText(QString::fromStdString(CaptureDentingText(dm_)));
+  restore->setEnabled(!PreviousDentingText().empty());
+}
+
+TPiquageClavierForm::~TPiquageClavierForm() = default;
+
+QPushButton* TPiquageClavierForm::Button(const char* name) const { return findChild<QPushButton*>(name); }
+
+bool TPiquageClavierForm::Apply(bool undo) {
+  const auto result = ApplyDentingText(dm_, memo_->toPlainText().toStdString(), clearDV_->isChecked(), undo);
+  if (result.TooLong) {
+    UI().ShowMessage(FormText(PiquageFormName, "IDS_1", "The sequence holds more than 50000 ends"), TMsgKind::Warning);
+    return false;
+  }
+  return true;
+}
+
+void TPiquageClavierForm::okBtnClick() {
+  if (!Apply(true)) return;
+  PreviousDentingText() = memo_->toPlainText().toStdString();
+  accept();
+}
+
+void TPiquageClavierForm::ApplyBtnClick() {
+  if (!Apply(false) || !TechDobbyForm) return;
+  TechDobbyForm->BuildColumnMap();
+  TechDobbyForm->LayoutViews();
+  TechDobbyForm->RedrawAll();
+}
+
+void TPiquageClavierForm::openBtnClick() {
+  TFileDialogRequest request{"Ouvrir un piquage au peigne", "Text file (*.dnt)|*.dnt", "dnt"};
+  auto path = UI().AskFileName(request);
+  if (!path) return;
+  // A file that is refused leaves the memo as it was.
+  const std::string text = LoadSequenceFile(*path);
+  memo_->clear();
+  memo_->setPlainText(QString::fromStdString(text));
+}
+
+void TPiquageClavierForm::savebtnClick() {
+  TFileDialogRequest request{"Sauver le piquage au peigne", "Text file (*.dnt)|*.dnt", "dnt"};
+  request.Save = true;
+  request.ConfirmOverwrite = true;
+  auto path = UI().AskFileName(request);
+  if (!path) return;
+  SaveSequenceFile(*path, memo_->toPlainText().toStdString());
+}
+
+void TPiquageClavierForm::restaureBtnClick() { memo_->setPlainText(QString::fromStdString(PreviousDentingText())); }

@@ -1,0 +1,66 @@
+// The widgets of the regulator sequence; the flags are written by
+// assistants/RegSeq.
+#include "assistants/ui/RegSeqF.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "assistants/RegSeq.h"
+#include "dobby/TechDobbyF.h"
+#include "document/DM.h"
+#include "shell/ActionGuard.h"
+
+QPointer<TRegulatorSequenceform> RegulatorSequenceform;
+
+TRegulatorSequenceform::TRegulatorSequenceform(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
+  setObjectName("RegulatorSequenceform");
+  setWindowTitle(QString::fromUtf8("Assistant séquence régulateur"));
+  RegulatorSequenceform = this;
+  auto* layout = new QVBoxLayout(this);
+  auto* box = new QGroupBox(QString::fromUtf8("Séquence du régulateur (A = Normal , B = Régulateur, par ex 3a1b)"), this);
+  auto* grid = new QGridLayout(box);
+  grid->addWidget(new QLabel(QString::fromUtf8("Trame"), box), 0, 0);
+  weft_ = new QSpinBox(box);
+  weft_->setObjectName("WeftEdit");
+  weft_->setRange(1, 16);
+  weft_->setValue(std::clamp(dm_.Doc().JacquardWeftLayers, 1, 16));
+  grid->addWidget(weft_, 0, 1);
+  sequence_ = new QLineEdit(box);
+  sequence_->setObjectName("SequenceEdit");
+  sequence_->setMinimumWidth(260);
+  grid->addWidget(sequence_, 0, 2);
+  raccord_ = new QCheckBox(QString::fromUtf8("Raccorder la séquence"), box);
+  raccord_->setObjectName("RaccordCB");
+  raccord_->setChecked(true);
+  grid->addWidget(raccord_, 1, 0, 1, 3);
+  layout->addWidget(box);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  auto* ok = new QPushButton(QString::fromUtf8("OK"), this);
+  ok->setObjectName("SeSkinButton5");
+  ok->setDefault(true);
+  auto* cancel = new QPushButton(QString::fromUtf8("Annuler"), this);
+  cancel->setObjectName("CancelBtn");
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons);
+  connect(ok, &QPushButton::clicked, this, [this] { RunGuarded([this] { SeSkinButton5Click(); }); });
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TRegulatorSequenceform::~TRegulatorSequenceform() = default;
+
+void TRegulatorSequenceform::SeSkinButton5Click() {
+  ApplyRegulatorSequence(dm_, weft_->value(), sequence_->text().toStdString(), raccord_->isChecked());
+  if (TechDobbyForm) TechDobbyForm->DrawPegPlan();
+  accept();
+}

@@ -1,0 +1,99 @@
+#include "catalogue/PickList.h"
+
+#include "platform/IniFile.h"
+#include "platform/TextCodec.h"
+
+namespace {
+
+// Code points of a UTF-8 text; a stray byte counts as one character.
+std::u32string Decode(std::string_view s) {
+  std::u32string out;
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    if (i + std::size_t(len) > s.size()) len = 1;
+    char32_t cp = len == 1 ? c : c & (0x7F >> len);
+    for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + std::size_t(k)]) & 0x3F);
+    out.push_back(cp);
+    i += std::size_t(len);
+  }
+  return out;
+}
+
+std::string Encode(std::u32string_view s) {
+  std::string out;
+  for (char32_t c : s) {
+    if (c < 0x80) out.push_back(char(c));
+    else if (c < 0x800) {
+      out.push_back(char(0xC0 | (c >> 6)));
+      out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(char(0xE0 | (c >> 12)));
+      out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(char(0xF0 | (c >> 18)));
+      out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+char32_t Fold(char32_t c) {
+  if (c >= 'A' && c <= 'Z') return c + 32;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+  return c;
+}
+
+std::u32string Folded(std::u32string s) {
+  for (auto& c : s) c = Fold(c);
+  return s;
+}
+
+}  // namespace
+
+std::string PickListFileName(const std::string& appDataProductFolder) { return appDataProductFolder + "Lookup.ini"; }
+
+std::string FoldCase(std::string_view utf8) { return Encode(Folded(Decode(utf8))); }
+
+void TPickList::Load(const TIniFile& file, std::string_view section) {
+  Items.clear();
+  for (int n = 1;; ++n) {
+    const std::string value = file.ReadString(section, "Item" + std::to_string(n));
+    if (value.empty()) break;
+    Items.push_back(AnsiToUtf8(value));
+  }
+}
+
+void TPickList::Save(TIniFile& file, std::string_view section) const {
+  for (std::size_t i = 0; i < Items.size(); ++i)
+    file.WriteString(section, "Item" + std::to_string(i + 1), Utf8ToAnsi(Items[i]));
+}
+
+bool TPickList::Contains(const std::string& text) const {
+  const std::string key = FoldCase(text);
+  for (const auto& item : Items)
+    if (FoldCase(item) == key) return true;
+  return false;
+}
+
+bool TPickList::Grow(const std::string& text) {
+  if (text.empty() || Contains(text)) return false;
+  Items.push_back(text);
+  return true;
+}
+
+std::optional<TPickList::TCompletion> TPickList::Complete(const std::string& typed) const {
+  if (typed.empty()) return std::nullopt;
+  const std::u32string t = Decode(typed);
+  const std::u32string key = Folded(t);
+  for (const auto& item : Items) {
+    const std::u32string i = Decode(item);
+    if (i.size() < key.size() || Folded(i.substr(0, key.size())) != key) continue;
+    std::u32string rest = i.substr(key.size(), 255);
+    return TCompletion{Encode(t + rest), t.size()};
+  }
+  return std::nullopt;
+}
