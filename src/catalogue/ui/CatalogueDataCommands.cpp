@@ -9,6 +9,7 @@
 #include "catalogue/ui/DBFinder.h"
 #include "catalogue/ui/DBTileImage.h"
 #include "catalogue/ui/FilterDialog.h"
+#include "catalogue/ui/TodoF.h"
 #include "catalogue/ui/ZQNavigator.h"
 #include "document/DM.h"
 #include "document/DataSet.h"
@@ -17,6 +18,7 @@
 #include "shell/ui/MainForm.h"
 
 void AttachCatalogueDataCommands(TMainForm& form, TDM& dm) {
+  AttachTodoCommands(form, dm);
   QDockWidget* panel = form.Panel("PanelDobbyWeave");
   if (!panel) return;
   QWidget* content = panel->widget();

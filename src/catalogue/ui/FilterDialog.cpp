@@ -256,9 +256,9 @@ void TFFilterDialog::OpenList() {
 }
 
 TFilterDialog::TFilterDialog(QObject* parent, QWidget* formParent)
-    : QObject(parent), form_(std::make_unique<TFFilterDialog>(formParent)) {}
+    : QObject(parent), form_(new TFFilterDialog(formParent)) {}
 
-TFilterDialog::~TFilterDialog() = default;
+TFilterDialog::~TFilterDialog() { delete form_.data(); }
 
 void TFilterDialog::SetTable(TDataSet* table) {
   table_ = table;
@@ -271,6 +271,7 @@ void TFilterDialog::SetTable(TDataSet* table) {
 
 bool TFilterDialog::Execute() {
   if (!table_) throw EWeaveError("Propriété Table manquante.");
+  if (!form_) return false;
   form_->setWindowTitle(Title.empty() ? QString("Filtrer") : Q(Title));
   form_->Table = table_;
   form_->Filter = Filter;

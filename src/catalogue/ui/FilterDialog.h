@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QObject>
+#include <QPointer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,9 +100,10 @@ public:
   // then goes to the table; false on Cancel, nothing changed. Throws
   // EWeaveError "Propriété Table manquante." without a table.
   bool Execute();
-  TFFilterDialog* Form() const { return form_.get(); }
+  TFFilterDialog* Form() const { return form_.data(); }
 
 private:
   TDataSet* table_ = nullptr;
-  std::unique_ptr<TFFilterDialog> form_;
+  // The form may have a window as parent, which can free it first.
+  QPointer<TFFilterDialog> form_;
 };
