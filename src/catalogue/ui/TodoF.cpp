@@ -95,6 +95,7 @@ TToDoForm::TToDoForm(std::string iniPath, std::string defaultFile, QWidget* pare
   side->addWidget(new QLabel("Vue :", this));
   fieldList_ = new QListWidget(this);
   fieldList_->setObjectName("FieldList");
+  fieldList_->setMaximumWidth(170);
   for (const char* n : ItemNames) {
     auto* it = new QListWidgetItem(n, fieldList_);
     it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
