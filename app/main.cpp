@@ -6,6 +6,7 @@
 #include "assistants/ui/TowelWizardCommands.h"
 #include "assistants/ui/WeaveRepeatF.h"
 #include "catalogue/ui/CatalogueCommands.h"
+#include "catalogue/ui/CatalogueDataCommands.h"
 #include "catalogue/ui/DataF.h"
 #include "dobby/DesignCommands.h"
 #include "dobby/TechDobbyCommands.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachJacquardCommands);
   AddMainFormSetup(AttachWeaveLibraryCommands);
   AddMainFormSetup(AttachView3DCommands);
+  AddMainFormSetup(AttachCatalogueDataCommands);
   AddMainFormSetup(AttachProductionCommands);
   AddMainFormSetup(AttachAnalysisCommands);
   AddMainFormSetup(AttachJacquardAssistantCommands);

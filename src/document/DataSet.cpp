@@ -79,12 +79,45 @@ void TDataSet::Open() {
 }
 
 void TDataSet::Close() {
+  bool was = Active();
   state_ = TDataSetState::Inactive;
   rows_.clear();
   current_.clear();
   buffer_.clear();
   pos_ = 0;
   eof_ = bof_ = true;
+  if (was) NotifyWatchers();
+}
+
+int TDataSet::AddWatcher(std::function<void(TDataSet&)> watcher) {
+  watchers_.emplace_back(nextWatcher_, std::move(watcher));
+  return nextWatcher_++;
+}
+
+void TDataSet::RemoveWatcher(int id) {
+  std::erase_if(watchers_, [id](const auto& w) { return w.first == id; });
+}
+
+void TDataSet::NotifyWatchers() {
+  // A watcher may remove itself or others while being told.
+  auto copy = watchers_;
+  for (auto& [id, w] : copy)
+    if (std::any_of(watchers_.begin(), watchers_.end(), [id = id](const auto& x) { return x.first == id; })) w(*this);
+}
+
+void TDataSet::SetRecordFilter(TRecordFilter accept) {
+  recordFilter_ = std::move(accept);
+  if (!Active()) return;
+  Cancel();
+  try {
+    LoadRows();
+  } catch (...) {
+    recordFilter_ = nullptr;
+    LoadRows();
+    First();
+    throw;
+  }
+  First();
 }
 
 std::string TDataSet::WhereClause(std::vector<TFieldValue>& params) const {
@@ -125,11 +158,21 @@ std::string TDataSet::OrderClause() const {
 
 void TDataSet::LoadRows() {
   std::vector<TFieldValue> params;
-  std::string sql = "SELECT rowid FROM " + From() + WhereClause(params) + OrderClause();
+  std::string columns;
+  if (recordFilter_)
+    for (const auto& f : def_.Fields) columns += ", " + QuoteIdentifier(f.Name);
+  std::string sql = "SELECT rowid" + columns + " FROM " + From() + WhereClause(params) + OrderClause();
   auto st = db_.Prepare(sql);
   for (std::size_t i = 0; i < params.size(); ++i) st.Bind(int(i + 1), params[i]);
   rows_.clear();
-  while (st.Step()) rows_.push_back(st.ColumnInt64(0));
+  std::vector<TFieldValue> record(def_.Fields.size());
+  while (st.Step()) {
+    if (recordFilter_) {
+      for (std::size_t i = 0; i < record.size(); ++i) record[i] = st.Column(int(i + 1));
+      if (!recordFilter_(record)) continue;
+    }
+    rows_.push_back(st.ColumnInt64(0));
+  }
 }
 
 void TDataSet::LoadCurrent() {
@@ -147,6 +190,7 @@ void TDataSet::Scrolled() {
   LoadCurrent();
   if (AfterScroll) AfterScroll(*this);
   for (auto* d : std::vector<TDataSet*>(details_)) d->MasterChanged();
+  NotifyWatchers();
 }
 
 void TDataSet::MasterChanged() {
@@ -342,6 +386,7 @@ void TDataSet::Append() {
     for (std::size_t i = 0; i < detailFields_.size(); ++i)
       buffer_[detailFields_[i]] = Converted(detailFields_[i], master_->Value(masterFields_[i]));
   if (AfterInsert) AfterInsert(*this);
+  NotifyWatchers();
 }
 
 void TDataSet::Edit() {
@@ -354,6 +399,7 @@ void TDataSet::Edit() {
   buffer_ = current_;
   editRow_ = rows_[std::size_t(pos_)];
   state_ = TDataSetState::Edit;
+  NotifyWatchers();
 }
 
 bool TDataSet::Fail(const std::function<void(TDataSet&, const std::string&)>& handler, const std::string& message) {
@@ -402,8 +448,10 @@ bool TDataSet::Post() {
 }
 
 void TDataSet::Cancel() {
-  if (state_ == TDataSetState::Edit || state_ == TDataSetState::Insert) state_ = TDataSetState::Browse;
+  bool editing = state_ == TDataSetState::Edit || state_ == TDataSetState::Insert;
+  if (editing) state_ = TDataSetState::Browse;
   buffer_.clear();
+  if (editing) NotifyWatchers();
 }
 
 bool TDataSet::Delete() {
@@ -437,7 +485,8 @@ void TDataSet::EmptyTable() {
   First();
 }
 
-bool TDataSet::Locate(std::string_view fields, const std::vector<TFieldValue>& values, bool caseInsensitive) {
+bool TDataSet::Locate(std::string_view fields, const std::vector<TFieldValue>& values, bool caseInsensitive,
+                      bool partialKey) {
   RequireBrowse("Locate");
   auto names = SplitFieldNames(fields);
   if (names.empty() || names.size() != values.size()) return false;
@@ -448,13 +497,16 @@ bool TDataSet::Locate(std::string_view fields, const std::vector<TFieldValue>& v
     bool text = IsTextType(def_.Fields[f].Type);
     params.push_back(text ? TFieldValue(ValueText(values[i])) : Converted(f, values[i]));
     std::string column = QuoteIdentifier(def_.Fields[f].Name), p = "?" + std::to_string(params.size());
+    if (text && partialKey) column = "substr(" + column + ", 1, length(" + p + "))";
     where += (where.empty() ? " WHERE " : " AND ") +
              (text && caseInsensitive ? "lower(" + column + ") = lower(" + p + ")" : column + " = " + p);
   }
-  auto st = db_.Prepare("SELECT rowid FROM " + From() + where + OrderClause() + " LIMIT 1");
+  // Without a record filter the first match is in the list; with one, the
+  // first match that the filter kept.
+  auto st = db_.Prepare("SELECT rowid FROM " + From() + where + OrderClause() + (recordFilter_ ? "" : " LIMIT 1"));
   for (std::size_t i = 0; i < params.size(); ++i) st.Bind(int(i + 1), params[i]);
-  if (!st.Step()) return false;
-  auto it = std::find(rows_.begin(), rows_.end(), st.ColumnInt64(0));
+  auto it = rows_.end();
+  while (it == rows_.end() && st.Step()) it = std::find(rows_.begin(), rows_.end(), st.ColumnInt64(0));
   if (it == rows_.end()) return false;
   Cancel();
   pos_ = it - rows_.begin();

@@ -35,6 +35,8 @@ public:
   std::function<void(TDataSet&)> AfterInsert, BeforePost, AfterPost, AfterScroll;
   std::function<void(TDataSet&, const std::string&)> OnPostError, OnEditError, OnDeleteError;
   bool FilterIgnoresCase = false;
+  // Data-aware controls offer no insert, edit or delete.
+  bool ReadOnly = false;
 
   TTableDef& Def() { return def_; }
   const TTableDef& Def() const { return def_; }
@@ -101,10 +103,30 @@ public:
 
   // Makes the first record whose fields (";"-separated) hold the values the
   // current one; false, position kept, when there is none.
-  bool Locate(std::string_view fields, const std::vector<TFieldValue>& values, bool caseInsensitive = false);
+  // With partialKey a text field matches when it starts with the value.
+  bool Locate(std::string_view fields, const std::vector<TFieldValue>& values, bool caseInsensitive = false,
+              bool partialKey = false);
 
   void SetFilter(std::vector<TFilterTerm> terms);
   void ClearFilter() { SetFilter({}); }
+  // A filter evaluated on each record's values (in field order) besides the
+  // terms; empty for none. It may throw EDatabaseError, and the filter is
+  // then dropped before the error goes on.
+  using TRecordFilter = std::function<bool(const std::vector<TFieldValue>&)>;
+  void SetRecordFilter(TRecordFilter accept);
+  bool HasRecordFilter() const { return bool(recordFilter_); }
+  // The filter text, options and switch the filter dialog gives the table;
+  // the dialog's own code turns them into the record filter.
+  std::string FilterText;
+  bool FilterNoPartialCompare = false;
+  bool Filtered = false;
+
+  // Data-aware controls watch the table: told after every move, open,
+  // close and change of state.
+  int AddWatcher(std::function<void(TDataSet&)> watcher);
+  void RemoveWatcher(int id);
+  // Controls that write to the table say so, so that watchers redraw.
+  void NotifyWatchers();
 
   // The detail shows the records whose detailFields equal the master's
   // current masterFields (";"-separated), and follows the master as it moves.
@@ -135,6 +157,9 @@ private:
   std::vector<TFieldValue> buffer_;
   std::int64_t editRow_ = 0;
   std::vector<TFilterTerm> filter_;
+  TRecordFilter recordFilter_;
+  std::vector<std::pair<int, std::function<void(TDataSet&)>>> watchers_;
+  int nextWatcher_ = 1;
   TDataSet* master_ = nullptr;
   std::vector<int> masterFields_, detailFields_;
   std::vector<TDataSet*> details_;
