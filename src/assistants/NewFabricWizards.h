@@ -33,9 +33,6 @@ inline constexpr int MaxYarnPlies = 10;
 
 // The count units as the lists show them, by index.
 extern const char* const CountUnitNames[CountUnitChoices];
-// The materials offered by the lists, sorted.
-extern const char* const MaterialNames[];
-extern const int MaterialNameCount;
 
 // The per-user files the assistants remember their entries in (the folder
 // ends with a separator).

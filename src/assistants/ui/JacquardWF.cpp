@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "document/DM.h"
+#include "document/YarnMaterials.h"
 #include "shell/ActionGuard.h"
 #include "shell/FormTranslator.h"
 #include "shell/UnitSpinValue.h"
@@ -45,7 +46,7 @@ QComboBox* MaterialList(QWidget* parent, const char* name) {
   cb->setEditable(true);
   cb->setInsertPolicy(QComboBox::NoInsert);
   QStringList names;
-  for (int i = 0; i < MaterialNameCount; ++i) names << Q(MaterialNames[i]);
+  for (std::string_view m : YarnMaterialNames) names << QString::fromUtf8(m.data(), qsizetype(m.size()));
   names.sort(Qt::CaseInsensitive);
   cb->addItems(names);
   cb->setCurrentText("Coton");

@@ -41,6 +41,7 @@
 #include "colourtools/ui/CPickerF.h"
 #include "document/DM.h"
 #include "document/DMServices.h"
+#include "document/YarnMaterials.h"
 #include "document/formats/VirtualYarnPicture.h"
 #include "document/formats/VirtualYarnRecord.h"
 #include "document/formats/YarnFile.h"
@@ -184,17 +185,7 @@ TParamYarnImage& VirtualYarnWorkRecord() { return WorkRecord(); }
 TVirtualYarnSlot& VirtualYarnTarget() { return Target(); }
 
 const std::vector<std::string>& VirtualYarnMaterialNames() {
-  static const std::vector<std::string> names{
-      "Abaca",        "Acétate",      "Acrylique",     "Alfa",        "Alginate",    "Alpaga",       "Amiante",
-      "Angora",       "Bambou",       "Cachemire",     "Capoc",       "Castor",      "Chameau",      "Chanvre",
-      "Chanvre",      "Chlorofibre",  "Coco",          "Coton",       "Cupro",       "Elasthane",    "Elastodiède",
-      "Fibranne",     "Fluorofibre",  "Genêt",         "Guanaco",     "Henequen",    "Jute",         "Kenaf",
-      "Laine",        "Laine Vierge", "Lama",          "Lin",         "Loutre",      "Lurex",        "Lycra",
-      "Lyocel",       "Maguey",       "Métal",         "Métalique",   "Metalisé",    "Métis",        "Modacrylique",
-      "Modal",        "Mohair",       "Papier",        "Poil",        "Polyamide",   "Polycarbamide", "Polyester",
-      "Polyéthylène", "Polynosique",  "Polyuréthane",  "Prolypropylène", "Protéinique", "Ramie",     "Sisal",
-      "Soie",         "Sunn",         "Tencel",        "Triacétate",  "Trivinyl",    "Verre Textile", "Vigogne",
-      "Vinylal",      "Viscose",      "XLA",           "Yack"};
+  static const std::vector<std::string> names(YarnMaterialNames.begin(), YarnMaterialNames.end());
   return names;
 }
 
