@@ -19,6 +19,7 @@
 #include "platform/UserInterface.h"
 #include "shell/ActionGuard.h"
 #include "shell/FormTranslator.h"
+#include "shell/ui/OkCancelRow.h"
 
 QPointer<TLattageClavierForm> LattageClavierForm;
 
@@ -63,18 +64,7 @@ TLattageClavierForm::TLattageClavierForm(TDM& dm, QWidget* parent) : QDialog(par
   grid_->setMinimumSize(640, 300);
   layout->addWidget(grid_);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  auto* ok = new QPushButton(QString::fromUtf8("OK"), this);
-  ok->setObjectName("SeSkinButton5");
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(QString::fromUtf8("Annuler"), this);
-  cancel->setObjectName("CancelBtn");
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  layout->addLayout(buttons);
-  connect(ok, &QPushButton::clicked, this, [this] { RunGuarded([this] { SeSkinButton5Click(); }); });
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  AddOkCancelRow(this, layout, [this] { RunGuarded([this] { SeSkinButton5Click(); }); }, "SeSkinButton5");
   connect(grid_, &QTableWidget::itemSelectionChanged, this, &TLattageClavierForm::UpdateCommands);
   connect(grid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if (item->column() == 1 && item->row() < DataRows()) RefreshFooter();

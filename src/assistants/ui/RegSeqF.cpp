@@ -17,6 +17,7 @@
 #include "dobby/TechDobbyF.h"
 #include "document/DM.h"
 #include "shell/ActionGuard.h"
+#include "shell/ui/OkCancelRow.h"
 
 QPointer<TRegulatorSequenceform> RegulatorSequenceform;
 
@@ -43,18 +44,7 @@ TRegulatorSequenceform::TRegulatorSequenceform(TDM& dm, QWidget* parent) : QDial
   grid->addWidget(raccord_, 1, 0, 1, 3);
   layout->addWidget(box);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  auto* ok = new QPushButton(QString::fromUtf8("OK"), this);
-  ok->setObjectName("SeSkinButton5");
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(QString::fromUtf8("Annuler"), this);
-  cancel->setObjectName("CancelBtn");
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  layout->addLayout(buttons);
-  connect(ok, &QPushButton::clicked, this, [this] { RunGuarded([this] { SeSkinButton5Click(); }); });
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  AddOkCancelRow(this, layout, [this] { RunGuarded([this] { SeSkinButton5Click(); }); }, "SeSkinButton5");
 }
 
 TRegulatorSequenceform::~TRegulatorSequenceform() = default;

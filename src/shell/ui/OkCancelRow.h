@@ -11,17 +11,20 @@
 #include <functional>
 #include <utility>
 
-inline void AddOkCancelRow(QDialog* d, QVBoxLayout* box, std::function<void()> ok) {
+// The buttons keep the object names their forms give them; returns OK.
+inline QPushButton* AddOkCancelRow(QDialog* d, QVBoxLayout* box, std::function<void()> ok, const char* okName = "OKBtn",
+                                   const char* cancelName = "CancelBtn") {
   auto* row = new QHBoxLayout;
   auto* okBtn = new QPushButton("OK", d);
-  okBtn->setObjectName("OKBtn");
+  okBtn->setObjectName(okName);
   okBtn->setDefault(true);
   auto* cancel = new QPushButton("Annuler", d);
-  cancel->setObjectName("CancelBtn");
+  cancel->setObjectName(cancelName);
   row->addStretch();
   row->addWidget(okBtn);
   row->addWidget(cancel);
   box->addLayout(row);
   QObject::connect(okBtn, &QPushButton::clicked, d, [ok = std::move(ok)] { ok(); });
   QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
+  return okBtn;
 }
