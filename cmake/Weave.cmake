@@ -2,6 +2,11 @@
 # a Qt ui library, and one GoogleTest executable per library.
 
 set(WEAVE_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+# A unity batch includes each source into one unit, so GCC takes a source's
+# anonymous-namespace test fixtures for a header's and warns of their use.
+if(WEAVE_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND WEAVE_WARNINGS -Wno-subobject-linkage)
+endif()
 
 add_library(weave_options INTERFACE)
 target_compile_options(weave_options INTERFACE $<$<COMPILE_LANGUAGE:CXX>:${WEAVE_WARNINGS}>)
