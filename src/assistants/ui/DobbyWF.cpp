@@ -62,15 +62,7 @@ TDobbyWizardFrom::TDobbyWizardFrom(TDM& dm, std::string appDataProductFolder, QW
   TrameEdit = Contexture->WeftDensityEdit;
   box->addWidget(Contexture);
 
-  auto* goRow = new QHBoxLayout;
-  GoBtn = new QPushButton("Go", this);
-  GoBtn->setObjectName("GoBtn");
-  GoBtn->setDefault(true);
-  GoBtn->setMinimumWidth(100);
-  goRow->addStretch();
-  goRow->addWidget(GoBtn);
-  box->addLayout(goRow);
-  connect(GoBtn, &QPushButton::clicked, this, [this] { GoBtnClick(); });
+  GoBtn = AddNewFabricGoRow(this, box, [this] { GoBtnClick(); });
 
   Contexture->Show(ReadDobbyContexture(folder_));
   RGArmureClick();

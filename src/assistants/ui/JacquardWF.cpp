@@ -129,6 +129,19 @@ TNewFabricContextureBox::TNewFabricContextureBox(long double densityUnitFactor, 
   grid->setColumnStretch(7, 1);
 }
 
+QPushButton* AddNewFabricGoRow(QDialog* form, QVBoxLayout* box, std::function<void()> go) {
+  auto* row = new QHBoxLayout;
+  auto* btn = new QPushButton("Go", form);
+  btn->setObjectName("GoBtn");
+  btn->setDefault(true);
+  btn->setMinimumWidth(100);
+  row->addStretch();
+  row->addWidget(btn);
+  box->addLayout(row);
+  QObject::connect(btn, &QPushButton::clicked, form, [go = std::move(go)] { go(); });
+  return btn;
+}
+
 void TNewFabricContextureBox::Show(const TNewFabricContexture& c) {
   WarpDensityEdit->SetValue(c.WarpDensity);
   WeftDensityEdit->SetValue(c.WeftDensity);
@@ -181,15 +194,7 @@ TNewJacForm::TNewJacForm(TDM& dm, std::string appDataProductFolder, QWidget* par
   JT->button(0)->setChecked(true);
   box->addWidget(JTBox);
 
-  auto* goRow = new QHBoxLayout;
-  GoBtn = new QPushButton("Go", this);
-  GoBtn->setObjectName("GoBtn");
-  GoBtn->setDefault(true);
-  GoBtn->setMinimumWidth(100);
-  goRow->addStretch();
-  goRow->addWidget(GoBtn);
-  box->addLayout(goRow);
-  connect(GoBtn, &QPushButton::clicked, this, [this] { GoBtnClick(); });
+  GoBtn = AddNewFabricGoRow(this, box, [this] { GoBtnClick(); });
 
   Contexture->Show(ReadJacquardContexture(folder_));
 

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QGroupBox>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
+class QVBoxLayout;
 class TDM;
 class TFormTranslator;
 class TUnitSpinEdit;
@@ -39,6 +41,9 @@ public:
   void Show(const TNewFabricContexture& c);
   TNewFabricContexture Entries() const;
 };
+
+// The assistants' "Go" row at the foot of box: the default button, running go.
+QPushButton* AddNewFabricGoRow(QDialog* form, QVBoxLayout* box, std::function<void()> go);
 
 class TNewJacForm : public QDialog {
   Q_OBJECT
