@@ -125,7 +125,7 @@ TEST(ReportRun, RefusedTemplatesChangeNothingAndLeaveTheTablesEmpty) {
   };
   for (const auto& c : cases) {
     TReportRunCase f;
-    if (c.Content) ASSERT_TRUE(WriteFileAtomic(f.Folder + c.File, std::string(c.Content)));
+    if (c.Content) { ASSERT_TRUE(WriteFileAtomic(f.Folder + c.File, std::string(c.Content))); }
     f.Choose(c.File, {true, true, true, true});
     f.Run.RunFabricReport(ReportPrint);
     EXPECT_TRUE(f.FrontEnd.Prints.empty()) << c.File;
