@@ -7,7 +7,7 @@
 #include "document/FabricDocument.h"
 #include "imaging/DibImage.h"
 #include "imaging/ZDataBitMap.h"
-#include "jacquard/Fabric3DPanel.h"
+#include "jacquard/Fabric3DObject.h"
 #include "jacquard/JacquardDesign.h"
 #include "jacquard/WeaveLayer.h"
 
@@ -136,7 +136,7 @@ bool BuildResultLayer(const TJacquardDesign& design, int colour, const std::vect
   return true;
 }
 
-void SendResultLayerTo3DView(TFabric3DPanel& panel, const TZDataBitMap& result, const TFabricDocument& doc,
+void SendResultLayerTo3DView(TFabric3DObject& panel, const TZDataBitMap& result, const TFabricDocument& doc,
                              const std::vector<int>& warpOrder, const std::vector<int>& weftOrder) {
   const int w = result.Width(), h = result.Height();
   if (w <= 0 || h <= 0) return;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-class TFabric3DPanel;
+class TFabric3DObject;
 class TJacquardDesign;
 class TZDataBitMap;
 struct TFabricDocument;
@@ -29,5 +29,5 @@ bool BuildResultLayer(const TJacquardDesign& design, int colour, const std::vect
                       const std::vector<int>& weftOrder, TZDataBitMap& result);
 // The preview as a weave matrix (row 0 the first pick; 1 where a warp is on
 // top), the 16 warp and weft colours and both orders, then a rebuild.
-void SendResultLayerTo3DView(TFabric3DPanel& panel, const TZDataBitMap& result, const TFabricDocument& doc,
+void SendResultLayerTo3DView(TFabric3DObject& panel, const TZDataBitMap& result, const TFabricDocument& doc,
                              const std::vector<int>& warpOrder, const std::vector<int>& weftOrder);

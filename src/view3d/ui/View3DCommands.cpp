@@ -10,7 +10,9 @@
 #include "shell/ui/MainForm.h"
 #include "simulation/SimulateFabric.h"
 #include "view3d/Orvel3DEngine.h"
+#include "jacquard/ui/JacquardF.h"
 #include "view3d/ui/Fabric3DF.h"
+#include "view3d/ui/Jacquard3DObject.h"
 #include "view3d/ui/Weave3DView.h"
 
 namespace {
@@ -32,6 +34,11 @@ private:
 
 void AttachView3DCommands(TMainForm& form, TDM& dm) {
   new TFabric3DLink(&form, dm);
+  // The point-paper window's own engine object, made while the engine is loaded.
+  Jacquard3DObjectMaker() = []() -> std::unique_ptr<TFabric3DObject> {
+    if (!Orvel3DLoaded()) return nullptr;
+    return std::make_unique<TJacquard3DObject>();
+  };
   SetWeave3DHostMaker([](QWidget* parent) -> std::unique_ptr<TWeave3DHost> {
     return std::make_unique<TWeave3DView>(parent);
   });

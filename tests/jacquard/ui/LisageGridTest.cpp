@@ -23,7 +23,7 @@
 #include "dobby/DrawDown.h"
 #include "document/DataSet.h"
 #include "document/MainWindowHooks.h"
-#include "jacquard/Fabric3DPanel.h"
+#include "jacquard/Fabric3DObject.h"
 #include "jacquard/LisageEdit.h"
 #include "jacquard/WeaveCells.h"
 #include "jacquard/WeaveLibrary.h"
@@ -93,7 +93,7 @@ class TLgTextDevice : public QPaintDevice {
 };
 
 // The order in which the 3D view is driven.
-struct TLg3DView : TFabric3DPanel {
+struct TLg3DView : TFabric3DObject {
   std::vector<std::string>* Calls;
   explicit TLg3DView(std::vector<std::string>* calls) : Calls(calls) {}
   void Init(std::uintptr_t, int, int) override { Calls->push_back("Init"); }
