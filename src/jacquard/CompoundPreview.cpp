@@ -145,6 +145,8 @@ void SendResultLayerTo3DView(TFabric3DObject& panel, const TZDataBitMap& result,
     for (int x = 0; x < w; ++x)
       matrix[std::size_t(r) * std::size_t(w) + std::size_t(x)] = result.GetByte(x, h - 1 - r) < 16 ? 1 : 0;
   panel.SetWeave(matrix, w, h);
+  // Every feed: a new preview can be of another size than the first.
+  panel.SetRepeatCount(w, h);
   for (int i = 0; i < 16; ++i) {
     panel.SetWarpYarnColor(doc.WarpColours[std::size_t(i)], i);
     panel.SetWeftYarnColor(doc.WeftColours[std::size_t(i)], i);

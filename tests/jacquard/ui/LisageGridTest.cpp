@@ -463,9 +463,10 @@ TEST_F(LisageFormTest, ThePreviewComposesTheColoursWeavesAndDrivesThe3DView) {
   f.LisageAction("ActCreateResultlayer")->trigger();
   EXPECT_EQ(r.GetByte(0, 1), 16);
   EXPECT_EQ(r.GetByte(1, 1), 0);
-  EXPECT_EQ(calls, (std::vector<std::string>{"Init", "SetSeparation", "SetRepeatCount", "SetWeave",
+  EXPECT_EQ(calls, (std::vector<std::string>{"Init", "SetSeparation", "SetRepeatCount", "SetWeave", "SetRepeatCount",
                                             "SetWarpColorIndices", "SetWeftColorIndices", "BuildFabric", "SetWeave",
-                                            "SetWarpColorIndices", "SetWeftColorIndices", "BuildFabric"}));
+                                            "SetRepeatCount", "SetWarpColorIndices", "SetWeftColorIndices",
+                                            "BuildFabric"}));
   EXPECT_TRUE(f.LisageAction("ActDoubleLayer")->isEnabled());
   calls.clear();
   f.LisageAction("ActDoubleLayer")->trigger();

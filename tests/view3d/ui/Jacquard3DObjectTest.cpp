@@ -88,6 +88,11 @@ TEST_F(PointPaper3D, ThePointPaperPreviewIsDrawnByTheEngineWhileItIsLoaded) {
     // The 2 x 2 compound weave: ends of warp 0 up, of warp 1 down.
     EXPECT_EQ(object->Engine().View.Weave, (TWeaveMatrix{{1, 0}, {1, 0}}));
     EXPECT_EQ(object->Engine().View.WarpShown, 2);
+    // A wider order: the next preview shows its own width.
+    window.WarpEdit()->setText("AAB");
+    window.CreateResultLayer();
+    EXPECT_EQ(object->Engine().View.WarpShown, 3);
+    EXPECT_EQ(object->Engine().View.Weave, (TWeaveMatrix{{1, 1, 0}, {1, 1, 0}}));
   }
   // Unloaded, a new window makes no object and its preview shows nothing in 3D.
   Orvel3DLoaded() = false;
