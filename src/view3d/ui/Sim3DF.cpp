@@ -169,7 +169,8 @@ TSim3DForm::TSim3DForm(QWidget* parent) : QWidget(parent) {
     }
   };
   InitGLCallTable();
-  context_ = CreateRenderingContext(true, viewer_, nullptr);
+  // Four samples a pixel smooth the cloth's edges.
+  context_ = std::make_unique<TContextOGLOnScreen>(viewer_, 4);
 
   timer_ = new QTimer(this);
   timer_->setObjectName("Timer1");

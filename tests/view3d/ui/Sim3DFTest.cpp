@@ -235,4 +235,11 @@ TEST_F(Sim3DFRender, DrapesTheFaceAndTheFoldedBackAndKeepsScreenshots) {
   v.Viewer()->repaint();
   for (int i = 0; i < 10; ++i) QApplication::processEvents();
   EXPECT_TRUE(v.Viewer()->Frame().save(WEAVE_SCREENSHOT_DIR "/sim3d-back.png"));
+  // The wave, a few ticks on, from above again.
+  v.Scene().Camera.MoveAroundTarget(-180, 0);
+  Control<QRadioButton>("AnimRG1")->click();
+  for (int i = 0; i < 4; ++i) v.Timer1Timer();
+  v.Viewer()->repaint();
+  for (int i = 0; i < 10; ++i) QApplication::processEvents();
+  EXPECT_TRUE(v.Viewer()->Frame().save(WEAVE_SCREENSHOT_DIR "/sim3d-wave.png"));
 }
