@@ -19,6 +19,7 @@
 #include "shell/ui/Startup.h"
 #include "simulation/SimulationOutputs.h"
 #include "simulation/ui/SimulationCommands.h"
+#include "view3d/ui/Sim3DCommands.h"
 #include "view3d/ui/View3DCommands.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachJacquardCommands);
   AddMainFormSetup(AttachWeaveLibraryCommands);
   AddMainFormSetup(AttachView3DCommands);
+  AddMainFormSetup(AttachSim3DCommands);
   AddMainFormSetup(AttachCatalogueDataCommands);
   AddMainFormSetup(AttachProductionCommands);
   AddMainFormSetup(AttachAnalysisCommands);
