@@ -6,7 +6,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QContextMenuEvent>
 #include <QPrinter>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabBar>
 #include <cstdio>
@@ -130,6 +132,14 @@ TEST_F(CatalogInMainWindow, ThePreviewLaysTheCheckedFabricsOutAndThePdfHasOnePag
   EXPECT_DOUBLE_EQ(c->viewPreview->Zoom(), 2.0);
   c->PreZoomClick(0);
   EXPECT_EQ(c->viewPreview->ZoomMode(), TPreviewZoomMode::WholePage);
+  // A right click on the page opens the zoom menu.
+  auto* area = c->viewPreview->findChild<QScrollArea*>("PreviewPages");
+  ASSERT_TRUE(area);
+  QWidget* page = area->widget();
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(20, 20), page->mapToGlobal(QPoint(20, 20)));
+  QApplication::sendEvent(page, &menu);
+  EXPECT_TRUE(c->PopupPreview->isVisible());
+  c->PopupPreview->hide();
 
   form->resize(1280, 800);
   QApplication::processEvents();
