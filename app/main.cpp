@@ -5,6 +5,7 @@
 #include "assistants/ui/KeyboardEntryCommands.h"
 #include "assistants/ui/TowelWizardCommands.h"
 #include "assistants/ui/WeaveRepeatF.h"
+#include "catalogue/ui/CatalogFormCommands.h"
 #include "catalogue/ui/CatalogueCommands.h"
 #include "catalogue/ui/CatalogueDataCommands.h"
 #include "catalogue/ui/DataF.h"
@@ -47,5 +48,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachDataFormCommands);
   // The fabric search and the fabric explorer.
   AddMainFormSetup(AttachCatalogueCommands);
+  // The fabric catalogue and the Colorweave converter.
+  AddMainFormSetup(AttachCatalogFormCommands);
   return RunProgram(argc, argv);
 }
