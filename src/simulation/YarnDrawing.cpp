@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "imaging/DibImage.h"
 #include "platform/DelphiMath.h"
@@ -186,25 +187,79 @@ void ShapeFloatRightTip(TDibImage& piece) {
 
 // --- blit ----------------------------------------------------------------------
 
+namespace {
+
+// The opaque source pixels of one row, where src[k] lands on dst[k].
+void CopyOpaqueRun(std::uint32_t* __restrict d, std::uint16_t* __restrict idx, const std::uint32_t* __restrict src,
+                   int n, std::uint32_t slot, std::uint16_t index) {
+  // Written back unchanged where the source is not opaque, so that the loop
+  // has no branch; each layer has one writer at a time.
+  for (int k = 0; k < n; ++k) {
+    const std::uint32_t v = src[k];
+    const bool opaque = v >= 0xFF000000u;
+    d[k] = opaque ? (v & 0x00FFFFFFu) | slot : d[k];
+    idx[k] = opaque ? index : idx[k];
+  }
+}
+
+}  // namespace
+
 void BlitYarnPiece(TYarnLayer& layer, const TDibImage& src, int sx, int sy, int sw, int sh, int dx, int dy, int dw,
                    int dh, std::uint8_t alpha, std::uint16_t index) {
   if (!layer.Valid() || !Usable(&src) || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
   TDibImage& dst = *layer.Colour;
   const int W = layer.Width(), H = layer.Height();
   const int srcW = src.GetWidth(), srcH = src.GetHeight();
-  const int x0 = std::max(dx, 0), x1 = std::min<std::int64_t>(std::int64_t(dx) + dw, W);
-  const int y0 = std::max(dy, 0), y1 = std::min<std::int64_t>(std::int64_t(dy) + dh, H);
+  const int x0 = std::max(dx, 0), x1 = int(std::min<std::int64_t>(std::int64_t(dx) + dw, W));
+  const int y0 = std::max(dy, 0), y1 = int(std::min<std::int64_t>(std::int64_t(dy) + dh, H));
+  if (x0 >= x1 || y0 >= y1) return;
   const std::uint32_t slot = std::uint32_t(alpha) << 24;
+  // Destination column x reads source column sx + (x - dx) * sw / dw on
+  // every row (x - dx >= 0, so the quotient is a floor). At the same width
+  // that is a shift, and the columns inside the source are one run.
+  const bool shifted = sw == dw;
+  const std::int64_t shift = std::int64_t(sx) - dx;
+  int a = x0, b = x1;
+  constexpr int StackColumns = 256;
+  int stackColumns[StackColumns];
+  std::vector<int> heapColumns;
+  int* columns = nullptr;
+  if (shifted) {
+    a = int(std::max<std::int64_t>(x0, -shift));
+    b = int(std::min<std::int64_t>(x1, std::int64_t(srcW) - shift));
+    if (a >= b) return;
+  } else {
+    const int n = x1 - x0;
+    if (n > StackColumns) heapColumns.resize(std::size_t(n));
+    columns = n > StackColumns ? heapColumns.data() : stackColumns;
+    const std::int64_t start = std::int64_t(x0 - dx) * sw;
+    std::int64_t q = start / dw, r = start % dw;
+    const std::int64_t stepQ = sw / dw, stepR = sw % dw;
+    for (int k = 0; k < n; ++k) {
+      const std::int64_t sxx = sx + q;
+      columns[k] = (sxx < 0 || sxx >= srcW) ? -1 : int(sxx);
+      q += stepQ;
+      r += stepR;
+      if (r >= dw) {
+        ++q;
+        r -= dw;
+      }
+    }
+  }
   for (int y = y0; y < y1; ++y) {
-    const std::int64_t syy = sy + std::int64_t(y - dy) * sh / dh;
+    const std::int64_t syy = sh == dh ? std::int64_t(sy) + (y - dy) : sy + std::int64_t(y - dy) * sh / dh;
     if (syy < 0 || syy >= srcH) continue;
     const auto* s = reinterpret_cast<const std::uint32_t*>(src.GetScanLine(int(syy)));
     auto* d = reinterpret_cast<std::uint32_t*>(dst.GetScanLine(y));
     std::uint16_t* idx = IndexRow(*layer.Index, y);
+    if (shifted) {
+      CopyOpaqueRun(d + a, idx + a, s + (a + shift), b - a, slot, index);
+      continue;
+    }
     for (int x = x0; x < x1; ++x) {
-      const std::int64_t sxx = sx + std::int64_t(x - dx) * sw / dw;
-      if (sxx < 0 || sxx >= srcW) continue;
-      const std::uint32_t v = s[sxx];
+      const int c = columns[x - x0];
+      if (c < 0) continue;
+      const std::uint32_t v = s[c];
       if ((v >> 24) != 255) continue;
       d[x] = (v & 0x00FFFFFFu) | slot;
       idx[x] = index;
