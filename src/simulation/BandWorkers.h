@@ -94,5 +94,8 @@ void FillBackground(TDibImage& image, const TBackgroundFill& fill);
 // colour layers to the background; the overhang pair only with overhangLayer.
 // The rows are cut into slices on the pool, each worker filling its rows of
 // every buffer; large fills use streaming stores.
+// Rows first..last of the same buffers, background pixel px, with ordinary
+// stores: for a band drawn a block of rows at a time while they are in cache.
+void FillSimulationBufferRows(TSimulationBuffers& buffers, bool overhangLayer, std::uint32_t px, int first, int last);
 void FillSimulationBuffers(TSimulationBuffers& buffers, bool overhangLayer, const TBackgroundFill& fill,
                            TBandWorkerPool& pool);

@@ -3,6 +3,7 @@
 #include "simulation/CrossingComposition.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "simulation/BandWorkers.h"
 
@@ -49,10 +50,11 @@ void ComposeCrossing(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& 
   pool.Run(band.GetHeight(), [&](int first, int last) { ComposeCrossingRows(band, warp, weft, m, first, last); });
 }
 
-void HideOverhangUnderWarp(const TYarnLayer& warp, TYarnLayer& overhang, const TCrossingMatrix& m) {
+void HideOverhangUnderWarpRows(const TYarnLayer& warp, TYarnLayer& overhang, const TCrossingMatrix& m, int first,
+                               int last) {
   if (!warp.Valid() || !overhang.Valid()) return;
   const int w = std::min(warp.Width(), overhang.Width()), h = std::min(warp.Height(), overhang.Height());
-  for (int y = 0; y < h; ++y) {
+  for (int y = std::max(first, 0); y <= last && y < h; ++y) {
     const std::uint16_t* e = IndexRow(*warp.Index, y);
     std::uint16_t* p = IndexRow(*overhang.Index, y);
     std::uint8_t* c = overhang.Colour->GetScanLine(y);
@@ -64,10 +66,14 @@ void HideOverhangUnderWarp(const TYarnLayer& warp, TYarnLayer& overhang, const T
   }
 }
 
-void MergeOverhangIntoWeft(TYarnLayer& weft, const TYarnLayer& overhang) {
+void HideOverhangUnderWarp(const TYarnLayer& warp, TYarnLayer& overhang, const TCrossingMatrix& m) {
+  HideOverhangUnderWarpRows(warp, overhang, m, 0, INT32_MAX - 1);
+}
+
+void MergeOverhangIntoWeftRows(TYarnLayer& weft, const TYarnLayer& overhang, int first, int last) {
   if (!weft.Valid() || !overhang.Valid()) return;
   const int w = std::min(weft.Width(), overhang.Width()), h = std::min(weft.Height(), overhang.Height());
-  for (int y = 0; y < h; ++y) {
+  for (int y = std::max(first, 0); y <= last && y < h; ++y) {
     const std::uint16_t* p = IndexRow(*overhang.Index, y);
     std::uint16_t* q = IndexRow(*weft.Index, y);
     const std::uint32_t* oc = PixelRow(*overhang.Colour, y);
@@ -78,4 +84,8 @@ void MergeOverhangIntoWeft(TYarnLayer& weft, const TYarnLayer& overhang) {
       wc[x] = oc[x];
     }
   }
+}
+
+void MergeOverhangIntoWeft(TYarnLayer& weft, const TYarnLayer& overhang) {
+  MergeOverhangIntoWeftRows(weft, overhang, 0, INT32_MAX - 1);
 }

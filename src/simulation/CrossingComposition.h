@@ -17,3 +17,7 @@ void ComposeCrossing(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& 
                      TBandWorkerPool& pool);
 void HideOverhangUnderWarp(const TYarnLayer& warp, TYarnLayer& overhang, const TCrossingMatrix& m);
 void MergeOverhangIntoWeft(TYarnLayer& weft, const TYarnLayer& overhang);
+// The same on rows first..last (inclusive).
+void HideOverhangUnderWarpRows(const TYarnLayer& warp, TYarnLayer& overhang, const TCrossingMatrix& m, int first,
+                               int last);
+void MergeOverhangIntoWeftRows(TYarnLayer& weft, const TYarnLayer& overhang, int first, int last);

@@ -11,6 +11,7 @@
 #include "imaging/DibImage.h"
 #include "platform/DelphiMath.h"
 #include "simulation/BandWorkers.h"
+#include "simulation/CrossingComposition.h"
 
 namespace {
 
@@ -206,12 +207,18 @@ void CopyOpaqueRun(std::uint32_t* __restrict d, std::uint16_t* __restrict idx, c
 
 void BlitYarnPiece(TYarnLayer& layer, const TDibImage& src, int sx, int sy, int sw, int sh, int dx, int dy, int dw,
                    int dh, std::uint8_t alpha, std::uint16_t index) {
+  BlitYarnPieceRows(layer, src, sx, sy, sw, sh, dx, dy, dw, dh, alpha, index, 0, INT32_MAX);
+}
+
+void BlitYarnPieceRows(TYarnLayer& layer, const TDibImage& src, int sx, int sy, int sw, int sh, int dx, int dy, int dw,
+                       int dh, std::uint8_t alpha, std::uint16_t index, int rowFirst, int rowEnd) {
   if (!layer.Valid() || !Usable(&src) || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
   TDibImage& dst = *layer.Colour;
   const int W = layer.Width(), H = layer.Height();
   const int srcW = src.GetWidth(), srcH = src.GetHeight();
   const int x0 = std::max(dx, 0), x1 = int(std::min<std::int64_t>(std::int64_t(dx) + dw, W));
-  const int y0 = std::max(dy, 0), y1 = int(std::min<std::int64_t>(std::int64_t(dy) + dh, H));
+  const int y0 = std::max({dy, 0, rowFirst});
+  const int y1 = int(std::min<std::int64_t>({std::int64_t(dy) + dh, H, rowEnd}));
   if (x0 >= x1 || y0 >= y1) return;
   const std::uint32_t slot = std::uint32_t(alpha) << 24;
   // Destination column x reads source column sx + (x - dx) * sw / dw on
@@ -267,6 +274,59 @@ void BlitYarnPiece(TYarnLayer& layer, const TDibImage& src, int sx, int sy, int 
   }
 }
 
+void ReplayYarnBlits(const TYarnBlits& blits, const TBandTarget& target, const TCrossingMatrix& m, int rowFirst,
+                     int rowEnd) {
+  if (rowEnd <= rowFirst) return;
+  TBandTarget& t = const_cast<TBandTarget&>(target);
+  for (const TYarnBlit& b : blits) {
+    switch (b.Kind) {
+      case TYarnBlit::TKind::Piece:
+        // Most pieces lie outside a block of rows: skip them before the set-up.
+        if (b.Dy >= rowEnd || std::int64_t(b.Dy) + b.Dh <= rowFirst) break;
+        BlitYarnPieceRows(*b.Layer, *b.Source, b.Sx, b.Sy, b.Sw, b.Sh, b.Dx, b.Dy, b.Dw, b.Dh, b.Alpha, b.Index,
+                          rowFirst, rowEnd);
+        break;
+      case TYarnBlit::TKind::HideOverhang:
+        HideOverhangUnderWarpRows(t.Warp, t.Overhang, m, rowFirst, rowEnd - 1);
+        break;
+      case TYarnBlit::TKind::MergeOverhang:
+        MergeOverhangIntoWeftRows(t.Weft, t.Overhang, rowFirst, rowEnd - 1);
+        break;
+    }
+  }
+}
+
+void TYarnDrawing::Blit(TYarnLayer& layer, const TDibImage& src, int sx, int sy, int sw, int sh, int dx, int dy, int dw,
+                        int dh, std::uint8_t alpha, std::uint16_t index, std::shared_ptr<const TDibImage> owned) {
+  if (!record_) {
+    BlitYarnPiece(layer, src, sx, sy, sw, sh, dx, dy, dw, dh, alpha, index);
+    return;
+  }
+  // The same early refusals as the blit, so that nothing useless is kept.
+  if (!layer.Valid() || !Usable(&src) || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+  TYarnBlit b;
+  b.Layer = &layer;
+  b.Source = &src;
+  b.Owned = std::move(owned);
+  b.Sx = sx, b.Sy = sy, b.Sw = sw, b.Sh = sh, b.Dx = dx, b.Dy = dy, b.Dw = dw, b.Dh = dh;
+  b.Alpha = alpha;
+  b.Index = index;
+  record_->push_back(std::move(b));
+}
+
+void TYarnDrawing::HideAndMergeOverhang() {
+  if (!record_) {
+    HideOverhangUnderWarp(t_.Warp, t_.Overhang, M());
+    MergeOverhangIntoWeft(t_.Weft, t_.Overhang);
+    return;
+  }
+  TYarnBlit hide, merge;
+  hide.Kind = TYarnBlit::TKind::HideOverhang;
+  merge.Kind = TYarnBlit::TKind::MergeOverhang;
+  record_->push_back(hide);
+  record_->push_back(merge);
+}
+
 // --- drawing -----------------------------------------------------------------------
 
 namespace {
@@ -297,13 +357,13 @@ void TYarnDrawing::DrawWeftYarns(const TBandPicks& b) {
     TYarnLayer& layer = WeftTarget(c);
     const int top = int(pl.Top - t_.ZoneTop);
     const auto index = std::uint16_t(p);
-    BlitYarnPiece(layer, *P, pl.Offset, 0, bw, P->GetHeight(), 0, top, bw, pl.Height, WeftSlotAlpha(c), index);
+    Blit(layer, *P, pl.Offset, 0, bw, P->GetHeight(), 0, top, bw, pl.Height, WeftSlotAlpha(c), index);
     if (IsOverhangWeft(c)) {
       if (const TDibImage* P2 = in_.WeftOverhang1[std::size_t(c & 31)]; Usable(P2))
-        BlitYarnPiece(layer, *P2, pl.Offset, 0, bw, P2->GetHeight(), 0, top - P2->GetHeight(), bw, P2->GetHeight(),
+        Blit(layer, *P2, pl.Offset, 0, bw, P2->GetHeight(), 0, top - P2->GetHeight(), bw, P2->GetHeight(),
                       WeftSlotAlpha(c), index);
       if (const TDibImage* P3 = in_.WeftOverhang2[std::size_t(c & 31)]; Usable(P3))
-        BlitYarnPiece(layer, *P3, pl.Offset, 0, bw, P3->GetHeight(), 0, top + pl.Height, bw, P3->GetHeight(),
+        Blit(layer, *P3, pl.Offset, 0, bw, P3->GetHeight(), 0, top + pl.Height, bw, P3->GetHeight(),
                       WeftSlotAlpha(c), index);
     }
   }
@@ -321,7 +381,7 @@ void TYarnDrawing::DrawWarpYarns(const TBandPicks&) {
     const TDibImage* P = in_.WarpPictures[std::size_t(c & 31)];
     if (!Usable(P)) continue;
     const TEndPlacement& pl = in_.End(e);
-    BlitYarnPiece(t_.Warp, *P, 0, int(zoneTop + pl.Offset), P->GetWidth(), bandH, pl.Left, 0, pl.Width, bandH,
+    Blit(t_.Warp, *P, 0, int(zoneTop + pl.Offset), P->GetWidth(), bandH, pl.Left, 0, pl.Width, bandH,
                   WarpSlotAlpha(c), std::uint16_t(e));
   }
   if (Progress) Progress(4);
@@ -332,10 +392,10 @@ void TYarnDrawing::DrawWarpYarns(const TBandPicks&) {
     const TEndPlacement& pl = in_.End(e);
     const int srcTop = int(zoneTop + pl.Offset);
     if (const TDibImage* P2 = in_.WarpOverhang1[std::size_t(c & 31)]; Usable(P2))
-      BlitYarnPiece(t_.Warp, *P2, 0, srcTop, P2->GetWidth(), bandH, pl.Left - P2->GetWidth(), 0, P2->GetWidth(),
+      Blit(t_.Warp, *P2, 0, srcTop, P2->GetWidth(), bandH, pl.Left - P2->GetWidth(), 0, P2->GetWidth(),
                     bandH, WarpSlotAlpha(c), std::uint16_t(e));
     if (const TDibImage* P3 = in_.WarpOverhang2[std::size_t(c & 31)]; Usable(P3))
-      BlitYarnPiece(t_.Warp, *P3, 0, srcTop, P3->GetWidth(), bandH, pl.Left + in_.EndSlot(e).Width, 0,
+      Blit(t_.Warp, *P3, 0, srcTop, P3->GetWidth(), bandH, pl.Left + in_.EndSlot(e).Width, 0,
                     P3->GetWidth(), bandH, WarpSlotAlpha(c), std::uint16_t(e));
   }
 }
@@ -367,13 +427,13 @@ void TYarnDrawing::DrawWarpFloats(const TBandPicks& b) {
       const std::int64_t need = in_.GonflementMode == 0 ? 0 : 1;
       if (k - p > need) {
         const std::int64_t h = std::int64_t(in_.Pick(k).Top) - y0;
-        TDibImage piece;
+        auto piece = std::make_shared<TDibImage>();
         if (h > 0 && W > 0 &&
-            StretchPiece(piece, *P, 0, int(pl.Offset + y0), P->GetWidth(), int(h), int(W), int(h))) {
-          ShadeWarpFloatEnds(piece);
+            StretchPiece(*piece, *P, 0, int(pl.Offset + y0), P->GetWidth(), int(h), int(W), int(h))) {
+          ShadeWarpFloatEnds(*piece);
           const int left = int(pl.Left2 - (W - slot.Width) / 2 - slot.Gap / 2);
-          BlitYarnPiece(t_.Warp, piece, 0, 0, int(W), int(h), left, int(y0 - t_.ZoneTop), int(W), int(h),
-                        WarpSlotAlpha(pl.ColourIndex), std::uint16_t(e));
+          Blit(t_.Warp, *piece, 0, 0, int(W), int(h), left, int(y0 - t_.ZoneTop), int(W), int(h),
+               WarpSlotAlpha(pl.ColourIndex), std::uint16_t(e), piece);
         }
       }
       p = k + 1;
@@ -411,21 +471,21 @@ void TYarnDrawing::DrawWeftFloatPiece(std::int32_t p, std::int32_t e, int c, int
     else if (m.At(p, e > 0 ? e - 1 : 0) == 0) leftTip = true;
   }
   if (rightTip || leftTip) {
-    TDibImage piece;
-    if (StretchPiece(piece, *P, sx, 0, O, P->GetHeight(), w, T)) {
-      if (rightTip) ShapeFloatRightTip(piece);
-      else ShapeFloatLeftTip(piece);
-      BlitYarnPiece(layer, piece, 0, 0, w, T, X, top, w, T, alpha, index);
+    auto piece = std::make_shared<TDibImage>();
+    if (StretchPiece(*piece, *P, sx, 0, O, P->GetHeight(), w, T)) {
+      if (rightTip) ShapeFloatRightTip(*piece);
+      else ShapeFloatLeftTip(*piece);
+      Blit(layer, *piece, 0, 0, w, T, X, top, w, T, alpha, index, piece);
     }
   } else {
-    BlitYarnPiece(layer, *P, sx, 0, O, P->GetHeight(), X, top, w, T, alpha, index);
+    Blit(layer, *P, sx, 0, O, P->GetHeight(), X, top, w, T, alpha, index);
   }
   if (overhang) {
     // The overhang pictures frame the swollen piece: the second above, the third below.
     if (const TDibImage* P2 = in_.WeftOverhang1[std::size_t(c & 31)]; Usable(P2))
-      BlitYarnPiece(layer, *P2, sx, 0, O, P2->GetHeight(), X, top - T, w, T, alpha, index);
+      Blit(layer, *P2, sx, 0, O, P2->GetHeight(), X, top - T, w, T, alpha, index);
     if (const TDibImage* P3 = in_.WeftOverhang2[std::size_t(c & 31)]; Usable(P3))
-      BlitYarnPiece(layer, *P3, sx, 0, O, P3->GetHeight(), X, top + T, w, T, alpha, index);
+      Blit(layer, *P3, sx, 0, O, P3->GetHeight(), X, top + T, w, T, alpha, index);
   }
 }
 
