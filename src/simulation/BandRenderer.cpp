@@ -85,9 +85,10 @@ void TBandRenderer::RenderSimulationBand(std::int64_t firstPick, std::int64_t en
   pool.Run(rows, [&](int first, int last) {
     for (int r0 = first; r0 <= last; r0 += blockRows) {
       const int r1 = std::min(last + 1, r0 + blockRows);
-      FillSimulationBufferRows(buf, overhang, background, r0, r1 - 1);
+      FillSimulationIndexRows(buf, overhang, r0, r1 - 1);
       ReplayYarnBlits(blits, target, s.CrossingMatrix, r0, r1);
-      ComposeCrossingRows(buf.BandBitmap, target.Warp, target.Weft, s.CrossingMatrix, r0, r1 - 1);
+      ComposeCrossingRowsOnBackground(buf.BandBitmap, target.Warp, target.Weft, s.CrossingMatrix, background, r0,
+                                      r1 - 1);
     }
   });
   Progress(8);

@@ -195,12 +195,9 @@ void FillBackground(TDibImage& image, const TBackgroundFill& fill) {
                      BlockBytes(image) >= StreamingFillBytes);
 }
 
-void FillSimulationBufferRows(TSimulationBuffers& b, bool overhangLayer, std::uint32_t px, int first, int last) {
+void FillSimulationIndexRows(TSimulationBuffers& b, bool overhangLayer, int first, int last) {
   for (TDibImage* d : {&b.WarpIndexImage, &b.WeftIndexImage, overhangLayer ? &b.OverhangIndexImage : nullptr})
     if (d) FillIndexRows(*d, first, last, false);
-  for (TDibImage* d :
-       {&b.WeftColourImage, &b.WarpColourImage, overhangLayer ? &b.OverhangColourImage : nullptr, &b.BandBitmap})
-    if (d) FillBackgroundRows(*d, px, first, last, false);
 }
 
 void FillSimulationBuffers(TSimulationBuffers& b, bool overhangLayer, const TBackgroundFill& fill,

@@ -8,6 +8,10 @@
 #include <exception>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "imaging/DibImage.h"
 #include "platform/DelphiMath.h"
 #include "simulation/BandWorkers.h"
@@ -193,13 +197,35 @@ namespace {
 // The opaque source pixels of one row, where src[k] lands on dst[k].
 void CopyOpaqueRun(std::uint32_t* __restrict d, std::uint16_t* __restrict idx, const std::uint32_t* __restrict src,
                    int n, std::uint32_t slot, std::uint16_t index) {
-  // Written back unchanged where the source is not opaque, so that the loop
-  // has no branch; each layer has one writer at a time.
-  for (int k = 0; k < n; ++k) {
+  int k = 0;
+#if defined(__SSE2__)
+  // Eight pixels a step; where the source is not opaque the destination is
+  // written back as it was (each layer has one writer at a time).
+  const __m128i sign = _mm_set1_epi32(int(0x80000000u)), below = _mm_set1_epi32(0x7EFFFFFF);
+  const __m128i lab = _mm_set1_epi32(0x00FFFFFF), slots = _mm_set1_epi32(int(slot));
+  const __m128i indexes = _mm_set1_epi16(std::int16_t(index));
+  for (; k + 8 <= n; k += 8) {
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k + 4));
+    // v >= 0xFF000000 as unsigned numbers.
+    const __m128i m0 = _mm_cmpgt_epi32(_mm_xor_si128(v0, sign), below);
+    const __m128i m1 = _mm_cmpgt_epi32(_mm_xor_si128(v1, sign), below);
+    auto* d0 = reinterpret_cast<__m128i*>(d + k);
+    auto* d1 = reinterpret_cast<__m128i*>(d + k + 4);
+    const __m128i n0 = _mm_or_si128(_mm_and_si128(v0, lab), slots);
+    const __m128i n1 = _mm_or_si128(_mm_and_si128(v1, lab), slots);
+    _mm_storeu_si128(d0, _mm_or_si128(_mm_and_si128(m0, n0), _mm_andnot_si128(m0, _mm_loadu_si128(d0))));
+    _mm_storeu_si128(d1, _mm_or_si128(_mm_and_si128(m1, n1), _mm_andnot_si128(m1, _mm_loadu_si128(d1))));
+    const __m128i m = _mm_packs_epi32(m0, m1);
+    auto* i0 = reinterpret_cast<__m128i*>(idx + k);
+    _mm_storeu_si128(i0, _mm_or_si128(_mm_and_si128(m, indexes), _mm_andnot_si128(m, _mm_loadu_si128(i0))));
+  }
+#endif
+  for (; k < n; ++k) {
     const std::uint32_t v = src[k];
-    const bool opaque = v >= 0xFF000000u;
-    d[k] = opaque ? (v & 0x00FFFFFFu) | slot : d[k];
-    idx[k] = opaque ? index : idx[k];
+    if (v < 0xFF000000u) continue;
+    d[k] = (v & 0x00FFFFFFu) | slot;
+    idx[k] = index;
   }
 }
 
