@@ -236,88 +236,126 @@ void BlitYarnPiece(TYarnLayer& layer, const TDibImage& src, int sx, int sy, int 
   BlitYarnPieceRows(layer, src, sx, sy, sw, sh, dx, dy, dw, dh, alpha, index, 0, INT32_MAX);
 }
 
-void BlitYarnPieceRows(TYarnLayer& layer, const TDibImage& src, int sx, int sy, int sw, int sh, int dx, int dy, int dw,
-                       int dh, std::uint8_t alpha, std::uint16_t index, int rowFirst, int rowEnd) {
-  if (!layer.Valid() || !Usable(&src) || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
-  TDibImage& dst = *layer.Colour;
-  const int W = layer.Width(), H = layer.Height();
-  const int srcW = src.GetWidth(), srcH = src.GetHeight();
-  const int x0 = std::max(dx, 0), x1 = int(std::min<std::int64_t>(std::int64_t(dx) + dw, W));
-  const int y0 = std::max({dy, 0, rowFirst});
-  const int y1 = int(std::min<std::int64_t>({std::int64_t(dy) + dh, H, rowEnd}));
-  if (x0 >= x1 || y0 >= y1) return;
-  const std::uint32_t slot = std::uint32_t(alpha) << 24;
+bool PrepareYarnBlit(TYarnBlit& b) {
+  b.Ready = false;
+  if (b.Kind != TYarnBlit::TKind::Piece || !b.Layer || !b.Source) return false;
+  if (!b.Layer->Valid() || !Usable(b.Source) || b.Sw <= 0 || b.Sh <= 0 || b.Dw <= 0 || b.Dh <= 0) return false;
+  const int W = b.Layer->Width(), H = b.Layer->Height();
+  const int srcW = b.Source->GetWidth();
+  b.SrcH = b.Source->GetHeight();
+  b.X0 = std::max(b.Dx, 0);
+  b.X1 = int(std::min<std::int64_t>(std::int64_t(b.Dx) + b.Dw, W));
+  b.Y0 = std::max(b.Dy, 0);
+  b.Y1 = int(std::min<std::int64_t>(std::int64_t(b.Dy) + b.Dh, H));
+  if (b.X0 >= b.X1 || b.Y0 >= b.Y1) return false;
   // Destination column x reads source column sx + (x - dx) * sw / dw on
   // every row (x - dx >= 0, so the quotient is a floor). At the same width
   // that is a shift, and the columns inside the source are one run.
-  const bool shifted = sw == dw;
-  const std::int64_t shift = std::int64_t(sx) - dx;
-  int a = x0, b = x1;
-  constexpr int StackColumns = 256;
-  int stackColumns[StackColumns];
-  std::vector<int> heapColumns;
-  int* columns = nullptr;
-  if (shifted) {
-    a = int(std::max<std::int64_t>(x0, -shift));
-    b = int(std::min<std::int64_t>(x1, std::int64_t(srcW) - shift));
-    if (a >= b) return;
+  b.Shifted = b.Sw == b.Dw;
+  b.Columns.clear();
+  if (b.Shifted) {
+    b.Shift = std::int64_t(b.Sx) - b.Dx;
+    b.A = int(std::max<std::int64_t>(b.X0, -b.Shift));
+    b.B = int(std::min<std::int64_t>(b.X1, std::int64_t(srcW) - b.Shift));
+    if (b.A >= b.B) return false;
   } else {
-    const int n = x1 - x0;
-    if (n > StackColumns) heapColumns.resize(std::size_t(n));
-    columns = n > StackColumns ? heapColumns.data() : stackColumns;
-    const std::int64_t start = std::int64_t(x0 - dx) * sw;
-    std::int64_t q = start / dw, r = start % dw;
-    const std::int64_t stepQ = sw / dw, stepR = sw % dw;
+    const int n = b.X1 - b.X0;
+    b.Columns.resize(std::size_t(n));
+    const std::int64_t start = std::int64_t(b.X0 - b.Dx) * b.Sw;
+    std::int64_t q = start / b.Dw, r = start % b.Dw;
+    const std::int64_t stepQ = b.Sw / b.Dw, stepR = b.Sw % b.Dw;
     for (int k = 0; k < n; ++k) {
-      const std::int64_t sxx = sx + q;
-      columns[k] = (sxx < 0 || sxx >= srcW) ? -1 : int(sxx);
+      const std::int64_t sxx = b.Sx + q;
+      b.Columns[std::size_t(k)] = (sxx < 0 || sxx >= srcW) ? -1 : int(sxx);
       q += stepQ;
       r += stepR;
-      if (r >= dw) {
+      if (r >= b.Dw) {
         ++q;
-        r -= dw;
+        r -= b.Dw;
       }
     }
   }
-  for (int y = y0; y < y1; ++y) {
-    const std::int64_t syy = sh == dh ? std::int64_t(sy) + (y - dy) : sy + std::int64_t(y - dy) * sh / dh;
-    if (syy < 0 || syy >= srcH) continue;
-    const auto* s = reinterpret_cast<const std::uint32_t*>(src.GetScanLine(int(syy)));
-    auto* d = reinterpret_cast<std::uint32_t*>(dst.GetScanLine(y));
-    std::uint16_t* idx = IndexRow(*layer.Index, y);
-    if (shifted) {
-      CopyOpaqueRun(d + a, idx + a, s + (a + shift), b - a, slot, index);
-      continue;
-    }
-    for (int x = x0; x < x1; ++x) {
-      const int c = columns[x - x0];
-      if (c < 0) continue;
-      const std::uint32_t v = s[c];
-      if ((v >> 24) != 255) continue;
-      d[x] = (v & 0x00FFFFFFu) | slot;
-      idx[x] = index;
-    }
+  b.Ready = true;
+  return true;
+}
+
+namespace {
+
+// Row y of a prepared piece (Y0 <= y < Y1) into the layer's rows d and idx.
+inline void BlitPreparedRow(const TYarnBlit& b, int y, std::uint32_t* d, std::uint16_t* idx) {
+  const std::int64_t syy = b.Sh == b.Dh ? std::int64_t(b.Sy) + (y - b.Dy) : b.Sy + std::int64_t(y - b.Dy) * b.Sh / b.Dh;
+  if (syy < 0 || syy >= b.SrcH) return;
+  const auto* s = reinterpret_cast<const std::uint32_t*>(b.Source->GetScanLine(int(syy)));
+  const std::uint32_t slot = std::uint32_t(b.Alpha) << 24;
+  if (b.Shifted) {
+    CopyOpaqueRun(d + b.A, idx + b.A, s + (b.A + b.Shift), b.B - b.A, slot, b.Index);
+    return;
   }
+  const int* columns = b.Columns.data() - b.X0;
+  for (int x = b.X0; x < b.X1; ++x) {
+    const int c = columns[x];
+    if (c < 0) continue;
+    const std::uint32_t v = s[c];
+    if (v < 0xFF000000u) continue;
+    d[x] = (v & 0x00FFFFFFu) | slot;
+    idx[x] = b.Index;
+  }
+}
+
+}  // namespace
+
+void BlitYarnPieceRows(TYarnLayer& layer, const TDibImage& src, int sx, int sy, int sw, int sh, int dx, int dy, int dw,
+                       int dh, std::uint8_t alpha, std::uint16_t index, int rowFirst, int rowEnd) {
+  TYarnBlit b;
+  b.Layer = &layer;
+  b.Source = &src;
+  b.Sx = sx, b.Sy = sy, b.Sw = sw, b.Sh = sh, b.Dx = dx, b.Dy = dy, b.Dw = dw, b.Dh = dh;
+  b.Alpha = alpha;
+  b.Index = index;
+  if (!PrepareYarnBlit(b)) return;
+  const int y0 = std::max(b.Y0, rowFirst), y1 = std::min(b.Y1, rowEnd);
+  for (int y = y0; y < y1; ++y) BlitPreparedRow(b, y, PixelRow(*layer.Colour, y), IndexRow(*layer.Index, y));
 }
 
 void ReplayYarnBlits(const TYarnBlits& blits, const TBandTarget& target, const TCrossingMatrix& m, int rowFirst,
                      int rowEnd) {
   if (rowEnd <= rowFirst) return;
   TBandTarget& t = const_cast<TBandTarget&>(target);
-  for (const TYarnBlit& b : blits) {
-    switch (b.Kind) {
-      case TYarnBlit::TKind::Piece:
-        // Most pieces lie outside a block of rows: skip them before the set-up.
-        if (b.Dy >= rowEnd || std::int64_t(b.Dy) + b.Dh <= rowFirst) break;
-        BlitYarnPieceRows(*b.Layer, *b.Source, b.Sx, b.Sy, b.Sw, b.Sh, b.Dx, b.Dy, b.Dw, b.Dh, b.Alpha, b.Index,
-                          rowFirst, rowEnd);
-        break;
-      case TYarnBlit::TKind::HideOverhang:
-        HideOverhangUnderWarpRows(t.Warp, t.Overhang, m, rowFirst, rowEnd - 1);
-        break;
-      case TYarnBlit::TKind::MergeOverhang:
-        MergeOverhangIntoWeftRows(t.Weft, t.Overhang, rowFirst, rowEnd - 1);
-        break;
+  std::vector<const TYarnBlit*> active;
+  const std::size_t n = blits.size();
+  for (std::size_t i = 0; i < n;) {
+    const TYarnBlit& b = blits[i];
+    if (b.Kind == TYarnBlit::TKind::HideOverhang) {
+      HideOverhangUnderWarpRows(t.Warp, t.Overhang, m, rowFirst, rowEnd - 1);
+      ++i;
+      continue;
+    }
+    if (b.Kind == TYarnBlit::TKind::MergeOverhang) {
+      MergeOverhangIntoWeftRows(t.Weft, t.Overhang, rowFirst, rowEnd - 1);
+      ++i;
+      continue;
+    }
+    // Pieces one after the other on one layer are drawn row by row: on each
+    // row every piece still comes after the ones recorded before it, and the
+    // layer's row is found once for all of them.
+    std::size_t j = i;
+    active.clear();
+    for (; j < n && blits[j].Kind == TYarnBlit::TKind::Piece && blits[j].Layer == b.Layer; ++j) {
+      const TYarnBlit& p = blits[j];
+      if (p.Ready && p.Y0 < rowEnd && p.Y1 > rowFirst) active.push_back(&p);
+    }
+    i = j;
+    if (active.empty()) continue;
+    TYarnLayer& layer = *b.Layer;
+    int y0 = rowEnd, y1 = rowFirst;
+    for (const TYarnBlit* p : active) y0 = std::min(y0, p->Y0), y1 = std::max(y1, p->Y1);
+    y0 = std::max(y0, rowFirst);
+    y1 = std::min(y1, rowEnd);
+    for (int y = y0; y < y1; ++y) {
+      std::uint32_t* d = PixelRow(*layer.Colour, y);
+      std::uint16_t* idx = IndexRow(*layer.Index, y);
+      for (const TYarnBlit* p : active)
+        if (y >= p->Y0 && y < p->Y1) BlitPreparedRow(*p, y, d, idx);
     }
   }
 }
@@ -328,8 +366,6 @@ void TYarnDrawing::Blit(TYarnLayer& layer, const TDibImage& src, int sx, int sy,
     BlitYarnPiece(layer, src, sx, sy, sw, sh, dx, dy, dw, dh, alpha, index);
     return;
   }
-  // The same early refusals as the blit, so that nothing useless is kept.
-  if (!layer.Valid() || !Usable(&src) || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
   TYarnBlit b;
   b.Layer = &layer;
   b.Source = &src;
@@ -337,7 +373,8 @@ void TYarnDrawing::Blit(TYarnLayer& layer, const TDibImage& src, int sx, int sy,
   b.Sx = sx, b.Sy = sy, b.Sw = sw, b.Sh = sh, b.Dx = dx, b.Dy = dy, b.Dw = dw, b.Dh = dh;
   b.Alpha = alpha;
   b.Index = index;
-  record_->push_back(std::move(b));
+  // A piece that draws nothing is not kept.
+  if (PrepareYarnBlit(b)) record_->push_back(std::move(b));
 }
 
 void TYarnDrawing::HideAndMergeOverhang() {

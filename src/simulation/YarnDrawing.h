@@ -107,8 +107,18 @@ struct TYarnBlit {
   int Sx = 0, Sy = 0, Sw = 0, Sh = 0, Dx = 0, Dy = 0, Dw = 0, Dh = 0;
   std::uint8_t Alpha = 0;
   std::uint16_t Index = 0;
+  // Worked out once when recorded: the destination rows and columns inside
+  // the layer, and where each column reads (a shift, or a table of source
+  // columns with -1 outside the source).
+  bool Ready = false, Shifted = false;
+  int X0 = 0, X1 = 0, Y0 = 0, Y1 = 0, A = 0, B = 0, SrcH = 0;
+  std::int64_t Shift = 0;
+  std::vector<int> Columns;
 };
 using TYarnBlits = std::vector<TYarnBlit>;
+
+// Fills in the worked-out part of a piece blit; false when it draws nothing.
+bool PrepareYarnBlit(TYarnBlit& blit);
 
 // Rows rowFirst <= y < rowEnd of every recorded step, in order.
 void ReplayYarnBlits(const TYarnBlits& blits, const TBandTarget& target, const TCrossingMatrix& m, int rowFirst,
