@@ -291,9 +291,9 @@ inline void BlitPreparedRow(const TYarnBlit& b, int y, std::uint32_t* d, std::ui
     CopyOpaqueRun(d + b.A, idx + b.A, s + (b.A + b.Shift), b.B - b.A, slot, b.Index);
     return;
   }
-  const int* columns = b.Columns.data() - b.X0;
+  const int* columns = b.Columns.data();
   for (int x = b.X0; x < b.X1; ++x) {
-    const int c = columns[x];
+    const int c = columns[x - b.X0];
     if (c < 0) continue;
     const std::uint32_t v = s[c];
     if (v < 0xFF000000u) continue;
