@@ -81,7 +81,8 @@ void TBandRenderer::RenderSimulationBand(std::int64_t firstPick, std::int64_t en
   // About 2 MB of buffer rows a block: the layers of a block are written by
   // the clear and the drawing and read by the crossing before they leave the cache.
   const std::int64_t rowBytes = TSimulationBuffers::BytesPerRow(std::max(target.BandWidth, 1), false, overhang);
-  const int blockRows = int(std::clamp<std::int64_t>((std::int64_t(2) << 20) / std::max<std::int64_t>(rowBytes, 1), 1, 256));
+  const int blockRows =
+      int(std::clamp<std::int64_t>((std::int64_t(2) << 20) / std::max<std::int64_t>(rowBytes, 1), 1, 256));
   pool.Run(rows, [&](int first, int last) {
     for (int r0 = first; r0 <= last; r0 += blockRows) {
       const int r1 = std::min(last + 1, r0 + blockRows);
