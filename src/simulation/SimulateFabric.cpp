@@ -88,6 +88,10 @@ TSimulationResult Run(TSimulationContext& run, const TMemoryFacts& memory, bool 
   };
   auto cleanUp = MakeScopeGuard([&] {
     run.Buffers.Release();
+    // The screen simulation, the 3D textures and the small pictures are run
+    // again at one size; a print, export or full-repeat run's buffers would
+    // only hold memory until the next run.
+    if (r.Mode != 0 && r.Mode != 5 && r.Mode != 7) SimulationBufferCache::Clear();
     run.State.CrossingMatrix.Clear();
     run.State.EndSlots.clear();
     run.State.PickSlots.clear();

@@ -22,8 +22,12 @@ TEST(SimulationBufferCache, ARunOfTheSameSizeTakesTheBlocksTheLastOneLeft) {
   // Blocks of one layout may change roles between runs.
   std::set<std::uint8_t*> bits[2];
   std::int64_t held[2] = {};
+  TSimulationRequest screen = RepeatRequest(0);
+  screen.ShownWidth = screen.ShownHeight = 120;
+  int ran = 0;
   for (int i = 0; i < 2; ++i) {
-    SimulateFabric(*doc, TestSettings(), PlentyOfMemory(), RepeatRequest(1), false, [&](TSimulationContext& run) {
+    SimulateFabric(*doc, TestSettings(), PlentyOfMemory(), screen, false, [&](TSimulationContext& run) {
+      ++ran;
       held[i] = SimulationBufferCache::HeldBytes();
       const TSimulationBuffers& b = run.Buffers;
       for (const TDibImage* d : {&b.BandBitmap, &b.WarpColourImage, &b.WeftColourImage, &b.WarpIndexImage,
@@ -32,12 +36,14 @@ TEST(SimulationBufferCache, ARunOfTheSameSizeTakesTheBlocksTheLastOneLeft) {
       return true;
     });
   }
+  ASSERT_EQ(ran, 2);
   EXPECT_EQ(held[0], 0);
   EXPECT_EQ(held[1], 0);  // the second run took every kept block
   EXPECT_EQ(bits[0], bits[1]);
-  EXPECT_GT(SimulationBufferCache::HeldBytes(), 0);  // kept after the run
+  EXPECT_GT(SimulationBufferCache::HeldBytes(), 0);  // kept after the screen's run
 
-  // A run of another width frees them before it allocates its own.
+  // A run of another width frees them before it allocates its own, and a
+  // print run keeps nothing after it.
   auto wide = TwillFabric();
   wide->TotalEnds = 2000;
   TSimulationRequest r = RepeatRequest(1);
@@ -47,6 +53,7 @@ TEST(SimulationBufferCache, ARunOfTheSameSizeTakesTheBlocksTheLastOneLeft) {
     EXPECT_NE(run.Buffers.Width(), 0);
     return true;
   });
+  EXPECT_EQ(SimulationBufferCache::HeldBytes(), 0);
 }
 
 TEST(SimulationBufferCache, APartialZoneUsesTheFirstRowsOfTheZoneBlocks) {

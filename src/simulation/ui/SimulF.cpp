@@ -13,6 +13,7 @@
 #include "imaging/Bitmap32Bridge.h"
 #include "imaging/ZDataBitMap.h"
 #include "imaging/zview/ui/ZImageBox.h"
+#include "simulation/SimulationBuffers.h"
 #include "platform/DelphiMath.h"
 #include "platform/UserInterface.h"
 
@@ -144,6 +145,8 @@ TSimulForm::~TSimulForm() {
 void TSimulForm::closeEvent(QCloseEvent* event) {
   view_->Clear();
   dib_.Clear();
+  // The next run is no longer the user's redraw of this one.
+  SimulationBufferCache::Clear();
   SimulationFormOpen = false;
   if (SimulForm == this) SimulForm = nullptr;
   // The MDI frame goes with the form.
