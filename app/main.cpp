@@ -5,6 +5,7 @@
 #include "assistants/ui/KeyboardEntryCommands.h"
 #include "assistants/ui/TowelWizardCommands.h"
 #include "assistants/ui/WeaveRepeatF.h"
+#include "catalogue/ui/CatalogFormCommands.h"
 #include "catalogue/ui/CatalogueCommands.h"
 #include "catalogue/ui/CatalogueDataCommands.h"
 #include "catalogue/ui/DataF.h"
@@ -19,6 +20,7 @@
 #include "shell/ui/Startup.h"
 #include "simulation/SimulationOutputs.h"
 #include "simulation/ui/SimulationCommands.h"
+#include "view3d/ui/Sim3DCommands.h"
 #include "view3d/ui/View3DCommands.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +30,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachJacquardCommands);
   AddMainFormSetup(AttachWeaveLibraryCommands);
   AddMainFormSetup(AttachView3DCommands);
+  AddMainFormSetup(AttachSim3DCommands);
   AddMainFormSetup(AttachCatalogueDataCommands);
   AddMainFormSetup(AttachProductionCommands);
   AddMainFormSetup(AttachAnalysisCommands);
@@ -45,5 +48,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachDataFormCommands);
   // The fabric search and the fabric explorer.
   AddMainFormSetup(AttachCatalogueCommands);
+  // The fabric catalogue and the Colorweave converter.
+  AddMainFormSetup(AttachCatalogFormCommands);
   return RunProgram(argc, argv);
 }

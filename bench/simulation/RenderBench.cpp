@@ -3,7 +3,8 @@
 // 2400-end fabric; each reports ns per pixel of the set-up and of every band
 // step, at 1 thread and at all threads. Beside them a loop moving the bytes
 // the crossing step moves per pixel (two colours and two indexes read, one
-// colour written) is the memory-bandwidth floor of the same run.
+// colour written) is the memory-bandwidth floor of the same run; each case
+// also times that loop right after itself (floor_ns_px, whole_x_floor).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -100,6 +101,29 @@ TStepTimes RunOnce(const TFabricDocument& doc, const TSimulationRequest& rq, int
   return t;
 }
 
+// ns per pixel of the floor loop over a 4000 x 1000 zone, the median of five
+// passes, taken right after a case so that both see the same machine.
+double FloorNsPerPixel() {
+  const std::size_t n = 4000 * 1000;
+  static std::vector<std::uint32_t> warp(n, 1), weft(n, 2), out(n);
+  static std::vector<std::uint16_t> e(n, 3), p(n, 4);
+  std::vector<double> ns;
+  for (int pass = 0; pass < 5; ++pass) {
+    const auto start = TClock::now();
+    const std::uint32_t* a = warp.data();
+    const std::uint32_t* b = weft.data();
+    const std::uint16_t* i = e.data();
+    const std::uint16_t* j = p.data();
+    std::uint32_t* o = out.data();
+    for (std::size_t k = 0; k < n; ++k) o[k] = (i[k] ^ j[k]) & 1 ? a[k] : b[k];
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+    ns.push_back(std::chrono::duration<double, std::nano>(TClock::now() - start).count() / double(n));
+  }
+  std::sort(ns.begin(), ns.end());
+  return ns[ns.size() / 2];
+}
+
 void Report(benchmark::State& state, const std::vector<TStepTimes>& runs) {
   TStepTimes sum;
   for (const auto& r : runs) {
@@ -112,6 +136,12 @@ void Report(benchmark::State& state, const std::vector<TStepTimes>& runs) {
   state.counters["setup_ns_px"] = sum.Setup / px;
   const char* names[5] = {"clear_ns_px", "yarns_ns_px", "floats_ns_px", "crossing_ns_px", "effects_ns_px"};
   for (int i = 0; i < 5; ++i) state.counters[names[i]] = sum.Steps[i] / px;
+  double total = 0;
+  for (const auto& r : runs) total += r.Total;
+  const double floor = FloorNsPerPixel();
+  state.counters["whole_ns_px"] = total / px;
+  state.counters["floor_ns_px"] = floor;
+  state.counters["whole_x_floor"] = total / px / floor;
 }
 
 void Bench(benchmark::State& state, const TFabricDocument& doc, TSimulationRequest rq, int memoryLimitMB) {

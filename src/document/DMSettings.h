@@ -149,6 +149,8 @@ struct TDMSettings {
   bool CheckShaftNotUsed = false;
   // [Production]
   bool PlainWeavingForDornier = false;
+  // [Catalog]: the footer line of the catalogue's contact sheets.
+  std::string CatalogSheetText = "Vexa-Weave";
   // Folders.
   std::string HarnessFolder;
   std::string DefaultYarnFolder;

@@ -78,6 +78,7 @@ const TSettingRow PlainRows[] = {
     {"Simulation", "New raising", &S::NewRaising},
     {"Yarns", "Ignore for 2D", &S::IgnoreYarnColour2D},
     {"Production", "plain weaving for Dornier", &S::PlainWeavingForDornier},
+    {"Catalog", "Sheet Text", &S::CatalogSheetText},
 };
 
 std::int32_t ToInt32(std::int64_t v) {

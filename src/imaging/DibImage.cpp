@@ -348,13 +348,60 @@ void TDibImage::ReleaseBlock(std::uint8_t* p) {
 void TDibImage::ResetFields() {
   fileHeader_ = {};
   block_ = nullptr;
-  blockSize_ = 0;
+  blockSize_ = blockCapacity_ = 0;
   infoHeader_ = masks_ = palette_ = bits_ = firstRow_ = nullptr;
   maskCount_ = colorCount_ = imageSize_ = rowSize_ = 0;
   rowStep_ = 0;
   width_ = height_ = bitCount_ = 0;
   compression_ = BI_RGB;
   routines_ = TDibRoutineSet::Empty;
+}
+
+void TDibImage::Swap(TDibImage& other) {
+  if (&other == this) return;
+  using std::swap;
+  swap(mappedBlocks_, other.mappedBlocks_);
+  swap(heapBlocks_, other.heapBlocks_);
+  swap(fileHeader_, other.fileHeader_);
+  swap(block_, other.block_);
+  swap(blockSize_, other.blockSize_);
+  swap(blockCapacity_, other.blockCapacity_);
+  swap(infoHeader_, other.infoHeader_);
+  swap(masks_, other.masks_);
+  swap(maskCount_, other.maskCount_);
+  swap(palette_, other.palette_);
+  swap(colorCount_, other.colorCount_);
+  swap(bits_, other.bits_);
+  swap(imageSize_, other.imageSize_);
+  swap(rowSize_, other.rowSize_);
+  swap(firstRow_, other.firstRow_);
+  swap(rowStep_, other.rowStep_);
+  swap(width_, other.width_);
+  swap(height_, other.height_);
+  swap(bitCount_, other.bitCount_);
+  swap(compression_, other.compression_);
+  swap(routines_, other.routines_);
+  DoChange();
+  other.DoChange();
+}
+
+bool TDibImage::SetTopDownRows(int rows) {
+  if (rows <= 0 || TopDownRowCapacity() < rows) return false;
+  const std::uint32_t head = static_cast<std::uint32_t>(bits_ - infoHeader_);
+  height_ = -rows;
+  imageSize_ = rowSize_ * static_cast<std::uint32_t>(rows);
+  blockSize_ = head + imageSize_;
+  Store32(infoHeader_ + 8, static_cast<std::uint32_t>(height_));
+  Store32(infoHeader_ + 20, imageSize_);
+  WriteFileHeader();
+  DoChange();
+  return true;
+}
+
+int TDibImage::TopDownRowCapacity() const {
+  if (!IsValid() || !IsTopDown() || IsCompressed() || rowSize_ == 0) return 0;
+  const std::uint32_t head = static_cast<std::uint32_t>(bits_ - infoHeader_);
+  return blockCapacity_ > head ? static_cast<int>((blockCapacity_ - head) / rowSize_) : 0;
 }
 
 bool TDibImage::Clear() {
@@ -401,6 +448,7 @@ void TDibImage::Install(std::uint8_t* block, const TDibLayout& l) {
   imageSize_ = static_cast<std::uint32_t>(l.imageSize);
   rowSize_ = static_cast<std::uint32_t>(l.rowSize);
   blockSize_ = static_cast<std::uint32_t>(l.End() - l.infoOff);
+  blockCapacity_ = blockSize_;
   if (IsCompressed()) {
     rowSize_ = 0;
     firstRow_ = bits_;

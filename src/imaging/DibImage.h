@@ -139,6 +139,15 @@ public:
   bool Decompress();
   bool DecompressSilently();
 
+  // The two images trade their blocks and layouts (events, callbacks and the
+  // disk-memory choice stay with each object); fires OnChange on both.
+  void Swap(TDibImage& other);
+  // A top-down uncompressed image takes rows rows within its block, up to as
+  // many as the block was laid out for; kept rows keep their pixels. False
+  // (nothing changed) when the block is too small or the image is another kind.
+  bool SetTopDownRows(int rows);
+  // Rows the block of a top-down uncompressed image can hold; 0 for others.
+  int TopDownRowCapacity() const;
   bool CloneFrom(const TDibImage& src);
   void CopyFrom(TDibImage& src);
   void StretchFrom(TDibImage& src);
@@ -228,6 +237,7 @@ private:
   TBitmapFileHeader fileHeader_;
   std::uint8_t* block_ = nullptr;
   std::uint32_t blockSize_ = 0;
+  std::uint32_t blockCapacity_ = 0;  // blockSize_ as laid out by Install
   std::uint8_t* infoHeader_ = nullptr;
   std::uint8_t* masks_ = nullptr;
   std::uint32_t maskCount_ = 0;

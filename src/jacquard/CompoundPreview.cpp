@@ -7,7 +7,7 @@
 #include "document/FabricDocument.h"
 #include "imaging/DibImage.h"
 #include "imaging/ZDataBitMap.h"
-#include "jacquard/Fabric3DPanel.h"
+#include "jacquard/Fabric3DObject.h"
 #include "jacquard/JacquardDesign.h"
 #include "jacquard/WeaveLayer.h"
 
@@ -136,7 +136,7 @@ bool BuildResultLayer(const TJacquardDesign& design, int colour, const std::vect
   return true;
 }
 
-void SendResultLayerTo3DView(TFabric3DPanel& panel, const TZDataBitMap& result, const TFabricDocument& doc,
+void SendResultLayerTo3DView(TFabric3DObject& panel, const TZDataBitMap& result, const TFabricDocument& doc,
                              const std::vector<int>& warpOrder, const std::vector<int>& weftOrder) {
   const int w = result.Width(), h = result.Height();
   if (w <= 0 || h <= 0) return;
@@ -145,6 +145,8 @@ void SendResultLayerTo3DView(TFabric3DPanel& panel, const TZDataBitMap& result, 
     for (int x = 0; x < w; ++x)
       matrix[std::size_t(r) * std::size_t(w) + std::size_t(x)] = result.GetByte(x, h - 1 - r) < 16 ? 1 : 0;
   panel.SetWeave(matrix, w, h);
+  // Every feed: a new preview can be of another size than the first.
+  panel.SetRepeatCount(w, h);
   for (int i = 0; i < 16; ++i) {
     panel.SetWarpYarnColor(doc.WarpColours[std::size_t(i)], i);
     panel.SetWeftYarnColor(doc.WeftColours[std::size_t(i)], i);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-class TFabric3DPanel;
+class TFabric3DObject;
 class TJacquardDesign;
 class TZDataBitMap;
 struct TFabricDocument;
@@ -28,6 +28,7 @@ int LimitResultColour(const TFabricDocument& doc, int colour);
 bool BuildResultLayer(const TJacquardDesign& design, int colour, const std::vector<int>& warpOrder,
                       const std::vector<int>& weftOrder, TZDataBitMap& result);
 // The preview as a weave matrix (row 0 the first pick; 1 where a warp is on
-// top), the 16 warp and weft colours and both orders, then a rebuild.
-void SendResultLayerTo3DView(TFabric3DPanel& panel, const TZDataBitMap& result, const TFabricDocument& doc,
+// top) shown once across and up, the 16 warp and weft colours and both
+// orders, then a rebuild.
+void SendResultLayerTo3DView(TFabric3DObject& panel, const TZDataBitMap& result, const TFabricDocument& doc,
                              const std::vector<int>& warpOrder, const std::vector<int>& weftOrder);

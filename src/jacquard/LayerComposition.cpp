@@ -10,7 +10,7 @@
 
 #include "imaging/DibImage.h"
 #include "imaging/ZDataBitMap.h"
-#include "jacquard/Fabric3DPanel.h"
+#include "jacquard/Fabric3DObject.h"
 #include "jacquard/JacquardDesign.h"
 #include "jacquard/WeaveLayer.h"
 #include "jacquard/WeavePicture.h"
@@ -252,7 +252,7 @@ TColor TLayerComposition::MarkerColor(int x, int y) const {
   return (weftOnTop ? WeftFloatMarkColors : WarpFloatMarkColors)[std::size_t(pair.Warp & 15)][std::size_t(pair.Weft & 15)];
 }
 
-void TLayerComposition::ShowResultIn3D(TFabric3DPanel& panel, int factor) const {
+void TLayerComposition::ShowResultIn3D(TFabric3DObject& panel, int factor) const {
   if (!LayerHasImage(*Result)) return;
   const int w = Result->Width(), h = Result->Height();
   std::vector<std::uint8_t> matrix(std::size_t(w) * std::size_t(h));
@@ -271,7 +271,7 @@ void TLayerComposition::ShowResultIn3D(TFabric3DPanel& panel, int factor) const 
   panel.BuildFabric();
 }
 
-void ShowWeaveIn3D(TFabric3DPanel& panel, const TZDataBitMap& weave, TColor warpColour, TColor weftColour, int factor) {
+void ShowWeaveIn3D(TFabric3DObject& panel, const TZDataBitMap& weave, TColor warpColour, TColor weftColour, int factor) {
   if (!LayerHasImage(weave)) return;
   const int w = weave.Width(), h = weave.Height();
   std::vector<std::uint8_t> matrix(std::size_t(w) * std::size_t(h));

@@ -15,7 +15,7 @@
 #include "document/FabricTypes.h"
 
 class TDibImage;
-class TFabric3DPanel;
+class TFabric3DObject;
 class TJacquardDesign;
 class TZDataBitMap;
 
@@ -67,7 +67,7 @@ public:
   bool PaintResult(int x, int y, bool warpOnTop);
   // The marker view's colour of a result cell.
   TColor MarkerColor(int x, int y) const;
-  void ShowResultIn3D(TFabric3DPanel& panel, int factor) const;
+  void ShowResultIn3D(TFabric3DObject& panel, int factor) const;
 
   const TZDataBitMap& ResultWeave() const { return *Result; }
   TZDataBitMap& ResultWeave() { return *Result; }
@@ -90,4 +90,4 @@ private:
 
 // The edited weave in 3D: every warp slot gets warpColour, every weft slot
 // weftColour.
-void ShowWeaveIn3D(TFabric3DPanel& panel, const TZDataBitMap& weave, TColor warpColour, TColor weftColour, int factor);
+void ShowWeaveIn3D(TFabric3DObject& panel, const TZDataBitMap& weave, TColor warpColour, TColor weftColour, int factor);

@@ -34,6 +34,7 @@ double PreviewFitFactor(TPreviewZoomMode mode, int pageWidth, int pageHeight, in
   const double margin = 20;
   const double fx = std::max(1.0, viewWidth - margin) / w, fy = std::max(1.0, viewHeight - margin) / h;
   if (mode == TPreviewZoomMode::PageWidth) return fx;
+  if (mode == TPreviewZoomMode::PageHeight) return fy;
   if (mode == TPreviewZoomMode::WholePage) return std::min(fx, fy);
   if (mode == TPreviewZoomMode::ManyPages) return std::min(fx / 2, fy);
   return 1;

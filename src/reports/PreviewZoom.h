@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-enum class TPreviewZoomMode { Factor, PageWidth, WholePage, ManyPages };
+enum class TPreviewZoomMode { Factor, PageWidth, WholePage, ManyPages, PageHeight };
 
 struct TPreviewZoom {
   TPreviewZoomMode Mode = TPreviewZoomMode::Factor;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // 0xRRGGBB.
@@ -88,6 +89,10 @@ TDisplayItem DisplayCells(std::int32_t x, std::int32_t y, std::int32_t cellW, st
 
 class TPreparedReport {
 public:
+  TPreparedReport() = default;
+  TPreparedReport(std::string name, std::vector<TDisplayPage> pages, std::string author = {}, std::string subject = {})
+      : Name(std::move(name)), Pages(std::move(pages)), Author(std::move(author)), Subject(std::move(subject)) {}
+
   std::string Name;
   std::vector<TDisplayPage> Pages;
   // The PDF's document information when not empty (not kept in ".vrp" files).

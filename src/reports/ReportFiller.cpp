@@ -16,6 +16,7 @@
 #include "platform/UserInterface.h"
 #include "reports/NotationTexts.h"
 #include "reports/ReportEngine.h"
+#include "reports/ReportRun.h"
 #include "reports/ReportValues.h"
 #include "reports/SheetBlocks.h"
 
@@ -923,12 +924,19 @@ std::vector<std::optional<long double>> CadRecordWeights(TReportContext& context
 
 void TReportFiller::BeforePrint(TReportObject& object, TReportContext& context) {
   auto& d = dm_.Doc();
-  // The report's colourway: the Article record's variant.
+  // The report's colourway: the Article record's variant; a blanket
+  // record's crossing gives the warp and weft colourways.
+  bool blanket = false;
   try {
     const std::string var = context.Evaluate("Article.VarNumber");
     if (!var.empty()) {
       const int v = std::stoi(var);
       if (v >= 0 && v < MaxColourways) d.CurrentColourway = d.WarpColourway = d.WeftColourway = v;
+      if (const auto cell = Run ? Run->BlanketCell(v) : std::nullopt) {
+        blanket = true;
+        d.WarpColourway = cell->first;
+        d.WeftColourway = cell->second;
+      }
     }
   } catch (const std::exception&) {
     // A report without the Article table keeps the open colourway.
@@ -1005,7 +1013,8 @@ void TReportFiller::BeforePrint(TReportObject& object, TReportContext& context) 
       if (w > 0 && h > 0) o->Box.W = w, o->Box.H = h;
     }
   } else if (auto* o = dynamic_cast<TCadCareObject*>(&object)) {
-    o->Picture = DrawCarePicture(dm_, d.CurrentColourway);
+    // A blanket record's number is no colourway: the weft one's codes.
+    o->Picture = DrawCarePicture(dm_, blanket ? d.WeftColourway : d.CurrentColourway);
   } else if (auto* o = dynamic_cast<TCadRulerObject*>(&object)) {
     o->Picture = DrawRulerPicture(*o);
   }

@@ -12,6 +12,7 @@
 
 class TDM;
 class TReportContext;
+class TReportRun;
 
 TCadPicture DrawWeavePicture(const TDM& dm, const TCadWeaveObject& object);
 TCadPicture DrawPegPlanPicture(const TDM& dm, const TCadPegPlanObject& object);
@@ -62,6 +63,8 @@ public:
   explicit TReportFiller(TDM& dm) : dm_(dm) {}
   // The report run's BeforePrint.
   void BeforePrint(TReportObject& object, TReportContext& context);
+  // The run whose blanket crossings give each record its warp and weft colourways.
+  const TReportRun* Run = nullptr;
 
 private:
   TDM& dm_;

@@ -74,21 +74,36 @@ bool TReportRun::IsColourwaySelectedForReport(int index, int mode, const std::ve
   return index >= 0 && std::size_t(index) < checked.size() && checked[std::size_t(index)];
 }
 
+std::optional<std::pair<int, int>> TReportRun::BlanketCell(int index) const {
+  if (!BlanketReportMode || index < 0 || index >= std::min(BlanketPrintPairCount(), BlanketPairCapacity)) return std::nullopt;
+  const auto& [warp, weft] = BlanketPrintPairs[std::size_t(index)];
+  if (warp < 0 || warp >= MaxColourways || weft < 0 || weft >= MaxColourways) return std::nullopt;
+  return std::pair<int, int>(warp, weft);
+}
+
+// The warp and weft colourways go back as they were, also when they were
+// not the current one: they are part of what the fabric saves.
 void TReportRun::RestoreColourway(bool copyColours) {
   auto& d = dm_.Doc();
-  d.CurrentColourway = d.WarpColourway = d.WeftColourway = SavedColourway;
+  d.CurrentColourway = SavedColourway;
+  d.WarpColourway = SavedWarpColourway;
+  d.WeftColourway = SavedWeftColourway;
   if (!copyColours) return;
   bool ignore = false;
   try {
     ignore = OpenSettings().TrueFalse("Yarns", "Ignore for 2D");
   } catch (const std::exception&) {
   }
-  if (ignore || SavedColourway < 0 || SavedColourway >= MaxColourways) return;
-  for (int k = 0; k < std::clamp(d.WarpColourCount, 0, MaxColourSlots); ++k)
-    d.WarpColours[std::size_t(k)] = d.ColourwayWarpColours[std::size_t(SavedColourway)][std::size_t(k)];
-  for (int k = 0; k < std::clamp(d.WeftColourCount, 0, MaxColourSlots); ++k)
-    d.WeftColours[std::size_t(k)] = d.ColourwayWeftColours[std::size_t(SavedColourway)][std::size_t(k)];
+  if (ignore) return;
+  if (SavedWarpColourway >= 0 && SavedWarpColourway < MaxColourways)
+    for (int k = 0; k < std::clamp(d.WarpColourCount, 0, MaxColourSlots); ++k)
+      d.WarpColours[std::size_t(k)] = d.ColourwayWarpColours[std::size_t(SavedWarpColourway)][std::size_t(k)];
+  if (SavedWeftColourway >= 0 && SavedWeftColourway < MaxColourways)
+    for (int k = 0; k < std::clamp(d.WeftColourCount, 0, MaxColourSlots); ++k)
+      d.WeftColours[std::size_t(k)] = d.ColourwayWeftColours[std::size_t(SavedWeftColourway)][std::size_t(k)];
 }
+
+void TReportRun::EndBlanketRun() { BlanketReportMode = false; }
 
 void TReportRun::EmptyTables(bool withMultiFabric) {
   if (!dm_.DatabaseOpen()) return;
@@ -158,7 +173,9 @@ TPreparedReport TReportRun::Prepare(TReportTemplate& report) {
 }
 
 void TReportRun::RunFabricReport(int mode) {
-  if (mode != ReportPrint && mode != ReportPreview && mode != ReportExportXml && mode != ReportBatchPrint) return;
+  if (mode != ReportPrint && mode != ReportPreview && mode != ReportExportXml && mode != ReportBlanket &&
+      mode != ReportBatchPrint)
+    return;
   auto& d = dm_.Doc();
   if (!dm_.DatabaseOpen()) return;
   if (mode == ReportBatchPrint) {
@@ -168,7 +185,8 @@ void TReportRun::RunFabricReport(int mode) {
     MultiFabricListPos = 0;
   }
   ReportScreenOutput = true;
-  if ((mode == ReportPrint || mode == ReportPreview) && frontEnd_.PreviewOpen()) {
+  // The blanket shows a preview too, and one preview at a time holds the tables.
+  if ((mode == ReportPrint || mode == ReportPreview || mode == ReportBlanket) && frontEnd_.PreviewOpen()) {
     ShowLangMessage("IDS_1253");
     return;
   }
@@ -179,7 +197,12 @@ void TReportRun::RunFabricReport(int mode) {
     ReportTemplateFile = choice->TemplateFile;
     checked = std::move(choice->Checked);
   }
-  BlanketReportMode = false;
+  if (mode == ReportBlanket && !frontEnd_.ChooseBlanket(*this)) return;
+  BlanketReportMode = mode == ReportBlanket;
+  // A refusal below ends the blanket run before its preview.
+  TScopeGuard blanketEnded([&] {
+    if (!(mode == ReportBlanket && frontEnd_.PreviewOpen())) EndBlanketRun();
+  });
 
   // The template is read and checked against the tables before any table
   // is touched: a refused one changes nothing.
@@ -217,6 +240,8 @@ void TReportRun::RunFabricReport(int mode) {
     }
   }
   SavedColourway = d.CurrentColourway;
+  SavedWarpColourway = d.WarpColourway;
+  SavedWeftColourway = d.WeftColourway;
   d.WarpColourway = d.WeftColourway = d.CurrentColourway;
 
   bool keepTables = false;
@@ -234,7 +259,13 @@ void TReportRun::RunFabricReport(int mode) {
       options.Locale = std::locale("");
     } catch (const std::runtime_error&) {
     }
-    FillTechnicalSheetTables(dm_, colourways, options);
+    if (mode == ReportBlanket) {
+      std::vector<std::pair<std::int32_t, std::int32_t>> cells = BlanketPrintPairs;
+      if (cells.size() > std::size_t(BlanketPairCapacity)) cells.resize(std::size_t(BlanketPairCapacity));
+      FillBlanketSheetTables(dm_, cells, options);
+    } else {
+      FillTechnicalSheetTables(dm_, colourways, options);
+    }
     dm_.ResetProgress();
     dm_.Tables().ArticleTable.First();
 
@@ -246,7 +277,7 @@ void TReportRun::RunFabricReport(int mode) {
     auto& article = dm_.Tables().ArticleTable;
     const std::string articleName = article.IsEmpty() ? std::string() : article.AsString("Name");
     report->Name = ReportName(ReportTemplateFile, articleName);
-    if (mode == ReportPreview) {
+    if (mode == ReportPreview || mode == ReportBlanket) {
       TPreparedReport prepared = Prepare(*report);
       // The preview keeps the tables until it closes.
       keepTables = true;
@@ -265,7 +296,7 @@ void TReportRun::RunFabricReport(int mode) {
   } catch (const EWeaveError& e) {
     keepTables = false;
     // The spool file made for a print that never started is ours to remove.
-    if (mode != ReportPreview && !printService.PrintToFileName.empty()) ::unlink(printService.TakeOutputFile().c_str());
+    if (mode != ReportPreview && mode != ReportBlanket && !printService.PrintToFileName.empty()) ::unlink(printService.TakeOutputFile().c_str());
     UI().ShowMessage(e.what(), TMsgKind::Error);
   }
 }
@@ -278,7 +309,7 @@ void TReportRun::PreviewClosed() {
   spoolFile_.clear();
   RemoveTempFiles();
   EmptyTables(true);
-  auto& d = dm_.Doc();
-  d.CurrentColourway = d.WarpColourway = d.WeftColourway = SavedColourway;
+  RestoreColourway(false);
+  EndBlanketRun();
   ReportPrinting = false;
 }

@@ -1,15 +1,17 @@
 // The report run behind every print, preview and XML export of the
 // technical sheet: the choice of sheet and colourways, the rows of the
 // chosen colourways in Article, Warp and Weft, then by mode a print (0, and
-// 99 for an entry of the batch list), a preview (1) or the XML export (6);
-// the colourway of before is given back on every path. The dialogs, the
-// preview window and the printer are the front end's.
+// 99 for an entry of the batch list), a preview (1), a blanket preview (10:
+// one record per chosen crossing of a warp and a weft colourway) or the XML
+// export (6); the colourways of before are given back on every path. The
+// dialogs, the preview window and the printer are the front end's.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/ImagePrinterConfig.h"
@@ -48,9 +50,12 @@ public:
   virtual bool Print(const TPreparedReport& report, const std::string& outputFile) = 0;
   // The XML export's file; nothing when cancelled.
   virtual std::optional<std::string> AskXmlFileName() = 0;
+  // The blanket's print choice: sets run.ReportTemplateFile and
+  // run.BlanketPrintPairs (on cancel too); false when cancelled.
+  virtual bool ChooseBlanket(TReportRun&) { return false; }
 };
 
-enum TReportMode : int { ReportPrint = 0, ReportPreview = 1, ReportExportXml = 6, ReportBatchPrint = 99 };
+enum TReportMode : int { ReportPrint = 0, ReportPreview = 1, ReportExportXml = 6, ReportBlanket = 10, ReportBatchPrint = 99 };
 
 class TReportRun {
 public:
@@ -64,10 +69,19 @@ public:
   std::vector<TMultiplePrint> MultiFabricList;
   int MultiFabricListPos = 0;
   int SavedColourway = 0;
+  int SavedWarpColourway = 0, SavedWeftColourway = 0;
   bool ReportScreenOutput = false;
   bool ReportPrinting = false;
   bool ReportPreparing = false;
+  // True from the choice of a blanket run until its preview closes.
   bool BlanketReportMode = false;
+  // The crossings of a blanket run in list order: (warp colourway, weft
+  // colourway); at most BlanketPairCapacity are printed.
+  static constexpr int BlanketPairCapacity = 100;
+  std::vector<std::pair<std::int32_t, std::int32_t>> BlanketPrintPairs;
+  int BlanketPrintPairCount() const { return int(BlanketPrintPairs.size()); }
+  // The crossing of a blanket record (its VarNumber); nothing outside a blanket run.
+  std::optional<std::pair<int, int>> BlanketCell(int index) const;
   bool MultiFabricPrinting = false;
   int BatchCopies = 1;
   bool BatchFirstItem = true;
@@ -93,6 +107,7 @@ public:
 
 private:
   void RestoreColourway(bool copyColours);
+  void EndBlanketRun();
   void EmptyTables(bool withMultiFabric = false);
   void RemoveTempFiles();
   TSettingsFile OpenSettings() const;

@@ -22,9 +22,11 @@ TReportValue Rounded(const TReportValue& v) {
   return Finite(Round2(*v));
 }
 
+// The warp yarns of the warp colourway, the weft yarns of the weft one: the
+// same colourway but in a blanket's crossing.
 long double YarnNm(const TDM& dm, bool warp, int slot) {
   const auto& d = dm.Doc();
-  const auto cw = std::size_t(std::clamp(d.CurrentColourway, 0, MaxColourways - 1));
+  const auto cw = std::size_t(std::clamp(warp ? d.WarpColourway : d.WeftColourway, 0, MaxColourways - 1));
   return (warp ? d.WarpYarnParams : d.WeftYarnParams)[cw][std::size_t(std::clamp(slot, 0, MaxYarnSlots - 1))].Nm;
 }
 

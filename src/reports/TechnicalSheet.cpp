@@ -323,7 +323,9 @@ void WriteColourwayRows(TDM& dm, TSheetRun& run, const TSheetOptions& options, T
   set("WarpPattern", run.WarpPattern);
   set("WeftPattern", run.WeftPattern);
   set("Price", CurrencyValue(price));
-  set("BarCode", d.ColourwayBarcodes[cw]);
+  // A blanket record's number is its place in the list, not a colourway:
+  // the crossing takes the weft colourway's code, as it takes its name.
+  set("BarCode", d.ColourwayBarcodes[options.Mode == 10 ? weftWay : cw]);
   set("WarpSequenceRepeat", std::int64_t(d.WarpRepeat));
   set("WeftSequenceRepeat", std::int64_t(d.WeftRepeat));
   set("ThreadingRepeat", std::int64_t(d.DraftingRepeat));
@@ -406,7 +408,14 @@ std::string BuildCompositionText(std::vector<TMaterialWeight> materials, long do
   return text;
 }
 
-void FillTechnicalSheetTables(TDM& dm, const std::vector<int>& colourways, const TSheetOptions& options) {
+namespace {
+
+// The rows of each (current, warp, weft) colourway triple, in order.
+struct TSheetWays {
+  int Current, Warp, Weft;
+};
+
+void FillSheetTables(TDM& dm, const std::vector<TSheetWays>& ways, const TSheetOptions& options) {
   auto& t = dm.Tables();
   for (TDataSet* table : {&t.ArticleTable, &t.WarpTable, &t.WeftTable}) {
     if (!table->Active()) table->Open();
@@ -419,9 +428,8 @@ void FillTechnicalSheetTables(TDM& dm, const std::vector<int>& colourways, const
   {
     TSheetWriters writers{TSheetRowWriter(t.ArticleTable), TSheetRowWriter(t.WarpTable), TSheetRowWriter(t.WeftTable)};
     try {
-      for (int c : colourways) {
-        if (c < 0 || c >= MaxColourways) continue;
-        d.CurrentColourway = d.WarpColourway = d.WeftColourway = c;
+      for (const auto& w : ways) {
+        d.CurrentColourway = w.Current, d.WarpColourway = w.Warp, d.WeftColourway = w.Weft;
         WriteColourwayRows(dm, run, options, writers);
       }
     } catch (...) {
@@ -432,6 +440,29 @@ void FillTechnicalSheetTables(TDM& dm, const std::vector<int>& colourways, const
   d.CurrentColourway = current, d.WarpColourway = warp, d.WeftColourway = weft;
   t.ArticleTable.Refresh();
   t.ArticleTable.First();
+}
+
+}  // namespace
+
+void FillTechnicalSheetTables(TDM& dm, const std::vector<int>& colourways, const TSheetOptions& options) {
+  std::vector<TSheetWays> ways;
+  for (int c : colourways)
+    if (c >= 0 && c < MaxColourways) ways.push_back({c, c, c});
+  FillSheetTables(dm, ways, options);
+}
+
+void FillBlanketSheetTables(TDM& dm, const std::vector<std::pair<std::int32_t, std::int32_t>>& cells, TSheetOptions options) {
+  options.Mode = 10;
+  const int colourways = std::clamp(dm.Doc().ColourwayCount, 1, MaxColourways);
+  std::vector<TSheetWays> ways;
+  // The record's number is the cell's place in the list, which the yarn
+  // records link to; the list holds at most one record per colourway slot.
+  for (std::size_t i = 0; i < cells.size() && i < std::size_t(MaxColourways); ++i) {
+    const auto [warp, weft] = cells[i];
+    if (warp < 0 || warp >= colourways || weft < 0 || weft >= colourways) continue;
+    ways.push_back({int(i), warp, weft});
+  }
+  FillSheetTables(dm, ways, options);
 }
 
 std::vector<int> AllColourways(const TDM& dm) {

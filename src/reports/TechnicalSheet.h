@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <locale>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TDM;
@@ -40,6 +41,11 @@ std::string NormaliseMaterialName(const std::string& name, int language);
 // Preparation first: the warp densities, the mean finished weft density and
 // the beam warp lengths are written back into the document.
 void FillTechnicalSheetTables(TDM& dm, const std::vector<int>& colourways, const TSheetOptions& options = {});
+// A blanket run: one record per crossing (warp colourway, weft colourway), in
+// list order, numbered by its place in the list; crossings naming no
+// colourway of the fabric are left out.
+void FillBlanketSheetTables(TDM& dm, const std::vector<std::pair<std::int32_t, std::int32_t>>& cells,
+                            TSheetOptions options = {});
 // Every colourway of the fabric.
 std::vector<int> AllColourways(const TDM& dm);
 void FillTechnicalSheetTables(TDM& dm);

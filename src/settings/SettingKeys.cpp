@@ -160,6 +160,8 @@ constexpr TSettingKeyInfo Keys[] = {
     {"Yarns", "No Multi threading List box", T::TrueFalse, "False"},
     // Megabytes of the weave editor's undo history.
     {"Weave Editor", "Undo Memory", T::Int, "512"},
+    // The footer line of the catalogue's contact sheets.
+    {"Catalog", "Sheet Text", T::Text, "Vexa-Weave"},
 };
 
 }  // namespace

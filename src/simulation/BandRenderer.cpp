@@ -46,12 +46,12 @@ void TBandRenderer::RenderSimulationBand(std::int64_t firstPick, std::int64_t en
   s.BandFirstPick = firstPick;
   s.BandEndPick = endPick;
 
-  // 1. Clear.
-  FillSimulationBuffers(buf, overhang, run_.Settings.Background, pool);
+  // 1. to 4. Clear, yarns, floats and overhangs, crossing. The drawing is
+  // recorded first, then the four steps run together on blocks of rows that
+  // stay in cache: each pixel is cleared, drawn in the recorded order and
+  // crossed as the steps one after the other would leave it.
   Progress(1);
   Done(1);
-
-  // 2. Yarns.
   const TYarnDrawInputs in = YarnDrawInputsOf(run_);
   TBandTarget target;
   target.Warp = {&buf.WarpColourImage, &buf.WarpIndexImage};
@@ -60,35 +60,38 @@ void TBandRenderer::RenderSimulationBand(std::int64_t firstPick, std::int64_t en
   target.BandWidth = buf.BandBitmap.GetWidth();
   target.ZoneTop = yTop;
   TYarnDrawing draw(in, target);
+  TYarnBlits blits;
+  draw.RecordInto(&blits);
   const TBandPicks picks{firstPick, endPick};
-  const bool withFloats = towel || !s.WeftOverhangYarns;
-  if (!threaded) {
-    draw.Progress = [this](int step) { Progress(step); };
-    draw.DrawWeftYarns(picks);
-    draw.DrawWarpYarns(picks);
-    draw.Progress = nullptr;
-  } else {
-    draw.DrawYarnsThreaded(picks, withFloats, pool);
-  }
+  if (!threaded) draw.Progress = [this](int step) { Progress(step); };
+  draw.DrawWeftYarns(picks);
+  draw.DrawWarpYarns(picks);
+  draw.Progress = nullptr;
   Progress(5);
   Progress(6);
   Done(2);
-
-  // 3. Floats and overhangs; with several threads and no overhang the yarn
-  // threads drew the floats already.
-  if (!threaded || (!towel && s.WeftOverhangYarns)) {
-    draw.DrawWarpFloats(picks);
-    if (overhang) {
-      HideOverhangUnderWarp(target.Warp, target.Overhang, s.CrossingMatrix);
-      MergeOverhangIntoWeft(target.Weft, target.Overhang);
-    }
-    draw.DrawWeftFloats(picks);
-  }
+  draw.DrawWarpFloats(picks);
+  if (overhang) draw.HideAndMergeOverhang();
+  draw.DrawWeftFloats(picks);
   Progress(7);
   Done(3);
 
-  // 4. Crossing.
-  ComposeCrossing(buf.BandBitmap, target.Warp, target.Weft, s.CrossingMatrix, pool);
+  const std::uint32_t background = BackgroundPixel(run_.Settings.Background);
+  const int rows = buf.BandBitmap.GetHeight();
+  // About 2 MB of buffer rows a block: the layers of a block are written by
+  // the clear and the drawing and read by the crossing before they leave the cache.
+  const std::int64_t rowBytes = TSimulationBuffers::BytesPerRow(std::max(target.BandWidth, 1), false, overhang);
+  const int blockRows =
+      int(std::clamp<std::int64_t>((std::int64_t(2) << 20) / std::max<std::int64_t>(rowBytes, 1), 1, 256));
+  pool.Run(rows, [&](int first, int last) {
+    for (int r0 = first; r0 <= last; r0 += blockRows) {
+      const int r1 = std::min(last + 1, r0 + blockRows);
+      FillSimulationIndexRows(buf, overhang, r0, r1 - 1);
+      ReplayYarnBlits(blits, target, s.CrossingMatrix, r0, r1);
+      ComposeCrossingRowsOnBackground(buf.BandBitmap, target.Warp, target.Weft, s.CrossingMatrix, background, r0,
+                                      r1 - 1);
+    }
+  });
   Progress(8);
   Done(4);
 

@@ -195,6 +195,11 @@ void FillBackground(TDibImage& image, const TBackgroundFill& fill) {
                      BlockBytes(image) >= StreamingFillBytes);
 }
 
+void FillSimulationIndexRows(TSimulationBuffers& b, bool overhangLayer, int first, int last) {
+  for (TDibImage* d : {&b.WarpIndexImage, &b.WeftIndexImage, overhangLayer ? &b.OverhangIndexImage : nullptr})
+    if (d) FillIndexRows(*d, first, last, false);
+}
+
 void FillSimulationBuffers(TSimulationBuffers& b, bool overhangLayer, const TBackgroundFill& fill,
                            TBandWorkerPool& pool) {
   const std::uint32_t px = BackgroundPixel(fill);

@@ -94,5 +94,10 @@ void FillBackground(TDibImage& image, const TBackgroundFill& fill);
 // colour layers to the background; the overhang pair only with overhangLayer.
 // The rows are cut into slices on the pool, each worker filling its rows of
 // every buffer; large fills use streaming stores.
+// Rows first..last of the index layers set to "no yarn", with ordinary
+// stores, for a band drawn a block of rows at a time while they are in
+// cache. The colour layers are read only where their index layer holds a
+// yarn, and the crossing gives the band its background, so neither is filled.
+void FillSimulationIndexRows(TSimulationBuffers& buffers, bool overhangLayer, int first, int last);
 void FillSimulationBuffers(TSimulationBuffers& buffers, bool overhangLayer, const TBackgroundFill& fill,
                            TBandWorkerPool& pool);

@@ -3,14 +3,19 @@
 #include "simulation/CrossingComposition.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "simulation/BandWorkers.h"
 
-void ComposeCrossingRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingMatrix& m,
-                         int first, int last) {
+namespace {
+
+template <bool OnBackground>
+void ComposeRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingMatrix& m,
+                 std::uint32_t background, int first, int last) {
   if (!warp.Valid() || !weft.Valid() || !band.IsValid() || band.GetBitCount() != 32) return;
   const int w = std::min({band.GetWidth(), warp.Width(), weft.Width()});
   last = std::min({last, band.GetHeight() - 1, warp.Height() - 1, weft.Height() - 1});
+  const std::int32_t picks = m.Picks(), ends = m.Ends();
   for (int y = std::max(first, 0); y <= last; ++y) {
     std::uint32_t* out = PixelRow(band, y);
     const std::uint32_t* warpC = PixelRow(*warp.Colour, y);
@@ -23,6 +28,7 @@ void ComposeCrossingRows(TDibImage& band, const TYarnLayer& warp, const TYarnLay
       const std::uint16_t end = e[x], pick = p[x];
       if (end == NoYarnIndex) {
         if (pick != NoYarnIndex) out[x] = weftC[x];
+        else if constexpr (OnBackground) out[x] = background;
         continue;
       }
       if (pick == NoYarnIndex) {
@@ -31,12 +37,26 @@ void ComposeCrossingRows(TDibImage& band, const TYarnLayer& warp, const TYarnLay
       }
       if (pick != rowPick) {
         rowPick = pick;
-        row = pick < m.Picks() ? m.Row(pick) : nullptr;
+        row = pick < picks ? m.Row(pick) : nullptr;
       }
-      const bool weftOver = (row && end < m.Ends()) ? row[m.Column(end)] != 0 : m.At(pick, end) != 0;
+      const bool weftOver = (row && end < ends) ? row[m.Column(end)] != 0 : m.At(pick, end) != 0;
+      // A select, not a branch: which yarn is over follows the weave and
+      // changes every few pixels.
       out[x] = weftOver ? weftC[x] : warpC[x];
     }
   }
+}
+
+}  // namespace
+
+void ComposeCrossingRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingMatrix& m,
+                         int first, int last) {
+  ComposeRows<false>(band, warp, weft, m, 0, first, last);
+}
+
+void ComposeCrossingRowsOnBackground(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft,
+                                     const TCrossingMatrix& m, std::uint32_t background, int first, int last) {
+  ComposeRows<true>(band, warp, weft, m, background, first, last);
 }
 
 void ComposeCrossing(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingMatrix& m,
@@ -49,10 +69,11 @@ void ComposeCrossing(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& 
   pool.Run(band.GetHeight(), [&](int first, int last) { ComposeCrossingRows(band, warp, weft, m, first, last); });
 }
 
-void HideOverhangUnderWarp(const TYarnLayer& warp, TYarnLayer& overhang, const TCrossingMatrix& m) {
+void HideOverhangUnderWarpRows(const TYarnLayer& warp, TYarnLayer& overhang, const TCrossingMatrix& m, int first,
+                               int last) {
   if (!warp.Valid() || !overhang.Valid()) return;
   const int w = std::min(warp.Width(), overhang.Width()), h = std::min(warp.Height(), overhang.Height());
-  for (int y = 0; y < h; ++y) {
+  for (int y = std::max(first, 0); y <= last && y < h; ++y) {
     const std::uint16_t* e = IndexRow(*warp.Index, y);
     std::uint16_t* p = IndexRow(*overhang.Index, y);
     std::uint8_t* c = overhang.Colour->GetScanLine(y);
@@ -64,10 +85,14 @@ void HideOverhangUnderWarp(const TYarnLayer& warp, TYarnLayer& overhang, const T
   }
 }
 
-void MergeOverhangIntoWeft(TYarnLayer& weft, const TYarnLayer& overhang) {
+void HideOverhangUnderWarp(const TYarnLayer& warp, TYarnLayer& overhang, const TCrossingMatrix& m) {
+  HideOverhangUnderWarpRows(warp, overhang, m, 0, INT32_MAX - 1);
+}
+
+void MergeOverhangIntoWeftRows(TYarnLayer& weft, const TYarnLayer& overhang, int first, int last) {
   if (!weft.Valid() || !overhang.Valid()) return;
   const int w = std::min(weft.Width(), overhang.Width()), h = std::min(weft.Height(), overhang.Height());
-  for (int y = 0; y < h; ++y) {
+  for (int y = std::max(first, 0); y <= last && y < h; ++y) {
     const std::uint16_t* p = IndexRow(*overhang.Index, y);
     std::uint16_t* q = IndexRow(*weft.Index, y);
     const std::uint32_t* oc = PixelRow(*overhang.Colour, y);
@@ -78,4 +103,8 @@ void MergeOverhangIntoWeft(TYarnLayer& weft, const TYarnLayer& overhang) {
       wc[x] = oc[x];
     }
   }
+}
+
+void MergeOverhangIntoWeft(TYarnLayer& weft, const TYarnLayer& overhang) {
+  MergeOverhangIntoWeftRows(weft, overhang, 0, INT32_MAX - 1);
 }

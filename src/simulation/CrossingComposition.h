@@ -4,6 +4,8 @@
 // it into the weft layer.
 #pragma once
 
+#include <cstdint>
+
 #include "simulation/CrossingMatrix.h"
 #include "simulation/RenderLayers.h"
 
@@ -12,8 +14,16 @@ class TBandWorkerPool;
 // Rows first..last (inclusive) of band.
 void ComposeCrossingRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingMatrix& m,
                          int first, int last);
+// The same where every pixel that shows no yarn takes the background pixel,
+// as when band was filled with it first.
+void ComposeCrossingRowsOnBackground(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft,
+                                     const TCrossingMatrix& m, std::uint32_t background, int first, int last);
 // All rows, on the pool's slices (a pool of one: the calling thread only).
 void ComposeCrossing(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingMatrix& m,
                      TBandWorkerPool& pool);
 void HideOverhangUnderWarp(const TYarnLayer& warp, TYarnLayer& overhang, const TCrossingMatrix& m);
 void MergeOverhangIntoWeft(TYarnLayer& weft, const TYarnLayer& overhang);
+// The same on rows first..last (inclusive).
+void HideOverhangUnderWarpRows(const TYarnLayer& warp, TYarnLayer& overhang, const TCrossingMatrix& m, int first,
+                               int last);
+void MergeOverhangIntoWeftRows(TYarnLayer& weft, const TYarnLayer& overhang, int first, int last);

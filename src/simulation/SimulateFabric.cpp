@@ -301,5 +301,11 @@ TSimulationResult SimulateFabric(TDM& dm, const TSimulationRequest& request, boo
   });
   CopySimulationFabric(dm.Doc(), run->Fabric);
   WindowsMemoryInfo().Refresh();
-  return Run(*run, MemoryFactsOf(WindowsMemoryInfo()), invertWeave, output);
+  // The zone buffers kept from the last run are this run's if its sizes match,
+  // and freed before it allocates otherwise: the budget counts them as free.
+  TMemoryFacts memory = MemoryFactsOf(WindowsMemoryInfo());
+  const std::int64_t keptMB = SimulationBufferCache::HeldBytes() / (1024 * 1024);
+  memory.AvailablePhysMB += keptMB;
+  if (memory.AvailableVirtualMB > 0) memory.AvailableVirtualMB += keptMB;
+  return Run(*run, memory, invertWeave, output);
 }

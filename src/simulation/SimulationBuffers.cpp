@@ -3,6 +3,10 @@
 #include "simulation/SimulationBuffers.h"
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -32,7 +36,112 @@ std::int64_t ImageBlockBytes(const TDibImage& d) {
   return d.IsValid() ? std::int64_t(d.RowSize()) * d.GetHeight() : 0;
 }
 
+struct TKeptBuffers {
+  std::mutex Lock;
+  std::vector<std::unique_ptr<TDibImage>> Images;
+};
+
+TKeptBuffers& Kept() {
+  static TKeptBuffers kept;
+  return kept;
+}
+
+// Laid out as CreateDib32/16 of (width, -rows) lays out, with a block for
+// at least height rows.
+bool Holds(const TDibImage& d, int width, int height, int bitCount) {
+  return d.IsValid() && d.IsTopDown() && d.GetWidth() == width && d.GetBitCount() == bitCount &&
+         d.GetCompression() == BI_RGB && d.ColorCount() == 0 && d.TopDownRowCapacity() >= height;
+}
+
+// Hands the image's block to the kept buffers; the image is left empty.
+void Keep(TDibImage& d) {
+  if (!d.IsValid()) {
+    d.Clear();
+    return;
+  }
+  auto held = std::make_unique<TDibImage>();
+  held->Swap(d);
+  TKeptBuffers& k = Kept();
+  std::lock_guard<std::mutex> lock(k.Lock);
+  k.Images.push_back(std::move(held));
+}
+
+// The image's own block or a kept one that holds the size (a partial zone
+// takes the first rows of its zone's blocks), else a fresh block. A block
+// used before holds what its last band left: zeroed when asked, as a fresh
+// block is.
+bool Obtain(TDibImage& d, int width, int height, int bitCount, bool zeroed) {
+  bool reused = Holds(d, width, height, bitCount);
+  if (!reused) {
+    Keep(d);
+    std::unique_ptr<TDibImage> found;
+    {
+      TKeptBuffers& k = Kept();
+      std::lock_guard<std::mutex> lock(k.Lock);
+      auto best = k.Images.end();
+      for (auto it = k.Images.begin(); it != k.Images.end(); ++it)
+        if (Holds(**it, width, height, bitCount) &&
+            (best == k.Images.end() || (*it)->TopDownRowCapacity() < (*best)->TopDownRowCapacity()))
+          best = it;
+      if (best != k.Images.end()) {
+        found = std::move(*best);
+        k.Images.erase(best);
+      }
+    }
+    if (found) {
+      d.Swap(*found);
+      reused = true;
+    }
+  }
+  if (reused) {
+    d.SetTopDownRows(height);
+    if (zeroed) std::memset(d.Bits(), 0, d.ImageSize());
+    return true;
+  }
+  const auto create = [&] { return bitCount == 16 ? CreateDib16(d, width, -height) : CreateDib32(d, width, -height); };
+  if (create()) return true;
+  // The kept blocks may be what the heap is short of.
+  if (SimulationBufferCache::HeldBytes() == 0) return false;
+  SimulationBufferCache::Clear();
+  return create();
+}
+
 }  // namespace
+
+namespace SimulationBufferCache {
+
+void KeepOnly(int width, int zoneHeight) {
+  std::vector<std::unique_ptr<TDibImage>> freed;
+  {
+    TKeptBuffers& k = Kept();
+    std::lock_guard<std::mutex> lock(k.Lock);
+    std::vector<std::unique_ptr<TDibImage>> stay;
+    for (auto& d : k.Images) {
+      const int rows = d->TopDownRowCapacity();
+      const bool fits = d->GetWidth() == width && rows == zoneHeight;
+      (fits ? stay : freed).push_back(std::move(d));
+    }
+    k.Images = std::move(stay);
+  }
+  // Blocks are freed outside the lock.
+}
+
+std::int64_t HeldBytes() {
+  TKeptBuffers& k = Kept();
+  std::lock_guard<std::mutex> lock(k.Lock);
+  std::int64_t bytes = 0;
+  for (const auto& d : k.Images) bytes += ImageBlockBytes(*d);
+  return bytes;
+}
+
+void Clear() {
+  std::vector<std::unique_ptr<TDibImage>> freed;
+  TKeptBuffers& k = Kept();
+  std::lock_guard<std::mutex> lock(k.Lock);
+  freed.swap(k.Images);
+}
+
+}  // namespace SimulationBufferCache
 
 std::int64_t TSimulationBuffers::BytesPerPixel(bool withWork, bool withOverhang) {
   // Band, two colour layers (4 bytes each) and two index layers (2 bytes each).
@@ -48,16 +157,17 @@ std::int64_t TSimulationBuffers::BytesPerRow(std::int64_t width, bool withWork, 
 }
 
 bool TSimulationBuffers::AllocatePictures(int width, int height, bool withWork) {
-  BandWorkBitmap.Clear();
+  if (!withWork) Keep(BandWorkBitmap);
   HasWorkBitmap = false;
-  if (width <= 0 || height <= 0 || !CreateDib32(BandBitmap, width, -height)) {
-    BandBitmap.Clear();
+  if (width <= 0 || height <= 0 || !Obtain(BandBitmap, width, height, 32, false)) {
+    Keep(BandBitmap);
     return false;
   }
   if (withWork) {
-    if (!CreateDib32(BandWorkBitmap, width, -height)) {
-      BandBitmap.Clear();
-      BandWorkBitmap.Clear();
+    // The clear of a band leaves the work bitmap alone: it starts zeroed.
+    if (!Obtain(BandWorkBitmap, width, height, 32, true)) {
+      Keep(BandBitmap);
+      Keep(BandWorkBitmap);
       return false;
     }
     HasWorkBitmap = true;
@@ -68,23 +178,27 @@ bool TSimulationBuffers::AllocatePictures(int width, int height, bool withWork) 
 }
 
 bool TSimulationBuffers::AllocateLayers(int width, int height, bool withOverhang) {
-  WarpIndexImage.Clear();
-  WeftIndexImage.Clear();
-  WarpColourImage.Clear();
-  WeftColourImage.Clear();
-  OverhangIndexImage.Clear();
-  OverhangColourImage.Clear();
   HasOverhangLayer = false;
-  bool ok = CreateDib32(WeftColourImage, width, -height) && CreateDib32(WarpColourImage, width, -height) &&
-            CreateDib16(WarpIndexImage, width, -height) && CreateDib16(WeftIndexImage, width, -height);
+  if (!withOverhang) {
+    Keep(OverhangIndexImage);
+    Keep(OverhangColourImage);
+  }
+  bool ok = width > 0 && height > 0 && Obtain(WeftColourImage, width, height, 32, false) &&
+            Obtain(WarpColourImage, width, height, 32, false) && Obtain(WarpIndexImage, width, height, 16, false) &&
+            Obtain(WeftIndexImage, width, height, 16, false);
   if (ok && withOverhang)
-    ok = CreateDib32(OverhangColourImage, width, -height) && CreateDib16(OverhangIndexImage, width, -height);
-  HasOverhangLayer = ok && withOverhang;
-  if (ok)
-    for (const TDibImage* d : {&WeftColourImage, &WarpColourImage, &WarpIndexImage, &WeftIndexImage,
-                               &OverhangColourImage, &OverhangIndexImage})
-      PreferHugePages(*d);
-  return ok;
+    ok = Obtain(OverhangColourImage, width, height, 32, false) && Obtain(OverhangIndexImage, width, height, 16, false);
+  if (!ok) {
+    for (TDibImage* d : {&WarpIndexImage, &WeftIndexImage, &WarpColourImage, &WeftColourImage, &OverhangIndexImage,
+                         &OverhangColourImage})
+      Keep(*d);
+    return false;
+  }
+  HasOverhangLayer = withOverhang;
+  for (const TDibImage* d : {&WeftColourImage, &WarpColourImage, &WarpIndexImage, &WeftIndexImage,
+                             &OverhangColourImage, &OverhangIndexImage})
+    PreferHugePages(*d);
+  return true;
 }
 
 TBufferAllocResult TSimulationBuffers::Allocate(int width, int height, bool withWork, bool withOverhang) {
@@ -97,14 +211,9 @@ TBufferAllocResult TSimulationBuffers::Allocate(int width, int height, bool with
 }
 
 void TSimulationBuffers::Release() {
-  WarpIndexImage.Clear();
-  WeftIndexImage.Clear();
-  OverhangIndexImage.Clear();
-  WarpColourImage.Clear();
-  WeftColourImage.Clear();
-  OverhangColourImage.Clear();
-  BandBitmap.Clear();
-  BandWorkBitmap.Clear();
+  for (TDibImage* d : {&WarpIndexImage, &WeftIndexImage, &OverhangIndexImage, &WarpColourImage, &WeftColourImage,
+                       &OverhangColourImage, &BandBitmap, &BandWorkBitmap})
+    Keep(*d);
   HasWorkBitmap = HasOverhangLayer = false;
 }
 

@@ -52,10 +52,27 @@ struct TSimulationBuffers {
   bool AllocateLayers(int width, int height, bool withOverhang);
   // Both of the above, for the partial zone too.
   TBufferAllocResult Allocate(int width, int height, bool withWork, bool withOverhang);
-  // Everything freed (index and colour layers cleared first).
+  // Everything handed back (index and colour layers first): the blocks go
+  // to the kept buffers of SimulationBufferCache for the next run.
   void Release();
   // Sum of the pixel blocks currently held.
   std::int64_t AllocatedBytes() const;
   int Width() const { return BandBitmap.GetWidth(); }
   int Height() const { return BandBitmap.GetHeight(); }
 };
+
+// Zone buffers kept between runs. A fresh block costs the kernel one cleared
+// page per 4 KB on its first fill, several times the whole band's work; a
+// run of the same width and zone heights takes the blocks the last one left.
+// Every kept buffer is fully written by the band's clear before it is read
+// (the work bitmap, which the clear leaves alone, is zeroed when taken), so
+// a kept buffer gives the pixels a fresh one gives. Thread-safe.
+namespace SimulationBufferCache {
+// Frees the kept buffers made for another size than the zones of the run
+// about to start (its partial zone takes the first rows of the same blocks).
+void KeepOnly(int width, int zoneHeight);
+// Bytes held by the kept buffers.
+std::int64_t HeldBytes();
+// Frees every kept buffer.
+void Clear();
+}  // namespace SimulationBufferCache

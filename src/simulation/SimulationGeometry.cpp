@@ -644,6 +644,7 @@ std::optional<TSetupError> PrepareSimulationGeometry(TSimulationContext& run, co
   if (auto e = ComputeMemoryBudget(s, memory, st.SecureMemoryStack, st.MemoryLimitMB, rowBytes, fixedBytes)) return e;
   const int width = int(s.TotalWidthPx);
   std::int64_t h = std::min<std::int64_t>(s.ZoneHeightPx, INT32_MAX);
+  SimulationBufferCache::KeepOnly(width, int(h));
   bool pictures = false;
   for (int attempt = 0; attempt < 3 && h >= 1 && !pictures; ++attempt) {
     pictures = run.Buffers.AllocatePictures(width, int(h), withWork);

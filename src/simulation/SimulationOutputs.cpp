@@ -86,8 +86,11 @@ TExportOptions ExportOptionsOf(TDM& dm) {
   return o;
 }
 
-bool SimulateView3DPicture(TDM& dm, bool backSide, std::shared_ptr<TDibImage>& target) {
+bool SimulateView3DPicture(TDM& dm, bool backSide, std::shared_ptr<TDibImage>& target, std::int32_t startEnd,
+                           std::int32_t startPick) {
   TSimulationRequest rq = OutputsRequest(dm, 5, true);
+  rq.StartEnd = startEnd;
+  rq.StartPick = startPick;
   std::shared_ptr<TDibImage> picture;
   const auto r = SimulateFabric(dm, rq, backSide, MakeView3DOutput(ScreenDeliveryOptions(dm), picture));
   if (!OutputsDelivered(r) || !picture) return false;

@@ -36,8 +36,10 @@ TSimulationResult SimulateForWindow(TDM& dm, int shownWidth, int shownHeight, st
 // Options of the export modes: those of the screen plus the printer profile
 // and the mapping divisor.
 TExportOptions ExportOptionsOf(TDM& dm);
-// Mode 5: the 3D view's face (backSide false) or back picture into target.
-bool SimulateView3DPicture(TDM& dm, bool backSide, std::shared_ptr<TDibImage>& target);
+// Mode 5: the 3D view's face (backSide false) or back picture into target,
+// from the start end and pick.
+bool SimulateView3DPicture(TDM& dm, bool backSide, std::shared_ptr<TDibImage>& target, std::int32_t startEnd = 0,
+                           std::int32_t startPick = 0);
 // Mode 7: the picture of the colourway table, the colourway sheet and the
 // card files, of the given millimetres at the screen scale.
 std::shared_ptr<TDibImage> SimulateFormPicture(TDM& dm, double widthMm, double heightMm);

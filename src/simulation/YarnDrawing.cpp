@@ -6,10 +6,16 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "imaging/DibImage.h"
 #include "platform/DelphiMath.h"
 #include "simulation/BandWorkers.h"
+#include "simulation/CrossingComposition.h"
 
 namespace {
 
@@ -186,30 +192,202 @@ void ShapeFloatRightTip(TDibImage& piece) {
 
 // --- blit ----------------------------------------------------------------------
 
+namespace {
+
+// The opaque source pixels of one row, where src[k] lands on dst[k].
+void CopyOpaqueRun(std::uint32_t* __restrict d, std::uint16_t* __restrict idx, const std::uint32_t* __restrict src,
+                   int n, std::uint32_t slot, std::uint16_t index) {
+  int k = 0;
+#if defined(__SSE2__)
+  // Eight pixels a step; where the source is not opaque the destination is
+  // written back as it was (each layer has one writer at a time).
+  const __m128i sign = _mm_set1_epi32(int(0x80000000u)), below = _mm_set1_epi32(0x7EFFFFFF);
+  const __m128i lab = _mm_set1_epi32(0x00FFFFFF), slots = _mm_set1_epi32(int(slot));
+  const __m128i indexes = _mm_set1_epi16(std::int16_t(index));
+  for (; k + 8 <= n; k += 8) {
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k + 4));
+    // v >= 0xFF000000 as unsigned numbers.
+    const __m128i m0 = _mm_cmpgt_epi32(_mm_xor_si128(v0, sign), below);
+    const __m128i m1 = _mm_cmpgt_epi32(_mm_xor_si128(v1, sign), below);
+    auto* d0 = reinterpret_cast<__m128i*>(d + k);
+    auto* d1 = reinterpret_cast<__m128i*>(d + k + 4);
+    const __m128i n0 = _mm_or_si128(_mm_and_si128(v0, lab), slots);
+    const __m128i n1 = _mm_or_si128(_mm_and_si128(v1, lab), slots);
+    _mm_storeu_si128(d0, _mm_or_si128(_mm_and_si128(m0, n0), _mm_andnot_si128(m0, _mm_loadu_si128(d0))));
+    _mm_storeu_si128(d1, _mm_or_si128(_mm_and_si128(m1, n1), _mm_andnot_si128(m1, _mm_loadu_si128(d1))));
+    const __m128i m = _mm_packs_epi32(m0, m1);
+    auto* i0 = reinterpret_cast<__m128i*>(idx + k);
+    _mm_storeu_si128(i0, _mm_or_si128(_mm_and_si128(m, indexes), _mm_andnot_si128(m, _mm_loadu_si128(i0))));
+  }
+#endif
+  for (; k < n; ++k) {
+    const std::uint32_t v = src[k];
+    if (v < 0xFF000000u) continue;
+    d[k] = (v & 0x00FFFFFFu) | slot;
+    idx[k] = index;
+  }
+}
+
+}  // namespace
+
 void BlitYarnPiece(TYarnLayer& layer, const TDibImage& src, int sx, int sy, int sw, int sh, int dx, int dy, int dw,
                    int dh, std::uint8_t alpha, std::uint16_t index) {
-  if (!layer.Valid() || !Usable(&src) || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
-  TDibImage& dst = *layer.Colour;
-  const int W = layer.Width(), H = layer.Height();
-  const int srcW = src.GetWidth(), srcH = src.GetHeight();
-  const int x0 = std::max(dx, 0), x1 = std::min<std::int64_t>(std::int64_t(dx) + dw, W);
-  const int y0 = std::max(dy, 0), y1 = std::min<std::int64_t>(std::int64_t(dy) + dh, H);
-  const std::uint32_t slot = std::uint32_t(alpha) << 24;
-  for (int y = y0; y < y1; ++y) {
-    const std::int64_t syy = sy + std::int64_t(y - dy) * sh / dh;
-    if (syy < 0 || syy >= srcH) continue;
-    const auto* s = reinterpret_cast<const std::uint32_t*>(src.GetScanLine(int(syy)));
-    auto* d = reinterpret_cast<std::uint32_t*>(dst.GetScanLine(y));
-    std::uint16_t* idx = IndexRow(*layer.Index, y);
-    for (int x = x0; x < x1; ++x) {
-      const std::int64_t sxx = sx + std::int64_t(x - dx) * sw / dw;
-      if (sxx < 0 || sxx >= srcW) continue;
-      const std::uint32_t v = s[sxx];
-      if ((v >> 24) != 255) continue;
-      d[x] = (v & 0x00FFFFFFu) | slot;
-      idx[x] = index;
+  BlitYarnPieceRows(layer, src, sx, sy, sw, sh, dx, dy, dw, dh, alpha, index, 0, INT32_MAX);
+}
+
+bool PrepareYarnBlit(TYarnBlit& b) {
+  b.Ready = false;
+  if (b.Kind != TYarnBlit::TKind::Piece || !b.Layer || !b.Source) return false;
+  if (!b.Layer->Valid() || !Usable(b.Source) || b.Sw <= 0 || b.Sh <= 0 || b.Dw <= 0 || b.Dh <= 0) return false;
+  const int W = b.Layer->Width(), H = b.Layer->Height();
+  const int srcW = b.Source->GetWidth();
+  b.SrcH = b.Source->GetHeight();
+  b.X0 = std::max(b.Dx, 0);
+  b.X1 = int(std::min<std::int64_t>(std::int64_t(b.Dx) + b.Dw, W));
+  b.Y0 = std::max(b.Dy, 0);
+  b.Y1 = int(std::min<std::int64_t>(std::int64_t(b.Dy) + b.Dh, H));
+  if (b.X0 >= b.X1 || b.Y0 >= b.Y1) return false;
+  // Destination column x reads source column sx + (x - dx) * sw / dw on
+  // every row (x - dx >= 0, so the quotient is a floor). At the same width
+  // that is a shift, and the columns inside the source are one run.
+  b.Shifted = b.Sw == b.Dw;
+  b.Columns.clear();
+  if (b.Shifted) {
+    b.Shift = std::int64_t(b.Sx) - b.Dx;
+    b.A = int(std::max<std::int64_t>(b.X0, -b.Shift));
+    b.B = int(std::min<std::int64_t>(b.X1, std::int64_t(srcW) - b.Shift));
+    if (b.A >= b.B) return false;
+  } else {
+    const int n = b.X1 - b.X0;
+    b.Columns.resize(std::size_t(n));
+    const std::int64_t start = std::int64_t(b.X0 - b.Dx) * b.Sw;
+    std::int64_t q = start / b.Dw, r = start % b.Dw;
+    const std::int64_t stepQ = b.Sw / b.Dw, stepR = b.Sw % b.Dw;
+    for (int k = 0; k < n; ++k) {
+      const std::int64_t sxx = b.Sx + q;
+      b.Columns[std::size_t(k)] = (sxx < 0 || sxx >= srcW) ? -1 : int(sxx);
+      q += stepQ;
+      r += stepR;
+      if (r >= b.Dw) {
+        ++q;
+        r -= b.Dw;
+      }
     }
   }
+  b.Ready = true;
+  return true;
+}
+
+namespace {
+
+// Row y of a prepared piece (Y0 <= y < Y1) into the layer's rows d and idx.
+inline void BlitPreparedRow(const TYarnBlit& b, int y, std::uint32_t* d, std::uint16_t* idx) {
+  const std::int64_t syy = b.Sh == b.Dh ? std::int64_t(b.Sy) + (y - b.Dy) : b.Sy + std::int64_t(y - b.Dy) * b.Sh / b.Dh;
+  if (syy < 0 || syy >= b.SrcH) return;
+  const auto* s = reinterpret_cast<const std::uint32_t*>(b.Source->GetScanLine(int(syy)));
+  const std::uint32_t slot = std::uint32_t(b.Alpha) << 24;
+  if (b.Shifted) {
+    CopyOpaqueRun(d + b.A, idx + b.A, s + (b.A + b.Shift), b.B - b.A, slot, b.Index);
+    return;
+  }
+  const int* columns = b.Columns.data();
+  for (int x = b.X0; x < b.X1; ++x) {
+    const int c = columns[x - b.X0];
+    if (c < 0) continue;
+    const std::uint32_t v = s[c];
+    if (v < 0xFF000000u) continue;
+    d[x] = (v & 0x00FFFFFFu) | slot;
+    idx[x] = b.Index;
+  }
+}
+
+}  // namespace
+
+void BlitYarnPieceRows(TYarnLayer& layer, const TDibImage& src, int sx, int sy, int sw, int sh, int dx, int dy, int dw,
+                       int dh, std::uint8_t alpha, std::uint16_t index, int rowFirst, int rowEnd) {
+  TYarnBlit b;
+  b.Layer = &layer;
+  b.Source = &src;
+  b.Sx = sx, b.Sy = sy, b.Sw = sw, b.Sh = sh, b.Dx = dx, b.Dy = dy, b.Dw = dw, b.Dh = dh;
+  b.Alpha = alpha;
+  b.Index = index;
+  if (!PrepareYarnBlit(b)) return;
+  const int y0 = std::max(b.Y0, rowFirst), y1 = std::min(b.Y1, rowEnd);
+  for (int y = y0; y < y1; ++y) BlitPreparedRow(b, y, PixelRow(*layer.Colour, y), IndexRow(*layer.Index, y));
+}
+
+void ReplayYarnBlits(const TYarnBlits& blits, const TBandTarget& target, const TCrossingMatrix& m, int rowFirst,
+                     int rowEnd) {
+  if (rowEnd <= rowFirst) return;
+  TBandTarget& t = const_cast<TBandTarget&>(target);
+  std::vector<const TYarnBlit*> active;
+  const std::size_t n = blits.size();
+  for (std::size_t i = 0; i < n;) {
+    const TYarnBlit& b = blits[i];
+    if (b.Kind == TYarnBlit::TKind::HideOverhang) {
+      HideOverhangUnderWarpRows(t.Warp, t.Overhang, m, rowFirst, rowEnd - 1);
+      ++i;
+      continue;
+    }
+    if (b.Kind == TYarnBlit::TKind::MergeOverhang) {
+      MergeOverhangIntoWeftRows(t.Weft, t.Overhang, rowFirst, rowEnd - 1);
+      ++i;
+      continue;
+    }
+    // Pieces one after the other on one layer are drawn row by row: on each
+    // row every piece still comes after the ones recorded before it, and the
+    // layer's row is found once for all of them.
+    std::size_t j = i;
+    active.clear();
+    for (; j < n && blits[j].Kind == TYarnBlit::TKind::Piece && blits[j].Layer == b.Layer; ++j) {
+      const TYarnBlit& p = blits[j];
+      if (p.Ready && p.Y0 < rowEnd && p.Y1 > rowFirst) active.push_back(&p);
+    }
+    i = j;
+    if (active.empty()) continue;
+    TYarnLayer& layer = *b.Layer;
+    int y0 = rowEnd, y1 = rowFirst;
+    for (const TYarnBlit* p : active) y0 = std::min(y0, p->Y0), y1 = std::max(y1, p->Y1);
+    y0 = std::max(y0, rowFirst);
+    y1 = std::min(y1, rowEnd);
+    for (int y = y0; y < y1; ++y) {
+      std::uint32_t* d = PixelRow(*layer.Colour, y);
+      std::uint16_t* idx = IndexRow(*layer.Index, y);
+      for (const TYarnBlit* p : active)
+        if (y >= p->Y0 && y < p->Y1) BlitPreparedRow(*p, y, d, idx);
+    }
+  }
+}
+
+void TYarnDrawing::Blit(TYarnLayer& layer, const TDibImage& src, int sx, int sy, int sw, int sh, int dx, int dy, int dw,
+                        int dh, std::uint8_t alpha, std::uint16_t index, std::shared_ptr<const TDibImage> owned) {
+  if (!record_) {
+    BlitYarnPiece(layer, src, sx, sy, sw, sh, dx, dy, dw, dh, alpha, index);
+    return;
+  }
+  TYarnBlit b;
+  b.Layer = &layer;
+  b.Source = &src;
+  b.Owned = std::move(owned);
+  b.Sx = sx, b.Sy = sy, b.Sw = sw, b.Sh = sh, b.Dx = dx, b.Dy = dy, b.Dw = dw, b.Dh = dh;
+  b.Alpha = alpha;
+  b.Index = index;
+  // A piece that draws nothing is not kept.
+  if (PrepareYarnBlit(b)) record_->push_back(std::move(b));
+}
+
+void TYarnDrawing::HideAndMergeOverhang() {
+  if (!record_) {
+    HideOverhangUnderWarp(t_.Warp, t_.Overhang, M());
+    MergeOverhangIntoWeft(t_.Weft, t_.Overhang);
+    return;
+  }
+  TYarnBlit hide, merge;
+  hide.Kind = TYarnBlit::TKind::HideOverhang;
+  merge.Kind = TYarnBlit::TKind::MergeOverhang;
+  record_->push_back(hide);
+  record_->push_back(merge);
 }
 
 // --- drawing -----------------------------------------------------------------------
@@ -242,13 +420,13 @@ void TYarnDrawing::DrawWeftYarns(const TBandPicks& b) {
     TYarnLayer& layer = WeftTarget(c);
     const int top = int(pl.Top - t_.ZoneTop);
     const auto index = std::uint16_t(p);
-    BlitYarnPiece(layer, *P, pl.Offset, 0, bw, P->GetHeight(), 0, top, bw, pl.Height, WeftSlotAlpha(c), index);
+    Blit(layer, *P, pl.Offset, 0, bw, P->GetHeight(), 0, top, bw, pl.Height, WeftSlotAlpha(c), index);
     if (IsOverhangWeft(c)) {
       if (const TDibImage* P2 = in_.WeftOverhang1[std::size_t(c & 31)]; Usable(P2))
-        BlitYarnPiece(layer, *P2, pl.Offset, 0, bw, P2->GetHeight(), 0, top - P2->GetHeight(), bw, P2->GetHeight(),
+        Blit(layer, *P2, pl.Offset, 0, bw, P2->GetHeight(), 0, top - P2->GetHeight(), bw, P2->GetHeight(),
                       WeftSlotAlpha(c), index);
       if (const TDibImage* P3 = in_.WeftOverhang2[std::size_t(c & 31)]; Usable(P3))
-        BlitYarnPiece(layer, *P3, pl.Offset, 0, bw, P3->GetHeight(), 0, top + pl.Height, bw, P3->GetHeight(),
+        Blit(layer, *P3, pl.Offset, 0, bw, P3->GetHeight(), 0, top + pl.Height, bw, P3->GetHeight(),
                       WeftSlotAlpha(c), index);
     }
   }
@@ -266,7 +444,7 @@ void TYarnDrawing::DrawWarpYarns(const TBandPicks&) {
     const TDibImage* P = in_.WarpPictures[std::size_t(c & 31)];
     if (!Usable(P)) continue;
     const TEndPlacement& pl = in_.End(e);
-    BlitYarnPiece(t_.Warp, *P, 0, int(zoneTop + pl.Offset), P->GetWidth(), bandH, pl.Left, 0, pl.Width, bandH,
+    Blit(t_.Warp, *P, 0, int(zoneTop + pl.Offset), P->GetWidth(), bandH, pl.Left, 0, pl.Width, bandH,
                   WarpSlotAlpha(c), std::uint16_t(e));
   }
   if (Progress) Progress(4);
@@ -277,10 +455,10 @@ void TYarnDrawing::DrawWarpYarns(const TBandPicks&) {
     const TEndPlacement& pl = in_.End(e);
     const int srcTop = int(zoneTop + pl.Offset);
     if (const TDibImage* P2 = in_.WarpOverhang1[std::size_t(c & 31)]; Usable(P2))
-      BlitYarnPiece(t_.Warp, *P2, 0, srcTop, P2->GetWidth(), bandH, pl.Left - P2->GetWidth(), 0, P2->GetWidth(),
+      Blit(t_.Warp, *P2, 0, srcTop, P2->GetWidth(), bandH, pl.Left - P2->GetWidth(), 0, P2->GetWidth(),
                     bandH, WarpSlotAlpha(c), std::uint16_t(e));
     if (const TDibImage* P3 = in_.WarpOverhang2[std::size_t(c & 31)]; Usable(P3))
-      BlitYarnPiece(t_.Warp, *P3, 0, srcTop, P3->GetWidth(), bandH, pl.Left + in_.EndSlot(e).Width, 0,
+      Blit(t_.Warp, *P3, 0, srcTop, P3->GetWidth(), bandH, pl.Left + in_.EndSlot(e).Width, 0,
                     P3->GetWidth(), bandH, WarpSlotAlpha(c), std::uint16_t(e));
   }
 }
@@ -312,13 +490,13 @@ void TYarnDrawing::DrawWarpFloats(const TBandPicks& b) {
       const std::int64_t need = in_.GonflementMode == 0 ? 0 : 1;
       if (k - p > need) {
         const std::int64_t h = std::int64_t(in_.Pick(k).Top) - y0;
-        TDibImage piece;
+        auto piece = std::make_shared<TDibImage>();
         if (h > 0 && W > 0 &&
-            StretchPiece(piece, *P, 0, int(pl.Offset + y0), P->GetWidth(), int(h), int(W), int(h))) {
-          ShadeWarpFloatEnds(piece);
+            StretchPiece(*piece, *P, 0, int(pl.Offset + y0), P->GetWidth(), int(h), int(W), int(h))) {
+          ShadeWarpFloatEnds(*piece);
           const int left = int(pl.Left2 - (W - slot.Width) / 2 - slot.Gap / 2);
-          BlitYarnPiece(t_.Warp, piece, 0, 0, int(W), int(h), left, int(y0 - t_.ZoneTop), int(W), int(h),
-                        WarpSlotAlpha(pl.ColourIndex), std::uint16_t(e));
+          Blit(t_.Warp, *piece, 0, 0, int(W), int(h), left, int(y0 - t_.ZoneTop), int(W), int(h),
+               WarpSlotAlpha(pl.ColourIndex), std::uint16_t(e), piece);
         }
       }
       p = k + 1;
@@ -356,21 +534,21 @@ void TYarnDrawing::DrawWeftFloatPiece(std::int32_t p, std::int32_t e, int c, int
     else if (m.At(p, e > 0 ? e - 1 : 0) == 0) leftTip = true;
   }
   if (rightTip || leftTip) {
-    TDibImage piece;
-    if (StretchPiece(piece, *P, sx, 0, O, P->GetHeight(), w, T)) {
-      if (rightTip) ShapeFloatRightTip(piece);
-      else ShapeFloatLeftTip(piece);
-      BlitYarnPiece(layer, piece, 0, 0, w, T, X, top, w, T, alpha, index);
+    auto piece = std::make_shared<TDibImage>();
+    if (StretchPiece(*piece, *P, sx, 0, O, P->GetHeight(), w, T)) {
+      if (rightTip) ShapeFloatRightTip(*piece);
+      else ShapeFloatLeftTip(*piece);
+      Blit(layer, *piece, 0, 0, w, T, X, top, w, T, alpha, index, piece);
     }
   } else {
-    BlitYarnPiece(layer, *P, sx, 0, O, P->GetHeight(), X, top, w, T, alpha, index);
+    Blit(layer, *P, sx, 0, O, P->GetHeight(), X, top, w, T, alpha, index);
   }
   if (overhang) {
     // The overhang pictures frame the swollen piece: the second above, the third below.
     if (const TDibImage* P2 = in_.WeftOverhang1[std::size_t(c & 31)]; Usable(P2))
-      BlitYarnPiece(layer, *P2, sx, 0, O, P2->GetHeight(), X, top - T, w, T, alpha, index);
+      Blit(layer, *P2, sx, 0, O, P2->GetHeight(), X, top - T, w, T, alpha, index);
     if (const TDibImage* P3 = in_.WeftOverhang2[std::size_t(c & 31)]; Usable(P3))
-      BlitYarnPiece(layer, *P3, sx, 0, O, P3->GetHeight(), X, top + T, w, T, alpha, index);
+      Blit(layer, *P3, sx, 0, O, P3->GetHeight(), X, top + T, w, T, alpha, index);
   }
 }
 

@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
+#include <vector>
 
 #include "simulation/RenderLayers.h"
 #include "simulation/SimulationContext.h"
@@ -88,6 +90,40 @@ void ShapeFloatRightTip(TDibImage& piece);
 void BlitYarnPiece(TYarnLayer& layer, const TDibImage& src, int sx, int sy, int sw, int sh, int dx, int dy, int dw,
                    int dh, std::uint8_t alpha, std::uint16_t index);
 
+// The same, drawing only destination rows rowFirst <= y < rowEnd: a piece
+// drawn in blocks of rows gives the pixels of the piece drawn at once.
+void BlitYarnPieceRows(TYarnLayer& layer, const TDibImage& src, int sx, int sy, int sw, int sh, int dx, int dy, int dw,
+                       int dh, std::uint8_t alpha, std::uint16_t index, int rowFirst, int rowEnd);
+
+// One step of a band's drawing, recorded so that the whole drawing can be
+// replayed a block of rows at a time while those rows are in cache. Every
+// pixel sees the steps that write it in the recorded order.
+struct TYarnBlit {
+  enum class TKind : std::uint8_t { Piece, HideOverhang, MergeOverhang };
+  TKind Kind = TKind::Piece;
+  TYarnLayer* Layer = nullptr;
+  const TDibImage* Source = nullptr;
+  std::shared_ptr<const TDibImage> Owned;  // a float piece made for this blit
+  int Sx = 0, Sy = 0, Sw = 0, Sh = 0, Dx = 0, Dy = 0, Dw = 0, Dh = 0;
+  std::uint8_t Alpha = 0;
+  std::uint16_t Index = 0;
+  // Worked out once when recorded: the destination rows and columns inside
+  // the layer, and where each column reads (a shift, or a table of source
+  // columns with -1 outside the source).
+  bool Ready = false, Shifted = false;
+  int X0 = 0, X1 = 0, Y0 = 0, Y1 = 0, A = 0, B = 0, SrcH = 0;
+  std::int64_t Shift = 0;
+  std::vector<int> Columns;
+};
+using TYarnBlits = std::vector<TYarnBlit>;
+
+// Fills in the worked-out part of a piece blit; false when it draws nothing.
+bool PrepareYarnBlit(TYarnBlit& blit);
+
+// Rows rowFirst <= y < rowEnd of every recorded step, in order.
+void ReplayYarnBlits(const TYarnBlits& blits, const TBandTarget& target, const TCrossingMatrix& m, int rowFirst,
+                     int rowEnd);
+
 class TYarnDrawing {
 public:
   using TProgress = std::function<void(int step)>;
@@ -103,6 +139,11 @@ public:
   void DrawWeftFloats(const TBandPicks& b);
   // Warp as one job of the pool, weft as another, each with its floats when asked.
   void DrawYarnsThreaded(const TBandPicks& b, bool withFloats, TBandWorkerPool& pool);
+  // From now on the drawing is recorded into blits instead of drawn.
+  void RecordInto(TYarnBlits* blits) { record_ = blits; }
+  // Records the overhang layer hidden under warp-over ends, then merged into
+  // the weft layer (or does both at once when not recording).
+  void HideAndMergeOverhang();
 
 private:
   std::int64_t LastPick() const { return std::min<std::int64_t>(in_.RenderedPickCount, in_.PickLimit()); }
@@ -112,6 +153,11 @@ private:
   void DrawWeftFloatPiece(std::int32_t p, std::int32_t e, int colour, int T, int J);
   const TCrossingMatrix& M() const;
 
+  // Draws the piece, or records it; owned keeps a float piece alive.
+  void Blit(TYarnLayer& layer, const TDibImage& src, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh,
+            std::uint8_t alpha, std::uint16_t index, std::shared_ptr<const TDibImage> owned = nullptr);
+
   const TYarnDrawInputs& in_;
   TBandTarget& t_;
+  TYarnBlits* record_ = nullptr;
 };

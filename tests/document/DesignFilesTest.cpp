@@ -155,7 +155,7 @@ TEST(DesignFiles, RefusesBadSignaturesNewerVersionsAndImpossibleSizes) {
       else ReadDadFile(r, content);
       ADD_FAILURE() << c.what << " was read";
     } catch (const EWeaveError& e) {
-      if (c.key) EXPECT_EQ(e.Key, c.key) << c.what;
+      if (c.key) { EXPECT_EQ(e.Key, c.key) << c.what; }
     }
     EXPECT_FALSE(content.Design) << c.what;
   }

@@ -169,7 +169,7 @@ TEST(SequenceNotation, GroupsThatDoNotPairAreFoundWithTheirPosition) {
   for (const auto& c : cases) {
     const TSequenceSyntax s = CheckSequenceSyntax(c.text);
     EXPECT_EQ(s.Position, c.position) << c.text;
-    if (c.position) EXPECT_NE(s.Message.find("position " + std::to_string(c.position)), std::string::npos) << s.Message;
+    if (c.position) { EXPECT_NE(s.Message.find("position " + std::to_string(c.position)), std::string::npos) << s.Message; }
   }
 }
 

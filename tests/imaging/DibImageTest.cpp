@@ -683,3 +683,39 @@ TEST(DibImage, ImageMagickReadsTheFilesWeWriteWithTheSamePixels) {
 }
 
 }  // namespace
+
+TEST(DibImage, SwapTradesBlocksAndFewerTopDownRowsStayWithinTheBlock) {
+  TDibImage a, b;
+  ASSERT_TRUE(CreateDib32(a, 4, -6));
+  ASSERT_TRUE(CreateDib16(b, 3, 2));
+  for (int y = 0; y < 6; ++y) reinterpret_cast<std::uint32_t*>(a.GetScanLine(y))[1] = 100u + y;
+  std::uint8_t* bits = a.Bits();
+  TChangeCounter ca(a), cb(b);
+  a.Swap(b);
+  EXPECT_EQ(ca.Count, 1);
+  EXPECT_EQ(cb.Count, 1);
+  EXPECT_EQ(b.Bits(), bits);
+  EXPECT_EQ(b.GetBitCount(), 32);
+  EXPECT_EQ(a.GetBitCount(), 16);
+  EXPECT_EQ(a.TopDownRowCapacity(), 0);  // bottom-up
+  EXPECT_FALSE(a.SetTopDownRows(1));
+
+  EXPECT_EQ(b.TopDownRowCapacity(), 6);
+  ASSERT_TRUE(b.SetTopDownRows(2));
+  EXPECT_EQ(b.GetHeight(), 2);
+  EXPECT_EQ(b.Header().biHeight, -2);
+  EXPECT_EQ(b.ImageSize(), 2u * 16u);
+  EXPECT_EQ(reinterpret_cast<std::uint32_t*>(b.GetScanLine(1))[1], 101u);
+  EXPECT_FALSE(b.SetTopDownRows(7));
+  EXPECT_FALSE(b.SetTopDownRows(0));
+  EXPECT_EQ(b.GetHeight(), 2);
+  // Saved, the shorter image is a whole file of its rows.
+  std::stringstream s;
+  ASSERT_TRUE(b.SaveToStream(s, true));
+  TDibImage back;
+  ASSERT_TRUE(back.LoadFromStream(s));
+  EXPECT_EQ(back.GetHeight(), 2);
+  EXPECT_EQ(reinterpret_cast<std::uint32_t*>(back.GetScanLine(1))[1], 101u);
+  ASSERT_TRUE(b.SetTopDownRows(6));
+  EXPECT_EQ(reinterpret_cast<std::uint32_t*>(b.GetScanLine(5))[1], 105u);
+}

@@ -11,7 +11,7 @@
 #include "document/FabricDocument.h"
 #include "imaging/DibImage.h"
 #include "imaging/ZDataBitMap.h"
-#include "jacquard/Fabric3DPanel.h"
+#include "jacquard/Fabric3DObject.h"
 #include "jacquard/JacquardDesign.h"
 #include "jacquard/LayerComposition.h"
 #include "jacquard/WeavePicture.h"
@@ -50,7 +50,7 @@ void LayerMixed(TLayerComposition& c) {
   LayerBase(c.LayerWeave(1, 0), {"10", "01"});
 }
 
-class RecordingFabric3D : public TFabric3DPanel {
+class RecordingFabric3D : public TFabric3DObject {
 public:
   std::vector<std::string> Calls;
   std::vector<std::uint8_t> Matrix;

@@ -4,7 +4,7 @@
 
 #include "JacquardFixture.h"
 #include "jacquard/CompoundPreview.h"
-#include "jacquard/Fabric3DPanel.h"
+#include "jacquard/Fabric3DObject.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ TEST_F(AreaMoveTest, ThreeLeftsEqualOneRight) {
 }
 
 // The order of what the 3D view is asked.
-struct TRecording3DView : TFabric3DPanel {
+struct TRecording3DView : TFabric3DObject {
   std::vector<std::string> Calls;
   std::vector<std::uint8_t> Matrix;
   void Init(std::uintptr_t, int, int) override { Calls.push_back("Init"); }

@@ -480,10 +480,10 @@ TEST(CadDataGrid, ColourwayTableListsTheYarnsPerColourwayAndPortraitIsEmpty) {
   d.WeftYarnFiles[1][1] = "/yarns/Soie bleue.fil";
   const TCadPicture p = DrawColourwayYarnTable(f.Dm, false, false);
   EXPECT_EQ(p.H, 3 * 20);
-  for (const std::string want : {LangText("IDS_1364"), LangText("IDS_317") + "B", std::string("Marine"), std::string("Soie bleue")})
+  for (const std::string& want : {LangText("IDS_1364"), LangText("IDS_317") + "B", std::string("Marine"), std::string("Soie bleue")})
     EXPECT_TRUE(CadHasText(p, want)) << want;
   for (auto& i : p.Items)
-    if (i.Kind == TDisplayKind::Text && i.Text == "Marine") EXPECT_EQ(i.Font.Color, 0x0000FFu);
+    if (i.Kind == TDisplayKind::Text && i.Text == "Marine") { EXPECT_EQ(i.Font.Color, 0x0000FFu); }
   EXPECT_TRUE(DrawColourwayYarnTable(f.Dm, true, false).Empty());
 }
 
@@ -608,7 +608,7 @@ TEST(CadGeneralLayout, WarpTokensFillTheirColumnsUnderOneOuterBracket) {
   EXPECT_EQ(textIn(2, 3), "1");
   int red = 0, blue = 0;
   for (auto& i : p.Items) {
-    if (i.Kind == TDisplayKind::Text && i.Text == "2 x") EXPECT_EQ(i.Font.Color, CadTestRed);
+    if (i.Kind == TDisplayKind::Text && i.Text == "2 x") { EXPECT_EQ(i.Font.Color, CadTestRed); }
     if (i.Kind == TDisplayKind::Line) (i.Pen == CadTestRed ? red : i.Pen == 0x0000FFu ? blue : red) += i.Pen == CadTestRed || i.Pen == 0x0000FFu;
   }
   EXPECT_EQ(red, 3);

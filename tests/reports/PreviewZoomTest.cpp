@@ -28,5 +28,7 @@ TEST(PreviewZoom, FitFactorsOfAnA4Page) {
   // A4 at 96 dpi is 793.7 x 1122.5 pixels.
   EXPECT_NEAR(PreviewFitFactor(TPreviewZoomMode::PageWidth, 2100, 2970, 813, 400, 96), 1.0, 1e-3);
   EXPECT_NEAR(PreviewFitFactor(TPreviewZoomMode::WholePage, 2100, 2970, 2000, 581, 96), 0.5, 1e-3);
+  // The page's height, however narrow the view.
+  EXPECT_NEAR(PreviewFitFactor(TPreviewZoomMode::PageHeight, 2100, 2970, 100, 581, 96), 0.5, 1e-3);
   EXPECT_EQ(PreviewPageText(3, 12), "3 / 12");
 }

@@ -84,6 +84,16 @@ struct TScriptedReportFrontEnd : IReportFrontEnd {
     return true;
   }
   std::optional<std::string> AskXmlFileName() override { return XmlFile; }
+  // The blanket choice: the template and crossings it stores, and whether it was OK.
+  std::string BlanketTemplate;
+  std::vector<std::pair<std::int32_t, std::int32_t>> BlanketPairs;
+  bool BlanketOk = false;
+  bool ChooseBlanket(TReportRun& run) override {
+    ++Choices;
+    run.ReportTemplateFile = BlanketTemplate;
+    run.BlanketPrintPairs = BlanketPairs;
+    return BlanketOk;
+  }
 };
 
 struct TReportRunCase : TReportsFixture {

@@ -8,6 +8,7 @@
 #include "ReportRunFixture.h"
 #include "platform/Translation.h"
 #include "reports/PrintService.h"
+#include "reports/ReportFiller.h"
 #include "reports/ReportObjects.h"
 
 TEST(ReportRun, PrintTakesTheCheckedColourwaysAndLeavesNothingBehind) {
@@ -124,7 +125,7 @@ TEST(ReportRun, RefusedTemplatesChangeNothingAndLeaveTheTablesEmpty) {
   };
   for (const auto& c : cases) {
     TReportRunCase f;
-    if (c.Content) ASSERT_TRUE(WriteFileAtomic(f.Folder + c.File, std::string(c.Content)));
+    if (c.Content) { ASSERT_TRUE(WriteFileAtomic(f.Folder + c.File, std::string(c.Content))); }
     f.Choose(c.File, {true, true, true, true});
     f.Run.RunFabricReport(ReportPrint);
     EXPECT_TRUE(f.FrontEnd.Prints.empty()) << c.File;
@@ -210,4 +211,113 @@ TEST(ReportRun, EveryObjectIsFilledBeforeItIsDrawn) {
   ASSERT_EQ(f.FrontEnd.Prints.size(), 1u);
   EXPECT_EQ(f.FrontEnd.Prints[0].first.FindText("filled on page 2"), 1);
   EXPECT_NE(std::find(filled.begin(), filled.end(), "obj1"), filled.end()) << "the detail band's memo, named at the start";
+}
+
+namespace {
+
+// The blanket case: warp and weft sides named apart, each colourway's weft
+// yarn a file of its own, a crossing chosen other than the current colourway.
+struct TBlanketRunCase : TReportRunCase {
+  std::vector<std::pair<int, int>> Filled;  // warp, weft colourways seen by each fill
+  TReportFiller Filler{Dm};
+  TBlanketRunCase() {
+    auto& d = D();
+    for (int c = 0; c < 4; ++c) {
+      d.ColourwayWarpNames[c] = "Chaine " + std::to_string(c);
+      d.ColourwayWeftNames[c] = "Trame " + std::to_string(c);
+      d.WeftYarnFiles[c][0] = "/yarns/Weft" + std::to_string(c) + ".fil";
+      d.ColourwayBarcodes[c] = "CB" + std::to_string(c);
+      d.ColourwayWeftColours[c][0] = TColor(0x100 * (c + 1));
+    }
+    d.BlanketCellNames[3][1] = "Nuit";  // weft 3, warp 1
+    d.CurrentColourway = 2, d.WarpColourway = 1, d.WeftColourway = 3;
+    for (int s = 0; s < 2; ++s) d.WarpColours[s] = d.ColourwayWarpColours[1][s];
+    d.WeftColours[0] = d.ColourwayWeftColours[3][0];
+    Filler.Run = &Run;
+    Run.BeforePrint = [this](TReportObject& object, TReportContext& context) {
+      Filler.BeforePrint(object, context);
+      Filled.emplace_back(D().WarpColourway, D().WeftColourway);
+    };
+    FrontEnd.BlanketTemplate = WriteTemplate(
+        "Tableau.vrt",
+        "<band kind=\"MasterData\" dataset=\"Article\" height=\"20\" newpage=\"1\"><memo w=\"300\" h=\"18\">"
+        "Cell [Article.\"VarNumber\"] [Article.\"Colorway\"] [Article.\"BarCode\"]</memo></band>"
+        "<band kind=\"DetailData\" dataset=\"Warp\" master=\"Article\" link=\"VarNumber\" height=\"20\">"
+        "<memo w=\"300\" h=\"18\">[Warp.\"Colorway\"] [Warp.\"WarpName\"]</memo></band>"
+        "<band kind=\"DetailData\" dataset=\"Weft\" master=\"Article\" link=\"VarNumber\" height=\"20\">"
+        "<memo w=\"300\" h=\"18\">[Weft.\"Colorway\"] [Weft.\"WeftName\"]</memo></band>");
+  }
+  void ExpectDocumentAsBefore() {
+    const auto& d = D();
+    EXPECT_EQ(d.CurrentColourway, 2);
+    EXPECT_EQ(d.WarpColourway, 1);
+    EXPECT_EQ(d.WeftColourway, 3);
+    EXPECT_EQ(d.WarpColours[1], d.ColourwayWarpColours[1][1]);
+    EXPECT_EQ(d.WeftColours[0], d.ColourwayWeftColours[3][0]);
+    EXPECT_FALSE(Dm.Modified());
+  }
+};
+
+}  // namespace
+
+TEST(ReportRun, BlanketPreviewsOneSheetPerChosenCrossingAndGivesTheColourwaysBack) {
+  TBlanketRunCase f;
+  // The second crossing names no colourway of the fabric: left out.
+  f.FrontEnd.BlanketPairs = {{1, 3}, {7, 0}, {2, 0}};
+  f.FrontEnd.BlanketOk = true;
+  f.Run.RunFabricReport(ReportBlanket);
+  ASSERT_EQ(f.FrontEnd.Previews.size(), 1u) << (f.Ui.Messages.empty() ? "" : f.Ui.Messages[0]);
+  EXPECT_TRUE(f.FrontEnd.Prints.empty()) << "the blanket is shown, and printed from its preview";
+  const auto& shown = f.FrontEnd.Previews[0];
+  EXPECT_EQ(shown.Name, "Tableau de Demo");
+  ASSERT_EQ(shown.Pages.size(), 2u) << "one sheet per crossing, in list order";
+  EXPECT_EQ(shown.FindText("Cell 0 Nuit CB3"), 0) << "the cell's name; the weft colourway's code";
+  EXPECT_EQ(shown.FindText("Chaine 1 /yarns/Warp1.fil"), 0);
+  EXPECT_EQ(shown.FindText("Trame 3 /yarns/Weft3.fil"), 0);
+  EXPECT_EQ(shown.FindText("Cell 2 Trame 0 CB0"), 1) << "no cell name: the weft colourway's";
+  EXPECT_EQ(shown.FindText("Chaine 2 /yarns/Warp0.fil"), 1);
+  EXPECT_EQ(shown.FindText("Trame 0 /yarns/Weft0.fil"), 1);
+  EXPECT_EQ(shown.FindText("Chaine 0"), -1);
+  EXPECT_EQ(shown.FindText("Trame 3", 1), -1);
+  // Each record's objects were filled with its crossing's colourways.
+  const std::set<std::pair<int, int>> filled(f.Filled.begin(), f.Filled.end());
+  EXPECT_TRUE(filled.count({1, 3}) && filled.count({2, 0})) << f.Filled.size();
+  EXPECT_FALSE(filled.count({7, 0}));
+  EXPECT_EQ(f.Run.BlanketPrintPairCount(), 3);
+  EXPECT_TRUE(f.Run.BlanketReportMode) << "while its preview shows";
+  f.ExpectDocumentAsBefore();
+
+  // One preview at a time: a second blanket is refused before its choice.
+  f.Run.RunFabricReport(ReportBlanket);
+  EXPECT_EQ(f.FrontEnd.Choices, 1);
+  ASSERT_FALSE(f.Ui.Messages.empty());
+  EXPECT_EQ(f.Ui.Messages.back(), TTranslationStore::Instance().Text("DM", "IDS_1253"));
+
+  f.D().WarpColourway = 0;
+  f.Run.PreviewClosed();
+  EXPECT_TRUE(f.TablesEmpty());
+  EXPECT_FALSE(f.Run.BlanketReportMode);
+  f.ExpectDocumentAsBefore();
+}
+
+TEST(ReportRun, CancelledBlanketChoiceKeepsItsTemplateAndCrossingsAndTouchesNothing) {
+  TBlanketRunCase f;
+  f.FrontEnd.BlanketPairs = {{0, 1}};
+  f.FrontEnd.BlanketOk = false;
+  f.Run.RunFabricReport(ReportBlanket);
+  EXPECT_EQ(f.FrontEnd.Choices, 1);
+  EXPECT_TRUE(f.FrontEnd.Previews.empty());
+  EXPECT_TRUE(f.Filled.empty());
+  EXPECT_EQ(f.Run.ReportTemplateFile, f.FrontEnd.BlanketTemplate);
+  EXPECT_EQ(f.Run.BlanketPrintPairCount(), 1);
+  EXPECT_FALSE(f.Run.BlanketReportMode);
+  EXPECT_TRUE(f.TablesEmpty());
+  f.ExpectDocumentAsBefore();
+  // A refused template ends the blanket run as well.
+  f.FrontEnd.BlanketOk = true;
+  f.FrontEnd.BlanketTemplate = f.Folder + "Missing.vrt";
+  f.Run.RunFabricReport(ReportBlanket);
+  EXPECT_TRUE(f.FrontEnd.Previews.empty());
+  EXPECT_FALSE(f.Run.BlanketReportMode);
+  f.ExpectDocumentAsBefore();
 }

@@ -102,7 +102,7 @@ TEST(SimulationPrinting, PassesNeverHoldMoreThanTheBudget) {
     EXPECT_EQ(p.Passes, c.passes);
     EXPECT_EQ(p.RowsPerPass, c.rows);
     EXPECT_EQ(p.LeftoverRows, c.leftover);
-    if (!p.Whole && c.budget >= std::uint64_t(c.w) * 4) EXPECT_LE(std::uint64_t(p.RowsPerPass * c.w * 4), c.budget);
+    if (!p.Whole && c.budget >= std::uint64_t(c.w) * 4) { EXPECT_LE(std::uint64_t(p.RowsPerPass * c.w * 4), c.budget); }
   }
 }
 

@@ -179,7 +179,7 @@ TEST_F(ColourBoxFixture, DropsRecolourThePlainYarnOrOnlyTheDisplayColour) {
     const bool changed = box.DropLibraryColour({i, c.weft}, 0);
 
     EXPECT_EQ(ui.Questions.size(), c.answer ? 1u : 0u);
-    if (c.answer) EXPECT_NE(ui.Questions[0].text.find("fil uni"), std::string::npos);
+    if (c.answer) { EXPECT_NE(ui.Questions[0].text.find("fil uni"), std::string::npos); }
     const TParamYarnImage& after = Yarn(c.weft, i);
     const std::string name = (c.weft ? d.WeftYarnFiles[K] : d.WarpYarnFiles[K])[i];
     const TColor colour = (c.weft ? d.WeftColours : d.WarpColours)[i];

@@ -90,7 +90,10 @@ void TPiquageClavierForm::ApplyBtnClick() {
 }
 
 void TPiquageClavierForm::openBtnClick() {
-  TFileDialogRequest request{"Ouvrir un piquage au peigne", "Text file (*.dnt)|*.dnt", "dnt"};
+  TFileDialogRequest request;
+  request.Title = "Ouvrir un piquage au peigne";
+  request.Filter = "Text file (*.dnt)|*.dnt";
+  request.DefaultExt = "dnt";
   auto path = UI().AskFileName(request);
   if (!path) return;
   // A file that is refused leaves the memo as it was.
@@ -100,7 +103,10 @@ void TPiquageClavierForm::openBtnClick() {
 }
 
 void TPiquageClavierForm::savebtnClick() {
-  TFileDialogRequest request{"Sauver le piquage au peigne", "Text file (*.dnt)|*.dnt", "dnt"};
+  TFileDialogRequest request;
+  request.Title = "Sauver le piquage au peigne";
+  request.Filter = "Text file (*.dnt)|*.dnt";
+  request.DefaultExt = "dnt";
   request.Save = true;
   request.ConfirmOverwrite = true;
   auto path = UI().AskFileName(request);

@@ -117,14 +117,20 @@ void TRentrageClavierForm::okbtnClick() {
 }
 
 void TRentrageClavierForm::OpenChaineBtnClick() {
-  TFileDialogRequest request{"Ouvrir une séquence", "Fichiers Texte|*.txt", "txt"};
+  TFileDialogRequest request;
+  request.Title = "Ouvrir une séquence";
+  request.Filter = "Fichiers Texte|*.txt";
+  request.DefaultExt = "txt";
   auto path = UI().AskFileName(request);
   if (!path) return;
   memo_->setPlainText(QString::fromStdString(LoadSequenceFile(*path)));
 }
 
 void TRentrageClavierForm::SaveChaineBtnClick() {
-  TFileDialogRequest request{"Sauver une sequence", "Fichiers Texte|*.txt", "txt"};
+  TFileDialogRequest request;
+  request.Title = "Sauver une sequence";
+  request.Filter = "Fichiers Texte|*.txt";
+  request.DefaultExt = "txt";
   request.Save = true;
   request.ConfirmOverwrite = true;
   auto path = UI().AskFileName(request);

@@ -176,10 +176,10 @@ void TScanForm::SetPicture(const QImage& picture, int dotsPerInch) {
 }
 
 void TScanForm::ActOpenExecute() {
-  TFileDialogRequest request{"Importer une image de tissu",
-                             "All graphics|*.tif;*.tiff;*.jpg;*.jpeg;*.pcx;*.bmp;*.ico;*.png;*.tga;*.pbm;*.pgm;*.ppm;*.gif|"
-                             "TIFF|*.tif;*.tiff|JPEG|*.jpg;*.jpeg|PNG|*.png|Bitmap|*.bmp",
-                             ""};
+  TFileDialogRequest request;
+  request.Title = "Importer une image de tissu";
+  request.Filter = "All graphics|*.tif;*.tiff;*.jpg;*.jpeg;*.pcx;*.bmp;*.ico;*.png;*.tga;*.pbm;*.pgm;*.ppm;*.gif|"
+                   "TIFF|*.tif;*.tiff|JPEG|*.jpg;*.jpeg|PNG|*.png|Bitmap|*.bmp";
   request.PicturePreview = true;
   if (auto path = UI().AskFileName(request)) LoadPicture(QString::fromStdString(*path));
 }

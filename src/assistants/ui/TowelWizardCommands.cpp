@@ -5,6 +5,7 @@
 
 #include "assistants/ui/BlanketF.h"
 #include "assistants/ui/BoucleF.h"
+#include "assistants/ui/ChoixImpFBlanket.h"
 #include "assistants/ui/CrinkleF.h"
 #include "assistants/ui/DenimF.h"
 #include "assistants/ui/EpongeF.h"
@@ -14,6 +15,7 @@
 #include "document/DM.h"
 #include "document/formats/RasterParts.h"
 #include "imaging/ZDataBitMap.h"
+#include "reports/ui/ReportCommands.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 
@@ -81,6 +83,15 @@ void AttachTowelWizardCommands(TMainForm& form, TDM& dm) {
     BlanketNameForm->raise();
   });
   A.AttachUpdate("ActReferences", [&dm](QAction* a) { a->setEnabled(dm.Doc().ColourwayCount > 0); });
+  // The report run's blanket print asks for its template and crossings here.
+  BlanketPrintChoiceDialog() = [](TDM& d, TReportRun& run, QWidget* owner) {
+    TBlanketPrintChoice choice;
+    TChoixImpFormBlanket dialog(d, run.ReportTemplateFile, choice, owner);
+    const bool ok = TowelWizardDialogRunner()(dialog) == QDialog::Accepted;
+    // "Annuler" keeps the crossings as well as the template.
+    run.BlanketPrintPairs = choice.Pairs;
+    return ok && !run.ReportTemplateFile.empty();
+  };
   // The production export window's mixer command is this main-window action.
   A.Attach("ActMelangeur", [&form, &dm](QAction*) {
     TMelangeurForm mixer(dm, &form);

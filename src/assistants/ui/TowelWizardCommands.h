@@ -1,5 +1,6 @@
 // The main window's openers of the terry, denim, crinkle, loop-height,
-// weft-mixer and random-stripe assistants.
+// weft-mixer, random-stripe and blanket assistants, and the blanket's print
+// choice for the report run.
 #pragma once
 
 #include <QDialog>

@@ -28,7 +28,7 @@
 #include "imaging/zview/ZCanvas.h"
 #include "imaging/zview/ui/ZCursors.h"
 #include "imaging/zview/ui/ZImageBox.h"
-#include "jacquard/Fabric3DPanel.h"
+#include "jacquard/Fabric3DObject.h"
 #include "jacquard/JacquardDesign.h"
 #include "jacquard/PointPaperViews.h"
 #include "jacquard/WeaveCells.h"
@@ -99,6 +99,11 @@ private:
   TJacquardFrom& form_;
 };
 
+std::function<std::unique_ptr<TFabric3DObject>()>& Jacquard3DObjectMaker() {
+  static std::function<std::unique_ptr<TFabric3DObject>()> maker;
+  return maker;
+}
+
 TJacquardFrom::TJacquardFrom(TDM& dm, TJacquardDesign* design, QWidget* parent)
     : QWidget(parent), dm_(dm), design_(design), colours_(dm) {
   setObjectName("JacquardForm");
@@ -134,6 +139,7 @@ TJacquardFrom::TJacquardFrom(TDM& dm, TJacquardDesign* design, QWidget* parent)
   ConnectDesignViews();
   BuildRightPanel();
   BuildSelvedgePanel();
+  Create3DView = Jacquard3DObjectMaker();
   BuildLisagePanel();
   InitColours();
   EditWeave = [this](std::unique_ptr<TZDataBitMap> weave, std::string& name) {

@@ -37,7 +37,7 @@ class QPagedPaintDevice;
 class QSize;
 class QSlider;
 class QTabWidget;
-class TFabric3DPanel;
+class TFabric3DObject;
 class TLisageGrid;
 class QSplitter;
 class TDM;
@@ -246,8 +246,8 @@ public:
   int ResultColour() const { return resultColour_; }
   // The 3D view: its maker (null while the 3D views are not there: the tab
   // stays disabled) and the object once made.
-  std::function<std::unique_ptr<TFabric3DPanel>()> Create3DView;
-  TFabric3DPanel* Fabric3D() const { return fabric3D_.get(); }
+  std::function<std::unique_ptr<TFabric3DObject>()> Create3DView;
+  TFabric3DObject* Fabric3D() const { return fabric3D_.get(); }
   void Show3DView();
 
   // IFabricObserver
@@ -425,7 +425,12 @@ private:
   std::unique_ptr<TZDataBitMap> resultLayer_;
   int resultColour_ = 0;
   std::vector<int> compoundWarpSequence_, compoundWeftSequence_;
-  std::unique_ptr<TFabric3DPanel> fabric3D_;
+  std::unique_ptr<TFabric3DObject> fabric3D_;
 };
 
 extern QPointer<TJacquardFrom> JacquardForm;
+
+// The maker that each point-paper window made from now on takes as its
+// Create3DView; the 3D views install it at start-up (they live above this
+// library). Unset, the windows have no 3D view.
+std::function<std::unique_ptr<TFabric3DObject>()>& Jacquard3DObjectMaker();

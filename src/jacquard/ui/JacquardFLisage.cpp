@@ -36,7 +36,7 @@
 #include "imaging/zview/ZBitmapControl.h"
 #include "imaging/zview/ui/ZImageBox.h"
 #include "jacquard/CompoundPreview.h"
-#include "jacquard/Fabric3DPanel.h"
+#include "jacquard/Fabric3DObject.h"
 #include "jacquard/JacquardDesign.h"
 #include "jacquard/LisageEdit.h"
 #include "jacquard/WeaveCells.h"
@@ -66,12 +66,12 @@ bool JlHoldsCard(const TFabricDocument& d) {
 // resizes it while the 3D view can be shown.
 class TJl3DPanelEvents : public QObject {
 public:
-  TJl3DPanelEvents(QWidget* panel, std::function<TFabric3DPanel*()> object, std::function<bool()> enabled)
+  TJl3DPanelEvents(QWidget* panel, std::function<TFabric3DObject*()> object, std::function<bool()> enabled)
       : QObject(panel), object_(std::move(object)), enabled_(std::move(enabled)) {
     panel->installEventFilter(this);
   }
   bool eventFilter(QObject* watched, QEvent* e) override {
-    TFabric3DPanel* f = object_();
+    TFabric3DObject* f = object_();
     if (!f) return false;
     auto shift = [](Qt::KeyboardModifiers m) {
       return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::AltModifier ? 2 : 0) | (m & Qt::ControlModifier ? 4 : 0);
@@ -105,7 +105,7 @@ public:
   }
 
 private:
-  std::function<TFabric3DPanel*()> object_;
+  std::function<TFabric3DObject*()> object_;
   std::function<bool()> enabled_;
 };
 
@@ -839,6 +839,7 @@ void TJacquardFrom::Show3DView() {
     fabric3D_ = Create3DView();
     if (fabric3D_) {
       fabric3D_->Init(std::uintptr_t(panelRendu3D_->winId()), panelRendu3D_->width(), panelRendu3D_->height());
+      fabric3D_->FitZoom(resultLayer_->Width(), resultLayer_->Height());
       fabric3D_->SetSeparation(float(separationBar_->value()) / 10.0f);
       fabric3D_->SetRepeatCount(resultLayer_->Width(), resultLayer_->Height());
     }

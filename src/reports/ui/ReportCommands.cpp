@@ -77,6 +77,16 @@ bool TQtReportFrontEnd::Print(const TPreparedReport& report, const std::string& 
   return PrintReportToFileOrPrinter(report, *printer_, outputFile, PrinterSetup, &job);
 }
 
+TBlanketPrintChoiceDialog& BlanketPrintChoiceDialog() {
+  static TBlanketPrintChoiceDialog dialog;
+  return dialog;
+}
+
+bool TQtReportFrontEnd::ChooseBlanket(TReportRun& run) {
+  const auto& dialog = BlanketPrintChoiceDialog();
+  return dialog && dialog(dm_, run, owner_);
+}
+
 std::optional<std::string> TQtReportFrontEnd::AskXmlFileName() {
   TFileDialogRequest request;
   request.Title = "XML";
@@ -122,5 +132,13 @@ TReportCommands& AttachReportCommands(TMainForm& form, TDM& dm) {
     // A fabric is there to print when it can be saved.
     a.AttachUpdate(name, [&a](QAction* act) { act->setEnabled(a.Find("ActSaveAs")->isEnabled()); });
   }
+  a.Attach("ActPrintBlanket", [commands, &dm](QAction* act) {
+    LoadReportPrinterProfile(dm, QPrinterInfo::defaultPrinterName().toStdString());
+    commands->Run.RunFabricReport(TMainActions::Tag(act));
+  });
+  // As "Imprimer", with colourways to cross and the choice to pick them.
+  a.AttachUpdate("ActPrintBlanket", [&a, &dm](QAction* act) {
+    act->setEnabled(a.Find("ActSaveAs")->isEnabled() && dm.Doc().ColourwayCount > 0 && bool(BlanketPrintChoiceDialog()));
+  });
   return *commands;
 }

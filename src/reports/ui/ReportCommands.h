@@ -1,6 +1,7 @@
 // The main window's print commands: "Imprimer" and "Aperçu" (large and small
-// buttons) and the XML export run the report run in their mode; the Qt
-// front end of the run (choice dialog, preview window, printer, PDF).
+// buttons), the blanket print and the XML export run the report run in their
+// mode; the Qt front end of the run (choice dialogs, preview window, printer,
+// PDF).
 #pragma once
 
 #include <QPointer>
@@ -26,6 +27,7 @@ public:
   void ShowPreview(TReportRun& run, TPreparedReport report) override;
   bool Print(const TPreparedReport& report, const std::string& outputFile) override;
   std::optional<std::string> AskXmlFileName() override;
+  bool ChooseBlanket(TReportRun& run) override;
 
   TCustPreviewForm* Preview() const { return preview_.data(); }
   // Sets up the printer of a print that goes to a printer (the print
@@ -45,11 +47,19 @@ private:
 struct TReportCommands {
   TReportCommands(TDM& dm, QWidget* owner) : FrontEnd(dm, owner), Run(dm, FrontEnd), Filler(dm) {
     Run.BeforePrint = [this](TReportObject& object, TReportContext& context) { Filler.BeforePrint(object, context); };
+    Filler.Run = &Run;
   }
   TQtReportFrontEnd FrontEnd;
   TReportRun Run;
   TReportFiller Filler;
 };
+
+// The blanket's print choice, a window of the assistants, which set it when
+// they attach (they link this library, not the other way round): shows the
+// choice modally over owner; true on OK, with the run's ReportTemplateFile
+// and BlanketPrintPairs set. Unset, the blanket print stays disabled.
+using TBlanketPrintChoiceDialog = std::function<bool(TDM& dm, TReportRun& run, QWidget* owner)>;
+TBlanketPrintChoiceDialog& BlanketPrintChoiceDialog();
 
 // Attaches the handlers; the commands live as long as the form.
 TReportCommands& AttachReportCommands(TMainForm& form, TDM& dm);

@@ -37,7 +37,15 @@ QPageSize PainterPageSize(const TDisplayPage& p) {
   return QPageSize(QSizeF(p.Width / 10.0, p.Height / 10.0), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
 }
 
+bool& HalftoneFlag() {
+  static bool on = false;
+  return on;
+}
+
 }  // namespace
+
+void SetPreviewHalftone(bool on) { HalftoneFlag() = on; }
+bool PreviewHalftone() { return HalftoneFlag(); }
 
 void PaintDisplayPage(QPainter& painter, const TDisplayPage& page, double s, QPointF o, TReportPrintJob* job) {
   painter.save();
@@ -127,9 +135,10 @@ void PaintDisplayPage(QPainter& painter, const TDisplayPage& page, double s, QPo
         if (!i.Image || i.Image->Width <= 0 || i.Image->Height <= 0) break;
         const QImage image(i.Image->Rgba.data(), i.Image->Width, i.Image->Height, i.Image->Width * 4, QImage::Format_RGBA8888);
         // Simulation pictures are drawn with a high-quality filter.
-        if (i.PrintFile) painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        const bool smooth = i.PrintFile || HalftoneFlag();
+        if (smooth) painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         painter.drawImage(rect(i), image);
-        if (i.PrintFile) painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        if (smooth) painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         break;
       }
     }

@@ -27,6 +27,10 @@ struct TReportPrintJob {
 // device pixels of a printer.
 void PaintDisplayPage(QPainter& painter, const TDisplayPage& page, double pixelsPerTenth, QPointF origin = {},
                       TReportPrintJob* job = nullptr);
+// Pictures are drawn with a smoothing filter when scaled, for the rest of
+// the run once set (the catalogue's previews of thumbnails turn it on).
+void SetPreviewHalftone(bool on);
+bool PreviewHalftone();
 // Installs the font metrics and the picture decoder (needs a QGuiApplication).
 void InstallQtReportServices();
 // The whole report as a PDF, written atomically; false (old file whole) on failure.

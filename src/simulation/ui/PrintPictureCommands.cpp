@@ -556,9 +556,10 @@ bool LoadPressurePicture(const std::string& fileName, TFinishingPictures& pictur
   return true;
 }
 
-bool MakeView3DTextures(TDM& dm, std::shared_ptr<TDibImage>& face, std::shared_ptr<TDibImage>& back) {
-  if (!SimulateView3DPicture(dm, false, face)) return false;
-  return SimulateView3DPicture(dm, true, back);
+bool MakeView3DTextures(TDM& dm, std::shared_ptr<TDibImage>& face, std::shared_ptr<TDibImage>& back,
+                        std::int32_t startEnd, std::int32_t startPick) {
+  if (!SimulateView3DPicture(dm, false, face, startEnd, startPick)) return false;
+  return SimulateView3DPicture(dm, true, back, startEnd, startPick);
 }
 
 void AttachPrintPictureCommands(TMainForm& form, TDM& dm) {

@@ -42,4 +42,5 @@ bool LoadPressurePicture(const std::string& fileName, TFinishingPictures& pictur
 // The face and back textures of the 3D view; the back is the run's copy with
 // its weave inverted, so the document is never touched. False when the face
 // run stopped (the back is then not made).
-bool MakeView3DTextures(TDM& dm, std::shared_ptr<TDibImage>& face, std::shared_ptr<TDibImage>& back);
+bool MakeView3DTextures(TDM& dm, std::shared_ptr<TDibImage>& face, std::shared_ptr<TDibImage>& back,
+                        std::int32_t startEnd = 0, std::int32_t startPick = 0);

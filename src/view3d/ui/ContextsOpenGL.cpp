@@ -7,6 +7,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
+#include <QOpenGLFramebufferObjectFormat>
 #include <QOpenGLFunctions_2_1>
 #include <QOpenGLVersionFunctionsFactory>
 #include <cstring>
@@ -176,9 +177,11 @@ TQtGLContext::~TQtGLContext() {
   ForgetIfCurrent();
   if (context_ && surface_ && context_->makeCurrent(surface_.get())) {
     frame_.reset();
+    resolved_.reset();
     context_->doneCurrent();
   }
   frame_.reset();
+  resolved_.reset();
 }
 
 void TQtGLContext::Create() {
@@ -217,7 +220,17 @@ bool TQtGLContext::MakeCurrent() {
 bool TQtGLContext::BindFrame(int width, int height) {
   if (!frame_ || frame_->size() != QSize(width, height)) {
     frame_.reset();
-    frame_ = std::make_unique<QOpenGLFramebufferObject>(width, height, QOpenGLFramebufferObject::Depth);
+    resolved_.reset();
+    QOpenGLFramebufferObjectFormat format;
+    format.setAttachment(QOpenGLFramebufferObject::Depth);
+    format.setSamples(samples_);
+    frame_ = std::make_unique<QOpenGLFramebufferObject>(width, height, format);
+    if (!frame_->isValid() && samples_ > 0) {
+      // No multisampling here: plain frames.
+      samples_ = 0;
+      format.setSamples(0);
+      frame_ = std::make_unique<QOpenGLFramebufferObject>(width, height, format);
+    }
     if (!frame_->isValid()) {
       frame_.reset();
       return false;
@@ -233,13 +246,23 @@ std::vector<std::uint8_t> TQtGLContext::ReadFrame(int& width, int& height) {
   height = frame_->height();
   std::vector<std::uint8_t> buffer(std::size_t(width) * height * 4);
   auto* f = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(context_.get());
+  if (frame_->format().samples() > 0) {
+    if (!resolved_ || resolved_->size() != frame_->size())
+      resolved_ = std::make_unique<QOpenGLFramebufferObject>(frame_->size());
+    QOpenGLFramebufferObject::blitFramebuffer(resolved_.get(), frame_.get());
+    resolved_->bind();
+  }
   f->glFinish();
   f->glPixelStorei(GL_PACK_ALIGNMENT, 1);
   f->glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, buffer.data());
+  if (frame_->format().samples() > 0) frame_->bind();
   return buffer;
 }
 
-TContextOGLOnScreen::TContextOGLOnScreen(TPanelRendu3D* window) : window_(window) { Create(); }
+TContextOGLOnScreen::TContextOGLOnScreen(TPanelRendu3D* window, int samples) : window_(window) {
+  samples_ = std::max(samples, 0);
+  Create();
+}
 
 QSize TContextOGLOnScreen::FrameSize() const { return window_ ? window_->size() : QSize(1, 1); }
 

@@ -38,11 +38,16 @@ protected:
   std::unique_ptr<QOpenGLContext> context_;
   std::unique_ptr<QOffscreenSurface> surface_;
   std::unique_ptr<QOpenGLFramebufferObject> frame_;
+  // Samples a pixel of the frame buffer (0: none); a multisampled frame is
+  // resolved into resolved_ before it is read.
+  int samples_ = 0;
+  std::unique_ptr<QOpenGLFramebufferObject> resolved_;
 };
 
 class TContextOGLOnScreen : public TQtGLContext {
 public:
-  explicit TContextOGLOnScreen(TPanelRendu3D* window);
+  // samples: the antialiasing of the frames (0 none).
+  explicit TContextOGLOnScreen(TPanelRendu3D* window, int samples = 0);
   void Present() override;
 
 protected:

@@ -1,16 +1,44 @@
 #include "view3d/ui/View3DCommands.h"
 
 #include <QAction>
+#include <QObject>
 
+#include "document/DM.h"
+#include "document/FabricObserver.h"
 #include "platform/UserInterface.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 #include "simulation/SimulateFabric.h"
 #include "view3d/Orvel3DEngine.h"
+#include "jacquard/ui/JacquardF.h"
 #include "view3d/ui/Fabric3DF.h"
+#include "view3d/ui/Jacquard3DObject.h"
 #include "view3d/ui/Weave3DView.h"
 
+namespace {
+
+// The fabric reader closes the fabric 3D view of the old fabric.
+class TFabric3DLink : public QObject, public IFabricObserver {
+public:
+  TFabric3DLink(QObject* owner, TDM& dm) : QObject(owner), dm_(dm) { dm_.AttachObserver(this); }
+  ~TFabric3DLink() override { dm_.DetachObserver(this); }
+  void CloseFabricWindows() override {
+    if (Fabric3DForm()) Fabric3DForm()->close();
+  }
+
+private:
+  TDM& dm_;
+};
+
+}  // namespace
+
 void AttachView3DCommands(TMainForm& form, TDM& dm) {
+  new TFabric3DLink(&form, dm);
+  // The point-paper window's own engine object, made while the engine is loaded.
+  Jacquard3DObjectMaker() = []() -> std::unique_ptr<TFabric3DObject> {
+    if (!Orvel3DLoaded()) return nullptr;
+    return std::make_unique<TJacquard3DObject>();
+  };
   SetWeave3DHostMaker([](QWidget* parent) -> std::unique_ptr<TWeave3DHost> {
     return std::make_unique<TWeave3DView>(parent);
   });

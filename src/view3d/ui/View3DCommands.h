@@ -1,4 +1,6 @@
-// Start-up of the 3D views: the weave library window gets its 3D weave view.
+// Start-up of the 3D views: the weave library window gets its 3D weave view,
+// the point-paper window its 3D object, and the main window the fabric 3D view
+// dialog, which a fabric read closes.
 #pragma once
 
 class TMainForm;

@@ -390,9 +390,9 @@ TEST(ZMarkerLayer, DefaultStandardCommandsGiveTheCommandListAndShortcuts) {
   EXPECT_EQ(keys["Select all"], std::make_pair(int('A'), int(ssCtrl)));
   EXPECT_EQ(keys.size(), 6u);
   for (const TLayerCommand& c : r.Layer.Commands()) {
-    if (c.Caption == "Rotate object") EXPECT_EQ(c.Tag, scRotate * 256 + 2);
-    if (c.Caption == "Delete object") EXPECT_FALSE(c.Enabled);  // nothing selected
-    if (c.Caption == "Point") EXPECT_TRUE(c.Checked);
+    if (c.Caption == "Rotate object") { EXPECT_EQ(c.Tag, scRotate * 256 + 2); }
+    if (c.Caption == "Delete object") { EXPECT_FALSE(c.Enabled); }  // nothing selected
+    if (c.Caption == "Point") { EXPECT_TRUE(c.Checked); }
   }
 }
 

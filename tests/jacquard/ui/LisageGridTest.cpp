@@ -23,7 +23,7 @@
 #include "dobby/DrawDown.h"
 #include "document/DataSet.h"
 #include "document/MainWindowHooks.h"
-#include "jacquard/Fabric3DPanel.h"
+#include "jacquard/Fabric3DObject.h"
 #include "jacquard/LisageEdit.h"
 #include "jacquard/WeaveCells.h"
 #include "jacquard/WeaveLibrary.h"
@@ -93,7 +93,7 @@ class TLgTextDevice : public QPaintDevice {
 };
 
 // The order in which the 3D view is driven.
-struct TLg3DView : TFabric3DPanel {
+struct TLg3DView : TFabric3DObject {
   std::vector<std::string>* Calls;
   explicit TLg3DView(std::vector<std::string>* calls) : Calls(calls) {}
   void Init(std::uintptr_t, int, int) override { Calls->push_back("Init"); }
@@ -463,9 +463,10 @@ TEST_F(LisageFormTest, ThePreviewComposesTheColoursWeavesAndDrivesThe3DView) {
   f.LisageAction("ActCreateResultlayer")->trigger();
   EXPECT_EQ(r.GetByte(0, 1), 16);
   EXPECT_EQ(r.GetByte(1, 1), 0);
-  EXPECT_EQ(calls, (std::vector<std::string>{"Init", "SetSeparation", "SetRepeatCount", "SetWeave",
+  EXPECT_EQ(calls, (std::vector<std::string>{"Init", "SetSeparation", "SetRepeatCount", "SetWeave", "SetRepeatCount",
                                             "SetWarpColorIndices", "SetWeftColorIndices", "BuildFabric", "SetWeave",
-                                            "SetWarpColorIndices", "SetWeftColorIndices", "BuildFabric"}));
+                                            "SetRepeatCount", "SetWarpColorIndices", "SetWeftColorIndices",
+                                            "BuildFabric"}));
   EXPECT_TRUE(f.LisageAction("ActDoubleLayer")->isEnabled());
   calls.clear();
   f.LisageAction("ActDoubleLayer")->trigger();

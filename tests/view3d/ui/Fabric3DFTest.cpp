@@ -92,6 +92,18 @@ TEST_F(Fabric3DF, UnloadingTheLibraryLeavesTheViewCommandWithoutAnEngine) {
   EXPECT_NE(d.Engine(), nullptr);
 }
 
+TEST_F(Fabric3DF, ReadingAFabricClosesTheViewOfTheOldOne) {
+  dm.SaveWithoutSimulationPreview = true;
+  const std::string file = dir + "fabric.zqf";
+  ASSERT_TRUE(dm.SaveFabricFile(file));
+  OpenDialog();
+  ASSERT_TRUE(dm.LoadFabricFile(file));
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Fabric3DForm(), nullptr);
+  // Nothing open: a read closes nothing and fails nothing.
+  EXPECT_TRUE(dm.LoadFabricFile(file));
+}
+
 class Fabric3DFRender : public Fabric3DF {};
 
 TEST_F(Fabric3DFRender, DrawsTheOpenFabricAndKeepsAScreenshot) {

@@ -8,9 +8,9 @@
 
 #include "document/FabricTypes.h"
 
-class TFabric3DPanel {
+class TFabric3DObject {
 public:
-  virtual ~TFabric3DPanel() = default;
+  virtual ~TFabric3DObject() = default;
 
   // window: the host panel's native handle.
   virtual void Init(std::uintptr_t window, int width, int height) = 0;

@@ -1,0 +1,84 @@
+// The fabric catalogue: the fabric files of a folder as thumbnails to tick,
+// the ticked ones laid out as a contact sheet in a print preview with a tab
+// per page, and the preview printed or exported.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "catalogue/IndexPrinter.h"
+#include "platform/BinaryStream.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QPrinter;
+class QSpinBox;
+class QTabBar;
+class QToolBar;
+class TCustPreviewForm;
+class TDM;
+class TXPThumbsView;
+
+// What the catalogue and the Colorweave converter share: the view's
+// settings (cache file and extension are each window's own) and the three
+// check commands (tag 0: the selected entries become checked, 1: all
+// checked, 2: none).
+void SetUpCatalogThumbs(TXPThumbsView& view, const std::string& cacheName, const std::string& filter);
+void CheckCatalogEntries(TXPThumbsView& view, int tag);
+
+class TCatalogForm : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TCatalogForm(TDM& dm, QWidget* parent = nullptr);
+  ~TCatalogForm() override;
+
+  TXPThumbsView* thumbs = nullptr;
+  TCustPreviewForm* viewPreview = nullptr;
+  QTabBar* tabPages = nullptr;
+  QSpinBox* spinCol = nullptr;
+  QCheckBox* chkLandscap = nullptr;
+  QCheckBox* chkGrid = nullptr;
+  QAction *ActSelectFolder = nullptr, *ActCheckSelection = nullptr, *ActCheckAll = nullptr,
+          *ActncheckAll = nullptr, *ActPreview = nullptr, *ActPrint = nullptr, *ActExport = nullptr;
+  QMenu* PopupThumbs = nullptr;
+  QMenu* PopupPreview = nullptr;
+  TIndexPrinter idxPrinter;
+  // The preview's pages as the contact sheet draws them.
+  TSheetPreview Sheet;
+
+  // The folder browser (start folder); tests replace it.
+  std::function<std::optional<std::string>(const std::string& start)> AskFolder;
+  // The print dialog: sets the printer up, false when cancelled; tests replace it.
+  std::function<bool(QPrinter&)> SetUpPrinter;
+
+  void ActSelectFolderExecute();
+  void ActCheckAllExecute(int tag);
+  void ActPreviewExecute();
+  void ActPrintExecute();
+  void ActExportExecute();
+  void PreZoomClick(int tag);
+  // The picture of a fabric file and its kind; on the builder thread too.
+  static void ThumbsGetImage(TThumbPicture& image, const std::string& fname, std::string& comment, TDateTime& date);
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void Translate(int language);
+  void Progress(int value, bool& abort);
+
+  TDM& dm_;
+  QToolBar* bar_ = nullptr;
+  QLabel* colLabel_ = nullptr;
+  QAction* zoomItems_[5] = {};
+  QAction *popPreview_ = nullptr, *popPrint_ = nullptr;
+  bool layingOut_ = false;
+  int translator_ = 0;
+};
+
+// The open catalogue, or null.
+extern TCatalogForm* CatalogForm;

@@ -1,0 +1,148 @@
+#include "catalogue/ui/ColorweaveConverterF.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QMenu>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "catalogue/CatalogFiles.h"
+#include "catalogue/ui/CatalogF.h"
+#include "catalogue/ui/XPThumbsView.h"
+#include "document/DM.h"
+#include "document/MainWindowHooks.h"
+#include "platform/ScopeGuard.h"
+#include "platform/Translation.h"
+#include "platform/UserInterface.h"
+
+TColorweaveConverter* ColorweaveConverter = nullptr;
+
+TColorweaveConverter::TColorweaveConverter(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
+  setObjectName("ColorweaveConverter");
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(2);
+  bar_ = new QToolBar(this);
+  bar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  root->addWidget(bar_);
+  auto action = [this](const char* name, QStyle::StandardPixmap icon) {
+    QAction* a = bar_->addAction(style()->standardIcon(icon), "");
+    a->setObjectName(name);
+    return a;
+  };
+  ActSelectFolder = action("ActSelectFolder", QStyle::SP_DirOpenIcon);
+  bar_->addSeparator();
+  ActCheckSelection = action("ActCheckSelection", QStyle::SP_DialogApplyButton);
+  ActCheckAll = action("ActCheckAll", QStyle::SP_DialogYesButton);
+  ActncheckAll = action("ActncheckAll", QStyle::SP_DialogNoButton);
+  bar_->addSeparator();
+  ActConvert = action("ActConvert", QStyle::SP_DialogSaveButton);
+
+  thumbs = new TXPThumbsView;
+  SetUpCatalogThumbs(*thumbs, "ColorweaveCache.tmb", "tis");
+  thumbs->OnGetImage = [](ThumbThread&, TThumbPicture& image, const std::string& fname, std::string&, TDateTime& date,
+                          int& width, int& height) { ThumbsGetImage(image, fname, date, width, height); };
+  root->addWidget(thumbs, 1);
+
+  PopupThumbs = new QMenu(this);
+  popPrint_ = PopupThumbs->addAction("");
+  popPrint_->setEnabled(false);
+  PopupThumbs->addSeparator();
+  PopupThumbs->addAction(ActCheckAll);
+  PopupThumbs->addAction(ActCheckSelection);
+  PopupThumbs->addAction(ActncheckAll);
+  thumbs->PopupThumbs = PopupThumbs;
+  thumbs->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(thumbs, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { PopupThumbs->popup(thumbs->mapToGlobal(at)); });
+
+  connect(ActSelectFolder, &QAction::triggered, this, [this] { ActSelectFolderExecute(); });
+  connect(ActCheckSelection, &QAction::triggered, this, [this] { CheckCatalogEntries(*thumbs, 0); });
+  connect(ActCheckAll, &QAction::triggered, this, [this] { CheckCatalogEntries(*thumbs, 1); });
+  connect(ActncheckAll, &QAction::triggered, this, [this] { CheckCatalogEntries(*thumbs, 2); });
+  connect(ActConvert, &QAction::triggered, this, [this] { ActConvertExecute(); });
+  AskFolder = [this](const std::string& start) -> std::optional<std::string> {
+    const bool fr = TTranslationStore::Instance().Language() == 1;
+    const QString chosen = QFileDialog::getExistingDirectory(this, fr ? "Ouvrir un dossier" : "Open a folder",
+                                                             QString::fromStdString(start));
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen.toStdString();
+  };
+  translator_ = TTranslationStore::Instance().AttachTranslator([this](int language) { Translate(language); });
+  resize(1000, 700);
+  thumbs->SetDirectory(dm_.Settings.DefaultYarnFolder);
+}
+
+TColorweaveConverter::~TColorweaveConverter() {
+  TTranslationStore::Instance().DetachTranslator(translator_);
+  if (ColorweaveConverter == this) ColorweaveConverter = nullptr;
+}
+
+void TColorweaveConverter::Translate(int language) {
+  const bool fr = language == 1;
+  auto t = [fr](const char* french, const char* english) { return QString::fromUtf8(fr ? french : english); };
+  setWindowTitle(t("Catalogue des tissus", "Fabric Catalog"));
+  ActSelectFolder->setText(t("Choisir le dossier à explorer", "Choose folder to browse"));
+  ActCheckSelection->setText(t("Cocher la sélection", "Check &Selected"));
+  ActCheckAll->setText(t("Tout cocher", "Check &All"));
+  ActncheckAll->setText(t("Tout &décocher", "Check &None"));
+  ActConvert->setText(t("Convertir les fichiers selectionnés", "Convert Selected picture"));
+  ActConvert->setToolTip(t("Convertir les fichiers selectionnés", "Convert selected file"));
+  popPrint_->setText(t("Imprimer", "Print"));
+}
+
+void TColorweaveConverter::ThumbsGetImage(TThumbPicture& image, const std::string& fname, TDateTime& date, int& width,
+                                          int& height) {
+  date = FileDateTime(fname);
+  // The builder hands the same picture from file to file: a file without a
+  // preview shows blank, not the file before it.
+  if (!ReadColorweavePreview(fname, image, width, height)) {
+    image.SetSize(124, 124);
+    image.Fill(255, 255, 255);
+  }
+}
+
+void TColorweaveConverter::ActSelectFolderExecute() {
+  if (!AskFolder) return;
+  if (auto folder = AskFolder(thumbs->Directory())) thumbs->SetDirectory(*folder);
+}
+
+void TColorweaveConverter::ActConvertExecute() {
+  TBusyCursor busy;
+  // The saves make their previews from the weave, without the 2D simulation.
+  const bool plainPreviews = dm_.SaveWithoutSimulationPreview;
+  dm_.SaveWithoutSimulationPreview = true;
+  const std::vector<std::string> files = thumbs->GetFileList(4);
+  {
+    auto done = MakeScopeGuard([&] {
+      dm_.ResetProgress();
+      dm_.SaveWithoutSimulationPreview = plainPreviews;
+      UI().ShowMessage(
+          "Veuillez noter que certains champs necessaires ne sont pas présents dans Colorweave, tels que la laize "
+          "finie par exemple, il est donc impératif, de remplir ces champs manuelement !");
+    });
+    try {
+      const auto n = std::int64_t(files.size());
+      for (std::int64_t i = 0; i < n; ++i) {
+        const std::string& file = files[std::size_t(i)];
+        // The import has said why it refused the file: the batch ends.
+        if (!dm_.ImportColorweaveFile(file)) break;
+        const std::string target = ColorweaveTargetName(file);
+        if (!dm_.SaveFabricFile(target))
+          UI().ShowMessage("Probleme rencontré lors de la sauvegarde de " + target + " !", TMsgKind::Error);
+        dm_.StepProgress(i, n - 1);
+      }
+    } catch (const std::exception& e) {
+      UI().ShowMessage(e.what(), TMsgKind::Error);
+    }
+  }
+  thumbs->update();
+}
+
+void TColorweaveConverter::closeEvent(QCloseEvent* e) {
+  thumbs->StopThumbThread();
+  MainWindowHooks().SetStatusProgress(0, 100);
+  if (ColorweaveConverter == this) ColorweaveConverter = nullptr;
+  e->accept();
+}

@@ -1,0 +1,218 @@
+// Whole runs of random fabrics hashed band by band against hashes recorded
+// from the renderer before its hot loops were reworked: any pixel that moves
+// changes a hash. Fabrics, modes, resolutions, zones, swelling, float
+// options, overhang yarns, work bitmaps and thread counts vary.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "SimulationFixture.h"
+#include "platform/UserInterface.h"
+#include "simulation/BandRenderer.h"
+#include "simulation/RenderLayers.h"
+
+namespace {
+
+// Its own generator, so that the cases do not hang on a library's
+// distributions.
+struct TRandom {
+  std::uint64_t s;
+  std::uint64_t Next() {
+    std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  int Int(int lo, int hi) { return lo + int(Next() % std::uint64_t(hi - lo + 1)); }
+  bool Chance(int percent) { return Int(0, 99) < percent; }
+};
+
+struct THash {
+  std::uint64_t h = 1469598103934665603ull;
+  void Add(const void* p, std::size_t n) {
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  }
+  void Add(std::int64_t v) { Add(&v, sizeof v); }
+};
+
+// A yarn picture with a soft outline: the rows near the edges are partly
+// transparent, as scanned yarns are.
+std::shared_ptr<TDibImage> RandomYarn(TRandom& r, int w, int h) {
+  auto p = std::make_shared<TDibImage>();
+  CreateDib32(*p, w, h);
+  const int L = r.Int(60, 220), a = r.Int(90, 170), b = r.Int(90, 170);
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(p->GetScanLine(y));
+    const int edge = std::min(y, h - 1 - y);
+    for (int x = 0; x < w; ++x) {
+      const int l = std::clamp(L - 8 * std::abs(2 * y - h + 1) / std::max(h, 1) + int(r.Next() % 9) - 4, 0, 255);
+      std::uint32_t alpha = 255;
+      if (edge == 0 && r.Chance(60)) alpha = std::uint32_t(r.Int(0, 254));
+      row[x] = std::uint32_t(l) | std::uint32_t(a) << 8 | std::uint32_t(b) << 16 | alpha << 24;
+    }
+  }
+  return p;
+}
+
+void RandomYarnRecord(TRandom& r, TParamYarnImage& y, bool overhang) {
+  y.Nm = r.Int(8, 60);
+  y.Density = 1;
+  y.Picture = RandomYarn(r, r.Int(20, 90), r.Int(6, 18));
+  if (overhang) {
+    y.IsSplit = true;
+    y.IsVirtual = false;
+    y.PicturePart2 = RandomYarn(r, r.Int(20, 90), r.Int(2, 6));
+    y.PicturePart3 = RandomYarn(r, r.Int(20, 90), r.Int(2, 6));
+  }
+}
+
+struct TCase {
+  std::unique_ptr<TFabricDocument> Doc;
+  TSimulationSettings Settings;
+  TSimulationRequest Request;
+};
+
+TCase RandomCase(std::uint64_t seed) {
+  TRandom r{seed * 7919 + 17};
+  TCase c;
+  c.Doc = TwillFabric();
+  TFabricDocument& d = *c.Doc;
+  const int shafts = r.Int(2, 8), picks = r.Int(2, 12);
+  d.ShaftCount = shafts;
+  d.PegPlanPicks = picks;
+  d.DraftingRepeat = r.Int(2, 16);
+  d.DentingRepeat = r.Int(1, 6);
+  d.PegPlan.assign(std::size_t(picks), std::vector<std::uint8_t>(std::size_t(shafts)));
+  for (auto& row : d.PegPlan)
+    for (auto& v : row) v = std::uint8_t(r.Chance(r.Chance(30) ? 80 : 50) ? 1 : 0);
+  const bool straight = r.Chance(50);
+  for (int i = 0; i < MaxSequenceEntries; ++i) {
+    d.Drafting[std::size_t(i)] = std::uint8_t(straight ? i % shafts : (i % d.DraftingRepeat) * 7 % shafts);
+    d.Denting[std::size_t(i)] = std::uint8_t(1 + (i % d.DentingRepeat) % 3);
+  }
+  d.WarpColourCount = r.Int(1, 4);
+  d.WeftColourCount = r.Int(1, 4);
+  d.WarpRepeat = r.Int(1, 24);
+  d.WeftRepeat = r.Int(1, 24);
+  for (int i = 0; i < MaxSequenceEntries; ++i) {
+    d.WarpSequence[std::size_t(i)] = std::uint8_t((i % d.WarpRepeat) * 5 % d.WarpColourCount);
+    d.WeftSequence[std::size_t(i)] = std::uint8_t((i % d.WeftRepeat) * 3 % d.WeftColourCount);
+  }
+  const bool overhang = r.Chance(20);
+  for (int i = 0; i < d.WarpColourCount; ++i)
+    RandomYarnRecord(r, d.WarpYarnParams[0][std::size_t(i)], overhang && i == 0);
+  for (int i = 0; i < d.WeftColourCount; ++i)
+    RandomYarnRecord(r, d.WeftYarnParams[0][std::size_t(i)], overhang && i == d.WeftColourCount - 1);
+  d.TotalEnds = r.Int(100, 600);
+  d.ReedNumber = r.Int(6, 30);
+  d.FinishedWidth = r.Int(60, 160);
+  d.WeftDensities.fill(static_cast<long double>(r.Int(8, 40)));
+
+  TSimulationSettings& s = c.Settings;
+  s = TestSettings();
+  s.NewSimulationMethod = r.Chance(60);
+  s.ThreadCount = r.Chance(35) ? 3 : 1;
+  s.RandomSeed = std::uint32_t(seed + 1);
+  s.SecureMemoryStack = r.Chance(40);
+  s.MemoryLimitMB = 1;  // zones whenever the budget applies
+  s.Effects.SwellingMode = r.Int(0, 2);
+  s.Effects.SwellingFactor = r.Int(2, 6);
+  s.Effects.TexturedShortFloats = r.Chance(30);
+  s.Effects.TextureActive = r.Chance(20);
+  s.Effects.FeltingActive = r.Chance(15);
+  s.Background.Colour = r.Chance(70) ? 0xFFFFFF : 0x336699;
+
+  TSimulationRequest& q = c.Request;
+  const int modes[] = {0, 0, 1, 4, 11, 12};
+  q.Mode = modes[r.Int(0, 5)];
+  q.Resolution = q.Mode == 12 ? r.Int(30, 60) : r.Int(50, 150);
+  q.YarnSize = r.Int(4, 14);
+  q.RoundFloatEnds = r.Chance(70);
+  q.Width = r.Int(4, 12);
+  q.Height = r.Int(4, 12);
+  q.StartEnd = r.Chance(30) ? r.Int(0, 50) : 0;
+  q.StartPick = r.Chance(30) ? r.Int(0, 50) : 0;
+  const bool large = r.Chance(25);  // zones under the 1 MB budget
+  q.ShownWidth = large ? r.Int(400, 700) : r.Int(80, 200);
+  q.ShownHeight = large ? r.Int(300, 500) : r.Int(80, 200);
+  if (large) s.SecureMemoryStack = true;
+  q.ZoomFactor = r.Chance(50) ? 1.0 : 2.0;
+  return c;
+}
+
+// Hash of every band of the run, with its place; 0 when the run did not finish.
+std::uint64_t RunHash(const TCase& c, std::int64_t* pixels = nullptr) {
+  THash hash;
+  std::int64_t px = 0;
+  TScopedScriptedUI ui;
+  const auto result =
+      SimulateFabric(*c.Doc, c.Settings, PlentyOfMemory(), c.Request, false, [&](TSimulationContext& run) {
+        TBandRenderer r(run);
+        hash.Add(run.State.TotalWidthPx);
+        hash.Add(run.State.TotalHeightPx);
+        return r.RenderZones([&](std::int64_t yTop) {
+          const TDibImage& band = run.Buffers.BandBitmap;
+          hash.Add(yTop);
+          hash.Add(band.GetWidth());
+          hash.Add(band.GetHeight());
+          for (int y = 0; y < band.GetHeight(); ++y) hash.Add(band.GetScanLine(y), std::size_t(band.GetWidth()) * 4);
+          px += std::int64_t(band.GetWidth()) * band.GetHeight();
+        });
+      });
+  if (pixels) *pixels = px;
+  return result.Completed && !result.SimulationAbort ? hash.h : 0;
+}
+
+// Recorded on the renderer as it was before the rework (seed order).
+const std::uint64_t Recorded[] = {
+    0x4f81102a646a531eull, 0x008347ab24f756dcull, 0x33228c4307cfaaf5ull, 0xb94fb476af813fa5ull, 0x3b4d27bdcca7e11cull,
+    0xd59a0b12fbfd3381ull, 0xb91742ef084ffdfeull, 0x0000000000000000ull, 0x0000000000000000ull, 0x695d3210930f7be1ull,
+    0x07df247104eab34aull, 0xabaf9b4c40ca2ce8ull, 0x8482f5e928554837ull, 0x44972590a56a811eull, 0xef21649e43d1f086ull,
+    0x33765b80801e9e7cull, 0x2d6cc641e5afec15ull, 0x8db6d52cf9ef9648ull, 0x7c75e4612f538144ull, 0x9071b160e8478a3bull,
+    0x2668f51d07910cf4ull, 0xc5fbe184f3ed89f6ull, 0x97e1349114436887ull, 0x87cff6a8c37fcb6cull, 0x86baa494d82bb4a6ull,
+    0x0000000000000000ull, 0x39f48bcb97668c12ull, 0xcb81298e8b7b4dd7ull, 0x2af626c0133f235bull, 0xf954f030e0e3b277ull,
+    0x83a9f74adf862c50ull, 0x0000000000000000ull, 0xf4a23fa0d76dfa87ull, 0xb9b4cf716e446d59ull, 0x13486864a5a30bc2ull,
+    0xbfcf2318cad5e803ull, 0x752ce367627fa572ull, 0x4b0d2294f807b8a2ull, 0x0000000000000000ull, 0x0000000000000000ull,
+    0x9288205cba040847ull, 0xa93d7c541e7f95e7ull, 0x7105b9a93585504cull, 0xd72c8f2a3561a381ull, 0x823bf1e2d71be761ull,
+    0x0000000000000000ull, 0x4d7a2756785fc50aull, 0x2794ba1dee653a94ull,
+};
+
+}  // namespace
+
+TEST(SimulationPixelHash, RandomFabricsRenderTheRecordedPixels) {
+  TEnglishTexts english;
+  constexpr int cases = 48;
+  std::string table;
+  int mismatches = 0, completed = 0;
+  std::int64_t total = 0;
+  for (int i = 0; i < cases; ++i) {
+    const TCase c = RandomCase(std::uint64_t(i));
+    std::int64_t px = 0;
+    const std::uint64_t h = RunHash(c, &px);
+    total += px;
+    if (h) ++completed;
+    char line[64];
+    std::snprintf(line, sizeof line, "    0x%016llxull,\n", static_cast<unsigned long long>(h));
+    table += line;
+    const bool recorded = i < int(std::size(Recorded));
+    if (!recorded || Recorded[i] != h) ++mismatches;
+  }
+  EXPECT_EQ(mismatches, 0) << "hashes of this build:\n" << table;
+  EXPECT_GE(completed, cases * 3 / 4);
+  std::printf("%d of %d runs completed, %lld pixels\n", completed, cases, static_cast<long long>(total));
+}
+
+TEST(SimulationPixelHash, ARunRepeatedGivesTheSamePixels) {
+  // The second and third runs of a size find the buffers the first one left.
+  TEnglishTexts english;
+  for (int i : {1, 2, 5}) {
+    const TCase c = RandomCase(std::uint64_t(i));
+    const std::uint64_t first = RunHash(c);
+    EXPECT_EQ(RunHash(c), first) << i;
+    EXPECT_EQ(RunHash(c), first) << i;
+  }
+}
