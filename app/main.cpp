@@ -14,6 +14,7 @@
 #include "jacquard/ui/JacquardCommands.h"
 #include "jacquard/ui/WeaveLibraryCommands.h"
 #include "production/ui/JC6Pictures.h"
+#include "production/ui/CreelCommands.h"
 #include "production/ui/ProductionCommands.h"
 #include "reports/TechnicalSheet.h"
 #include "reports/ui/ReportCommands.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachSim3DCommands);
   AddMainFormSetup(AttachCatalogueDataCommands);
   AddMainFormSetup(AttachProductionCommands);
+  AddMainFormSetup(AttachCreelCommands);
   AddMainFormSetup(AttachAnalysisCommands);
   AddMainFormSetup(AttachJacquardAssistantCommands);
   AddMainFormSetup(AttachKeyboardEntryCommands);

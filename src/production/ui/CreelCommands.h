@@ -1,0 +1,8 @@
+// The main window's warp preparation commands: "Visualiser l'encantrage"
+// opens the creel loading table of a dobby fabric.
+#pragma once
+
+class TDM;
+class TMainForm;
+
+void AttachCreelCommands(TMainForm& form, TDM& dm);

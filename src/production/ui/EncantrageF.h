@@ -1,0 +1,42 @@
+// The creel loading table ("Encantrage"): a plan of the warping creel seen
+// from above, each spindle showing the colour letter of its bobbin; saved
+// and reopened as a creel file.
+#pragma once
+
+#include <QWidget>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class QTableWidget;
+class TDM;
+
+class TEncantrageForm : public QWidget {
+  Q_OBJECT
+
+public:
+  TEncantrageForm(TDM& dm, QWidget* parent);
+
+  // Lays the table out for the current column count and asks the spindle count to use.
+  void BuildTable();
+  // ActValid: new column count from the spindle edit, then the table again.
+  void Validate();
+  bool SaveTo(const std::string& path);
+  bool OpenFrom(const std::string& path);
+
+  QTableWidget* Grid() const { return grid_; }
+  int Columns() const { return columns_; }
+
+private:
+  void Layout();
+  void SetCell(int row, int column, const QString& text, QColor colour, bool fixed);
+  void SetName(const QString& name);
+
+  TDM& dm_;
+  int columns_;
+  QTableWidget* grid_;
+  QSpinBox* spindles_;
+  QLineEdit* name_;
+  QLabel* error_;
+};
