@@ -18,11 +18,19 @@ if(WEAVE_FUZZ)
   target_compile_options(weave_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   target_link_options(weave_options INTERFACE -fsanitize=address,undefined)
 endif()
+# Test programs' own code runs little of the time: unoptimised it compiles in
+# far less, while the libraries they test keep the build type's optimisation.
+# Targets with the WEAVE_TEST_CODE property (weave_mark_test_code) take it.
+set(WEAVE_TEST_OPT -O0 CACHE STRING "Optimisation of the test programs' own sources")
+set(weave_test_code $<BOOL:$<TARGET_PROPERTY:WEAVE_TEST_CODE>>)
 if(WEAVE_SANITIZE)
-  # -O1: the sanitized tests run several times faster than at -O0, and the
-  # stacks stay readable.
-  target_compile_options(weave_options INTERFACE -O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # -O1 for the libraries: the sanitized tests run several times faster than
+  # at -O0, and the stacks stay readable.
+  target_compile_options(weave_options INTERFACE $<IF:${weave_test_code},${WEAVE_TEST_OPT},-O1>
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(weave_options INTERFACE -fsanitize=address,undefined)
+elseif(WEAVE_TEST_OPT)
+  target_compile_options(weave_options INTERFACE $<${weave_test_code}:${WEAVE_TEST_OPT}>)
 endif()
 if(WEAVE_DEBUG_INFO STREQUAL "lines")
   target_compile_options(weave_options INTERFACE -g1)
@@ -64,14 +72,17 @@ if(WEAVE_UI)
   set_target_properties(weave_pch_qt PROPERTIES AUTOMOC OFF AUTORCC OFF UNITY_BUILD OFF)
 endif()
 if(WEAVE_TESTS)
-  # An executable, so that it is compiled position-independent as the tests are.
+  # An executable, so that it is compiled position-independent as the tests are;
+  # and test code, so that its header matches the tests' options.
   add_executable(weave_pch_test ${WEAVE_PCH_HOST})
+  set_target_properties(weave_pch_test PROPERTIES WEAVE_TEST_CODE ON)
   target_link_libraries(weave_pch_test PRIVATE weave_options GTest::gtest GTest::gtest_main)
   target_precompile_headers(weave_pch_test PRIVATE ${WEAVE_STD_PCH} <gtest/gtest.h>)
   set_target_properties(weave_pch_test PROPERTIES AUTOMOC OFF AUTORCC OFF UNITY_BUILD OFF)
   if(WEAVE_UI)
     # Qt compiles its users with -fPIC, which a header made without it refuses.
     add_executable(weave_pch_uitest ${WEAVE_PCH_HOST})
+    set_target_properties(weave_pch_uitest PROPERTIES WEAVE_TEST_CODE ON)
     target_link_libraries(weave_pch_uitest PRIVATE weave_options GTest::gtest GTest::gtest_main Qt6::Widgets)
     target_precompile_headers(weave_pch_uitest PRIVATE ${WEAVE_STD_PCH} <gtest/gtest.h> <QtWidgets>)
     set_target_properties(weave_pch_uitest PROPERTIES AUTOMOC OFF AUTORCC OFF UNITY_BUILD OFF)
@@ -125,4 +136,23 @@ function(weave_test exe)
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${W_LABEL}" ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()
+
+# weave_mark_test_code(<dir>): every executable made in <dir> and below, but
+# the libFuzzer programs, is test code (tests, fuzz replays, screenshot tools)
+# and takes WEAVE_TEST_OPT.
+function(weave_mark_test_code dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    # libFuzzer programs search better optimised.
+    get_target_property(link ${t} LINK_OPTIONS)
+    if(type STREQUAL "EXECUTABLE" AND NOT link MATCHES "fuzzer")
+      set_target_properties(${t} PROPERTIES WEAVE_TEST_CODE ON)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    weave_mark_test_code(${sub})
+  endforeach()
 endfunction()

@@ -13,7 +13,10 @@ work=$(mktemp -d "$src/../ci-budget.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 git clone -q --no-hardlinks "$src" "$work/clone"
 git -C "$work/clone" checkout -q "$(git rev-parse "$ref")"
-ln -s "$(cd "$src/.." && pwd)/shared" "$work/shared" 2>/dev/null || true
+# A worktree one folder further down finds it two folders up, as CMake does.
+for shared in "$src/../shared" "$src/../../shared"; do
+  if [[ -d $shared ]]; then ln -s "$(cd "$shared" && pwd)" "$work/shared"; break; fi
+done
 cd "$work/clone"
 log="$work/test.log"
 start=$SECONDS

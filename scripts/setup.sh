@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config mold
+  build-essential cmake ninja-build ccache pkg-config mold clang
   zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libgif-dev libopenjp2-7-dev
   liblcms2-dev libsqlite3-dev libpugixml-dev nettle-dev libzip-dev libcurl4-openssl-dev
   libzint-dev libxlsxwriter-dev

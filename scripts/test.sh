@@ -35,7 +35,12 @@ if [[ -x scripts/screenshot.sh ]]; then
 fi
 
 if [[ "${WEAVE_SKIP_SANITIZE:-0}" != 1 ]]; then
-  stage asan-configure scripts/build.sh build-asan --configure-only -DWEAVE_UI=OFF -DWEAVE_TESTS=ON -DWEAVE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DWEAVE_DEBUG_INFO=lines
+  # clang builds the sanitized code in about half the time GCC takes.
+  asan_compiler=()
+  if command -v clang >/dev/null && command -v clang++ >/dev/null; then
+    asan_compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+  fi
+  stage asan-configure scripts/build.sh build-asan --configure-only -DWEAVE_UI=OFF -DWEAVE_TESTS=ON -DWEAVE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DWEAVE_DEBUG_INFO=lines "${asan_compiler[@]}"
   stage asan-build scripts/build.sh build-asan
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     stage asan-tests ctest --test-dir build-asan -j "$jobs" -L core --output-on-failure --timeout 900

@@ -167,7 +167,9 @@ void TFindFile::WalkFolder(const std::string& folder, int depth) {
   const auto masks = SplitList(Criteria.FileName);
   for (const auto& [name, isFolder] : items) {
     if (abort_) return;
-    const bool named = std::any_of(masks.begin(), masks.end(), [&](const std::string& m) { return MaskMatches(m, name); });
+    // A lambda takes no structured binding under clang 14.
+    const std::string& fileName = name;
+    const bool named = std::any_of(masks.begin(), masks.end(), [&](const std::string& m) { return MaskMatches(m, fileName); });
     if (named && FilePasses(folder + name, name, isFolder) && OnFileMatch) OnFileMatch(folder, name);
   }
   if (!Criteria.Subfolders) return;
