@@ -3,6 +3,7 @@
 #include "assistants/ui/FabricAssistantCommands.h"
 #include "assistants/ui/JacquardAssistantCommands.h"
 #include "assistants/ui/KeyboardEntryCommands.h"
+#include "assistants/ui/StatJacqF.h"
 #include "assistants/ui/TowelWizardCommands.h"
 #include "assistants/ui/WeaveRepeatF.h"
 #include "catalogue/ui/CatalogFormCommands.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachCreelCommands);
   AddMainFormSetup(AttachAnalysisCommands);
   AddMainFormSetup(AttachJacquardAssistantCommands);
+  AddMainFormSetup(AttachStatJacqCommands);
   AddMainFormSetup(AttachKeyboardEntryCommands);
   AddMainFormSetup(AttachFabricAssistantCommands);
   AddMainFormSetup(AttachTowelWizardCommands);
