@@ -3,6 +3,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "catalogue/ui/MultiFabricF.h"
 #include "catalogue/ui/SearchF.h"
 #include "catalogue/ui/ThumbF.h"
 #include "document/MainWindowHooks.h"
@@ -48,4 +49,5 @@ TThumbform* ShowFabricExplorer(TMainForm& form, TDM& dm) {
 void AttachCatalogueCommands(TMainForm& form, TDM& dm) {
   form.Actions().Attach("ActSearch", [&form, &dm](QAction*) { ShowSearchForm(form, dm); });
   form.Actions().Attach("ActBrowse", [&form, &dm](QAction*) { ShowFabricExplorer(form, dm); });
+  form.Actions().Attach("ActMultiFabric", [&form, &dm](QAction*) { ShowMultiFabricForm(form, dm); });
 }
