@@ -105,7 +105,7 @@ TEST_F(CatalogInMainWindow, ThePreviewLaysTheCheckedFabricsOutAndThePdfHasOnePag
   {
     auto lock = c->thumbs->LockEntries();
     for (const auto& e : c->thumbs->Entries())
-      if (e->Name != "other.zqf") EXPECT_EQ(c->thumbs->List().Comment(e->CommentIndex), "Dobby - Version 32 | Non Exported");
+      if (e->Name != "other.zqf") { EXPECT_EQ(c->thumbs->List().Comment(e->CommentIndex), "Dobby - Version 32 | Non Exported"); }
   }
   EXPECT_FALSE(c->ActPrint->isEnabled());
   EXPECT_FALSE(c->ActExport->isEnabled());
