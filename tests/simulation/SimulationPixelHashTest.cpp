@@ -58,15 +58,24 @@ std::shared_ptr<TDibImage> RandomYarn(TRandom& r, int w, int h) {
   return p;
 }
 
+// A picture of the sizes drawn height first: the recorded hashes were made
+// with that order, and drawing both inside one call's arguments would leave
+// the order to the compiler.
+std::shared_ptr<TDibImage> RandomYarnOfSize(TRandom& r, int minW, int maxW, int minH, int maxH) {
+  const int h = r.Int(minH, maxH);
+  const int w = r.Int(minW, maxW);
+  return RandomYarn(r, w, h);
+}
+
 void RandomYarnRecord(TRandom& r, TParamYarnImage& y, bool overhang) {
   y.Nm = r.Int(8, 60);
   y.Density = 1;
-  y.Picture = RandomYarn(r, r.Int(20, 90), r.Int(6, 18));
+  y.Picture = RandomYarnOfSize(r, 20, 90, 6, 18);
   if (overhang) {
     y.IsSplit = true;
     y.IsVirtual = false;
-    y.PicturePart2 = RandomYarn(r, r.Int(20, 90), r.Int(2, 6));
-    y.PicturePart3 = RandomYarn(r, r.Int(20, 90), r.Int(2, 6));
+    y.PicturePart2 = RandomYarnOfSize(r, 20, 90, 2, 6);
+    y.PicturePart3 = RandomYarnOfSize(r, 20, 90, 2, 6);
   }
 }
 
