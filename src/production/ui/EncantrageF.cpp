@@ -22,14 +22,14 @@ namespace {
 
 constexpr int VerticalRole = Qt::UserRole + 1;
 
-std::string FormText(const char* key, const char* english) {
+std::string CreelText(const char* key, const char* english) {
   auto& store = TTranslationStore::Instance();
   if (!store.HasKey("EncantrageForm", key)) return english;
   std::string text = store.Text("EncantrageForm", key);
   return text.empty() ? std::string(english) : text;
 }
 
-QString QText(const char* key, const char* english) { return QString::fromStdString(FormText(key, english)); }
+QString QText(const char* key, const char* english) { return QString::fromStdString(CreelText(key, english)); }
 
 QColor ToQColor(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 TColor FromQColor(const QColor& c) { return TColor(c.red()) | TColor(c.green()) << 8 | TColor(c.blue()) << 16; }
@@ -176,7 +176,7 @@ void TEncantrageForm::BuildTable() {
   const int suggested = CreelSuggestedCount(capacity, repeat);
   std::string answer = std::to_string(suggested);
   int count = suggested;
-  if (UI().InputQuery(FormText("IDS_2", "Number of bobin support to use ?"), FormText("IDS_3", "Suggested : "), answer)) {
+  if (UI().InputQuery(CreelText("IDS_2", "Number of bobin support to use ?"), CreelText("IDS_3", "Suggested : "), answer)) {
     int typed = 0;
     const char* end = answer.data() + answer.size();
     auto [p, ec] = std::from_chars(answer.data(), end, typed);
