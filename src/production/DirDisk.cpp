@@ -172,3 +172,36 @@ bool TDirDisk::WriteSectors(const std::string& drive, const void* buffer, int fo
   return Transfer(drive, true, static_cast<std::uint8_t*>(const_cast<void*>(buffer)), std::size_t(Sectors) * bps,
                   std::uint64_t(FirstSector) * bps);
 }
+
+namespace {
+std::vector<int> DirDiskCylinders(TDirDisk& disk, const std::string& drive, std::uint8_t* image, std::size_t size,
+                                  int lastCylinder, bool write, const std::function<void(int)>& step) {
+  std::vector<int> failed;
+  const int last = std::min(lastCylinder, int(size / FloppyCylinderBytes) - 1);
+  for (int c = 0; c <= last; ++c) {
+    if (step) step(c);
+    std::uint8_t* at = image + std::size_t(c) * FloppyCylinderBytes;
+    const std::uint64_t offset = std::uint64_t(c) * FloppyCylinderBytes;
+    const bool ok = write ? disk.WriteBytes(drive, FloppyCylinderBytes, at, offset)
+                          : disk.ReadBytes(drive, FloppyCylinderBytes, at, offset);
+    if (!ok) failed.push_back(c);
+  }
+  return failed;
+}
+}  // namespace
+
+std::vector<int> WriteFloppyCylinders(TDirDisk& disk, const std::string& drive, std::span<const std::uint8_t> image,
+                                      int lastCylinder, const std::function<void(int)>& step) {
+  return DirDiskCylinders(disk, drive, const_cast<std::uint8_t*>(image.data()), image.size(), lastCylinder, true, step);
+}
+
+std::vector<int> ReadFloppyCylinders(TDirDisk& disk, const std::string& drive, std::span<std::uint8_t> image,
+                                     int lastCylinder, const std::function<void(int)>& step) {
+  return DirDiskCylinders(disk, drive, image.data(), image.size(), lastCylinder, false, step);
+}
+
+std::vector<std::uint8_t> BlankStaubliFloppy(bool jc4) {
+  std::vector<std::uint8_t> image(FloppyBytes, 0xF6);
+  std::fill_n(image.begin(), FloppyCylinderBytes / 2, std::uint8_t(jc4 ? 0xAA : 0xE5));
+  return image;
+}

@@ -8,7 +8,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
 // A BIOS parameter block's fields, in its order and widths.
 struct TFloppyFormatInfo {
@@ -86,3 +89,13 @@ private:
   std::string driveName_ = "fd0";
   int retries_ = 2;
 };
+
+// Whole cylinders 0 to lastCylinder of a floppy image, one transfer each;
+// step(c) runs before cylinder c. Every cylinder is tried; the ones that
+// failed are returned. A read leaves a failed cylinder as the drive gave it.
+std::vector<int> WriteFloppyCylinders(TDirDisk& disk, const std::string& drive, std::span<const std::uint8_t> image,
+                                      int lastCylinder, const std::function<void(int)>& step = {});
+std::vector<int> ReadFloppyCylinders(TDirDisk& disk, const std::string& drive, std::span<std::uint8_t> image,
+                                     int lastCylinder, const std::function<void(int)>& step = {});
+// A blank controller floppy: the first track $AA (JC4) or $E5 (JC3), the rest $F6.
+std::vector<std::uint8_t> BlankStaubliFloppy(bool jc4);
