@@ -176,3 +176,31 @@ TEST(DirDiskFormats, TheFloppyTableHoldsTheBiosParameterBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DirDiskFixture, WholeCylindersAreWrittenAndReadAndTheFailedOnesNamed) {
+  TDirDisk d;
+  d.NeedWriteWarn = false;
+  const std::vector<std::uint8_t> blank = BlankStaubliFloppy(true);
+  std::vector<int> steps;
+  EXPECT_TRUE(WriteFloppyCylinders(d, disk, blank, 79, [&](int c) { steps.push_back(c); }).empty());
+  EXPECT_EQ(steps.size(), 80u);
+  EXPECT_EQ(steps.back(), 79);
+  TDirDisk::CloseDevice();
+  EXPECT_EQ(Disk(), blank);
+  // A disk that ends after 40 cylinders: the others fail, and are all tried.
+  std::filesystem::resize_file(disk, 40 * FloppyCylinderBytes);
+  std::vector<std::uint8_t> back(FloppyBytes, 0);
+  const std::vector<int> failed = ReadFloppyCylinders(d, disk, back, 79);
+  ASSERT_EQ(failed.size(), 40u);
+  EXPECT_EQ(failed.front(), 40);
+  EXPECT_TRUE(std::equal(back.begin(), back.begin() + 40 * FloppyCylinderBytes, blank.begin()));
+  // Reading stops at the end of the buffer.
+  std::vector<std::uint8_t> one(FloppyCylinderBytes);
+  EXPECT_TRUE(ReadFloppyCylinders(d, disk, one, 79).empty());
+  EXPECT_EQ(BlankStaubliFloppy(false)[9215], 0xE5);
+  EXPECT_EQ(BlankStaubliFloppy(false)[9216], 0xF6);
+}
+
+}  // namespace
