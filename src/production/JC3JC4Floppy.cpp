@@ -20,6 +20,8 @@ namespace {
 constexpr std::uint8_t FloppyFill = 0xF6;
 constexpr std::int32_t JC3HeadHooks = 1344;
 constexpr std::size_t JC3ReaderFloppyBytes = 1430016;
+// As the card builder: no card of more hook-picks is made or read.
+constexpr std::int64_t FloppyMaxCardCells = std::int64_t(1) << 30;
 constexpr const char* JC4FloppyTitle = "ZELMORA JC4 FLOPPY             ";
 
 // A text field of the given width in the header's code page, cut or padded.
@@ -285,7 +287,8 @@ TJC3FloppyHeader ParseJC3FloppyHeader(std::span<const std::uint8_t> f) {
   TJC3FloppyHeader h;
   const long long hooks = FloppyNumber(f, 1, 4), picks = FloppyNumber(f, 21, 6);
   const long long number = FloppyNumber(f, 49, 2), count = FloppyNumber(f, 52, 2);
-  if (hooks < 8 || hooks % 8 != 0 || picks < 1 || picks > MaxCardPicks || f[51] != '/' || number < 1 || count < number)
+  if (hooks < 8 || hooks % 8 != 0 || picks < 1 || picks > MaxCardPicks || hooks * picks > FloppyMaxCardCells || f[51] != '/' ||
+      number < 1 || count < number)
     FloppyRefuse("The header of this JC3 floppy is damaged");
   h.Hooks = std::int32_t(hooks);
   h.Picks = std::int32_t(picks);
@@ -322,8 +325,8 @@ TJC4FloppyDirectory ParseJC4FloppyDirectory(std::span<const std::uint8_t> f) {
     c.Cylinder = f[e + 34];
     c.Head = f[e + 35];
     c.Sector = f[e + 36];
-    if (c.Hooks < 8 || c.Hooks % 8 != 0 || c.Size == 0 || c.Picks() < 1 || c.Picks() > MaxCardPicks || c.Sector < 1 ||
-        c.StartOffset() >= FloppyBytes)
+    if (c.Hooks < 8 || c.Hooks % 8 != 0 || c.Size == 0 || c.Picks() < 1 || c.Picks() > MaxCardPicks ||
+        std::int64_t(c.Hooks) * c.Picks() > FloppyMaxCardCells || c.Sector < 1 || c.StartOffset() >= FloppyBytes)
       FloppyRefuse("The directory of this JC4 floppy is damaged");
     d.Cards.push_back(std::move(c));
   }

@@ -118,7 +118,8 @@ TEST_F(DirDiskFixture, WritesAskFirstUnlessTheFormSaysNot) {
   EXPECT_EQ(Disk(), image);
   ui.Answers = {TAnswer::Yes};
   EXPECT_TRUE(d.WriteBytes(disk, zeros.size(), zeros.data(), 512));
-  EXPECT_TRUE(std::all_of(Disk().begin() + 512, Disk().begin() + 1024, [](std::uint8_t b) { return b == 0; }));
+  const TBytes after = Disk();
+  EXPECT_TRUE(std::all_of(after.begin() + 512, after.begin() + 1024, [](std::uint8_t b) { return b == 0; }));
   d.NeedWriteWarn = false;
   EXPECT_TRUE(d.WriteBytes(disk, zeros.size(), zeros.data(), 0));
   EXPECT_EQ(ui.Questions.size(), 2u);

@@ -207,6 +207,11 @@ TEST(JC3JC4Floppy, DamagedHeadersAreRefused) {
   badHooks[512] = badHooks[513] = 0;
   EXPECT_THROW(ParseJC4FloppyDirectory(badHooks), EFileError);
   EXPECT_THROW(ParseJC4FloppyDirectory(Slice(jc4, 0, 300)), EFileError);
+  // 65528 hooks x 20000 picks: more than any card the program makes.
+  TBytes huge = jc4;
+  huge[512] = 0xFF, huge[513] = 0xF8;
+  huge[532] = 0x09, huge[533] = 0xC3, huge[534] = 0xB1, huge[535] = 0xE0;
+  EXPECT_THROW(ParseJC4FloppyDirectory(huge), EFileError);
   EXPECT_THROW(ReadJC4FloppyCard({jc4}, 1), EFileError);
   // A card whose second floppy never came: its picks stay raised, as in a fresh picture.
   const TCardBits card = FloppyPattern(1344, 9000);
