@@ -72,6 +72,26 @@ void CheckCatalogEntries(TXPThumbsView& view, int tag) {
   view.update();
 }
 
+QAction* AddCatalogBarAction(QToolBar& bar, const char* name, int standardPixmap) {
+  QAction* a = bar.addAction(bar.style()->standardIcon(QStyle::StandardPixmap(standardPixmap)), "");
+  a->setObjectName(name);
+  return a;
+}
+
+TCatalogBar NewCatalogBar(QWidget& owner, QVBoxLayout& root) {
+  TCatalogBar b{};
+  b.Bar = new QToolBar(&owner);
+  b.Bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  root.addWidget(b.Bar);
+  b.SelectFolder = AddCatalogBarAction(*b.Bar, "ActSelectFolder", QStyle::SP_DirOpenIcon);
+  b.Bar->addSeparator();
+  b.CheckSelection = AddCatalogBarAction(*b.Bar, "ActCheckSelection", QStyle::SP_DialogApplyButton);
+  b.CheckAll = AddCatalogBarAction(*b.Bar, "ActCheckAll", QStyle::SP_DialogYesButton);
+  b.UncheckAll = AddCatalogBarAction(*b.Bar, "ActncheckAll", QStyle::SP_DialogNoButton);
+  b.Bar->addSeparator();
+  return b;
+}
+
 TCatalogForm::TCatalogForm(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
   setObjectName("CatalogForm");
   // Thumbnails are enlarged into their cells: drawn smoothly from now on.
@@ -79,20 +99,13 @@ TCatalogForm::TCatalogForm(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) 
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(2);
-  bar_ = new QToolBar(this);
-  bar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  root->addWidget(bar_);
-  auto action = [this](const char* name, QStyle::StandardPixmap icon) {
-    QAction* a = bar_->addAction(style()->standardIcon(icon), "");
-    a->setObjectName(name);
-    return a;
-  };
-  ActSelectFolder = action("ActSelectFolder", QStyle::SP_DirOpenIcon);
-  bar_->addSeparator();
-  ActCheckSelection = action("ActCheckSelection", QStyle::SP_DialogApplyButton);
-  ActCheckAll = action("ActCheckAll", QStyle::SP_DialogYesButton);
-  ActncheckAll = action("ActncheckAll", QStyle::SP_DialogNoButton);
-  bar_->addSeparator();
+  const TCatalogBar bar = NewCatalogBar(*this, *root);
+  bar_ = bar.Bar;
+  ActSelectFolder = bar.SelectFolder;
+  ActCheckSelection = bar.CheckSelection;
+  ActCheckAll = bar.CheckAll;
+  ActncheckAll = bar.UncheckAll;
+  auto action = [this](const char* name, QStyle::StandardPixmap icon) { return AddCatalogBarAction(*bar_, name, icon); };
   ActPreview = action("ActPreview", QStyle::SP_FileDialogContentsView);
   ActPrint = action("ActPrint", QStyle::SP_DialogSaveButton);
   ActExport = action("ActExport", QStyle::SP_DriveFDIcon);

@@ -19,6 +19,7 @@ class QPrinter;
 class QSpinBox;
 class QTabBar;
 class QToolBar;
+class QVBoxLayout;
 class TCustPreviewForm;
 class TDM;
 class TXPThumbsView;
@@ -29,6 +30,15 @@ class TXPThumbsView;
 // checked, 2: none).
 void SetUpCatalogThumbs(TXPThumbsView& view, const std::string& cacheName, const std::string& filter);
 void CheckCatalogEntries(TXPThumbsView& view, int tag);
+
+// The tool bar both catalogue windows open with, placed at the top of root:
+// the folder command, then the three check commands. The caller adds its own.
+struct TCatalogBar {
+  QToolBar* Bar;
+  QAction *SelectFolder, *CheckSelection, *CheckAll, *UncheckAll;
+};
+TCatalogBar NewCatalogBar(QWidget& owner, QVBoxLayout& root);
+QAction* AddCatalogBarAction(QToolBar& bar, const char* name, int standardPixmap);
 
 class TCatalogForm : public QWidget {
   Q_OBJECT

@@ -23,21 +23,13 @@ TColorweaveConverter::TColorweaveConverter(TDM& dm, QWidget* parent) : QWidget(p
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(2);
-  bar_ = new QToolBar(this);
-  bar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  root->addWidget(bar_);
-  auto action = [this](const char* name, QStyle::StandardPixmap icon) {
-    QAction* a = bar_->addAction(style()->standardIcon(icon), "");
-    a->setObjectName(name);
-    return a;
-  };
-  ActSelectFolder = action("ActSelectFolder", QStyle::SP_DirOpenIcon);
-  bar_->addSeparator();
-  ActCheckSelection = action("ActCheckSelection", QStyle::SP_DialogApplyButton);
-  ActCheckAll = action("ActCheckAll", QStyle::SP_DialogYesButton);
-  ActncheckAll = action("ActncheckAll", QStyle::SP_DialogNoButton);
-  bar_->addSeparator();
-  ActConvert = action("ActConvert", QStyle::SP_DialogSaveButton);
+  const TCatalogBar bar = NewCatalogBar(*this, *root);
+  bar_ = bar.Bar;
+  ActSelectFolder = bar.SelectFolder;
+  ActCheckSelection = bar.CheckSelection;
+  ActCheckAll = bar.CheckAll;
+  ActncheckAll = bar.UncheckAll;
+  ActConvert = AddCatalogBarAction(*bar_, "ActConvert", QStyle::SP_DialogSaveButton);
 
   thumbs = new TXPThumbsView;
   SetUpCatalogThumbs(*thumbs, "ColorweaveCache.tmb", "tis");
