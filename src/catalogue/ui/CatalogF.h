@@ -38,6 +38,9 @@ struct TCatalogBar {
   QAction *SelectFolder, *CheckSelection, *CheckAll, *UncheckAll;
 };
 TCatalogBar NewCatalogBar(QWidget& owner, QVBoxLayout& root);
+void TranslateCatalogBar(const TCatalogBar& bar, bool french);
+// The folder dialog of the folder command.
+std::optional<std::string> AskCatalogFolder(QWidget& parent, const std::string& start);
 QAction* AddCatalogBarAction(QToolBar& bar, const char* name, int standardPixmap);
 
 class TCatalogForm : public QWidget {
@@ -83,6 +86,7 @@ class TCatalogForm : public QWidget {
 
   TDM& dm_;
   QToolBar* bar_ = nullptr;
+  TCatalogBar common_{};
   QLabel* colLabel_ = nullptr;
   QAction* zoomItems_[5] = {};
   QAction *popPreview_ = nullptr, *popPrint_ = nullptr;
