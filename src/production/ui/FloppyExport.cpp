@@ -14,6 +14,7 @@
 #include "production/CardFiles.h"
 #include "production/DirDisk.h"
 #include "production/ui/FloppyF.h"
+#include "production/ui/JacquardExport.h"
 #include "production/ui/SelectFloppyF.h"
 #include "shell/FormTranslator.h"
 #include "shell/ui/MainActions.h"

@@ -4,8 +4,7 @@
 // main window (the toggle and "Formatter des disquettes Stäubli").
 #pragma once
 
-#include "production/ui/JacquardExport.h"
-
+struct TCardExportContext;
 class TDM;
 class TMainForm;
 
