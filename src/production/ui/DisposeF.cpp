@@ -49,7 +49,7 @@ TDisposeForm::TDisposeForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) 
   grid_->verticalHeader()->hide();
   grid_->setHorizontalHeaderLabels({QString(), WarpFormText("DisposeForm", "IDS_0", "Beam")});
   grid_->setItemDelegateForColumn(1, new TDisposeBeamDelegate(grid_));
-  const QString thread = WarpFormText("DisposeForm", "IDS_1", "Thread");
+  const QString thread = WarpFormText("DisposeForm", "IDS_1", "Thread ");
   for (int i = 1; i <= DisposeBeams; ++i) {
     auto* name = new QTableWidgetItem(thread + QString::number(i) + "  (" +
                                       QString::fromStdString(d.ColourLetters[std::size_t(i - 1)]) + ")");
@@ -81,7 +81,7 @@ TDisposeForm::TDisposeForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) 
   auto* column = new QVBoxLayout(this);
   column->addWidget(grid_, 1);
   column->addLayout(buttons);
-  resize(260, 520);
+  resize(270, 580);
 }
 
 void TDisposeForm::AucunBtnClick() {

@@ -67,5 +67,5 @@ TPicanolControlerForm::TPicanolControlerForm(TDM& dm, QWidget* parent) : QDialog
   auto* column = new QVBoxLayout(this);
   column->addLayout(grids, 1);
   column->addLayout(buttons);
-  resize(340, 520);
+  resize(350, 620);
 }
