@@ -16,7 +16,8 @@ constexpr TReportDocumentFormatInfo MailDocumentFormats[] = {
     {TReportDocumentFormat::Png, "Portable Network Graphics", ".png"},
     {TReportDocumentFormat::Tiff, "Tagged Image File Format", ".tif"},
     {TReportDocumentFormat::Bmp, "Windows Bitmap", ".bmp"},
-    {TReportDocumentFormat::Jpeg, "JPEG File Interchange Format", ".jpg"}};
+    {TReportDocumentFormat::Jpeg, "JPEG File Interchange Format", ".jpg"},
+    {TReportDocumentFormat::Gif, "Graphics Interchange Format", ".gif"}};
 
 constexpr TReportDocumentFormatInfo PreviewDocumentFormats[] = {
     {TReportDocumentFormat::Pdf, "Adobe PDF", ".pdf"},
@@ -25,6 +26,7 @@ constexpr TReportDocumentFormatInfo PreviewDocumentFormats[] = {
     {TReportDocumentFormat::Bmp, "Windows Bitmap", ".bmp"},
     {TReportDocumentFormat::Jpeg, "Jpeg Picture", ".jpg"},
     {TReportDocumentFormat::Tiff, "Tiff Picture", ".tif"},
+    {TReportDocumentFormat::Gif, "Gif Picture", ".gif"},
     {TReportDocumentFormat::Text, "Text File", ".txt"},
     {TReportDocumentFormat::Csv, "CSV Document", ".csv"},
     {TReportDocumentFormat::Prepared, "Prepared Report", PreparedReportExtension}};
