@@ -10,6 +10,8 @@
 #include "reports/ReportDisplayList.h"
 #include "reports/ReportDocumentExport.h"
 
+// The title the e-mail export gives its documents.
+inline constexpr const char* ReportDocumentTitle = "ZA-Zavuv Summit Simulation";
 // The pictures' resolution, in dots per inch.
 inline constexpr int ReportPictureDpi = 150;
 

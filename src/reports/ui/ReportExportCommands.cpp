@@ -4,6 +4,7 @@
 #include <QPrinterInfo>
 
 #include "document/DataSet.h"
+#include "platform/UserInterface.h"
 #include "reports/ReportFiller.h"
 #include "reports/ui/ReportCommands.h"
 #include "reports/ui/ReportDocumentWriter.h"
@@ -18,7 +19,10 @@ void TQtReportFrontEnd::ClosePreview() {
 std::vector<std::string> TQtReportFrontEnd::ExportDocument(const TPreparedReport& report, TReportDocumentFormat format,
                                                            const std::string& fileName) {
   TBusyCursor busy;
-  return WriteReportDocument(report, format, fileName);
+  // The document engines of the e-mail export share one title.
+  TPreparedReport titled = report;
+  titled.Name = ReportDocumentTitle;
+  return WriteReportDocument(titled, format, fileName);
 }
 
 std::optional<TMailMessage> TQtReportFrontEnd::AskMailMessage(const TMailMessage& proposal) {

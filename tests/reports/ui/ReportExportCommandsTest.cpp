@@ -121,9 +121,9 @@ TEST(ReportDocumentWriter, EveryFormatReadsBackWithEveryPage) {
 
   ASSERT_EQ(WriteReportDocument(report, TReportDocumentFormat::Pdf, f.Folder + "sheet.pdf").size(), 1u);
   const std::string pdf = Shell("pdfinfo '" + f.Folder + "sheet.pdf' 2>&1");
-  if (const std::size_t pages = pdf.find("Pages:"); pages != std::string::npos)
-    EXPECT_EQ(std::atoi(pdf.c_str() + pages + 6), 2) << pdf;
-  else EXPECT_EQ(ReadFileText(f.Folder + "sheet.pdf")->substr(0, 5), "%PDF-");
+  const std::size_t pages = pdf.find("Pages:");
+  ASSERT_NE(pages, std::string::npos) << pdf;
+  EXPECT_EQ(std::atoi(pdf.c_str() + pages + 6), 2) << pdf;
 
   ASSERT_EQ(WriteReportDocument(report, TReportDocumentFormat::Html, f.Folder + "sheet.htm").size(), 1u);
   const std::string html = *ReadFileText(f.Folder + "sheet.htm");
@@ -221,7 +221,8 @@ TEST_F(TExportWindow, EmailSendsTheSheetAsAPdfAndStandardExportWritesASpreadshee
   const std::string data = server.Data();
   EXPECT_NE(data.find("filename=\"Fiche.pdf\""), std::string::npos) << (f.Ui.Messages.empty() ? data : f.Ui.Messages.back());
   EXPECT_NE(data.find("JVBERi0"), std::string::npos) << "the attachment starts with %PDF-";
-  EXPECT_EQ(ReadFileText(f.Folder + "Fiche.pdf")->substr(0, 5), "%PDF-");
+  const std::string info = Shell("pdfinfo '" + f.Folder + "Fiche.pdf' 2>&1");
+  EXPECT_NE(info.find("Title:           " + std::string(ReportDocumentTitle)), std::string::npos) << info;
 
   f.Ui.FileAnswers = {f.Folder + "Rows.xlsx"};
   Act("ActExport")->trigger();
