@@ -17,11 +17,11 @@
 
 namespace {
 
-QString MailFormText(const char* key, const char* french) {
+QString MailDialogText(const char* key, const char* french) {
   return QString::fromStdString(FormText("MailExportForm", key, french));
 }
 
-QString WizardFormText(const char* key, const char* french) {
+QString WizardDialogText(const char* key, const char* french) {
   return QString::fromStdString(FormText("ExportWizardForm", key, french));
 }
 
@@ -29,7 +29,7 @@ QString WizardFormText(const char* key, const char* french) {
 
 TMailExportForm::TMailExportForm(const TMailMessage& proposal, QWidget* parent) : QDialog(parent), proposal_(proposal) {
   setObjectName("MailExportForm");
-  setWindowTitle(MailFormText("Caption", "Envoyer les rapports par email"));
+  setWindowTitle(MailDialogText("Caption", "Envoyer les rapports par email"));
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   ToEdit = new QLineEdit(this);
@@ -46,15 +46,15 @@ TMailExportForm::TMailExportForm(const TMailMessage& proposal, QWidget* parent) 
   auto* attached = new QLabel(QString::fromStdString(files), this);
   attached->setObjectName("AttachedFiles");
   attached->setWordWrap(true);
-  form->addRow(MailFormText("ToLabel", "Destinataires"), ToEdit);
-  form->addRow(MailFormText("SubjectLabel", "Sujet"), SubjectEdit);
-  form->addRow(MailFormText("AttachLabel", "Pièces jointes"), attached);
-  form->addRow(MailFormText("MessageLabel", "Message"), MessageEdit);
+  form->addRow(MailDialogText("ToLabel", "Destinataires"), ToEdit);
+  form->addRow(MailDialogText("SubjectLabel", "Sujet"), SubjectEdit);
+  form->addRow(MailDialogText("AttachLabel", "Pièces jointes"), attached);
+  form->addRow(MailDialogText("MessageLabel", "Message"), MessageEdit);
   layout->addLayout(form);
   auto* buttons = new QDialogButtonBox(this);
-  auto* ok = buttons->addButton(MailFormText("OkBtn", "Envoyer"), QDialogButtonBox::AcceptRole);
+  auto* ok = buttons->addButton(MailDialogText("OkBtn", "Envoyer"), QDialogButtonBox::AcceptRole);
   ok->setObjectName("OkBtn");
-  buttons->addButton(MailFormText("CancelBtn", "Annuler"), QDialogButtonBox::RejectRole)->setObjectName("CancelBtn");
+  buttons->addButton(MailDialogText("CancelBtn", "Annuler"), QDialogButtonBox::RejectRole)->setObjectName("CancelBtn");
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
@@ -77,7 +77,7 @@ void TMailExportForm::accept() {
   }
   for (const auto& to : m.To)
     if (!IsMailAddress(to)) {
-      UI().ShowMessage(MailFormText("IDS_0", "Adresse email incorrecte : ").toStdString() + to, TMsgKind::Error);
+      UI().ShowMessage(MailDialogText("IDS_0", "Adresse email incorrecte : ").toStdString() + to, TMsgKind::Error);
       ToEdit->setFocus();
       return;
     }
@@ -86,9 +86,9 @@ void TMailExportForm::accept() {
 
 TExportWizardForm::TExportWizardForm(const TDataSet& table, QWidget* parent) : QDialog(parent) {
   setObjectName("ExportWizardForm");
-  setWindowTitle(WizardFormText("Caption", "Exportation de données parametrables"));
+  setWindowTitle(WizardDialogText("Caption", "Exportation de données parametrables"));
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(WizardFormText("FieldsLabel", "Champs à exporter"), this));
+  layout->addWidget(new QLabel(WizardDialogText("FieldsLabel", "Champs à exporter"), this));
   FieldList = new QListWidget(this);
   FieldList->setObjectName("FieldList");
   for (const auto& f : table.Def().Fields) {
@@ -98,9 +98,9 @@ TExportWizardForm::TExportWizardForm(const TDataSet& table, QWidget* parent) : Q
   }
   layout->addWidget(FieldList, 1);
   auto* row = new QHBoxLayout;
-  auto* all = new QPushButton(WizardFormText("CheckAllBtn", "Tout cocher"), this);
+  auto* all = new QPushButton(WizardDialogText("CheckAllBtn", "Tout cocher"), this);
   all->setObjectName("CheckAllBtn");
-  auto* none = new QPushButton(WizardFormText("UncheckAllBtn", "Tout décocher"), this);
+  auto* none = new QPushButton(WizardDialogText("UncheckAllBtn", "Tout décocher"), this);
   none->setObjectName("UncheckAllBtn");
   connect(all, &QPushButton::clicked, this, [this] { CheckAll(true); });
   connect(none, &QPushButton::clicked, this, [this] { CheckAll(false); });
@@ -109,8 +109,8 @@ TExportWizardForm::TExportWizardForm(const TDataSet& table, QWidget* parent) : Q
   row->addStretch(1);
   layout->addLayout(row);
   auto* buttons = new QDialogButtonBox(this);
-  buttons->addButton(WizardFormText("OkBtn", "Suivant"), QDialogButtonBox::AcceptRole)->setObjectName("OkBtn");
-  buttons->addButton(WizardFormText("CancelBtn", "Annuler"), QDialogButtonBox::RejectRole)->setObjectName("CancelBtn");
+  buttons->addButton(WizardDialogText("OkBtn", "Suivant"), QDialogButtonBox::AcceptRole)->setObjectName("OkBtn");
+  buttons->addButton(WizardDialogText("CancelBtn", "Annuler"), QDialogButtonBox::RejectRole)->setObjectName("CancelBtn");
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
