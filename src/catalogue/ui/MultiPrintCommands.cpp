@@ -3,12 +3,13 @@
 #include <QAction>
 
 #include "catalogue/ui/MultiFabricF.h"
+#include "catalogue/ui/MultiImpF.h"
 #include "reports/ui/ReportCommands.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 
 void AttachMultiPrintCommands(TMainForm& form, TDM& dm) {
-  (void)dm;
+  form.Actions().Attach("ActMultiPrint", [&form, &dm](QAction*) { ShowMultiImpForm(form, dm); });
   // The list window belongs to the main window whose report run prints it.
   TMultiFabricForm::RunMultiFabricReport = [](TMultiFabricForm& list) {
     TReportCommands* commands = FindReportCommands(list.parentWidget());

@@ -73,7 +73,7 @@ TEST_F(MultiPrintInMainWindow, MultiFabricListPrintsItsSheetThroughThePreviewInt
   Run("ActMultiFabric");
   ASSERT_TRUE(MultiFabricForm);
   TMultiFabricForm& f = *MultiFabricForm;
-  ui.FileAnswers = {std::string(WEAVE_RESOURCES_DIR) + "/reports/Multi-tissus.vrt"};
+  ui.FileAnswers = {std::string(WEAVE_RESOURCES_DIR) + "/reports/multi/Multi-tissus.vrt"};
   f.ActOpenMatrix->trigger();
   for (const auto& [fabric, ticked] : {std::pair{chemise, std::vector<int>{0, 2}}, {robe, std::vector<int>{1}}}) {
     f.ChooseFabric(fabric);
