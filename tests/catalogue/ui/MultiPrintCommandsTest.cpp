@@ -5,9 +5,9 @@
 #include <QAction>
 #include <QDir>
 #include <QListWidget>
-#include <cstdio>
 #include <cstdlib>
 
+#include "../../support/CommandOutput.h"
 #include "../../support/MainWindowFixture.h"
 #include "catalogue/ui/CatalogueCommands.h"
 #include "catalogue/ui/MultiFabricF.h"
@@ -15,17 +15,6 @@
 #include "reports/ui/ReportCommands.h"
 
 namespace {
-
-std::string MultiPrintToolOutput(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
 
 bool MultiPrintHasTool(const char* tool) {
   return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
@@ -99,11 +88,11 @@ TEST_F(MultiPrintInMainWindow, MultiFabricListPrintsItsSheetThroughThePreviewInt
   preview->Print();
   EXPECT_TRUE(TPrintService::Instance().PrintToFileName.empty()) << "the next print goes to the printer";
   ASSERT_TRUE(FileExists(pdf));
-  const std::string text = MultiPrintToolOutput("pdftotext -layout '" + pdf + "' -");
+  const std::string text = CommandOutput("pdftotext -layout '" + pdf + "' -");
   for (const char* expected : {"Fiches multi-tissus", "chemise", "Coloris 0 : Ciel 1", "Coloris 2 : Ciel 3", "robe",
                                "Coloris 1 : Sable 2", "240"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text.substr(0, 1500);
-  const std::string info = MultiPrintToolOutput("pdfinfo '" + pdf + "'");
+  const std::string info = CommandOutput("pdfinfo '" + pdf + "'");
   EXPECT_NE(info.find("Multi-tissus.vrt"), std::string::npos) << info;
 
   // Closing the preview empties the records; the document holds the last job.
