@@ -10,6 +10,7 @@
 #include "catalogue/ui/CatalogueCommands.h"
 #include "catalogue/ui/CatalogueDataCommands.h"
 #include "catalogue/ui/DataF.h"
+#include "catalogue/ui/MultiPrintCommands.h"
 #include "dobby/DesignCommands.h"
 #include "dobby/TechDobbyCommands.h"
 #include "jacquard/ui/JacquardCommands.h"
@@ -58,5 +59,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachCatalogueCommands);
   // The fabric catalogue and the Colorweave converter.
   AddMainFormSetup(AttachCatalogFormCommands);
+  // The multi-fabric list's print and the batch print.
+  AddMainFormSetup(AttachMultiPrintCommands);
   return RunProgram(argc, argv);
 }
