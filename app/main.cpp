@@ -13,6 +13,7 @@
 #include "dobby/DesignCommands.h"
 #include "dobby/TechDobbyCommands.h"
 #include "jacquard/ui/JacquardCommands.h"
+#include "jacquard/ui/PointPaperFileCommands.h"
 #include "jacquard/ui/WeaveLibraryCommands.h"
 #include "production/ui/JC6Pictures.h"
 #include "production/ui/CreelCommands.h"
@@ -54,5 +55,6 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachCatalogueCommands);
   // The fabric catalogue and the Colorweave converter.
   AddMainFormSetup(AttachCatalogFormCommands);
+  AddMainFormSetup(AttachPointPaperFileCommands);
   return RunProgram(argc, argv);
 }
