@@ -23,6 +23,7 @@
 #include "shell/ui/Startup.h"
 #include "simulation/SimulationOutputs.h"
 #include "simulation/ui/SimulationCommands.h"
+#include "simulation/ui/SlideshowCommands.h"
 #include "view3d/ui/Sim3DCommands.h"
 #include "view3d/ui/View3DCommands.h"
 
@@ -56,5 +57,6 @@ int main(int argc, char** argv) {
   // The fabric catalogue and the Colorweave converter.
   AddMainFormSetup(AttachCatalogFormCommands);
   AddMainFormSetup(AttachPointPaperFileCommands);
+  AddMainFormSetup(AttachSlideshowCommands);
   return RunProgram(argc, argv);
 }
