@@ -21,6 +21,7 @@
 #include "reports/TechnicalSheet.h"
 #include "reports/ui/ReportCommands.h"
 #include "shell/ui/Startup.h"
+#include "shell/ui/WebUpdateCommands.h"
 #include "simulation/SimulationOutputs.h"
 #include "simulation/ui/SimulationCommands.h"
 #include "simulation/ui/SlideshowCommands.h"
@@ -58,5 +59,6 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachCatalogFormCommands);
   AddMainFormSetup(AttachPointPaperFileCommands);
   AddMainFormSetup(AttachSlideshowCommands);
+  AddMainFormSetup(AttachWebUpdateCommands);
   return RunProgram(argc, argv);
 }
