@@ -23,6 +23,7 @@
 #include "shell/ui/Startup.h"
 #include "shell/ui/WebUpdateCommands.h"
 #include "simulation/SimulationOutputs.h"
+#include "simulation/ui/SiblingLinkCommands.h"
 #include "simulation/ui/SimulationCommands.h"
 #include "simulation/ui/SlideshowCommands.h"
 #include "view3d/ui/Sim3DCommands.h"
@@ -60,5 +61,6 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachPointPaperFileCommands);
   AddMainFormSetup(AttachSlideshowCommands);
   AddMainFormSetup(AttachWebUpdateCommands);
+  AddMainFormSetup(AttachSiblingLinkCommands);
   return RunProgram(argc, argv);
 }
