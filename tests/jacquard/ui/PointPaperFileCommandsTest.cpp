@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
+#include <filesystem>
 
 #include "../JacquardFixture.h"
 #include "../../support/MainWindowFixture.h"
@@ -66,6 +67,10 @@ TEST_F(PointPaperFileCommandsTest, OpeningAPointPaperFileReplacesTheWindow) {
   ASSERT_TRUE(JacquardForm);
   EXPECT_EQ(dm.Doc().DesignImage->Width(), 6);
   EXPECT_EQ(dm.Doc().DesignImage->GetByte(1, 2), 2);
+  form->resize(1100, 750);
+  QApplication::processEvents();
+  std::filesystem::create_directories(WEAVE_SCREENSHOTS_DIR);
+  form->grab().save(QString::fromStdString(std::string(WEAVE_SCREENSHOTS_DIR) + "/point-paper-opened-as-window.png"));
 
   // A file that is not a point paper keeps the design and its window.
   WriteFileAtomic(dir + "mec/bad.mec", std::string_view("nope"));
