@@ -213,7 +213,9 @@ TEST_F(WebUpdateKitTest, TheStartedInstallerRunsAsAProcessOfItsOwn) {
   ASSERT_TRUE(WriteFileAtomic(dir + "setup.sh", installer));
   ASSERT_EQ(::chmod((dir + "setup.sh").c_str(), 0700), 0);
   ASSERT_TRUE(LaunchDetached(dir + "setup.sh"));
-  for (int i = 0; i < 200 && !FileExists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The shell makes the file before it writes the line.
+  for (int i = 0; i < 1000 && ReadFileText(marker).value_or("") != "started\n"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(ReadFileText(marker).value_or(""), "started\n");
   EXPECT_FALSE(LaunchDetached(dir + "missing.sh"));
 }

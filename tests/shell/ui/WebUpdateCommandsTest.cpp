@@ -86,7 +86,9 @@ TEST_F(WebUpdateCommandsTest, RunningTheUpdateClosesWithoutTheQuitQuestionAndSta
   EXPECT_FALSE(form->isVisible());
   EXPECT_TRUE(form->SkipCloseConfirmation);
   EXPECT_TRUE(FileExists(dir + "prog/Updates/setup.sh"));
-  for (int i = 0; i < 300 && !FileExists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The shell makes the file before it writes the line.
+  for (int i = 0; i < 1000 && ReadFileText(marker).value_or("") != "done\n"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(ReadFileText(marker).value_or(""), "done\n");
   EXPECT_TRUE(ui.Messages.empty());
 }
