@@ -1,0 +1,103 @@
+// The transfer blocks the main thread, as the machine's protocol wants one
+// conversation at a time; after each block the window is repainted (input
+// stays blocked) so that the lights and the progress bar move.
+#include "production/ui/PuncherExport.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+
+#include "imaging/DibImage.h"
+#include "imaging/ZDataBitMap.h"
+#include "platform/BinaryStream.h"
+#include "platform/Errors.h"
+#include "platform/ScopeGuard.h"
+#include "platform/UserInterface.h"
+#include "production/CardBitmapBuilder.h"
+#include "production/S19x3Staubli.h"
+#include "production/ui/ComPortSetupF.h"
+#include "shell/FormTranslator.h"
+#include "shell/ui/MainForm.h"
+#include "shell/ui/Ribbon.h"
+#include "shell/ui/RibbonGroup.h"
+
+namespace {
+
+std::function<void(TS19x3Staubli&)>& PuncherLinkSetup() {
+  static std::function<void(TS19x3Staubli&)> setup;
+  return setup;
+}
+
+QLabel* PuncherLamp(TMainForm& form, const char* name) { return qobject_cast<QLabel*>(form.Ribbon()->Control(name)); }
+
+void ShowPuncherLamps(TMainForm& form, bool shown) {
+  for (auto name : {"ComLed1", "ComLed2", "ComLed3"})
+    if (QLabel* l = PuncherLamp(form, name)) l->setVisible(shown);
+}
+
+constexpr int PuncherLampsWidth = 24;
+
+std::string PuncherText(const char* key, const char* text) { return FormText("MecanicForm", key, text); }
+
+}  // namespace
+
+void SetPuncherLinkSetup(std::function<void(TS19x3Staubli&)> setup) { PuncherLinkSetup() = std::move(setup); }
+
+void RegisterPuncherExport(TMainForm& form) {
+  ShowPuncherLamps(form, false);
+  TMainForm* f = &form;
+  TJacquardExport::SetCardExporter(mtPuncher, [f](TCardExportContext& c) { SendCardToPuncher(*f, c); });
+}
+
+bool SendCardToPuncher(TMainForm& form, TCardExportContext& c) {
+  TDibImage card;
+  c.Builder.BuildCardBitmap(card, false, false);
+  card.SetPaletteColor(0, 0x000000);
+  card.SetPaletteColor(1, 0xFFFFFF);
+  if (!c.Preview(card, "BMP")) return false;
+
+  auto link = std::make_unique<TS19x3Staubli>();
+  QProgressBar* progress = form.StatusProgress();
+  link->OnProgress = [progress](TS19x3Staubli&, int count) {
+    if (progress) progress->setValue(std::min(count, progress->maximum()));
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  };
+  if (auto& setup = PuncherLinkSetup()) setup(*link);
+  std::unique_ptr<TComPortLights> lights;
+  // The toolbar makes room for the lights while they show.
+  QWidget* toolbar = form.Ribbon()->Group("ExportColletageToolbar");
+  const int toolbarMinimum = toolbar ? toolbar->minimumWidth() : 0;
+  auto cleanUp = MakeScopeGuard([&] {
+    if (progress) progress->setMaximum(100);
+    lights.reset();
+    ShowPuncherLamps(form, false);
+    if (toolbar) toolbar->setMinimumWidth(toolbarMinimum);
+    link.reset();
+  });
+  lights = std::make_unique<TComPortLights>(link->Port, PuncherLamp(form, "ComLed1"), PuncherLamp(form, "ComLed2"),
+                                            PuncherLamp(form, "ComLed3"));
+  if (toolbar) toolbar->setMinimumWidth(toolbar->width() + PuncherLampsWidth);
+  ShowPuncherLamps(form, true);
+  // The transfer goes on however the dialog closes; OK applies its choice.
+  TComPortSetupForm::Execute(link->Port, &form);
+  QApplication::processEvents();
+
+  int picks = card.GetHeight();
+  if (progress) {
+    progress->setMaximum(std::max(picks, 1));
+    progress->setValue(0);
+  }
+  std::vector<std::uint8_t> bytes;
+  if (!card.SaveToBitmap(bytes)) throw EWeaveError("The card picture could not be made for the puncher");
+  TZDataBitMap picture;
+  {
+    TBinaryReader stream(bytes);
+    picture.LoadFromStream(stream, mmMemory);
+  }
+  const int result = link->SendPattern(picture, picks);
+  if (result != 0)
+    UI().ShowMessage(PuncherText("IDS_80", "Error n° ") + std::to_string(result) +
+                         PuncherText("IDS_81", " trying to write the card file "),
+                     TMsgKind::Error);
+  return result == 0;
+}
