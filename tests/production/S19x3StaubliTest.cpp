@@ -306,46 +306,13 @@ TEST_F(TS19x3Transfer, SilentOrMissingPuncherFails) {
   EXPECT_TRUE(PunchLogHas(link, "Error: ReadBMP error"));
 }
 
-// The reader's side: the request taken, then blocks sent as the script says.
-struct TReaderScript {
-  std::vector<B> Blocks;
-  // Check bytes to spoil: (block index, how many times in a row).
-  int BadBlock = -1, BadTimes = 0;
-  bool LastIsEtx = true;
-  B Request;
-  std::vector<B> Acks;
-};
-
-void PunchPlayReader(TPtyPeer& p, TReaderScript& s) {
-  if (p.Read() != B{ENQ}) return;
-  p.Write({DLE, '0'});
-  s.Request = serialpeer::Payload(p.Read());
-  p.Write({DLE, '1'});
-  if (p.Read() != B{EOT}) return;
-  p.Write({ENQ});
-  s.Acks.push_back(p.Read());
-  for (std::size_t i = 0; i < s.Blocks.size(); ++i) {
-    const bool last = s.LastIsEtx && i + 1 == s.Blocks.size();
-    int bad = int(i) == s.BadBlock ? s.BadTimes : 0;
-    for (;;) {
-      p.Write(serialpeer::Frame(s.Blocks[i], last, bad > 0 ? 1 : 0));
-      B answer = p.Read(400);
-      if (answer.empty()) return;
-      s.Acks.push_back(answer);
-      if (answer != B{NAK}) break;
-      --bad;
-    }
-  }
-  p.Write({EOT});
-}
-
 TEST_F(TS19x3Transfer, ReadsACardFromTheReader) {
-  TReaderScript script;
+  serialpeer::TReaderScript script;
   B b1 = PunchBlock('@', 168), b2 = PunchBlock('0', 168);
   b1[2] = 0x01;
   b2[169] = 0x10;  // a DLE among the hooks travels doubled
   script.Blocks = {b1, b2};
-  peer.Run([&script](TPtyPeer& p) { PunchPlayReader(p, script); });
+  peer.Run([&script](TPtyPeer& p) { serialpeer::PlayReader(p, script); });
   TZDataBitMap card;
   int picks = 0;
   ASSERT_EQ(link.ReceivePattern(card, picks), 0);
@@ -363,10 +330,10 @@ TEST_F(TS19x3Transfer, ReadsACardFromTheReader) {
 }
 
 TEST_F(TS19x3Transfer, AsksForACountAndStopsThereWithoutEtx) {
-  TReaderScript script;
+  serialpeer::TReaderScript script;
   script.Blocks.assign(3, PunchBlock('0', 168));
   script.LastIsEtx = false;
-  peer.Run([&script](TPtyPeer& p) { PunchPlayReader(p, script); });
+  peer.Run([&script](TPtyPeer& p) { serialpeer::PlayReader(p, script); });
   TZDataBitMap card;
   int picks = 1000;
   // Only three come, none with ETX, then EOT: the reception fails.
@@ -376,10 +343,10 @@ TEST_F(TS19x3Transfer, AsksForACountAndStopsThereWithoutEtx) {
 
   TPtyPeer peer2;
   link.Port.Settings.Port = peer2.SlavePath;
-  TReaderScript two;
+  serialpeer::TReaderScript two;
   two.Blocks.assign(2, PunchBlock('0', 168));
   two.LastIsEtx = false;
-  peer2.Run([&two](TPtyPeer& p) { PunchPlayReader(p, two); });
+  peer2.Run([&two](TPtyPeer& p) { serialpeer::PlayReader(p, two); });
   ASSERT_EQ(link.ReceivePattern(card, picks = 2), 0);
   peer2.Join();
   EXPECT_EQ(picks, 2);
@@ -387,11 +354,11 @@ TEST_F(TS19x3Transfer, AsksForACountAndStopsThereWithoutEtx) {
 }
 
 TEST_F(TS19x3Transfer, BadBlockCheckIsAskedAgainTwice) {
-  TReaderScript script;
+  serialpeer::TReaderScript script;
   script.Blocks.assign(2, PunchBlock('0', 168));
   script.BadBlock = 1;
   script.BadTimes = 2;
-  peer.Run([&script](TPtyPeer& p) { PunchPlayReader(p, script); });
+  peer.Run([&script](TPtyPeer& p) { serialpeer::PlayReader(p, script); });
   TZDataBitMap card;
   int picks = 0;
   ASSERT_EQ(link.ReceivePattern(card, picks), 0);
@@ -402,10 +369,10 @@ TEST_F(TS19x3Transfer, BadBlockCheckIsAskedAgainTwice) {
 
   TPtyPeer peer2;
   link.Port.Settings.Port = peer2.SlavePath;
-  TReaderScript three = script;
+  serialpeer::TReaderScript three = script;
   three.BadTimes = 3;
   three.Acks.clear();
-  peer2.Run([&three](TPtyPeer& p) { PunchPlayReader(p, three); });
+  peer2.Run([&three](TPtyPeer& p) { serialpeer::PlayReader(p, three); });
   EXPECT_EQ(link.ReceivePattern(card, picks = 0), -1);
   peer2.Join();
   EXPECT_EQ(three.Acks, (std::vector<B>{{DLE, '0'}, {DLE, '1'}, {NAK}, {NAK}}));
@@ -413,9 +380,9 @@ TEST_F(TS19x3Transfer, BadBlockCheckIsAskedAgainTwice) {
 }
 
 TEST_F(TS19x3Transfer, WrongBlockFailsTheReceptionAfterEveryBlockWasTaken) {
-  TReaderScript script;
+  serialpeer::TReaderScript script;
   script.Blocks = {PunchBlock('0', 168), PunchBlock('0', 167)};
-  peer.Run([&script](TPtyPeer& p) { PunchPlayReader(p, script); });
+  peer.Run([&script](TPtyPeer& p) { serialpeer::PlayReader(p, script); });
   TZDataBitMap card;
   int picks = 0;
   EXPECT_EQ(link.ReceivePattern(card, picks), -1);

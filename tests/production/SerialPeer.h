@@ -162,4 +162,37 @@ inline std::vector<TBytes> AcceptFrames(TPtyPeer& peer, TAnswer answer = {}) {
   }
 }
 
+// The reader's side: the request taken, then blocks sent as the script says.
+struct TReaderScript {
+  std::vector<TBytes> Blocks;
+  // Check bytes to spoil: (block index, how many times in a row).
+  int BadBlock = -1, BadTimes = 0;
+  bool LastIsEtx = true;
+  TBytes Request;
+  std::vector<TBytes> Acks;
+};
+
+inline void PlayReader(TPtyPeer& p, TReaderScript& s) {
+  if (p.Read() != TBytes{ENQ}) return;
+  p.Write({DLE, '0'});
+  s.Request = Payload(p.Read());
+  p.Write({DLE, '1'});
+  if (p.Read() != TBytes{EOT}) return;
+  p.Write({ENQ});
+  s.Acks.push_back(p.Read());
+  for (std::size_t i = 0; i < s.Blocks.size(); ++i) {
+    const bool last = s.LastIsEtx && i + 1 == s.Blocks.size();
+    int bad = int(i) == s.BadBlock ? s.BadTimes : 0;
+    for (;;) {
+      p.Write(Frame(s.Blocks[i], last, bad > 0 ? 1 : 0));
+      TBytes answer = p.Read(400);
+      if (answer.empty()) return;
+      s.Acks.push_back(answer);
+      if (answer != TBytes{NAK}) break;
+      --bad;
+    }
+  }
+  p.Write({EOT});
+}
+
 }  // namespace serialpeer

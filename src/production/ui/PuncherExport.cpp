@@ -16,17 +16,13 @@
 #include "production/CardBitmapBuilder.h"
 #include "production/S19x3Staubli.h"
 #include "production/ui/ComPortSetupF.h"
+#include "production/ui/SerialCardLink.h"
 #include "shell/FormTranslator.h"
 #include "shell/ui/MainForm.h"
 #include "shell/ui/Ribbon.h"
 #include "shell/ui/RibbonGroup.h"
 
 namespace {
-
-std::function<void(TS19x3Staubli&)>& PuncherLinkSetup() {
-  static std::function<void(TS19x3Staubli&)> setup;
-  return setup;
-}
 
 QLabel* PuncherLamp(TMainForm& form, const char* name) { return qobject_cast<QLabel*>(form.Ribbon()->Control(name)); }
 
@@ -41,8 +37,6 @@ std::string PuncherText(const char* key, const char* text) { return FormText("Me
 
 }  // namespace
 
-void SetPuncherLinkSetup(std::function<void(TS19x3Staubli&)> setup) { PuncherLinkSetup() = std::move(setup); }
-
 void RegisterPuncherExport(TMainForm& form) {
   ShowPuncherLamps(form, false);
   TMainForm* f = &form;
@@ -56,13 +50,10 @@ bool SendCardToPuncher(TMainForm& form, TCardExportContext& c) {
   card.SetPaletteColor(1, 0xFFFFFF);
   if (!c.Preview(card, "BMP")) return false;
 
-  auto link = std::make_unique<TS19x3Staubli>();
   QProgressBar* progress = form.StatusProgress();
-  link->OnProgress = [progress](TS19x3Staubli&, int count) {
+  std::unique_ptr<TS19x3Staubli> link = NewSerialCardLink([progress](int count) {
     if (progress) progress->setValue(std::min(count, progress->maximum()));
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  };
-  if (auto& setup = PuncherLinkSetup()) setup(*link);
+  });
   std::unique_ptr<TComPortLights> lights;
   // The toolbar makes room for the lights while they show.
   QWidget* toolbar = form.Ribbon()->Group("ExportColletageToolbar");

@@ -3,12 +3,9 @@
 // of the "Exporter" toolbar show the line.
 #pragma once
 
-#include <functional>
-
 #include "production/ui/JacquardExport.h"
 
 class TMainForm;
-class TS19x3Staubli;
 
 // Registers the puncher export and darkens the toolbar's lights.
 void RegisterPuncherExport(TMainForm& form);
@@ -16,7 +13,3 @@ void RegisterPuncherExport(TMainForm& form);
 // True when the puncher took the whole card; false after "Annuler" in the
 // preview or a failed transfer (its error number is shown).
 bool SendCardToPuncher(TMainForm& form, TCardExportContext& c);
-
-// Called on each new link before the port's setup dialog: a test points it
-// at its own port and shortens the waits.
-void SetPuncherLinkSetup(std::function<void(TS19x3Staubli&)> setup);

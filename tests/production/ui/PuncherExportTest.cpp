@@ -25,6 +25,7 @@
 #include "production/ui/FunctionsF.h"
 #include "production/ui/MecanicF.h"
 #include "production/ui/ProductionCommands.h"
+#include "production/ui/SerialCardLink.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 #include "shell/ui/Ribbon.h"
@@ -55,7 +56,7 @@ struct TPuncherExportWindow : WindowFixture {
     d.DraftingRepeat = 3;
     ResizeMatrix(d.WeaveMatrix, 3, 3, 1);
     for (int p = 0; p < 3; ++p) d.WeaveMatrix[std::size_t(p)][std::size_t(p)] = 0;
-    SetPuncherLinkSetup([this](TS19x3Staubli& link) {
+    SetSerialCardLinkSetup([this](TS19x3Staubli& link) {
       link.T0 = 1;
       link.T1 = 60;
       link.T2 = 60;
@@ -76,7 +77,7 @@ struct TPuncherExportWindow : WindowFixture {
     toolbarMinimum = Toolbar()->minimumWidth();
   }
   void TearDown() override {
-    SetPuncherLinkSetup({});
+    SetSerialCardLinkSetup({});
     if (TMecanicForm* f = ex ? ex->MecanicForm() : nullptr) f->close();
     QApplication::processEvents();
     WindowFixture::TearDown();
