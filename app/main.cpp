@@ -16,6 +16,7 @@
 #include "jacquard/ui/WeaveLibraryCommands.h"
 #include "production/ui/JC6Pictures.h"
 #include "production/ui/CreelCommands.h"
+#include "production/ui/WarpCommands.h"
 #include "production/ui/CardImportCommands.h"
 #include "production/ui/ProductionCommands.h"
 #include "reports/TechnicalSheet.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachCatalogueDataCommands);
   AddMainFormSetup(AttachProductionCommands);
   AddMainFormSetup(AttachCreelCommands);
+  AddMainFormSetup(AttachWarpCommands);
   AddMainFormSetup(AttachCardImportCommands);
   AddMainFormSetup(AttachAnalysisCommands);
   AddMainFormSetup(AttachJacquardAssistantCommands);
