@@ -5,11 +5,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "production/ControllerLink.h"
+#include "production/ui/ControllerAccount.h"
 #include "production/ui/JacquardExport.h"
 
 class TMainForm;
@@ -29,8 +28,3 @@ void RegisterCardFileExporters(TMainForm& form);
 // "/users/" and tells the result; the FTP password is asked on first use
 // and kept by the secrets accessor. Returns the link's result code.
 int SendCardToController(TMainForm& form, const std::string& address, const std::string& file);
-
-// The FTP account of the controller at address ("host" or "host:port"): the
-// user from the settings, the password kept by the secrets accessor (asked
-// on first use). nullopt after its message for a bad address or a cancel.
-std::optional<TControllerAccount> ControllerAccountFor(TMainForm& form, const std::string& address);

@@ -32,7 +32,7 @@
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
 #include "production/ControllerLink.h"
-#include "production/ui/CardFileExport.h"
+#include "production/ui/ControllerAccount.h"
 #include "settings/SettingsFile.h"
 #include "shell/ActionGuard.h"
 #include "shell/FormTranslator.h"
