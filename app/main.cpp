@@ -17,6 +17,7 @@
 #include "production/ui/JC6Pictures.h"
 #include "production/ui/CreelCommands.h"
 #include "production/ui/WarpCommands.h"
+#include "production/ui/FloppyExport.h"
 #include "production/ui/CardImportCommands.h"
 #include "production/ui/ProductionCommands.h"
 #include "reports/TechnicalSheet.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachProductionCommands);
   AddMainFormSetup(AttachCreelCommands);
   AddMainFormSetup(AttachWarpCommands);
+  AddMainFormSetup(AttachFloppyCommands);
   AddMainFormSetup(AttachCardImportCommands);
   AddMainFormSetup(AttachAnalysisCommands);
   AddMainFormSetup(AttachJacquardAssistantCommands);

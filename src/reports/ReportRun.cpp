@@ -174,7 +174,7 @@ TPreparedReport TReportRun::Prepare(TReportTemplate& report) {
 
 void TReportRun::RunFabricReport(int mode) {
   if (mode != ReportPrint && mode != ReportPreview && mode != ReportExportXml && mode != ReportBlanket &&
-      mode != ReportBatchPrint)
+      mode != ReportBatchPrint && mode != ReportEmail && mode != ReportExportData && mode != ReportExportCustom)
     return;
   auto& d = dm_.Doc();
   if (!dm_.DatabaseOpen()) return;
@@ -191,7 +191,7 @@ void TReportRun::RunFabricReport(int mode) {
     return;
   }
   std::vector<bool> checked;
-  if (mode == ReportPrint || mode == ReportPreview) {
+  if (mode == ReportPrint || mode == ReportPreview || mode == ReportEmail) {
     auto choice = frontEnd_.ChooseSheet(*this);
     if (!choice) return;
     ReportTemplateFile = choice->TemplateFile;
@@ -207,7 +207,7 @@ void TReportRun::RunFabricReport(int mode) {
   // The template is read and checked against the tables before any table
   // is touched: a refused one changes nothing.
   std::optional<TReportTemplate> report;
-  const bool reportMode = mode != ReportExportXml;
+  const bool reportMode = mode != ReportExportXml && mode != ReportExportData && mode != ReportExportCustom;
   if (reportMode) {
     try {
       if (!FileExists(ReportTemplateFile))
@@ -231,7 +231,7 @@ void TReportRun::RunFabricReport(int mode) {
   auto& printService = TPrintService::Instance();
   // Only a run that prints names a spool file: the data exports never
   // start a print document, and their name would take the next one.
-  if (reportMode) {
+  if (reportMode && mode != ReportEmail) {
     printService.PrintToFileName = dm_.Settings.UsePrintingServer ? MakeSpoolPrintFileName(dm_.Settings.SpoolFolder) : std::string();
     spoolFile_ = printService.PrintToFileName;
     if (dm_.Settings.UsePrintingServer && printService.PrintToFileName.empty()) {
@@ -239,6 +239,8 @@ void TReportRun::RunFabricReport(int mode) {
       return;
     }
   }
+  // Closing a preview empties the tables: it closes before they are filled.
+  if (mode == ReportEmail && frontEnd_.PreviewOpen()) frontEnd_.ClosePreview();
   SavedColourway = d.CurrentColourway;
   SavedWarpColourway = d.WarpColourway;
   SavedWeftColourway = d.WeftColourway;
@@ -255,6 +257,7 @@ void TReportRun::RunFabricReport(int mode) {
     for (int i = 0; i < n; ++i)
       if (IsColourwaySelectedForReport(i, mode, checked)) colourways.push_back(i);
     TSheetOptions options;
+    if (mode == ReportExportData) options.Mode = ReportExportData;
     try {
       options.Locale = std::locale("");
     } catch (const std::runtime_error&) {
@@ -269,6 +272,10 @@ void TReportRun::RunFabricReport(int mode) {
     dm_.ResetProgress();
     dm_.Tables().ArticleTable.First();
 
+    if (mode == ReportExportData || mode == ReportExportCustom) {
+      RunDataExport(mode);
+      return;
+    }
     if (mode == ReportExportXml) {
       d.CurrentColourway = d.WarpColourway = d.WeftColourway = SavedColourway;
       if (auto file = frontEnd_.AskXmlFileName()) dm_.ExportXml(*file);
@@ -284,6 +291,11 @@ void TReportRun::RunFabricReport(int mode) {
       frontEnd_.ShowPreview(*this, std::move(prepared));
       return;
     }
+    if (mode == ReportEmail) {
+      TScopeGuard exported([this] { RemoveTempFiles(); });
+      ExportAndMail(Prepare(*report));
+      return;
+    }
     ReportPrinting = true;
     ReportScreenOutput = false;
     TScopeGuard printed([this] {
@@ -296,7 +308,9 @@ void TReportRun::RunFabricReport(int mode) {
   } catch (const EWeaveError& e) {
     keepTables = false;
     // The spool file made for a print that never started is ours to remove.
-    if (mode != ReportPreview && mode != ReportBlanket && !printService.PrintToFileName.empty()) ::unlink(printService.TakeOutputFile().c_str());
+    if (reportMode && mode != ReportPreview && mode != ReportBlanket && mode != ReportEmail &&
+        !printService.PrintToFileName.empty())
+      ::unlink(printService.TakeOutputFile().c_str());
     UI().ShowMessage(e.what(), TMsgKind::Error);
   }
 }

@@ -19,6 +19,7 @@
 #include "reports/ui/VarSimulF.h"
 #include "reports/ReportLanguage.h"
 #include "reports/ui/ChoixImpF.h"
+#include "reports/ui/ReportExportCommands.h"
 #include "reports/ui/ReportPainter.h"
 #include "reports/ui/SimulationPrint.h"
 #include "shell/Preferences.h"
@@ -140,5 +141,6 @@ TReportCommands& AttachReportCommands(TMainForm& form, TDM& dm) {
   a.AttachUpdate("ActPrintBlanket", [&a, &dm](QAction* act) {
     act->setEnabled(a.Find("ActSaveAs")->isEnabled() && dm.Doc().ColourwayCount > 0 && bool(BlanketPrintChoiceDialog()));
   });
+  AttachReportExportCommands(form, dm, *commands);
   return *commands;
 }

@@ -29,6 +29,16 @@ public:
   std::optional<std::string> AskXmlFileName() override;
   bool ChooseBlanket(TReportRun& run) override;
 
+  // The exports (ReportExportCommands.cpp).
+  void ClosePreview() override;
+  std::vector<std::string> ExportDocument(const TPreparedReport& report, TReportDocumentFormat format,
+                                          const std::string& fileName) override;
+  std::optional<TMailMessage> AskMailMessage(const TMailMessage& proposal) override;
+  std::optional<std::vector<int>> ChooseExportFields(TDataSet& table) override;
+  // The mail dialog's and the export wizard's answers, for tests: nothing shows the dialogs.
+  std::function<std::optional<TMailMessage>(const TMailMessage&)> MailDialog;
+  std::function<std::optional<std::vector<int>>(TDataSet&)> ExportWizard;
+
   TCustPreviewForm* Preview() const { return preview_.data(); }
   // Sets up the printer of a print that goes to a printer (the print
   // dialog); false when the user cancelled. Tests replace it.
