@@ -16,6 +16,7 @@
 #include "jacquard/ui/JacquardCommands.h"
 #include "jacquard/ui/PointPaperFileCommands.h"
 #include "jacquard/ui/WeaveLibraryCommands.h"
+#include "production/ui/CardImportCommands.h"
 #include "production/ui/CreelCommands.h"
 #include "production/ui/FloppyExport.h"
 #include "production/ui/JC6Pictures.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachCreelCommands);
   AddMainFormSetup(AttachWarpCommands);
   AddMainFormSetup(AttachFloppyCommands);
+  AddMainFormSetup(AttachCardImportCommands);
   AddMainFormSetup(AttachAnalysisCommands);
   AddMainFormSetup(AttachJacquardAssistantCommands);
   AddMainFormSetup(AttachStatJacqCommands);

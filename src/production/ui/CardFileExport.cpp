@@ -137,10 +137,10 @@ void RegisterCardFileExporters(TMainForm& form) {
   TJacquardExport::SetCardExporter(mtCardFile, [f](TCardExportContext& c) { ExportZqc(*f, c); });
 }
 
-int SendCardToController(TMainForm& form, const std::string& address, const std::string& file) {
+std::optional<TControllerAccount> ControllerAccountFor(TMainForm& form, const std::string& address) {
   if (!IsValidControllerAddress(address)) {
     UI().ShowMessage(InvalidControllerAddressText(address), TMsgKind::Error);
-    return 1;
+    return std::nullopt;
   }
   TSecretStore secrets(form.Folders().AppDataProductFolder);
   TControllerAccount account;
@@ -155,7 +155,7 @@ int SendCardToController(TMainForm& form, const std::string& address, const std:
     }
     if (account.Port < 1 || account.Port > 65535) {
       UI().ShowMessage("Impossible de se connecter au controleur !", TMsgKind::Error);
-      return 1;
+      return std::nullopt;
     }
   }
   account.User = CardExportSetting(form, "Controller User");
@@ -166,10 +166,17 @@ int SendCardToController(TMainForm& form, const std::string& address, const std:
     const QString typed = QInputDialog::getText(
         &form, "Controller", "Password of the controller's FTP account (plain FTP sends it in clear text unless the controller offers TLS):",
         QLineEdit::Password, {}, &ok);
-    if (!ok) return 1;
+    if (!ok) return std::nullopt;
     account.Password = typed.toStdString();
     secrets.Set(ControllerPasswordName, account.Password);
   }
+  return account;
+}
+
+int SendCardToController(TMainForm& form, const std::string& address, const std::string& file) {
+  auto kept = ControllerAccountFor(form, address);
+  if (!kept) return 1;
+  TControllerAccount& account = *kept;
   form.SetStatusText(1, "Envoi des données vers le controleur");
   QProgressDialog progress("Envoi des données vers le controleur", "Annuler", 0, 0, &form);
   progress.setWindowModality(Qt::WindowModal);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "production/ui/ControllerAccount.h"
 #include "production/ui/JacquardExport.h"
 
 class TMainForm;

@@ -20,6 +20,7 @@
 #include "document/DM.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
+#include "production/DeltaFile.h"
 #include "production/DornierFiles.h"
 #include "production/MuloadFiles.h"
 #include "production/PatternEditorFile.h"
@@ -85,7 +86,7 @@ TMachineForm::TMachineForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) 
   top->addLayout(body, 1);
 
   // The pages of this program's loom files; pages still to be built
-  // (terminal link, drawing-in and warping machines) are not listed yet.
+  // (terminal link, Elm drawing-in and warping machines) are not listed yet.
   AddMachinePage("Ratières", {"Staübli 1858 III", "Staübli 1858 IV"}, BuildStaubli1858Page());
   AddMachinePage("Metier à tisser", {"Picanol PCS Design"}, BuildPcsPage());
   AddMachinePage("Metier à tisser", {"Picanol Pattern Editor"}, BuildPatternEditorPage());
@@ -95,6 +96,7 @@ TMachineForm::TMachineForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) 
   AddMachinePage("Metier à tisser", {"Vamatex Leonardo Silver"}, BuildLeonardoPage());
   AddMachinePage("Metier à tisser", {"Vamatex EditArt Format"}, BuildEditArtPage());
   AddMachinePage("Metier à tisser", {"Müload 2"}, BuildMuloadPage());
+  AddMachinePage("Machines à rentrer", {"Staübli Delta"}, BuildDeltaPage());
   for (int i = 0; i < sideBar_->topLevelItemCount(); ++i) {
     auto* panel = sideBar_->topLevelItem(i);
     for (int k = 0; k < panel->childCount(); ++k)
@@ -289,6 +291,54 @@ QWidget* TMachineForm::BuildMuloadPage() {
   return page;
 }
 
+QWidget* TMachineForm::BuildDeltaPage() {
+  QWidget* page = NewPage("PageDelta");
+  deltaPage_ = page;
+  const auto radioGroup = [page](const char* name, const QString& title, const QStringList& items) {
+    auto* group = new QGroupBox(title, page);
+    group->setObjectName(name);
+    auto* row = new QHBoxLayout(group);
+    auto* buttons = new QButtonGroup(group);
+    for (int i = 0; i < items.size(); ++i) {
+      auto* r = new QRadioButton(items[i], group);
+      r->setChecked(i == 0);
+      buttons->addButton(r, i);
+      row->addWidget(r);
+    }
+    PageLayout(page)->addWidget(group);
+  };
+  // The model is not written into the file.
+  radioGroup("ModelRG", QString::fromUtf8("Modèle"), {"100", "110", "200"});
+  auto* doubles = new QCheckBox("Lisses doubles", page);
+  doubles->setObjectName("LissesdoubleCB");
+  PageLayout(page)->addWidget(doubles);
+  auto* form = new QFormLayout;
+  auto* speed = new QSpinBox(page);
+  speed->setObjectName("MaxSpeed");
+  speed->setRange(40, 200);
+  speed->setValue(140);
+  auto* advance = new QSpinBox(page);
+  advance->setObjectName("AvanceCadres");
+  advance->setRange(1, 10);
+  advance->setValue(2);
+  form->addRow("Vitesse max : ", speed);
+  form->addRow("Avance cadres (mm) : ", advance);
+  PageLayout(page)->addLayout(form);
+  radioGroup("leaseControlRG", "Lease control", {"Sans", "Avec", "Externe"});
+  radioGroup("SelvedgePositionDelta", "Position des lisieres", {QString::fromUtf8("Coté Peigne"), QString::fromUtf8("Coté Chaine")});
+  auto* wires = new QFormLayout;
+  auto* wire1 = new QLineEdit("1234", page);
+  wire1->setObjectName("DropWire1Edit");
+  auto* wire2 = new QLineEdit("1234", page);
+  wire2->setObjectName("DropWire2Edit");
+  wires->addRow("Sequence lamelles 1", wire1);
+  wires->addRow("Sequence lamelles 2", wire2);
+  PageLayout(page)->addLayout(wires);
+  AddButton(page, "Delta200Btn", "Exporter", &TMachineForm::ExportDelta);
+  PageLayout(page)->addStretch();
+  return page;
+}
+
 void TMachineForm::SetSulzerPasMode(bool on) {
   SulzerPasMode = on;
   openPas2000_->setEnabled(on);
@@ -368,6 +418,26 @@ void TMachineForm::ExportPiw() {
   const std::string file = AskFile("Vamatex PIW file format|*.piw", "piw", true);
   const auto c = CardRepeatChoice();
   if (!file.empty()) WriteVamatexPiwFile(file, dm_.Doc(), WeftRepeatFlag(c), PegPlanFlag(c));
+}
+
+void TMachineForm::ExportDelta() {
+  const std::string file = AskFile("Staubli Delta file format|*.DAT", "DAT", true);
+  if (file.empty()) return;
+  const auto checked = [this](const char* group) {
+    const auto* box = deltaPage_->findChild<QGroupBox*>(group);
+    const auto* buttons = box ? box->findChild<QButtonGroup*>() : nullptr;
+    return buttons ? std::max(buttons->checkedId(), 0) : 0;
+  };
+  TDeltaOptions o;
+  o.DoubleHeddles = deltaPage_->findChild<QCheckBox*>("LissesdoubleCB")->isChecked();
+  o.DropWire1 = deltaPage_->findChild<QLineEdit*>("DropWire1Edit")->text().toStdString();
+  o.DropWire2 = deltaPage_->findChild<QLineEdit*>("DropWire2Edit")->text().toStdString();
+  o.SelvedgePosition = checked("SelvedgePositionDelta");
+  o.LeaseControl = checked("leaseControlRG");
+  o.ShaftAdvance = deltaPage_->findChild<QSpinBox*>("AvanceCadres")->text().toStdString();
+  o.MaxSpeed = deltaPage_->findChild<QSpinBox*>("MaxSpeed")->text().toStdString();
+  o.UserName = qEnvironmentVariable("USER").toStdString();
+  WriteDeltaFile(file, dm_, o);
 }
 
 void TMachineForm::ExportMuload() {

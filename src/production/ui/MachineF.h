@@ -47,6 +47,7 @@ private:
   QWidget* BuildLeonardoPage();
   QWidget* BuildEditArtPage();
   QWidget* BuildMuloadPage();
+  QWidget* BuildDeltaPage();
   void SetSulzerPasMode(bool on);
   QPushButton* AddButton(QWidget* page, const char* name, const QString& caption, void (TMachineForm::*handler)());
 
@@ -66,6 +67,7 @@ private:
   void ExportPid();
   void ExportPiw();
   void ExportMuload();
+  void ExportDelta();
 
   TDM& dm_;
   QTreeWidget* sideBar_ = nullptr;
@@ -84,4 +86,5 @@ private:
   QButtonGroup* sulzerLoom_ = nullptr;
   QPushButton* openPas2000_ = nullptr;
   int sulzerPage_ = -1;
+  QWidget* deltaPage_ = nullptr;
 };

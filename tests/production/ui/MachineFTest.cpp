@@ -56,6 +56,9 @@ TEST_F(TMachineFixture, EveryListedPageWritesItsFileFromEachExportButton) {
       if (b->objectName() == "DotechBtn") {
         page->findChild<QLineEdit*>("DotechName")->setText(QString::fromStdString(base));
         expected = base;
+      } else if (b->objectName() == "Delta200Btn") {
+        ui.FileAnswers.push_back(base + ".x");
+        expected = folder + "PROG0out" + std::to_string(written - 1) + ".x";
       } else if (b->objectName() == "SulZerDSBtn" && TMachineForm::SulzerPasMode) {
         ui.FileAnswers.push_back(base + ".ds");
         expected = base + "_g6200.pat";
@@ -142,6 +145,30 @@ TEST_F(TMachineFixture, DrawsEachPageForReview) {
     EXPECT_FALSE(picture.isNull());
     picture.save(QString(WEAVE_SCREENSHOT_DIR "/") + name + ".png");
   }
+}
+
+TEST_F(TMachineFixture, DeltaPageWritesItsSettingsIntoTheHeader) {
+  TMachineForm form(dm);
+  auto* bar = form.findChild<QTreeWidget*>("InspectorBar4");
+  const auto items = bar->findItems(QString::fromUtf8("Staübli Delta"), Qt::MatchExactly | Qt::MatchRecursive);
+  ASSERT_EQ(items.size(), 1);
+  EXPECT_EQ(items[0]->parent()->text(0), QString::fromUtf8("Machines à rentrer"));
+  emit bar->itemClicked(items[0], 0);
+  QWidget* page = form.findChild<QStackedWidget*>()->currentWidget();
+  ASSERT_EQ(page->objectName(), "PageDelta");
+  page->findChild<QSpinBox*>("MaxSpeed")->setValue(95);
+  page->findChild<QLineEdit*>("DropWire2Edit")->setText("4321");
+  for (auto* r : page->findChildren<QRadioButton*>())
+    if (r->text() == "Externe") r->setChecked(true);
+  ForceDirectories(WEAVE_SCREENSHOT_DIR);
+  form.grab().save(WEAVE_SCREENSHOT_DIR "/machine-delta.png");
+  ui.FileAnswers.push_back(folder + "STYLE.DAT");
+  page->findChild<QPushButton*>("Delta200Btn")->click();
+  const auto bytes = FileBytes(folder + "PROG0STYLE.DAT");
+  ASSERT_EQ(bytes.size(), 13830u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 26), "PROG0STYLE          095  0");
+  EXPECT_EQ(bytes[44], '2');
+  EXPECT_EQ(std::string(bytes.begin() + 99, bytes.begin() + 103), "4321");
 }
 
 TEST_F(TMachineFixture, CancellingTheDialogWritesNothing) {

@@ -1,0 +1,234 @@
+#include "production/ui/ImportCardF.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QImage>
+#include <QBuffer>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <fstream>
+
+#include "../../support/MainWindowFixture.h"
+#include "imaging/ZDataBitMap.h"
+#include "production/CardFiles.h"
+#include "production/MachineConfigFile.h"
+#include "production/ui/CardImportCommands.h"
+
+namespace {
+
+TCardBits ImportCardPattern(int columns, int picks) {
+  TCardBits c;
+  c.Resize(columns, picks);
+  for (int p = 0; p < picks; ++p)
+    for (int x = 0; x < columns; ++x) c.SetLifted(p, x, (x + 2 * p) % 5 == 0);
+  return c;
+}
+
+void ImportCardWrite(const std::string& path, const TBytes& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+struct TCardImportWindow : WindowFixture {
+  TCardImportWindow() : WindowFixture({"cardimport"}) {}
+  void Prepare() override {
+    TTranslationStore::Instance().SetLanguage(2);  // English
+    ForceDirectories(dir + "mcn/");
+    dm.Settings.ColletageFolder = dir + "mcn/";
+    dm.Settings.ProductionFolder = dir;
+    // Two ground hooks, then a regulator.
+    TJacquardMachine m;
+    m.HookCount = m.HooksInUse = 3;
+    m.HookTypes = {HookDesign, HookDesign, HookRegulator};
+    m.MachineType = mtBitmap;
+    ImportCardWrite(dir + "mcn/three.mcn", WriteMachineConfig(m));
+    TBytes newer = WriteMachineConfig(m);
+    newer[0] = 12;
+    ImportCardWrite(dir + "mcn/newer.mcn", newer);
+  }
+  void Attach() override { AttachCardImportCommands(*form, dm); }
+  TImportCardFrom* Open() {
+    form->Actions().RunUpdates();
+    if (!Act("ActOpenCard")->isEnabled()) return nullptr;
+    Act("ActOpenCard")->trigger();
+    QApplication::processEvents();
+    auto windows = form->findChildren<TImportCardFrom*>();
+    return windows.size() == 1 ? windows[0] : nullptr;
+  }
+  void SelectConfiguration(TImportCardFrom* f, const QString& name) {
+    auto* list = f->findChild<QListWidget*>("FileListBox1");
+    const auto items = list->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    items[0]->setSelected(true);
+  }
+  void Click(TImportCardFrom* f, const char* name) { f->findChild<QPushButton*>(name)->click(); }
+};
+
+TEST_F(TCardImportWindow, OpensForJacquardFabricsOnlyAndComesBackToTheFront) {
+  commands->Files().NewDobby();
+  EXPECT_EQ(Open(), nullptr);
+  commands->Files().NewJacquard();
+  TImportCardFrom* f = Open();
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->windowTitle(), "Importation de cartons");
+  EXPECT_FALSE(f->isModal());
+  EXPECT_EQ(Open(), f);
+  EXPECT_EQ(f->findChild<QListWidget*>("FileListBox1")->count(), 2);
+}
+
+TEST_F(TCardImportWindow, CardFileIsShownFirstPickAtTheBottomAndImportedStraight) {
+  commands->Files().NewJacquard();
+  TImportCardFrom* f = Open();
+  ASSERT_TRUE(f);
+  const TCardBits card = ImportCardPattern(40, 24);
+  ImportCardWrite(dir + "card.bmp", CardBitsToBmp(card));
+  ui.FileAnswers.push_back(dir + "card.bmp");
+  Click(f, "ReadFileBTN");
+  ASSERT_EQ(f->Card().Card, card);
+  TZDataBitMap* pic = f->Picture();
+  ASSERT_TRUE(pic);
+  EXPECT_EQ(pic->Height(), 24);
+  for (int x : {0, 1, 5, 39}) EXPECT_EQ(pic->GetByte(x, 23), card.Lifted(0, x) ? 0 : 255) << x;
+  EXPECT_EQ(f->findChild<QLabel*>("Label3")->text(), "40 hooks  x  24 picks ");
+  EXPECT_EQ(f->windowTitle(), "card.bmp");
+  QDir().mkpath(WEAVE_SCREENSHOT_DIR);
+  EXPECT_TRUE(f->grab().save(WEAVE_SCREENSHOT_DIR "/card-import.png"));
+
+  // No to "Apply card" changes nothing, not even the undo snapshot.
+  const TMatrix before = dm.Doc().WeaveMatrix;
+  dm.UndoSet.PegPlanPicks = -7;
+  ui.Answers = {TAnswer::No};
+  Click(f, "ImportBtn");
+  EXPECT_EQ(dm.Doc().WeaveMatrix, before);
+  EXPECT_EQ(dm.UndoSet.PegPlanPicks, -7);
+  const std::int32_t picksBefore = dm.Doc().PegPlanPicks;
+  ASSERT_NE(picksBefore, 0);
+
+  // A configuration chosen and then deselected: straight.
+  SelectConfiguration(f, "three.mcn");
+  Click(f, "TntBitBtn1");
+  ui.Answers = {TAnswer::Yes, TAnswer::No};
+  Click(f, "ImportBtn");
+  EXPECT_EQ(dm.UndoSet.PegPlanPicks, picksBefore);
+  EXPECT_EQ(dm.Doc().DraftingRepeat, 40);
+  EXPECT_EQ(dm.Doc().PegPlanPicks, 24);
+  EXPECT_EQ(dm.Doc().WeaveMatrix[0][5], card.Lifted(0, 5) ? 0 : 1);
+}
+
+TEST_F(TCardImportWindow, ConfigurationDecidesTheHooksAndANewerOneIsRefused) {
+  commands->Files().NewJacquard();
+  TImportCardFrom* f = Open();
+  ASSERT_TRUE(f);
+  TCardBits card;
+  card.Resize(3, 2);
+  card.SetLifted(0, 0, true);
+  card.SetLifted(1, 2, true);
+  TImportedCard imported;
+  imported.Card = card;
+  f->SetCard(imported);
+  SelectConfiguration(f, "newer.mcn");
+  const TMatrix before = dm.Doc().WeaveMatrix;
+  ui.Answers = {TAnswer::Yes, TAnswer::Yes};
+  ui.Messages.clear();
+  Click(f, "ImportBtn");
+  ASSERT_FALSE(ui.Messages.empty());
+  EXPECT_EQ(ui.Messages.back(), "Weave setting file newer than the one that this version can aford !");
+  EXPECT_EQ(dm.Doc().WeaveMatrix, before);
+  Click(f, "TntBitBtn1");
+  SelectConfiguration(f, "three.mcn");
+  ui.Answers = {TAnswer::Yes, TAnswer::Yes};
+  Click(f, "ImportBtn");
+  EXPECT_EQ(dm.Doc().DraftingRepeat, 2);
+  EXPECT_EQ(dm.Doc().WeaveMatrix[0][0], 0);
+  EXPECT_EQ(dm.Doc().WeaveMatrix[0][1], 1);
+  EXPECT_EQ(dm.Doc().RegulatorSequence[1], 1);
+  EXPECT_EQ(dm.Doc().RegulatorSequence[0], 0);
+}
+
+TEST_F(TCardImportWindow, ProgramCardFileShowsTheLattageAndJC5PicturesTheirPreview) {
+  commands->Files().NewJacquard();
+  TImportCardFrom* f = Open();
+  ASSERT_TRUE(f);
+  auto* tabs = f->findChild<QTabWidget*>("PageControl1");
+  EXPECT_EQ(tabs->count(), 1);
+  ImportCardWrite(dir + "card.zqc", WriteZqcCard(ImportCardPattern(16, 8), "vetrokamb"));
+  f->ReadCardFile(dir + "card.zqc");
+  EXPECT_EQ(tabs->count(), 2);
+  EXPECT_EQ(f->Card().Card, ImportCardPattern(16, 8));
+  // A click on a lattage cell raises it.
+  f->findChild<QTableWidget*>("ZBinaire")->cellClicked(7, 1);
+  EXPECT_EQ(f->Lattage().Cells[7][1], 0);
+  tabs->setCurrentIndex(1);
+  QDir().mkpath(WEAVE_SCREENSHOT_DIR);
+  EXPECT_TRUE(f->grab().save(WEAVE_SCREENSHOT_DIR "/card-import-lattage.png"));
+
+  TJC5Card jc5;
+  jc5.Name = "CARD";
+  jc5.Zones = {{3, 16, JC5ZoneLabel(3, 16)}};
+  jc5.Card = ImportCardPattern(16, 4);
+  QImage thumb(16, 12, QImage::Format_RGB32);
+  thumb.fill(Qt::red);
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  thumb.save(&buffer, "JPG");
+  jc5.Pictures = {TBytes(jpeg.begin(), jpeg.end()), TBytes(jpeg.begin(), jpeg.end())};
+  ImportCardWrite(dir + "CARD.zc5", WriteZC5(jc5));
+  f->ReadCardFile(dir + "CARD.zc5");
+  EXPECT_EQ(tabs->count(), 1);
+  auto* zones = f->findChild<QTableWidget*>("ZoneGrid");
+  EXPECT_FALSE(zones->isHidden());
+  ASSERT_EQ(zones->rowCount(), 1);
+  EXPECT_EQ(zones->item(0, 3)->text(), "16");
+  QAction* show = f->findChild<QAction*>("ActShowImage");
+  ASSERT_TRUE(show->isEnabled());
+  show->trigger();
+  auto* preview = f->findChild<TJC6ImageForm*>();
+  ASSERT_TRUE(preview);
+  ASSERT_EQ(preview->Thumbnails()->count(), 2);
+  EXPECT_EQ(preview->Thumbnails()->item(1)->text(), "Picture 2");
+  preview->ShowPicture(1);
+  EXPECT_EQ(preview->PictureBox()->pixmap().width(), 16);
+  EXPECT_TRUE(f->grab().save(WEAVE_SCREENSHOT_DIR "/card-import-jc5-zones.png"));
+}
+
+TEST_F(TCardImportWindow, FloppyAndCardReaderSayWhenTheyAreNotAvailable) {
+  commands->Files().NewJacquard();
+  TImportCardFrom* f = Open();
+  ASSERT_TRUE(f);
+  ui.Messages.clear();
+  Click(f, "ReadBtn");
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_FALSE(f->findChild<QPushButton*>("ReadJC3JC4CardBtn")->isEnabled());
+  ui.InputAnswers.push_back(std::string("12"));
+  Click(f, "L1923Btn");
+  EXPECT_EQ(ui.Messages.size(), 2u);
+
+  // An installed reader gives its card; an error number is told.
+  int asked = 0;
+  InstallCardReaderSource([&asked](const TCardReaderRequest& r, TCardBits& card) -> std::optional<int> {
+    asked = r.Picks;
+    if (r.Picks == 13) return 4;
+    card = ImportCardPattern(8, r.Picks);
+    for (int i = 0; i < r.Picks; ++i) r.Progress();
+    return 0;
+  });
+  ui.InputAnswers.push_back(std::string("12"));
+  Click(f, "L1923Btn");
+  EXPECT_EQ(asked, 12);
+  EXPECT_EQ(f->Card().Card, ImportCardPattern(8, 12));
+  ui.InputAnswers.push_back(std::string("13"));
+  Click(f, "L1923Btn");
+  EXPECT_EQ(ui.Messages.back(), "Error n° 4 when trying to read the card");
+  ui.InputAnswers.push_back(std::string("x"));
+  Click(f, "L1923Btn");
+  EXPECT_EQ(asked, 100);
+  InstallCardReaderSource(nullptr);
+}
+
+}  // namespace
