@@ -86,8 +86,9 @@ TMachineForm::TMachineForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) 
   top->addLayout(body, 1);
 
   // The pages of this program's loom files; pages still to be built
-  // (terminal link, Elm drawing-in and warping machines) are not listed yet.
+  // (Elm drawing-in and warping machines) are not listed yet.
   AddMachinePage("Ratières", {"Staübli 1858 III", "Staübli 1858 IV"}, BuildStaubli1858Page());
+  AddMachinePage("Ratières", {"Staübli 1858 II", "Staübli 1859 II"}, BuildHandheldPage());
   AddMachinePage("Metier à tisser", {"Picanol PCS Design"}, BuildPcsPage());
   AddMachinePage("Metier à tisser", {"Picanol Pattern Editor"}, BuildPatternEditorPage());
   AddMachinePage("Metier à tisser", {"Dornier"}, BuildDornierPage());
@@ -170,6 +171,35 @@ QWidget* TMachineForm::BuildStaubli1858Page() {
   PageLayout(page)->addWidget(loomType1858_);
   AddButton(page, "ImportStaubliBtn", "Importer", &TMachineForm::ImportStaubli);
   AddButton(page, "Staubli18583Btn", "Exporter", &TMachineForm::ExportStaubli1858);
+  PageLayout(page)->addStretch();
+  return page;
+}
+
+QWidget* TMachineForm::BuildHandheldPage() {
+  QWidget* page = NewPage("Page1858II");
+  loomType1859_ = new QListWidget;
+  loomType1859_->setObjectName("LB_1859_2");
+  for (auto t : StaubliLoomTypes) loomType1859_->addItem(t);
+  loomType1859_->setCurrentRow(0);
+  loomType1859_->setMaximumHeight(90);
+  PageLayout(page)->addWidget(loomType1859_);
+  auto* lamps = new QHBoxLayout;
+  const auto lamp = [&](const char* name, const char* caption, QLabel*& light, QLabel*& label) {
+    light = new QLabel(page);
+    light->setObjectName(name);
+    light->setFixedSize(14, 14);
+    label = new QLabel(caption, page);
+    lamps->addWidget(light);
+    lamps->addWidget(label);
+  };
+  lamp("ComLed5", "Tx", handheldLamps_.Tx, handheldLamps_.TxLabel);
+  lamp("ComLed6", "Rx", handheldLamps_.Rx, handheldLamps_.RxLabel);
+  lamps->addStretch();
+  PageLayout(page)->addLayout(lamps);
+  // Lit only while a transfer runs.
+  for (QLabel* w : {handheldLamps_.Tx, handheldLamps_.Rx, handheldLamps_.TxLabel, handheldLamps_.RxLabel}) w->setVisible(false);
+  AddButton(page, "ImportStaubli1859Btn", "Importer", &TMachineForm::ReceiveFromHandheld);
+  AddButton(page, "Staubli1859Btn", "Envoyer", &TMachineForm::SendToHandheld);
   PageLayout(page)->addStretch();
   return page;
 }
@@ -357,6 +387,18 @@ void TMachineForm::ExportStaubli1858() {
   if (!file.empty())
     WriteStaubliDB1File(file, dm_.Doc(), WeftRepeatFlag(c), ShaftCount(), loomType1858_->currentRow(), PegPlanFlag(c));
 }
+
+void TMachineForm::SendToHandheld() {
+  std::string name = "WEAVE1";
+  if (!UI().InputQuery("Nom de l'armure", "Nom : ", name)) return;
+  // The terminal shows one byte per character.
+  const std::string bytes = QString::fromStdString(name).toLatin1().toStdString();
+  const auto c = CardRepeatChoice();
+  SendWeaveToHandheld(this, handheldLamps_, dm_.Doc(), bytes, WeftRepeatFlag(c), ShaftCount(), loomType1859_->currentRow(),
+                      PegPlanFlag(c));
+}
+
+void TMachineForm::ReceiveFromHandheld() { ReceiveWeaveFromHandheld(this, handheldLamps_, dm_, loomType1859_->currentRow()); }
 
 void TMachineForm::ExportPcs() {
   const std::string file = AskFile("PICANOL PCS Design|*.ptn", "ptn", true);

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "production/CardRepeat.h"
+#include "production/ui/HandheldLink.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -39,6 +40,7 @@ public:
 
 private:
   QWidget* BuildStaubli1858Page();
+  QWidget* BuildHandheldPage();
   QWidget* BuildPcsPage();
   QWidget* BuildPatternEditorPage();
   QWidget* BuildDornierPage();
@@ -56,6 +58,8 @@ private:
 
   void ImportStaubli();
   void ExportStaubli1858();
+  void SendToHandheld();
+  void ReceiveFromHandheld();
   void ExportPcs();
   void ExportPatternEditor();
   void ExportDotech();
@@ -77,6 +81,8 @@ private:
   QRadioButton* carton_ = nullptr;
   QRadioButton* ppdc_ = nullptr;
   QListWidget* loomType1858_ = nullptr;
+  QListWidget* loomType1859_ = nullptr;
+  THandheldLamps handheldLamps_;
   QComboBox* peMachineType_ = nullptr;
   QLineEdit* peId_ = nullptr;
   QLineEdit* peName_ = nullptr;

@@ -138,8 +138,8 @@ TEST_F(TMachineFixture, DrawsEachPageForReview) {
   TMachineForm form(dm);
   ForceDirectories(WEAVE_SCREENSHOT_DIR);
   form.resize(820, 420);
-  for (const auto& [page, name] : {std::pair{0, "machine-staubli"}, std::pair{2, "machine-pattern-editor"}, std::pair{3, "machine-dornier"},
-                                   std::pair{5, "machine-sulzer"}}) {
+  for (const auto& [page, name] : {std::pair{0, "machine-staubli"}, std::pair{3, "machine-pattern-editor"}, std::pair{4, "machine-dornier"},
+                                   std::pair{6, "machine-sulzer"}}) {
     form.ShowPage(page);
     const QImage picture = form.grab().toImage();
     EXPECT_FALSE(picture.isNull());
