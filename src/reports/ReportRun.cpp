@@ -128,11 +128,12 @@ void TReportRun::RemoveTempFiles() {
 
 TPreparedReport TReportRun::Prepare(TReportTemplate& report) {
   auto& t = dm_.Tables();
-  TTableReportDataSet article(t.ArticleTable), warp(t.WarpTable), weft(t.WeftTable);
+  TTableReportDataSet article(t.ArticleTable), warp(t.WarpTable), weft(t.WeftTable), multiFabric(t.MultiFabricTable);
   TReportEngine engine;
   engine.AddDataSet("Article", article);
   engine.AddDataSet("Warp", warp);
   engine.AddDataSet("Weft", weft);
+  engine.AddDataSet("MultiFabric", multiFabric);
   for (const auto& f : ReportUserFunctions) {
     const std::string name = RunFunctionName(f.Declaration);
     engine.AddFunction(name, [this, upper = RunUpper(name)](std::span<const long double> args) -> std::string {
@@ -231,7 +232,9 @@ void TReportRun::RunFabricReport(int mode) {
   auto& printService = TPrintService::Instance();
   // Only a run that prints names a spool file: the data exports never
   // start a print document, and their name would take the next one.
-  if (reportMode && mode != ReportEmail) {
+  // A batch entry keeps the spool file that its batch named for it.
+  const bool batchFile = mode == ReportBatchPrint && !printService.PrintToFileName.empty();
+  if (reportMode && mode != ReportEmail && !batchFile) {
     printService.PrintToFileName = dm_.Settings.UsePrintingServer ? MakeSpoolPrintFileName(dm_.Settings.SpoolFolder) : std::string();
     spoolFile_ = printService.PrintToFileName;
     if (dm_.Settings.UsePrintingServer && printService.PrintToFileName.empty()) {
@@ -302,6 +305,7 @@ void TReportRun::RunFabricReport(int mode) {
       ReportPrinting = false;
       RemoveTempFiles();
     });
+    if (mode == ReportBatchPrint) frontEnd_.SetBatchPrint(BatchCopies, BatchFirstItem);
     TPreparedReport prepared = Prepare(*report);
     const std::string output = printService.TakeOutputFile();
     if (!frontEnd_.Print(prepared, output) && !output.empty()) ::unlink(output.c_str());
@@ -316,6 +320,8 @@ void TReportRun::RunFabricReport(int mode) {
 }
 
 void TReportRun::PreviewClosed() {
+  // The several-fabrics sheet leaves the last job's colourway.
+  const bool multiFabric = MultiFabricPrinting;
   MultiFabricPrinting = false;
   // A preview closed without printing leaves no empty job in the spool folder.
   auto& printService = TPrintService::Instance();
@@ -323,7 +329,7 @@ void TReportRun::PreviewClosed() {
   spoolFile_.clear();
   RemoveTempFiles();
   EmptyTables(true);
-  RestoreColourway(false);
+  if (!multiFabric) RestoreColourway(false);
   EndBlanketRun();
   ReportPrinting = false;
 }

@@ -16,6 +16,7 @@
 
 #include "document/ImagePrinterConfig.h"
 #include "settings/SettingsFile.h"
+#include "reports/MultiFabricJobs.h"
 #include "reports/ReportDisplayList.h"
 #include "reports/ReportDocumentExport.h"
 #include "reports/ReportEngine.h"
@@ -68,6 +69,9 @@ public:
   // The custom export's wizard over the filled Export table: the fields to
   // export, by number; nothing when cancelled.
   virtual std::optional<std::vector<int>> ChooseExportFields(TDataSet&) { return std::nullopt; }
+  // A batch entry's print: copies, and whether the printer dialog is shown
+  // (the first entry) or the choices of the last one are kept.
+  virtual void SetBatchPrint(int copies, bool showPrintDialog) {}
 };
 
 enum TReportMode : int { ReportPrint = 0, ReportPreview = 1, ReportExportXml = 6, ReportBlanket = 10, ReportBatchPrint = 99 };
@@ -100,6 +104,9 @@ public:
   // The crossing of a blanket record (its VarNumber); nothing outside a blanket run.
   std::optional<std::pair<int, int>> BlanketCell(int index) const;
   bool MultiFabricPrinting = false;
+  // The several-fabrics sheet's jobs and layout, as its run took them.
+  std::vector<TMultiFabricPrint> MultiFabricJobs;
+  std::string MultiFabricLayoutFile;
   int BatchCopies = 1;
   bool BatchFirstItem = true;
   std::string ReportLoadedFabric;
@@ -112,6 +119,9 @@ public:
   std::vector<std::string> TempFiles;
 
   void RunFabricReport(int mode);
+  // The several-fabrics sheet over the jobs' fabrics, always shown in a
+  // preview; mode is the memo rule's (the multi-fabric form's print: 99).
+  void RunMultiFabricReport(const TMultiFabricJobList& jobs, int mode = 99);
   bool IsColourwaySelectedForReport(int index, int mode, const std::vector<bool>& checked) const;
   // The preview window's close: its files deleted, the tables emptied, the colourway back.
   void PreviewClosed();

@@ -28,6 +28,7 @@ public:
   bool Print(const TPreparedReport& report, const std::string& outputFile) override;
   std::optional<std::string> AskXmlFileName() override;
   bool ChooseBlanket(TReportRun& run) override;
+  void SetBatchPrint(int copies, bool showPrintDialog) override;
 
   // The exports (ReportExportCommands.cpp).
   void ClosePreview() override;
@@ -51,6 +52,9 @@ private:
   QWidget* owner_;
   QPointer<TCustPreviewForm> preview_;
   std::unique_ptr<QPrinter> printer_;
+  // A batch entry after the first prints with the first one's printer.
+  int batchCopies_ = 1;
+  bool batchPrintDialog_ = true;
 };
 
 // The program's report run with its front end, made by AttachReportCommands.
@@ -73,3 +77,5 @@ TBlanketPrintChoiceDialog& BlanketPrintChoiceDialog();
 
 // Attaches the handlers; the commands live as long as the form.
 TReportCommands& AttachReportCommands(TMainForm& form, TDM& dm);
+// The commands attached to this window; null when none are (or no more).
+TReportCommands* FindReportCommands(const QWidget* form);
