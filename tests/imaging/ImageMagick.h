@@ -6,19 +6,11 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "../support/CommandOutput.h"
 
 namespace imagemagick {
 
-inline std::string Run(const std::string& command) {
-  std::string out;
-  if (std::FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
+inline std::string Run(const std::string& command) { return CommandOutput(command); }
 
 // The real ImageMagick, not a stand-in of the same name.
 inline bool Available() {

@@ -12,6 +12,7 @@
 #include "imaging/PictureIO.h"
 #include "imaging/ZDataBitMap.h"
 #include "platform/Files.h"
+#include "../support/CommandOutput.h"
 
 namespace {
 
@@ -34,16 +35,6 @@ std::map<std::uint16_t, TLabTiffField> LabTiffFields(const std::vector<std::uint
     out[u16(e)] = f;
   }
   return out;
-}
-
-std::string LabTiffRun(const std::string& command) {
-  std::string text;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    std::array<char, 512> buf{};
-    while (std::fgets(buf.data(), int(buf.size()), p)) text += buf.data();
-    ::pclose(p);
-  }
-  return text;
 }
 
 TEST(TiffLabWriter, WritesUncompressedCieLabWithBothResolutions) {
@@ -80,8 +71,8 @@ TEST(TiffLabWriter, WritesUncompressedCieLabWithBothResolutions) {
   const std::string path =
       (std::filesystem::temp_directory_path() / ("lab-" + std::to_string(::getpid()) + ".tif")).string();
   ASSERT_TRUE(WriteFileAtomic(path, bytes));
-  const std::string info = LabTiffRun("tiffinfo '" + path + "' 2>&1");
-  const std::string dump = LabTiffRun("tiffdump '" + path + "' 2>&1");
+  const std::string info = CommandOutput("tiffinfo '" + path + "' 2>&1");
+  const std::string dump = CommandOutput("tiffdump '" + path + "' 2>&1");
   std::remove(path.c_str());
   EXPECT_NE(info.find("CIE L*a*b*"), std::string::npos) << info;
   EXPECT_NE(info.find("Resolution: 120, 60 pixels/inch"), std::string::npos) << info;

@@ -20,6 +20,7 @@
 #include "platform/UserInterface.h"
 #include "simulation/SimulationOutputs.h"
 #include "simulation/SimulationPictures.h"
+#include "../support/CommandOutput.h"
 
 namespace fs = std::filesystem;
 
@@ -47,16 +48,6 @@ TDeliveryOptions ExportsQuiet() {
 
 std::string ExportsTemp(const std::string& name) {
   return (fs::temp_directory_path() / ("simexp-" + std::to_string(::getpid()) + "-" + name)).string();
-}
-
-std::string ExportsShell(const std::string& command) {
-  std::string text;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    std::array<char, 256> buf{};
-    while (std::fgets(buf.data(), int(buf.size()), p)) text += buf.data();
-    ::pclose(p);
-  }
-  return text;
 }
 
 TEST(SimulationExports, FullResolutionRepeatHoldsTheWholePictureAndOneSixteenthPerZone) {
@@ -229,7 +220,7 @@ TEST(SimulationExports, InkJetTiffCarriesTheLabValuesAtTheFinishedDensities) {
     if (std::getenv("CI")) FAIL() << "tiffinfo (libtiff-tools) is missing";
     GTEST_SKIP() << "libtiff-tools not installed";
   }
-  const std::string info = ExportsShell("tiffinfo '" + tif + "' 2>&1");
+  const std::string info = CommandOutput("tiffinfo '" + tif + "' 2>&1");
   std::remove(tif.c_str());
   EXPECT_NE(info.find("CIE L*a*b*"), std::string::npos) << info;
   EXPECT_NE(info.find("Resolution: " + std::to_string(x) + ", " + std::to_string(y) + " pixels/inch"),
@@ -344,7 +335,7 @@ TEST_F(SimulationExportsOfTheOpenFabric, PngJpegAndBmpReadBackWithTheirSizeAndRe
         << ext;
     int ew = 0, eh = 0;
     MappingPictureSize(s.TotalWidthPx, s.TotalHeightPx, 3, false, ew, eh);
-    const std::string text = ExportsShell("identify -units PixelsPerInch -format '%w %h %[fx:round(resolution.x)] "
+    const std::string text = CommandOutput("identify -units PixelsPerInch -format '%w %h %[fx:round(resolution.x)] "
                                           "%[fx:round(resolution.y)]' '" + file + "' 2>&1");
     int w = 0, h = 0, dpiX = 0, dpiY = 0;
     ASSERT_EQ(std::sscanf(text.c_str(), "%d %d %d %d", &w, &h, &dpiX, &dpiY), 4) << text;

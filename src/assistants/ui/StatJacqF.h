@@ -2,36 +2,19 @@
 // in all and per pattern key, refreshed whenever the window becomes active.
 #pragma once
 
-#include <QColor>
 #include <QDialog>
 #include <QPointer>
 #include <QString>
 #include <functional>
 #include <vector>
 
+#include "jacquard/ui/BarChart.h"
+
 class QLabel;
 class QPushButton;
 class QTabWidget;
 class TDM;
 class TMainForm;
-
-// A plain bar chart: one labelled bar per entry, each in its own colour.
-class TStatBarChart : public QWidget {
-  Q_OBJECT
-public:
-  struct TBar {
-    QString Label;
-    double Value = 0;
-    QColor Colour;
-  };
-  explicit TStatBarChart(QWidget* parent = nullptr);
-  QString Title;
-  std::vector<TBar> Bars;
-  QSize sizeHint() const override { return {520, 300}; }
-
-protected:
-  void paintEvent(QPaintEvent*) override;
-};
 
 class TStatForm : public QDialog {
   Q_OBJECT
@@ -40,7 +23,7 @@ public:
 
   QLabel* Label1;
   QTabWidget* PageControl1;
-  TStatBarChart *Chart1, *Chart2;
+  TBarChart *Chart1, *Chart2;
   QPushButton *OkBtn, *CancelBtn;
 
   // Counts the design's weft pattern again and fills the label and charts.

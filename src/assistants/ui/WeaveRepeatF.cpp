@@ -7,7 +7,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
-#include <QPainter>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTabWidget>
@@ -55,44 +54,6 @@ std::int32_t EditNumber(const TUnitSpinEdit* e) {
 
 }  // namespace
 
-TRepeatBarChart::TRepeatBarChart(QWidget* parent) : QWidget(parent) {
-  setMinimumSize(240, 160);
-  setAutoFillBackground(true);
-  QPalette p = palette();
-  p.setColor(QPalette::Window, Qt::white);
-  setPalette(p);
-}
-
-void TRepeatBarChart::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  const QFontMetrics fm = p.fontMetrics();
-  const int titleH = fm.height() + 6;
-  p.drawText(QRect(0, 2, width(), titleH), Qt::AlignHCenter | Qt::AlignTop, Title);
-  if (Bars.empty()) return;
-  const double top = std::max_element(Bars.begin(), Bars.end(), [](auto& a, auto& b) { return a.Value < b.Value; })->Value;
-  const int left = fm.horizontalAdvance(QString::number(top)) + 10;
-  const QRect plot(left, titleH + fm.height(), width() - left - 8, height() - titleH - 3 * fm.height() - 4);
-  if (plot.width() < 4 || plot.height() < 4) return;
-  p.setPen(Qt::gray);
-  p.drawLine(plot.bottomLeft(), plot.bottomRight());
-  p.drawLine(plot.bottomLeft(), plot.topLeft());
-  p.drawText(QRect(0, plot.top() - fm.height() / 2, left - 4, fm.height()), Qt::AlignRight, QString::number(top));
-  p.drawText(QRect(0, plot.bottom() - fm.height() / 2, left - 4, fm.height()), Qt::AlignRight, "0");
-  const double slot = double(plot.width()) / double(Bars.size());
-  for (std::size_t i = 0; i < Bars.size(); ++i) {
-    const auto& b = Bars[i];
-    const int h = top > 0 ? int(std::lround(plot.height() * std::max(b.Value, 0.0) / top)) : 0;
-    const int x = plot.left() + int(slot * double(i) + slot * 0.15);
-    const int w = std::max(1, int(slot * 0.7));
-    p.fillRect(QRect(x, plot.bottom() - h, w, h), b.Colour);
-    p.setPen(Qt::black);
-    p.drawRect(QRect(x, plot.bottom() - h, w, h));
-    p.drawText(QRect(x - 20, plot.bottom() - h - fm.height() - 1, w + 40, fm.height()), Qt::AlignHCenter,
-               QString::number(b.Value));
-    p.drawText(QRect(plot.left() + int(slot * double(i)), plot.bottom() + 2, int(slot), 2 * fm.height()),
-               Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, b.Label);
-  }
-}
 
 TWeaveRepeatform::TWeaveRepeatform(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
   setObjectName(FormName);
@@ -161,15 +122,13 @@ TWeaveRepeatform::TWeaveRepeatform(TDM& dm, QWidget* parent) : QDialog(parent), 
   LissesGrid->verticalHeader()->hide();
   LissesGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   LissesGrid->setFixedHeight(2 * 24 + 20);
-  LisseChart = new TRepeatBarChart(heddles);
+  LisseChart = new TBarChart(Text("LisseChart", "Répartition des lisses."), QString(), heddles);
   LisseChart->setObjectName("LisseChart");
-  LisseChart->Title = Text("LisseChart", "Répartition des lisses.");
   hl->addWidget(LissesGrid);
   hl->addWidget(LisseChart, 1);
   Pages->addTab(heddles, Text("HeddlesPage", "Nombre de lisses"));
-  Chart1 = new TRepeatBarChart(Pages);
+  Chart1 = new TBarChart(Text("Chart1", "Répartition des fils."), QString(), Pages);
   Chart1->setObjectName("Chart1");
-  Chart1->Title = Text("Chart1", "Répartition des fils.");
   Pages->addTab(Chart1, Text("BeamsPage", "Nombre de fils au rouleau"));
   box->addWidget(Pages, 1);
 
@@ -222,20 +181,21 @@ void TWeaveRepeatform::FormCreate() {
   LissesGrid->setColumnCount(shafts + 1);
   LissesGrid->setItem(0, 0, new QTableWidgetItem(Text("IDS_7", "Cadre")));
   LissesGrid->setItem(1, 0, new QTableWidgetItem(Text("IDS_8", "Nombre")));
-  LisseChart->Bars.clear();
+  std::vector<TBarChart::TBar> heddleBars;
   for (int k = 0; k < shafts; ++k) {
     const int n = dm_.HeddlesPerShaft[std::size_t(k)];
     LissesGrid->setItem(0, k + 1, new QTableWidgetItem(QString::number(k + 1)));
     LissesGrid->setItem(1, k + 1, new QTableWidgetItem(QString::number(n)));
-    LisseChart->Bars.push_back({Text("IDS_6", "Cadre ") + QString::number(k + 1), double(n), RandomColour()});
+    heddleBars.push_back({Text("IDS_6", "Cadre ") + QString::number(k + 1), n, RandomColour()});
   }
+  LisseChart->SetBars(std::move(heddleBars));
   LissesGrid->resizeColumnsToContents();
 
   dm_.CountEndsPerBeam();
-  Chart1->Bars.clear();
+  std::vector<TBarChart::TBar> beamBars;
   for (int b = 0; b < dm_.CountUsedBeams(); ++b)
-    Chart1->Bars.push_back(
-        {Text("IDS_9", "Rouleau ") + QString::number(b + 1), double(dm_.EndsPerBeam[std::size_t(b)]), RandomColour()});
+    beamBars.push_back({Text("IDS_9", "Rouleau ") + QString::number(b + 1), dm_.EndsPerBeam[std::size_t(b)], RandomColour()});
+  Chart1->SetBars(std::move(beamBars));
 }
 
 void TWeaveRepeatform::OkBtnClick() {

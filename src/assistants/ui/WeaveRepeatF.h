@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "jacquard/ui/BarChart.h"
+
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -17,24 +19,6 @@ class QTabWidget;
 class TDM;
 class TMainForm;
 class TUnitSpinEdit;
-
-// A plain bar chart: one labelled, coloured bar per entry under a title.
-class TRepeatBarChart : public QWidget {
-  Q_OBJECT
-public:
-  struct TBar {
-    QString Label;
-    double Value = 0;
-    QColor Colour;
-  };
-  explicit TRepeatBarChart(QWidget* parent = nullptr);
-  QString Title;
-  std::vector<TBar> Bars;
-  QSize sizeHint() const override { return {360, 200}; }
-
-protected:
-  void paintEvent(QPaintEvent*) override;
-};
 
 class TWeaveRepeatform : public QDialog {
   Q_OBJECT
@@ -47,7 +31,7 @@ public:
   QLabel *RentrageLabel, *CartonLabel, *regulatorcount, *Label2;
   QTabWidget* Pages;
   QTableWidget* LissesGrid;
-  TRepeatBarChart *LisseChart, *Chart1;
+  TBarChart *LisseChart, *Chart1;
 
   void OkBtnClick();
   void PiquageBtnClick();

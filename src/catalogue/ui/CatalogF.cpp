@@ -72,6 +72,42 @@ void CheckCatalogEntries(TXPThumbsView& view, int tag) {
   view.update();
 }
 
+QAction* AddCatalogBarAction(QToolBar& bar, const char* name, int standardPixmap) {
+  QAction* a = bar.addAction(bar.style()->standardIcon(QStyle::StandardPixmap(standardPixmap)), "");
+  a->setObjectName(name);
+  return a;
+}
+
+TCatalogBar NewCatalogBar(QWidget& owner, QVBoxLayout& root) {
+  TCatalogBar b{};
+  b.Bar = new QToolBar(&owner);
+  b.Bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  root.addWidget(b.Bar);
+  b.SelectFolder = AddCatalogBarAction(*b.Bar, "ActSelectFolder", QStyle::SP_DirOpenIcon);
+  b.Bar->addSeparator();
+  b.CheckSelection = AddCatalogBarAction(*b.Bar, "ActCheckSelection", QStyle::SP_DialogApplyButton);
+  b.CheckAll = AddCatalogBarAction(*b.Bar, "ActCheckAll", QStyle::SP_DialogYesButton);
+  b.UncheckAll = AddCatalogBarAction(*b.Bar, "ActncheckAll", QStyle::SP_DialogNoButton);
+  b.Bar->addSeparator();
+  return b;
+}
+
+void TranslateCatalogBar(const TCatalogBar& bar, bool french) {
+  auto t = [french](const char* fr, const char* en) { return QString::fromUtf8(french ? fr : en); };
+  bar.SelectFolder->setText(t("Choisir le dossier à explorer", "Choose folder to browse"));
+  bar.CheckSelection->setText(t("Cocher la sélection", "Check &Selected"));
+  bar.CheckAll->setText(t("Tout cocher", "Check &All"));
+  bar.UncheckAll->setText(t("Tout &décocher", "Check &None"));
+}
+
+std::optional<std::string> AskCatalogFolder(QWidget& parent, const std::string& start) {
+  const bool fr = TTranslationStore::Instance().Language() == 1;
+  const QString chosen = QFileDialog::getExistingDirectory(&parent, fr ? "Ouvrir un dossier" : "Open a folder",
+                                                           QString::fromStdString(start));
+  if (chosen.isEmpty()) return std::nullopt;
+  return chosen.toStdString();
+}
+
 TCatalogForm::TCatalogForm(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
   setObjectName("CatalogForm");
   // Thumbnails are enlarged into their cells: drawn smoothly from now on.
@@ -79,20 +115,13 @@ TCatalogForm::TCatalogForm(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) 
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(2);
-  bar_ = new QToolBar(this);
-  bar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  root->addWidget(bar_);
-  auto action = [this](const char* name, QStyle::StandardPixmap icon) {
-    QAction* a = bar_->addAction(style()->standardIcon(icon), "");
-    a->setObjectName(name);
-    return a;
-  };
-  ActSelectFolder = action("ActSelectFolder", QStyle::SP_DirOpenIcon);
-  bar_->addSeparator();
-  ActCheckSelection = action("ActCheckSelection", QStyle::SP_DialogApplyButton);
-  ActCheckAll = action("ActCheckAll", QStyle::SP_DialogYesButton);
-  ActncheckAll = action("ActncheckAll", QStyle::SP_DialogNoButton);
-  bar_->addSeparator();
+  common_ = NewCatalogBar(*this, *root);
+  bar_ = common_.Bar;
+  ActSelectFolder = common_.SelectFolder;
+  ActCheckSelection = common_.CheckSelection;
+  ActCheckAll = common_.CheckAll;
+  ActncheckAll = common_.UncheckAll;
+  auto action = [this](const char* name, QStyle::StandardPixmap icon) { return AddCatalogBarAction(*bar_, name, icon); };
   ActPreview = action("ActPreview", QStyle::SP_FileDialogContentsView);
   ActPrint = action("ActPrint", QStyle::SP_DialogSaveButton);
   ActExport = action("ActExport", QStyle::SP_DriveFDIcon);
@@ -200,13 +229,7 @@ TCatalogForm::TCatalogForm(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) 
     if (index >= 0) viewPreview->GoToPage(index);
   });
 
-  AskFolder = [this](const std::string& start) -> std::optional<std::string> {
-    const bool fr = TTranslationStore::Instance().Language() == 1;
-    const QString chosen = QFileDialog::getExistingDirectory(this, fr ? "Ouvrir un dossier" : "Open a folder",
-                                                             QString::fromStdString(start));
-    if (chosen.isEmpty()) return std::nullopt;
-    return chosen.toStdString();
-  };
+  AskFolder = [this](const std::string& start) { return AskCatalogFolder(*this, start); };
   SetUpPrinter = [this](QPrinter& printer) {
     QPrintDialog dialog(&printer, this);
     return dialog.exec() == QDialog::Accepted;
@@ -226,10 +249,7 @@ void TCatalogForm::Translate(int language) {
   auto t = [fr](const char* french, const char* english) { return QString::fromUtf8(fr ? french : english); };
   setWindowTitle(t("Catalogue des tissus", "Fabric Catalog"));
   idxPrinter.SheetTitle = t("Catalogue des tissus", "Fabric Catalog").toStdString();
-  ActSelectFolder->setText(t("Choisir le dossier à explorer", "Choose folder to browse"));
-  ActCheckSelection->setText(t("Cocher la sélection", "Check &Selected"));
-  ActCheckAll->setText(t("Tout cocher", "Check &All"));
-  ActncheckAll->setText(t("Tout &décocher", "Check &None"));
+  TranslateCatalogBar(common_, fr);
   ActPreview->setText(t("Aperçu", "Pre&view"));
   ActPrint->setText(t("Imprimer", "Print"));
   ActExport->setText(t("Exporter", "Export"));

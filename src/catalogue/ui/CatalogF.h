@@ -19,6 +19,7 @@ class QPrinter;
 class QSpinBox;
 class QTabBar;
 class QToolBar;
+class QVBoxLayout;
 class TCustPreviewForm;
 class TDM;
 class TXPThumbsView;
@@ -29,6 +30,18 @@ class TXPThumbsView;
 // checked, 2: none).
 void SetUpCatalogThumbs(TXPThumbsView& view, const std::string& cacheName, const std::string& filter);
 void CheckCatalogEntries(TXPThumbsView& view, int tag);
+
+// The tool bar both catalogue windows open with, placed at the top of root:
+// the folder command, then the three check commands. The caller adds its own.
+struct TCatalogBar {
+  QToolBar* Bar;
+  QAction *SelectFolder, *CheckSelection, *CheckAll, *UncheckAll;
+};
+TCatalogBar NewCatalogBar(QWidget& owner, QVBoxLayout& root);
+void TranslateCatalogBar(const TCatalogBar& bar, bool french);
+// The folder dialog of the folder command.
+std::optional<std::string> AskCatalogFolder(QWidget& parent, const std::string& start);
+QAction* AddCatalogBarAction(QToolBar& bar, const char* name, int standardPixmap);
 
 class TCatalogForm : public QWidget {
   Q_OBJECT
@@ -73,6 +86,7 @@ class TCatalogForm : public QWidget {
 
   TDM& dm_;
   QToolBar* bar_ = nullptr;
+  TCatalogBar common_{};
   QLabel* colLabel_ = nullptr;
   QAction* zoomItems_[5] = {};
   QAction *popPreview_ = nullptr, *popPrint_ = nullptr;

@@ -23,21 +23,13 @@ TColorweaveConverter::TColorweaveConverter(TDM& dm, QWidget* parent) : QWidget(p
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(2);
-  bar_ = new QToolBar(this);
-  bar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  root->addWidget(bar_);
-  auto action = [this](const char* name, QStyle::StandardPixmap icon) {
-    QAction* a = bar_->addAction(style()->standardIcon(icon), "");
-    a->setObjectName(name);
-    return a;
-  };
-  ActSelectFolder = action("ActSelectFolder", QStyle::SP_DirOpenIcon);
-  bar_->addSeparator();
-  ActCheckSelection = action("ActCheckSelection", QStyle::SP_DialogApplyButton);
-  ActCheckAll = action("ActCheckAll", QStyle::SP_DialogYesButton);
-  ActncheckAll = action("ActncheckAll", QStyle::SP_DialogNoButton);
-  bar_->addSeparator();
-  ActConvert = action("ActConvert", QStyle::SP_DialogSaveButton);
+  common_ = NewCatalogBar(*this, *root);
+  bar_ = common_.Bar;
+  ActSelectFolder = common_.SelectFolder;
+  ActCheckSelection = common_.CheckSelection;
+  ActCheckAll = common_.CheckAll;
+  ActncheckAll = common_.UncheckAll;
+  ActConvert = AddCatalogBarAction(*bar_, "ActConvert", QStyle::SP_DialogSaveButton);
 
   thumbs = new TXPThumbsView;
   SetUpCatalogThumbs(*thumbs, "ColorweaveCache.tmb", "tis");
@@ -62,13 +54,7 @@ TColorweaveConverter::TColorweaveConverter(TDM& dm, QWidget* parent) : QWidget(p
   connect(ActCheckAll, &QAction::triggered, this, [this] { CheckCatalogEntries(*thumbs, 1); });
   connect(ActncheckAll, &QAction::triggered, this, [this] { CheckCatalogEntries(*thumbs, 2); });
   connect(ActConvert, &QAction::triggered, this, [this] { ActConvertExecute(); });
-  AskFolder = [this](const std::string& start) -> std::optional<std::string> {
-    const bool fr = TTranslationStore::Instance().Language() == 1;
-    const QString chosen = QFileDialog::getExistingDirectory(this, fr ? "Ouvrir un dossier" : "Open a folder",
-                                                             QString::fromStdString(start));
-    if (chosen.isEmpty()) return std::nullopt;
-    return chosen.toStdString();
-  };
+  AskFolder = [this](const std::string& start) { return AskCatalogFolder(*this, start); };
   translator_ = TTranslationStore::Instance().AttachTranslator([this](int language) { Translate(language); });
   resize(1000, 700);
   thumbs->SetDirectory(dm_.Settings.DefaultYarnFolder);
@@ -83,10 +69,7 @@ void TColorweaveConverter::Translate(int language) {
   const bool fr = language == 1;
   auto t = [fr](const char* french, const char* english) { return QString::fromUtf8(fr ? french : english); };
   setWindowTitle(t("Catalogue des tissus", "Fabric Catalog"));
-  ActSelectFolder->setText(t("Choisir le dossier à explorer", "Choose folder to browse"));
-  ActCheckSelection->setText(t("Cocher la sélection", "Check &Selected"));
-  ActCheckAll->setText(t("Tout cocher", "Check &All"));
-  ActncheckAll->setText(t("Tout &décocher", "Check &None"));
+  TranslateCatalogBar(common_, fr);
   ActConvert->setText(t("Convertir les fichiers selectionnés", "Convert Selected picture"));
   ActConvert->setToolTip(t("Convertir les fichiers selectionnés", "Convert selected file"));
   popPrint_->setText(t("Imprimer", "Print"));

@@ -44,6 +44,7 @@ class TColorweaveConverter : public QWidget {
 
   TDM& dm_;
   QToolBar* bar_ = nullptr;
+  TCatalogBar common_{};
   QAction* popPrint_ = nullptr;
   int translator_ = 0;
 };

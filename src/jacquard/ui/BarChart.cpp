@@ -169,15 +169,24 @@ void TBarChart::paintEvent(QPaintEvent*) {
   p.drawLine(plot.bottomLeft(), plot.bottomRight());
   p.drawLine(plot.bottomLeft(), plot.topLeft());
 
+  // Many narrow bars (a chart can have one per pattern key): a label only every few
+  // bars and no zeros, so that what is written stays legible.
+  const double slotWidth = bars_.empty() ? 1.0 : double(plot.width()) / double(bars_.size());
+  int widest = 1;
+  for (const auto& b : bars_) widest = std::max(widest, fm.horizontalAdvance(b.Label));
+  const int labelStep = std::max(1, int(std::ceil((widest + 6) / slotWidth)));
   for (int i = 0; i < int(bars_.size()); ++i) {
     const TBar& b = bars_[std::size_t(i)];
     const QRect r = BarRect(i);
     p.fillRect(r, b.Colour);
     p.setPen(QColor(80, 80, 80));
-    p.drawRect(r.adjusted(0, 0, -1, -1));
+    if (r.width() > 2) p.drawRect(r.adjusted(0, 0, -1, -1));
     p.setPen(palette().color(QPalette::Text));
     const QRect slot(r.center().x() - 40, 0, 80, fm.height());
-    p.drawText(slot.translated(0, r.top() - fm.height() - 2), Qt::AlignCenter, QString::number(b.Value));
-    p.drawText(slot.translated(0, plot.bottom() + 4), Qt::AlignCenter, b.Label);
+    if (labelStep == 1 || b.Value > 0)
+      p.drawText(slot.translated(0, r.top() - fm.height() - 2), Qt::AlignCenter, QString::number(b.Value));
+    if (i % labelStep != 0) continue;
+    const int labelWidth = std::max(80, widest + 6);
+    p.drawText(QRect(r.center().x() - labelWidth / 2, plot.bottom() + 4, labelWidth, fm.height()), Qt::AlignCenter, b.Label);
   }
 }

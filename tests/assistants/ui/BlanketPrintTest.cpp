@@ -13,19 +13,9 @@
 #include "assistants/ui/TowelWizardCommands.h"
 #include "reports/PrintService.h"
 #include "reports/ui/ReportCommands.h"
+#include "../../support/CommandOutput.h"
 
 namespace {
-
-std::string BlanketPrintRun(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
 
 std::string BlanketPrintArtifact(const std::string& name) {
   const std::filesystem::path dir = std::filesystem::path(WEAVE_SCREENSHOT_DIR).parent_path() / "artifacts" / "assistants";
@@ -110,7 +100,7 @@ TEST_F(BlanketPrintWindow, PrintsOneSheetPerChosenCrossingFromItsPreview) {
   EXPECT_EQ(dm.Doc().WarpColourway, 0) << "the fabric keeps its colourways";
   EXPECT_EQ(dm.Doc().WeftColourway, 0);
 
-  if (BlanketPrintRun("command -v pdftotext").empty()) {
+  if (CommandOutput("command -v pdftotext").empty()) {
     if (std::getenv("CI")) FAIL() << "poppler-utils is missing";
     GTEST_SKIP() << "poppler-utils is missing";
   }
@@ -119,12 +109,12 @@ TEST_F(BlanketPrintWindow, PrintsOneSheetPerChosenCrossingFromItsPreview) {
   TPrintService::Instance().PrintToFileName = pdf;
   preview->Print();
   ASSERT_TRUE(FileExists(pdf));
-  const std::string info = BlanketPrintRun("pdfinfo '" + pdf + "'");
+  const std::string info = CommandOutput("pdfinfo '" + pdf + "'");
   const auto pages = info.find("Pages:");
   ASSERT_NE(pages, std::string::npos) << info;
   EXPECT_EQ(std::atoi(info.c_str() + pages + 6), 2) << "one sheet per crossing";
-  const std::string first = BlanketPrintRun("pdftotext -f 1 -l 1 -layout '" + pdf + "' -");
-  const std::string second = BlanketPrintRun("pdftotext -f 2 -l 2 -layout '" + pdf + "' -");
+  const std::string first = CommandOutput("pdftotext -f 1 -l 1 -layout '" + pdf + "' -");
+  const std::string second = CommandOutput("pdftotext -f 2 -l 2 -layout '" + pdf + "' -");
   EXPECT_NE(first.find("Coloris 0 : Nuit"), std::string::npos) << first.substr(0, 600);
   EXPECT_NE(first.find("Nm 3B"), std::string::npos) << "warp B's yarns";
   EXPECT_NE(first.find("Nm 2C"), std::string::npos) << "weft C's yarns";

@@ -76,22 +76,22 @@ TEST_F(StatJacqWindow, ShowsTheTotalAndTheBarsOfTheDesign) {
     EXPECT_EQ(f.Label1->text(), "Nombre de coups total : 7");
     EXPECT_EQ(f.PageControl1->tabText(0), "Nombre de coups par lat");
     EXPECT_EQ(f.PageControl1->tabText(1), "Nombre de coup par sequence");
-    EXPECT_EQ(f.Chart1->Title, "Utilisation des lats (coups)");
-    EXPECT_EQ(f.Chart2->Title, "Utilisation des lattages (coups)");
-    EXPECT_EQ(f.Chart1->Bars.size(), 2u);
-    if (f.Chart1->Bars.size() == 2u) {
-      EXPECT_EQ(f.Chart1->Bars[1].Label, "Lat 2");
-      EXPECT_EQ(f.Chart1->Bars[0].Value, 3);
-      EXPECT_EQ(f.Chart1->Bars[1].Value, 3);
+    EXPECT_EQ(f.Chart1->Title(), "Utilisation des lats (coups)");
+    EXPECT_EQ(f.Chart2->Title(), "Utilisation des lattages (coups)");
+    EXPECT_EQ(f.Chart1->Bars().size(), 2u);
+    if (f.Chart1->Bars().size() == 2u) {
+      EXPECT_EQ(f.Chart1->Bars()[1].Label, "Lat 2");
+      EXPECT_EQ(f.Chart1->Bars()[0].Value, 3);
+      EXPECT_EQ(f.Chart1->Bars()[1].Value, 3);
       const TColor c = dm.Doc().WeftColours[1];
-      EXPECT_EQ(f.Chart1->Bars[1].Colour, QColor(RedOf(c), GreenOf(c), BlueOf(c)));
+      EXPECT_EQ(f.Chart1->Bars()[1].Colour, QColor(RedOf(c), GreenOf(c), BlueOf(c)));
     }
-    EXPECT_EQ(f.Chart2->Bars.size(), 254u);
-    if (f.Chart2->Bars.size() == 254u) {
-      EXPECT_EQ(f.Chart2->Bars[200].Label, "Sequence 201");
-      EXPECT_EQ(f.Chart2->Bars[200].Value, 6);
-      EXPECT_EQ(f.Chart2->Bars[253].Value, 1);
-      EXPECT_EQ(f.Chart2->Bars[200].Colour, QColor(200, 0, 0));
+    EXPECT_EQ(f.Chart2->Bars().size(), 254u);
+    if (f.Chart2->Bars().size() == 254u) {
+      EXPECT_EQ(f.Chart2->Bars()[200].Label, "Sequence 201");
+      EXPECT_EQ(f.Chart2->Bars()[200].Value, 6);
+      EXPECT_EQ(f.Chart2->Bars()[253].Value, 1);
+      EXPECT_EQ(f.Chart2->Bars()[200].Colour, QColor(200, 0, 0));
     }
     std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
     f.grab().save(QString(WEAVE_SCREENSHOT_DIR) + "/stat-jacquard-lats.png");

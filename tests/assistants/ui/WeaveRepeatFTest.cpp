@@ -40,9 +40,9 @@ TEST_F(WeaveRepeatCommands, OkWritesTheTypedRepeatsAndCancelWritesNothing) {
     EXPECT_EQ(f.regulatorcount->text(), "0 coups");
     EXPECT_EQ(f.LissesGrid->columnCount(), 5);
     EXPECT_EQ(f.LissesGrid->item(1, 1)->text(), "1120");
-    EXPECT_EQ(f.LisseChart->Bars.size(), 4u);
-    EXPECT_EQ(f.LisseChart->Bars[2].Label, "Cadre 3");
-    EXPECT_EQ(f.Chart1->Bars.size(), 1u);
+    EXPECT_EQ(f.LisseChart->Bars().size(), 4u);
+    EXPECT_EQ(f.LisseChart->Bars()[2].Label, "Cadre 3");
+    EXPECT_EQ(f.Chart1->Bars().size(), 1u);
     EXPECT_TRUE(f.Label2->text().isEmpty());
     f.ChaineEdit->setText("8");
     f.OurdissageEdit->setText("");
@@ -114,7 +114,7 @@ TEST(WeaveRepeatForm, AJacquardFabricShowsTheDesignHeightAndNoShafts) {
   EXPECT_FALSE(f.CompressBtn->isEnabled());
   EXPECT_EQ(f.RentrageLabel->text(), "Armure :");
   EXPECT_EQ(f.Label2->text(), "Hauteur du dessin (fini) : 0.1 cm");
-  EXPECT_TRUE(f.LisseChart->Bars.empty());
+  EXPECT_TRUE(f.LisseChart->Bars().empty());
   f.OkBtnClick();
   EXPECT_EQ(dm.Doc().ShaftCount, 0);
 }

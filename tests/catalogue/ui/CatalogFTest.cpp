@@ -22,20 +22,11 @@
 #include "catalogue/ui/XPThumbsView.h"
 #include "reports/ui/CustPreviewF.h"
 #include "reports/ui/ReportPainter.h"
+#include "../../support/CommandOutput.h"
 
 namespace {
 
-std::string CatalogRun(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (std::size_t n = fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
-
-bool CatalogPopplerMissing() { return CatalogRun("command -v pdftotext pdfinfo").empty(); }
+bool CatalogPopplerMissing() { return CommandOutput("command -v pdftotext pdfinfo").empty(); }
 
 std::string CatalogArtifact(const std::string& name) {
   QDir().mkpath(WEAVE_ARTIFACT_DIR);
@@ -45,7 +36,7 @@ std::string CatalogArtifact(const std::string& name) {
 }
 
 int CatalogPdfPages(const std::string& pdf) {
-  const std::string info = CatalogRun("pdfinfo '" + pdf + "'");
+  const std::string info = CommandOutput("pdfinfo '" + pdf + "'");
   const auto at = info.find("Pages:");
   return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
 }
@@ -152,7 +143,7 @@ TEST_F(CatalogInMainWindow, ThePreviewLaysTheCheckedFabricsOutAndThePdfHasOnePag
   c->ActExport->trigger();
   ASSERT_EQ(ui.FileDialogs.back().Filter, SheetExportFilter());
   EXPECT_EQ(CatalogPdfPages(pdf), 2);
-  const std::string text = CatalogRun("pdftotext '" + pdf + "' -");
+  const std::string text = CommandOutput("pdftotext '" + pdf + "' -");
   // In name order: "other", then the fabrics; nine cells a page.
   const auto p1 = text.find("tissu01"), p8 = text.find("tissu08"), p9 = text.find("tissu09"),
              feed = text.find('\f');

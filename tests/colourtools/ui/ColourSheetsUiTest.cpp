@@ -24,19 +24,9 @@
 #include "colourtools/ui/PickerLibraryPage.h"
 #include "reports/ReportTemplate.h"
 #include "reports/ui/ReportPainter.h"
+#include "../../support/CommandOutput.h"
 
 namespace {
-
-std::string SheetsUiRun(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
 
 std::string SheetsUiArtifact(const std::string& name) {
   const std::filesystem::path dir = std::filesystem::path(WEAVE_SCREENSHOT_DIR).parent_path() / "artifacts" / "colour-sheets";
@@ -74,7 +64,7 @@ struct ColourSheetsUiTest : TPickerUiFixture {
 };
 
 TEST_F(ColourSheetsUiTest, TheLibrarySheetOfThreeCheckedColoursPrintsThemInListOrder) {
-  if (SheetsUiRun("command -v pdftotext pdfinfo").empty()) {
+  if (CommandOutput("command -v pdftotext pdfinfo").empty()) {
     if (std::getenv("CI")) FAIL() << "poppler-utils is missing";
     GTEST_SKIP() << "poppler-utils is missing";
   }
@@ -98,20 +88,20 @@ TEST_F(ColourSheetsUiTest, TheLibrarySheetOfThreeCheckedColoursPrintsThemInListO
   ASSERT_TRUE(sheet);
   const std::string pdf = SheetsUiArtifact("library-sheet.pdf");
   ASSERT_TRUE(WriteReportPdf(*sheet, pdf));
-  const std::string text = SheetsUiRun("pdftotext -layout '" + pdf + "' -");
+  const std::string text = CommandOutput("pdftotext -layout '" + pdf + "' -");
   const auto p1 = text.find("Coloris1"), p4 = text.find("Coloris4"), p8 = text.find("Coloris8");
   ASSERT_NE(p1, std::string::npos) << text;
   EXPECT_LT(p1, p4);
   EXPECT_LT(p4, p8);
   EXPECT_EQ(text.find("Coloris0"), std::string::npos);
   EXPECT_NE(text.find("Gamme de coloris"), std::string::npos);
-  const std::string info = SheetsUiRun("pdfinfo '" + pdf + "'");
+  const std::string info = CommandOutput("pdfinfo '" + pdf + "'");
   EXPECT_NE(info.find("Author:          Vexa\xC2\xAE"), std::string::npos) << info;
   EXPECT_NE(info.find("Subject:         Vexa\xC2\xAE PDF export"), std::string::npos) << info;
 }
 
 TEST_F(ColourSheetsUiTest, TheGradientSheetHasFortyNineRows) {
-  if (SheetsUiRun("command -v pdftotext").empty()) {
+  if (CommandOutput("command -v pdftotext").empty()) {
     if (std::getenv("CI")) FAIL() << "poppler-utils is missing";
     GTEST_SKIP() << "poppler-utils is missing";
   }
@@ -121,7 +111,7 @@ TEST_F(ColourSheetsUiTest, TheGradientSheetHasFortyNineRows) {
   TReportTemplate report = TReportTemplate::Parse(GradientSheetTemplateText());
   const std::string pdf = SheetsUiArtifact("gradient-sheet.pdf");
   ASSERT_TRUE(WriteReportPdf(PrepareColourSheet(report, GradientSheetDataSet, rows, true, {}), pdf));
-  const std::string text = SheetsUiRun("pdftotext '" + pdf + "' -");
+  const std::string text = CommandOutput("pdftotext '" + pdf + "' -");
   EXPECT_NE(text.find("Tableau de dégradés"), std::string::npos) << text;
   int lines = 0;
   for (std::size_t at = text.find("50 | "); at != std::string::npos; at = text.find("50 | ", at + 1)) ++lines;

@@ -13,6 +13,7 @@
 
 #include "../ReportRunFixture.h"
 #include "reports/ui/ReportCommands.h"
+#include "../../support/CommandOutput.h"
 
 struct TReportUiCase : TReportsFixture {
   TQtReportFrontEnd FrontEnd{Dm, nullptr};
@@ -44,16 +45,7 @@ inline bool PopplerToolPresent(const char* tool) {
   return std::system(probe.c_str()) == 0;
 }
 
-inline std::string RunTool(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
+inline std::string RunTool(const std::string& command) { return CommandOutput(command); }
 
 inline std::string ShellQuoted(const std::string& s) {
   std::string q = "'";

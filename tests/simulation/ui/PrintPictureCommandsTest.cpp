@@ -29,20 +29,11 @@
 #include "shell/ui/MainForm.h"
 #include "shell/ui/Ribbon.h"
 #include "simulation/ui/SimulationCommands.h"
+#include "../../support/CommandOutput.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string PrintCmdShell(const std::string& command) {
-  std::string text;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    std::array<char, 256> buf{};
-    while (std::fgets(buf.data(), int(buf.size()), p)) text += buf.data();
-    ::pclose(p);
-  }
-  return text;
-}
 
 // The main window with the simulation, print and picture commands of a
 // twill whose yarns have pictures.
@@ -299,8 +290,8 @@ void ExpectPrintedPdf(const std::string& pdf) {
   ASSERT_TRUE(bytes) << pdf;
   ASSERT_GT(bytes->size(), 100u) << pdf;
   EXPECT_EQ(std::string(bytes->begin(), bytes->begin() + 5), "%PDF-") << pdf;
-  const std::string info = PrintCmdShell("pdfinfo '" + pdf + "' 2>&1");
-  const std::string kind = PrintCmdShell("file -b '" + pdf + "' 2>&1");
+  const std::string info = CommandOutput("pdfinfo '" + pdf + "' 2>&1");
+  const std::string kind = CommandOutput("file -b '" + pdf + "' 2>&1");
   EXPECT_TRUE(info.find("Pages:") != std::string::npos || kind.find("PDF") != std::string::npos) << info << kind;
 }
 
