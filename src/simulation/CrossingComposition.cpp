@@ -39,17 +39,6 @@ void KindsOf(const std::uint16_t* e, const std::uint16_t* p, const TCrossingMatr
   }
 }
 
-// Eight kinds as the bytes of one number, first pixel lowest; built in a
-// register so that the select does not read back bytes just stored.
-inline std::uint64_t Kinds8(const std::uint16_t* e, const std::uint16_t* p, const TCrossingMatrix& m, int x,
-                            int& rowPick, const std::uint8_t*& row) {
-  std::uint8_t k[8];
-  KindsOf(e + x, p + x, m, 0, 8, k, rowPick, row);
-  std::uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | k[i];
-  return v;
-}
-
 // Four pixels from their kinds (the low four bytes of k): the weft, the
 // warp, or (for no yarn) none.
 inline __m128i Select4(__m128i k8, const std::uint32_t* weftC, const std::uint32_t* warpC, __m128i none) {
@@ -97,13 +86,19 @@ void ComposeRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft
                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(pUp + x)));
         same = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(de, dp), _mm_setzero_si128())) == 0xFFFF;
       }
-      std::uint64_t k8;
-      if (same) {
-        std::memcpy(&k8, kind + x, 8);
-      } else {
-        k8 = Kinds8(e, p, m, x, rowPick, row);
-        std::memcpy(kind + x, &k8, 8);
+      if (!same) {
+        // Looked up as before, the pixels written at once; the kinds are
+        // kept for the row below.
+        KindsOf(e, p, m, x, x + 8, kind, rowPick, row);
+        for (int i = x; i < x + 8; ++i) {
+          if (kind[i] == ShowsWeft) out[i] = weftC[i];
+          else if (kind[i] == ShowsWarp) out[i] = warpC[i];
+          else if constexpr (OnBackground) out[i] = background;
+        }
+        continue;
       }
+      std::uint64_t k8;
+      std::memcpy(&k8, kind + x, 8);
       const __m128i k16 = _mm_unpacklo_epi8(_mm_cvtsi64_si128(std::int64_t(k8)), _mm_setzero_si128());
       const __m128i none0 = OnBackground ? _mm_set1_epi32(int(background))
                                          : _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
