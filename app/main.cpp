@@ -10,12 +10,15 @@
 #include "catalogue/ui/CatalogueCommands.h"
 #include "catalogue/ui/CatalogueDataCommands.h"
 #include "catalogue/ui/DataF.h"
+#include "catalogue/ui/MultiPrintCommands.h"
 #include "dobby/DesignCommands.h"
 #include "dobby/TechDobbyCommands.h"
 #include "jacquard/ui/JacquardCommands.h"
 #include "jacquard/ui/WeaveLibraryCommands.h"
 #include "production/ui/JC6Pictures.h"
 #include "production/ui/CreelCommands.h"
+#include "production/ui/WarpCommands.h"
+#include "production/ui/FloppyExport.h"
 #include "production/ui/ProductionCommands.h"
 #include "reports/TechnicalSheet.h"
 #include "reports/ui/ReportCommands.h"
@@ -36,6 +39,8 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachCatalogueDataCommands);
   AddMainFormSetup(AttachProductionCommands);
   AddMainFormSetup(AttachCreelCommands);
+  AddMainFormSetup(AttachWarpCommands);
+  AddMainFormSetup(AttachFloppyCommands);
   AddMainFormSetup(AttachAnalysisCommands);
   AddMainFormSetup(AttachJacquardAssistantCommands);
   AddMainFormSetup(AttachStatJacqCommands);
@@ -54,5 +59,7 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachCatalogueCommands);
   // The fabric catalogue and the Colorweave converter.
   AddMainFormSetup(AttachCatalogFormCommands);
+  // The multi-fabric list's print and the batch print.
+  AddMainFormSetup(AttachMultiPrintCommands);
   return RunProgram(argc, argv);
 }

@@ -1,13 +1,14 @@
 // The jacquard card files the controllers read: JC5/JC6 (".jc5", split in
 // numbered parts, or one gzip member ".zc5"), Bonas ".EP", Actrom ".S01"
-// pairs, Grosse ".wea", and the program's own enciphered ".zqc". Each writer
-// gives the files as bytes (the caller saves them through the atomic write),
-// each reader takes the bytes and refuses, with a message, what its writer
-// would not have written.
+// pairs, Grosse ".wea", the program's own enciphered ".zqc" and the bare JC3
+// and JC4 floppy images. Each writer gives the files as bytes (the caller
+// saves them through the atomic write), each reader takes the bytes and
+// refuses, with a message, what its writer would not have written.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -188,3 +189,103 @@ TCardBits ReadBmpCard(std::span<const std::uint8_t> bmp);
 // A card drawn as a TIFF file, any depth the picture library reads: black
 // (the nearer of black and white) is a lifted hook, the bottom row pick 1.
 TCardBits ReadTiffCard(const std::string& fileName);
+
+// ---- JC3 / JC4 floppies (JC3JC4Floppy.cpp) ----------------------------------
+
+// The 1,474,560-byte images of bare 1.44 MB floppies: a header sector (JC4:
+// and a directory sector, data from the second track), then the card as a
+// bit stream, one row of hooks / 8 bytes per pick, bit 1 where the hook stays
+// down, filled with $F6 after its end.
+inline constexpr std::size_t JC4FloppyDataOffset = 9216;
+inline constexpr std::size_t JC4FloppyDataBytes = 1465344;
+inline constexpr std::size_t JC3FloppyDataOffset = 512;
+
+struct TFloppyTime {
+  int Year = 2000, Month = 1, Day = 1, DayOfWeek = 0, Hour = 0, Minute = 0;  // DayOfWeek 0 = Sunday
+};
+// Why the machine cannot take a JC4 or JC3 card of this many hooks and grid
+// depth; nothing when it can.
+std::optional<std::string> CheckJC4Card(std::int32_t hooks, std::int32_t depth, std::int32_t picks);
+std::optional<std::string> CheckJC3Card(std::int32_t hooks, std::int32_t depth, std::int32_t picks);
+// Picks a JC3 floppy holds, by heads of 1344 hooks (0 for another size).
+std::int32_t JC3PicksPerFloppy(std::int32_t hooks);
+// The card of the builder's JC3/JC4 picture (8 bits, pick order, 0 lifted).
+TCardBits CardBitsFromJC3JC4Picture(const TDibImage& picture);
+// The card's bit streams, hooks in the machines' orders across the grid.
+TBytes PackJC4CardStream(const TCardBits& card, std::int32_t depth);
+TBytes PackJC3CardStream(const TCardBits& card, std::int32_t depth);
+// One image per floppy.
+std::vector<TBytes> BuildJC4FloppyImages(const TCardBits& card, std::int32_t depth, const std::string& name,
+                                         const TFloppyTime& when);
+std::vector<TBytes> BuildJC3FloppyImages(const TCardBits& card, std::int32_t depth, const std::string& name,
+                                         const TFloppyTime& when);
+// The last cylinder a JC4 image uses (its header's end position).
+int JC4LastCylinder(std::span<const std::uint8_t> image);
+// Files for the maker's floppy utility: the image as one zlib stream at the
+// maximum level, and back; and the file name of floppy k (from 0) of n.
+TBytes CompressFloppyImage(std::span<const std::uint8_t> image);
+TBytes InflateFloppyImage(std::span<const std::uint8_t> file);
+std::string FloppyImageFileName(const std::string& chosen, int floppy, int floppies);
+
+// Reading back. Each function takes one floppy's image (or its first
+// cylinders for the directories) and throws EFileError for a floppy that is
+// not what it claims.
+enum class TFloppyCardKind { None, JC3, JC4 };
+TFloppyCardKind FloppyCardKind(std::span<const std::uint8_t> floppy);
+
+struct TJC3FloppyHeader {
+  std::int32_t Hooks = 0, Picks = 0, Floppy = 1, Floppies = 1, FloppyPicks = 0;
+  std::string Name, ShortName;
+};
+TJC3FloppyHeader ParseJC3FloppyHeader(std::span<const std::uint8_t> floppy);
+
+struct TJC4DirectoryEntry {
+  std::int32_t Hooks = 0;
+  std::string Name;
+  std::uint8_t Flags = 0;
+  std::uint32_t Size = 0;  // card bytes
+  int Cylinder = 0, Head = 0, Sector = 1;
+  std::int32_t Picks() const { return Hooks > 0 ? std::int32_t(std::uint64_t(Size) * 8 / std::uint64_t(Hooks)) : 0; }
+  bool FunctionCard() const;
+  std::uint64_t StartOffset() const { return (std::uint64_t(Cylinder) * 36 + std::uint64_t(Head) * 18 + std::uint64_t(Sector) - 1) * 512; }
+};
+struct TJC4FloppyDirectory {
+  int Floppy = 1, Floppies = 1;
+  std::vector<TJC4DirectoryEntry> Cards;
+};
+// The cylinders that hold a directory of n cards.
+int JC4DirectoryCylinders(int cards);
+TJC4FloppyDirectory ParseJC4FloppyDirectory(std::span<const std::uint8_t> floppy);
+
+// A card read floppy after floppy: Add takes the next floppy's card bytes
+// until the card is complete; Card decodes what was gathered (bytes that
+// never came leave their hooks down).
+class TJC3CardReader {
+public:
+  explicit TJC3CardReader(const TJC3FloppyHeader& first);
+  void Add(std::span<const std::uint8_t> floppy);
+  bool Complete() const { return stream_.size() >= needed_; }
+  TCardBits Card() const;
+
+private:
+  std::int32_t hooks_, picks_;
+  std::size_t needed_, perFloppy_;
+  TBytes stream_;
+};
+class TJC4CardReader {
+public:
+  TJC4CardReader(const TJC4DirectoryEntry& entry, int entryIndex);
+  // The floppy's own directory gives the card's start on it.
+  void Add(std::span<const std::uint8_t> floppy);
+  bool Complete() const { return stream_.size() >= needed_; }
+  TCardBits Card() const;
+
+private:
+  TJC4DirectoryEntry entry_;
+  int index_;
+  std::size_t needed_;
+  TBytes stream_;
+};
+// Whole cards from the images of their floppies, in order.
+TCardBits ReadJC3FloppyCard(const std::vector<TBytes>& floppies);
+TCardBits ReadJC4FloppyCard(const std::vector<TBytes>& floppies, int entry);

@@ -878,7 +878,7 @@ TCadPicture DrawPerformanceCodePicture(TCadPerformanceCode code) {
 namespace {
 
 // A listing's rich text from its Article blob; nothing when the report has none.
-void CadLoadListing(TReportRichText& listing, TReportContext& context, const char* field) {
+void CadLoadListing(TReportRichText& listing, TReportContext& context, const std::string& field) {
   listing.Field.clear();
   listing.Rtf.clear();
   listing.Literal = true;
@@ -922,13 +922,44 @@ std::vector<std::optional<long double>> CadRecordWeights(TReportContext& context
 
 }  // namespace
 
+namespace {
+
+// A several-fabrics record shows its job's fabric and colourway: the fabric
+// is loaded when it is not the one the last record loaded.
+bool CadTakeMultiFabricJob(TDM& dm, TReportRun& run, TReportContext& context) {
+  std::string item;
+  try {
+    item = context.Evaluate("MultiFabric.ItemIndex");
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (item.empty()) return false;  // past the last record
+  const long long i = std::strtoll(item.c_str(), nullptr, 10);
+  if (i < 0 || i >= (long long)run.MultiFabricJobs.size()) return false;
+  const TMultiFabricPrint& job = run.MultiFabricJobs[std::size_t(i)];
+  if (job.FabricFile != run.ReportLoadedFabric) {
+    if (!dm.LoadFabricFile(job.FabricFile)) return false;
+    run.ReportLoadedFabric = job.FabricFile;
+  }
+  auto& d = dm.Doc();
+  if (job.Colourway >= 0 && job.Colourway < MaxColourways) d.CurrentColourway = d.WarpColourway = d.WeftColourway = job.Colourway;
+  return true;
+}
+
+}  // namespace
+
 void TReportFiller::BeforePrint(TReportObject& object, TReportContext& context) {
+  const bool multiFabric = Run && Run->MultiFabricPrinting;
+  if (multiFabric) CadTakeMultiFabricJob(dm_, *Run, context);
+  // Taken after the load, which swaps the document.
   auto& d = dm_.Doc();
+  // The record's table: a several-fabrics record is not in Article.
+  const std::string record = multiFabric ? "MultiFabric." : "Article.";
   // The report's colourway: the Article record's variant; a blanket
   // record's crossing gives the warp and weft colourways.
   bool blanket = false;
   try {
-    const std::string var = context.Evaluate("Article.VarNumber");
+    const std::string var = multiFabric ? std::string() : context.Evaluate("Article.VarNumber");
     if (!var.empty()) {
       const int v = std::stoi(var);
       if (v >= 0 && v < MaxColourways) d.CurrentColourway = d.WarpColourway = d.WeftColourway = v;
@@ -943,7 +974,7 @@ void TReportFiller::BeforePrint(TReportObject& object, TReportContext& context) 
   }
   auto field = [&](const char* name) {
     try {
-      return context.Evaluate(std::string("Article.") + name);
+      return context.Evaluate(record + name);
     } catch (const std::exception&) {
       return std::string();
     }
@@ -969,8 +1000,8 @@ void TReportFiller::BeforePrint(TReportObject& object, TReportContext& context) 
     if (overflow) ShowLangMessage("IDS_345");
   } else if (auto* o = dynamic_cast<TCadSequenceTextObject*>(&object)) {
     switch (o->YarnType) {
-      case TCadSequenceTextType::Warp: o->Text = "[Article.\"WarpPattern\"]"; break;
-      case TCadSequenceTextType::Weft: o->Text = "[Article.\"WeftPattern\"]"; break;
+      case TCadSequenceTextType::Warp: o->Text = "[" + record + "\"WarpPattern\"]"; break;
+      case TCadSequenceTextType::Weft: o->Text = "[" + record + "\"WeftPattern\"]"; break;
       case TCadSequenceTextType::Drafting: o->Text = dm_.BuildDraftingText(); break;
       case TCadSequenceTextType::Denting: o->Text = dm_.BuildDentingText(); break;
     }
@@ -993,9 +1024,9 @@ void TReportFiller::BeforePrint(TReportObject& object, TReportContext& context) 
     weights.Weft = CadRecordWeights(context, "Weft", var);
     o->Picture = DrawGeneralPatternLayout(dm_, *o, warp, weft, weights);
   } else if (auto* o = dynamic_cast<TCadHeddlesTextObject*>(&object)) {
-    if (!d.JacquardMode) CadLoadListing(*o, context, "Article.HeddlesSetting");
+    if (!d.JacquardMode) CadLoadListing(*o, context, record + "HeddlesSetting");
   } else if (auto* o = dynamic_cast<TCadDensityTextObject*>(&object)) {
-    CadLoadListing(*o, context, "Article.DensitySetting");
+    CadLoadListing(*o, context, record + "DensitySetting");
   } else if (auto* o = dynamic_cast<TCadPerformanceCodeObject*>(&object)) {
     o->Picture = DrawPerformanceCodePicture(o->Code);
     // A bound picture field, fetched after the fill, takes the pictogram's place.

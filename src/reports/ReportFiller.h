@@ -63,8 +63,9 @@ public:
   explicit TReportFiller(TDM& dm) : dm_(dm) {}
   // The report run's BeforePrint.
   void BeforePrint(TReportObject& object, TReportContext& context);
-  // The run whose blanket crossings give each record its warp and weft colourways.
-  const TReportRun* Run = nullptr;
+  // The run whose blanket crossings give each record its warp and weft
+  // colourways, and whose several-fabrics jobs give each record its fabric.
+  TReportRun* Run = nullptr;
 
 private:
   TDM& dm_;

@@ -128,11 +128,12 @@ void TReportRun::RemoveTempFiles() {
 
 TPreparedReport TReportRun::Prepare(TReportTemplate& report) {
   auto& t = dm_.Tables();
-  TTableReportDataSet article(t.ArticleTable), warp(t.WarpTable), weft(t.WeftTable);
+  TTableReportDataSet article(t.ArticleTable), warp(t.WarpTable), weft(t.WeftTable), multiFabric(t.MultiFabricTable);
   TReportEngine engine;
   engine.AddDataSet("Article", article);
   engine.AddDataSet("Warp", warp);
   engine.AddDataSet("Weft", weft);
+  engine.AddDataSet("MultiFabric", multiFabric);
   for (const auto& f : ReportUserFunctions) {
     const std::string name = RunFunctionName(f.Declaration);
     engine.AddFunction(name, [this, upper = RunUpper(name)](std::span<const long double> args) -> std::string {
@@ -174,7 +175,7 @@ TPreparedReport TReportRun::Prepare(TReportTemplate& report) {
 
 void TReportRun::RunFabricReport(int mode) {
   if (mode != ReportPrint && mode != ReportPreview && mode != ReportExportXml && mode != ReportBlanket &&
-      mode != ReportBatchPrint)
+      mode != ReportBatchPrint && mode != ReportEmail && mode != ReportExportData && mode != ReportExportCustom)
     return;
   auto& d = dm_.Doc();
   if (!dm_.DatabaseOpen()) return;
@@ -191,7 +192,7 @@ void TReportRun::RunFabricReport(int mode) {
     return;
   }
   std::vector<bool> checked;
-  if (mode == ReportPrint || mode == ReportPreview) {
+  if (mode == ReportPrint || mode == ReportPreview || mode == ReportEmail) {
     auto choice = frontEnd_.ChooseSheet(*this);
     if (!choice) return;
     ReportTemplateFile = choice->TemplateFile;
@@ -207,7 +208,7 @@ void TReportRun::RunFabricReport(int mode) {
   // The template is read and checked against the tables before any table
   // is touched: a refused one changes nothing.
   std::optional<TReportTemplate> report;
-  const bool reportMode = mode != ReportExportXml;
+  const bool reportMode = mode != ReportExportXml && mode != ReportExportData && mode != ReportExportCustom;
   if (reportMode) {
     try {
       if (!FileExists(ReportTemplateFile))
@@ -231,7 +232,9 @@ void TReportRun::RunFabricReport(int mode) {
   auto& printService = TPrintService::Instance();
   // Only a run that prints names a spool file: the data exports never
   // start a print document, and their name would take the next one.
-  if (reportMode) {
+  // A batch entry keeps the spool file that its batch named for it.
+  const bool batchFile = mode == ReportBatchPrint && !printService.PrintToFileName.empty();
+  if (reportMode && mode != ReportEmail && !batchFile) {
     printService.PrintToFileName = dm_.Settings.UsePrintingServer ? MakeSpoolPrintFileName(dm_.Settings.SpoolFolder) : std::string();
     spoolFile_ = printService.PrintToFileName;
     if (dm_.Settings.UsePrintingServer && printService.PrintToFileName.empty()) {
@@ -239,6 +242,8 @@ void TReportRun::RunFabricReport(int mode) {
       return;
     }
   }
+  // Closing a preview empties the tables: it closes before they are filled.
+  if (mode == ReportEmail && frontEnd_.PreviewOpen()) frontEnd_.ClosePreview();
   SavedColourway = d.CurrentColourway;
   SavedWarpColourway = d.WarpColourway;
   SavedWeftColourway = d.WeftColourway;
@@ -255,6 +260,7 @@ void TReportRun::RunFabricReport(int mode) {
     for (int i = 0; i < n; ++i)
       if (IsColourwaySelectedForReport(i, mode, checked)) colourways.push_back(i);
     TSheetOptions options;
+    if (mode == ReportExportData) options.Mode = ReportExportData;
     try {
       options.Locale = std::locale("");
     } catch (const std::runtime_error&) {
@@ -269,6 +275,10 @@ void TReportRun::RunFabricReport(int mode) {
     dm_.ResetProgress();
     dm_.Tables().ArticleTable.First();
 
+    if (mode == ReportExportData || mode == ReportExportCustom) {
+      RunDataExport(mode);
+      return;
+    }
     if (mode == ReportExportXml) {
       d.CurrentColourway = d.WarpColourway = d.WeftColourway = SavedColourway;
       if (auto file = frontEnd_.AskXmlFileName()) dm_.ExportXml(*file);
@@ -284,24 +294,34 @@ void TReportRun::RunFabricReport(int mode) {
       frontEnd_.ShowPreview(*this, std::move(prepared));
       return;
     }
+    if (mode == ReportEmail) {
+      TScopeGuard exported([this] { RemoveTempFiles(); });
+      ExportAndMail(Prepare(*report));
+      return;
+    }
     ReportPrinting = true;
     ReportScreenOutput = false;
     TScopeGuard printed([this] {
       ReportPrinting = false;
       RemoveTempFiles();
     });
+    if (mode == ReportBatchPrint) frontEnd_.SetBatchPrint(BatchCopies, BatchFirstItem);
     TPreparedReport prepared = Prepare(*report);
     const std::string output = printService.TakeOutputFile();
     if (!frontEnd_.Print(prepared, output) && !output.empty()) ::unlink(output.c_str());
   } catch (const EWeaveError& e) {
     keepTables = false;
     // The spool file made for a print that never started is ours to remove.
-    if (mode != ReportPreview && mode != ReportBlanket && !printService.PrintToFileName.empty()) ::unlink(printService.TakeOutputFile().c_str());
+    if (reportMode && mode != ReportPreview && mode != ReportBlanket && mode != ReportEmail &&
+        !printService.PrintToFileName.empty())
+      ::unlink(printService.TakeOutputFile().c_str());
     UI().ShowMessage(e.what(), TMsgKind::Error);
   }
 }
 
 void TReportRun::PreviewClosed() {
+  // The several-fabrics sheet leaves the last job's colourway.
+  const bool multiFabric = MultiFabricPrinting;
   MultiFabricPrinting = false;
   // A preview closed without printing leaves no empty job in the spool folder.
   auto& printService = TPrintService::Instance();
@@ -309,7 +329,7 @@ void TReportRun::PreviewClosed() {
   spoolFile_.clear();
   RemoveTempFiles();
   EmptyTables(true);
-  RestoreColourway(false);
+  if (!multiFabric) RestoreColourway(false);
   EndBlanketRun();
   ReportPrinting = false;
 }

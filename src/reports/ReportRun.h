@@ -16,11 +16,15 @@
 
 #include "document/ImagePrinterConfig.h"
 #include "settings/SettingsFile.h"
+#include "reports/MultiFabricJobs.h"
 #include "reports/ReportDisplayList.h"
+#include "reports/ReportDocumentExport.h"
 #include "reports/ReportEngine.h"
+#include "reports/ReportMail.h"
 #include "reports/ReportTemplate.h"
 
 class TDM;
+class TDataSet;
 
 // One entry of the batch list.
 struct TMultiplePrint {
@@ -53,9 +57,26 @@ public:
   // The blanket's print choice: sets run.ReportTemplateFile and
   // run.BlanketPrintPairs (on cancel too); false when cancelled.
   virtual bool ChooseBlanket(TReportRun&) { return false; }
+  // The e-mail export: closes an open preview before the tables are filled.
+  virtual void ClosePreview() {}
+  // The prepared report in a document file; the files written (pictures:
+  // one a page), none on failure.
+  virtual std::vector<std::string> ExportDocument(const TPreparedReport&, TReportDocumentFormat, const std::string&) {
+    return {};
+  }
+  // The mail dialog: recipients, subject and text from the proposal; nothing when cancelled.
+  virtual std::optional<TMailMessage> AskMailMessage(const TMailMessage&) { return std::nullopt; }
+  // The custom export's wizard over the filled Export table: the fields to
+  // export, by number; nothing when cancelled.
+  virtual std::optional<std::vector<int>> ChooseExportFields(TDataSet&) { return std::nullopt; }
+  // A batch entry's print: copies, and whether the printer dialog is shown
+  // (the first entry) or the choices of the last one are kept.
+  virtual void SetBatchPrint(int copies, bool showPrintDialog) {}
 };
 
 enum TReportMode : int { ReportPrint = 0, ReportPreview = 1, ReportExportXml = 6, ReportBlanket = 10, ReportBatchPrint = 99 };
+// The exports: the report as a document sent by e-mail, the standard and the custom data export.
+enum TReportExportMode : int { ReportEmail = 3, ReportExportData = 4, ReportExportCustom = 5 };
 
 class TReportRun {
 public:
@@ -83,6 +104,9 @@ public:
   // The crossing of a blanket record (its VarNumber); nothing outside a blanket run.
   std::optional<std::pair<int, int>> BlanketCell(int index) const;
   bool MultiFabricPrinting = false;
+  // The several-fabrics sheet's jobs and layout, as its run took them.
+  std::vector<TMultiFabricPrint> MultiFabricJobs;
+  std::string MultiFabricLayoutFile;
   int BatchCopies = 1;
   bool BatchFirstItem = true;
   std::string ReportLoadedFabric;
@@ -95,6 +119,9 @@ public:
   std::vector<std::string> TempFiles;
 
   void RunFabricReport(int mode);
+  // The several-fabrics sheet over the jobs' fabrics, always shown in a
+  // preview; mode is the memo rule's (the multi-fabric form's print: 99).
+  void RunMultiFabricReport(const TMultiFabricJobList& jobs, int mode = 99);
   bool IsColourwaySelectedForReport(int index, int mode, const std::vector<bool>& checked) const;
   // The preview window's close: its files deleted, the tables emptied, the colourway back.
   void PreviewClosed();
@@ -105,7 +132,15 @@ public:
   // Layout file name without folder and its last 4 characters + " de " + Name.
   static std::string ReportName(const std::string& templateFile, const std::string& articleName);
 
+  // The mail password's keeper: the desktop's secret service, or only the
+  // per-user file (tests).
+  bool DesktopSecrets = true;
+
 private:
+  // The data exports of the filled rows (modes 4 and 5).
+  void RunDataExport(int mode);
+  // The prepared report in a document file, then sent by e-mail (mode 3).
+  void ExportAndMail(const TPreparedReport& prepared);
   void RestoreColourway(bool copyColours);
   void EndBlanketRun();
   void EmptyTables(bool withMultiFabric = false);

@@ -167,7 +167,13 @@ struct TSheetWriters {
   TSheetRowWriter Article, Warp, Weft;
 };
 
-void WriteColourwayRows(TDM& dm, TSheetRun& run, const TSheetOptions& options, TSheetWriters& writers) {
+// One colourway's article record (fields in Article's order) and its yarn rows.
+struct TSheetColourwayRows {
+  std::vector<TFieldValue> Article;
+  std::vector<TSheetYarnRow> Warp, Weft;
+};
+
+TSheetColourwayRows BuildColourwayRows(TDM& dm, TSheetRun& run, const TSheetOptions& options) {
   auto& d = dm.Doc();
   auto& s = dm.Settings;
   auto& article = dm.Tables().ArticleTable;
@@ -374,10 +380,14 @@ void WriteColourwayRows(TDM& dm, TSheetRun& run, const TSheetOptions& options, T
   blob("HeddlesSetting", run.HeddlesRtf);
   blob("DensitySetting", run.DensityRtf);
   blob("WarpOfBeamCount", run.BeamRtf);
-  writers.Article.Write(record);
+  return {std::move(record), std::move(warpRows), std::move(weftRows)};
+}
 
-  for (auto& row : warpRows) writers.Warp.Write(row.Fields);
-  for (auto& row : weftRows) writers.Weft.Write(row.Fields);
+void WriteColourwayRows(TDM& dm, TSheetRun& run, const TSheetOptions& options, TSheetWriters& writers) {
+  TSheetColourwayRows rows = BuildColourwayRows(dm, run, options);
+  writers.Article.Write(rows.Article);
+  for (auto& row : rows.Warp) writers.Warp.Write(row.Fields);
+  for (auto& row : rows.Weft) writers.Weft.Write(row.Fields);
 }
 
 }  // namespace
@@ -463,6 +473,47 @@ void FillBlanketSheetTables(TDM& dm, const std::vector<std::pair<std::int32_t, s
     ways.push_back({int(i), warp, weft});
   }
   FillSheetTables(dm, ways, options);
+}
+
+bool FillMultiFabricSheetTable(TDM& dm, const std::vector<TMultiFabricPrint>& jobs, const TSheetOptions& options) {
+  auto& table = dm.Tables().MultiFabricTable;
+  if (!table.Active()) table.Open();
+  table.ClearFilter();
+  table.EmptyTable();
+  // The article's fields by name, with ItemIndex (-1) after the name.
+  const TTableDef& article = dm.Tables().ArticleTable.Def();
+  std::vector<int> from;
+  for (const auto& f : table.Def().Fields) from.push_back(SheetSameText(f.Name, "ItemIndex") ? -1 : article.FieldIndex(f.Name));
+  TSheetRowWriter writer(table);
+  std::string loaded;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const TMultiFabricPrint& job = jobs[i];
+    if (job.FabricFile != loaded) {
+      if (!dm.LoadFabricFile(job.FabricFile)) return false;
+      loaded = job.FabricFile;
+    }
+    // A load swaps the document: take it anew for every job.
+    auto& d = dm.Doc();
+    if (job.Colourway < 0 || job.Colourway >= std::clamp(d.ColourwayCount, 1, MaxColourways)) {
+      UI().ShowMessage("Le tissu " + job.FabricFile + " n'a pas de coloris " + std::to_string(std::int64_t(job.Colourway) + 1) +
+                           " : il n'est pas imprimé",
+                       TMsgKind::Warning);
+      continue;
+    }
+    d.CurrentColourway = d.WarpColourway = d.WeftColourway = job.Colourway;
+    TSheetRun run;
+    PrepareSheetRun(dm, run, options);
+    const TSheetColourwayRows rows = BuildColourwayRows(dm, run, options);
+    std::vector<TFieldValue> record;
+    record.reserve(from.size());
+    for (int k : from)
+      record.push_back(k < 0 ? TFieldValue(std::int64_t(i))
+                             : std::size_t(k) < rows.Article.size() ? rows.Article[std::size_t(k)] : TFieldValue());
+    writer.Write(record);
+  }
+  table.Refresh();
+  table.First();
+  return true;
 }
 
 std::vector<int> AllColourways(const TDM& dm) {

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "reports/MultiFabricJobs.h"
+
 class TDM;
 
 // The finished width 0 message; the run computes with the raw width.
@@ -46,6 +48,12 @@ void FillTechnicalSheetTables(TDM& dm, const std::vector<int>& colourways, const
 // colourway of the fabric are left out.
 void FillBlanketSheetTables(TDM& dm, const std::vector<std::pair<std::int32_t, std::int32_t>>& cells,
                             TSheetOptions options = {});
+// The several-fabrics sheet: one MultiFabric record per job (ItemIndex its
+// place in the list), each job's fabric loaded into the document unless the
+// job before had the same file; no Warp or Weft rows. The document keeps the
+// last job's fabric and colourway. A job naming a colourway its fabric lacks
+// is left out with a warning; false when a fabric could not be loaded.
+bool FillMultiFabricSheetTable(TDM& dm, const std::vector<TMultiFabricPrint>& jobs, const TSheetOptions& options = {});
 // Every colourway of the fabric.
 std::vector<int> AllColourways(const TDM& dm);
 void FillTechnicalSheetTables(TDM& dm);

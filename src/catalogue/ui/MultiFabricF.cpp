@@ -200,7 +200,7 @@ void TMultiFabricForm::ChooseFabric(const std::string& fabricFile) {
 void TMultiFabricForm::OpenMatrix() {
   TFileDialogRequest r;
   r.Title = "Ouvrir une mise en page";
-  r.Filter = "Fichier Mise en page|*.FR3";
+  r.Filter = "Fichier Mise en page|*.vrt";  // the report templates' files
   r.Folder = dm_.Settings.MultiFabricFolder;
   const auto file = UI().AskFileName(r);
   if (!file) return;

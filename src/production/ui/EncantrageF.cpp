@@ -17,10 +17,12 @@
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
 #include "production/CreelTable.h"
+#include "production/GridSpreadsheet.h"
+#include "production/ui/GridPrinter.h"
 
 namespace {
 
-constexpr int VerticalRole = Qt::UserRole + 1;
+constexpr int VerticalRole = GridVerticalTextRole;
 
 std::string CreelText(const char* key, const char* english) {
   auto& store = TTranslationStore::Instance();
@@ -53,6 +55,14 @@ public:
   }
 };
 
+// The fabric's name without its extension ("shirt.zqf" -> "shirt").
+std::string CreelFabricName(const std::string& fileName) {
+  const std::size_t dot = fileName.rfind('.');
+  return dot != std::string::npos && dot + 4 == fileName.size() ? fileName.substr(0, dot) : fileName;
+}
+
+const QColor CreelGridColour(0xE9, 0xE9, 0xE9);
+
 constexpr int NameRow = 11;
 constexpr int CountRow = 10;
 
@@ -82,6 +92,15 @@ TEncantrageForm::TEncantrageForm(TDM& dm, QWidget* parent)
     request.Filter = "Creeling file|*.crl";
     request.DefaultExt = "crl";
     if (auto path = UI().AskFileName(request)) SaveTo(*path);
+  });
+  add("ActPrint", "Imprimer le tableau", [this] { Print(); });
+  add("Actexport", "Exporter en format Excell", [this] {
+    TFileDialogRequest request;
+    request.Save = true;
+    request.ConfirmOverwrite = true;
+    request.Filter = "Fichier Excell|*.xlsx";
+    request.DefaultExt = "xlsx";
+    if (auto path = UI().AskFileName(request)) ExportTo(*path);
   });
 
   spindles_ = new QSpinBox(this);
@@ -233,4 +252,28 @@ bool TEncantrageForm::OpenFrom(const std::string& path) {
     }
   grid_->viewport()->update();
   return true;
+}
+
+std::string TEncantrageForm::SheetTitle() const {
+  const TFabricDocument& d = dm_.Doc();
+  const int colourway = std::clamp(int(d.WarpColourway), 0, MaxColourways - 1);
+  return CreelFabricName(d.FabricFileName) + CreelText("IDS_5", " Colorway ") + d.ColourwayWarpNames[std::size_t(colourway)];
+}
+
+TGridPrintOptions TEncantrageForm::PrintOptions() const {
+  TGridPrintOptions o;
+  o.Title << QString::fromStdString(CreelText("IDS_4", "Creeling Shett of fabric ") + SheetTitle());
+  if (!name_->text().isEmpty()) o.Title << QText("IDS_6", "Warp ") + name_->text();
+  o.ScreenColour = CreelGridColour;
+  return o;
+}
+
+int TEncantrageForm::Print() { return PrintGridWithDialog(*grid_, PrintOptions(), this, "Encantrage"); }
+
+bool TEncantrageForm::ExportTo(const std::string& path) {
+  TSpreadsheetGrid sheet = SpreadsheetOfTable(*grid_, CreelGridColour);
+  sheet.SheetName = SheetTitle();
+  if (WriteGridSpreadsheet(sheet, path)) return true;
+  UI().ShowMessage("The spreadsheet could not be written: " + path, TMsgKind::Error);
+  return false;
 }

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <string>
 
+#include "production/ui/GridPrinter.h"
+
 class QLabel;
 class QLineEdit;
 class QSpinBox;
@@ -24,6 +26,12 @@ public:
   void Validate();
   bool SaveTo(const std::string& path);
   bool OpenFrom(const std::string& path);
+  // Actexport: the table as a spreadsheet named after the fabric and its warp colourway.
+  bool ExportTo(const std::string& path);
+  // ActPrint: the print dialog, then the table; the pages printed.
+  int Print();
+  TGridPrintOptions PrintOptions() const;
+  std::string SheetTitle() const;
 
   QTableWidget* Grid() const { return grid_; }
   int Columns() const { return columns_; }

@@ -1,5 +1,6 @@
 #include "reports/ui/CustPreviewF.h"
 
+
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -26,6 +27,7 @@
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
 #include "reports/ReportEngine.h"
+#include "reports/ui/ReportDocumentWriter.h"
 #include "reports/ui/ReportPainter.h"
 #include "shell/FormTranslator.h"
 
@@ -185,7 +187,10 @@ TCustPreviewForm::TCustPreviewForm(QWidget* parent) : QDialog(parent) {
   add("DeleteBtn", "Supprimer la page en cours", [this] { DeleteCurrentPage(); });
   add("OpenBtn", "Ouvrir une impression", [this] { OpenReport(); });
   add("SaveBtn", "Enregistrer l'impression", [this] { SaveReport(); });
-  add("ActExport", "Exporter l'impression", [] {});
+  add("ActExport", "Exporter l'impression", [this] {
+    UpdateActions();
+    if (Action("ActExport")->isEnabled()) ExportReportWithDialog(report_);
+  });
   add("ActPrint", "Imprimer", [this] { Print(); });
   add("CloseBtrn", "&Fermer", [this] { close(); });
 
@@ -347,8 +352,7 @@ void TCustPreviewForm::Print() {
 void TCustPreviewForm::UpdateActions() {
   const bool preparing = Preparing && Preparing();
   Action("ActPrint")->setEnabled(!preparing && !report_.Pages.empty());
-  // The document export comes with the export commands.
-  Action("ActExport")->setEnabled(false);
+  Action("ActExport")->setEnabled(!preparing && !report_.Pages.empty());
   Action("SaveBtn")->setEnabled(!preparing && !report_.Pages.empty());
   Action("DeleteBtn")->setEnabled(!report_.Pages.empty());
 }

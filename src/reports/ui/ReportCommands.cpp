@@ -1,5 +1,7 @@
 #include "reports/ui/ReportCommands.h"
 
+#include <algorithm>
+#include <map>
 #include <memory>
 
 #include <QAction>
@@ -19,6 +21,7 @@
 #include "reports/ui/VarSimulF.h"
 #include "reports/ReportLanguage.h"
 #include "reports/ui/ChoixImpF.h"
+#include "reports/ui/ReportExportCommands.h"
 #include "reports/ui/ReportPainter.h"
 #include "reports/ui/SimulationPrint.h"
 #include "shell/Preferences.h"
@@ -74,7 +77,14 @@ bool TQtReportFrontEnd::Print(const TPreparedReport& report, const std::string& 
   // The print options as this print's settings give them.
   TReportPrintJob job;
   job.Simulation = SimulationPictureOptions(dm_);
+  printer_->setCopyCount(std::max(1, batchCopies_));
+  if (!batchPrintDialog_) return PrintReportToFileOrPrinter(report, *printer_, outputFile, [](QPrinter&) { return true; }, &job);
   return PrintReportToFileOrPrinter(report, *printer_, outputFile, PrinterSetup, &job);
+}
+
+void TQtReportFrontEnd::SetBatchPrint(int copies, bool showPrintDialog) {
+  batchCopies_ = copies;
+  batchPrintDialog_ = showPrintDialog;
 }
 
 TBlanketPrintChoiceDialog& BlanketPrintChoiceDialog() {
@@ -98,13 +108,28 @@ std::optional<std::string> TQtReportFrontEnd::AskXmlFileName() {
   return UI().AskFileName(request);
 }
 
+namespace {
+std::map<const QWidget*, TReportCommands*>& AttachedReportCommands() {
+  static std::map<const QWidget*, TReportCommands*> attached;
+  return attached;
+}
+}  // namespace
+
+TReportCommands* FindReportCommands(const QWidget* form) {
+  const auto& attached = AttachedReportCommands();
+  const auto it = attached.find(form);
+  return it == attached.end() ? nullptr : it->second;
+}
+
 TReportCommands& AttachReportCommands(TMainForm& form, TDM& dm) {
   auto* commands = new TReportCommands(dm, &form);
+  AttachedReportCommands()[&form] = commands;
   InstallSimulationReportFill(commands->Run, dm, [&form] { return form.DesignZoomFactor; });
   // The report engine speaks the program's language, and follows each change.
   auto language = std::make_shared<TReportLanguageFollower>(dm.Settings.SystemFolder);
   // Freed with the window, before the data module.
-  QObject::connect(&form, &QObject::destroyed, [commands, language]() mutable {
+  QObject::connect(&form, &QObject::destroyed, [commands, language, key = static_cast<const QWidget*>(&form)]() mutable {
+    AttachedReportCommands().erase(key);
     language.reset();
     delete commands;
   });
@@ -140,5 +165,6 @@ TReportCommands& AttachReportCommands(TMainForm& form, TDM& dm) {
   a.AttachUpdate("ActPrintBlanket", [&a, &dm](QAction* act) {
     act->setEnabled(a.Find("ActSaveAs")->isEnabled() && dm.Doc().ColourwayCount > 0 && bool(BlanketPrintChoiceDialog()));
   });
+  AttachReportExportCommands(form, dm, *commands);
   return *commands;
 }

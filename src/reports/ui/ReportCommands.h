@@ -28,6 +28,17 @@ public:
   bool Print(const TPreparedReport& report, const std::string& outputFile) override;
   std::optional<std::string> AskXmlFileName() override;
   bool ChooseBlanket(TReportRun& run) override;
+  void SetBatchPrint(int copies, bool showPrintDialog) override;
+
+  // The exports (ReportExportCommands.cpp).
+  void ClosePreview() override;
+  std::vector<std::string> ExportDocument(const TPreparedReport& report, TReportDocumentFormat format,
+                                          const std::string& fileName) override;
+  std::optional<TMailMessage> AskMailMessage(const TMailMessage& proposal) override;
+  std::optional<std::vector<int>> ChooseExportFields(TDataSet& table) override;
+  // The mail dialog's and the export wizard's answers, for tests: nothing shows the dialogs.
+  std::function<std::optional<TMailMessage>(const TMailMessage&)> MailDialog;
+  std::function<std::optional<std::vector<int>>(TDataSet&)> ExportWizard;
 
   TCustPreviewForm* Preview() const { return preview_.data(); }
   // Sets up the printer of a print that goes to a printer (the print
@@ -41,6 +52,9 @@ private:
   QWidget* owner_;
   QPointer<TCustPreviewForm> preview_;
   std::unique_ptr<QPrinter> printer_;
+  // A batch entry after the first prints with the first one's printer.
+  int batchCopies_ = 1;
+  bool batchPrintDialog_ = true;
 };
 
 // The program's report run with its front end, made by AttachReportCommands.
@@ -63,3 +77,5 @@ TBlanketPrintChoiceDialog& BlanketPrintChoiceDialog();
 
 // Attaches the handlers; the commands live as long as the form.
 TReportCommands& AttachReportCommands(TMainForm& form, TDM& dm);
+// The commands attached to this window; null when none are (or no more).
+TReportCommands* FindReportCommands(const QWidget* form);

@@ -12,6 +12,12 @@
 #include "../../support/MainWindowFixture.h"
 #include "platform/Files.h"
 #include "production/ui/CreelCommands.h"
+#include "production/ui/GridPrinter.h"
+#include "reports/PrintService.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -99,6 +105,48 @@ TEST_F(TCreelWindow, RepeatTooBigForTheCreelIsShown) {
   EXPECT_EQ(Text(f, 10, 0), "640");
   EXPECT_EQ(Text(f, 0, 0), "A");
   EXPECT_NE(Text(f, 13, 40), "");
+}
+
+TEST_F(TCreelWindow, TablePrintsWithItsTitleAndExportsAsANamedSheet) {
+  commands->Files().NewDobby();
+  WarpOf150();
+  TTranslationStore::Instance().SetLanguage(2);
+  TFabricDocument& d = dm.Doc();
+  d.FabricFileName = "shirt.zqf";
+  d.WarpColourway = 1;
+  d.ColourwayWarpNames[1] = "navy";
+  TEncantrageForm* f = OpenCreel();
+  ASSERT_TRUE(f);
+  f->findChild<QLineEdit*>("NameEdit")->setText("12/4");
+  const TGridPrintOptions o = f->PrintOptions();
+  ASSERT_EQ(o.Title.size(), 2);
+  EXPECT_EQ(o.Title[0], "Creeling Shett of fabric shirt Colorway navy");
+  EXPECT_EQ(o.Title[1], "Warp 12/4");
+  QDir().mkpath(WEAVE_ARTIFACT_DIR);
+  const std::string pdf = WEAVE_ARTIFACT_DIR "/creel-table.pdf";
+  GridPrintDialogHook = [](QPrinter&) { return true; };
+  TPrintService::Instance().PrintToFileName = pdf;
+  EXPECT_EQ(f->Print(), 1);
+  GridPrintDialogHook = [](QPrinter&) { return false; };
+  EXPECT_EQ(f->Print(), 0);  // cancelled
+  GridPrintDialogHook = nullptr;
+  auto bytes = ReadFileBytes(pdf);
+  ASSERT_TRUE(bytes && bytes->size() > 1000);
+  EXPECT_EQ(std::string(bytes->begin(), bytes->begin() + 4), "%PDF");
+
+  // The sheet, read back by another reader: its name, a spindle with its colour, the merged side caption.
+  const std::string sheet = dir + "creel.xlsx";
+  ASSERT_TRUE(f->ExportTo(sheet));
+  const std::string script = dir + "read.py";
+  std::ofstream(script) << "import sys, openpyxl\n"
+                           "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                           "print(ws.title, ws.cell(21, 2).value, ws.cell(21, 2).fill.fgColor.rgb, ws.cell(11, 1).value,\n"
+                           "      'A1' in [str(r).split(':')[0] for r in ws.merged_cells.ranges], ws.cell(1, 41).value)\n";
+  const std::string out = dir + "out.txt";
+  const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+  ASSERT_EQ(std::system((python + " '" + script + "' '" + sheet + "' > '" + out + "' 2>&1").c_str()), 0) << *ReadFileText(out);
+  EXPECT_EQ(*ReadFileText(out), "shirt Colorway navy C FF0000C0 600 False Machine Side\n");
+  EXPECT_FALSE(f->ExportTo(dir + "missing/creel.xlsx"));
 }
 
 }  // namespace

@@ -99,15 +99,16 @@ TEST(CustPreviewForm, DeletePageThenSaveAndOpenThePreparedReport) {
   EXPECT_EQ(f.Form->Report().Name, "Fiche technique de Demo");
 }
 
-TEST(CustPreviewForm, PrintIsOffWhilePreparingAndExportWaitsForItsCommands) {
+TEST(CustPreviewForm, PrintAndExportAreOffWhilePreparing) {
   TPreviewCase f;
   ASSERT_TRUE(f.Form);
   f.Form->UpdateActions();
   EXPECT_TRUE(f.Form->Action("ActPrint")->isEnabled());
-  EXPECT_FALSE(f.Form->Action("ActExport")->isEnabled());
+  EXPECT_TRUE(f.Form->Action("ActExport")->isEnabled());
   f.Run.ReportPreparing = true;
   f.Form->UpdateActions();
   EXPECT_FALSE(f.Form->Action("ActPrint")->isEnabled());
+  EXPECT_FALSE(f.Form->Action("ActExport")->isEnabled());
   f.Form->Print();
   EXPECT_EQ(f.PrinterDialogs, 0);
   f.Run.ReportPreparing = false;

@@ -1,0 +1,340 @@
+#include "catalogue/ui/MultiImpF.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPrinterInfo>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <algorithm>
+
+#include "catalogue/FabricSearch.h"
+#include "catalogue/ui/XPThumbsView.h"
+#include "document/DM.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/Folders.h"
+#include "platform/UserInterface.h"
+#include "reports/ui/ChoixImpF.h"
+#include "reports/ui/ReportCommands.h"
+#include "shell/FormTranslator.h"
+#include "shell/ui/MainForm.h"
+
+TMultiImpForm* MultiImpForm = nullptr;
+
+namespace {
+
+constexpr const char* TaskListFilter = "liste de taches|*.tsk";
+
+std::string MultiImpText(const char* key, const char* french) { return FormText("MultiImpForm", key, french); }
+QString MultiImpQText(const char* key, const char* french) { return QString::fromStdString(MultiImpText(key, french)); }
+
+}  // namespace
+
+TMultiImpForm::TMultiImpForm(TDM& dm, QWidget* parent) : QWidget(parent, Qt::Window), dm_(dm) {
+  setObjectName("MultiImpForm");
+  setWindowTitle(MultiImpQText("Caption", "Impression multiple"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  resize(1100, 680);
+
+  auto action = [this](const char* name, const char* caption, auto slot) {
+    auto* a = new QAction(MultiImpQText(name, caption), this);
+    a->setObjectName(name);
+    connect(a, &QAction::triggered, this, slot);
+    return a;
+  };
+  ActSelectFolder = action("ActSelectFolder", "Choisir le dossier des tissus", [this] { SelectFolder(); });
+  ActAddMatrix = action("ActAddMatrix", "Ajouter impression", [this] { AddMatrix(); });
+  ActPrint = action("ActPrint", "Imprimer la liste", [this] { Print(); });
+  ActPrint->setData(99);
+  ActClear = action("ActClear", "Tout effacer", [this] { Clear(); });
+  ActSave = action("ActSave", "Sauver la liste des taches", [this] { Save(); });
+  ActOpen = action("ActOpen", "Ouvrir une liste de taches", [this] { Open(); });
+  ActGroup = action("ActGroup", "Grouper par tissus", [this] { Group(true); });
+  ActUngroup = action("ActUngroup", "Dégrouper les tissus", [this] { Group(false); });
+  ActContract = action("ActContract", "Contracter les tissus", [this] { Recap->collapseAll(); });
+  ActExpand = action("ActExpand", "Deployer les tissus", [this] { Recap->expandAll(); });
+  ActSelectAllColorways = action("ActSelectAllColorways", "Sélectionner toutes les variantes", [this] {
+    for (int i = 0; i < VarianteList->count(); ++i) VarianteList->item(i)->setCheckState(Qt::Checked);
+  });
+  ActDeselectAllColorways = action("ActDeselectAllColorways", "Déselectionner toutes les variantes", [this] {
+    for (int i = 0; i < VarianteList->count(); ++i) VarianteList->item(i)->setCheckState(Qt::Unchecked);
+  });
+
+  auto* root = new QVBoxLayout(this);
+  auto* bar = new QToolBar(this);
+  bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  for (QAction* a : {ActSelectFolder, ActOpen, ActSave, ActClear}) bar->addAction(a);
+  bar->addSeparator();
+  bar->addWidget(new QLabel(MultiImpQText("CopyLabel", "Nombre de copies") + " ", bar));
+  CopyEdit = new QSpinBox(bar);
+  CopyEdit->setObjectName("CopyEdit");
+  CopyEdit->setRange(1, 999);
+  bar->addWidget(CopyEdit);
+  bar->addAction(ActPrint);
+  root->addWidget(bar);
+
+  auto* split = new QSplitter(this);
+  root->addWidget(split, 1);
+  auto* left = new QWidget(split);
+  auto* leftLay = new QVBoxLayout(left);
+  leftLay->setContentsMargins(0, 0, 0, 0);
+  leftLay->addWidget(new QLabel(MultiImpQText("SheetsLabel", "Fiches d'impression"), left));
+  FileListBox1 = new QListWidget(left);
+  FileListBox1->setObjectName("FileListBox1");
+  sheets_ = TChoixImpForm::TemplateFiles(dm_.Settings.PrinterFolder, IncludeTrailingSlash(ResourcesFolder()) + "reports/");
+  for (const auto& s : sheets_) FileListBox1->addItem(QString::fromStdString(ExtractFileName(s)));
+  connect(FileListBox1, &QListWidget::currentRowChanged, this, [this](int row) {
+    // Any sheet of the list opens the fabrics to the choice.
+    thumbs->setEnabled(row >= 0);
+    UpdateActions();
+  });
+  leftLay->addWidget(FileListBox1);
+
+  thumbs = new TXPThumbsView(split);
+  thumbs->setObjectName("thumbs");
+  thumbs->SetFilter("zqf");
+  thumbs->SetThumbSizeW(124);
+  thumbs->SetThumbSizeH(124);
+  thumbs->CacheName = "FabricCache.tmb";
+  thumbs->SetViewNormal(TViewNormalOpt{noFileName, noExtension});
+  thumbs->OnGetImage = [](ThumbThread&, TThumbPicture& image, const std::string& fname, std::string& comment,
+                          TDateTime& date, int&, int&) { ReadFabricSearchPreview(fname, image, comment, date); };
+  thumbs->OnClick = [this](TXPThumbsView& v) {
+    if (!v.SelectedFile().empty()) ChooseFabric(v.SelectedFile());
+  };
+  thumbs->setEnabled(false);
+
+  auto* side = new QWidget(split);
+  auto* sideLay = new QVBoxLayout(side);
+  VarianteList = new QListWidget(side);
+  VarianteList->setObjectName("VarianteList");
+  connect(VarianteList, &QListWidget::itemChanged, this, [this] { UpdateActions(); });
+  sideLay->addWidget(VarianteList, 1);
+  const auto bars = [side, sideLay](std::initializer_list<std::initializer_list<QAction*>> rows) {
+    for (const auto& actions : rows) {
+      auto* b = new QToolBar(side);
+      b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+      for (QAction* a : actions) b->addAction(a);
+      sideLay->addWidget(b);
+    }
+  };
+  bars({{ActSelectAllColorways}, {ActDeselectAllColorways}, {ActAddMatrix}});
+  Recap = new QTreeWidget(side);
+  Recap->setObjectName("Recap");
+  Recap->setColumnCount(3);
+  Recap->setHeaderLabels({MultiImpQText("ColFabric", "Tissu"), MultiImpQText("ColColourway", "Variante"),
+                          MultiImpQText("ColSheet", "Fiche")});
+  Recap->setRootIsDecorated(false);
+  Recap->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  sideLay->addWidget(Recap, 2);
+  bars({{ActGroup, ActUngroup}, {ActContract, ActExpand}});
+  split->setSizes({200, 420, 480});
+
+  dm_.ClearMultiFabricList();
+  if (dm_.Settings.UseSpool) spool_.Open(dm_.Settings.SpoolFolder);
+  Rebuild();
+  ShowFolder(dm_.Settings.DefaultYarnFolder);
+}
+
+TMultiImpForm::~TMultiImpForm() {
+  if (MultiImpForm == this) MultiImpForm = nullptr;
+}
+
+void TMultiImpForm::closeEvent(QCloseEvent* e) {
+  thumbs->Clear();
+  spool_.Close();
+  Tasks.Clear();
+  dm_.ClearMultiFabricList();
+  if (TReportCommands* commands = FindReportCommands(parentWidget())) commands->Run.MultiFabricList.clear();
+  if (MultiImpForm == this) MultiImpForm = nullptr;
+  e->accept();
+}
+
+void TMultiImpForm::ShowFolder(const std::string& folder) {
+  if (!DirectoryExists(folder)) return;
+  folder_ = folder;
+  thumbs->SetDirectory(folder);
+}
+
+void TMultiImpForm::SelectFolder() {
+  const QString chosen = QFileDialog::getExistingDirectory(this, QString::fromUtf8("Choisir le dossier à explorer"),
+                                                           QString::fromStdString(folder_));
+  if (!chosen.isEmpty()) ShowFolder(chosen.toStdString());
+}
+
+void TMultiImpForm::ChooseFabric(const std::string& fabricFile) {
+  fabric_ = fabricFile;
+  std::int32_t count = 0;
+  if (!dm_.ReadFabricFileColourwayCount(count, fabricFile)) count = 0;
+  const QSignalBlocker block(VarianteList);
+  VarianteList->clear();
+  for (int i = 0; i < count; ++i) {
+    auto* item = new QListWidgetItem(MultiImpQText("IDS_10", "Coloris ") + QString::number(i + 1), VarianteList);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+  }
+  UpdateActions();
+}
+
+bool TMultiImpForm::ChooseSheet(const std::string& sheetFile) {
+  const auto it = std::find(sheets_.begin(), sheets_.end(), sheetFile);
+  if (it == sheets_.end()) return false;
+  FileListBox1->setCurrentRow(int(it - sheets_.begin()));
+  return true;
+}
+
+std::string TMultiImpForm::SelectedSheet() const {
+  const int row = FileListBox1->currentRow();
+  return row >= 0 && row < int(sheets_.size()) ? sheets_[std::size_t(row)] : std::string();
+}
+
+void TMultiImpForm::AddMatrix() {
+  const std::string sheet = SelectedSheet();
+  if (fabric_.empty() || sheet.empty()) return;
+  std::vector<std::int32_t> ticked;
+  for (int i = 0; i < VarianteList->count(); ++i)
+    if (VarianteList->item(i)->checkState() == Qt::Checked) ticked.push_back(i);
+  if (ticked.empty()) return;
+  if (!Tasks.Add(fabric_, sheet, ticked))
+    UI().ShowMessage("Une liste de tâches contient au plus 300 impressions", TMsgKind::Warning);
+  Rebuild();
+}
+
+void TMultiImpForm::Print() {
+  TReportCommands* commands = FindReportCommands(parentWidget());
+  if (!commands || Tasks.Count() == 0) return;
+  TBatchPrint batch(dm_, commands->Run, commands->FrontEnd);
+  TBatchPrintHost host;
+  bool cancelled = false;
+  host.StartProgress = [](int last) { UI().BeginProgress("Traitement en cours", std::max(0, last)); };
+  host.Progress = [&cancelled](int position, const std::string&, const std::string&) {
+    cancelled = !UI().StepProgress(position) || cancelled;
+  };
+  host.EndProgress = [] { UI().EndProgress(); };
+  host.Cancelled = [&cancelled] { return cancelled; };
+  host.ProcessMessages = [] { QApplication::processEvents(); };
+  host.ActivateModule = [](int item) {
+    if (ActivateSpoolerModule) ActivateSpoolerModule(item);
+  };
+  host.PrinterName = [] { return QPrinterInfo::defaultPrinterName().toStdString(); };
+  batch.Print(Tasks, CopyEdit->value(), spool_.IsOpen() ? &spool_ : nullptr, host);
+}
+
+bool TMultiImpForm::Clear() {
+  if (UI().Ask(MultiImpText("IDS_20", "Voulez-vous vraiment effacer la liste des tâches ?"), TMsgButtons::YesNo) !=
+      TAnswer::Yes)
+    return false;
+  Tasks.Clear();
+  dm_.ClearMultiFabricList();
+  Rebuild();
+  return true;
+}
+
+void TMultiImpForm::Save() {
+  TFileDialogRequest r;
+  r.Filter = TaskListFilter;
+  r.DefaultExt = "tsk";
+  r.Save = true;
+  r.ConfirmOverwrite = true;
+  const auto file = UI().AskFileName(r);
+  if (file && !Tasks.Save(*file)) UI().ShowMessage(LastWriteError(), TMsgKind::Error);
+}
+
+void TMultiImpForm::Open() {
+  TFileDialogRequest r;
+  r.Filter = TaskListFilter;
+  const auto file = UI().AskFileName(r);
+  if (!file) return;
+  TMultiPrintTaskList read;
+  try {
+    read.Load(*file);
+  } catch (const EWeaveError& e) {
+    UI().ShowMessage(e.what(), TMsgKind::Error);
+    return;
+  }
+  // Kept tasks come first; the file's follow while room remains.
+  if (UI().Ask(MultiImpText("IDS_21", "Voulez-vous effacer les tâches précédentes ?"), TMsgButtons::YesNo) == TAnswer::Yes)
+    Clear();
+  int dropped = 0;
+  for (const auto& task : read.Tasks())
+    if (!Tasks.Add(task.FabricFile, task.TemplateFile, task.Colourways)) ++dropped;
+  if (dropped > 0) UI().ShowMessage("Une liste de tâches contient au plus 300 impressions", TMsgKind::Warning);
+  Rebuild();
+}
+
+void TMultiImpForm::Group(bool grouped) {
+  grouped_ = grouped;
+  Rebuild();
+}
+
+void TMultiImpForm::Rebuild() {
+  const QSignalBlocker block(Recap);
+  Recap->clear();
+  Recap->setRootIsDecorated(grouped_);
+  std::vector<std::pair<std::string, QTreeWidgetItem*>> groups;
+  QFont bold = Recap->font();
+  bold.setBold(true);
+  for (int t = 0; t < Tasks.Count(); ++t) {
+    const TMultiplePrint& task = Tasks.Tasks()[std::size_t(t)];
+    const std::string name = ExtractFileName(task.FabricFile);
+    QTreeWidgetItem* parent = nullptr;
+    if (grouped_) {
+      auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& e) { return e.first == name; });
+      if (g == groups.end()) {
+        auto* header = new QTreeWidgetItem({QString::fromStdString(name)});
+        for (int c = 0; c < 3; ++c) {
+          header->setFont(c, bold);
+          header->setForeground(c, QColor(0, 0, 128));
+          header->setBackground(c, QColor(0, 255, 255));
+        }
+        Recap->addTopLevelItem(header);
+        groups.emplace_back(name, header);
+        g = groups.end() - 1;
+      }
+      parent = g->second;
+    }
+    for (std::int32_t c : task.Colourways) {
+      auto* row = new QTreeWidgetItem({QString::fromStdString(name), MultiImpQText("IDS_10", "Coloris ") + QString::number(c + 1),
+                                       QString::fromStdString(ExtractFileName(task.TemplateFile))});
+      row->setData(0, Qt::UserRole, t);
+      if (parent) parent->addChild(row);
+      else Recap->addTopLevelItem(row);
+    }
+  }
+  if (Tasks.Count() == 0) Recap->addTopLevelItem(new QTreeWidgetItem({QString(), QString(), QString()}));  // the empty first row
+  if (grouped_) Recap->expandAll();
+  UpdateActions();
+}
+
+void TMultiImpForm::UpdateActions() {
+  bool ticked = false;
+  for (int i = 0; i < VarianteList->count(); ++i) ticked = ticked || VarianteList->item(i)->checkState() == Qt::Checked;
+  const bool hasTasks = Tasks.Count() > 0;
+  ActAddMatrix->setEnabled(ticked && !fabric_.empty() && !SelectedSheet().empty());
+  ActPrint->setEnabled(hasTasks);
+  ActSave->setEnabled(hasTasks);
+  ActGroup->setEnabled(!grouped_);
+  ActUngroup->setEnabled(grouped_);
+  ActContract->setEnabled(grouped_);
+  ActExpand->setEnabled(grouped_);
+  ActSelectAllColorways->setEnabled(VarianteList->count() > 0);
+  ActDeselectAllColorways->setEnabled(VarianteList->count() > 0);
+}
+
+TMultiImpForm* ShowMultiImpForm(TMainForm& form, TDM& dm) {
+  if (!MultiImpForm) {
+    MultiImpForm = new TMultiImpForm(dm, &form);
+    MultiImpForm->show();
+  }
+  MultiImpForm->raise();
+  MultiImpForm->activateWindow();
+  return MultiImpForm;
+}

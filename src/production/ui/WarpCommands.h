@@ -1,0 +1,9 @@
+// The main window's warp tools: the warp centring ("Centrer l'ourdissage"),
+// the beam assignment ("Rouleaux"), the warping grid ("Optimisation en
+// Ourdissage Classique") and the Picanol controller table.
+#pragma once
+
+class TDM;
+class TMainForm;
+
+void AttachWarpCommands(TMainForm& form, TDM& dm);
