@@ -14,17 +14,21 @@
 #include "dobby/DesignCommands.h"
 #include "dobby/TechDobbyCommands.h"
 #include "jacquard/ui/JacquardCommands.h"
+#include "jacquard/ui/PointPaperFileCommands.h"
 #include "jacquard/ui/WeaveLibraryCommands.h"
-#include "production/ui/JC6Pictures.h"
 #include "production/ui/CreelCommands.h"
-#include "production/ui/WarpCommands.h"
 #include "production/ui/FloppyExport.h"
+#include "production/ui/JC6Pictures.h"
 #include "production/ui/ProductionCommands.h"
+#include "production/ui/WarpCommands.h"
 #include "reports/TechnicalSheet.h"
 #include "reports/ui/ReportCommands.h"
 #include "shell/ui/Startup.h"
+#include "shell/ui/WebUpdateCommands.h"
 #include "simulation/SimulationOutputs.h"
+#include "simulation/ui/SiblingLinkCommands.h"
 #include "simulation/ui/SimulationCommands.h"
+#include "simulation/ui/SlideshowCommands.h"
 #include "view3d/ui/Sim3DCommands.h"
 #include "view3d/ui/View3DCommands.h"
 
@@ -61,5 +65,9 @@ int main(int argc, char** argv) {
   AddMainFormSetup(AttachCatalogFormCommands);
   // The multi-fabric list's print and the batch print.
   AddMainFormSetup(AttachMultiPrintCommands);
+  AddMainFormSetup(AttachPointPaperFileCommands);
+  AddMainFormSetup(AttachSlideshowCommands);
+  AddMainFormSetup(AttachWebUpdateCommands);
+  AddMainFormSetup(AttachSiblingLinkCommands);
   return RunProgram(argc, argv);
 }

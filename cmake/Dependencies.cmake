@@ -11,6 +11,8 @@ find_package(Iconv)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
+# Public-key signatures (the update's); the same Debian package as nettle.
+pkg_check_modules(HOGWEED REQUIRED IMPORTED_TARGET hogweed)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(OPENJP2 REQUIRED IMPORTED_TARGET libopenjp2)
 pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)

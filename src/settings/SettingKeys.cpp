@@ -148,6 +148,11 @@ constexpr TSettingKeyInfo Keys[] = {
     {"Internet", "Password", T::Text, "", D::Literal, true},
     {"Internet", "E-Mail", T::Text, ""},
     {"Internet", "Support Address", T::Text, "support@vexa-weave.invalid"},
+    // The web update: the maker's description, a site that tells whether the
+    // machine is online, and the key the maker signs the installers with.
+    {"Web Update", "Address", T::Text, "https://update.vexa-weave.invalid/weave/update.inf"},
+    {"Web Update", "Connection Test Address", T::Text, "https://www.example.com/"},
+    {"Web Update", "Public Key", T::Text, "84574e375957de6473b956cc7c56f5789137ebe3e0f88fd2d8bf3cea1d95a8fb"},
 
     // Read only at start-up; no page of the preferences shows them.
     {"Thumbs", "Use Local Cache", T::TrueFalse, "False"},

@@ -26,6 +26,7 @@
 #include "production/ui/FunctionsF.h"
 #include "production/ui/HookTableForm.h"
 #include "production/ui/MecanicF.h"
+#include "production/ui/PuncherExport.h"
 #include "settings/SettingsFile.h"
 #include "shell/ActionGuard.h"
 #include "shell/FormTranslator.h"
@@ -88,6 +89,7 @@ TJacquardExport::TJacquardExport(TMainForm& form, TDM& dm) : QObject(&form), For
   InitHookTable();
   AttachCommands();
   RegisterCardFileExporters(form);
+  RegisterPuncherExport(form);
   PushToRibbon();
   BuildRecentMenu();
 }

@@ -172,7 +172,7 @@ TEST_F(TJacquardExportWindow, CancelledPreviewAndMissingExportsWriteNothing) {
   Act("ActExportCard")->trigger();
   EXPECT_FALSE(FileExists(bmp));
   // The floppy, puncher and card file types come later: refused aloud.
-  for (int type : {mtJC4, mtJC3, mtPuncher}) {
+  for (int type : {mtJC4, mtJC3}) {
     Control<QComboBox>("mecaniqueCB")->setCurrentIndex(type);
     ui.Messages.clear();
     ui.FileDialogs.clear();

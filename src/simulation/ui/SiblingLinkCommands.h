@@ -1,0 +1,31 @@
+// The links of the main window to its sibling programs: the module switcher
+// "MS" with the print spooler's entry, and "Envoyer la simulation vers
+// ZO-Zadev", which renders the fabric and hands it to the garment-mapping
+// program's service as a design file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class QAction;
+class TDM;
+class TMainForm;
+class TModuleSwitcher;
+
+// The process that must run before a simulation is sent.
+inline constexpr const char* MappingProgramName = "DARidivAvi";
+
+void AttachSiblingLinkCommands(TMainForm& form, TDM& dm);
+// The main window's switcher and the action of its entry index, or null.
+TModuleSwitcher* MainModuleSwitcher(TMainForm& form);
+QAction* ModuleSwitcherAction(TMainForm& form, int index);
+// Offers each entry's action exactly while its program can be reached or
+// started (also done every two seconds).
+void RefreshModuleSwitcherActions(TMainForm& form);
+
+// The repeat simulated for the mapping program: the smallest multiple of
+// commonRepeat that is at least 300.
+std::int32_t MappingSimulationRepeat(std::int32_t commonRepeat);
+// The fabric file's name less its extension, "_" and the colourway's name
+// ("Main Colorway" when it has none).
+std::string MappingDesignName(const std::string& fabricFileName, const std::string& colourwayName);

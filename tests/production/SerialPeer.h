@@ -1,0 +1,198 @@
+// A serial peer of the tests' own: a pseudo-terminal whose slave the link
+// opens as its port while a thread of the test speaks the machine's side on
+// the master, packet by packet (ENQ, EOT, NAK, DLE "0"/"1", data frames).
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace serialpeer {
+
+using TBytes = std::vector<std::uint8_t>;
+
+inline constexpr std::uint8_t STX = 0x02, ETX = 0x03, EOT = 0x04, ENQ = 0x05, DLE = 0x10, NAK = 0x15, ETB = 0x17;
+
+// A frame laid out by hand: DLE STX, payload with DLE doubled, DLE ETX/ETB, XOR check.
+inline TBytes Frame(const TBytes& payload, bool last, int bccDelta = 0) {
+  TBytes f{DLE, STX};
+  std::uint8_t bcc = last ? ETX : ETB;
+  for (std::uint8_t c : payload) {
+    f.push_back(c);
+    if (c == DLE) f.push_back(DLE);
+    bcc ^= c;
+  }
+  f.push_back(DLE);
+  f.push_back(last ? ETX : ETB);
+  f.push_back(std::uint8_t(bcc + bccDelta));
+  return f;
+}
+
+// The payload of a frame the program sent (without checks: the tests compare bytes).
+inline TBytes Payload(const TBytes& frame) {
+  TBytes p;
+  for (std::size_t i = 2; i + 3 < frame.size(); ++i) {
+    p.push_back(frame[i]);
+    if (frame[i] == DLE && frame[i + 1] == DLE) ++i;
+  }
+  return p;
+}
+
+class TPtyPeer {
+public:
+  TPtyPeer() {
+    termios raw{};
+    ::cfmakeraw(&raw);
+    char name[256] = {};
+    if (::openpty(&master_, &slave_, name, &raw, nullptr) == 0) SlavePath = name;
+  }
+  ~TPtyPeer() {
+    Join();
+    if (master_ >= 0) ::close(master_);
+    if (slave_ >= 0) ::close(slave_);
+  }
+  TPtyPeer(const TPtyPeer&) = delete;
+  TPtyPeer& operator=(const TPtyPeer&) = delete;
+
+  std::string SlavePath;
+  // Every packet the program sent, in order.
+  std::vector<TBytes> Seen;
+
+  void Run(std::function<void(TPtyPeer&)> script) {
+    thread_ = std::thread([this, script = std::move(script)] { script(*this); });
+  }
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
+  void Write(const TBytes& b) {
+    std::size_t done = 0;
+    while (done < b.size()) {
+      const ssize_t n = ::write(master_, b.data() + done, b.size() - done);
+      if (n <= 0) return;
+      done += std::size_t(n);
+    }
+  }
+  // The next packet from the program, or empty after ms of silence.
+  TBytes Read(int ms = 3000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      if (std::size_t n = Complete()) {
+        TBytes p(buffer_.begin(), buffer_.begin() + std::ptrdiff_t(n));
+        buffer_.erase(buffer_.begin(), buffer_.begin() + std::ptrdiff_t(n));
+        Seen.push_back(p);
+        return p;
+      }
+      const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
+      if (left <= 0) return {};
+      pollfd p{master_, POLLIN, 0};
+      if (::poll(&p, 1, left) <= 0) continue;
+      std::uint8_t chunk[512];
+      const ssize_t n = ::read(master_, chunk, sizeof chunk);
+      if (n > 0) buffer_.insert(buffer_.end(), chunk, chunk + n);
+    }
+  }
+  // Reads until a packet equal to want came (true) or the time ran out.
+  bool Expect(const TBytes& want, int ms = 3000) {
+    for (;;) {
+      TBytes p = Read(ms);
+      if (p.empty()) return false;
+      if (p == want) return true;
+    }
+  }
+
+private:
+  std::size_t Complete() const {
+    const TBytes& b = buffer_;
+    if (b.empty()) return 0;
+    if (b[0] != DLE) return 1;
+    if (b.size() < 2) return 0;
+    if (b[1] != STX) return 2;
+    for (std::size_t i = 2; i + 1 < b.size(); ++i) {
+      if (b[i] != DLE) continue;
+      if (b[i + 1] == DLE) {
+        ++i;
+        continue;
+      }
+      if (b[i + 1] == ETX || b[i + 1] == ETB) return i + 2 < b.size() ? i + 3 : 0;
+    }
+    return 0;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  std::thread thread_;
+  TBytes buffer_;
+};
+
+// The machine's side of a transfer after the program's line bid: every
+// frame acknowledged with DLE "1", DLE "0", ... until EOT. answer(frame
+// number from 0 counting resendings, payload, the due acknowledgement) may
+// return another reply (a NAK, or nothing); the payloads accepted come back.
+using TAnswer = std::function<TBytes(int frame, const TBytes& payload, const TBytes& ack)>;
+inline std::vector<TBytes> AcceptFrames(TPtyPeer& peer, TAnswer answer = {}) {
+  std::vector<TBytes> payloads;
+  std::uint8_t ack = '1';
+  int frame = 0;
+  for (;;) {
+    TBytes p = peer.Read();
+    if (p.empty() || p == TBytes{EOT}) return payloads;
+    if (p == TBytes{ENQ}) {
+      ack = '1';
+      peer.Write({DLE, '0'});
+      continue;
+    }
+    if (p.size() < 5) continue;
+    TBytes reply{DLE, ack};
+    if (answer) reply = answer(frame, Payload(p), reply);
+    ++frame;
+    if (reply == TBytes{DLE, ack}) {
+      payloads.push_back(Payload(p));
+      ack = ack == '1' ? '0' : '1';
+    }
+    if (!reply.empty()) peer.Write(reply);
+  }
+}
+
+// The reader's side: the request taken, then blocks sent as the script says.
+struct TReaderScript {
+  std::vector<TBytes> Blocks;
+  // Check bytes to spoil: (block index, how many times in a row).
+  int BadBlock = -1, BadTimes = 0;
+  bool LastIsEtx = true;
+  TBytes Request;
+  std::vector<TBytes> Acks;
+};
+
+inline void PlayReader(TPtyPeer& p, TReaderScript& s) {
+  if (p.Read() != TBytes{ENQ}) return;
+  p.Write({DLE, '0'});
+  s.Request = Payload(p.Read());
+  p.Write({DLE, '1'});
+  if (p.Read() != TBytes{EOT}) return;
+  p.Write({ENQ});
+  s.Acks.push_back(p.Read());
+  for (std::size_t i = 0; i < s.Blocks.size(); ++i) {
+    const bool last = s.LastIsEtx && i + 1 == s.Blocks.size();
+    int bad = int(i) == s.BadBlock ? s.BadTimes : 0;
+    for (;;) {
+      p.Write(Frame(s.Blocks[i], last, bad > 0 ? 1 : 0));
+      TBytes answer = p.Read(400);
+      if (answer.empty()) return;
+      s.Acks.push_back(answer);
+      if (answer != TBytes{NAK}) break;
+      --bad;
+    }
+  }
+  p.Write({EOT});
+}
+
+}  // namespace serialpeer
