@@ -1,13 +1,56 @@
-// One pass over the band with three lookups a pixel; the crossing row of the
-// pick is fetched once per run of equal picks.
+// One pass over the band; a pixel's crossing is looked up only where its
+// indexes differ from the row above's, and pixels are chosen four at a time.
 #include "simulation/CrossingComposition.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <emmintrin.h>
 
 #include "simulation/BandWorkers.h"
 
 namespace {
+
+// What a pixel shows: set from its end and pick, so rows with the same
+// indexes show the same kinds.
+enum : std::uint8_t { ShowsNone = 0, ShowsWeft = 1, ShowsWarp = 2 };
+
+void KindsOf(const std::uint16_t* e, const std::uint16_t* p, const TCrossingMatrix& m, int x0, int x1,
+             std::uint8_t* kind, int& rowPick, const std::uint8_t*& row) {
+  const std::int32_t picks = m.Picks(), ends = m.Ends();
+  for (int x = x0; x < x1; ++x) {
+    const std::uint16_t end = e[x], pick = p[x];
+    if (end == NoYarnIndex) {
+      kind[x] = pick != NoYarnIndex ? ShowsWeft : ShowsNone;
+      continue;
+    }
+    if (pick == NoYarnIndex) {
+      kind[x] = ShowsWarp;
+      continue;
+    }
+    if (pick != rowPick) {
+      rowPick = pick;
+      row = pick < picks ? m.Row(pick) : nullptr;
+    }
+    const bool weftOver = (row && end < ends) ? row[m.Column(end)] != 0 : m.At(pick, end) != 0;
+    kind[x] = weftOver ? ShowsWeft : ShowsWarp;
+  }
+}
+
+// Four pixels from their kinds (the low four bytes of k): the weft, the
+// warp, or (for no yarn) none.
+inline __m128i Select4(__m128i k8, const std::uint32_t* weftC, const std::uint32_t* warpC, __m128i none) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i k = _mm_unpacklo_epi16(k8, zero);
+  const __m128i isWeft = _mm_cmpeq_epi32(k, _mm_set1_epi32(ShowsWeft));
+  const __m128i isWarp = _mm_cmpeq_epi32(k, _mm_set1_epi32(ShowsWarp));
+  const __m128i isNone = _mm_cmpeq_epi32(k, zero);
+  const __m128i a = _mm_and_si128(isWeft, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weftC)));
+  const __m128i b = _mm_and_si128(isWarp, _mm_loadu_si128(reinterpret_cast<const __m128i*>(warpC)));
+  return _mm_or_si128(_mm_or_si128(a, b), _mm_and_si128(isNone, none));
+}
 
 template <bool OnBackground>
 void ComposeRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingMatrix& m,
@@ -15,34 +58,61 @@ void ComposeRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft
   if (!warp.Valid() || !weft.Valid() || !band.IsValid() || band.GetBitCount() != 32) return;
   const int w = std::min({band.GetWidth(), warp.Width(), weft.Width()});
   last = std::min({last, band.GetHeight() - 1, warp.Height() - 1, weft.Height() - 1});
-  const std::int32_t picks = m.Picks(), ends = m.Ends();
-  for (int y = std::max(first, 0); y <= last; ++y) {
+  first = std::max(first, 0);
+  if (w <= 0 || first > last) return;
+  // The kinds of the row before: where eight pixels have the indexes of
+  // the row above (warp ends run down the band, a pick spans several rows)
+  // their kinds are kept instead of looked up again.
+  thread_local std::vector<std::uint8_t> kinds;
+  if (kinds.size() < std::size_t(w)) kinds.resize(std::size_t(w));
+  std::uint8_t* kind = kinds.data();
+  const int w8 = w & ~7;
+  for (int y = first; y <= last; ++y) {
     std::uint32_t* out = PixelRow(band, y);
     const std::uint32_t* warpC = PixelRow(*warp.Colour, y);
     const std::uint32_t* weftC = PixelRow(*weft.Colour, y);
     const std::uint16_t* e = IndexRow(*warp.Index, y);
     const std::uint16_t* p = IndexRow(*weft.Index, y);
+    const std::uint16_t* eUp = y > first ? IndexRow(*warp.Index, y - 1) : nullptr;
+    const std::uint16_t* pUp = y > first ? IndexRow(*weft.Index, y - 1) : nullptr;
     int rowPick = -1;
     const std::uint8_t* row = nullptr;
-    for (int x = 0; x < w; ++x) {
-      const std::uint16_t end = e[x], pick = p[x];
-      if (end == NoYarnIndex) {
-        if (pick != NoYarnIndex) out[x] = weftC[x];
-        else if constexpr (OnBackground) out[x] = background;
+    for (int x = 0; x < w8; x += 8) {
+      bool same = false;
+      if (eUp) {
+        const __m128i de = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e + x)),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(eUp + x)));
+        const __m128i dp = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x)),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(pUp + x)));
+        same = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(de, dp), _mm_setzero_si128())) == 0xFFFF;
+      }
+      if (!same) {
+        // Looked up as before, the pixels written at once; the kinds are
+        // kept for the row below.
+        KindsOf(e, p, m, x, x + 8, kind, rowPick, row);
+        for (int i = x; i < x + 8; ++i) {
+          if (kind[i] == ShowsWeft) out[i] = weftC[i];
+          else if (kind[i] == ShowsWarp) out[i] = warpC[i];
+          else if constexpr (OnBackground) out[i] = background;
+        }
         continue;
       }
-      if (pick == NoYarnIndex) {
-        out[x] = warpC[x];
-        continue;
-      }
-      if (pick != rowPick) {
-        rowPick = pick;
-        row = pick < picks ? m.Row(pick) : nullptr;
-      }
-      const bool weftOver = (row && end < ends) ? row[m.Column(end)] != 0 : m.At(pick, end) != 0;
-      // A select, not a branch: which yarn is over follows the weave and
-      // changes every few pixels.
-      out[x] = weftOver ? weftC[x] : warpC[x];
+      std::uint64_t k8;
+      std::memcpy(&k8, kind + x, 8);
+      const __m128i k16 = _mm_unpacklo_epi8(_mm_cvtsi64_si128(std::int64_t(k8)), _mm_setzero_si128());
+      const __m128i none0 = OnBackground ? _mm_set1_epi32(int(background))
+                                         : _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
+      const __m128i none1 = OnBackground ? none0 : _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x + 4));
+      const __m128i lo = Select4(k16, weftC + x, warpC + x, none0);
+      const __m128i hi = Select4(_mm_unpackhi_epi64(k16, k16), weftC + x + 4, warpC + x + 4, none1);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), lo);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), hi);
+    }
+    KindsOf(e, p, m, w8, w, kind, rowPick, row);
+    for (int x = w8; x < w; ++x) {
+      if (kind[x] == ShowsWeft) out[x] = weftC[x];
+      else if (kind[x] == ShowsWarp) out[x] = warpC[x];
+      else if constexpr (OnBackground) out[x] = background;
     }
   }
 }

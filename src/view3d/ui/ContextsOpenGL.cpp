@@ -294,6 +294,8 @@ void TContextOGLOffScreen::Present() {
   CopyRgbaToBitmap(rgba.data(), w, h, b);
   if (b.BytesPerPixel == 3 || b.BytesPerPixel == 4)
     for (int y = 0; y < h; ++y) std::memcpy(resized.scanLine(y), b.Row(y), std::size_t(w) * b.BytesPerPixel);
+  else
+    resized.fill(0);  // only resized: a new picture has no pixels of its own
   *bitmap_ = resized;
 }
 
