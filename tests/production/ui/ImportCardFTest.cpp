@@ -350,8 +350,8 @@ TEST_F(TCardImportWindow, ACardFromTheSerialReaderIsShownFirstPickAtTheBottom) {
   peer.Run([&script](serialpeer::TPtyPeer& p) { serialpeer::PlayReader(p, script); });
   SetSerialCardLinkSetup([](TS19x3Staubli& link) {
     link.T0 = 1;
-    link.T1 = 60;
-    link.T2 = 60;
+    link.T1 = TestAnswerWait;
+    link.T2 = TestAnswerWait;
     link.LongWait = 1000;
   });
   const std::string port = peer.SlavePath;
