@@ -81,6 +81,76 @@ TEST(LanguageTables, EveryKeyTheCodeUsesHasFrenchAndEnglish) {
   }
 }
 
+// The message keys the program asks the "DM" table for: literal keys of
+// LangText and ShowLangMessage (both sides of a ?: too), the key parts of
+// ComposeLangText lists, and the key arrays of the files that look them up
+// (lines of "IDS_n" strings only, and {"IDS_n", "Field"} pairs).
+std::map<std::string, std::string> MessageKeysOfTheCode() {
+  static const std::regex call(R"re(\b(?:LangText|ShowLangMessage)\(\s*(?:[^;"]*\?\s*)?"(\w+)"(?:\s*:\s*"(\w+)")?)re");
+  static const std::regex compose(R"re(ComposeLangText\(\{([^}]*)\})re");
+  static const std::regex key(R"re("(IDS_\d+)")re");
+  static const std::regex literal(R"re("([^"]*)")re");
+  static const std::regex arrayLine(R"re(^\s*(?:"|[^(]*=\s*\{\s*"))re");
+  static const std::regex keyOrEmpty(R"re((?:IDS_\d+)?)re");
+  static const std::regex pair(R"re(\{\s*"(IDS_\d+)"\s*,\s*"[A-Za-z]+"\s*\})re");
+  std::map<std::string, std::string> keys;
+  for (const auto& e : langfs::recursive_directory_iterator(LangSourceFolder)) {
+    const auto ext = e.path().extension();
+    if (ext != ".cpp" && ext != ".h") continue;
+    const std::string text = LangFileText(e.path());
+    auto has = [](const std::string& s, const char* what) { return s.find(what) != std::string::npos; };
+    if (!has(text, "LangText(") && !has(text, "ShowLangMessage(")) continue;
+    const std::string where = e.path().filename().string();
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+      if (line.find('"') == std::string::npos) continue;
+      if (const auto first = line.find_first_not_of(" \t"); first != std::string::npos && line.compare(first, 2, "//") == 0) continue;
+      const std::string at = where + ":" + std::to_string(number);
+      auto add = [&](const std::string& k) { keys.emplace(k, at); };
+      const bool calls = has(line, "LangText(") || has(line, "ShowLangMessage(");
+      for (std::sregex_iterator it(line.begin(), line.end(), call), end; calls && it != end; ++it) {
+        add((*it)[1].str());
+        if ((*it)[2].matched) add((*it)[2].str());
+      }
+      for (std::sregex_iterator it(line.begin(), line.end(), compose), end; has(line, "ComposeLangText(") && it != end; ++it) {
+        const std::string parts = (*it)[1].str();
+        for (std::sregex_iterator k(parts.begin(), parts.end(), key); k != end; ++k) add((*k)[1].str());
+      }
+      if (!has(line, "\"IDS_") || has(line, "(")) continue;
+      bool onlyKeys = std::regex_search(line, arrayLine);
+      for (std::sregex_iterator it(line.begin(), line.end(), literal), end; onlyKeys && it != end; ++it)
+        onlyKeys = std::regex_match((*it)[1].str(), keyOrEmpty);
+      if (onlyKeys)
+        for (std::sregex_iterator it(line.begin(), line.end(), key), end; it != end; ++it) add((*it)[1].str());
+      for (std::sregex_iterator it(line.begin(), line.end(), pair), end; it != end; ++it) add((*it)[1].str());
+    }
+  }
+  return keys;
+}
+
+TEST(LanguageTables, EveryMessageKeyTheCodeAsksForHasEnglish) {
+  // Shown as the French text on purpose: the English report leaves it blank.
+  const std::set<std::string> frenchOnly = {"IDS_331"};
+  const auto keys = MessageKeysOfTheCode();
+  ASSERT_GT(keys.size(), 150u);
+  for (const char* k : {"IDS_1350", "IDS_1356", "IDS_396", "IDS_450", "IDS_1164", "IDS_1118", "IDS_1489", "JacCardTooLarge"})
+    EXPECT_TRUE(keys.count(k)) << "the scan misses " << k;
+  const auto table = ParseTranslationTable(LangFileText(LangTablesFolder / "DM.tsv"));
+  for (const auto& [k, at] : keys) {
+    auto row = table.find(k);
+    if (row == table.end()) {
+      ADD_FAILURE() << "DM.tsv has no row " << k << " (" << at << ")";
+      continue;
+    }
+    if (frenchOnly.count(k)) {
+      EXPECT_FALSE(row->second[0].empty()) << "DM " << k << ": no French";
+      continue;
+    }
+    EXPECT_FALSE(row->second[1].empty()) << "DM " << k << " (" << at << "): no English";
+  }
+}
+
 TEST(LanguageTables, NoRowHasMoreColumnsThanLanguagesAndNoKeyTwice) {
   int files = 0;
   for (const auto& e : langfs::directory_iterator(LangTablesFolder)) {
