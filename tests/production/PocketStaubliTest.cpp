@@ -31,12 +31,13 @@ TStaubliCard PocketCard(int picks) {
   return c;
 }
 
-void PocketFast(TPocketStaubli& p, const TPtyPeer& peer) {
+// Waits for answers the peer gives are long; a silent peer gets a short one.
+void PocketFast(TPocketStaubli& p, const TPtyPeer& peer, int wait = TestAnswerWait) {
   p.Port.Settings.Port = peer.SlavePath;
   p.T0 = 1;
-  p.T1 = 80;
-  p.T2 = 80;
-  p.FirstBidWait = 3000;
+  p.T1 = wait;
+  p.T2 = wait;
+  p.FirstBidWait = 5000;
 }
 
 TEST(PocketStaubli, CutsACardIntoAHeaderAndBlocksOf32Picks) {
@@ -189,7 +190,7 @@ TEST(PocketStaubli, FailsWhenThePortDoesNotOpenOrTheTerminalIsSilent) {
 
   TPtyPeer peer;
   TPocketStaubli p;
-  PocketFast(p, peer);
+  PocketFast(p, peer, TestSilenceWait);
   EXPECT_EQ(p.SendWeave(PocketCard(1), "W"), -1);
   EXPECT_TRUE(PocketLogHas(p, "Waiting timed out"));
   EXPECT_TRUE(PocketLogHas(p, "ENQ failure"));
@@ -206,14 +207,14 @@ struct TPocketTerminal {
     B first;
     for (int i = 0; i < 30 && first.empty(); ++i) {
       t.Write({ENQ});
-      first = t.Read(100);
+      first = t.Read(TestAnswerWait);
     }
     Answers.push_back(first);
     for (std::size_t i = 0; i < Blocks.size(); ++i) {
       int bad = i < Bad.size() ? Bad[i] : 0;
       for (;;) {
         t.Write(serialpeer::Frame(Blocks[i], i + 1 == Blocks.size(), bad > 0 ? 1 : 0));
-        const B a = t.Read(500);
+        const B a = t.Read(TestAnswerWait);
         if (a.empty()) return;
         Answers.push_back(a);
         if (a != B{NAK}) break;

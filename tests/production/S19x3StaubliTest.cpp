@@ -140,8 +140,9 @@ struct TS19x3Transfer : ::testing::Test {
     ASSERT_FALSE(peer.SlavePath.empty());
     link.Port.Settings.Port = peer.SlavePath;
     link.T0 = 1;
-    link.T1 = 60;
-    link.T2 = 60;
+    // Answer waits with room for a loaded machine: a peer that answers ends them at once.
+    link.T1 = TestAnswerWait;
+    link.T2 = TestAnswerWait;
     link.InterruptionWait = 2000;
     link.LongWait = 2000;
     link.OnProgress = [this](TS19x3Staubli&, int n) { progress.push_back(n); };
@@ -218,6 +219,8 @@ TEST_F(TS19x3Transfer, RefusedFrameIsSentAgainAtMostTwice) {
 }
 
 TEST_F(TS19x3Transfer, PausedPuncherGetsTheSameBlockAgainAfterItResumes) {
+  // Four waits run out unanswered; the others are answered.
+  link.T1 = link.T2 = 250;
   TZDataBitMap card;
   PunchMakeCard(card, 1344, 2);
   PunchSetPixel(card, 5, 0);
@@ -263,6 +266,7 @@ TEST_F(TS19x3Transfer, PausedPuncherGetsTheSameBlockAgainAfterItResumes) {
 }
 
 TEST_F(TS19x3Transfer, PuncherThatSendsNoPauseEndsTheTransfer) {
+  link.T1 = link.T2 = TestSilenceWait;
   TZDataBitMap card;
   PunchMakeCard(card, 1344, 1);
   peer.Run([](TPtyPeer& p) {
@@ -283,6 +287,7 @@ TEST_F(TS19x3Transfer, PuncherThatSendsNoPauseEndsTheTransfer) {
 }
 
 TEST_F(TS19x3Transfer, SilentOrMissingPuncherFails) {
+  link.T1 = link.T2 = TestSilenceWait;
   TZDataBitMap card;
   PunchMakeCard(card, 1344, 1);
   peer.Run([](TPtyPeer& p) {

@@ -196,3 +196,8 @@ inline void PlayReader(TPtyPeer& p, TReaderScript& s) {
 }
 
 }  // namespace serialpeer
+
+// How long a test link waits for an answer its peer gives (ms); tests of a
+// silent peer set a short wait of their own.
+constexpr int TestAnswerWait = 1000;
+constexpr int TestSilenceWait = 60;

@@ -144,7 +144,7 @@ struct TVDILineBid : ::testing::Test {
     ASSERT_FALSE(peer.SlavePath.empty());
     d.Port.Settings.Port = peer.SlavePath;
     d.T0 = 1;
-    d.T1 = 60;
+    d.T1 = TestAnswerWait;
     ASSERT_TRUE(d.Port.Open()) << d.Port.LastError();
   }
 };
@@ -162,6 +162,7 @@ TEST_F(TVDILineBid, AnsweredBidEndsWithAnAcknowledgement) {
 }
 
 TEST_F(TVDILineBid, SilentPeerGetsThreeBidsThenATimeOut) {
+  d.T1 = TestSilenceWait;
   peer.Run([](serialpeer::TPtyPeer& p) {
     while (!p.Read(400).empty()) {
     }

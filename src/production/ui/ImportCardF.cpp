@@ -370,14 +370,15 @@ void TImportCardFrom::ShowCard() {
 }
 
 void TImportCardFrom::ReadFloppyList() {
+  // A floppy that cannot be read leaves no list of the one before.
+  floppyList_->clear();
+  readFloppyCard_->setEnabled(false);
   const auto lines = ListFloppyCards(drive_->currentText().toStdString());
   if (!lines) {
     UI().ShowMessage("Aucun lecteur de disquettes JC3/JC4 n'est disponible.", TMsgKind::Warning);
     return;
   }
-  floppyList_->clear();
   if (lines->empty()) {
-    readFloppyCard_->setEnabled(false);
     UI().ShowMessage(ImportCardText("IDS_6", "No JC3 or JC4 card found"), TMsgKind::Warning);
     return;
   }

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -20,7 +22,9 @@
 #include "document/DM.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
+#include "production/CciFiles.h"
 #include "production/DeltaFile.h"
+#include "production/ElmFiles.h"
 #include "production/DornierFiles.h"
 #include "production/MuloadFiles.h"
 #include "production/PatternEditorFile.h"
@@ -86,7 +90,7 @@ TMachineForm::TMachineForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) 
   top->addLayout(body, 1);
 
   // The pages of this program's loom files; pages still to be built
-  // (Elm drawing-in and warping machines) are not listed yet.
+  // (Suzuki warpers) are not listed yet.
   AddMachinePage("Ratières", {"Staübli 1858 III", "Staübli 1858 IV"}, BuildStaubli1858Page());
   AddMachinePage("Ratières", {"Staübli 1858 II", "Staübli 1859 II"}, BuildHandheldPage());
   AddMachinePage("Metier à tisser", {"Picanol PCS Design"}, BuildPcsPage());
@@ -97,7 +101,11 @@ TMachineForm::TMachineForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) 
   AddMachinePage("Metier à tisser", {"Vamatex Leonardo Silver"}, BuildLeonardoPage());
   AddMachinePage("Metier à tisser", {"Vamatex EditArt Format"}, BuildEditArtPage());
   AddMachinePage("Metier à tisser", {"Müload 2"}, BuildMuloadPage());
+  AddMachinePage("Metier à tisser", {"CCI SL8900"}, BuildCciPages(1));
+  AddMachinePage("Metier à tisser", {"CCI SF2"}, BuildCciPages(2));
+  AddMachinePage("Machines à rentrer", {"Elm Vega-KL", "Elm SuperVega"}, BuildVegaPage());
   AddMachinePage("Machines à rentrer", {"Staübli Delta"}, BuildDeltaPage());
+  AddMachinePage("Ourdissoirs", {"CCI SW550"}, BuildCciPages(0));
   for (int i = 0; i < sideBar_->topLevelItemCount(); ++i) {
     auto* panel = sideBar_->topLevelItem(i);
     for (int k = 0; k < panel->childCount(); ++k)
@@ -369,6 +377,61 @@ QWidget* TMachineForm::BuildDeltaPage() {
   return page;
 }
 
+QWidget* TMachineForm::BuildVegaPage() {
+  QWidget* page = NewPage("PageVega");
+  vegaPage_ = page;
+  auto* form = new QFormLayout;
+  auto* wires = new QSpinBox(page);
+  wires->setObjectName("DropWireEdit");
+  wires->setRange(0, 99);
+  wires->setValue(6);
+  auto* thickness = new QDoubleSpinBox(page);
+  thickness->setObjectName("EpaisseurEdit");
+  thickness->setRange(0, 10);
+  thickness->setDecimals(2);
+  thickness->setSingleStep(0.1);
+  thickness->setValue(0.4);
+  form->addRow("Nombre de casse-chaine :", wires);
+  form->addRow("Epaisseur des lamelles (mm) :", thickness);
+  PageLayout(page)->addLayout(form);
+  auto* doubleReed = new QCheckBox("Use Double Reed", page);
+  doubleReed->setObjectName("doubleReed");
+  auto* duplex = new QCheckBox("Use Dupplex Heddles", page);
+  duplex->setObjectName("DupplexHeddles");
+  PageLayout(page)->addWidget(doubleReed);
+  PageLayout(page)->addWidget(duplex);
+  AddButton(page, "VEGAKLBtn", "VEGA-KL", &TMachineForm::ExportVegaKL);
+  AddButton(page, "SuperVegaBtn", "SUPERVEGA", &TMachineForm::ExportSuperVega);
+  PageLayout(page)->addStretch();
+  return page;
+}
+
+// 0 the SW550 warper, 1 the SL8900 loom, 2 the SF2 file.
+QWidget* TMachineForm::BuildCciPages(int which) {
+  static const char* const names[] = {"PageCCIWarper", "PageCCILoom", "PageCCISF2"};
+  QWidget* page = NewPage(names[which]);
+  cciPages_[which] = page;
+  if (which == 1) {
+    PageLayout(page)->addWidget(new QLabel("Commentaire", page));
+    auto* memo = new QPlainTextEdit("ZELMORA INC.", page);
+    memo->setObjectName("CCILoomMemo");
+    PageLayout(page)->addWidget(memo);
+    AddButton(page, "CCILoomBtn", "Exporter", &TMachineForm::ExportCciLoom);
+    return page;
+  }
+  auto* form = new QFormLayout;
+  auto* beam = new QSpinBox(page);
+  beam->setObjectName(which == 0 ? "rouleauEdit" : "roulSF2");
+  beam->setRange(1, BeamCount);
+  beam->setValue(1);
+  form->addRow("Rouleau", beam);
+  PageLayout(page)->addLayout(form);
+  if (which == 0) AddButton(page, "CCIWarperBtn", "Exporter", &TMachineForm::ExportCciWarper);
+  else AddButton(page, "CCISF2ExportBtn", "Exporter", &TMachineForm::ExportCciSf2);
+  PageLayout(page)->addStretch();
+  return page;
+}
+
 void TMachineForm::SetSulzerPasMode(bool on) {
   SulzerPasMode = on;
   openPas2000_->setEnabled(on);
@@ -490,4 +553,42 @@ void TMachineForm::ExportMuload() {
   if (ext == ".ep") WriteBonasEpFiles(file, dm_.Doc(), ShaftCount());
   else if (ext == ".upt") WriteMuloadUptFile(file, dm_.Doc(), ShaftCount());
   else UI().ShowMessage("Müload 2 files end in .UPT or .EP: nothing was written to " + file, TMsgKind::Error);
+}
+
+void TMachineForm::ExportVegaKL() {
+  const std::string file = AskFile("VEGA-KL file|*.vif", "vif", true);
+  if (!file.empty()) WriteVegaKLFile(file, dm_, vegaPage_->findChild<QSpinBox*>("DropWireEdit")->text().toStdString());
+}
+
+void TMachineForm::ExportSuperVega() {
+  const std::string file = AskFile("SuperVega file|*.SVI", "SVI", true);
+  if (file.empty()) return;
+  WriteSuperVegaFile(file, dm_, vegaPage_->findChild<QCheckBox*>("doubleReed")->isChecked(),
+                     vegaPage_->findChild<QDoubleSpinBox*>("EpaisseurEdit")->value(),
+                     vegaPage_->findChild<QSpinBox*>("DropWireEdit")->text().toStdString(),
+                     vegaPage_->findChild<QCheckBox*>("DupplexHeddles")->isChecked());
+}
+
+void TMachineForm::ExportCciWarper() {
+  const std::string file = AskFile("Design pattern file format|*.sf2", "sf2", true);
+  const auto c = CardRepeatChoice();
+  if (!file.empty())
+    WriteCciWarperFile(file, dm_.Doc(), cciPages_[0]->findChild<QSpinBox*>("rouleauEdit")->value() - 1, PegPlanFlag(c),
+                       WeftRepeatFlag(c));
+}
+
+void TMachineForm::ExportCciLoom() {
+  const std::string file = AskFile("Dobbytronic file format|*.slf", "slf", true);
+  if (file.empty()) return;
+  std::vector<std::string> lines;
+  const QString text = cciPages_[1]->findChild<QPlainTextEdit*>("CCILoomMemo")->toPlainText();
+  if (!text.isEmpty())
+    for (const QString& line : text.split('\n')) lines.push_back(line.toStdString());
+  const auto c = CardRepeatChoice();
+  WriteCciLoomFile(file, dm_.Doc(), lines, PegPlanFlag(c), WeftRepeatFlag(c));
+}
+
+void TMachineForm::ExportCciSf2() {
+  const std::string file = AskFile("CCI file format|*.sf2", "sf2", true);
+  if (!file.empty()) WriteCciSf2File(file, dm_.Doc(), cciPages_[2]->findChild<QSpinBox*>("roulSF2")->value() - 1);
 }

@@ -50,6 +50,8 @@ private:
   QWidget* BuildEditArtPage();
   QWidget* BuildMuloadPage();
   QWidget* BuildDeltaPage();
+  QWidget* BuildVegaPage();
+  QWidget* BuildCciPages(int which);
   void SetSulzerPasMode(bool on);
   QPushButton* AddButton(QWidget* page, const char* name, const QString& caption, void (TMachineForm::*handler)());
 
@@ -72,6 +74,11 @@ private:
   void ExportPiw();
   void ExportMuload();
   void ExportDelta();
+  void ExportVegaKL();
+  void ExportSuperVega();
+  void ExportCciWarper();
+  void ExportCciLoom();
+  void ExportCciSf2();
 
   TDM& dm_;
   QTreeWidget* sideBar_ = nullptr;
@@ -93,4 +100,6 @@ private:
   QPushButton* openPas2000_ = nullptr;
   int sulzerPage_ = -1;
   QWidget* deltaPage_ = nullptr;
+  QWidget* vegaPage_ = nullptr;
+  QWidget* cciPages_[3] = {};
 };

@@ -39,14 +39,17 @@ struct THandheldFixture : ::testing::Test {
   serialpeer::TPtyPeer peer;
   int links = 0;
   bool acceptSetup = false;
+  // Long for answers the peer gives, short where it stays silent.
+  int wait = TestAnswerWait;
+  int bidWait = 5000;
   THandheldFixture() {
     SetHandheldLinkSetup([this](TPocketStaubli& link) {
       ++links;
       link.Port.Settings.Port = acceptSetup ? "/dev/null-not-this" : peer.SlavePath;
       link.T0 = 1;
-      link.T1 = 80;
-      link.T2 = 80;
-      link.FirstBidWait = 400;
+      link.T1 = wait;
+      link.T2 = wait;
+      link.FirstBidWait = bidWait;
     });
   }
   ~THandheldFixture() override { SetHandheldLinkSetup({}); }
@@ -100,6 +103,8 @@ TEST_F(THandheldFixture, CancellingTheNamePromptSendsNothing) {
 }
 
 TEST_F(THandheldFixture, ASilentTerminalGivesEachDirectionsMessage) {
+  wait = TestSilenceWait;
+  bidWait = 400;
   TMachineForm form(dm);
   ui.InputAnswers.push_back(std::string("W"));
   CloseSetupDialog();
@@ -124,12 +129,12 @@ TEST_F(THandheldFixture, ImportLoadsTheReceivedCardIntoTheFabric) {
     B first;
     for (int i = 0; i < 30 && first.empty(); ++i) {
       t.Write({ENQ});
-      first = t.Read(100);
+      first = t.Read(TestAnswerWait);
     }
     answers.push_back(first);
     for (std::size_t i = 0; i < blocks.size(); ++i) {
       t.Write(serialpeer::Frame(blocks[i], i + 1 == blocks.size()));
-      answers.push_back(t.Read(500));
+      answers.push_back(t.Read(TestAnswerWait));
     }
     t.Write({EOT});
   });

@@ -13,15 +13,25 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QComboBox>
+#include <QTimer>
+#include <filesystem>
 #include <fstream>
 
 #include "../../support/MainWindowFixture.h"
+#include "../SerialPeer.h"
 #include "imaging/ZDataBitMap.h"
 #include "production/CardFiles.h"
 #include "production/MachineConfigFile.h"
+#include "production/S19x3Staubli.h"
 #include "production/ui/CardImportCommands.h"
+#include "production/ui/ComPortSetupF.h"
+#include "production/ui/FloppyF.h"
+#include "production/ui/SerialCardLink.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 TCardBits ImportCardPattern(int columns, int picks) {
   TCardBits c;
@@ -201,6 +211,8 @@ TEST_F(TCardImportWindow, FloppyAndCardReaderSayWhenTheyAreNotAvailable) {
   commands->Files().NewJacquard();
   TImportCardFrom* f = Open();
   ASSERT_TRUE(f);
+  InstallFloppyCardReaders(nullptr, nullptr);
+  InstallCardReaderSource(nullptr);
   ui.Messages.clear();
   Click(f, "ReadBtn");
   ASSERT_EQ(ui.Messages.size(), 1u);
@@ -229,6 +241,141 @@ TEST_F(TCardImportWindow, FloppyAndCardReaderSayWhenTheyAreNotAvailable) {
   Click(f, "L1923Btn");
   EXPECT_EQ(asked, 100);
   InstallCardReaderSource(nullptr);
+}
+
+// Answers like the scripted interface, and lets the test change floppies
+// when the window asks for the next one.
+struct TCardImportSwapUI : TScriptedUserInterface {
+  std::function<void()> OnAsk;
+  TAnswer Ask(const std::string& text, TMsgButtons buttons, TMsgKind kind) override {
+    if (OnAsk) OnAsk();
+    return TScriptedUserInterface::Ask(text, buttons, kind);
+  }
+};
+
+struct TCardImportFloppyWindow : TCardImportWindow {
+  std::string floppy;
+  void Prepare() override {
+    TCardImportWindow::Prepare();
+    ForceDirectories(dir + "dev");
+    FloppyDriveSetup().DeviceFolder = dir + "dev";
+    floppy = dir + "dev/fd0";
+  }
+  void TearDown() override {
+    TCardImportWindow::TearDown();
+    FloppyDriveSetup() = {};
+  }
+  QListWidget* Lines(TImportCardFrom* f) { return f->findChild<QListWidget*>("FileList"); }
+};
+
+TEST_F(TCardImportFloppyWindow, AJC4FloppyOfOurWriterListsItsCardAndReadsItBack) {
+  commands->Files().NewJacquard();
+  TImportCardFrom* f = Open();
+  ASSERT_TRUE(f);
+  const TCardBits card = ImportCardPattern(224, 40);
+  ImportCardWrite(floppy, BuildJC4FloppyImages(card, 14, "CARD", {})[0]);
+  // Drive "a" is the first floppy drive.
+  Click(f, "ReadBtn");
+  ASSERT_EQ(Lines(f)->count(), 1);
+  EXPECT_EQ(Lines(f)->item(0)->text(), "CARD             01/01-224X40 | JC4");
+  ASSERT_TRUE(f->findChild<QPushButton*>("ReadJC3JC4CardBtn")->isEnabled());
+  ui.Messages.clear();
+  Click(f, "ReadJC3JC4CardBtn");
+  EXPECT_EQ(ui.Messages, std::vector<std::string>{"Select the file that you want to open"});
+  Lines(f)->item(0)->setSelected(true);
+  Lines(f)->setCurrentRow(0);
+  Click(f, "ReadJC3JC4CardBtn");
+  EXPECT_EQ(ui.Messages.size(), 1u);
+  EXPECT_EQ(f->Card().Card, card);
+  EXPECT_EQ(f->Picture()->Height(), 40);
+  EXPECT_EQ(form->StatusPanel(1)->text(), "");
+  EXPECT_TRUE(f->grab().save(WEAVE_SCREENSHOT_DIR "/card-import-jc4-floppy.png"));
+
+  // A floppy of no controller, and no floppy at all, leave no list behind.
+  ImportCardWrite(floppy, TBytes(FloppyBytes, 0xF6));
+  Click(f, "ReadBtn");
+  EXPECT_EQ(ui.Messages.back(), "No JC3 or JC4 card found");
+  EXPECT_EQ(Lines(f)->count(), 0);
+  EXPECT_FALSE(f->findChild<QPushButton*>("ReadJC3JC4CardBtn")->isEnabled());
+  ImportCardWrite(floppy, BuildJC4FloppyImages(card, 14, "CARD", {})[0]);
+  Click(f, "ReadBtn");
+  ASSERT_EQ(Lines(f)->count(), 1);
+  fs::remove(floppy);
+  Click(f, "ReadBtn");
+  EXPECT_EQ(ui.Messages.back(), "Error Reading Floppy");
+  EXPECT_EQ(Lines(f)->count(), 0);
+}
+
+TEST_F(TCardImportFloppyWindow, AJC3CardOfTwoFloppiesAsksForTheSecondAndReadsBackWhole) {
+  commands->Files().NewJacquard();
+  TImportCardFrom* f = Open();
+  ASSERT_TRUE(f);
+  const TCardBits card = ImportCardPattern(1344, JC3PicksPerFloppy(1344) + 7);
+  const auto images = BuildJC3FloppyImages(card, 14, "TWO", {});
+  ASSERT_EQ(images.size(), 2u);
+  ImportCardWrite(floppy, images[0]);
+  Click(f, "ReadBtn");
+  ASSERT_EQ(Lines(f)->count(), 1);
+  EXPECT_EQ(Lines(f)->item(0)->text().toStdString().substr(0, 3), "TWO");
+  EXPECT_TRUE(Lines(f)->item(0)->text().endsWith("  01/02 (JC3)")) << Lines(f)->item(0)->text().toStdString();
+  Lines(f)->item(0)->setSelected(true);
+  Lines(f)->setCurrentRow(0);
+
+  TCardImportSwapUI swap;
+  swap.Answers = {TAnswer::Yes};
+  swap.OnAsk = [&] { ImportCardWrite(floppy, images[1]); };
+  SetUserInterface(&swap);
+  Click(f, "ReadJC3JC4CardBtn");
+  SetUserInterface(&ui);
+  ASSERT_EQ(swap.Questions.size(), 1u);
+  EXPECT_EQ(swap.Questions[0].text, "Please insert floppy n° 2 then valid");
+  EXPECT_TRUE(swap.Messages.empty());
+  EXPECT_EQ(f->Card().Card, card);
+}
+
+TEST_F(TCardImportWindow, ACardFromTheSerialReaderIsShownFirstPickAtTheBottom) {
+  commands->Files().NewJacquard();
+  TImportCardFrom* f = Open();
+  ASSERT_TRUE(f);
+  // Pick 0 lifts hook 0 only; pick 1 lifts every hook but 7. A set bit of
+  // the reader's bytes is a hook left down, the first hook in the lowest bit.
+  serialpeer::TPtyPeer peer;
+  serialpeer::TReaderScript script;
+  serialpeer::TBytes b1{'0', 168}, b2{'@', 168};
+  b1.resize(170, 0xFF);
+  b1[2] = 0xFE;
+  b2.resize(170, 0x00);
+  b2[2] = 0x80;
+  script.Blocks = {b1, b2};
+  peer.Run([&script](serialpeer::TPtyPeer& p) { serialpeer::PlayReader(p, script); });
+  SetSerialCardLinkSetup([](TS19x3Staubli& link) {
+    link.T0 = 1;
+    link.T1 = TestAnswerWait;
+    link.T2 = TestAnswerWait;
+    link.LongWait = 1000;
+  });
+  const std::string port = peer.SlavePath;
+  QTimer::singleShot(0, [&port] {
+    auto* setup = qobject_cast<TComPortSetupForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(setup, nullptr);
+    setup->PortBox()->setEditText(QString::fromStdString(port));
+    setup->accept();
+  });
+  ui.Messages.clear();
+  ui.InputAnswers.push_back(std::string("2"));
+  Click(f, "L1923Btn");
+  peer.Join();
+  SetSerialCardLinkSetup({});
+  EXPECT_TRUE(ui.Messages.empty());
+  TCardBits expected;
+  expected.Resize(1344, 2);
+  expected.SetLifted(0, 0, true);
+  for (int x = 0; x < 1344; ++x) expected.SetLifted(1, x, x != 7);
+  EXPECT_EQ(f->Card().Card, expected);
+  // Shown with the first pick in the bottom row.
+  EXPECT_EQ(f->Picture()->GetByte(0, 1), 0);
+  EXPECT_EQ(f->Picture()->GetByte(1, 1), 255);
+  EXPECT_EQ(f->Picture()->GetByte(7, 0), 255);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QImage>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -169,6 +172,70 @@ TEST_F(TMachineFixture, DeltaPageWritesItsSettingsIntoTheHeader) {
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 26), "PROG0STYLE          095  0");
   EXPECT_EQ(bytes[44], '2');
   EXPECT_EQ(std::string(bytes.begin() + 99, bytes.begin() + 103), "4321");
+}
+
+TEST_F(TMachineFixture, ElmPageWritesBothDrawingInFiles) {
+  TMachineForm form(dm);
+  auto* bar = form.findChild<QTreeWidget*>("InspectorBar4");
+  const auto items = bar->findItems("Elm SuperVega", Qt::MatchExactly | Qt::MatchRecursive);
+  ASSERT_EQ(items.size(), 1);
+  EXPECT_EQ(items[0]->parent()->text(0), QString::fromUtf8("Machines à rentrer"));
+  emit bar->itemClicked(items[0], 0);
+  QWidget* page = form.findChild<QStackedWidget*>()->currentWidget();
+  ASSERT_EQ(page->objectName(), "PageVega");
+  page->findChild<QSpinBox*>("DropWireEdit")->setValue(2);
+  page->findChild<QDoubleSpinBox*>("EpaisseurEdit")->setValue(0.5);
+  page->findChild<QCheckBox*>("doubleReed")->setChecked(true);
+  ForceDirectories(WEAVE_SCREENSHOT_DIR);
+  form.grab().save(WEAVE_SCREENSHOT_DIR "/machine-elm.png");
+  ui.FileAnswers.push_back(folder + "STYLE");
+  page->findChild<QPushButton*>("VEGAKLBtn")->click();
+  EXPECT_NE(FileText(folder + "STYLE.vif").find("\r\n*NM=STYLE\r\n*GE="), std::string::npos);
+  EXPECT_NE(FileText(folder + "STYLE.vif").find("\r\n*NL=2\r\n"), std::string::npos);
+  ui.FileAnswers.push_back(folder + "STYLE");
+  page->findChild<QPushButton*>("SuperVegaBtn")->click();
+  const std::string svi = FileText(folder + "STYLE.SVI");
+  EXPECT_NE(svi.find("\r\n*PD=1\r\n*LX=0\r\n"), std::string::npos);
+  EXPECT_NE(svi.find("\r\n*LAS=2,5\r\n"), std::string::npos);
+  EXPECT_EQ(svi.find("*LAS=3"), std::string::npos);
+}
+
+TEST_F(TMachineFixture, CciPagesWriteTheirFilesForTheChosenBeam) {
+  dm.Doc().WarpRepeat = 2;
+  dm.Doc().WarpSequence[1] = 1;
+  dm.Doc().WarpBeams[1] = 1;
+  TMachineForm form(dm);
+  auto* bar = form.findChild<QTreeWidget*>("InspectorBar4");
+  QStackedWidget* pages = form.findChild<QStackedWidget*>();
+  const auto show = [&](const char* caption) {
+    const auto items = bar->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+    EXPECT_EQ(items.size(), 1) << caption;
+    if (!items.isEmpty()) emit bar->itemClicked(items[0], 0);
+    return pages->currentWidget();
+  };
+  QWidget* warper = show("CCI SW550");
+  EXPECT_EQ(bar->findItems("CCI SW550", Qt::MatchExactly | Qt::MatchRecursive)[0]->parent()->text(0), "Ourdissoirs");
+  warper->findChild<QSpinBox*>("rouleauEdit")->setValue(2);
+  ui.FileAnswers.push_back(folder + "WARP");
+  warper->findChild<QPushButton*>("CCIWarperBtn")->click();
+  EXPECT_NE(FileText(folder + "WARP.sf2").find("<info,4>\r\nWARP\r\n"), std::string::npos);
+  EXPECT_NE(FileText(folder + "WARP.sf2").find("<warp,1>\r\n2\r\n"), std::string::npos);
+
+  QWidget* sf2 = show("CCI SF2");
+  ui.FileAnswers.push_back(folder + "LOOM");
+  sf2->findChild<QPushButton*>("CCISF2ExportBtn")->click();
+  EXPECT_NE(FileText(folder + "LOOM.sf2").find("<warp,1>\r\n1\r\n<warp rgb,8>"), std::string::npos);
+
+  QWidget* loom = show("CCI SL8900");
+  loom->findChild<QPlainTextEdit*>("CCILoomMemo")->setPlainText("Line 1\nLine 2");
+  ForceDirectories(WEAVE_SCREENSHOT_DIR);
+  form.grab().save(WEAVE_SCREENSHOT_DIR "/machine-cci-loom.png");
+  form.findChild<QRadioButton*>("CartonRG")->setChecked(true);
+  ui.FileAnswers.push_back(folder + "LOOM");
+  loom->findChild<QPushButton*>("CCILoomBtn")->click();
+  const std::string slf = FileText(folder + "LOOM.slf");
+  EXPECT_EQ(slf.substr(0, 25), "\f\r\nLine 1\r\nLine 2\r\n\f\r\n16,");
+  EXPECT_NE(slf.find("\r\n5,0,2,50.8\r\n"), std::string::npos);
 }
 
 TEST_F(TMachineFixture, CancellingTheDialogWritesNothing) {

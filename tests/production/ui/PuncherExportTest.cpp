@@ -39,6 +39,7 @@ struct TPuncherExportWindow : WindowFixture {
   TJacquardExport* ex = nullptr;
   serialpeer::TPtyPeer peer;
   QImage litLamps;
+  int answerWait = TestAnswerWait;
 
   TPuncherExportWindow() : WindowFixture({"puncher"}) {}
   void Prepare() override { dm.Settings.ProductionFolder = dir; }
@@ -58,8 +59,9 @@ struct TPuncherExportWindow : WindowFixture {
     for (int p = 0; p < 3; ++p) d.WeaveMatrix[std::size_t(p)][std::size_t(p)] = 0;
     SetSerialCardLinkSetup([this](TS19x3Staubli& link) {
       link.T0 = 1;
-      link.T1 = 60;
-      link.T2 = 60;
+      // Answer waits with room for a loaded machine: a peer that answers ends them at once.
+      link.T1 = answerWait;
+      link.T2 = answerWait;
       link.InterruptionWait = 300;
       link.LongWait = 300;
       auto shown = link.OnProgress;
@@ -200,6 +202,7 @@ TEST_F(TPuncherExportWindow, CardWiderThanThePuncherShowsErrorMinusOne) {
 }
 
 TEST_F(TPuncherExportWindow, SilentPortEndsWithTheErrorAndDarkLights) {
+  answerWait = TestSilenceWait;
   AnswerModals({Accept(), PortSetup(peer.SlavePath)});
   Act("ActExportCard")->trigger();
   ASSERT_EQ(ui.Messages.size(), 1u);

@@ -28,8 +28,9 @@ TEST(SerialCardLink, ReadsACardThroughTheChosenPortAndDarkensTheLamps) {
   peer.Run([&script](serialpeer::TPtyPeer& p) { serialpeer::PlayReader(p, script); });
   SetSerialCardLinkSetup([](TS19x3Staubli& link) {
     link.T0 = 1;
-    link.T1 = 60;
-    link.T2 = 60;
+    // Answer waits with room for a loaded machine: a peer that answers ends them at once.
+    link.T1 = TestAnswerWait;
+    link.T2 = TestAnswerWait;
     link.LongWait = 1000;
   });
   QLabel conn, rx, tx;
