@@ -173,7 +173,8 @@ struct TReaderScript {
 };
 
 inline void PlayReader(TPtyPeer& p, TReaderScript& s) {
-  if (p.Read() != TBytes{ENQ}) return;
+  // The link opens after its set-up dialog, which can take a while on a loaded machine.
+  if (p.Read(15000) != TBytes{ENQ}) return;
   p.Write({DLE, '0'});
   s.Request = Payload(p.Read());
   p.Write({DLE, '1'});

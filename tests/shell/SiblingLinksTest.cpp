@@ -166,20 +166,22 @@ TEST_F(SiblingLinksTest, ClosingTheSwitcherClosesItsFreeOnCloseWindows) {
 TEST_F(SiblingLinksTest, ProcessesAreFoundByNameInAnyCaseAndEnded) {
   const std::string folder = PrivateTempFolder() + "proc-" + NewGuidText() + "/";
   ForceDirectories(folder);
-  const std::string program = folder + "DARidivAvi.exe";
+  // A name of this test's own: the process list is the machine's, and tests run side by side.
+  const std::string id = std::to_string(::getpid());
+  const std::string program = folder + "DARidivAvi" + id + ".exe";
   std::filesystem::copy_file("/bin/sleep", program);
   const auto pid = StartSiblingProcess({program, "30"});
   ASSERT_TRUE(pid);
   bool found = false;
-  for (int i = 0; i < 200 && !(found = FindProcessByName("daridivavi", false)); ++i)
+  for (int i = 0; i < 200 && !(found = FindProcessByName("daridivavi" + id, false)); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(found);
-  EXPECT_FALSE(FindProcessByName("DARidivAv", false));
-  EXPECT_TRUE(FindProcessByName("DARIDIVAVI", true));
+  EXPECT_FALSE(FindProcessByName("DARidivAvi" + id.substr(0, id.size() - 1), false));
+  EXPECT_TRUE(FindProcessByName("DARIDIVAVI" + id, true));
   int status = 0;
   EXPECT_EQ(::waitpid(pid_t(*pid), &status, 0), pid_t(*pid));
   EXPECT_TRUE(WIFSIGNALED(status));
-  EXPECT_FALSE(FindProcessByName("DARidivAvi", false));
+  EXPECT_FALSE(FindProcessByName("DARidivAvi" + id, false));
   std::filesystem::remove_all(folder);
 }
 

@@ -77,7 +77,7 @@ std::int32_t SiblingBmpInt(const std::vector<std::uint8_t>& b, std::size_t at) {
 std::string MappingText(const char* key, const char* french) { return FormText("MainForm", key, french); }
 
 void SendToMapping(TDM& dm) {
-  if (!FindProcessByName(MappingProgramName, false)) {
+  if (!FindProcessByName(MappingProgramName(), false)) {
     UI().ShowMessage(MappingText("IDS_288", "Vexa-Dress N'EST PAS EN MARCHE, VEUILLEZ LE LANCER POUR POUVOIR UTILISER "
                                             "CETTE FONCTIONNALITÉ !"));
     return;
@@ -178,6 +178,11 @@ QAction* ModuleSwitcherAction(TMainForm& form, int index) {
 
 void RefreshModuleSwitcherActions(TMainForm& form) {
   if (auto* holder = SiblingHolderOf(form)) holder->RefreshItems();
+}
+
+std::string& MappingProgramName() {
+  static std::string name = "DARidivAvi";
+  return name;
 }
 
 void AttachSiblingLinkCommands(TMainForm& form, TDM& dm) {

@@ -12,8 +12,9 @@ class TDM;
 class TMainForm;
 class TModuleSwitcher;
 
-// The process that must run before a simulation is sent.
-inline constexpr const char* MappingProgramName = "DARidivAvi";
+// The process that must run before a simulation is sent ("DARidivAvi");
+// tests name a stand-in of their own, since the process list is the machine's.
+std::string& MappingProgramName();
 
 void AttachSiblingLinkCommands(TMainForm& form, TDM& dm);
 // The main window's switcher and the action of its entry index, or null.

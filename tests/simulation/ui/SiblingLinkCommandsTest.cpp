@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <filesystem>
@@ -63,6 +64,8 @@ class SiblingLinkCommandsTest : public WindowFixture {
   std::shared_ptr<TCMProfile> keptPrinterProfile = PrinterProfile;
 
   void Prepare() override {
+    // Tests run side by side, and any of their stand-ins would count as running.
+    MappingProgramName() = "DARidivAvi" + std::to_string(::getpid());
     PrinterProfile = OpenCMProfile(WEAVE_BUILD_RESOURCES_DIR "/colour/CMProfileStandard.cmp");
     dm.Settings.DataRootFolder = dir + "data/";
     simfixture::MakeTwill(dm);
@@ -80,15 +83,16 @@ class SiblingLinkCommandsTest : public WindowFixture {
     }
     WindowFixture::TearDown();
     PrinterProfile = keptPrinterProfile;
+    MappingProgramName() = "DARidivAvi";
   }
   // The garment-mapping program: its process and its service.
   void StartMappingProgram(bool withService = true) {
-    const std::string executable = dir + "DARidivAvi";
+    const std::string executable = dir + MappingProgramName();
     std::filesystem::copy_file("/bin/sleep", executable);
     auto pid = StartSiblingProcess({executable, "30"});
     ASSERT_TRUE(pid);
     mappingProcess = pid_t(*pid);
-    for (int i = 0; i < 200 && !FindProcessByName(MappingProgramName, false); ++i)
+    for (int i = 0; i < 200 && !FindProcessByName(MappingProgramName(), false); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!withService) return;
     TLocalServerOptions options;
