@@ -72,10 +72,10 @@ void TVDIDevice::ComputeTiming() {
     default:
       if (baud > 9600) {
         T0 = 5;
-        Log("ComPort-Speed out of spec: too fast");
+        Log("ComPort-Speed out of range: too fast");
       } else {
         T0 = 40;
-        Log("ComPort-Speed out of spec: too slow");
+        Log("ComPort-Speed out of range: too slow");
       }
   }
   T1 = 200;

@@ -118,8 +118,8 @@ TEST(VDIDevice, DelaysFollowTheBaudRate) {
                {2400, 20, 1200, nullptr},
                {4800, 10, 700, nullptr},
                {9600, 5, 450, nullptr},
-               {19200, 5, 450, "ComPort-Speed out of spec: too fast"},
-               {600, 40, 2200, "ComPort-Speed out of spec: too slow"}};
+               {19200, 5, 450, "ComPort-Speed out of range: too fast"},
+               {600, 40, 2200, "ComPort-Speed out of range: too slow"}};
   for (const auto& c : cases) {
     TVDIDevice d;
     d.Port.Settings.BaudRate = c.baud;
