@@ -5,9 +5,11 @@
 #include "imaging/ZResample.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <type_traits>
 
 #include "imaging/RectClip.h"
@@ -579,6 +581,146 @@ void VerticalRow(TRowRing& ring, const TContributor& c, int columns, std::int32_
   for (std::size_t i = done; i < n; ++i) out[i] = Shifted(acc[i]);
 }
 
+// Consecutive taps of one weight: w times the sum of their pixels is the sum
+// of their products, so a run costs one multiply a channel, not one a tap.
+struct TRun {
+  std::int32_t Tap = 0, Count = 0, Weight = 0;
+};
+// At most this many taps a run, so that a sum of 8-bit values stays within a
+// signed 16-bit lane.
+constexpr int MaxRunTaps = 128;
+
+// The runs of nonzero weights of one record, taps counted from its first.
+void WeightRuns(const TContributor& c, std::vector<TRun>& runs) {
+  runs.clear();
+  if (c.Last < 0) return;
+  const int taps = static_cast<int>(c.WeightsEnd - c.Weights);
+  for (int k = 0; k < taps; ++k) {
+    const std::int32_t w = c.Weights[k];
+    if (w == 0) continue;
+    if (!runs.empty() && runs.back().Weight == w && runs.back().Tap + runs.back().Count == k &&
+        runs.back().Count < MaxRunTaps)
+      ++runs.back().Count;
+    else
+      runs.push_back({k, 1, w});
+  }
+}
+
+// Columns [Begin, End) that the horizontal pass weighs.
+struct TSegment {
+  int Begin = 0, End = 0;
+};
+
+// A run's four 16-bit lane sums times its weight, added to four 32-bit sums.
+inline __m128i AddRun(__m128i acc, std::uint64_t lanes, __m128i weight) {
+  return _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(_mm_cvtsi64_si128(static_cast<long long>(lanes)),
+                                                              _mm_setzero_si128()),
+                                           weight));
+}
+
+// The vertical pass of one destination row straight from 8-bit indexes, for
+// the weighed columns only: rows[i] is the i-th weighted tap's row from the
+// first column, palette the pixels as 16-bit lanes (blue, green, red, fourth
+// byte). The same integer sums as VerticalRow, so the same bytes.
+void IndexedVerticalRow(const std::uint8_t* const* rows, const std::vector<TRun>& runs,
+                        const std::vector<TSegment>& segments, const std::uint64_t* palette, std::uint8_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  for (const TSegment& segment : segments) {
+    int x = segment.Begin;
+    for (; x + 4 <= segment.End; x += 4) {
+      __m128i a0 = zero, a1 = zero, a2 = zero, a3 = zero;
+      for (const TRun& run : runs) {
+        std::uint64_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+        const std::uint8_t* const* r = rows + run.Tap;
+        for (int k = 0; k < run.Count; ++k) {
+          const std::uint8_t* p = r[k] + x;
+          s0 += palette[p[0]];
+          s1 += palette[p[1]];
+          s2 += palette[p[2]];
+          s3 += palette[p[3]];
+        }
+        const __m128i w = _mm_set1_epi32(run.Weight & 0xFFFF);
+        a0 = AddRun(a0, s0, w);
+        a1 = AddRun(a1, s1, w);
+        a2 = AddRun(a2, s2, w);
+        a3 = AddRun(a3, s3, w);
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<std::ptrdiff_t>(x) * 4), ShiftedBytes(a0, a1, a2, a3));
+    }
+    for (; x < segment.End; ++x) {
+      __m128i a = zero;
+      for (const TRun& run : runs) {
+        std::uint64_t sum = 0;
+        const std::uint8_t* const* r = rows + run.Tap;
+        for (int k = 0; k < run.Count; ++k) sum += palette[r[k][x]];
+        a = AddRun(a, sum, _mm_set1_epi32(run.Weight & 0xFFFF));
+      }
+      const auto v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(ShiftedBytes(a, a, a, a)));
+      std::memcpy(out + static_cast<std::ptrdiff_t>(x) * 4, &v, 4);
+    }
+  }
+}
+
+// The palette's blue, green, red and fourth bytes as four tables of 256, for
+// the byte permutes of the wide vertical pass.
+struct TChannelTables {
+  alignas(64) std::uint8_t Channel[4][256];
+};
+
+bool WideVectorsAvailable() {
+  static const bool available = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+  return available;
+}
+
+// IndexedVerticalRow for a record of one run of weight 1 to 1023 and at most
+// 257 taps, over columns [begin, end), 64 at a time: each row's indexes become
+// channel bytes by two 128-entry permutes, added as 16-bit lanes (even and odd
+// columns apart). floor(w x sum / 1024) is then the high half of
+// sum x 64w, which fits 16 bits. With channels 3 the fourth byte is 0.
+template <int Channels>
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void IndexedVerticalRowWide(
+    const std::uint8_t* const* rows, int taps, int weight, int begin, int end, const TChannelTables& tables,
+    std::uint8_t* out) {
+  __m512i table[Channels][4];
+  for (int c = 0; c < Channels; ++c)
+    for (int q = 0; q < 4; ++q) table[c][q] = _mm512_load_si512(tables.Channel[c] + 64 * q);
+  const __m512i zero = _mm512_setzero_si512(), low = _mm512_set1_epi16(0x00FF), top = _mm512_set1_epi16(255);
+  const __m512i scale = _mm512_set1_epi16(static_cast<short>(weight << 6));
+  for (int x = begin; x < end; x += 64) {
+    const __mmask64 m = end - x >= 64 ? ~__mmask64(0) : (__mmask64(1) << (end - x)) - 1;
+    __m512i even[Channels], odd[Channels];
+    for (int c = 0; c < Channels; ++c) even[c] = odd[c] = zero;
+    for (int k = 0; k < taps; ++k) {
+      const __m512i index = _mm512_maskz_loadu_epi8(m, rows[k] + x);
+      const __mmask64 high = _mm512_movepi8_mask(index);
+      for (int c = 0; c < Channels; ++c) {
+        const __m512i v = _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(table[c][0], index, table[c][1]),
+                                                 _mm512_permutex2var_epi8(table[c][2], index, table[c][3]));
+        even[c] = _mm512_add_epi16(even[c], _mm512_and_si512(v, low));
+        odd[c] = _mm512_add_epi16(odd[c], _mm512_srli_epi16(v, 8));
+      }
+    }
+    __m512i bytes[4] = {zero, zero, zero, zero};
+    for (int c = 0; c < Channels; ++c)
+      bytes[c] = _mm512_or_si512(_mm512_min_epu16(_mm512_mulhi_epu16(even[c], scale), top),
+                                 _mm512_slli_epi16(_mm512_min_epu16(_mm512_mulhi_epu16(odd[c], scale), top), 8));
+    // Channel bytes to pixels: p0 to p3 hold, in each 128-bit lane L, columns
+    // 16L to 16L + 3, + 4 to + 7, + 8 to + 11 and + 12 to + 15; then the lanes
+    // are put in column order.
+    const __m512i bg0 = _mm512_unpacklo_epi8(bytes[0], bytes[1]), bg1 = _mm512_unpackhi_epi8(bytes[0], bytes[1]);
+    const __m512i ra0 = _mm512_unpacklo_epi8(bytes[2], bytes[3]), ra1 = _mm512_unpackhi_epi8(bytes[2], bytes[3]);
+    const __m512i p0 = _mm512_unpacklo_epi16(bg0, ra0), p1 = _mm512_unpackhi_epi16(bg0, ra0);
+    const __m512i p2 = _mm512_unpacklo_epi16(bg1, ra1), p3 = _mm512_unpackhi_epi16(bg1, ra1);
+    const __m512i t0 = _mm512_shuffle_i64x2(p0, p1, 0x44), t1 = _mm512_shuffle_i64x2(p2, p3, 0x44);
+    const __m512i t2 = _mm512_shuffle_i64x2(p0, p1, 0xEE), t3 = _mm512_shuffle_i64x2(p2, p3, 0xEE);
+    const __m512i pixels[4] = {_mm512_shuffle_i64x2(t0, t1, 0x88), _mm512_shuffle_i64x2(t0, t1, 0xDD),
+                               _mm512_shuffle_i64x2(t2, t3, 0x88), _mm512_shuffle_i64x2(t2, t3, 0xDD)};
+    std::uint8_t* o = out + static_cast<std::ptrdiff_t>(x) * 4;
+    for (int j = 0; j < 4; ++j)
+      _mm512_mask_storeu_epi32(o + 64 * j, static_cast<__mmask16>(m >> (16 * j)), pixels[j]);
+  }
+}
+
 }  // namespace
 
 bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TResampleCache* cache,
@@ -643,9 +785,66 @@ bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TRe
       constexpr std::int64_t PixelsABandRepays = std::int64_t(4) << 20;
       workers = static_cast<int>(std::clamp<std::int64_t>(work / PixelsABandRepays, 1, EffectiveWorkerCount(0)));
     }
-    RunBands(r1 - r0 + 1, workers, [&](int b0, int b1) {
-      TRowRing ring(map, s, alpha, firstCol, columns, cache->MaxContributors + 1);
-      std::vector<std::int32_t> acc(static_cast<std::size_t>(columns) * 4);
+    // Reductions of 8-bit pictures whose rows are each weighed about once, in
+    // long runs of equal weights, take the vertical pass straight from the
+    // indexes and only for the columns that the horizontal pass weighs.
+    bool indexed = map.DataType() == dt8bit && !s.AlphaMap && !s.OwnAlpha;
+    std::vector<TSegment> segments;
+    if (indexed) {
+      std::int64_t taps = 0, runCount = 0, lowRow = map.LastRow(), highRow = 0;
+      std::vector<TRun> runs;
+      for (int r = r0; r <= r1 && indexed; ++r) {
+        const TContributor* yw = record(cache->YWeights, static_cast<std::int64_t>(dst.Top) + r);
+        if (!yw || yw->Last < 0) continue;
+        indexed = PairableWeights(yw->Weights, yw->WeightsEnd);
+        WeightRuns(*yw, runs);
+        for (const TRun& run : runs) taps += run.Count;
+        runCount += static_cast<std::int64_t>(runs.size());
+        lowRow = std::min<std::int64_t>(lowRow, yw->First);
+        highRow = std::max<std::int64_t>(highRow, yw->First + yw->Last);
+      }
+      indexed = indexed && taps > 0 && taps <= 2 * (highRow - lowRow + 1) && taps >= 4 * runCount;
+    }
+    if (indexed) {
+      std::vector<std::uint8_t> weighed(static_cast<std::size_t>(columns) + 1, 0);
+      for (int c = c0; c <= c1; ++c) {
+        const TContributor* xw = record(cache->XWeights, static_cast<std::int64_t>(dst.Left) + c);
+        if (!xw || xw->Last < 0) continue;
+        for (const std::int32_t* w = xw->Weights; w != xw->WeightsEnd; ++w) {
+          const std::int64_t col = static_cast<std::int64_t>(xw->First) + (w - xw->Weights) - firstCol;
+          if (*w != 0 && col >= 0 && col < columns) weighed[static_cast<std::size_t>(col)] = 1;
+        }
+      }
+      for (int col = 0; col < columns; ++col) {
+        if (!weighed[static_cast<std::size_t>(col)]) continue;
+        if (segments.empty() || segments.back().End != col) segments.push_back({col, col});
+        segments.back().End = col + 1;
+      }
+    }
+    // Rows go out in small chunks, so that a worker that gets less of a
+    // processor than the others (a shared machine, more workers than free
+    // processors) leaves its rows to them instead of holding up the draw.
+    const int rowCount = r1 - r0 + 1;
+    workers = std::clamp(workers, 1, rowCount);
+    const int chunk = workers > 1 ? std::max(8, rowCount / (workers * 8)) : rowCount;
+    std::atomic<int> nextRow{0};
+    // The pixels of the indexes, with the alpha of the draw as the ring would add it.
+    std::uint64_t palette[256];
+    TChannelTables tables;
+    if (indexed) {
+      for (int i = 0; i < 256; ++i) {
+        std::uint32_t p = PalColor(map.Palette(), i);
+        if (alpha) p = (p & 0xFFFFFF) | (s.Key && (p & 0xFFFFFF) == s.KeyColor ? 0u : 0xFF000000u);
+        palette[i] = (p & 0xFF) | (static_cast<std::uint64_t>((p >> 8) & 0xFF) << 16) |
+                     (static_cast<std::uint64_t>((p >> 16) & 0xFF) << 32) | (static_cast<std::uint64_t>(p >> 24) << 48);
+        for (int c = 0; c < 4; ++c) tables.Channel[c][i] = static_cast<std::uint8_t>(p >> (8 * c));
+      }
+    }
+    const bool wide = indexed && ResampleWideVectors && WideVectorsAvailable() && !segments.empty();
+    RunBands(workers, workers, [&](int, int) {
+      TRowRing ring(map, s, alpha, firstCol, indexed ? 1 : columns, indexed ? 1 : cache->MaxContributors + 1);
+      std::vector<TRun> runs;
+      std::vector<std::int32_t> acc(indexed ? 0 : static_cast<std::size_t>(columns) * 4);
       std::vector<const std::uint8_t*> rows;
       std::vector<__m128i> rowPairs;
       // The horizontal records of the target's columns, looked up once per band.
@@ -688,68 +887,94 @@ bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TRe
         return sum;
       };
       const bool plain = !transparent && fixedPairs > 0;
-      for (int r = r0 + b0; r < r0 + b1; ++r) {
-        const TContributor* yw = record(cache->YWeights, static_cast<std::int64_t>(dst.Top) + r);
-        VerticalRow(ring, yw ? *yw : none, columns, acc.data(), tmp.data(), rows, rowPairs);
-        std::uint8_t* row = target.Rows()[static_cast<std::size_t>(r + offY)];
-        if (plain) {
-          // Opaque: blue, green and red written, the fourth byte kept.
-          auto* t = reinterpret_cast<std::uint32_t*>(row) + (c0 + offX);
-          auto run = [&](auto pairCount) {
-            for (int c = c0; c <= c1; ++c, ++t) {
-              const TTap& tap = taps[static_cast<std::size_t>(c - c0)];
-              const __m128i sum = pairSum(tap, tmp.data() + tap.Offset, decltype(pairCount)::value);
-              const auto v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(ShiftedBytes(sum, sum, sum, sum)));
-              std::uint32_t old;
-              std::memcpy(&old, t, 4);
-              old = (old & 0xFF000000u) | (v & 0x00FFFFFFu);
-              std::memcpy(t, &old, 4);
-            }
-          };
-          switch (fixedPairs) {
-            case 1: run(std::integral_constant<int, 1>{}); break;
-            case 2: run(std::integral_constant<int, 2>{}); break;
-            case 3: run(std::integral_constant<int, 3>{}); break;
-            default: run(std::integral_constant<int, 4>{}); break;
-          }
-          continue;
-        }
-        for (int c = c0; c <= c1; ++c) {
-          const TTap& tap = taps[static_cast<std::size_t>(c - c0)];
-          std::int32_t sb = 0, sg = 0, sr = 0, sa = 0;
-          const std::uint8_t* p = tmp.data() + tap.Offset;
-          if (paired) {
-            alignas(16) std::int32_t lanes[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(lanes), pairSum(tap, p, tap.PairCount));
-            sb = lanes[0];
-            sg = lanes[1];
-            sr = lanes[2];
-            sa = lanes[3];
+      for (int b0; (b0 = nextRow.fetch_add(chunk)) < rowCount;) {
+        const int b1 = std::min(b0 + chunk, rowCount);
+        for (int r = r0 + b0; r < r0 + b1; ++r) {
+          const TContributor* yw = record(cache->YWeights, static_cast<std::int64_t>(dst.Top) + r);
+          if (!indexed) {
+            VerticalRow(ring, yw ? *yw : none, columns, acc.data(), tmp.data(), rows, rowPairs);
+          } else if (!yw || yw->Last < 0) {
+            std::memset(tmp.data(), 0, static_cast<std::size_t>(columns) * 4);
           } else {
-            for (const std::int32_t* w = tap.First; w != tap.End; ++w, p += 4) {
-              sb += *w * p[0];
-              sg += *w * p[1];
-              sr += *w * p[2];
-              sa += *w * p[3];
+            WeightRuns(*yw, runs);
+            rows.clear();
+            for (const TRun& run : runs)
+              for (int k = 0; k < run.Count; ++k)
+                rows.push_back(map.Rows()[static_cast<std::size_t>(yw->First + run.Tap + k)] + firstCol);
+            int tap = 0;
+            for (TRun& run : runs) {
+              run.Tap = tap;
+              tap += run.Count;
+            }
+            if (wide && runs.size() == 1 && runs[0].Weight > 0 && runs[0].Weight < 1024) {
+              // The fourth byte only where the draw weighs alpha; the horizontal pass ignores it otherwise.
+              auto* row = alpha ? IndexedVerticalRowWide<4> : IndexedVerticalRowWide<3>;
+              row(rows.data(), runs[0].Count, runs[0].Weight, segments.front().Begin, segments.back().End, tables,
+                  tmp.data());
+            } else {
+              IndexedVerticalRow(rows.data(), runs, segments, palette, tmp.data());
             }
           }
-          std::uint8_t* t = row + static_cast<std::ptrdiff_t>(c + offX) * 4;
-          int b = Shifted(sb), g = Shifted(sg), rd = Shifted(sr), a = alpha ? Shifted(sa) : 255;
-          if (!transparent) {
-            t[0] = static_cast<std::uint8_t>(b);
-            t[1] = static_cast<std::uint8_t>(g);
-            t[2] = static_cast<std::uint8_t>(rd);
-          } else if (own) {
-            int ap = Mul(o, a);
-            t[0] = Mul(ap, b);
-            t[1] = Mul(ap, g);
-            t[2] = Mul(ap, rd);
-            t[3] = static_cast<std::uint8_t>(ap);
-          } else {
-            int ch[3] = {b, g, rd};
-            for (int k = 0; k < 3; ++k) {
-              int blended = Mul(a, ch[k]) + Mul(255 - a, t[k]);
-              t[k] = static_cast<std::uint8_t>(Mul(o, blended) + Mul(255 - o, t[k]));
+          std::uint8_t* row = target.Rows()[static_cast<std::size_t>(r + offY)];
+          if (plain) {
+            // Opaque: blue, green and red written, the fourth byte kept.
+            auto* t = reinterpret_cast<std::uint32_t*>(row) + (c0 + offX);
+            auto run = [&](auto pairCount) {
+              for (int c = c0; c <= c1; ++c, ++t) {
+                const TTap& tap = taps[static_cast<std::size_t>(c - c0)];
+                const __m128i sum = pairSum(tap, tmp.data() + tap.Offset, decltype(pairCount)::value);
+                const auto v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(ShiftedBytes(sum, sum, sum, sum)));
+                std::uint32_t old;
+                std::memcpy(&old, t, 4);
+                old = (old & 0xFF000000u) | (v & 0x00FFFFFFu);
+                std::memcpy(t, &old, 4);
+              }
+            };
+            switch (fixedPairs) {
+              case 1: run(std::integral_constant<int, 1>{}); break;
+              case 2: run(std::integral_constant<int, 2>{}); break;
+              case 3: run(std::integral_constant<int, 3>{}); break;
+              default: run(std::integral_constant<int, 4>{}); break;
+            }
+            continue;
+          }
+          for (int c = c0; c <= c1; ++c) {
+            const TTap& tap = taps[static_cast<std::size_t>(c - c0)];
+            std::int32_t sb = 0, sg = 0, sr = 0, sa = 0;
+            const std::uint8_t* p = tmp.data() + tap.Offset;
+            if (paired) {
+              alignas(16) std::int32_t lanes[4];
+              _mm_store_si128(reinterpret_cast<__m128i*>(lanes), pairSum(tap, p, tap.PairCount));
+              sb = lanes[0];
+              sg = lanes[1];
+              sr = lanes[2];
+              sa = lanes[3];
+            } else {
+              for (const std::int32_t* w = tap.First; w != tap.End; ++w, p += 4) {
+                sb += *w * p[0];
+                sg += *w * p[1];
+                sr += *w * p[2];
+                sa += *w * p[3];
+              }
+            }
+            std::uint8_t* t = row + static_cast<std::ptrdiff_t>(c + offX) * 4;
+            int b = Shifted(sb), g = Shifted(sg), rd = Shifted(sr), a = alpha ? Shifted(sa) : 255;
+            if (!transparent) {
+              t[0] = static_cast<std::uint8_t>(b);
+              t[1] = static_cast<std::uint8_t>(g);
+              t[2] = static_cast<std::uint8_t>(rd);
+            } else if (own) {
+              int ap = Mul(o, a);
+              t[0] = Mul(ap, b);
+              t[1] = Mul(ap, g);
+              t[2] = Mul(ap, rd);
+              t[3] = static_cast<std::uint8_t>(ap);
+            } else {
+              int ch[3] = {b, g, rd};
+              for (int k = 0; k < 3; ++k) {
+                int blended = Mul(a, ch[k]) + Mul(255 - a, t[k]);
+                t[k] = static_cast<std::uint8_t>(Mul(o, blended) + Mul(255 - o, t[k]));
+              }
             }
           }
         }

@@ -62,6 +62,9 @@ inline bool UseAlternativeResampler = false;
 // for small draws, and a band a processor for draws that read so many source
 // pixels that starting the threads repays itself.
 inline int ResampleWorkers = 0;
+// Whether scaled draws may use 64-byte vectors where the processor has them;
+// the pixels do not depend on it.
+inline bool ResampleWideVectors = true;
 
 class TResampleCache {
 public:
