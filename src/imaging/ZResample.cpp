@@ -691,6 +691,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void IndexedVerticalRowWi
     __m512i even[Channels], odd[Channels];
     for (int c = 0; c < Channels; ++c) even[c] = odd[c] = zero;
     for (int k = 0; k < taps; ++k) {
+      // Eleven or so rows at once are more streams than the hardware fetches ahead on its own.
+      _mm_prefetch(reinterpret_cast<const char*>(rows[k] + x + 1024), _MM_HINT_T0);
       const __m512i index = _mm512_maskz_loadu_epi8(m, rows[k] + x);
       const __mmask64 high = _mm512_movepi8_mask(index);
       for (int c = 0; c < Channels; ++c) {
@@ -841,37 +843,38 @@ bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TRe
       }
     }
     const bool wide = indexed && ResampleWideVectors && WideVectorsAvailable() && !segments.empty();
+    // The horizontal records of the target's columns, looked up once per draw.
+    // Where every column's taps fit a few pairs, each is padded to the
+    // longest with zero weights, so the loop below has a fixed count.
+    std::vector<TTap> taps(static_cast<std::size_t>(c1 - c0 + 1));
+    std::vector<__m128i> pairs;
+    int maxPairs = 0;
+    bool paired = true;
+    for (int c = c0; c <= c1; ++c) {
+      const TContributor* xw = record(cache->XWeights, static_cast<std::int64_t>(dst.Left) + c);
+      if (!xw || xw->Last < 0) continue;
+      taps[static_cast<std::size_t>(c - c0)] = {static_cast<std::ptrdiff_t>(xw->First - firstCol) * 4, xw->Weights,
+                                                xw->WeightsEnd};
+      paired = paired && PairableWeights(xw->Weights, xw->WeightsEnd);
+      maxPairs = std::max(maxPairs, static_cast<int>((xw->WeightsEnd - xw->Weights + 1) / 2));
+    }
+    const int fixedPairs = paired && maxPairs <= 4 ? maxPairs : 0;
+    if (paired) {
+      pairs.reserve(taps.size() * static_cast<std::size_t>(maxPairs));
+      for (TTap& tap : taps) {
+        tap.PairFirst = static_cast<std::int32_t>(pairs.size());
+        for (const std::int32_t* w = tap.First; w < tap.End; w += 2)
+          pairs.push_back(WeightPair(w[0], w + 1 < tap.End ? w[1] : 0));
+        while (static_cast<int>(pairs.size()) - tap.PairFirst < fixedPairs) pairs.push_back(_mm_setzero_si128());
+        tap.PairCount = static_cast<std::int32_t>(pairs.size()) - tap.PairFirst;
+      }
+    }
     RunBands(workers, workers, [&](int, int) {
       TRowRing ring(map, s, alpha, firstCol, indexed ? 1 : columns, indexed ? 1 : cache->MaxContributors + 1);
       std::vector<TRun> runs;
       std::vector<std::int32_t> acc(indexed ? 0 : static_cast<std::size_t>(columns) * 4);
       std::vector<const std::uint8_t*> rows;
       std::vector<__m128i> rowPairs;
-      // The horizontal records of the target's columns, looked up once per band.
-      // Where every column's taps fit a few pairs, each is padded to the
-      // longest with zero weights, so the loop below has a fixed count.
-      std::vector<TTap> taps(static_cast<std::size_t>(c1 - c0 + 1));
-      std::vector<__m128i> pairs;
-      int maxPairs = 0;
-      bool paired = true;
-      for (int c = c0; c <= c1; ++c) {
-        const TContributor* xw = record(cache->XWeights, static_cast<std::int64_t>(dst.Left) + c);
-        if (!xw || xw->Last < 0) continue;
-        taps[static_cast<std::size_t>(c - c0)] = {static_cast<std::ptrdiff_t>(xw->First - firstCol) * 4, xw->Weights,
-                                                  xw->WeightsEnd};
-        paired = paired && PairableWeights(xw->Weights, xw->WeightsEnd);
-        maxPairs = std::max(maxPairs, static_cast<int>((xw->WeightsEnd - xw->Weights + 1) / 2));
-      }
-      const int fixedPairs = paired && maxPairs <= 4 ? maxPairs : 0;
-      if (paired) {
-        for (TTap& tap : taps) {
-          tap.PairFirst = static_cast<std::int32_t>(pairs.size());
-          for (const std::int32_t* w = tap.First; w < tap.End; w += 2)
-            pairs.push_back(WeightPair(w[0], w + 1 < tap.End ? w[1] : 0));
-          while (static_cast<int>(pairs.size()) - tap.PairFirst < fixedPairs) pairs.push_back(_mm_setzero_si128());
-          tap.PairCount = static_cast<std::int32_t>(pairs.size()) - tap.PairFirst;
-        }
-      }
       // Padded: pairs of taps read 8 bytes each, past the last column at weight 0.
       std::vector<std::uint8_t> tmp(static_cast<std::size_t>(columns) * 4 + 8 * static_cast<std::size_t>(maxPairs) + 16);
       const __m128i zero = _mm_setzero_si128();
@@ -886,7 +889,7 @@ bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TRe
         }
         return sum;
       };
-      const bool plain = !transparent && fixedPairs > 0;
+      const bool plain = !transparent && paired;
       for (int b0; (b0 = nextRow.fetch_add(chunk)) < rowCount;) {
         const int b1 = std::min(b0 + chunk, rowCount);
         for (int r = r0 + b0; r < r0 + b1; ++r) {
@@ -922,7 +925,8 @@ bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TRe
             auto run = [&](auto pairCount) {
               for (int c = c0; c <= c1; ++c, ++t) {
                 const TTap& tap = taps[static_cast<std::size_t>(c - c0)];
-                const __m128i sum = pairSum(tap, tmp.data() + tap.Offset, decltype(pairCount)::value);
+                constexpr int fixed = decltype(pairCount)::value;
+                const __m128i sum = pairSum(tap, tmp.data() + tap.Offset, fixed ? fixed : tap.PairCount);
                 const auto v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(ShiftedBytes(sum, sum, sum, sum)));
                 std::uint32_t old;
                 std::memcpy(&old, t, 4);
@@ -931,6 +935,7 @@ bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TRe
               }
             };
             switch (fixedPairs) {
+              case 0: run(std::integral_constant<int, 0>{}); break;  // each column its own count
               case 1: run(std::integral_constant<int, 1>{}); break;
               case 2: run(std::integral_constant<int, 2>{}); break;
               case 3: run(std::integral_constant<int, 3>{}); break;
