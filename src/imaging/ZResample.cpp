@@ -529,6 +529,42 @@ inline __m128i WeightPair(std::int32_t a, std::int32_t b) {
   return _mm_set1_epi32(static_cast<int>((static_cast<std::uint32_t>(b) << 16) | (static_cast<std::uint32_t>(a) & 0xFFFF)));
 }
 
+// One weight w of 1 to 1023 on every one of count (at most 257) pixels: their
+// channel sums fit 16-bit lanes, and floor(w x sum / 1024), what Shifted makes
+// of w x sum, is the high half of sum x 64w.
+inline bool BoxWeights(const std::int32_t* w, const std::int32_t* end) {
+  if (end - w > 257 || w == end || *w < 1 || *w > 1023) return false;
+  for (const std::int32_t* v = w; v != end; ++v)
+    if (*v != *w) return false;
+  return true;
+}
+
+// The blue-green-red-fourth bytes of count pixels from p at one weight
+// (scale: 64w in each 16-bit lane), as Shifted of their weighted sums.
+inline std::uint32_t BoxSum(const std::uint8_t* p, int count, __m128i scale) {
+  alignas(16) static constexpr std::uint32_t tail[4][4] = {
+      {0, 0, 0, 0}, {~0u, 0, 0, 0}, {~0u, ~0u, 0, 0}, {~0u, ~0u, ~0u, 0}};
+  const __m128i zero = _mm_setzero_si128();
+  __m128i lo = zero, hi = zero;
+  int k = 0;
+  for (; k + 4 <= count; k += 4, p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
+    hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
+  }
+  if (k < count) {
+    const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                    _mm_load_si128(reinterpret_cast<const __m128i*>(tail[count - k])));
+    lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
+    hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
+  }
+  __m128i sum = _mm_add_epi16(lo, hi);
+  sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+  // At most about 256 (the weights sum to about 1024), so the signed pack only clamps to 255.
+  const __m128i shifted = _mm_mulhi_epu16(sum, scale);
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(shifted, shifted)));
+}
+
 // Four 32-bit sums to bytes as Shifted does: the arithmetic shift, then the
 // saturating packs hold each to 0..255.
 inline __m128i ShiftedBytes(__m128i a, __m128i b, __m128i c, __m128i d) {
@@ -859,6 +895,12 @@ bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TRe
       maxPairs = std::max(maxPairs, static_cast<int>((xw->WeightsEnd - xw->Weights + 1) / 2));
     }
     const int fixedPairs = paired && maxPairs <= 4 ? maxPairs : 0;
+    // Opaque draws whose every column weighs its pixels alike add them first.
+    bool boxed = !transparent;
+    for (int c = c0; c <= c1 && boxed; ++c) {
+      const TTap& tap = taps[static_cast<std::size_t>(c - c0)];
+      boxed = tap.First == tap.End || BoxWeights(tap.First, tap.End);
+    }
     if (paired) {
       pairs.reserve(taps.size() * static_cast<std::size_t>(maxPairs));
       for (TTap& tap : taps) {
@@ -922,6 +964,19 @@ bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TRe
           if (plain) {
             // Opaque: blue, green and red written, the fourth byte kept.
             auto* t = reinterpret_cast<std::uint32_t*>(row) + (c0 + offX);
+            if (boxed) {
+              for (int c = c0; c <= c1; ++c, ++t) {
+                const TTap& tap = taps[static_cast<std::size_t>(c - c0)];
+                const int count = static_cast<int>(tap.End - tap.First);
+                const std::uint32_t v =
+                    count ? BoxSum(tmp.data() + tap.Offset, count, _mm_set1_epi16(static_cast<short>(*tap.First << 6))) : 0;
+                std::uint32_t old;
+                std::memcpy(&old, t, 4);
+                old = (old & 0xFF000000u) | (v & 0x00FFFFFFu);
+                std::memcpy(t, &old, 4);
+              }
+              continue;
+            }
             auto run = [&](auto pairCount) {
               for (int c = c0; c <= c1; ++c, ++t) {
                 const TTap& tap = taps[static_cast<std::size_t>(c - c0)];
