@@ -509,6 +509,7 @@ struct TTap {
   const std::int32_t* First = nullptr;
   const std::int32_t* End = nullptr;
   std::int32_t PairFirst = 0, PairCount = -1;  // -1: weights too wide for pairs
+  std::uint16_t BoxScale = 0;                  // 64 w where every pixel has weight w, else 0
 };
 
 inline std::uint8_t Shifted(std::int32_t sum) {
@@ -895,12 +896,14 @@ bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TRe
       maxPairs = std::max(maxPairs, static_cast<int>((xw->WeightsEnd - xw->Weights + 1) / 2));
     }
     const int fixedPairs = paired && maxPairs <= 4 ? maxPairs : 0;
-    // Opaque draws whose every column weighs its pixels alike add them first.
-    bool boxed = !transparent;
-    for (int c = c0; c <= c1 && boxed; ++c) {
-      const TTap& tap = taps[static_cast<std::size_t>(c - c0)];
-      boxed = tap.First == tap.End || BoxWeights(tap.First, tap.End);
-    }
+    // Opaque draws add up the pixels of a column that weighs them alike first,
+    // where the columns have too many taps for the fixed pair counts.
+    bool boxed = false;
+    for (TTap& tap : taps)
+      if (!transparent && paired && fixedPairs == 0 && BoxWeights(tap.First, tap.End)) {
+        tap.BoxScale = static_cast<std::uint16_t>(*tap.First << 6);
+        boxed = true;
+      }
     if (paired) {
       pairs.reserve(taps.size() * static_cast<std::size_t>(maxPairs));
       for (TTap& tap : taps) {
@@ -967,9 +970,14 @@ bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TRe
             if (boxed) {
               for (int c = c0; c <= c1; ++c, ++t) {
                 const TTap& tap = taps[static_cast<std::size_t>(c - c0)];
-                const int count = static_cast<int>(tap.End - tap.First);
-                const std::uint32_t v =
-                    count ? BoxSum(tmp.data() + tap.Offset, count, _mm_set1_epi16(static_cast<short>(*tap.First << 6))) : 0;
+                const std::uint8_t* p = tmp.data() + tap.Offset;
+                std::uint32_t v;
+                if (tap.BoxScale) {
+                  v = BoxSum(p, static_cast<int>(tap.End - tap.First), _mm_set1_epi16(static_cast<short>(tap.BoxScale)));
+                } else {
+                  const __m128i sum = pairSum(tap, p, tap.PairCount);
+                  v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(ShiftedBytes(sum, sum, sum, sum)));
+                }
                 std::uint32_t old;
                 std::memcpy(&old, t, 4);
                 old = (old & 0xFF000000u) | (v & 0x00FFFFFFu);
