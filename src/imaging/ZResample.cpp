@@ -190,6 +190,7 @@ void TResampleCache::EmptyAreas() {
 }
 
 void TResampleCache::Reset() {
+  Plan.reset();
   XWeights.clear();
   YWeights.clear();
   XBuffer.clear();
@@ -750,14 +751,153 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void IndexedVerticalRowWi
     const __m512i ra0 = _mm512_unpacklo_epi8(bytes[2], bytes[3]), ra1 = _mm512_unpackhi_epi8(bytes[2], bytes[3]);
     const __m512i p0 = _mm512_unpacklo_epi16(bg0, ra0), p1 = _mm512_unpackhi_epi16(bg0, ra0);
     const __m512i p2 = _mm512_unpacklo_epi16(bg1, ra1), p3 = _mm512_unpackhi_epi16(bg1, ra1);
-    const __m512i t0 = _mm512_shuffle_i64x2(p0, p1, 0x44), t1 = _mm512_shuffle_i64x2(p2, p3, 0x44);
-    const __m512i t2 = _mm512_shuffle_i64x2(p0, p1, 0xEE), t3 = _mm512_shuffle_i64x2(p2, p3, 0xEE);
-    const __m512i pixels[4] = {_mm512_shuffle_i64x2(t0, t1, 0x88), _mm512_shuffle_i64x2(t0, t1, 0xDD),
-                               _mm512_shuffle_i64x2(t2, t3, 0x88), _mm512_shuffle_i64x2(t2, t3, 0xDD)};
+    const __m512i lanes01 = _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0), lanes23 = _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4);
+    const __m512i low4 = _mm512_set_epi64(11, 10, 9, 8, 3, 2, 1, 0), high4 = _mm512_set_epi64(15, 14, 13, 12, 7, 6, 5, 4);
+    const __m512i u01 = _mm512_permutex2var_epi64(p0, lanes01, p1), u23 = _mm512_permutex2var_epi64(p2, lanes01, p3);
+    const __m512i v01 = _mm512_permutex2var_epi64(p0, lanes23, p1), v23 = _mm512_permutex2var_epi64(p2, lanes23, p3);
+    const __m512i pixels[4] = {_mm512_permutex2var_epi64(u01, low4, u23), _mm512_permutex2var_epi64(u01, high4, u23),
+                               _mm512_permutex2var_epi64(v01, low4, v23), _mm512_permutex2var_epi64(v01, high4, v23)};
     std::uint8_t* o = out + static_cast<std::ptrdiff_t>(x) * 4;
     for (int j = 0; j < 4; ++j)
       _mm512_mask_storeu_epi32(o + 64 * j, static_cast<__mmask16>(m >> (16 * j)), pixels[j]);
   }
+}
+
+}  // namespace
+
+// What a draw of one area works out from the weights before its bands start:
+// kept in the cache, since a repaint after a pixel change draws the same area.
+struct TResamplePlan {
+  // The draw it was made for.
+  std::int32_t DstLeft = 0, DstTop = 0, C0 = 0, C1 = -1, R0 = 0, R1 = -1;
+  bool Transparent = false, Indexable = false;
+
+  int FirstColumn = 0, Columns = 1;  // the source columns the horizontal pass reaches
+  bool Indexed = false;
+  std::vector<TSegment> Segments;
+  std::vector<TTap> Taps;  // the target's columns c0 to c1
+  std::vector<__m128i> Pairs;
+  int MaxPairs = 0, FixedPairs = 0;
+  bool Paired = true, Boxed = false;
+};
+
+namespace {
+
+void BuildPlan(TResamplePlan& plan, const TResampleCache& cache, const TZDataBitMap& map) {
+  auto record = [](const TWeightList& list, std::int64_t i) -> const TContributor* {
+    return i >= 0 && i < static_cast<std::int64_t>(list.size()) ? &list[static_cast<std::size_t>(i)] : nullptr;
+  };
+  const int c0 = plan.C0, c1 = plan.C1, r0 = plan.R0, r1 = plan.R1;
+  const std::int64_t left = plan.DstLeft, top = plan.DstTop;
+  int firstCol = map.LastColumn(), lastCol = 0;
+  bool any = false;
+  for (int c = c0; c <= c1; ++c) {
+    const TContributor* w = record(cache.XWeights, left + c);
+    if (!w || w->Last < 0) continue;
+    any = true;
+    firstCol = std::min(firstCol, w->First);
+    lastCol = std::max(lastCol, w->First + w->Last);
+  }
+  if (!any) firstCol = lastCol = 0;  // every pixel black; the ring still needs a column
+  lastCol = std::min(lastCol, map.LastColumn());
+  const int columns = lastCol - firstCol + 1;
+  plan.FirstColumn = firstCol;
+  plan.Columns = columns;
+  // Reductions of 8-bit pictures whose rows are each weighed about once, in
+  // long runs of equal weights, take the vertical pass straight from the
+  // indexes and only for the columns that the horizontal pass weighs.
+  bool indexed = plan.Indexable;
+  if (indexed) {
+    std::int64_t taps = 0, runCount = 0, lowRow = map.LastRow(), highRow = 0;
+    std::vector<TRun> runs;
+    for (int r = r0; r <= r1 && indexed; ++r) {
+      const TContributor* yw = record(cache.YWeights, top + r);
+      if (!yw || yw->Last < 0) continue;
+      indexed = PairableWeights(yw->Weights, yw->WeightsEnd);
+      WeightRuns(*yw, runs);
+      for (const TRun& run : runs) taps += run.Count;
+      runCount += static_cast<std::int64_t>(runs.size());
+      lowRow = std::min<std::int64_t>(lowRow, yw->First);
+      highRow = std::max<std::int64_t>(highRow, yw->First + yw->Last);
+    }
+    indexed = indexed && taps > 0 && taps <= 2 * (highRow - lowRow + 1) && taps >= 4 * runCount;
+  }
+  plan.Indexed = indexed;
+  if (indexed) {
+    std::vector<std::uint8_t> weighed(static_cast<std::size_t>(columns) + 1, 0);
+    for (int c = c0; c <= c1; ++c) {
+      const TContributor* xw = record(cache.XWeights, left + c);
+      if (!xw || xw->Last < 0) continue;
+      for (const std::int32_t* w = xw->Weights; w != xw->WeightsEnd; ++w) {
+        const std::int64_t col = static_cast<std::int64_t>(xw->First) + (w - xw->Weights) - firstCol;
+        if (*w != 0 && col >= 0 && col < columns) weighed[static_cast<std::size_t>(col)] = 1;
+      }
+    }
+    for (int col = 0; col < columns; ++col) {
+      if (!weighed[static_cast<std::size_t>(col)]) continue;
+      if (plan.Segments.empty() || plan.Segments.back().End != col) plan.Segments.push_back({col, col});
+      plan.Segments.back().End = col + 1;
+    }
+  }
+  // The horizontal records of the target's columns. Where every column's taps
+  // fit a few pairs, each is padded to the longest with zero weights, so the
+  // loop over the columns has a fixed count.
+  std::vector<TTap>& taps = plan.Taps;
+  taps.assign(static_cast<std::size_t>(c1 - c0 + 1), TTap{});
+  int maxPairs = 0;
+  bool paired = true;
+  for (int c = c0; c <= c1; ++c) {
+    const TContributor* xw = record(cache.XWeights, left + c);
+    if (!xw || xw->Last < 0) continue;
+    taps[static_cast<std::size_t>(c - c0)] = {static_cast<std::ptrdiff_t>(xw->First - firstCol) * 4, xw->Weights,
+                                              xw->WeightsEnd};
+    paired = paired && PairableWeights(xw->Weights, xw->WeightsEnd);
+    maxPairs = std::max(maxPairs, static_cast<int>((xw->WeightsEnd - xw->Weights + 1) / 2));
+  }
+  const int fixedPairs = paired && maxPairs <= 4 ? maxPairs : 0;
+  // Opaque draws add up the pixels of a column that weighs them alike first,
+  // where the columns have too many taps for the fixed pair counts.
+  for (TTap& tap : taps)
+    if (!plan.Transparent && paired && fixedPairs == 0 && BoxWeights(tap.First, tap.End)) {
+      tap.BoxScale = static_cast<std::uint16_t>(*tap.First << 6);
+      plan.Boxed = true;
+    }
+  if (paired) {
+    std::vector<__m128i>& pairs = plan.Pairs;
+    pairs.reserve(taps.size() * static_cast<std::size_t>(maxPairs));
+    for (TTap& tap : taps) {
+      tap.PairFirst = static_cast<std::int32_t>(pairs.size());
+      for (const std::int32_t* w = tap.First; w < tap.End; w += 2)
+        pairs.push_back(WeightPair(w[0], w + 1 < tap.End ? w[1] : 0));
+      while (static_cast<int>(pairs.size()) - tap.PairFirst < fixedPairs) pairs.push_back(_mm_setzero_si128());
+      tap.PairCount = static_cast<std::int32_t>(pairs.size()) - tap.PairFirst;
+    }
+  }
+  plan.MaxPairs = maxPairs;
+  plan.FixedPairs = fixedPairs;
+  plan.Paired = paired;
+}
+
+// The cache's plan for this draw, made anew where the last was for another.
+// Its taps point into the cache's weights, so Reset drops it with them.
+const TResamplePlan& PlanOf(TResampleCache& cache, const TZDataBitMap& map, const TRect& dst, int c0, int c1, int r0,
+                            int r1, bool transparent, bool indexable) {
+  const TResamplePlan* p = cache.Plan.get();
+  if (p && p->DstLeft == dst.Left && p->DstTop == dst.Top && p->C0 == c0 && p->C1 == c1 && p->R0 == r0 &&
+      p->R1 == r1 && p->Transparent == transparent && p->Indexable == indexable)
+    return *p;
+  auto plan = std::make_shared<TResamplePlan>();
+  plan->DstLeft = dst.Left;
+  plan->DstTop = dst.Top;
+  plan->C0 = c0;
+  plan->C1 = c1;
+  plan->R0 = r0;
+  plan->R1 = r1;
+  plan->Transparent = transparent;
+  plan->Indexable = indexable;
+  BuildPlan(*plan, cache, map);
+  cache.Plan = std::move(plan);
+  return *cache.Plan;
 }
 
 }  // namespace
@@ -795,22 +935,18 @@ bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TRe
   int c0 = std::max(0, -offX), c1 = std::min(dst.Right - dst.Left, target.Width() - 1 - offX);
   int r0 = std::max(0, -offY), r1 = std::min(dst.Bottom - dst.Top, target.Height() - 1 - offY);
   if (c0 <= c1 && r0 <= r1) {
-    // The source columns the horizontal pass reaches.
-    int firstCol = map.LastColumn(), lastCol = 0;
-    bool any = false;
     auto record = [](const TWeightList& list, std::int64_t i) -> const TContributor* {
       return i >= 0 && i < static_cast<std::int64_t>(list.size()) ? &list[static_cast<std::size_t>(i)] : nullptr;
     };
-    for (int c = c0; c <= c1; ++c) {
-      const TContributor* w = record(cache->XWeights, static_cast<std::int64_t>(dst.Left) + c);
-      if (!w || w->Last < 0) continue;
-      any = true;
-      firstCol = std::min(firstCol, w->First);
-      lastCol = std::max(lastCol, w->First + w->Last);
-    }
-    if (!any) firstCol = lastCol = 0;  // every pixel black; the ring still needs a column
-    lastCol = std::min(lastCol, map.LastColumn());
-    int columns = lastCol - firstCol + 1;
+    const TResamplePlan& plan = PlanOf(*cache, map, dst, c0, c1, r0, r1, transparent,
+                                       map.DataType() == dt8bit && !s.AlphaMap && !s.OwnAlpha);
+    const int firstCol = plan.FirstColumn, columns = plan.Columns;
+    const bool indexed = plan.Indexed;
+    const std::vector<TSegment>& segments = plan.Segments;
+    const std::vector<TTap>& taps = plan.Taps;
+    const std::vector<__m128i>& pairs = plan.Pairs;
+    const int maxPairs = plan.MaxPairs, fixedPairs = plan.FixedPairs;
+    const bool paired = plan.Paired, boxed = plan.Boxed;
     TContributor none;
     int workers = ResampleWorkers;
     if (workers <= 0) {
@@ -823,42 +959,6 @@ bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TRe
       const std::int64_t work = std::max<std::int64_t>(sourceRows * columns, static_cast<std::int64_t>(r1 - r0 + 1) * (c1 - c0 + 1));
       constexpr std::int64_t PixelsABandRepays = std::int64_t(4) << 20;
       workers = static_cast<int>(std::clamp<std::int64_t>(work / PixelsABandRepays, 1, EffectiveWorkerCount(0)));
-    }
-    // Reductions of 8-bit pictures whose rows are each weighed about once, in
-    // long runs of equal weights, take the vertical pass straight from the
-    // indexes and only for the columns that the horizontal pass weighs.
-    bool indexed = map.DataType() == dt8bit && !s.AlphaMap && !s.OwnAlpha;
-    std::vector<TSegment> segments;
-    if (indexed) {
-      std::int64_t taps = 0, runCount = 0, lowRow = map.LastRow(), highRow = 0;
-      std::vector<TRun> runs;
-      for (int r = r0; r <= r1 && indexed; ++r) {
-        const TContributor* yw = record(cache->YWeights, static_cast<std::int64_t>(dst.Top) + r);
-        if (!yw || yw->Last < 0) continue;
-        indexed = PairableWeights(yw->Weights, yw->WeightsEnd);
-        WeightRuns(*yw, runs);
-        for (const TRun& run : runs) taps += run.Count;
-        runCount += static_cast<std::int64_t>(runs.size());
-        lowRow = std::min<std::int64_t>(lowRow, yw->First);
-        highRow = std::max<std::int64_t>(highRow, yw->First + yw->Last);
-      }
-      indexed = indexed && taps > 0 && taps <= 2 * (highRow - lowRow + 1) && taps >= 4 * runCount;
-    }
-    if (indexed) {
-      std::vector<std::uint8_t> weighed(static_cast<std::size_t>(columns) + 1, 0);
-      for (int c = c0; c <= c1; ++c) {
-        const TContributor* xw = record(cache->XWeights, static_cast<std::int64_t>(dst.Left) + c);
-        if (!xw || xw->Last < 0) continue;
-        for (const std::int32_t* w = xw->Weights; w != xw->WeightsEnd; ++w) {
-          const std::int64_t col = static_cast<std::int64_t>(xw->First) + (w - xw->Weights) - firstCol;
-          if (*w != 0 && col >= 0 && col < columns) weighed[static_cast<std::size_t>(col)] = 1;
-        }
-      }
-      for (int col = 0; col < columns; ++col) {
-        if (!weighed[static_cast<std::size_t>(col)]) continue;
-        if (segments.empty() || segments.back().End != col) segments.push_back({col, col});
-        segments.back().End = col + 1;
-      }
     }
     // Rows go out in small chunks, so that a worker that gets less of a
     // processor than the others (a shared machine, more workers than free
@@ -880,40 +980,6 @@ bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TRe
       }
     }
     const bool wide = indexed && ResampleWideVectors && WideVectorsAvailable() && !segments.empty();
-    // The horizontal records of the target's columns, looked up once per draw.
-    // Where every column's taps fit a few pairs, each is padded to the
-    // longest with zero weights, so the loop below has a fixed count.
-    std::vector<TTap> taps(static_cast<std::size_t>(c1 - c0 + 1));
-    std::vector<__m128i> pairs;
-    int maxPairs = 0;
-    bool paired = true;
-    for (int c = c0; c <= c1; ++c) {
-      const TContributor* xw = record(cache->XWeights, static_cast<std::int64_t>(dst.Left) + c);
-      if (!xw || xw->Last < 0) continue;
-      taps[static_cast<std::size_t>(c - c0)] = {static_cast<std::ptrdiff_t>(xw->First - firstCol) * 4, xw->Weights,
-                                                xw->WeightsEnd};
-      paired = paired && PairableWeights(xw->Weights, xw->WeightsEnd);
-      maxPairs = std::max(maxPairs, static_cast<int>((xw->WeightsEnd - xw->Weights + 1) / 2));
-    }
-    const int fixedPairs = paired && maxPairs <= 4 ? maxPairs : 0;
-    // Opaque draws add up the pixels of a column that weighs them alike first,
-    // where the columns have too many taps for the fixed pair counts.
-    bool boxed = false;
-    for (TTap& tap : taps)
-      if (!transparent && paired && fixedPairs == 0 && BoxWeights(tap.First, tap.End)) {
-        tap.BoxScale = static_cast<std::uint16_t>(*tap.First << 6);
-        boxed = true;
-      }
-    if (paired) {
-      pairs.reserve(taps.size() * static_cast<std::size_t>(maxPairs));
-      for (TTap& tap : taps) {
-        tap.PairFirst = static_cast<std::int32_t>(pairs.size());
-        for (const std::int32_t* w = tap.First; w < tap.End; w += 2)
-          pairs.push_back(WeightPair(w[0], w + 1 < tap.End ? w[1] : 0));
-        while (static_cast<int>(pairs.size()) - tap.PairFirst < fixedPairs) pairs.push_back(_mm_setzero_si128());
-        tap.PairCount = static_cast<std::int32_t>(pairs.size()) - tap.PairFirst;
-      }
-    }
     RunBands(workers, workers, [&](int, int) {
       TRowRing ring(map, s, alpha, firstCol, indexed ? 1 : columns, indexed ? 1 : cache->MaxContributors + 1);
       std::vector<TRun> runs;

@@ -15,6 +15,7 @@
 
 class TZBitmap;
 class TZDataBitMap;
+struct TResamplePlan;
 
 enum TResamplingFilter : std::uint8_t { sfBox, sfTriangle, sfHermite, sfBell, sfSpline, sfStretch };
 
@@ -101,6 +102,8 @@ public:
   bool Dirty = false;
   TWeightList XWeights, YWeights;
   std::vector<std::int32_t> XBuffer, YBuffer;
+  // What the last draw worked out from the weights for its area.
+  std::shared_ptr<TResamplePlan> Plan;
 
 private:
   void EmptyAreas();
