@@ -729,8 +729,9 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void IndexedVerticalRowWi
     __m512i even[Channels], odd[Channels];
     for (int c = 0; c < Channels; ++c) even[c] = odd[c] = zero;
     for (int k = 0; k < taps; ++k) {
-      // Eleven or so rows at once are more streams than the hardware fetches ahead on its own.
-      _mm_prefetch(reinterpret_cast<const char*>(rows[k] + x + 1024), _MM_HINT_T0);
+      // Eleven or so rows at once are more streams than the hardware fetches
+      // ahead on its own. An address, not a pointer: it may lie past the row.
+      _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(rows[k]) + x + 1024), _MM_HINT_T0);
       const __m512i index = _mm512_maskz_loadu_epi8(m, rows[k] + x);
       const __mmask64 high = _mm512_movepi8_mask(index);
       for (int c = 0; c < Channels; ++c) {
