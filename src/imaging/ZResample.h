@@ -61,7 +61,7 @@ inline bool ResampleCacheOwnsBitmap = true;
 inline bool UseAlternativeResampler = false;
 // Row bands of a scaled draw; the pixels do not depend on it. 0: one band
 // for small draws, and a band a processor for draws that read so many source
-// pixels that starting the threads repays itself.
+// pixels that waking the kept threads repays itself.
 inline int ResampleWorkers = 0;
 // Whether scaled draws may use 64-byte vectors where the processor has them;
 // the pixels do not depend on it.
