@@ -17,9 +17,9 @@
 #include <QTreeWidget>
 
 #include "catalogue/FabricSearch.h"
+#include "catalogue/ui/PrintListWindow.h"
 #include "catalogue/ui/XPThumbsView.h"
 #include "document/DM.h"
-#include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
 #include "shell/ui/MainForm.h"
@@ -27,7 +27,7 @@
 TMultiFabricForm* MultiFabricForm = nullptr;
 
 namespace {
-constexpr const char* MultiFabricFilter = "Fichier multi-tissus|*.mfc";
+constexpr TListFileKind MultiFabricFile{"Fichier multi-tissus|*.mfc", "mfc"};
 std::string ColourwayText(int i) { return "Colorway " + std::to_string(i + 1); }
 
 QButtonGroup* RadioGroup(QWidget* parent, QBoxLayout* into, const char* caption, std::initializer_list<const char*> items) {
@@ -232,34 +232,22 @@ void TMultiFabricForm::RemoveMatrix() {
 }
 
 bool TMultiFabricForm::Clear() {
-  if (UI().Ask("Do you really want to clear the task list ?", TMsgButtons::YesNo) != TAnswer::Yes) return false;
+  if (!ConfirmClearList("Do you really want to clear the task list ?")) return false;
   Jobs.Clear();
   Rebuild();
   return true;
 }
 
 void TMultiFabricForm::Save() {
-  TFileDialogRequest r;
-  r.Filter = MultiFabricFilter;
-  r.DefaultExt = "mfc";
-  r.Save = true;
-  r.ConfirmOverwrite = true;
-  const auto file = UI().AskFileName(r);
-  if (file && !Jobs.Save(*file)) UI().ShowMessage(LastWriteError(), TMsgKind::Error);
+  SaveListFile(MultiFabricFile, [this](const std::string& file) { return Jobs.Save(file); });
 }
 
 void TMultiFabricForm::Open() {
-  TFileDialogRequest r;
-  r.Filter = MultiFabricFilter;
-  const auto file = UI().AskFileName(r);
+  const auto file = AskListFileToOpen(MultiFabricFile);
   if (!file) return;
   // Declining the clearing keeps the list as it is: the file is not read.
   if (!Clear()) return;
-  try {
-    Jobs.Load(*file);
-  } catch (const EWeaveError& e) {
-    UI().ShowMessage(e.what(), TMsgKind::Error);
-  }
+  LoadListFile(*file, [this](const std::string& f) { Jobs.Load(f); });
   if (!Jobs.LayoutFile.empty()) thumbs->setEnabled(true);
   Rebuild();
 }

@@ -16,9 +16,9 @@
 #include <algorithm>
 
 #include "catalogue/FabricSearch.h"
+#include "catalogue/ui/PrintListWindow.h"
 #include "catalogue/ui/XPThumbsView.h"
 #include "document/DM.h"
-#include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
@@ -31,7 +31,7 @@ TMultiImpForm* MultiImpForm = nullptr;
 
 namespace {
 
-constexpr const char* TaskListFilter = "liste de taches|*.tsk";
+constexpr TListFileKind TaskListFile{"liste de taches|*.tsk", "tsk"};
 
 std::string MultiImpText(const char* key, const char* french) { return FormText("MultiImpForm", key, french); }
 QString MultiImpQText(const char* key, const char* french) { return QString::fromStdString(MultiImpText(key, french)); }
@@ -229,9 +229,7 @@ void TMultiImpForm::Print() {
 }
 
 bool TMultiImpForm::Clear() {
-  if (UI().Ask(MultiImpText("IDS_20", "Voulez-vous vraiment effacer la liste des tâches ?"), TMsgButtons::YesNo) !=
-      TAnswer::Yes)
-    return false;
+  if (!ConfirmClearList(MultiImpText("IDS_20", "Voulez-vous vraiment effacer la liste des tâches ?"))) return false;
   Tasks.Clear();
   dm_.ClearMultiFabricList();
   Rebuild();
@@ -239,27 +237,14 @@ bool TMultiImpForm::Clear() {
 }
 
 void TMultiImpForm::Save() {
-  TFileDialogRequest r;
-  r.Filter = TaskListFilter;
-  r.DefaultExt = "tsk";
-  r.Save = true;
-  r.ConfirmOverwrite = true;
-  const auto file = UI().AskFileName(r);
-  if (file && !Tasks.Save(*file)) UI().ShowMessage(LastWriteError(), TMsgKind::Error);
+  SaveListFile(TaskListFile, [this](const std::string& file) { return Tasks.Save(file); });
 }
 
 void TMultiImpForm::Open() {
-  TFileDialogRequest r;
-  r.Filter = TaskListFilter;
-  const auto file = UI().AskFileName(r);
+  const auto file = AskListFileToOpen(TaskListFile);
   if (!file) return;
   TMultiPrintTaskList read;
-  try {
-    read.Load(*file);
-  } catch (const EWeaveError& e) {
-    UI().ShowMessage(e.what(), TMsgKind::Error);
-    return;
-  }
+  if (!LoadListFile(*file, [&read](const std::string& f) { read.Load(f); })) return;
   // Kept tasks come first; the file's follow while room remains.
   if (UI().Ask(MultiImpText("IDS_21", "Voulez-vous effacer les tâches précédentes ?"), TMsgButtons::YesNo) == TAnswer::Yes)
     Clear();
