@@ -15,7 +15,6 @@
 #include <QTreeWidget>
 #include <algorithm>
 
-#include "catalogue/FabricSearch.h"
 #include "catalogue/ui/PrintListWindow.h"
 #include "catalogue/ui/XPThumbsView.h"
 #include "document/DM.h"
@@ -98,19 +97,7 @@ TMultiImpForm::TMultiImpForm(TDM& dm, QWidget* parent) : QWidget(parent, Qt::Win
   });
   leftLay->addWidget(FileListBox1);
 
-  thumbs = new TXPThumbsView(split);
-  thumbs->setObjectName("thumbs");
-  thumbs->SetFilter("zqf");
-  thumbs->SetThumbSizeW(124);
-  thumbs->SetThumbSizeH(124);
-  thumbs->CacheName = "FabricCache.tmb";
-  thumbs->SetViewNormal(TViewNormalOpt{noFileName, noExtension});
-  thumbs->OnGetImage = [](ThumbThread&, TThumbPicture& image, const std::string& fname, std::string& comment,
-                          TDateTime& date, int&, int&) { ReadFabricSearchPreview(fname, image, comment, date); };
-  thumbs->OnClick = [this](TXPThumbsView& v) {
-    if (!v.SelectedFile().empty()) ChooseFabric(v.SelectedFile());
-  };
-  thumbs->setEnabled(false);
+  thumbs = NewFabricThumbs(split, [this](const std::string& fabricFile) { ChooseFabric(fabricFile); });
 
   auto* side = new QWidget(split);
   auto* sideLay = new QVBoxLayout(side);
@@ -264,28 +251,11 @@ void TMultiImpForm::Rebuild() {
   const QSignalBlocker block(Recap);
   Recap->clear();
   Recap->setRootIsDecorated(grouped_);
-  std::vector<std::pair<std::string, QTreeWidgetItem*>> groups;
-  QFont bold = Recap->font();
-  bold.setBold(true);
+  TFabricGroups groups(Recap);
   for (int t = 0; t < Tasks.Count(); ++t) {
     const TMultiplePrint& task = Tasks.Tasks()[std::size_t(t)];
     const std::string name = ExtractFileName(task.FabricFile);
-    QTreeWidgetItem* parent = nullptr;
-    if (grouped_) {
-      auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& e) { return e.first == name; });
-      if (g == groups.end()) {
-        auto* header = new QTreeWidgetItem({QString::fromStdString(name)});
-        for (int c = 0; c < 3; ++c) {
-          header->setFont(c, bold);
-          header->setForeground(c, QColor(0, 0, 128));
-          header->setBackground(c, QColor(0, 255, 255));
-        }
-        Recap->addTopLevelItem(header);
-        groups.emplace_back(name, header);
-        g = groups.end() - 1;
-      }
-      parent = g->second;
-    }
+    QTreeWidgetItem* parent = grouped_ ? groups.Header(name) : nullptr;
     for (std::int32_t c : task.Colourways) {
       auto* row = new QTreeWidgetItem({QString::fromStdString(name), MultiImpQText("IDS_10", "Coloris ") + QString::number(c + 1),
                                        QString::fromStdString(ExtractFileName(task.TemplateFile))});
