@@ -1007,13 +1007,6 @@ bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TRe
         for (int r = r0 + b0; r < r0 + b1; ++r) {
           const TContributor* yw = record(cache->YWeights, static_cast<std::int64_t>(dst.Top) + r);
           std::uint8_t* row = target.Rows()[static_cast<std::size_t>(r + offY)];
-          if (plain) {
-            // The row's fourth bytes are kept, so it is read: fetched now, it
-            // arrives while the vertical pass runs.
-            const std::uint8_t* first = row + static_cast<std::ptrdiff_t>(c0 + offX) * 4;
-            for (std::ptrdiff_t b = 0; b < static_cast<std::ptrdiff_t>(c1 - c0 + 1) * 4; b += 64)
-              _mm_prefetch(reinterpret_cast<const char*>(first + b), _MM_HINT_T1);
-          }
           if (!indexed) {
             VerticalRow(ring, yw ? *yw : none, columns, acc.data(), tmp.data(), rows, rowPairs);
           } else if (!yw || yw->Last < 0) {
