@@ -3,11 +3,47 @@
 #include "simulation/BandRenderer.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "simulation/BandWorkers.h"
 #include "simulation/CrossingComposition.h"
 #include "simulation/FinishingEffects.h"
 #include "simulation/SimulationSupport.h"
+
+namespace {
+
+// The recording of a band's drawing is one entry a piece (a 2400-end band
+// holds some 170 000): its block is kept between bands and runs, up to
+// KeptBlitBytes, so that the next recording fills it instead of fresh pages.
+constexpr std::size_t KeptBlitBytes = std::size_t(64) << 20;
+
+struct TKeptBlits {
+  std::mutex Lock;
+  TYarnBlits Blits;
+};
+
+TKeptBlits& KeptBlits() {
+  static TKeptBlits kept;
+  return kept;
+}
+
+TYarnBlits TakeBlits() {
+  TYarnBlits blits;
+  TKeptBlits& k = KeptBlits();
+  std::lock_guard<std::mutex> lock(k.Lock);
+  blits.swap(k.Blits);
+  return blits;
+}
+
+void KeepBlits(TYarnBlits& blits) {
+  blits.clear();  // the float pieces go with their entries
+  if (blits.capacity() * sizeof(TYarnBlit) > KeptBlitBytes) return;
+  TKeptBlits& k = KeptBlits();
+  std::lock_guard<std::mutex> lock(k.Lock);
+  if (blits.capacity() > k.Blits.capacity()) k.Blits.swap(blits);
+}
+
+}  // namespace
 
 TBandRenderer::TBandRenderer(TSimulationContext& run) : run_(run) {
   Effects.Relief = [](TSimulationContext& r, TDibImage& band, std::int64_t) {
@@ -60,7 +96,7 @@ void TBandRenderer::RenderSimulationBand(std::int64_t firstPick, std::int64_t en
   target.BandWidth = buf.BandBitmap.GetWidth();
   target.ZoneTop = yTop;
   TYarnDrawing draw(in, target);
-  TYarnBlits blits;
+  TYarnBlits blits = TakeBlits();
   draw.RecordInto(&blits);
   const TBandPicks picks{firstPick, endPick};
   if (!threaded) draw.Progress = [this](int step) { Progress(step); };
@@ -92,6 +128,7 @@ void TBandRenderer::RenderSimulationBand(std::int64_t firstPick, std::int64_t en
                                       r1 - 1);
     }
   });
+  KeepBlits(blits);
   Progress(8);
   Done(4);
 
