@@ -53,12 +53,12 @@ inline __m128i Select4(__m128i k8, const std::uint32_t* weftC, const std::uint32
 }
 
 template <bool OnBackground>
-void ComposeRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingMatrix& m,
-                 std::uint32_t background, int first, int last) {
+void ComposeRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, int layerTop,
+                 const TCrossingMatrix& m, std::uint32_t background, int first, int last) {
   if (!warp.Valid() || !weft.Valid() || !band.IsValid() || band.GetBitCount() != 32) return;
   const int w = std::min({band.GetWidth(), warp.Width(), weft.Width()});
-  last = std::min({last, band.GetHeight() - 1, warp.Height() - 1, weft.Height() - 1});
-  first = std::max(first, 0);
+  last = std::min({last, band.GetHeight() - 1, warp.Height() - 1 + layerTop, weft.Height() - 1 + layerTop});
+  first = std::max({first, 0, layerTop});
   if (w <= 0 || first > last) return;
   // The kinds of the row before: where eight pixels have the indexes of
   // the row above (warp ends run down the band, a pick spans several rows)
@@ -69,12 +69,13 @@ void ComposeRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft
   const int w8 = w & ~7;
   for (int y = first; y <= last; ++y) {
     std::uint32_t* out = PixelRow(band, y);
-    const std::uint32_t* warpC = PixelRow(*warp.Colour, y);
-    const std::uint32_t* weftC = PixelRow(*weft.Colour, y);
-    const std::uint16_t* e = IndexRow(*warp.Index, y);
-    const std::uint16_t* p = IndexRow(*weft.Index, y);
-    const std::uint16_t* eUp = y > first ? IndexRow(*warp.Index, y - 1) : nullptr;
-    const std::uint16_t* pUp = y > first ? IndexRow(*weft.Index, y - 1) : nullptr;
+    const int ly = y - layerTop;
+    const std::uint32_t* warpC = PixelRow(*warp.Colour, ly);
+    const std::uint32_t* weftC = PixelRow(*weft.Colour, ly);
+    const std::uint16_t* e = IndexRow(*warp.Index, ly);
+    const std::uint16_t* p = IndexRow(*weft.Index, ly);
+    const std::uint16_t* eUp = y > first ? IndexRow(*warp.Index, ly - 1) : nullptr;
+    const std::uint16_t* pUp = y > first ? IndexRow(*weft.Index, ly - 1) : nullptr;
     int rowPick = -1;
     const std::uint8_t* row = nullptr;
     for (int x = 0; x < w8; x += 8) {
@@ -121,12 +122,18 @@ void ComposeRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft
 
 void ComposeCrossingRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingMatrix& m,
                          int first, int last) {
-  ComposeRows<false>(band, warp, weft, m, 0, first, last);
+  ComposeRows<false>(band, warp, weft, 0, m, 0, first, last);
 }
 
 void ComposeCrossingRowsOnBackground(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft,
                                      const TCrossingMatrix& m, std::uint32_t background, int first, int last) {
-  ComposeRows<true>(band, warp, weft, m, background, first, last);
+  ComposeRows<true>(band, warp, weft, 0, m, background, first, last);
+}
+
+void ComposeCrossingRowsOnBackgroundFrom(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft,
+                                         int layerTop, const TCrossingMatrix& m, std::uint32_t background, int first,
+                                         int last) {
+  ComposeRows<true>(band, warp, weft, layerTop, m, background, first, last);
 }
 
 void ComposeCrossing(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingMatrix& m,

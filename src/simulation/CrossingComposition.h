@@ -18,6 +18,11 @@ void ComposeCrossingRows(TDibImage& band, const TYarnLayer& warp, const TYarnLay
 // as when band was filled with it first.
 void ComposeCrossingRowsOnBackground(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft,
                                      const TCrossingMatrix& m, std::uint32_t background, int first, int last);
+// The same from layers whose row 0 is band row layerTop (a block's own
+// layers): band row y reads layer row y - layerTop.
+void ComposeCrossingRowsOnBackgroundFrom(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft,
+                                         int layerTop, const TCrossingMatrix& m, std::uint32_t background, int first,
+                                         int last);
 // All rows, on the pool's slices (a pool of one: the calling thread only).
 void ComposeCrossing(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingMatrix& m,
                      TBandWorkerPool& pool);

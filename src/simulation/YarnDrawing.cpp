@@ -319,19 +319,30 @@ void BlitYarnPieceRows(TYarnLayer& layer, const TDibImage& src, int sx, int sy, 
 
 void ReplayYarnBlits(const TYarnBlits& blits, const TBandTarget& target, const TCrossingMatrix& m, int rowFirst,
                      int rowEnd) {
+  ReplayYarnBlitsInto(blits, target, target, 0, m, rowFirst, rowEnd);
+}
+
+void ReplayYarnBlitsInto(const TYarnBlits& blits, const TBandTarget& recorded, const TBandTarget& into, int layerTop,
+                         const TCrossingMatrix& m, int rowFirst, int rowEnd) {
   if (rowEnd <= rowFirst) return;
-  TBandTarget& t = const_cast<TBandTarget&>(target);
+  TBandTarget t = into;
+  const auto layerOf = [&](TYarnLayer* recordedOn) -> TYarnLayer& {
+    if (recordedOn == &recorded.Warp) return t.Warp;
+    if (recordedOn == &recorded.Weft) return t.Weft;
+    if (recordedOn == &recorded.Overhang) return t.Overhang;
+    return *recordedOn;
+  };
   std::vector<const TYarnBlit*> active;
   const std::size_t n = blits.size();
   for (std::size_t i = 0; i < n;) {
     const TYarnBlit& b = blits[i];
     if (b.Kind == TYarnBlit::TKind::HideOverhang) {
-      HideOverhangUnderWarpRows(t.Warp, t.Overhang, m, rowFirst, rowEnd - 1);
+      HideOverhangUnderWarpRows(t.Warp, t.Overhang, m, rowFirst - layerTop, rowEnd - 1 - layerTop);
       ++i;
       continue;
     }
     if (b.Kind == TYarnBlit::TKind::MergeOverhang) {
-      MergeOverhangIntoWeftRows(t.Weft, t.Overhang, rowFirst, rowEnd - 1);
+      MergeOverhangIntoWeftRows(t.Weft, t.Overhang, rowFirst - layerTop, rowEnd - 1 - layerTop);
       ++i;
       continue;
     }
@@ -346,14 +357,14 @@ void ReplayYarnBlits(const TYarnBlits& blits, const TBandTarget& target, const T
     }
     i = j;
     if (active.empty()) continue;
-    TYarnLayer& layer = *b.Layer;
+    TYarnLayer& layer = layerOf(b.Layer);
     int y0 = rowEnd, y1 = rowFirst;
     for (const TYarnBlit* p : active) y0 = std::min(y0, p->Y0), y1 = std::max(y1, p->Y1);
     y0 = std::max(y0, rowFirst);
     y1 = std::min(y1, rowEnd);
     for (int y = y0; y < y1; ++y) {
-      std::uint32_t* d = PixelRow(*layer.Colour, y);
-      std::uint16_t* idx = IndexRow(*layer.Index, y);
+      std::uint32_t* d = PixelRow(*layer.Colour, y - layerTop);
+      std::uint16_t* idx = IndexRow(*layer.Index, y - layerTop);
       for (const TYarnBlit* p : active)
         if (y >= p->Y0 && y < p->Y1) BlitPreparedRow(*p, y, d, idx);
     }
