@@ -317,6 +317,14 @@ std::optional<TSetupError> BuildGroupAndDentTables(TSimulationContext& run) {
   s.PickSlots.assign(MaxRunEntries + 1, TSlot{});
   s.PickRandomOffsets.assign(MaxRunEntries + 1, 100);
   s.PickGroups.assign(MaxRunEntries + 1, {});
+  // A size factor is 100 plus or minus the yarn's irregularity; a regular
+  // yarn draws no random number (Random(0) is 0).
+  std::array<std::int32_t, MaxColourSlots> warpIrregularity{}, weftIrregularity{};
+  for (int c = 0; c < MaxColourSlots; ++c) {
+    warpIrregularity[std::size_t(c)] = YarnIrregularity(f.WarpYarns[std::size_t(c)]);
+    weftIrregularity[std::size_t(c)] = YarnIrregularity(f.WeftYarns[std::size_t(c)]);
+  }
+  const auto sizeFactor = [&](int v) { return v > 0 ? random(2 * v) + 100 - v : 100; };
   for (int i = 0; i <= MaxRunEntries; ++i) {
     const std::int64_t p = sp + i;
     const bool regulator = RegulatorAt(f, p) == 1;
@@ -327,8 +335,7 @@ std::optional<TSetupError> BuildGroupAndDentTables(TSimulationContext& run) {
       for (std::int64_t q = p - 1; q >= 0 && q >= p - regRepeat && RegulatorAt(f, q) == 1; --q) ++size;
     s.PickSlots[std::size_t(i)].EndsInDent = size;
     const int c = WeftColourAt(f, p);
-    const int v = c < MaxColourSlots ? YarnIrregularity(f.WeftYarns[std::size_t(c)]) : 0;
-    s.PickRandomOffsets[std::size_t(i)] = random(2 * v) + 100 - v;
+    s.PickRandomOffsets[std::size_t(i)] = sizeFactor(c < MaxColourSlots ? weftIrregularity[std::size_t(c)] : 0);
   }
   s.EndSlots.assign(MaxRunEntries + 1, TSlot{});
   s.EndRandomOffsets.assign(MaxRunEntries + 1, 100);
@@ -340,8 +347,7 @@ std::optional<TSetupError> BuildGroupAndDentTables(TSimulationContext& run) {
   }
   for (int i = 0; i <= MaxRunEntries; ++i) {
     const int c = s.EndColour[std::size_t(i)];
-    const int v = c >= 0 && c < MaxColourSlots ? YarnIrregularity(f.WarpYarns[std::size_t(c)]) : 0;
-    s.EndRandomOffsets[std::size_t(i)] = random(2 * v) + 100 - v;
+    s.EndRandomOffsets[std::size_t(i)] = sizeFactor(c >= 0 && c < MaxColourSlots ? warpIrregularity[std::size_t(c)] : 0);
   }
   // Dents from the start end; empty dents after an end skip dent numbers.
   s.DentEnds.assign(MaxRunEntries + 1, {});
