@@ -53,6 +53,7 @@ void KeepBlits(TYarnBlits& blits) {
 // band (the crinkle of the seersucker) needs the zone's.
 struct TBlockLayers {
   TDibImage WarpColour, WeftColour, OverhangColour, WarpIndex, WeftIndex, OverhangIndex;
+  TCrossingCarry Carry;  // from block to block of one worker's rows
 
   bool Holds(int width, int rows, bool overhang) const {
     const auto fits = [&](const TDibImage& d) { return d.IsValid() && d.GetWidth() == width && d.GetHeight() >= rows; };
@@ -208,13 +209,15 @@ void TBandRenderer::RenderSimulationBand(std::int64_t firstPick, std::int64_t en
     into.Warp = {&own->WarpColour, &own->WarpIndex};
     into.Weft = {&own->WeftColour, &own->WeftIndex};
     if (overhang) into.Overhang = {&own->OverhangColour, &own->OverhangIndex};
+    own->Carry.Row = -2;
     for (int r0 = first; r0 <= last; r0 += blockRows) {
       const int r1 = std::min(last + 1, r0 + blockRows);
       own->ClearIndexes(r1 - r0, overhang);
       ReplayYarnBlitsInto(blits, target, into, r0, s.CrossingMatrix, r0, r1);
       ComposeCrossingRowsOnBackgroundFrom(buf.BandBitmap, into.Warp, into.Weft, r0, s.CrossingMatrix, background, r0,
-                                          r1 - 1);
+                                          r1 - 1, &own->Carry);
     }
+    own->Carry.Row = -2;
     KeepBlockLayers(std::move(own));
   });
   KeepBlits(blits);

@@ -54,7 +54,8 @@ inline __m128i Select4(__m128i k8, const std::uint32_t* weftC, const std::uint32
 
 template <bool OnBackground>
 void ComposeRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, int layerTop,
-                 const TCrossingMatrix& m, std::uint32_t background, int first, int last) {
+                 const TCrossingMatrix& m, std::uint32_t background, int first, int last,
+                 TCrossingCarry* carry = nullptr) {
   if (!warp.Valid() || !weft.Valid() || !band.IsValid() || band.GetBitCount() != 32) return;
   const int w = std::min({band.GetWidth(), warp.Width(), weft.Width()});
   last = std::min({last, band.GetHeight() - 1, warp.Height() - 1 + layerTop, weft.Height() - 1 + layerTop});
@@ -63,9 +64,12 @@ void ComposeRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft
   // The kinds of the row before: where eight pixels have the indexes of
   // the row above (warp ends run down the band, a pick spans several rows)
   // their kinds are kept instead of looked up again.
-  thread_local std::vector<std::uint8_t> kinds;
+  thread_local std::vector<std::uint8_t> ownKinds;
+  std::vector<std::uint8_t>& kinds = carry ? carry->Kinds : ownKinds;
   if (kinds.size() < std::size_t(w)) kinds.resize(std::size_t(w));
   std::uint8_t* kind = kinds.data();
+  const bool carried = carry && carry->Row == first - 1 && carry->Ends.size() >= std::size_t(w) &&
+                       carry->Picks.size() >= std::size_t(w);
   const int w8 = w & ~7;
   for (int y = first; y <= last; ++y) {
     std::uint32_t* out = PixelRow(band, y);
@@ -74,8 +78,8 @@ void ComposeRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft
     const std::uint32_t* weftC = PixelRow(*weft.Colour, ly);
     const std::uint16_t* e = IndexRow(*warp.Index, ly);
     const std::uint16_t* p = IndexRow(*weft.Index, ly);
-    const std::uint16_t* eUp = y > first ? IndexRow(*warp.Index, ly - 1) : nullptr;
-    const std::uint16_t* pUp = y > first ? IndexRow(*weft.Index, ly - 1) : nullptr;
+    const std::uint16_t* eUp = y > first ? IndexRow(*warp.Index, ly - 1) : carried ? carry->Ends.data() : nullptr;
+    const std::uint16_t* pUp = y > first ? IndexRow(*weft.Index, ly - 1) : carried ? carry->Picks.data() : nullptr;
     int rowPick = -1;
     const std::uint8_t* row = nullptr;
     for (int x = 0; x < w8; x += 8) {
@@ -116,6 +120,13 @@ void ComposeRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft
       else if constexpr (OnBackground) out[x] = background;
     }
   }
+  if (carry) {
+    const std::uint16_t* e = IndexRow(*warp.Index, last - layerTop);
+    const std::uint16_t* p = IndexRow(*weft.Index, last - layerTop);
+    carry->Ends.assign(e, e + w);
+    carry->Picks.assign(p, p + w);
+    carry->Row = last;
+  }
 }
 
 }  // namespace
@@ -132,8 +143,8 @@ void ComposeCrossingRowsOnBackground(TDibImage& band, const TYarnLayer& warp, co
 
 void ComposeCrossingRowsOnBackgroundFrom(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft,
                                          int layerTop, const TCrossingMatrix& m, std::uint32_t background, int first,
-                                         int last) {
-  ComposeRows<true>(band, warp, weft, layerTop, m, background, first, last);
+                                         int last, TCrossingCarry* carry) {
+  ComposeRows<true>(band, warp, weft, layerTop, m, background, first, last, carry);
 }
 
 void ComposeCrossing(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingMatrix& m,
