@@ -15,9 +15,9 @@
 
 namespace {
 
-// The recording of a band's drawing is one entry a piece (a 2400-end band
-// holds some 170 000): its block is kept between bands and runs, up to
-// KeptBlitBytes, so that the next recording fills it instead of fresh pages.
+// The recording of a band's drawing is one entry a piece, an end or a pick
+// (some 350 KB for 2400 ends): a block that large is fresh pages each time it
+// is made, so it is kept between bands and runs, up to KeptBlitBytes.
 constexpr std::size_t KeptBlitBytes = std::size_t(64) << 20;
 
 struct TKeptBlits {
