@@ -39,6 +39,28 @@ void KindsOf(const std::uint16_t* e, const std::uint16_t* p, const TCrossingMatr
   }
 }
 
+// Eight pixels under one pick that has a crossing row, each on an end of
+// the built range (the usual group at a pick's first row): their kinds are
+// read from the pick's row without a branch. False for any other group.
+inline bool KindsUnderOnePick(const std::uint16_t* e, const std::uint16_t* p, const TCrossingMatrix& m, int x,
+                              std::uint8_t* kind, int& rowPick, const std::uint8_t*& row) {
+  const std::uint16_t pick = p[x];
+  if (pick == NoYarnIndex || pick >= m.Picks() || m.Ends() < 1 || m.Ends() > NoYarnIndex) return false;
+  const __m128i picks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
+  const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + x));
+  const __m128i samePick = _mm_cmpeq_epi16(picks, _mm_set1_epi16(std::int16_t(pick)));
+  // end <= Ends() - 1 as unsigned numbers (NoYarnIndex is past every end).
+  const __m128i past = _mm_subs_epu16(ends, _mm_set1_epi16(std::int16_t(std::uint16_t(m.Ends() - 1))));
+  const __m128i inRange = _mm_cmpeq_epi16(past, _mm_setzero_si128());
+  if (_mm_movemask_epi8(_mm_and_si128(samePick, inRange)) != 0xFFFF) return false;
+  if (pick != rowPick) {
+    rowPick = pick;
+    row = m.Row(pick);
+  }
+  for (int i = x; i < x + 8; ++i) kind[i] = row[m.Column(e[i])] != 0 ? ShowsWeft : ShowsWarp;
+  return true;
+}
+
 // Four pixels from their kinds (the low four bytes of k): the weft, the
 // warp, or (for no yarn) none.
 inline __m128i Select4(__m128i k8, const std::uint32_t* weftC, const std::uint32_t* warpC, __m128i none) {
@@ -94,7 +116,7 @@ void ComposeRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft
       if (!same) {
         // Looked up as before, the pixels written at once; the kinds are
         // kept for the row below.
-        KindsOf(e, p, m, x, x + 8, kind, rowPick, row);
+        if (!KindsUnderOnePick(e, p, m, x, kind, rowPick, row)) KindsOf(e, p, m, x, x + 8, kind, rowPick, row);
         for (int i = x; i < x + 8; ++i) {
           if (kind[i] == ShowsWeft) out[i] = weftC[i];
           else if (kind[i] == ShowsWarp) out[i] = warpC[i];
