@@ -1,17 +1,12 @@
-// The spreadsheet is made in the private temporary folder, since the
-// writer only writes files, and then put in place by the atomic write.
 #include "dobby/NumericPegPlan.h"
 
 #include <xlsxwriter.h>
 
 #include <cmath>
-#include <filesystem>
 
 #include "document/FabricDocument.h"
 #include "platform/DelphiMath.h"
-#include "platform/Files.h"
-#include "platform/Folders.h"
-#include "platform/ScopeGuard.h"
+#include "platform/XlsxFile.h"
 
 TNumericPegPlanGrid BuildNumericPegPlan(const TFabricDocument& d) {
   TNumericPegPlanGrid g;
@@ -32,14 +27,9 @@ TNumericPegPlanGrid BuildNumericPegPlan(const TFabricDocument& d) {
   return g;
 }
 
-bool ExportNumericPegPlan(const TNumericPegPlanGrid& grid, const std::string& fileName) {
-  const std::string temp = PrivateTempFolder() + "pegplan-" + NewGuidText() + ".xlsx";
-  auto removeTemp = MakeScopeGuard([&] {
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
-  });
-  lxw_workbook* book = workbook_new(temp.c_str());
-  if (!book) return false;
+namespace {
+
+bool FillNumericPegPlan(lxw_workbook* book, const TNumericPegPlanGrid& grid) {
   lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
   lxw_format* centred = workbook_add_format(book);
   format_set_align(centred, LXW_ALIGN_CENTER);
@@ -60,8 +50,11 @@ bool ExportNumericPegPlan(const TNumericPegPlanGrid& grid, const std::string& fi
       }
     }
   }
-  ok &= workbook_close(book) == LXW_NO_ERROR;
-  if (!ok) return false;
-  auto bytes = ReadFileBytes(temp);
-  return bytes && WriteFileAtomic(fileName, *bytes);
+  return ok;
+}
+
+}  // namespace
+
+bool ExportNumericPegPlan(const TNumericPegPlanGrid& grid, const std::string& fileName) {
+  return WriteWorkbookAtomic(fileName, [&](lxw_workbook* book) { return FillNumericPegPlan(book, grid); });
 }

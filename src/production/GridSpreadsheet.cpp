@@ -1,17 +1,12 @@
-// The spreadsheet is made in the private temporary folder, since the
-// writer only writes files, and then put in place by the atomic write.
 #include "production/GridSpreadsheet.h"
 
 #include <xlsxwriter.h>
 
 #include <charconv>
-#include <filesystem>
 #include <map>
 #include <tuple>
 
-#include "platform/Files.h"
-#include "platform/Folders.h"
-#include "platform/ScopeGuard.h"
+#include "platform/XlsxFile.h"
 
 namespace {
 
@@ -47,17 +42,9 @@ std::string SpreadsheetSheetName(const std::string& wanted) {
   return name.empty() ? "Sheet1" : name;
 }
 
-bool WriteGridSpreadsheet(const TSpreadsheetGrid& grid, const std::string& fileName) {
-  if (grid.Rows < 0 || grid.Columns < 0 || grid.Cells.size() != std::size_t(grid.Rows) * std::size_t(grid.Columns) ||
-      grid.Rows > int(LXW_ROW_MAX) || grid.Columns > int(LXW_COL_MAX))
-    return false;
-  const std::string temp = PrivateTempFolder() + "grid-" + NewGuidText() + ".xlsx";
-  auto removeTemp = MakeScopeGuard([&] {
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
-  });
-  lxw_workbook* book = workbook_new(temp.c_str());
-  if (!book) return false;
+namespace {
+
+bool FillGridSpreadsheet(lxw_workbook* book, const TSpreadsheetGrid& grid) {
   const std::string sheetName = SpreadsheetSheetName(grid.SheetName);
   lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.c_str());
   bool ok = sheet != nullptr;
@@ -106,8 +93,14 @@ bool WriteGridSpreadsheet(const TSpreadsheetGrid& grid, const std::string& fileN
       else
         ok = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), cell.Text.c_str(), f) == LXW_NO_ERROR;
     }
-  ok = (workbook_close(book) == LXW_NO_ERROR) && ok;
-  if (!ok) return false;
-  auto bytes = ReadFileBytes(temp);
-  return bytes && WriteFileAtomic(fileName, *bytes);
+  return ok;
+}
+
+}  // namespace
+
+bool WriteGridSpreadsheet(const TSpreadsheetGrid& grid, const std::string& fileName) {
+  if (grid.Rows < 0 || grid.Columns < 0 || grid.Cells.size() != std::size_t(grid.Rows) * std::size_t(grid.Columns) ||
+      grid.Rows > int(LXW_ROW_MAX) || grid.Columns > int(LXW_COL_MAX))
+    return false;
+  return WriteWorkbookAtomic(fileName, [&](lxw_workbook* book) { return FillGridSpreadsheet(book, grid); });
 }

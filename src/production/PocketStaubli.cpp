@@ -62,68 +62,18 @@ std::vector<std::string> TPocketStaubli::LogLines() const {
   return logLines_;
 }
 
-TPacketType TPocketStaubli::LastPacketType() const {
-  std::lock_guard lock(state_);
-  return lastPacketType_;
-}
-
-void TPocketStaubli::SetLastPacketType(TPacketType t) {
-  std::lock_guard lock(state_);
-  lastPacketType_ = t;
-}
-
-TVDIDataPacket TPocketStaubli::InPacket() const {
-  std::lock_guard lock(state_);
-  return inPacket_;
-}
-
-int TPocketStaubli::NextAckChar() const {
-  std::lock_guard lock(state_);
-  return nextAckChar_;
-}
-
-TDynByteArray TPocketStaubli::NextAck() {
-  std::lock_guard lock(state_);
-  nextAckChar_ = nextAckChar_ == vdi::Ack0 ? vdi::Ack1 : vdi::Ack0;
-  return {vdi::DLE, std::uint8_t(nextAckChar_)};
-}
-
 int TPocketStaubli::CustomStart(const TDynByteArray& buffered) {
-  const std::uint8_t b = buffered.front();
-  if (b == vdi::EOT || b == vdi::ENQ || b == vdi::DLE || b == vdi::NAK) return 0;
+  if (IsVDIPacketStart(buffered.front())) return 0;
   Log("Invalid Data at CustomStart: " + PocketHexBytes(buffered));
   return -1;
 }
 
-int TPocketStaubli::FindFrameEnd(const TDynByteArray& p) {
-  std::size_t i = 1;
-  while (i + 1 < p.size()) {
-    if (p[i] != vdi::DLE) {
-      ++i;
-    } else if (p[i + 1] == vdi::DLE) {
-      i += 2;
-    } else if (p[i + 1] == vdi::ETX || p[i + 1] == vdi::ETB) {
-      return i + 2 < p.size() ? int(i + 3) : 0;
-    } else {
-      ++i;
-    }
-  }
-  return 0;
-}
-
 int TPocketStaubli::CustomStop(const TDynByteArray& p) {
-  if (p.empty()) return 0;
-  const std::uint8_t b = p.front();
-  if (b == vdi::EOT || b == vdi::ENQ || b == vdi::NAK) return 1;
-  if (b != vdi::DLE) {
-    Log("Invalid Data at CustomStop");
-    return -1;
-  }
-  if (p.size() < 2) return 0;
-  if (p[1] == vdi::STX) return FindFrameEnd(p);
-  if (p[1] == vdi::Ack0 || p[1] == vdi::Ack1) return 2;
-  Log("Invalid DLE-Data");
-  return -1;
+  TVDIRefusal refusal;
+  const int end = VDIPacketEnd(p, refusal);
+  if (refusal == TVDIRefusal::BadStart) Log("Invalid Data at CustomStop");
+  if (refusal == TVDIRefusal::BadDleByte) Log("Invalid DLE-Data");
+  return end;
 }
 
 void TPocketStaubli::PacketArrived(const TDynByteArray& packet) {
@@ -168,10 +118,7 @@ void TPocketStaubli::PacketArrived(const TDynByteArray& packet) {
 }
 
 void TPocketStaubli::Wait(int milliseconds) {
-  if (!arrival_.Wait(milliseconds)) {
-    SetLastPacketType(ptNone);
-    Log("Waiting timed out");
-  }
+  if (!AwaitPacket(milliseconds)) Log("Waiting timed out");
 }
 
 bool TPocketStaubli::OpenPort() {

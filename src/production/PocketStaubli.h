@@ -1,7 +1,8 @@
 // The Stäubli 1859 handheld terminal over the serial packet link: one dobby
 // card at a time, cut into a 13-byte header block (name and pick count) and
 // blocks of 32 card records. The port's reader thread classifies packets
-// and signals an auto-reset event; the caller's thread sends and waits.
+// and signals the serial link's packet wait; the caller's thread sends and
+// waits.
 #pragma once
 
 #include <mutex>
@@ -17,7 +18,7 @@
 inline constexpr int PocketHeaderLength = 13;
 inline constexpr int PocketPicksPerBlock = 32;
 
-class TPocketStaubli {
+class TPocketStaubli : public TVDIPacketWait {
 public:
   TPocketStaubli();
   ~TPocketStaubli();
@@ -47,20 +48,11 @@ public:
   int ReceiveWeave(TStaubliCard& card, std::string& weaveName);
   void BuildPackets(const TStaubliCard& card, const std::string& weaveName);
   int PacketsToCard(TStaubliCard& card, std::string& weaveName);
-  TDynByteArray NextAck();
-
-  // What the reader thread left: read after a wait.
-  TPacketType LastPacketType() const;
-  void SetLastPacketType(TPacketType t);
-  TVDIDataPacket InPacket() const;
-  int NextAckChar() const;
 
   // The splitter's handlers (on the reader thread).
   int CustomStart(const TDynByteArray& buffered);
   int CustomStop(const TDynByteArray& packet);
   void PacketArrived(const TDynByteArray& packet);
-  // Length of the data frame at the start of bytes, 0 while incomplete.
-  static int FindFrameEnd(const TDynByteArray& bytes);
 
 private:
   void Wait(int milliseconds);
@@ -68,11 +60,6 @@ private:
   void SendByte(std::uint8_t b);
   void Send(const TDynByteArray& bytes);
 
-  mutable std::mutex state_;
-  TVDIDataPacket inPacket_;
-  TPacketType lastPacketType_ = ptNone;
-  int nextAckChar_ = vdi::Ack1;
-  TAutoResetEvent arrival_;
   mutable std::mutex logLock_;
   std::vector<std::string> logLines_;
 };

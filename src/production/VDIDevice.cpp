@@ -12,6 +12,40 @@ std::string VDIHex(std::uint8_t b) {
   return hex;
 }
 
+bool IsVDIPacketStart(std::uint8_t b) { return b == vdi::EOT || b == vdi::ENQ || b == vdi::DLE || b == vdi::NAK; }
+
+int VDIPacketEnd(const TDynByteArray& p, TVDIRefusal& refusal) {
+  refusal = TVDIRefusal::None;
+  if (p.empty()) return 0;
+  const std::uint8_t b = p.front();
+  if (b == vdi::EOT || b == vdi::ENQ || b == vdi::NAK) return 1;
+  if (b != vdi::DLE) {
+    refusal = TVDIRefusal::BadStart;
+    return -1;
+  }
+  if (p.size() < 2) return 0;
+  if (p[1] == vdi::Ack0 || p[1] == vdi::Ack1) return 2;
+  if (p[1] != vdi::STX) {
+    refusal = TVDIRefusal::BadDleByte;
+    return -1;
+  }
+  // Doubled DLEs of the payload are stepped over; the block check follows
+  // the first DLE ETX or DLE ETB.
+  std::size_t i = 2;
+  while (i + 1 < p.size()) {
+    if (p[i] != vdi::DLE) {
+      ++i;
+    } else if (p[i + 1] == vdi::DLE) {
+      i += 2;
+    } else if (p[i + 1] == vdi::ETX || p[i + 1] == vdi::ETB) {
+      return i + 2 < p.size() ? int(i + 3) : 0;
+    } else {
+      ++i;
+    }
+  }
+  return 0;
+}
+
 void TAutoResetEvent::Set() {
   {
     std::lock_guard lock(lock_);
@@ -26,6 +60,38 @@ bool TAutoResetEvent::Wait(int milliseconds) {
     return false;
   signalled_ = false;
   return true;
+}
+
+TPacketType TVDIPacketWait::LastPacketType() const {
+  std::lock_guard lock(state_);
+  return lastPacketType_;
+}
+
+void TVDIPacketWait::SetLastPacketType(TPacketType t) {
+  std::lock_guard lock(state_);
+  lastPacketType_ = t;
+}
+
+TVDIDataPacket TVDIPacketWait::InPacket() const {
+  std::lock_guard lock(state_);
+  return inPacket_;
+}
+
+int TVDIPacketWait::NextAckChar() const {
+  std::lock_guard lock(state_);
+  return nextAckChar_;
+}
+
+TDynByteArray TVDIPacketWait::NextAck() {
+  std::lock_guard lock(state_);
+  nextAckChar_ = nextAckChar_ == vdi::Ack0 ? vdi::Ack1 : vdi::Ack0;
+  return {vdi::DLE, std::uint8_t(nextAckChar_)};
+}
+
+bool TVDIPacketWait::AwaitPacket(int milliseconds) {
+  if (arrival_.Wait(milliseconds)) return true;
+  SetLastPacketType(ptNone);
+  return false;
 }
 
 TVDIDevice::TVDIDevice() {
@@ -91,10 +157,7 @@ int TVDIDevice::SendBytes(const std::uint8_t* buffer, int count) {
 }
 
 void TVDIDevice::WaitForPacket(int milliseconds) {
-  if (!arrival_.Wait(milliseconds)) {
-    SetLastPacketType(ptNone);
-    Log("WaitForPacket timed out");
-  }
+  if (!AwaitPacket(milliseconds)) Log("WaitForPacket timed out");
 }
 
 void TVDIDevice::SendENQ() {
@@ -107,32 +170,6 @@ void TVDIDevice::SendENQ() {
     if (t == ptENQ || t == ptNAK || t == ptDLE) break;
   }
   Log(std::string("SendENQ finished with ") + PacketTypeName(LastPacketType()));
-}
-
-TDynByteArray TVDIDevice::NextAck() {
-  std::lock_guard lock(state_);
-  nextAckChar_ = nextAckChar_ == vdi::Ack0 ? vdi::Ack1 : vdi::Ack0;
-  return {vdi::DLE, std::uint8_t(nextAckChar_)};
-}
-
-TPacketType TVDIDevice::LastPacketType() const {
-  std::lock_guard lock(state_);
-  return lastPacketType_;
-}
-
-void TVDIDevice::SetLastPacketType(TPacketType t) {
-  std::lock_guard lock(state_);
-  lastPacketType_ = t;
-}
-
-TVDIDataPacket TVDIDevice::InPacket() const {
-  std::lock_guard lock(state_);
-  return inPacket_;
-}
-
-int TVDIDevice::NextAckChar() const {
-  std::lock_guard lock(state_);
-  return nextAckChar_;
 }
 
 int TVDIDevice::LastAckChar() const {
@@ -152,39 +189,17 @@ void TVDIDevice::BytesReceived(const std::uint8_t* buffer, std::size_t count) {
 
 int TVDIDevice::CustomStart(const TDynByteArray& buffered) {
   const std::uint8_t b = buffered.front();
-  if (b == vdi::EOT || b == vdi::ENQ || b == vdi::DLE || b == vdi::NAK) return 0;
+  if (IsVDIPacketStart(b)) return 0;
   Log("Error: Invalid Byte at CustomStart: " + VDIHex(b));
   return -1;
 }
 
 int TVDIDevice::CustomStop(const TDynByteArray& p) {
-  const std::uint8_t b = p.front();
-  if (b == vdi::EOT || b == vdi::ENQ || b == vdi::NAK) return 1;
-  if (b != vdi::DLE) {
-    Log("Error: Invalid Startbyte at CustomStop: " + VDIHex(b));
-    return -1;
-  }
-  if (p.size() < 2) return 0;
-  if (p[1] == vdi::Ack0 || p[1] == vdi::Ack1) return 2;
-  if (p[1] != vdi::STX) {
-    Log("Error: Invalid DLE-Data-Byte: " + VDIHex(p[1]));
-    return -1;
-  }
-  // Doubled DLEs of the payload are stepped over; the block check follows
-  // the first DLE ETX or DLE ETB.
-  std::size_t i = 2;
-  while (i + 1 < p.size()) {
-    if (p[i] != vdi::DLE) {
-      ++i;
-    } else if (p[i + 1] == vdi::DLE) {
-      i += 2;
-    } else if (p[i + 1] == vdi::ETX || p[i + 1] == vdi::ETB) {
-      return i + 2 < p.size() ? int(i + 3) : 0;
-    } else {
-      ++i;
-    }
-  }
-  return 0;
+  TVDIRefusal refusal;
+  const int end = VDIPacketEnd(p, refusal);
+  if (refusal == TVDIRefusal::BadStart) Log("Error: Invalid Startbyte at CustomStop: " + VDIHex(p.front()));
+  if (refusal == TVDIRefusal::BadDleByte) Log("Error: Invalid DLE-Data-Byte: " + VDIHex(p[1]));
+  return end;
 }
 
 void TVDIDevice::PacketArrived(const TDynByteArray& packet) {

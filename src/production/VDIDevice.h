@@ -27,7 +27,31 @@ private:
   bool signalled_ = false;
 };
 
-class TVDIDevice {
+// The wait for the next packet of a link device and what the port's reader
+// thread left for it, under one lock; the event orders it before the wait
+// returns. Every device of the link builds on it.
+class TVDIPacketWait {
+public:
+  // What the reader thread left: read after a wait.
+  TPacketType LastPacketType() const;
+  void SetLastPacketType(TPacketType t);
+  TVDIDataPacket InPacket() const;
+  int NextAckChar() const;
+  // The acknowledgement to send next: DLE "0" and DLE "1" in turn.
+  TDynByteArray NextAck();
+
+protected:
+  // False on time-out, the last packet type then ptNone.
+  bool AwaitPacket(int milliseconds);
+
+  mutable std::mutex state_;
+  TVDIDataPacket inPacket_;
+  TPacketType lastPacketType_ = ptNone;
+  int nextAckChar_ = vdi::Ack1;
+  TAutoResetEvent arrival_;
+};
+
+class TVDIDevice : public TVDIPacketWait {
 public:
   TVDIDevice();
   virtual ~TVDIDevice();
@@ -51,13 +75,7 @@ public:
   int SendBytes(const TDynByteArray& bytes) { return SendBytes(bytes.data(), int(bytes.size())); }
   void WaitForPacket(int milliseconds);
   void SendENQ();
-  TDynByteArray NextAck();
 
-  // What the reader thread left: read after a wait.
-  TPacketType LastPacketType() const;
-  void SetLastPacketType(TPacketType t);
-  TVDIDataPacket InPacket() const;
-  int NextAckChar() const;
   int LastAckChar() const;
   void SetLastAckChar(int c);
 
@@ -73,15 +91,19 @@ protected:
   int AnswerWait() const { return 10 * T0 + T1; }
 
 private:
-  mutable std::mutex state_;
-  TVDIDataPacket inPacket_;
-  TPacketType lastPacketType_ = ptNone;
-  int nextAckChar_ = vdi::Ack1;
   int lastAckChar_ = vdi::Ack1;
-  TAutoResetEvent arrival_;
   mutable std::mutex logLock_;
   std::vector<std::string> logLines_;
 };
 
 // "$" and two upper-case hexadecimal digits.
 std::string VDIHex(std::uint8_t b);
+
+// The splitting of the received bytes, shared by every device of the link;
+// each logs a refusal in its own words.
+// A packet begins with EOT, ENQ, NAK or DLE.
+bool IsVDIPacketStart(std::uint8_t b);
+enum class TVDIRefusal { None, BadStart, BadDleByte };
+// Length of the packet at the start of p, 0 while it is incomplete, -1 when
+// it is none (refusal says why).
+int VDIPacketEnd(const TDynByteArray& p, TVDIRefusal& refusal);

@@ -10,15 +10,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 #include "document/DM.h"
 #include "document/DatabaseTables.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
-#include "platform/Folders.h"
-#include "platform/ScopeGuard.h"
 #include "platform/UserInterface.h"
+#include "platform/XlsxFile.h"
 
 namespace {
 
@@ -171,14 +169,7 @@ std::string DataExportXml(const TExportTable& t) {
   return out + "</export>\n";
 }
 
-bool DataExportXlsx(const TExportTable& t, const std::string& fileName) {
-  const std::string temp = PrivateTempFolder() + "export-" + NewGuidText() + ".xlsx";
-  auto removeTemp = MakeScopeGuard([&] {
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
-  });
-  lxw_workbook* book = workbook_new(temp.c_str());
-  if (!book) return false;
+bool DataExportFillXlsx(lxw_workbook* book, const TExportTable& t) {
   lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
   bool ok = sheet != nullptr;
   lxw_format* bold = workbook_add_format(book);
@@ -200,10 +191,11 @@ bool DataExportXlsx(const TExportTable& t, const std::string& fileName) {
       }
     }
   }
-  ok &= workbook_close(book) == LXW_NO_ERROR;
-  if (!ok) return false;
-  auto bytes = ReadFileBytes(temp);
-  return bytes && WriteFileAtomic(fileName, *bytes);
+  return ok;
+}
+
+bool DataExportXlsx(const TExportTable& t, const std::string& fileName) {
+  return WriteWorkbookAtomic(fileName, [&](lxw_workbook* book) { return DataExportFillXlsx(book, t); });
 }
 
 // Caption keys of the article columns 0..64; empty for the free texts

@@ -34,9 +34,7 @@ TStaubliCard PocketCard(int picks) {
 // Waits for answers the peer gives are long; a silent peer gets a short one.
 void PocketFast(TPocketStaubli& p, const TPtyPeer& peer, int wait = TestAnswerWait) {
   p.Port.Settings.Port = peer.SlavePath;
-  p.T0 = 1;
-  p.T1 = wait;
-  p.T2 = wait;
+  ShortenLinkWaits(p, wait);
   p.FirstBidWait = 5000;
 }
 

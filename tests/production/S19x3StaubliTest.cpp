@@ -139,10 +139,7 @@ struct TS19x3Transfer : ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(peer.SlavePath.empty());
     link.Port.Settings.Port = peer.SlavePath;
-    link.T0 = 1;
-    // Answer waits with room for a loaded machine: a peer that answers ends them at once.
-    link.T1 = TestAnswerWait;
-    link.T2 = TestAnswerWait;
+    ShortenLinkWaits(link);
     link.InterruptionWait = 2000;
     link.LongWait = 2000;
     link.OnProgress = [this](TS19x3Staubli&, int n) { progress.push_back(n); };

@@ -202,3 +202,13 @@ inline void PlayReader(TPtyPeer& p, TReaderScript& s) {
 // silent peer set a short wait of their own.
 constexpr int TestAnswerWait = 1000;
 constexpr int TestSilenceWait = 60;
+
+// A link's protocol delays cut to a test's: no pause between bytes, and
+// every wait for an answer as long as wait. The waits have room for a loaded
+// machine, since a peer that answers ends them at once.
+template <class TLink>
+void ShortenLinkWaits(TLink& link, int wait = TestAnswerWait) {
+  link.T0 = 1;
+  link.T1 = wait;
+  link.T2 = wait;
+}

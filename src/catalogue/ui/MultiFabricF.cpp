@@ -16,10 +16,9 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
-#include "catalogue/FabricSearch.h"
+#include "catalogue/ui/PrintListWindow.h"
 #include "catalogue/ui/XPThumbsView.h"
 #include "document/DM.h"
-#include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
 #include "shell/ui/MainForm.h"
@@ -27,7 +26,7 @@
 TMultiFabricForm* MultiFabricForm = nullptr;
 
 namespace {
-constexpr const char* MultiFabricFilter = "Fichier multi-tissus|*.mfc";
+constexpr TListFileKind MultiFabricFile{"Fichier multi-tissus|*.mfc", "mfc"};
 std::string ColourwayText(int i) { return "Colorway " + std::to_string(i + 1); }
 
 QButtonGroup* RadioGroup(QWidget* parent, QBoxLayout* into, const char* caption, std::initializer_list<const char*> items) {
@@ -108,19 +107,7 @@ TMultiFabricForm::TMultiFabricForm(TDM& dm, QWidget* parent) : QWidget(parent, Q
   connect(VirtualExplorerTreeview1, &QTreeView::clicked, this,
           [this](const QModelIndex& i) { ShowFolder(folders_->filePath(i).toStdString()); });
 
-  thumbs = new TXPThumbsView(split);
-  thumbs->setObjectName("thumbs");
-  thumbs->SetFilter("zqf");
-  thumbs->SetThumbSizeW(124);
-  thumbs->SetThumbSizeH(124);
-  thumbs->CacheName = "FabricCache.tmb";
-  thumbs->SetViewNormal(TViewNormalOpt{noFileName, noExtension});
-  thumbs->OnGetImage = [](ThumbThread&, TThumbPicture& image, const std::string& fname, std::string& comment,
-                          TDateTime& date, int&, int&) { ReadFabricSearchPreview(fname, image, comment, date); };
-  thumbs->OnClick = [this](TXPThumbsView& v) {
-    if (!v.SelectedFile().empty()) ChooseFabric(v.SelectedFile());
-  };
-  thumbs->setEnabled(false);
+  thumbs = NewFabricThumbs(split, [this](const std::string& fabricFile) { ChooseFabric(fabricFile); });
 
   auto* side = new QWidget(split);
   auto* sideLay = new QVBoxLayout(side);
@@ -232,34 +219,22 @@ void TMultiFabricForm::RemoveMatrix() {
 }
 
 bool TMultiFabricForm::Clear() {
-  if (UI().Ask("Do you really want to clear the task list ?", TMsgButtons::YesNo) != TAnswer::Yes) return false;
+  if (!ConfirmClearList("Do you really want to clear the task list ?")) return false;
   Jobs.Clear();
   Rebuild();
   return true;
 }
 
 void TMultiFabricForm::Save() {
-  TFileDialogRequest r;
-  r.Filter = MultiFabricFilter;
-  r.DefaultExt = "mfc";
-  r.Save = true;
-  r.ConfirmOverwrite = true;
-  const auto file = UI().AskFileName(r);
-  if (file && !Jobs.Save(*file)) UI().ShowMessage(LastWriteError(), TMsgKind::Error);
+  SaveListFile(MultiFabricFile, [this](const std::string& file) { return Jobs.Save(file); });
 }
 
 void TMultiFabricForm::Open() {
-  TFileDialogRequest r;
-  r.Filter = MultiFabricFilter;
-  const auto file = UI().AskFileName(r);
+  const auto file = AskListFileToOpen(MultiFabricFile);
   if (!file) return;
   // Declining the clearing keeps the list as it is: the file is not read.
   if (!Clear()) return;
-  try {
-    Jobs.Load(*file);
-  } catch (const EWeaveError& e) {
-    UI().ShowMessage(e.what(), TMsgKind::Error);
-  }
+  LoadListFile(*file, [this](const std::string& f) { Jobs.Load(f); });
   if (!Jobs.LayoutFile.empty()) thumbs->setEnabled(true);
   Rebuild();
 }
@@ -285,26 +260,9 @@ void TMultiFabricForm::Rebuild() {
   } else if (!grouped_) {
     for (int j = 0; j < int(jobs.size()); ++j) Recap->addTopLevelItem(row(j, jobs[std::size_t(j)]));
   } else {
-    std::vector<std::pair<std::string, QTreeWidgetItem*>> groups;
-    QFont bold = Recap->font();
-    bold.setBold(true);
-    for (int j = 0; j < int(jobs.size()); ++j) {
-      const std::string name = ExtractFileName(jobs[std::size_t(j)].FabricFile);
-      auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& e) { return e.first == name; });
-      if (g == groups.end()) {
-        auto* header = new QTreeWidgetItem({QString::fromStdString(name)});
-        header->setFirstColumnSpanned(false);
-        for (int c = 0; c < 2; ++c) {
-          header->setFont(c, bold);
-          header->setForeground(c, QColor(0, 0, 128));
-          header->setBackground(c, QColor(0, 255, 255));
-        }
-        Recap->addTopLevelItem(header);
-        groups.emplace_back(name, header);
-        g = groups.end() - 1;
-      }
-      g->second->addChild(row(j, jobs[std::size_t(j)]));
-    }
+    TFabricGroups groups(Recap);
+    for (int j = 0; j < int(jobs.size()); ++j)
+      groups.Header(ExtractFileName(jobs[std::size_t(j)].FabricFile))->addChild(row(j, jobs[std::size_t(j)]));
     Recap->expandAll();
   }
   UpdateActions();

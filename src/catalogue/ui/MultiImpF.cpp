@@ -15,10 +15,9 @@
 #include <QTreeWidget>
 #include <algorithm>
 
-#include "catalogue/FabricSearch.h"
+#include "catalogue/ui/PrintListWindow.h"
 #include "catalogue/ui/XPThumbsView.h"
 #include "document/DM.h"
-#include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
@@ -31,7 +30,7 @@ TMultiImpForm* MultiImpForm = nullptr;
 
 namespace {
 
-constexpr const char* TaskListFilter = "liste de taches|*.tsk";
+constexpr TListFileKind TaskListFile{"liste de taches|*.tsk", "tsk"};
 
 std::string MultiImpText(const char* key, const char* french) { return FormText("MultiImpForm", key, french); }
 QString MultiImpQText(const char* key, const char* french) { return QString::fromStdString(MultiImpText(key, french)); }
@@ -98,19 +97,7 @@ TMultiImpForm::TMultiImpForm(TDM& dm, QWidget* parent) : QWidget(parent, Qt::Win
   });
   leftLay->addWidget(FileListBox1);
 
-  thumbs = new TXPThumbsView(split);
-  thumbs->setObjectName("thumbs");
-  thumbs->SetFilter("zqf");
-  thumbs->SetThumbSizeW(124);
-  thumbs->SetThumbSizeH(124);
-  thumbs->CacheName = "FabricCache.tmb";
-  thumbs->SetViewNormal(TViewNormalOpt{noFileName, noExtension});
-  thumbs->OnGetImage = [](ThumbThread&, TThumbPicture& image, const std::string& fname, std::string& comment,
-                          TDateTime& date, int&, int&) { ReadFabricSearchPreview(fname, image, comment, date); };
-  thumbs->OnClick = [this](TXPThumbsView& v) {
-    if (!v.SelectedFile().empty()) ChooseFabric(v.SelectedFile());
-  };
-  thumbs->setEnabled(false);
+  thumbs = NewFabricThumbs(split, [this](const std::string& fabricFile) { ChooseFabric(fabricFile); });
 
   auto* side = new QWidget(split);
   auto* sideLay = new QVBoxLayout(side);
@@ -229,9 +216,7 @@ void TMultiImpForm::Print() {
 }
 
 bool TMultiImpForm::Clear() {
-  if (UI().Ask(MultiImpText("IDS_20", "Voulez-vous vraiment effacer la liste des tâches ?"), TMsgButtons::YesNo) !=
-      TAnswer::Yes)
-    return false;
+  if (!ConfirmClearList(MultiImpText("IDS_20", "Voulez-vous vraiment effacer la liste des tâches ?"))) return false;
   Tasks.Clear();
   dm_.ClearMultiFabricList();
   Rebuild();
@@ -239,27 +224,14 @@ bool TMultiImpForm::Clear() {
 }
 
 void TMultiImpForm::Save() {
-  TFileDialogRequest r;
-  r.Filter = TaskListFilter;
-  r.DefaultExt = "tsk";
-  r.Save = true;
-  r.ConfirmOverwrite = true;
-  const auto file = UI().AskFileName(r);
-  if (file && !Tasks.Save(*file)) UI().ShowMessage(LastWriteError(), TMsgKind::Error);
+  SaveListFile(TaskListFile, [this](const std::string& file) { return Tasks.Save(file); });
 }
 
 void TMultiImpForm::Open() {
-  TFileDialogRequest r;
-  r.Filter = TaskListFilter;
-  const auto file = UI().AskFileName(r);
+  const auto file = AskListFileToOpen(TaskListFile);
   if (!file) return;
   TMultiPrintTaskList read;
-  try {
-    read.Load(*file);
-  } catch (const EWeaveError& e) {
-    UI().ShowMessage(e.what(), TMsgKind::Error);
-    return;
-  }
+  if (!LoadListFile(*file, [&read](const std::string& f) { read.Load(f); })) return;
   // Kept tasks come first; the file's follow while room remains.
   if (UI().Ask(MultiImpText("IDS_21", "Voulez-vous effacer les tâches précédentes ?"), TMsgButtons::YesNo) == TAnswer::Yes)
     Clear();
@@ -279,28 +251,11 @@ void TMultiImpForm::Rebuild() {
   const QSignalBlocker block(Recap);
   Recap->clear();
   Recap->setRootIsDecorated(grouped_);
-  std::vector<std::pair<std::string, QTreeWidgetItem*>> groups;
-  QFont bold = Recap->font();
-  bold.setBold(true);
+  TFabricGroups groups(Recap);
   for (int t = 0; t < Tasks.Count(); ++t) {
     const TMultiplePrint& task = Tasks.Tasks()[std::size_t(t)];
     const std::string name = ExtractFileName(task.FabricFile);
-    QTreeWidgetItem* parent = nullptr;
-    if (grouped_) {
-      auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& e) { return e.first == name; });
-      if (g == groups.end()) {
-        auto* header = new QTreeWidgetItem({QString::fromStdString(name)});
-        for (int c = 0; c < 3; ++c) {
-          header->setFont(c, bold);
-          header->setForeground(c, QColor(0, 0, 128));
-          header->setBackground(c, QColor(0, 255, 255));
-        }
-        Recap->addTopLevelItem(header);
-        groups.emplace_back(name, header);
-        g = groups.end() - 1;
-      }
-      parent = g->second;
-    }
+    QTreeWidgetItem* parent = grouped_ ? groups.Header(name) : nullptr;
     for (std::int32_t c : task.Colourways) {
       auto* row = new QTreeWidgetItem({QString::fromStdString(name), MultiImpQText("IDS_10", "Coloris ") + QString::number(c + 1),
                                        QString::fromStdString(ExtractFileName(task.TemplateFile))});

@@ -46,9 +46,7 @@ struct THandheldFixture : ::testing::Test {
     SetHandheldLinkSetup([this](TPocketStaubli& link) {
       ++links;
       link.Port.Settings.Port = acceptSetup ? "/dev/null-not-this" : peer.SlavePath;
-      link.T0 = 1;
-      link.T1 = wait;
-      link.T2 = wait;
+      ShortenLinkWaits(link, wait);
       link.FirstBidWait = bidWait;
     });
   }

@@ -349,9 +349,7 @@ TEST_F(TCardImportWindow, ACardFromTheSerialReaderIsShownFirstPickAtTheBottom) {
   script.Blocks = {b1, b2};
   peer.Run([&script](serialpeer::TPtyPeer& p) { serialpeer::PlayReader(p, script); });
   SetSerialCardLinkSetup([](TS19x3Staubli& link) {
-    link.T0 = 1;
-    link.T1 = TestAnswerWait;
-    link.T2 = TestAnswerWait;
+    ShortenLinkWaits(link);
     link.LongWait = 1000;
   });
   const std::string port = peer.SlavePath;

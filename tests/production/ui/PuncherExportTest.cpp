@@ -58,10 +58,7 @@ struct TPuncherExportWindow : WindowFixture {
     ResizeMatrix(d.WeaveMatrix, 3, 3, 1);
     for (int p = 0; p < 3; ++p) d.WeaveMatrix[std::size_t(p)][std::size_t(p)] = 0;
     SetSerialCardLinkSetup([this](TS19x3Staubli& link) {
-      link.T0 = 1;
-      // Answer waits with room for a loaded machine: a peer that answers ends them at once.
-      link.T1 = answerWait;
-      link.T2 = answerWait;
+      ShortenLinkWaits(link, answerWait);
       link.InterruptionWait = 300;
       link.LongWait = 300;
       auto shown = link.OnProgress;

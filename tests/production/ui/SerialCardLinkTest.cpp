@@ -27,10 +27,7 @@ TEST(SerialCardLink, ReadsACardThroughTheChosenPortAndDarkensTheLamps) {
   script.Blocks = {b1, b2};
   peer.Run([&script](serialpeer::TPtyPeer& p) { serialpeer::PlayReader(p, script); });
   SetSerialCardLinkSetup([](TS19x3Staubli& link) {
-    link.T0 = 1;
-    // Answer waits with room for a loaded machine: a peer that answers ends them at once.
-    link.T1 = TestAnswerWait;
-    link.T2 = TestAnswerWait;
+    ShortenLinkWaits(link);
     link.LongWait = 1000;
   });
   QLabel conn, rx, tx;
