@@ -39,25 +39,45 @@ void KindsOf(const std::uint16_t* e, const std::uint16_t* p, const TCrossingMatr
   }
 }
 
-// Eight pixels under one pick that has a crossing row, each on an end of
-// the built range (the usual group at a pick's first row): their kinds are
-// read from the pick's row without a branch. False for any other group.
-inline bool KindsUnderOnePick(const std::uint16_t* e, const std::uint16_t* p, const TCrossingMatrix& m, int x,
-                              std::uint8_t* kind, int& rowPick, const std::uint8_t*& row) {
-  const std::uint16_t pick = p[x];
-  if (pick == NoYarnIndex || pick >= m.Picks() || m.Ends() < 1 || m.Ends() > NoYarnIndex) return false;
-  const __m128i picks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
+// The kinds of eight pixels without a branch a pixel (the ends, 2 pixels of
+// yarn in 5, and the picks with gaps between them would mispredict one):
+// only the pixels with both yarns read the matrix. False, with nothing
+// written, when such a pixel's end or pick lies outside the built range.
+inline bool KindsOfEight(const std::uint16_t* e, const std::uint16_t* p, const TCrossingMatrix& m, int x,
+                         std::uint8_t* kind) {
   const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + x));
-  const __m128i samePick = _mm_cmpeq_epi16(picks, _mm_set1_epi16(std::int16_t(pick)));
-  // end <= Ends() - 1 as unsigned numbers (NoYarnIndex is past every end).
-  const __m128i past = _mm_subs_epu16(ends, _mm_set1_epi16(std::int16_t(std::uint16_t(m.Ends() - 1))));
-  const __m128i inRange = _mm_cmpeq_epi16(past, _mm_setzero_si128());
-  if (_mm_movemask_epi8(_mm_and_si128(samePick, inRange)) != 0xFFFF) return false;
-  if (pick != rowPick) {
-    rowPick = pick;
-    row = m.Row(pick);
+  const __m128i picks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
+  const __m128i ones = _mm_set1_epi16(-1), zero = _mm_setzero_si128();
+  const __m128i eNone = _mm_cmpeq_epi16(ends, ones), pNone = _mm_cmpeq_epi16(picks, ones);
+  const __m128i both = _mm_andnot_si128(_mm_or_si128(eNone, pNone), ones);
+  __m128i over = zero;  // where the weft is over the warp
+  if (_mm_movemask_epi8(both) != 0) {
+    if (m.Ends() < 1 || m.Picks() < 1) return false;
+    // index <= count - 1 as unsigned numbers (NoYarnIndex is past every index).
+    const auto top = [](std::int32_t count) {
+      return _mm_set1_epi16(std::int16_t(std::uint16_t(std::min<std::int32_t>(count - 1, NoYarnIndex - 1))));
+    };
+    const __m128i eIn = _mm_cmpeq_epi16(_mm_subs_epu16(ends, top(m.Ends())), zero);
+    const __m128i pIn = _mm_cmpeq_epi16(_mm_subs_epu16(picks, top(m.Picks())), zero);
+    if (_mm_movemask_epi8(_mm_andnot_si128(_mm_and_si128(eIn, pIn), both)) != 0) return false;
+    // The other pixels read crossing 0, 0 and their answer is dropped.
+    alignas(16) std::uint16_t es[8], ps[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(es), _mm_and_si128(both, ends));
+    _mm_store_si128(reinterpret_cast<__m128i*>(ps), _mm_and_si128(both, picks));
+    alignas(8) std::uint8_t o[8];
+    for (int i = 0; i < 8; ++i) o[i] = m.Row(ps[i])[m.Column(es[i])];
+    std::uint64_t o8;
+    std::memcpy(&o8, o, 8);
+    const __m128i o16 = _mm_unpacklo_epi8(_mm_cvtsi64_si128(std::int64_t(o8)), zero);
+    over = _mm_andnot_si128(_mm_cmpeq_epi16(o16, zero), both);
   }
-  for (int i = x; i < x + 8; ++i) kind[i] = row[m.Column(e[i])] != 0 ? ShowsWeft : ShowsWarp;
+  // Weft: no end and a pick, or both with the weft over; warp: an end and
+  // no pick, or both with the warp over; none: neither.
+  const __m128i weft = _mm_or_si128(_mm_andnot_si128(pNone, eNone), over);
+  const __m128i warp = _mm_or_si128(_mm_andnot_si128(eNone, pNone), _mm_andnot_si128(over, both));
+  const __m128i k16 = _mm_or_si128(_mm_and_si128(weft, _mm_set1_epi16(ShowsWeft)),
+                                   _mm_and_si128(warp, _mm_set1_epi16(ShowsWarp)));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(kind + x), _mm_packus_epi16(k16, k16));
   return true;
 }
 
@@ -113,17 +133,8 @@ void ComposeRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft
                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(pUp + x)));
         same = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(de, dp), _mm_setzero_si128())) == 0xFFFF;
       }
-      if (!same) {
-        // Looked up as before, the pixels written at once; the kinds are
-        // kept for the row below.
-        if (!KindsUnderOnePick(e, p, m, x, kind, rowPick, row)) KindsOf(e, p, m, x, x + 8, kind, rowPick, row);
-        for (int i = x; i < x + 8; ++i) {
-          if (kind[i] == ShowsWeft) out[i] = weftC[i];
-          else if (kind[i] == ShowsWarp) out[i] = warpC[i];
-          else if constexpr (OnBackground) out[i] = background;
-        }
-        continue;
-      }
+      // Otherwise looked up; the kinds are kept for the row below.
+      if (!same && !KindsOfEight(e, p, m, x, kind)) KindsOf(e, p, m, x, x + 8, kind, rowPick, row);
       std::uint64_t k8;
       std::memcpy(&k8, kind + x, 8);
       const __m128i k16 = _mm_unpacklo_epi8(_mm_cvtsi64_si128(std::int64_t(k8)), _mm_setzero_si128());

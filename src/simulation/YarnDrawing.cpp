@@ -396,17 +396,41 @@ void ReplayYarnBlitsInto(const TYarnBlits& blits, const TBandTarget& recorded, c
     for (const TRowPiece& p : active) y0 = std::min(y0, p.Y0), y1 = std::max(y1, p.Y1);
     y0 = std::max(y0, rowFirst);
     y1 = std::min(y1, rowEnd);
-    for (int y = y0; y < y1; ++y) {
-      std::uint32_t* d = PixelRow(*layer.Colour, y - layerTop);
-      std::uint16_t* idx = IndexRow(*layer.Index, y - layerTop);
-      for (const TRowPiece& p : active) {
-        if (y < p.Y0 || y >= p.Y1) continue;
-        if (p.Other) {
-          BlitPreparedRow(*p.Other, y, d, idx);
-          continue;
+    // Piece after piece, each down the block's rows: a pixel still sees the
+    // pieces in the recorded order, and a narrow piece (a warp end, a few
+    // pixels wide) pays its set-up once a block rather than once a row.
+    auto* colour0 = layer.Colour->GetScanLine(y0 - layerTop);
+    auto* index0 = layer.Index->GetScanLine(y0 - layerTop);
+    const std::ptrdiff_t colourStep = layer.Colour->RowStep(), indexStep = layer.Index->RowStep();
+    for (const TRowPiece& p : active) {
+      const int ya = std::max(p.Y0, y0), yb = std::min(p.Y1, y1);
+      if (ya >= yb) continue;
+      auto* dRow = colour0 + std::ptrdiff_t(ya - y0) * colourStep;
+      auto* iRow = index0 + std::ptrdiff_t(ya - y0) * indexStep;
+      if (p.Other) {
+        for (int y = ya; y < yb; ++y, dRow += colourStep, iRow += indexStep)
+          BlitPreparedRow(*p.Other, y, reinterpret_cast<std::uint32_t*>(dRow), reinterpret_cast<std::uint16_t*>(iRow));
+        continue;
+      }
+      const std::uint8_t* sRow = p.Base + (p.Offset + std::ptrdiff_t(ya) * p.Step);
+      dRow += std::ptrdiff_t(p.A) * 4;
+      iRow += std::ptrdiff_t(p.A) * 2;
+      if (p.N >= 8) {
+        for (int y = ya; y < yb; ++y, dRow += colourStep, iRow += indexStep, sRow += p.Step)
+          CopyOpaqueRun(reinterpret_cast<std::uint32_t*>(dRow), reinterpret_cast<std::uint16_t*>(iRow),
+                        reinterpret_cast<const std::uint32_t*>(sRow), p.N, p.Slot, p.Index);
+        continue;
+      }
+      for (int y = ya; y < yb; ++y, dRow += colourStep, iRow += indexStep, sRow += p.Step) {
+        auto* d = reinterpret_cast<std::uint32_t*>(dRow);
+        auto* idx = reinterpret_cast<std::uint16_t*>(iRow);
+        const auto* src = reinterpret_cast<const std::uint32_t*>(sRow);
+        for (int k = 0; k < p.N; ++k) {
+          const std::uint32_t v = src[k];
+          if (v < 0xFF000000u) continue;
+          d[k] = (v & 0x00FFFFFFu) | p.Slot;
+          idx[k] = p.Index;
         }
-        const auto* src = reinterpret_cast<const std::uint32_t*>(p.Base + (p.Offset + std::ptrdiff_t(y) * p.Step));
-        CopyOpaqueRun(d + p.A, idx + p.A, src, p.N, p.Slot, p.Index);
       }
     }
   }
