@@ -184,6 +184,10 @@ void TBandRenderer::RenderSimulationBand(std::int64_t firstPick, std::int64_t en
   Done(3);
 
   const std::uint32_t background = BackgroundPixel(run_.Settings.Background);
+  // Worked out once for every block (kept: a band's plan is some 150 KB).
+  thread_local TYarnReplay kept;
+  TYarnReplay& plan = kept;  // the workers' name for this thread's plan
+  PlanYarnReplay(blits, plan);
   const int rows = buf.BandBitmap.GetHeight();
   // About 2 MB of buffer rows a block: the layers of a block are written by
   // the clear and the drawing and read by the crossing before they leave the cache.
@@ -199,7 +203,7 @@ void TBandRenderer::RenderSimulationBand(std::int64_t firstPick, std::int64_t en
       for (int r0 = first; r0 <= last; r0 += blockRows) {
         const int r1 = std::min(last + 1, r0 + blockRows);
         FillSimulationIndexRows(buf, overhang, r0, r1 - 1);
-        ReplayYarnBlits(blits, target, s.CrossingMatrix, r0, r1);
+        ReplayYarnPlanInto(plan, target, target, 0, s.CrossingMatrix, r0, r1);
         ComposeCrossingRowsOnBackground(buf.BandBitmap, target.Warp, target.Weft, s.CrossingMatrix, background, r0,
                                         r1 - 1);
       }
@@ -213,13 +217,14 @@ void TBandRenderer::RenderSimulationBand(std::int64_t firstPick, std::int64_t en
     for (int r0 = first; r0 <= last; r0 += blockRows) {
       const int r1 = std::min(last + 1, r0 + blockRows);
       own->ClearIndexes(r1 - r0, overhang);
-      ReplayYarnBlitsInto(blits, target, into, r0, s.CrossingMatrix, r0, r1);
+      ReplayYarnPlanInto(plan, target, into, r0, s.CrossingMatrix, r0, r1);
       ComposeCrossingRowsOnBackgroundFrom(buf.BandBitmap, into.Warp, into.Weft, r0, s.CrossingMatrix, background, r0,
                                           r1 - 1, &own->Carry);
     }
     own->Carry.Row = -2;
     KeepBlockLayers(std::move(own));
   });
+  plan.clear();  // it points into blits
   KeepBlits(blits);
   Progress(8);
   Done(4);

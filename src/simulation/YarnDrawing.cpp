@@ -302,20 +302,12 @@ inline void BlitPreparedRow(const TYarnBlit& b, int y, std::uint32_t* d, std::ui
   }
 }
 
-// A piece as one row of a block reads it: a piece as tall as its source
-// part at the same width (every warp end) keeps only where its rows start in
-// the source; the others are drawn through BlitPreparedRow.
-struct TRowPiece {
-  const std::uint8_t* Base = nullptr;  // the source's first row
-  std::ptrdiff_t Offset = 0, Step = 0; // band row y reads Base + Offset + y * Step
-  int Y0 = 0, Y1 = 0, A = 0, N = 0;
-  std::uint32_t Slot = 0;
-  std::uint16_t Index = 0;
-  const TYarnBlit* Other = nullptr;
-};
-
-TRowPiece RowPieceOf(const TYarnBlit& b) {
-  TRowPiece r;
+// A piece as a row of a block reads it: a piece as tall as its source part
+// at the same width (every warp end) keeps only where its rows start in the
+// source; the others are drawn through BlitPreparedRow.
+TYarnReplayStep RowPieceOf(const TYarnBlit& b) {
+  TYarnReplayStep r;
+  r.Layer = b.Layer;
   r.Y0 = b.Y0, r.Y1 = b.Y1;
   if (!b.Shifted || b.Sh != b.Dh) {
     r.Other = &b;
@@ -354,8 +346,31 @@ void ReplayYarnBlits(const TYarnBlits& blits, const TBandTarget& target, const T
   ReplayYarnBlitsInto(blits, target, target, 0, m, rowFirst, rowEnd);
 }
 
+void PlanYarnReplay(const TYarnBlits& blits, TYarnReplay& plan) {
+  plan.clear();
+  plan.reserve(blits.size());
+  for (const TYarnBlit& b : blits) {
+    if (b.Kind != TYarnBlit::TKind::Piece) {
+      TYarnReplayStep r;
+      r.Kind = b.Kind;
+      plan.push_back(r);
+      continue;
+    }
+    if (!b.Ready) continue;
+    const TYarnReplayStep r = RowPieceOf(b);
+    if (r.Y0 < r.Y1) plan.push_back(r);
+  }
+}
+
 void ReplayYarnBlitsInto(const TYarnBlits& blits, const TBandTarget& recorded, const TBandTarget& into, int layerTop,
                          const TCrossingMatrix& m, int rowFirst, int rowEnd) {
+  thread_local TYarnReplay plan;
+  PlanYarnReplay(blits, plan);
+  ReplayYarnPlanInto(plan, recorded, into, layerTop, m, rowFirst, rowEnd);
+}
+
+void ReplayYarnPlanInto(const TYarnReplay& plan, const TBandTarget& recorded, const TBandTarget& into, int layerTop,
+                        const TCrossingMatrix& m, int rowFirst, int rowEnd) {
   if (rowEnd <= rowFirst) return;
   TBandTarget t = into;
   const auto layerOf = [&](TYarnLayer* recordedOn) -> TYarnLayer& {
@@ -364,73 +379,52 @@ void ReplayYarnBlitsInto(const TYarnBlits& blits, const TBandTarget& recorded, c
     if (recordedOn == &recorded.Overhang) return t.Overhang;
     return *recordedOn;
   };
-  thread_local std::vector<TRowPiece> active;
-  const std::size_t n = blits.size();
-  for (std::size_t i = 0; i < n;) {
-    const TYarnBlit& b = blits[i];
-    if (b.Kind == TYarnBlit::TKind::HideOverhang) {
+  // Piece after piece, each down the block's rows: a pixel still sees the
+  // pieces in the recorded order, and a narrow piece (a warp end, a few
+  // pixels wide) pays its set-up once a block rather than once a row.
+  TYarnLayer* lastRecorded = nullptr;
+  TYarnLayer* layer = nullptr;
+  for (const TYarnReplayStep& p : plan) {
+    if (p.Kind == TYarnBlit::TKind::HideOverhang) {
       HideOverhangUnderWarpRows(t.Warp, t.Overhang, m, rowFirst - layerTop, rowEnd - 1 - layerTop);
-      ++i;
       continue;
     }
-    if (b.Kind == TYarnBlit::TKind::MergeOverhang) {
+    if (p.Kind == TYarnBlit::TKind::MergeOverhang) {
       MergeOverhangIntoWeftRows(t.Weft, t.Overhang, rowFirst - layerTop, rowEnd - 1 - layerTop);
-      ++i;
       continue;
     }
-    // Pieces one after the other on one layer are drawn row by row: on each
-    // row every piece still comes after the ones recorded before it, and the
-    // layer's row is found once for all of them.
-    std::size_t j = i;
-    active.clear();
-    for (; j < n && blits[j].Kind == TYarnBlit::TKind::Piece && blits[j].Layer == b.Layer; ++j) {
-      const TYarnBlit& p = blits[j];
-      if (!p.Ready || p.Y0 >= rowEnd || p.Y1 <= rowFirst) continue;
-      const TRowPiece r = RowPieceOf(p);
-      if (r.Y0 < std::min(r.Y1, rowEnd) && r.Y1 > rowFirst) active.push_back(r);
+    const int ya = std::max(p.Y0, rowFirst), yb = std::min(p.Y1, rowEnd);
+    if (ya >= yb) continue;
+    if (p.Layer != lastRecorded) {
+      lastRecorded = p.Layer;
+      layer = &layerOf(p.Layer);
     }
-    i = j;
-    if (active.empty()) continue;
-    TYarnLayer& layer = layerOf(b.Layer);
-    int y0 = rowEnd, y1 = rowFirst;
-    for (const TRowPiece& p : active) y0 = std::min(y0, p.Y0), y1 = std::max(y1, p.Y1);
-    y0 = std::max(y0, rowFirst);
-    y1 = std::min(y1, rowEnd);
-    // Piece after piece, each down the block's rows: a pixel still sees the
-    // pieces in the recorded order, and a narrow piece (a warp end, a few
-    // pixels wide) pays its set-up once a block rather than once a row.
-    auto* colour0 = layer.Colour->GetScanLine(y0 - layerTop);
-    auto* index0 = layer.Index->GetScanLine(y0 - layerTop);
-    const std::ptrdiff_t colourStep = layer.Colour->RowStep(), indexStep = layer.Index->RowStep();
-    for (const TRowPiece& p : active) {
-      const int ya = std::max(p.Y0, y0), yb = std::min(p.Y1, y1);
-      if (ya >= yb) continue;
-      auto* dRow = colour0 + std::ptrdiff_t(ya - y0) * colourStep;
-      auto* iRow = index0 + std::ptrdiff_t(ya - y0) * indexStep;
-      if (p.Other) {
-        for (int y = ya; y < yb; ++y, dRow += colourStep, iRow += indexStep)
-          BlitPreparedRow(*p.Other, y, reinterpret_cast<std::uint32_t*>(dRow), reinterpret_cast<std::uint16_t*>(iRow));
-        continue;
-      }
-      const std::uint8_t* sRow = p.Base + (p.Offset + std::ptrdiff_t(ya) * p.Step);
-      dRow += std::ptrdiff_t(p.A) * 4;
-      iRow += std::ptrdiff_t(p.A) * 2;
-      if (p.N >= 8) {
-        for (int y = ya; y < yb; ++y, dRow += colourStep, iRow += indexStep, sRow += p.Step)
-          CopyOpaqueRun(reinterpret_cast<std::uint32_t*>(dRow), reinterpret_cast<std::uint16_t*>(iRow),
-                        reinterpret_cast<const std::uint32_t*>(sRow), p.N, p.Slot, p.Index);
-        continue;
-      }
-      for (int y = ya; y < yb; ++y, dRow += colourStep, iRow += indexStep, sRow += p.Step) {
-        auto* d = reinterpret_cast<std::uint32_t*>(dRow);
-        auto* idx = reinterpret_cast<std::uint16_t*>(iRow);
-        const auto* src = reinterpret_cast<const std::uint32_t*>(sRow);
-        for (int k = 0; k < p.N; ++k) {
-          const std::uint32_t v = src[k];
-          if (v < 0xFF000000u) continue;
-          d[k] = (v & 0x00FFFFFFu) | p.Slot;
-          idx[k] = p.Index;
-        }
+    const std::ptrdiff_t colourStep = layer->Colour->RowStep(), indexStep = layer->Index->RowStep();
+    std::uint8_t* dRow = layer->Colour->GetScanLine(ya - layerTop);
+    std::uint8_t* iRow = layer->Index->GetScanLine(ya - layerTop);
+    if (p.Other) {
+      for (int y = ya; y < yb; ++y, dRow += colourStep, iRow += indexStep)
+        BlitPreparedRow(*p.Other, y, reinterpret_cast<std::uint32_t*>(dRow), reinterpret_cast<std::uint16_t*>(iRow));
+      continue;
+    }
+    const std::uint8_t* sRow = p.Base + (p.Offset + std::ptrdiff_t(ya) * p.Step);
+    dRow += std::ptrdiff_t(p.A) * 4;
+    iRow += std::ptrdiff_t(p.A) * 2;
+    if (p.N >= 8) {
+      for (int y = ya; y < yb; ++y, dRow += colourStep, iRow += indexStep, sRow += p.Step)
+        CopyOpaqueRun(reinterpret_cast<std::uint32_t*>(dRow), reinterpret_cast<std::uint16_t*>(iRow),
+                      reinterpret_cast<const std::uint32_t*>(sRow), p.N, p.Slot, p.Index);
+      continue;
+    }
+    for (int y = ya; y < yb; ++y, dRow += colourStep, iRow += indexStep, sRow += p.Step) {
+      auto* d = reinterpret_cast<std::uint32_t*>(dRow);
+      auto* idx = reinterpret_cast<std::uint16_t*>(iRow);
+      const auto* src = reinterpret_cast<const std::uint32_t*>(sRow);
+      for (int k = 0; k < p.N; ++k) {
+        const std::uint32_t v = src[k];
+        if (v < 0xFF000000u) continue;
+        d[k] = (v & 0x00FFFFFFu) | p.Slot;
+        idx[k] = p.Index;
       }
     }
   }

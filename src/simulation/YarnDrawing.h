@@ -120,6 +120,28 @@ using TYarnBlits = std::vector<TYarnBlit>;
 // Fills in the worked-out part of a piece blit; false when it draws nothing.
 bool PrepareYarnBlit(TYarnBlit& blit);
 
+// A recorded step as the replay of a block of rows reads it, worked out once
+// a band: a piece as tall as its source part at the same width (every warp
+// end) keeps only where its rows start in the source; other pieces are drawn
+// through their blit (Other).
+struct TYarnReplayStep {
+  TYarnBlit::TKind Kind = TYarnBlit::TKind::Piece;
+  TYarnLayer* Layer = nullptr;  // as recorded
+  const TYarnBlit* Other = nullptr;
+  const std::uint8_t* Base = nullptr;  // the source's first row
+  std::ptrdiff_t Offset = 0, Step = 0; // band row y reads Base + Offset + y * Step
+  int Y0 = 0, Y1 = 0, A = 0, N = 0;
+  std::uint32_t Slot = 0;
+  std::uint16_t Index = 0;
+};
+using TYarnReplay = std::vector<TYarnReplayStep>;
+// The steps of blits that draw anything, in order (the plan points into blits).
+void PlanYarnReplay(const TYarnBlits& blits, TYarnReplay& plan);
+// Rows rowFirst <= y < rowEnd of every planned step, in order, into the
+// layers of into whose row 0 is band row layerTop.
+void ReplayYarnPlanInto(const TYarnReplay& plan, const TBandTarget& recorded, const TBandTarget& into, int layerTop,
+                        const TCrossingMatrix& m, int rowFirst, int rowEnd);
+
 // Rows rowFirst <= y < rowEnd of every recorded step, in order.
 void ReplayYarnBlits(const TYarnBlits& blits, const TBandTarget& target, const TCrossingMatrix& m, int rowFirst,
                      int rowEnd);
