@@ -16,11 +16,17 @@
 
 namespace {
 
-// The card as the import applies it: one hook, one end, into a small fabric.
+// The import applies a card to the current fabric, whatever it holds: one
+// document serves every input (a new one clears hundreds of megabytes).
+TFabricDocument& FuzzFabric() {
+  static TFabricDocument& d = *new TFabricDocument(1);
+  return d;
+}
+
+// The card as the import applies it: one hook, one end.
 void FuzzApplyCard(const TCardBits& card) {
   if (card.Picks < 1 || card.Columns < 1 || std::int64_t(card.Picks) * card.Columns > 1 << 20) return;
-  TFabricDocument d(1);
-  ApplyCardStraight(d, card);
+  ApplyCardStraight(FuzzFabric(), card);
 }
 
 }  // namespace
@@ -74,10 +80,9 @@ WEAVE_FUZZ_TARGET(importconfig) {
     card.Resize(std::int32_t(c->Hooks.size()), 4);
     for (std::int32_t p = 0; p < card.Picks; ++p)
       for (std::int32_t h = p % 2; h < card.Columns; h += 2) card.SetLifted(p, h, true);
-    TFabricDocument d(1);
-    ApplyCardThroughConfiguration(d, card, *c, nullptr);
+    ApplyCardThroughConfiguration(FuzzFabric(), card, *c, nullptr);
     TBinaryLattage lattage;
-    ApplyCardThroughConfiguration(d, card, *c, &lattage);
+    ApplyCardThroughConfiguration(FuzzFabric(), card, *c, &lattage);
   } catch (const EWeaveError&) {
   }
   return 0;
@@ -94,21 +99,24 @@ WEAVE_FUZZ_TARGET(floppy) {
     }
     return 0;
   }
-  TBytes image(FloppyBytes, 0xF6);
+  // One image kept for every input: a fresh 1.4 MB each time costs more than the read.
+  static std::vector<TBytes>& floppies = *new std::vector<TBytes>(1, TBytes(FloppyBytes));
+  TBytes& image = floppies[0];
+  std::fill(image.begin(), image.end(), 0xF6);
   std::memcpy(image.data(), data, std::min(size, image.size()));
   try {
     switch (FloppyCardKind(image)) {
       case TFloppyCardKind::None: break;
       case TFloppyCardKind::JC3: {
         ParseJC3FloppyHeader(image);
-        FuzzApplyCard(ReadJC3FloppyCard({image}));
+        FuzzApplyCard(ReadJC3FloppyCard(floppies));
         break;
       }
       case TFloppyCardKind::JC4: {
         const TJC4FloppyDirectory dir = ParseJC4FloppyDirectory(image);
         for (std::size_t i = 0; i < std::min<std::size_t>(dir.Cards.size(), 4); ++i) {
           try {
-            FuzzApplyCard(ReadJC4FloppyCard({image}, int(i)));
+            FuzzApplyCard(ReadJC4FloppyCard(floppies, int(i)));
           } catch (const EWeaveError&) {
           }
         }
