@@ -2,6 +2,9 @@
 // takes, the machine configuration it reads them through, the bare JC3 and
 // JC4 floppies, the warping grid file and the frames of the serial packet
 // link. What a reader takes must not break the steps that follow it.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -23,6 +26,19 @@ TFabricDocument& FuzzFabric() {
   return d;
 }
 
+// The TIFF card is read by name: a memory file holds the bytes, the same each run.
+std::string FuzzTiffFile(std::span<const std::uint8_t> bytes) {
+  static int fd = ::memfd_create("weave-fuzz-card", 0);
+  if (fd < 0 || ::ftruncate(fd, 0) != 0) return {};
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(done));
+    if (n <= 0) return {};
+    done += std::size_t(n);
+  }
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
 // The card as the import applies it: one hook, one end.
 void FuzzApplyCard(const TCardBits& card) {
   if (card.Picks < 1 || card.Columns < 1 || std::int64_t(card.Picks) * card.Columns > 1 << 20) return;
@@ -31,13 +47,14 @@ void FuzzApplyCard(const TCardBits& card) {
 
 }  // namespace
 
-// The first byte picks the reader, as the file's extension does for the import.
+// The first byte picks the reader, as the file's extension does for the
+// import (the TIFF card's seed is the picture target's TIFF behind a 7).
 WEAVE_FUZZ_TARGET(cardfile) {
   if (size < 1) return 0;
   const std::span<const std::uint8_t> bytes(data + 1, size - 1);
   try {
     TCardBits card;
-    switch (data[0] % 7) {
+    switch (data[0] % 8) {
       case 0: {
         TJC5Part p = ParseJC5Part(bytes);
         std::vector<TJC5Zone> zones = p.Zones;
@@ -61,6 +78,12 @@ WEAVE_FUZZ_TARGET(cardfile) {
       case 4: card = GrosseImportCard(ParseGrosseWea(bytes)); break;
       case 5: card = ParseZqcCard(bytes, "fuzz"); break;
       case 6: card = ReadBmpCard(bytes); break;
+      case 7: {
+        const std::string name = FuzzTiffFile(bytes);
+        if (name.empty()) return 0;
+        card = ReadTiffCard(name);
+        break;
+      }
     }
     if (card.Rows.size() != card.RowBytes() * std::size_t(std::max(card.Picks, 0))) FuzzFind("a card's rows do not match its size");
     FuzzApplyCard(card);
