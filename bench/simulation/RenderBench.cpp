@@ -5,6 +5,8 @@
 // the crossing step moves per pixel (two colours and two indexes read, one
 // colour written) is the memory-bandwidth floor of the same run; each case
 // also times that loop right after itself (floor_ns_px, whole_x_floor).
+// Each case runs once untimed first, so that no case times the first touch
+// of fresh buffers.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -146,6 +148,9 @@ void Report(benchmark::State& state, const std::vector<TStepTimes>& runs) {
 
 void Bench(benchmark::State& state, const TFabricDocument& doc, TSimulationRequest rq, int memoryLimitMB) {
   const int threads = state.range(0) == 0 ? 1 : AllThreads();
+  // One run before the timing: its zone buffers are fresh pages, which the
+  // kernel clears on first touch; the timed runs take the kept ones.
+  RunOnce(doc, rq, threads, memoryLimitMB);
   std::vector<TStepTimes> runs;
   for (auto _ : state) runs.push_back(RunOnce(doc, rq, threads, memoryLimitMB));
   Report(state, runs);

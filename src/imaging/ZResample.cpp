@@ -5,9 +5,11 @@
 #include "imaging/ZResample.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <type_traits>
 
 #include "imaging/RectClip.h"
@@ -188,6 +190,7 @@ void TResampleCache::EmptyAreas() {
 }
 
 void TResampleCache::Reset() {
+  Plan.reset();
   XWeights.clear();
   YWeights.clear();
   XBuffer.clear();
@@ -507,6 +510,7 @@ struct TTap {
   const std::int32_t* First = nullptr;
   const std::int32_t* End = nullptr;
   std::int32_t PairFirst = 0, PairCount = -1;  // -1: weights too wide for pairs
+  std::uint16_t BoxScale = 0;                  // 64 w where every pixel has weight w, else 0
 };
 
 inline std::uint8_t Shifted(std::int32_t sum) {
@@ -525,6 +529,42 @@ bool PairableWeights(const std::int32_t* w, const std::int32_t* end) {
 
 inline __m128i WeightPair(std::int32_t a, std::int32_t b) {
   return _mm_set1_epi32(static_cast<int>((static_cast<std::uint32_t>(b) << 16) | (static_cast<std::uint32_t>(a) & 0xFFFF)));
+}
+
+// One weight w of 1 to 1023 on every one of count (at most 257) pixels: their
+// channel sums fit 16-bit lanes, and floor(w x sum / 1024), what Shifted makes
+// of w x sum, is the high half of sum x 64w.
+inline bool BoxWeights(const std::int32_t* w, const std::int32_t* end) {
+  if (end - w > 257 || w == end || *w < 1 || *w > 1023) return false;
+  for (const std::int32_t* v = w; v != end; ++v)
+    if (*v != *w) return false;
+  return true;
+}
+
+// The blue-green-red-fourth bytes of count pixels from p at one weight
+// (scale: 64w in each 16-bit lane), as Shifted of their weighted sums.
+inline std::uint32_t BoxSum(const std::uint8_t* p, int count, __m128i scale) {
+  alignas(16) static constexpr std::uint32_t tail[4][4] = {
+      {0, 0, 0, 0}, {~0u, 0, 0, 0}, {~0u, ~0u, 0, 0}, {~0u, ~0u, ~0u, 0}};
+  const __m128i zero = _mm_setzero_si128();
+  __m128i lo = zero, hi = zero;
+  int k = 0;
+  for (; k + 4 <= count; k += 4, p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
+    hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
+  }
+  if (k < count) {
+    const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                    _mm_load_si128(reinterpret_cast<const __m128i*>(tail[count - k])));
+    lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
+    hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
+  }
+  __m128i sum = _mm_add_epi16(lo, hi);
+  sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+  // At most about 256 (the weights sum to about 1024), so the signed pack only clamps to 255.
+  const __m128i shifted = _mm_mulhi_epu16(sum, scale);
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(shifted, shifted)));
 }
 
 // Four 32-bit sums to bytes as Shifted does: the arithmetic shift, then the
@@ -579,6 +619,288 @@ void VerticalRow(TRowRing& ring, const TContributor& c, int columns, std::int32_
   for (std::size_t i = done; i < n; ++i) out[i] = Shifted(acc[i]);
 }
 
+// Consecutive taps of one weight: w times the sum of their pixels is the sum
+// of their products, so a run costs one multiply a channel, not one a tap.
+struct TRun {
+  std::int32_t Tap = 0, Count = 0, Weight = 0;
+};
+// At most this many taps a run, so that a sum of 8-bit values stays within a
+// signed 16-bit lane.
+constexpr int MaxRunTaps = 128;
+
+// The runs of nonzero weights of one record, taps counted from its first.
+void WeightRuns(const TContributor& c, std::vector<TRun>& runs) {
+  runs.clear();
+  if (c.Last < 0) return;
+  const int taps = static_cast<int>(c.WeightsEnd - c.Weights);
+  for (int k = 0; k < taps; ++k) {
+    const std::int32_t w = c.Weights[k];
+    if (w == 0) continue;
+    if (!runs.empty() && runs.back().Weight == w && runs.back().Tap + runs.back().Count == k &&
+        runs.back().Count < MaxRunTaps)
+      ++runs.back().Count;
+    else
+      runs.push_back({k, 1, w});
+  }
+}
+
+// Columns [Begin, End) that the horizontal pass weighs.
+struct TSegment {
+  int Begin = 0, End = 0;
+};
+
+// A run's four 16-bit lane sums times its weight, added to four 32-bit sums.
+inline __m128i AddRun(__m128i acc, std::uint64_t lanes, __m128i weight) {
+  return _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(_mm_cvtsi64_si128(static_cast<long long>(lanes)),
+                                                              _mm_setzero_si128()),
+                                           weight));
+}
+
+// The vertical pass of one destination row straight from 8-bit indexes, for
+// the weighed columns only: rows[i] is the i-th weighted tap's row from the
+// first column, palette the pixels as 16-bit lanes (blue, green, red, fourth
+// byte). The same integer sums as VerticalRow, so the same bytes.
+void IndexedVerticalRow(const std::uint8_t* const* rows, const std::vector<TRun>& runs,
+                        const std::vector<TSegment>& segments, const std::uint64_t* palette, std::uint8_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  for (const TSegment& segment : segments) {
+    int x = segment.Begin;
+    for (; x + 4 <= segment.End; x += 4) {
+      __m128i a0 = zero, a1 = zero, a2 = zero, a3 = zero;
+      for (const TRun& run : runs) {
+        std::uint64_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+        const std::uint8_t* const* r = rows + run.Tap;
+        for (int k = 0; k < run.Count; ++k) {
+          const std::uint8_t* p = r[k] + x;
+          s0 += palette[p[0]];
+          s1 += palette[p[1]];
+          s2 += palette[p[2]];
+          s3 += palette[p[3]];
+        }
+        const __m128i w = _mm_set1_epi32(run.Weight & 0xFFFF);
+        a0 = AddRun(a0, s0, w);
+        a1 = AddRun(a1, s1, w);
+        a2 = AddRun(a2, s2, w);
+        a3 = AddRun(a3, s3, w);
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<std::ptrdiff_t>(x) * 4), ShiftedBytes(a0, a1, a2, a3));
+    }
+    for (; x < segment.End; ++x) {
+      __m128i a = zero;
+      for (const TRun& run : runs) {
+        std::uint64_t sum = 0;
+        const std::uint8_t* const* r = rows + run.Tap;
+        for (int k = 0; k < run.Count; ++k) sum += palette[r[k][x]];
+        a = AddRun(a, sum, _mm_set1_epi32(run.Weight & 0xFFFF));
+      }
+      const auto v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(ShiftedBytes(a, a, a, a)));
+      std::memcpy(out + static_cast<std::ptrdiff_t>(x) * 4, &v, 4);
+    }
+  }
+}
+
+// The palette's blue, green, red and fourth bytes as four tables of 256, for
+// the byte permutes of the wide vertical pass.
+struct TChannelTables {
+  alignas(64) std::uint8_t Channel[4][256];
+};
+
+bool WideVectorsAvailable() {
+  static const bool available = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+  return available;
+}
+
+// IndexedVerticalRow for a record of one run of weight 1 to 1023 and at most
+// 257 taps, over columns [begin, end), 64 at a time: each row's indexes become
+// channel bytes by two 128-entry permutes, added as 16-bit lanes (even and odd
+// columns apart). floor(w x sum / 1024) is then the high half of
+// sum x 64w, which fits 16 bits. With channels 3 the fourth byte is 0.
+template <int Channels>
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void IndexedVerticalRowWide(
+    const std::uint8_t* const* rows, int taps, int weight, int begin, int end, const TChannelTables& tables,
+    std::uint8_t* out) {
+  __m512i table[Channels][4];
+  for (int c = 0; c < Channels; ++c)
+    for (int q = 0; q < 4; ++q) table[c][q] = _mm512_load_si512(tables.Channel[c] + 64 * q);
+  const __m512i zero = _mm512_setzero_si512(), low = _mm512_set1_epi16(0x00FF), top = _mm512_set1_epi16(255);
+  const __m512i scale = _mm512_set1_epi16(static_cast<short>(weight << 6));
+  for (int x = begin; x < end; x += 64) {
+    const __mmask64 m = end - x >= 64 ? ~__mmask64(0) : (__mmask64(1) << (end - x)) - 1;
+    __m512i even[Channels], odd[Channels];
+    for (int c = 0; c < Channels; ++c) even[c] = odd[c] = zero;
+    for (int k = 0; k < taps; ++k) {
+      // Eleven or so rows at once are more streams than the hardware fetches
+      // ahead on its own. An address, not a pointer: it may lie past the row.
+      _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(rows[k]) + x + 1024), _MM_HINT_T0);
+      const __m512i index = _mm512_maskz_loadu_epi8(m, rows[k] + x);
+      const __mmask64 high = _mm512_movepi8_mask(index);
+      for (int c = 0; c < Channels; ++c) {
+        const __m512i v = _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(table[c][0], index, table[c][1]),
+                                                 _mm512_permutex2var_epi8(table[c][2], index, table[c][3]));
+        even[c] = _mm512_add_epi16(even[c], _mm512_and_si512(v, low));
+        odd[c] = _mm512_add_epi16(odd[c], _mm512_srli_epi16(v, 8));
+      }
+    }
+    __m512i bytes[4] = {zero, zero, zero, zero};
+    for (int c = 0; c < Channels; ++c)
+      bytes[c] = _mm512_or_si512(_mm512_min_epu16(_mm512_mulhi_epu16(even[c], scale), top),
+                                 _mm512_slli_epi16(_mm512_min_epu16(_mm512_mulhi_epu16(odd[c], scale), top), 8));
+    // Channel bytes to pixels: p0 to p3 hold, in each 128-bit lane L, columns
+    // 16L to 16L + 3, + 4 to + 7, + 8 to + 11 and + 12 to + 15; then the lanes
+    // are put in column order.
+    const __m512i bg0 = _mm512_unpacklo_epi8(bytes[0], bytes[1]), bg1 = _mm512_unpackhi_epi8(bytes[0], bytes[1]);
+    const __m512i ra0 = _mm512_unpacklo_epi8(bytes[2], bytes[3]), ra1 = _mm512_unpackhi_epi8(bytes[2], bytes[3]);
+    const __m512i p0 = _mm512_unpacklo_epi16(bg0, ra0), p1 = _mm512_unpackhi_epi16(bg0, ra0);
+    const __m512i p2 = _mm512_unpacklo_epi16(bg1, ra1), p3 = _mm512_unpackhi_epi16(bg1, ra1);
+    const __m512i lanes01 = _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0), lanes23 = _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4);
+    const __m512i low4 = _mm512_set_epi64(11, 10, 9, 8, 3, 2, 1, 0), high4 = _mm512_set_epi64(15, 14, 13, 12, 7, 6, 5, 4);
+    const __m512i u01 = _mm512_permutex2var_epi64(p0, lanes01, p1), u23 = _mm512_permutex2var_epi64(p2, lanes01, p3);
+    const __m512i v01 = _mm512_permutex2var_epi64(p0, lanes23, p1), v23 = _mm512_permutex2var_epi64(p2, lanes23, p3);
+    const __m512i pixels[4] = {_mm512_permutex2var_epi64(u01, low4, u23), _mm512_permutex2var_epi64(u01, high4, u23),
+                               _mm512_permutex2var_epi64(v01, low4, v23), _mm512_permutex2var_epi64(v01, high4, v23)};
+    std::uint8_t* o = out + static_cast<std::ptrdiff_t>(x) * 4;
+    for (int j = 0; j < 4; ++j)
+      _mm512_mask_storeu_epi32(o + 64 * j, static_cast<__mmask16>(m >> (16 * j)), pixels[j]);
+  }
+}
+
+}  // namespace
+
+// What a draw of one area works out from the weights before its bands start:
+// kept in the cache, since a repaint after a pixel change draws the same area.
+struct TResamplePlan {
+  // The draw it was made for.
+  std::int32_t DstLeft = 0, DstTop = 0, C0 = 0, C1 = -1, R0 = 0, R1 = -1;
+  bool Transparent = false, Indexable = false;
+
+  int FirstColumn = 0, Columns = 1;  // the source columns the horizontal pass reaches
+  bool Indexed = false;
+  std::vector<TSegment> Segments;
+  std::vector<TTap> Taps;  // the target's columns c0 to c1
+  std::vector<__m128i> Pairs;
+  int MaxPairs = 0, FixedPairs = 0;
+  bool Paired = true, Boxed = false;
+};
+
+namespace {
+
+void BuildPlan(TResamplePlan& plan, const TResampleCache& cache, const TZDataBitMap& map) {
+  auto record = [](const TWeightList& list, std::int64_t i) -> const TContributor* {
+    return i >= 0 && i < static_cast<std::int64_t>(list.size()) ? &list[static_cast<std::size_t>(i)] : nullptr;
+  };
+  const int c0 = plan.C0, c1 = plan.C1, r0 = plan.R0, r1 = plan.R1;
+  const std::int64_t left = plan.DstLeft, top = plan.DstTop;
+  int firstCol = map.LastColumn(), lastCol = 0;
+  bool any = false;
+  for (int c = c0; c <= c1; ++c) {
+    const TContributor* w = record(cache.XWeights, left + c);
+    if (!w || w->Last < 0) continue;
+    any = true;
+    firstCol = std::min(firstCol, w->First);
+    lastCol = std::max(lastCol, w->First + w->Last);
+  }
+  if (!any) firstCol = lastCol = 0;  // every pixel black; the ring still needs a column
+  lastCol = std::min(lastCol, map.LastColumn());
+  const int columns = lastCol - firstCol + 1;
+  plan.FirstColumn = firstCol;
+  plan.Columns = columns;
+  // Reductions of 8-bit pictures whose rows are each weighed about once, in
+  // long runs of equal weights, take the vertical pass straight from the
+  // indexes and only for the columns that the horizontal pass weighs.
+  bool indexed = plan.Indexable;
+  if (indexed) {
+    std::int64_t taps = 0, runCount = 0, lowRow = map.LastRow(), highRow = 0;
+    std::vector<TRun> runs;
+    for (int r = r0; r <= r1 && indexed; ++r) {
+      const TContributor* yw = record(cache.YWeights, top + r);
+      if (!yw || yw->Last < 0) continue;
+      indexed = PairableWeights(yw->Weights, yw->WeightsEnd);
+      WeightRuns(*yw, runs);
+      for (const TRun& run : runs) taps += run.Count;
+      runCount += static_cast<std::int64_t>(runs.size());
+      lowRow = std::min<std::int64_t>(lowRow, yw->First);
+      highRow = std::max<std::int64_t>(highRow, yw->First + yw->Last);
+    }
+    indexed = indexed && taps > 0 && taps <= 2 * (highRow - lowRow + 1) && taps >= 4 * runCount;
+  }
+  plan.Indexed = indexed;
+  if (indexed) {
+    std::vector<std::uint8_t> weighed(static_cast<std::size_t>(columns) + 1, 0);
+    for (int c = c0; c <= c1; ++c) {
+      const TContributor* xw = record(cache.XWeights, left + c);
+      if (!xw || xw->Last < 0) continue;
+      for (const std::int32_t* w = xw->Weights; w != xw->WeightsEnd; ++w) {
+        const std::int64_t col = static_cast<std::int64_t>(xw->First) + (w - xw->Weights) - firstCol;
+        if (*w != 0 && col >= 0 && col < columns) weighed[static_cast<std::size_t>(col)] = 1;
+      }
+    }
+    for (int col = 0; col < columns; ++col) {
+      if (!weighed[static_cast<std::size_t>(col)]) continue;
+      if (plan.Segments.empty() || plan.Segments.back().End != col) plan.Segments.push_back({col, col});
+      plan.Segments.back().End = col + 1;
+    }
+  }
+  // The horizontal records of the target's columns. Where every column's taps
+  // fit a few pairs, each is padded to the longest with zero weights, so the
+  // loop over the columns has a fixed count.
+  std::vector<TTap>& taps = plan.Taps;
+  taps.assign(static_cast<std::size_t>(c1 - c0 + 1), TTap{});
+  int maxPairs = 0;
+  bool paired = true;
+  for (int c = c0; c <= c1; ++c) {
+    const TContributor* xw = record(cache.XWeights, left + c);
+    if (!xw || xw->Last < 0) continue;
+    taps[static_cast<std::size_t>(c - c0)] = {static_cast<std::ptrdiff_t>(xw->First - firstCol) * 4, xw->Weights,
+                                              xw->WeightsEnd};
+    paired = paired && PairableWeights(xw->Weights, xw->WeightsEnd);
+    maxPairs = std::max(maxPairs, static_cast<int>((xw->WeightsEnd - xw->Weights + 1) / 2));
+  }
+  const int fixedPairs = paired && maxPairs <= 4 ? maxPairs : 0;
+  // Opaque draws add up the pixels of a column that weighs them alike first,
+  // where the columns have too many taps for the fixed pair counts.
+  for (TTap& tap : taps)
+    if (!plan.Transparent && paired && fixedPairs == 0 && BoxWeights(tap.First, tap.End)) {
+      tap.BoxScale = static_cast<std::uint16_t>(*tap.First << 6);
+      plan.Boxed = true;
+    }
+  if (paired) {
+    std::vector<__m128i>& pairs = plan.Pairs;
+    pairs.reserve(taps.size() * static_cast<std::size_t>(maxPairs));
+    for (TTap& tap : taps) {
+      tap.PairFirst = static_cast<std::int32_t>(pairs.size());
+      for (const std::int32_t* w = tap.First; w < tap.End; w += 2)
+        pairs.push_back(WeightPair(w[0], w + 1 < tap.End ? w[1] : 0));
+      while (static_cast<int>(pairs.size()) - tap.PairFirst < fixedPairs) pairs.push_back(_mm_setzero_si128());
+      tap.PairCount = static_cast<std::int32_t>(pairs.size()) - tap.PairFirst;
+    }
+  }
+  plan.MaxPairs = maxPairs;
+  plan.FixedPairs = fixedPairs;
+  plan.Paired = paired;
+}
+
+// The cache's plan for this draw, made anew where the last was for another.
+// Its taps point into the cache's weights, so Reset drops it with them.
+const TResamplePlan& PlanOf(TResampleCache& cache, const TZDataBitMap& map, const TRect& dst, int c0, int c1, int r0,
+                            int r1, bool transparent, bool indexable) {
+  const TResamplePlan* p = cache.Plan.get();
+  if (p && p->DstLeft == dst.Left && p->DstTop == dst.Top && p->C0 == c0 && p->C1 == c1 && p->R0 == r0 &&
+      p->R1 == r1 && p->Transparent == transparent && p->Indexable == indexable)
+    return *p;
+  auto plan = std::make_shared<TResamplePlan>();
+  plan->DstLeft = dst.Left;
+  plan->DstTop = dst.Top;
+  plan->C0 = c0;
+  plan->C1 = c1;
+  plan->R0 = r0;
+  plan->R1 = r1;
+  plan->Transparent = transparent;
+  plan->Indexable = indexable;
+  BuildPlan(*plan, cache, map);
+  cache.Plan = std::move(plan);
+  return *cache.Plan;
+}
+
 }  // namespace
 
 bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TResampleCache* cache,
@@ -614,22 +936,18 @@ bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TRe
   int c0 = std::max(0, -offX), c1 = std::min(dst.Right - dst.Left, target.Width() - 1 - offX);
   int r0 = std::max(0, -offY), r1 = std::min(dst.Bottom - dst.Top, target.Height() - 1 - offY);
   if (c0 <= c1 && r0 <= r1) {
-    // The source columns the horizontal pass reaches.
-    int firstCol = map.LastColumn(), lastCol = 0;
-    bool any = false;
     auto record = [](const TWeightList& list, std::int64_t i) -> const TContributor* {
       return i >= 0 && i < static_cast<std::int64_t>(list.size()) ? &list[static_cast<std::size_t>(i)] : nullptr;
     };
-    for (int c = c0; c <= c1; ++c) {
-      const TContributor* w = record(cache->XWeights, static_cast<std::int64_t>(dst.Left) + c);
-      if (!w || w->Last < 0) continue;
-      any = true;
-      firstCol = std::min(firstCol, w->First);
-      lastCol = std::max(lastCol, w->First + w->Last);
-    }
-    if (!any) firstCol = lastCol = 0;  // every pixel black; the ring still needs a column
-    lastCol = std::min(lastCol, map.LastColumn());
-    int columns = lastCol - firstCol + 1;
+    const TResamplePlan& plan = PlanOf(*cache, map, dst, c0, c1, r0, r1, transparent,
+                                       map.DataType() == dt8bit && !s.AlphaMap && !s.OwnAlpha);
+    const int firstCol = plan.FirstColumn, columns = plan.Columns;
+    const bool indexed = plan.Indexed;
+    const std::vector<TSegment>& segments = plan.Segments;
+    const std::vector<TTap>& taps = plan.Taps;
+    const std::vector<__m128i>& pairs = plan.Pairs;
+    const int maxPairs = plan.MaxPairs, fixedPairs = plan.FixedPairs;
+    const bool paired = plan.Paired, boxed = plan.Boxed;
     TContributor none;
     int workers = ResampleWorkers;
     if (workers <= 0) {
@@ -640,39 +958,35 @@ bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TRe
                                           ? static_cast<std::int64_t>(bottom->First) + bottom->Last - top->First + 1
                                           : 0;
       const std::int64_t work = std::max<std::int64_t>(sourceRows * columns, static_cast<std::int64_t>(r1 - r0 + 1) * (c1 - c0 + 1));
-      constexpr std::int64_t PixelsABandRepays = std::int64_t(4) << 20;
+      constexpr std::int64_t PixelsABandRepays = std::int64_t(1) << 20;
       workers = static_cast<int>(std::clamp<std::int64_t>(work / PixelsABandRepays, 1, EffectiveWorkerCount(0)));
     }
-    RunBands(r1 - r0 + 1, workers, [&](int b0, int b1) {
-      TRowRing ring(map, s, alpha, firstCol, columns, cache->MaxContributors + 1);
-      std::vector<std::int32_t> acc(static_cast<std::size_t>(columns) * 4);
+    // Rows go out in small chunks, so that a worker that gets less of a
+    // processor than the others (a shared machine, more workers than free
+    // processors) leaves its rows to them instead of holding up the draw.
+    const int rowCount = r1 - r0 + 1;
+    workers = std::clamp(workers, 1, rowCount);
+    const int chunk = workers > 1 ? std::max(8, rowCount / (workers * 8)) : rowCount;
+    std::atomic<int> nextRow{0};
+    // The pixels of the indexes, with the alpha of the draw as the ring would add it.
+    std::uint64_t palette[256];
+    TChannelTables tables;
+    if (indexed) {
+      for (int i = 0; i < 256; ++i) {
+        std::uint32_t p = PalColor(map.Palette(), i);
+        if (alpha) p = (p & 0xFFFFFF) | (s.Key && (p & 0xFFFFFF) == s.KeyColor ? 0u : 0xFF000000u);
+        palette[i] = (p & 0xFF) | (static_cast<std::uint64_t>((p >> 8) & 0xFF) << 16) |
+                     (static_cast<std::uint64_t>((p >> 16) & 0xFF) << 32) | (static_cast<std::uint64_t>(p >> 24) << 48);
+        for (int c = 0; c < 4; ++c) tables.Channel[c][i] = static_cast<std::uint8_t>(p >> (8 * c));
+      }
+    }
+    const bool wide = indexed && ResampleWideVectors && WideVectorsAvailable() && !segments.empty();
+    RunBands(workers, workers, [&](int, int) {
+      TRowRing ring(map, s, alpha, firstCol, indexed ? 1 : columns, indexed ? 1 : cache->MaxContributors + 1);
+      std::vector<TRun> runs;
+      std::vector<std::int32_t> acc(indexed ? 0 : static_cast<std::size_t>(columns) * 4);
       std::vector<const std::uint8_t*> rows;
       std::vector<__m128i> rowPairs;
-      // The horizontal records of the target's columns, looked up once per band.
-      // Where every column's taps fit a few pairs, each is padded to the
-      // longest with zero weights, so the loop below has a fixed count.
-      std::vector<TTap> taps(static_cast<std::size_t>(c1 - c0 + 1));
-      std::vector<__m128i> pairs;
-      int maxPairs = 0;
-      bool paired = true;
-      for (int c = c0; c <= c1; ++c) {
-        const TContributor* xw = record(cache->XWeights, static_cast<std::int64_t>(dst.Left) + c);
-        if (!xw || xw->Last < 0) continue;
-        taps[static_cast<std::size_t>(c - c0)] = {static_cast<std::ptrdiff_t>(xw->First - firstCol) * 4, xw->Weights,
-                                                  xw->WeightsEnd};
-        paired = paired && PairableWeights(xw->Weights, xw->WeightsEnd);
-        maxPairs = std::max(maxPairs, static_cast<int>((xw->WeightsEnd - xw->Weights + 1) / 2));
-      }
-      const int fixedPairs = paired && maxPairs <= 4 ? maxPairs : 0;
-      if (paired) {
-        for (TTap& tap : taps) {
-          tap.PairFirst = static_cast<std::int32_t>(pairs.size());
-          for (const std::int32_t* w = tap.First; w < tap.End; w += 2)
-            pairs.push_back(WeightPair(w[0], w + 1 < tap.End ? w[1] : 0));
-          while (static_cast<int>(pairs.size()) - tap.PairFirst < fixedPairs) pairs.push_back(_mm_setzero_si128());
-          tap.PairCount = static_cast<std::int32_t>(pairs.size()) - tap.PairFirst;
-        }
-      }
       // Padded: pairs of taps read 8 bytes each, past the last column at weight 0.
       std::vector<std::uint8_t> tmp(static_cast<std::size_t>(columns) * 4 + 8 * static_cast<std::size_t>(maxPairs) + 16);
       const __m128i zero = _mm_setzero_si128();
@@ -687,69 +1001,115 @@ bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TRe
         }
         return sum;
       };
-      const bool plain = !transparent && fixedPairs > 0;
-      for (int r = r0 + b0; r < r0 + b1; ++r) {
-        const TContributor* yw = record(cache->YWeights, static_cast<std::int64_t>(dst.Top) + r);
-        VerticalRow(ring, yw ? *yw : none, columns, acc.data(), tmp.data(), rows, rowPairs);
-        std::uint8_t* row = target.Rows()[static_cast<std::size_t>(r + offY)];
-        if (plain) {
-          // Opaque: blue, green and red written, the fourth byte kept.
-          auto* t = reinterpret_cast<std::uint32_t*>(row) + (c0 + offX);
-          auto run = [&](auto pairCount) {
-            for (int c = c0; c <= c1; ++c, ++t) {
-              const TTap& tap = taps[static_cast<std::size_t>(c - c0)];
-              const __m128i sum = pairSum(tap, tmp.data() + tap.Offset, decltype(pairCount)::value);
-              const auto v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(ShiftedBytes(sum, sum, sum, sum)));
-              std::uint32_t old;
-              std::memcpy(&old, t, 4);
-              old = (old & 0xFF000000u) | (v & 0x00FFFFFFu);
-              std::memcpy(t, &old, 4);
-            }
-          };
-          switch (fixedPairs) {
-            case 1: run(std::integral_constant<int, 1>{}); break;
-            case 2: run(std::integral_constant<int, 2>{}); break;
-            case 3: run(std::integral_constant<int, 3>{}); break;
-            default: run(std::integral_constant<int, 4>{}); break;
-          }
-          continue;
-        }
-        for (int c = c0; c <= c1; ++c) {
-          const TTap& tap = taps[static_cast<std::size_t>(c - c0)];
-          std::int32_t sb = 0, sg = 0, sr = 0, sa = 0;
-          const std::uint8_t* p = tmp.data() + tap.Offset;
-          if (paired) {
-            alignas(16) std::int32_t lanes[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(lanes), pairSum(tap, p, tap.PairCount));
-            sb = lanes[0];
-            sg = lanes[1];
-            sr = lanes[2];
-            sa = lanes[3];
+      const bool plain = !transparent && paired;
+      for (int b0; (b0 = nextRow.fetch_add(chunk)) < rowCount;) {
+        const int b1 = std::min(b0 + chunk, rowCount);
+        for (int r = r0 + b0; r < r0 + b1; ++r) {
+          const TContributor* yw = record(cache->YWeights, static_cast<std::int64_t>(dst.Top) + r);
+          std::uint8_t* row = target.Rows()[static_cast<std::size_t>(r + offY)];
+          if (!indexed) {
+            VerticalRow(ring, yw ? *yw : none, columns, acc.data(), tmp.data(), rows, rowPairs);
+          } else if (!yw || yw->Last < 0) {
+            std::memset(tmp.data(), 0, static_cast<std::size_t>(columns) * 4);
           } else {
-            for (const std::int32_t* w = tap.First; w != tap.End; ++w, p += 4) {
-              sb += *w * p[0];
-              sg += *w * p[1];
-              sr += *w * p[2];
-              sa += *w * p[3];
+            WeightRuns(*yw, runs);
+            rows.clear();
+            for (const TRun& run : runs)
+              for (int k = 0; k < run.Count; ++k)
+                rows.push_back(map.Rows()[static_cast<std::size_t>(yw->First + run.Tap + k)] + firstCol);
+            int tap = 0;
+            for (TRun& run : runs) {
+              run.Tap = tap;
+              tap += run.Count;
+            }
+            if (wide && runs.size() == 1 && runs[0].Weight > 0 && runs[0].Weight < 1024) {
+              // The fourth byte only where the draw weighs alpha; the horizontal pass ignores it otherwise.
+              auto* row = alpha ? IndexedVerticalRowWide<4> : IndexedVerticalRowWide<3>;
+              row(rows.data(), runs[0].Count, runs[0].Weight, segments.front().Begin, segments.back().End, tables,
+                  tmp.data());
+            } else {
+              IndexedVerticalRow(rows.data(), runs, segments, palette, tmp.data());
             }
           }
-          std::uint8_t* t = row + static_cast<std::ptrdiff_t>(c + offX) * 4;
-          int b = Shifted(sb), g = Shifted(sg), rd = Shifted(sr), a = alpha ? Shifted(sa) : 255;
-          if (!transparent) {
-            t[0] = static_cast<std::uint8_t>(b);
-            t[1] = static_cast<std::uint8_t>(g);
-            t[2] = static_cast<std::uint8_t>(rd);
-          } else if (own) {
-            int ap = Mul(o, a);
-            t[0] = Mul(ap, b);
-            t[1] = Mul(ap, g);
-            t[2] = Mul(ap, rd);
-            t[3] = static_cast<std::uint8_t>(ap);
-          } else {
-            int ch[3] = {b, g, rd};
-            for (int k = 0; k < 3; ++k) {
-              int blended = Mul(a, ch[k]) + Mul(255 - a, t[k]);
-              t[k] = static_cast<std::uint8_t>(Mul(o, blended) + Mul(255 - o, t[k]));
+          if (plain) {
+            // Opaque: blue, green and red written, the fourth byte kept.
+            auto* t = reinterpret_cast<std::uint32_t*>(row) + (c0 + offX);
+            if (boxed) {
+              for (int c = c0; c <= c1; ++c, ++t) {
+                const TTap& tap = taps[static_cast<std::size_t>(c - c0)];
+                const std::uint8_t* p = tmp.data() + tap.Offset;
+                std::uint32_t v;
+                if (tap.BoxScale) {
+                  v = BoxSum(p, static_cast<int>(tap.End - tap.First), _mm_set1_epi16(static_cast<short>(tap.BoxScale)));
+                } else {
+                  const __m128i sum = pairSum(tap, p, tap.PairCount);
+                  v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(ShiftedBytes(sum, sum, sum, sum)));
+                }
+                std::uint32_t old;
+                std::memcpy(&old, t, 4);
+                old = (old & 0xFF000000u) | (v & 0x00FFFFFFu);
+                std::memcpy(t, &old, 4);
+              }
+              continue;
+            }
+            auto run = [&](auto pairCount) {
+              for (int c = c0; c <= c1; ++c, ++t) {
+                const TTap& tap = taps[static_cast<std::size_t>(c - c0)];
+                constexpr int fixed = decltype(pairCount)::value;
+                const __m128i sum = pairSum(tap, tmp.data() + tap.Offset, fixed ? fixed : tap.PairCount);
+                const auto v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(ShiftedBytes(sum, sum, sum, sum)));
+                std::uint32_t old;
+                std::memcpy(&old, t, 4);
+                old = (old & 0xFF000000u) | (v & 0x00FFFFFFu);
+                std::memcpy(t, &old, 4);
+              }
+            };
+            switch (fixedPairs) {
+              case 0: run(std::integral_constant<int, 0>{}); break;  // each column its own count
+              case 1: run(std::integral_constant<int, 1>{}); break;
+              case 2: run(std::integral_constant<int, 2>{}); break;
+              case 3: run(std::integral_constant<int, 3>{}); break;
+              default: run(std::integral_constant<int, 4>{}); break;
+            }
+            continue;
+          }
+          for (int c = c0; c <= c1; ++c) {
+            const TTap& tap = taps[static_cast<std::size_t>(c - c0)];
+            std::int32_t sb = 0, sg = 0, sr = 0, sa = 0;
+            const std::uint8_t* p = tmp.data() + tap.Offset;
+            if (paired) {
+              alignas(16) std::int32_t lanes[4];
+              _mm_store_si128(reinterpret_cast<__m128i*>(lanes), pairSum(tap, p, tap.PairCount));
+              sb = lanes[0];
+              sg = lanes[1];
+              sr = lanes[2];
+              sa = lanes[3];
+            } else {
+              for (const std::int32_t* w = tap.First; w != tap.End; ++w, p += 4) {
+                sb += *w * p[0];
+                sg += *w * p[1];
+                sr += *w * p[2];
+                sa += *w * p[3];
+              }
+            }
+            std::uint8_t* t = row + static_cast<std::ptrdiff_t>(c + offX) * 4;
+            int b = Shifted(sb), g = Shifted(sg), rd = Shifted(sr), a = alpha ? Shifted(sa) : 255;
+            if (!transparent) {
+              t[0] = static_cast<std::uint8_t>(b);
+              t[1] = static_cast<std::uint8_t>(g);
+              t[2] = static_cast<std::uint8_t>(rd);
+            } else if (own) {
+              int ap = Mul(o, a);
+              t[0] = Mul(ap, b);
+              t[1] = Mul(ap, g);
+              t[2] = Mul(ap, rd);
+              t[3] = static_cast<std::uint8_t>(ap);
+            } else {
+              int ch[3] = {b, g, rd};
+              for (int k = 0; k < 3; ++k) {
+                int blended = Mul(a, ch[k]) + Mul(255 - a, t[k]);
+                t[k] = static_cast<std::uint8_t>(Mul(o, blended) + Mul(255 - o, t[k]));
+              }
             }
           }
         }

@@ -15,6 +15,7 @@
 
 class TZBitmap;
 class TZDataBitMap;
+struct TResamplePlan;
 
 enum TResamplingFilter : std::uint8_t { sfBox, sfTriangle, sfHermite, sfBell, sfSpline, sfStretch };
 
@@ -60,8 +61,11 @@ inline bool ResampleCacheOwnsBitmap = true;
 inline bool UseAlternativeResampler = false;
 // Row bands of a scaled draw; the pixels do not depend on it. 0: one band
 // for small draws, and a band a processor for draws that read so many source
-// pixels that starting the threads repays itself.
+// pixels that waking the kept threads repays itself.
 inline int ResampleWorkers = 0;
+// Whether scaled draws may use 64-byte vectors where the processor has them;
+// the pixels do not depend on it.
+inline bool ResampleWideVectors = true;
 
 class TResampleCache {
 public:
@@ -98,6 +102,8 @@ public:
   bool Dirty = false;
   TWeightList XWeights, YWeights;
   std::vector<std::int32_t> XBuffer, YBuffer;
+  // What the last draw worked out from the weights for its area.
+  std::shared_ptr<TResamplePlan> Plan;
 
 private:
   void EmptyAreas();

@@ -1,4 +1,5 @@
-// Long image work is cut into row bands, one task per band on std::thread.
+// Long image work is cut into row bands, run by the calling thread and by
+// threads kept for the whole run.
 // Each band writes only its own rows, so the bands share no lock; results
 // must not depend on the worker count.
 #pragma once

@@ -3,11 +3,118 @@
 #include "simulation/BandRenderer.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "simulation/BandWorkers.h"
 #include "simulation/CrossingComposition.h"
 #include "simulation/FinishingEffects.h"
 #include "simulation/SimulationSupport.h"
+
+namespace {
+
+// The recording of a band's drawing is one entry a piece, an end or a pick
+// (some 350 KB for 2400 ends): a block that large is fresh pages each time it
+// is made, so it is kept between bands and runs, up to KeptBlitBytes.
+constexpr std::size_t KeptBlitBytes = std::size_t(64) << 20;
+
+struct TKeptBlits {
+  std::mutex Lock;
+  TYarnBlits Blits;
+};
+
+TKeptBlits& KeptBlits() {
+  static TKeptBlits kept;
+  return kept;
+}
+
+TYarnBlits TakeBlits() {
+  TYarnBlits blits;
+  TKeptBlits& k = KeptBlits();
+  std::lock_guard<std::mutex> lock(k.Lock);
+  blits.swap(k.Blits);
+  return blits;
+}
+
+void KeepBlits(TYarnBlits& blits) {
+  blits.clear();  // the float pieces go with their entries
+  if (blits.capacity() * sizeof(TYarnBlit) > KeptBlitBytes) return;
+  TKeptBlits& k = KeptBlits();
+  std::lock_guard<std::mutex> lock(k.Lock);
+  if (blits.capacity() > k.Blits.capacity()) k.Blits.swap(blits);
+}
+
+// The layers of one block of rows. The zone's layers would be written back
+// to memory and read in again from it (a pixel's layers take three times
+// the bytes of its picture pixel); a block's own layers, used by block after
+// block, stay in cache. Only a step that reads the zone's layers after the
+// band (the crinkle of the seersucker) needs the zone's.
+struct TBlockLayers {
+  TDibImage WarpColour, WeftColour, OverhangColour, WarpIndex, WeftIndex, OverhangIndex;
+  TCrossingCarry Carry;  // from block to block of one worker's rows
+
+  bool Holds(int width, int rows, bool overhang) const {
+    const auto fits = [&](const TDibImage& d) { return d.IsValid() && d.GetWidth() == width && d.GetHeight() >= rows; };
+    return fits(WarpColour) && fits(WeftColour) && fits(WarpIndex) && fits(WeftIndex) &&
+           (!overhang || (fits(OverhangColour) && fits(OverhangIndex)));
+  }
+  bool Make(int width, int rows, bool overhang) {
+    bool ok = CreateDib32(WarpColour, width, -rows) && CreateDib32(WeftColour, width, -rows) &&
+              CreateDib16(WarpIndex, width, -rows) && CreateDib16(WeftIndex, width, -rows);
+    if (ok && overhang) ok = CreateDib32(OverhangColour, width, -rows) && CreateDib16(OverhangIndex, width, -rows);
+    return ok;
+  }
+  // Rows 0 .. rows - 1 of the index layers hold no yarn.
+  void ClearIndexes(int rows, bool overhang) {
+    for (TDibImage* d : {&WarpIndex, &WeftIndex, overhang ? &OverhangIndex : nullptr})
+      if (d)
+        for (int r = 0; r < rows; ++r) std::memset(d->GetScanLine(r), 0xFF, std::size_t(d->RowSize()));
+  }
+};
+
+// Kept between bands and runs, one set a worker at a time.
+struct TKeptBlockLayers {
+  std::mutex Lock;
+  std::vector<std::unique_ptr<TBlockLayers>> Sets;
+};
+
+TKeptBlockLayers& KeptBlockLayers() {
+  static TKeptBlockLayers kept;
+  return kept;
+}
+
+std::unique_ptr<TBlockLayers> TakeBlockLayers(int width, int rows, bool overhang) {
+  std::unique_ptr<TBlockLayers> set;
+  {
+    TKeptBlockLayers& k = KeptBlockLayers();
+    std::lock_guard<std::mutex> lock(k.Lock);
+    for (auto it = k.Sets.begin(); it != k.Sets.end(); ++it)
+      if ((*it)->Holds(width, rows, overhang)) {
+        set = std::move(*it);
+        k.Sets.erase(it);
+        return set;
+      }
+    // Sets of another size are not kept for later.
+    if (!k.Sets.empty()) {
+      set = std::move(k.Sets.back());
+      k.Sets.pop_back();
+    }
+  }
+  if (!set) set = std::make_unique<TBlockLayers>();
+  if (!set->Make(width, rows, overhang)) return nullptr;
+  return set;
+}
+
+void KeepBlockLayers(std::unique_ptr<TBlockLayers> set) {
+  if (!set) return;
+  TKeptBlockLayers& k = KeptBlockLayers();
+  std::lock_guard<std::mutex> lock(k.Lock);
+  k.Sets.push_back(std::move(set));
+}
+
+}  // namespace
 
 TBandRenderer::TBandRenderer(TSimulationContext& run) : run_(run) {
   Effects.Relief = [](TSimulationContext& r, TDibImage& band, std::int64_t) {
@@ -60,7 +167,7 @@ void TBandRenderer::RenderSimulationBand(std::int64_t firstPick, std::int64_t en
   target.BandWidth = buf.BandBitmap.GetWidth();
   target.ZoneTop = yTop;
   TYarnDrawing draw(in, target);
-  TYarnBlits blits;
+  TYarnBlits blits = TakeBlits();
   draw.RecordInto(&blits);
   const TBandPicks picks{firstPick, endPick};
   if (!threaded) draw.Progress = [this](int step) { Progress(step); };
@@ -83,15 +190,37 @@ void TBandRenderer::RenderSimulationBand(std::int64_t firstPick, std::int64_t en
   const std::int64_t rowBytes = TSimulationBuffers::BytesPerRow(std::max(target.BandWidth, 1), false, overhang);
   const int blockRows =
       int(std::clamp<std::int64_t>((std::int64_t(2) << 20) / std::max<std::int64_t>(rowBytes, 1), 1, 256));
+  const bool zoneLayers = fx.SeersuckerActive;
+  const int layerWidth = std::max({target.Warp.Width(), target.Weft.Width(), overhang ? target.Overhang.Width() : 0});
   pool.Run(rows, [&](int first, int last) {
+    std::unique_ptr<TBlockLayers> own;
+    if (!zoneLayers && layerWidth > 0) own = TakeBlockLayers(layerWidth, std::min(blockRows, last - first + 1), overhang);
+    if (!own) {
+      for (int r0 = first; r0 <= last; r0 += blockRows) {
+        const int r1 = std::min(last + 1, r0 + blockRows);
+        FillSimulationIndexRows(buf, overhang, r0, r1 - 1);
+        ReplayYarnBlits(blits, target, s.CrossingMatrix, r0, r1);
+        ComposeCrossingRowsOnBackground(buf.BandBitmap, target.Warp, target.Weft, s.CrossingMatrix, background, r0,
+                                        r1 - 1);
+      }
+      return;
+    }
+    TBandTarget into = target;
+    into.Warp = {&own->WarpColour, &own->WarpIndex};
+    into.Weft = {&own->WeftColour, &own->WeftIndex};
+    if (overhang) into.Overhang = {&own->OverhangColour, &own->OverhangIndex};
+    own->Carry.Row = -2;
     for (int r0 = first; r0 <= last; r0 += blockRows) {
       const int r1 = std::min(last + 1, r0 + blockRows);
-      FillSimulationIndexRows(buf, overhang, r0, r1 - 1);
-      ReplayYarnBlits(blits, target, s.CrossingMatrix, r0, r1);
-      ComposeCrossingRowsOnBackground(buf.BandBitmap, target.Warp, target.Weft, s.CrossingMatrix, background, r0,
-                                      r1 - 1);
+      own->ClearIndexes(r1 - r0, overhang);
+      ReplayYarnBlitsInto(blits, target, into, r0, s.CrossingMatrix, r0, r1);
+      ComposeCrossingRowsOnBackgroundFrom(buf.BandBitmap, into.Warp, into.Weft, r0, s.CrossingMatrix, background, r0,
+                                          r1 - 1, &own->Carry);
     }
+    own->Carry.Row = -2;
+    KeepBlockLayers(std::move(own));
   });
+  KeepBlits(blits);
   Progress(8);
   Done(4);
 

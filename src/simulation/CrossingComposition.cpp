@@ -39,6 +39,28 @@ void KindsOf(const std::uint16_t* e, const std::uint16_t* p, const TCrossingMatr
   }
 }
 
+// Eight pixels under one pick that has a crossing row, each on an end of
+// the built range (the usual group at a pick's first row): their kinds are
+// read from the pick's row without a branch. False for any other group.
+inline bool KindsUnderOnePick(const std::uint16_t* e, const std::uint16_t* p, const TCrossingMatrix& m, int x,
+                              std::uint8_t* kind, int& rowPick, const std::uint8_t*& row) {
+  const std::uint16_t pick = p[x];
+  if (pick == NoYarnIndex || pick >= m.Picks() || m.Ends() < 1 || m.Ends() > NoYarnIndex) return false;
+  const __m128i picks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
+  const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + x));
+  const __m128i samePick = _mm_cmpeq_epi16(picks, _mm_set1_epi16(std::int16_t(pick)));
+  // end <= Ends() - 1 as unsigned numbers (NoYarnIndex is past every end).
+  const __m128i past = _mm_subs_epu16(ends, _mm_set1_epi16(std::int16_t(std::uint16_t(m.Ends() - 1))));
+  const __m128i inRange = _mm_cmpeq_epi16(past, _mm_setzero_si128());
+  if (_mm_movemask_epi8(_mm_and_si128(samePick, inRange)) != 0xFFFF) return false;
+  if (pick != rowPick) {
+    rowPick = pick;
+    row = m.Row(pick);
+  }
+  for (int i = x; i < x + 8; ++i) kind[i] = row[m.Column(e[i])] != 0 ? ShowsWeft : ShowsWarp;
+  return true;
+}
+
 // Four pixels from their kinds (the low four bytes of k): the weft, the
 // warp, or (for no yarn) none.
 inline __m128i Select4(__m128i k8, const std::uint32_t* weftC, const std::uint32_t* warpC, __m128i none) {
@@ -53,28 +75,33 @@ inline __m128i Select4(__m128i k8, const std::uint32_t* weftC, const std::uint32
 }
 
 template <bool OnBackground>
-void ComposeRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingMatrix& m,
-                 std::uint32_t background, int first, int last) {
+void ComposeRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, int layerTop,
+                 const TCrossingMatrix& m, std::uint32_t background, int first, int last,
+                 TCrossingCarry* carry = nullptr) {
   if (!warp.Valid() || !weft.Valid() || !band.IsValid() || band.GetBitCount() != 32) return;
   const int w = std::min({band.GetWidth(), warp.Width(), weft.Width()});
-  last = std::min({last, band.GetHeight() - 1, warp.Height() - 1, weft.Height() - 1});
-  first = std::max(first, 0);
+  last = std::min({last, band.GetHeight() - 1, warp.Height() - 1 + layerTop, weft.Height() - 1 + layerTop});
+  first = std::max({first, 0, layerTop});
   if (w <= 0 || first > last) return;
   // The kinds of the row before: where eight pixels have the indexes of
   // the row above (warp ends run down the band, a pick spans several rows)
   // their kinds are kept instead of looked up again.
-  thread_local std::vector<std::uint8_t> kinds;
+  thread_local std::vector<std::uint8_t> ownKinds;
+  std::vector<std::uint8_t>& kinds = carry ? carry->Kinds : ownKinds;
   if (kinds.size() < std::size_t(w)) kinds.resize(std::size_t(w));
   std::uint8_t* kind = kinds.data();
+  const bool carried = carry && carry->Row == first - 1 && carry->Ends.size() >= std::size_t(w) &&
+                       carry->Picks.size() >= std::size_t(w);
   const int w8 = w & ~7;
   for (int y = first; y <= last; ++y) {
     std::uint32_t* out = PixelRow(band, y);
-    const std::uint32_t* warpC = PixelRow(*warp.Colour, y);
-    const std::uint32_t* weftC = PixelRow(*weft.Colour, y);
-    const std::uint16_t* e = IndexRow(*warp.Index, y);
-    const std::uint16_t* p = IndexRow(*weft.Index, y);
-    const std::uint16_t* eUp = y > first ? IndexRow(*warp.Index, y - 1) : nullptr;
-    const std::uint16_t* pUp = y > first ? IndexRow(*weft.Index, y - 1) : nullptr;
+    const int ly = y - layerTop;
+    const std::uint32_t* warpC = PixelRow(*warp.Colour, ly);
+    const std::uint32_t* weftC = PixelRow(*weft.Colour, ly);
+    const std::uint16_t* e = IndexRow(*warp.Index, ly);
+    const std::uint16_t* p = IndexRow(*weft.Index, ly);
+    const std::uint16_t* eUp = y > first ? IndexRow(*warp.Index, ly - 1) : carried ? carry->Ends.data() : nullptr;
+    const std::uint16_t* pUp = y > first ? IndexRow(*weft.Index, ly - 1) : carried ? carry->Picks.data() : nullptr;
     int rowPick = -1;
     const std::uint8_t* row = nullptr;
     for (int x = 0; x < w8; x += 8) {
@@ -89,7 +116,7 @@ void ComposeRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft
       if (!same) {
         // Looked up as before, the pixels written at once; the kinds are
         // kept for the row below.
-        KindsOf(e, p, m, x, x + 8, kind, rowPick, row);
+        if (!KindsUnderOnePick(e, p, m, x, kind, rowPick, row)) KindsOf(e, p, m, x, x + 8, kind, rowPick, row);
         for (int i = x; i < x + 8; ++i) {
           if (kind[i] == ShowsWeft) out[i] = weftC[i];
           else if (kind[i] == ShowsWarp) out[i] = warpC[i];
@@ -115,18 +142,31 @@ void ComposeRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft
       else if constexpr (OnBackground) out[x] = background;
     }
   }
+  if (carry) {
+    const std::uint16_t* e = IndexRow(*warp.Index, last - layerTop);
+    const std::uint16_t* p = IndexRow(*weft.Index, last - layerTop);
+    carry->Ends.assign(e, e + w);
+    carry->Picks.assign(p, p + w);
+    carry->Row = last;
+  }
 }
 
 }  // namespace
 
 void ComposeCrossingRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingMatrix& m,
                          int first, int last) {
-  ComposeRows<false>(band, warp, weft, m, 0, first, last);
+  ComposeRows<false>(band, warp, weft, 0, m, 0, first, last);
 }
 
 void ComposeCrossingRowsOnBackground(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft,
                                      const TCrossingMatrix& m, std::uint32_t background, int first, int last) {
-  ComposeRows<true>(band, warp, weft, m, background, first, last);
+  ComposeRows<true>(band, warp, weft, 0, m, background, first, last);
+}
+
+void ComposeCrossingRowsOnBackgroundFrom(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft,
+                                         int layerTop, const TCrossingMatrix& m, std::uint32_t background, int first,
+                                         int last, TCrossingCarry* carry) {
+  ComposeRows<true>(band, warp, weft, layerTop, m, background, first, last, carry);
 }
 
 void ComposeCrossing(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingMatrix& m,

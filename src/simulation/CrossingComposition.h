@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "simulation/CrossingMatrix.h"
 #include "simulation/RenderLayers.h"
@@ -18,6 +19,20 @@ void ComposeCrossingRows(TDibImage& band, const TYarnLayer& warp, const TYarnLay
 // as when band was filled with it first.
 void ComposeCrossingRowsOnBackground(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft,
                                      const TCrossingMatrix& m, std::uint32_t background, int first, int last);
+// What the crossing of one block of rows hands to the next block of the
+// same band: the indexes and kinds of its last row, which the next block's
+// first row is compared with (a block's own layers no longer hold it).
+struct TCrossingCarry {
+  std::vector<std::uint8_t> Kinds;
+  std::vector<std::uint16_t> Ends, Picks;
+  int Row = -2;  // the band row they are of
+};
+// The same from layers whose row 0 is band row layerTop (a block's own
+// layers): band row y reads layer row y - layerTop. With carry, a first row
+// that follows the carried one takes its kinds where the indexes match.
+void ComposeCrossingRowsOnBackgroundFrom(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft,
+                                         int layerTop, const TCrossingMatrix& m, std::uint32_t background, int first,
+                                         int last, TCrossingCarry* carry = nullptr);
 // All rows, on the pool's slices (a pool of one: the calling thread only).
 void ComposeCrossing(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingMatrix& m,
                      TBandWorkerPool& pool);

@@ -24,6 +24,8 @@ namespace {
 
 std::atomic<bool> runActive{false};
 
+constexpr std::int64_t KeptExportBytes = std::int64_t(256) << 20;
+
 TSimulationOutput& InstalledOutput() {
   static TSimulationOutput output;
   return output;
@@ -89,13 +91,17 @@ TSimulationResult Run(TSimulationContext& run, const TMemoryFacts& memory, bool 
   auto cleanUp = MakeScopeGuard([&] {
     run.Buffers.Release();
     // The screen simulation, the 3D textures and the small pictures are run
-    // again at one size; a print, export or full-repeat run's buffers would
-    // only hold memory until the next run.
-    if (r.Mode != 0 && r.Mode != 5 && r.Mode != 7) SimulationBufferCache::Clear();
+    // again at one size. An export is often made again at its size (another
+    // format, a changed colour): up to KeptExportBytes its blocks are kept,
+    // which spares the next one the kernel's clearing of fresh pages. A
+    // print's, a larger export's or a full-repeat run's buffers would only
+    // hold memory until the next run.
+    const bool exported = r.Mode == 8 || r.Mode == 11 || r.Mode == 12;
+    if (r.Mode != 0 && r.Mode != 5 && r.Mode != 7 &&
+        !(exported && SimulationBufferCache::HeldBytes() <= KeptExportBytes))
+      SimulationBufferCache::Clear();
     run.State.CrossingMatrix.Clear();
-    run.State.EndSlots.clear();
-    run.State.PickSlots.clear();
-    run.State.EndPlacements.shrink_to_fit();
+    KeepRunTables(run.State);
     if (run.State.TowelLoops) FreeYarnTextureBitmaps(*run.State.TowelLoops);
     run.Pool.reset();
   });

@@ -211,8 +211,13 @@ TBufferAllocResult TSimulationBuffers::Allocate(int width, int height, bool with
 }
 
 void TSimulationBuffers::Release() {
-  for (TDibImage* d : {&WarpIndexImage, &WeftIndexImage, &OverhangIndexImage, &WarpColourImage, &WeftColourImage,
-                       &OverhangColourImage, &BandBitmap, &BandWorkBitmap})
+  // The pictures first: of kept blocks of one size the first is taken, so
+  // the next run's band gets the block this band wrote. The blocks of a band
+  // cross on layers of their own, so the zone's layer blocks may never have
+  // been touched, and a band on one of them would pay the kernel's clearing
+  // of its pages again.
+  for (TDibImage* d : {&BandBitmap, &BandWorkBitmap, &WarpIndexImage, &WeftIndexImage, &OverhangIndexImage,
+                       &WarpColourImage, &WeftColourImage, &OverhangColourImage})
     Keep(*d);
   HasWorkBitmap = HasOverhangLayer = false;
 }

@@ -52,7 +52,7 @@ struct TSimulationBuffers {
   bool AllocateLayers(int width, int height, bool withOverhang);
   // Both of the above, for the partial zone too.
   TBufferAllocResult Allocate(int width, int height, bool withWork, bool withOverhang);
-  // Everything handed back (index and colour layers first): the blocks go
+  // Everything handed back (the band and work bitmaps first): the blocks go
   // to the kept buffers of SimulationBufferCache for the next run.
   void Release();
   // Sum of the pixel blocks currently held.

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -217,7 +218,9 @@ struct TSimulationState {
   // Records of the placed ends and picks (run index), each list bounded by
   // MaxSequenceEntries + 1.
   std::vector<TSlot> EndSlots, PickSlots;
-  std::vector<std::vector<std::int32_t>> DentEnds, PickGroups;
+  // The ends of a dent and the picks of a group are consecutive run indexes.
+  using TIndexRun = std::ranges::iota_view<std::int32_t, std::int32_t>;
+  std::vector<TIndexRun> DentEnds, PickGroups;
   std::vector<std::int32_t> EndRandomOffsets, PickRandomOffsets;
   std::vector<TEndPlacement> EndPlacements;
   std::vector<TPickPlacement> PickPlacements;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <numeric>
 
 #include "document/WindowsMemoryInfo.h"
@@ -59,6 +60,43 @@ std::int32_t CountTotalDentsOfCopy(const TSimulationFabric& f) {
   if (f.LeftSelvedgeEnds > 0) dents += CountLeftSelvedgeDents(f);
   if (f.RightSelvedgeEnds > 0) dents += CountRightSelvedgeDents(f);
   return std::int32_t(std::clamp<std::int64_t>(dents, 0, INT32_MAX));
+}
+
+// Swaps the per-entry tables of a and b.
+void SwapRunTables(TSimulationState& a, TSimulationState& b) {
+  a.EndColour.swap(b.EndColour);
+  a.EndDent.swap(b.EndDent);
+  a.EndMissDent.swap(b.EndMissDent);
+  a.EndSlots.swap(b.EndSlots);
+  a.PickSlots.swap(b.PickSlots);
+  a.DentEnds.swap(b.DentEnds);
+  a.PickGroups.swap(b.PickGroups);
+  a.EndRandomOffsets.swap(b.EndRandomOffsets);
+  a.PickRandomOffsets.swap(b.PickRandomOffsets);
+  a.EndPlacements.swap(b.EndPlacements);
+  a.PickPlacements.swap(b.PickPlacements);
+}
+
+struct TKeptRunTables {
+  std::mutex Lock;
+  TSimulationState Tables;  // only the per-entry tables are held
+};
+
+TKeptRunTables& KeptRunTables() {
+  static TKeptRunTables kept;
+  return kept;
+}
+
+// The kept tables, emptied (their blocks stay), into a fresh state.
+void TakeRunTables(TSimulationState& s) {
+  TKeptRunTables& k = KeptRunTables();
+  {
+    std::lock_guard<std::mutex> lock(k.Lock);
+    SwapRunTables(s, k.Tables);
+  }
+  s.EndColour.clear(), s.EndDent.clear(), s.EndMissDent.clear(), s.EndSlots.clear(), s.PickSlots.clear();
+  s.DentEnds.clear(), s.PickGroups.clear(), s.EndRandomOffsets.clear(), s.PickRandomOffsets.clear();
+  s.EndPlacements.clear(), s.PickPlacements.clear();
 }
 
 TSetupError Refusal(const std::string& key, const std::string& suffix = {}) { return {key, suffix, "Simulation"}; }
@@ -279,6 +317,14 @@ std::optional<TSetupError> BuildGroupAndDentTables(TSimulationContext& run) {
   s.PickSlots.assign(MaxRunEntries + 1, TSlot{});
   s.PickRandomOffsets.assign(MaxRunEntries + 1, 100);
   s.PickGroups.assign(MaxRunEntries + 1, {});
+  // A size factor is 100 plus or minus the yarn's irregularity; a regular
+  // yarn draws no random number (Random(0) is 0).
+  std::array<std::int32_t, MaxColourSlots> warpIrregularity{}, weftIrregularity{};
+  for (int c = 0; c < MaxColourSlots; ++c) {
+    warpIrregularity[std::size_t(c)] = YarnIrregularity(f.WarpYarns[std::size_t(c)]);
+    weftIrregularity[std::size_t(c)] = YarnIrregularity(f.WeftYarns[std::size_t(c)]);
+  }
+  const auto sizeFactor = [&](int v) { return v > 0 ? random(2 * v) + 100 - v : 100; };
   for (int i = 0; i <= MaxRunEntries; ++i) {
     const std::int64_t p = sp + i;
     const bool regulator = RegulatorAt(f, p) == 1;
@@ -289,8 +335,7 @@ std::optional<TSetupError> BuildGroupAndDentTables(TSimulationContext& run) {
       for (std::int64_t q = p - 1; q >= 0 && q >= p - regRepeat && RegulatorAt(f, q) == 1; --q) ++size;
     s.PickSlots[std::size_t(i)].EndsInDent = size;
     const int c = WeftColourAt(f, p);
-    const int v = c < MaxColourSlots ? YarnIrregularity(f.WeftYarns[std::size_t(c)]) : 0;
-    s.PickRandomOffsets[std::size_t(i)] = random(2 * v) + 100 - v;
+    s.PickRandomOffsets[std::size_t(i)] = sizeFactor(c < MaxColourSlots ? weftIrregularity[std::size_t(c)] : 0);
   }
   s.EndSlots.assign(MaxRunEntries + 1, TSlot{});
   s.EndRandomOffsets.assign(MaxRunEntries + 1, 100);
@@ -302,8 +347,7 @@ std::optional<TSetupError> BuildGroupAndDentTables(TSimulationContext& run) {
   }
   for (int i = 0; i <= MaxRunEntries; ++i) {
     const int c = s.EndColour[std::size_t(i)];
-    const int v = c >= 0 && c < MaxColourSlots ? YarnIrregularity(f.WarpYarns[std::size_t(c)]) : 0;
-    s.EndRandomOffsets[std::size_t(i)] = random(2 * v) + 100 - v;
+    s.EndRandomOffsets[std::size_t(i)] = sizeFactor(c >= 0 && c < MaxColourSlots ? warpIrregularity[std::size_t(c)] : 0);
   }
   // Dents from the start end; empty dents after an end skip dent numbers.
   s.DentEnds.assign(MaxRunEntries + 1, {});
@@ -314,18 +358,16 @@ std::optional<TSetupError> BuildGroupAndDentTables(TSimulationContext& run) {
     if (d > MaxRunEntries) break;
     int j = i;
     while (j + 1 <= MaxRunEntries && s.EndDent[std::size_t(j + 1)] == s.EndDent[std::size_t(i)]) ++j;
-    for (int k = i; k <= j; ++k) {
-      s.DentEnds[std::size_t(d)].push_back(k);
-      s.EndSlots[std::size_t(k)].DentIndex = std::int32_t(d);
-    }
+    s.DentEnds[std::size_t(d)] = TSimulationState::TIndexRun(i, j + 1);
+    for (int k = i; k <= j; ++k) s.EndSlots[std::size_t(k)].DentIndex = std::int32_t(d);
     ++d;
     i = j + 1;
   }
   // Pick groups: a pick and the regulator picks that follow it.
-  std::int32_t g = -1;
+  std::int32_t g = -1, groupStart = 0;
   for (int i = 0; i <= MaxRunEntries; ++i) {
-    if (i == 0 || RegulatorAt(f, sp + i) != 1) ++g;
-    s.PickGroups[std::size_t(g)].push_back(i);
+    if (i == 0 || RegulatorAt(f, sp + i) != 1) ++g, groupStart = i;
+    s.PickGroups[std::size_t(g)] = TSimulationState::TIndexRun(groupStart, i + 1);
     s.PickSlots[std::size_t(i)].DentIndex = g;
   }
   (void)se;
@@ -537,6 +579,12 @@ void ComposeWeaveMatrix(TSimulationFabric& f) {
   f.WeaveMatrix = std::move(weave);
 }
 
+void KeepRunTables(TSimulationState& s) {
+  TKeptRunTables& k = KeptRunTables();
+  std::lock_guard<std::mutex> lock(k.Lock);
+  SwapRunTables(s, k.Tables);
+}
+
 std::optional<TSetupError> PrepareSimulationGeometry(TSimulationContext& run, const TMemoryFacts& memory) {
   TSimulationFabric& f = run.Fabric;
   const TSimulationSettings& st = run.Settings;
@@ -544,6 +592,7 @@ std::optional<TSetupError> PrepareSimulationGeometry(TSimulationContext& run, co
   run.Buffers.Release();
   run.State = TSimulationState{};
   TSimulationState& s = run.State;
+  TakeRunTables(s);
   s.SimulationMode = r.Mode;
   s.SimulationResolution = r.Resolution;
   s.StartEnd = std::clamp(r.StartEnd, 0, MaxSequenceEntries - 1);

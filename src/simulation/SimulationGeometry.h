@@ -53,6 +53,11 @@ std::optional<TSetupError> PlacePicks(TSimulationContext& run);
 std::optional<TSetupError> PlaceEnds(TSimulationContext& run, bool flip);
 void BuildColourBytesAndCrossing(TSimulationContext& run);
 
+// Hands the per-end and per-pick tables of a finished run (tens of
+// thousands of entries each, whatever the picture) to the next run's set-up,
+// which fills them anew in the same blocks instead of fresh pages.
+void KeepRunTables(TSimulationState& state);
+
 // The whole set-up after the entry checks; the run's state and buffers are
 // ready for the band renderer when it returns nothing.
 std::optional<TSetupError> PrepareSimulationGeometry(TSimulationContext& run, const TMemoryFacts& memory);

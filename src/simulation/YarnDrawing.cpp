@@ -302,6 +302,38 @@ inline void BlitPreparedRow(const TYarnBlit& b, int y, std::uint32_t* d, std::ui
   }
 }
 
+// A piece as one row of a block reads it: a piece as tall as its source
+// part at the same width (every warp end) keeps only where its rows start in
+// the source; the others are drawn through BlitPreparedRow.
+struct TRowPiece {
+  const std::uint8_t* Base = nullptr;  // the source's first row
+  std::ptrdiff_t Offset = 0, Step = 0; // band row y reads Base + Offset + y * Step
+  int Y0 = 0, Y1 = 0, A = 0, N = 0;
+  std::uint32_t Slot = 0;
+  std::uint16_t Index = 0;
+  const TYarnBlit* Other = nullptr;
+};
+
+TRowPiece RowPieceOf(const TYarnBlit& b) {
+  TRowPiece r;
+  r.Y0 = b.Y0, r.Y1 = b.Y1;
+  if (!b.Shifted || b.Sh != b.Dh) {
+    r.Other = &b;
+    return r;
+  }
+  // Row y reads source row Sy + (y - Dy), drawn only inside the source.
+  const std::int64_t shift = std::int64_t(b.Sy) - b.Dy;
+  r.Y0 = int(std::max<std::int64_t>(b.Y0, -shift));
+  r.Y1 = int(std::min<std::int64_t>(b.Y1, std::int64_t(b.SrcH) - shift));
+  r.Base = b.Source->GetScanLine(0);
+  r.Step = b.Source->RowStep();
+  r.Offset = std::ptrdiff_t(shift) * r.Step + std::ptrdiff_t(b.A + b.Shift) * 4;
+  r.A = b.A, r.N = b.B - b.A;
+  r.Slot = std::uint32_t(b.Alpha) << 24;
+  r.Index = b.Index;
+  return r;
+}
+
 }  // namespace
 
 void BlitYarnPieceRows(TYarnLayer& layer, const TDibImage& src, int sx, int sy, int sw, int sh, int dx, int dy, int dw,
@@ -319,19 +351,30 @@ void BlitYarnPieceRows(TYarnLayer& layer, const TDibImage& src, int sx, int sy, 
 
 void ReplayYarnBlits(const TYarnBlits& blits, const TBandTarget& target, const TCrossingMatrix& m, int rowFirst,
                      int rowEnd) {
+  ReplayYarnBlitsInto(blits, target, target, 0, m, rowFirst, rowEnd);
+}
+
+void ReplayYarnBlitsInto(const TYarnBlits& blits, const TBandTarget& recorded, const TBandTarget& into, int layerTop,
+                         const TCrossingMatrix& m, int rowFirst, int rowEnd) {
   if (rowEnd <= rowFirst) return;
-  TBandTarget& t = const_cast<TBandTarget&>(target);
-  std::vector<const TYarnBlit*> active;
+  TBandTarget t = into;
+  const auto layerOf = [&](TYarnLayer* recordedOn) -> TYarnLayer& {
+    if (recordedOn == &recorded.Warp) return t.Warp;
+    if (recordedOn == &recorded.Weft) return t.Weft;
+    if (recordedOn == &recorded.Overhang) return t.Overhang;
+    return *recordedOn;
+  };
+  thread_local std::vector<TRowPiece> active;
   const std::size_t n = blits.size();
   for (std::size_t i = 0; i < n;) {
     const TYarnBlit& b = blits[i];
     if (b.Kind == TYarnBlit::TKind::HideOverhang) {
-      HideOverhangUnderWarpRows(t.Warp, t.Overhang, m, rowFirst, rowEnd - 1);
+      HideOverhangUnderWarpRows(t.Warp, t.Overhang, m, rowFirst - layerTop, rowEnd - 1 - layerTop);
       ++i;
       continue;
     }
     if (b.Kind == TYarnBlit::TKind::MergeOverhang) {
-      MergeOverhangIntoWeftRows(t.Weft, t.Overhang, rowFirst, rowEnd - 1);
+      MergeOverhangIntoWeftRows(t.Weft, t.Overhang, rowFirst - layerTop, rowEnd - 1 - layerTop);
       ++i;
       continue;
     }
@@ -342,20 +385,29 @@ void ReplayYarnBlits(const TYarnBlits& blits, const TBandTarget& target, const T
     active.clear();
     for (; j < n && blits[j].Kind == TYarnBlit::TKind::Piece && blits[j].Layer == b.Layer; ++j) {
       const TYarnBlit& p = blits[j];
-      if (p.Ready && p.Y0 < rowEnd && p.Y1 > rowFirst) active.push_back(&p);
+      if (!p.Ready || p.Y0 >= rowEnd || p.Y1 <= rowFirst) continue;
+      const TRowPiece r = RowPieceOf(p);
+      if (r.Y0 < std::min(r.Y1, rowEnd) && r.Y1 > rowFirst) active.push_back(r);
     }
     i = j;
     if (active.empty()) continue;
-    TYarnLayer& layer = *b.Layer;
+    TYarnLayer& layer = layerOf(b.Layer);
     int y0 = rowEnd, y1 = rowFirst;
-    for (const TYarnBlit* p : active) y0 = std::min(y0, p->Y0), y1 = std::max(y1, p->Y1);
+    for (const TRowPiece& p : active) y0 = std::min(y0, p.Y0), y1 = std::max(y1, p.Y1);
     y0 = std::max(y0, rowFirst);
     y1 = std::min(y1, rowEnd);
     for (int y = y0; y < y1; ++y) {
-      std::uint32_t* d = PixelRow(*layer.Colour, y);
-      std::uint16_t* idx = IndexRow(*layer.Index, y);
-      for (const TYarnBlit* p : active)
-        if (y >= p->Y0 && y < p->Y1) BlitPreparedRow(*p, y, d, idx);
+      std::uint32_t* d = PixelRow(*layer.Colour, y - layerTop);
+      std::uint16_t* idx = IndexRow(*layer.Index, y - layerTop);
+      for (const TRowPiece& p : active) {
+        if (y < p.Y0 || y >= p.Y1) continue;
+        if (p.Other) {
+          BlitPreparedRow(*p.Other, y, d, idx);
+          continue;
+        }
+        const auto* src = reinterpret_cast<const std::uint32_t*>(p.Base + (p.Offset + std::ptrdiff_t(y) * p.Step));
+        CopyOpaqueRun(d + p.A, idx + p.A, src, p.N, p.Slot, p.Index);
+      }
     }
   }
 }

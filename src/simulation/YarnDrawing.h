@@ -123,6 +123,11 @@ bool PrepareYarnBlit(TYarnBlit& blit);
 // Rows rowFirst <= y < rowEnd of every recorded step, in order.
 void ReplayYarnBlits(const TYarnBlits& blits, const TBandTarget& target, const TCrossingMatrix& m, int rowFirst,
                      int rowEnd);
+// The same into the layers of into, whose row 0 is band row layerTop (a
+// block's own layers): a step recorded on a layer of recorded draws on the
+// same layer of into.
+void ReplayYarnBlitsInto(const TYarnBlits& blits, const TBandTarget& recorded, const TBandTarget& into, int layerTop,
+                         const TCrossingMatrix& m, int rowFirst, int rowEnd);
 
 class TYarnDrawing {
 public:

@@ -495,6 +495,60 @@ TEST(ZResample, ScaledDrawEqualsTheTwoPassesTapByTap) {
     }
 }
 
+// Reductions of 8-bit pictures sum the indexes' colours straight from the
+// rows, in 64-byte vectors where the processor has them; the 24-bit copy of
+// the same pixels goes through converted rows. Keyed, blended and premultiplied
+// through the cache's bitmap alike, with one run of taps a record and (0.003:
+// 167 taps) two.
+TEST(ZResample, IndexedReductionDrawsAsItsTrueColourCopy) {
+  std::uint32_t seed = 5;
+  auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  TPalArray pal(256);
+  for (auto& e : pal) e = {std::uint8_t(next()), std::uint8_t(next()), std::uint8_t(next()), std::uint8_t(next())};
+  pal[9] = pal[200];  // a key that two indexes give
+  TZDataBitMap indexed, rgb;
+  const int w = 709, h = 503;
+  indexed.AllocateDataInMemory(w, h, 1, dt8bit, true, pal);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) indexed.Rows()[y][x] = std::uint8_t(next() % 5 == 0 ? 9 : (x * 3 + y + next() % 40));
+  Fill24(rgb, w, h, [&](int x, int y) {
+    const TPalEntry& e = pal[indexed.Rows()[y][x]];
+    return std::uint32_t(e.Blue) | e.Green << 8 | std::uint32_t(e.Red) << 16;
+  });
+  TZTransparency keyIndex, keyColour;
+  for (TZTransparency* t : {&keyIndex, &keyColour}) {
+    t->SetMode(tmTranspColor | tmOpacity);
+    t->SetOpacity(170);
+  }
+  keyIndex.SetTranspIndex(200);
+  keyColour.SetTranspColor(pal[200].Red | pal[200].Green << 8 | std::uint32_t(pal[200].Blue) << 16);
+  struct {
+    double sx, sy;
+  } scales[] = {{0.05, 0.07}, {0.11, 0.13}, {0.004, 0.003}, {0.3, 0.45}};
+  for (auto& sc : scales)
+    for (bool keyed : {false, true})
+      for (bool own : {false, true}) {
+        auto draw = [&](TZDataBitMap& m, const TZTransparency* t) {
+          TZBitmap b;
+          Target(b, 120, 90, 0x40506070);
+          TResampleCache cache(own);
+          ResampleDataBitmap(&m, &b, 2, 1, &cache, true, keyed ? t : nullptr, sfBox, {5, 3, w - 4, h - 2}, sc.sx, sc.sy);
+          return AllPixels(b);
+        };
+        ResampleWorkers = 1;
+        const std::vector<std::uint32_t> reference = draw(rgb, &keyColour);
+        for (bool wide : {true, false})
+          for (int workers : {1, 3}) {
+            ResampleWideVectors = wide;
+            ResampleWorkers = workers;
+            EXPECT_EQ(draw(indexed, &keyIndex), reference)
+                << sc.sx << " x " << sc.sy << " keyed " << keyed << " own " << own << " wide " << wide << " workers " << workers;
+          }
+        ResampleWideVectors = true;
+      }
+  ResampleWorkers = 1;
+}
+
 TEST(ZResample, BlendTableHoldsTruncatedProducts) {
   SetupAlphaTables(true, false);
   EXPECT_TRUE(AlphaTablesEnabled());

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "platform/BandRunner.h"
@@ -18,6 +20,26 @@ TEST(BandRunner, EveryRowOnceWhateverTheWorkerCount) {
   EXPECT_EQ(EffectiveWorkerCount(1), 1);
   EXPECT_GE(EffectiveWorkerCount(0), 1);
   EXPECT_LE(EffectiveWorkerCount(100000), EffectiveWorkerCount(0));
+}
+
+// The threads are shared: callers on several threads at once, and bands that
+// cut their own rows into bands again, all finish with every row done once.
+TEST(BandRunner, BandsOfNestedAndSimultaneousCallsAllRunOnce) {
+  constexpr int Callers = 4, Outer = 9, Inner = 13;
+  std::vector<std::atomic<int>> hits(Callers * Outer * Inner);
+  std::vector<std::thread> callers;
+  for (int c = 0; c < Callers; ++c)
+    callers.emplace_back([&, c] {
+      for (int round = 0; round < 20; ++round)
+        RunBands(Outer, 8, [&](int first, int last) {
+          for (int o = first; o < last; ++o)
+            RunBands(Inner, 3, [&](int f, int l) {
+              for (int i = f; i < l; ++i) ++hits[static_cast<std::size_t>((c * Outer + o) * Inner + i)];
+            });
+        });
+    });
+  for (auto& t : callers) t.join();
+  for (auto& h : hits) EXPECT_EQ(h.load(), 20);
 }
 
 TEST(BandRunner, ABandsErrorReachesTheCallerAfterAllBandsEnd) {
