@@ -30,8 +30,10 @@ bool SeedFile(const std::string& root, const std::string& target, const std::str
 
 }  // namespace
 
+bool WriteProductionFuzzSeeds(const std::string& root);
+
 int WriteFuzzSeeds(const std::string& root) {
-  bool ok = true;
+  bool ok = WriteProductionFuzzSeeds(root);
   InitialiseColourScience();
   TDM dm(std::make_unique<TFabricDocument>(1));
   auto& d = dm.Doc();

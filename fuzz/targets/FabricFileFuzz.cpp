@@ -1,7 +1,9 @@
 // The fabric file (".zqf") from memory; a file that is taken must write and
 // read again. A document holds its yarn tables whole (hundreds of
-// megabytes): two are made once and read into again and again, as the
-// reader allows, or the target would spend its time clearing memory.
+// megabytes): two are made once and read into again and again, each set
+// back to the start-up values first as the program does (the reader keeps
+// what a file does not give), or the target would spend its time clearing
+// memory.
 #include "../FuzzTarget.h"
 #include "document/formats/FabricFileReader.h"
 #include "document/formats/FabricFileWriter.h"
@@ -11,6 +13,8 @@ namespace {
 
 bool ReadFabricFuzz(std::span<const std::uint8_t> bytes, std::unique_ptr<TFabricDocument>& doc, TFabricFileContent& content) {
   static const TFabricFileEnvironment env;
+  static const TFabricDocument& startup = *new TFabricDocument(1);
+  *doc = startup;
   content.Doc = std::move(doc);
   bool ok = true;
   try {
