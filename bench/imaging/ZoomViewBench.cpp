@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -143,6 +144,8 @@ std::uint64_t ReadSource(double s) {
 void BM_ImageBoxRepaintBesideDrawImage(benchmark::State& state) {
   const double s = ScaleOf(state);
   ResampleWorkers = static_cast<int>(state.range(1));
+  // WEAVE_BENCH_WIDE_VECTORS=0 times the paths of processors without 64-byte permutes.
+  if (const char* wide = std::getenv("WEAVE_BENCH_WIDE_VECTORS")) ResampleWideVectors = std::atoi(wide) != 0;
   TBox box(s);
   box.Paint();
   const double w = std::min<double>(Side, ViewW / s), h = std::min<double>(Side, ViewH / s);

@@ -672,6 +672,7 @@ void IndexedVerticalRow(const std::uint8_t* const* rows, const std::vector<TRun>
         const std::uint8_t* const* r = rows + run.Tap;
         for (int k = 0; k < run.Count; ++k) {
           const std::uint8_t* p = r[k] + x;
+          _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + 1024), _MM_HINT_T0);
           s0 += palette[p[0]];
           s1 += palette[p[1]];
           s2 += palette[p[2]];
@@ -695,6 +696,50 @@ void IndexedVerticalRow(const std::uint8_t* const* rows, const std::vector<TRun>
       }
       const auto v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(ShiftedBytes(a, a, a, a)));
       std::memcpy(out + static_cast<std::ptrdiff_t>(x) * 4, &v, 4);
+    }
+  }
+}
+
+// IndexedVerticalRow for a record of one run of weight 1 to 1023 and at most
+// 257 taps: the lane sums times the weight by the high half of sum x 64w, as
+// in IndexedVerticalRowWide. A segment's last columns go as a group of four that
+// overlaps the one before, so no column goes alone where a segment has four.
+void IndexedVerticalRowOneRun(const std::uint8_t* const* rows, int taps, int weight,
+                              const std::vector<TSegment>& segments, const std::uint64_t* palette, std::uint8_t* out) {
+  const __m128i scale = _mm_set1_epi16(static_cast<short>(weight << 6));
+  auto pixels = [&](std::uint64_t a, std::uint64_t b) {
+    const __m128i sums = _mm_set_epi64x(static_cast<long long>(b), static_cast<long long>(a));
+    const __m128i v = _mm_mulhi_epu16(sums, scale);
+    // At most 255 as unsigned first: a lane above 32767 would pack as 0.
+    return _mm_packus_epi16(_mm_sub_epi16(v, _mm_subs_epu16(v, _mm_set1_epi16(255))), _mm_setzero_si128());
+  };
+  for (const TSegment& segment : segments) {
+    const int n = segment.End - segment.Begin;
+    if (n < 4) {
+      for (int x = segment.Begin; x < segment.End; ++x) {
+        std::uint64_t sum = 0;
+        for (int k = 0; k < taps; ++k) sum += palette[rows[k][x]];
+        const auto v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(pixels(sum, 0)));
+        std::memcpy(out + static_cast<std::ptrdiff_t>(x) * 4, &v, 4);
+      }
+      continue;
+    }
+    for (int x = segment.Begin;; x += 4) {
+      x = std::min(x, segment.End - 4);
+      std::uint64_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+      for (int k = 0; k < taps; ++k) {
+        const std::uint8_t* p = rows[k] + x;
+        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + 1024), _MM_HINT_T0);
+        std::uint32_t four;
+        std::memcpy(&four, p, 4);
+        s0 += palette[four & 0xFF];
+        s1 += palette[(four >> 8) & 0xFF];
+        s2 += palette[(four >> 16) & 0xFF];
+        s3 += palette[four >> 24];
+      }
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + static_cast<std::ptrdiff_t>(x) * 4), pixels(s0, s1));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + static_cast<std::ptrdiff_t>(x + 2) * 4), pixels(s2, s3));
+      if (x + 4 == segment.End) break;
     }
   }
 }
@@ -1022,11 +1067,14 @@ bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TRe
               run.Tap = tap;
               tap += run.Count;
             }
-            if (wide && runs.size() == 1 && runs[0].Weight > 0 && runs[0].Weight < 1024) {
+            const bool oneRun = runs.size() == 1 && runs[0].Weight > 0 && runs[0].Weight < 1024;
+            if (wide && oneRun) {
               // The fourth byte only where the draw weighs alpha; the horizontal pass ignores it otherwise.
               auto* row = alpha ? IndexedVerticalRowWide<4> : IndexedVerticalRowWide<3>;
               row(rows.data(), runs[0].Count, runs[0].Weight, segments.front().Begin, segments.back().End, tables,
                   tmp.data());
+            } else if (oneRun) {
+              IndexedVerticalRowOneRun(rows.data(), runs[0].Count, runs[0].Weight, segments, palette, tmp.data());
             } else {
               IndexedVerticalRow(rows.data(), runs, segments, palette, tmp.data());
             }
