@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <ranges>
 #include <string>
 #include <vector>
 
@@ -219,7 +218,21 @@ struct TSimulationState {
   // MaxSequenceEntries + 1.
   std::vector<TSlot> EndSlots, PickSlots;
   // The ends of a dent and the picks of a group are consecutive run indexes.
-  using TIndexRun = std::ranges::iota_view<std::int32_t, std::int32_t>;
+  // Our own, not std::ranges::iota_view, which clang 14 cannot compile with
+  // libstdc++ 12 (the sanitizer build).
+  struct TIndexRun {
+    struct TIterator {
+      std::int32_t Value = 0;
+      std::int32_t operator*() const { return Value; }
+      TIterator& operator++() { ++Value; return *this; }
+      bool operator!=(const TIterator& other) const { return Value != other.Value; }
+    };
+    std::int32_t First = 0, Last = 0;  // Last is one past the run
+    TIndexRun() = default;
+    TIndexRun(std::int32_t first, std::int32_t last) : First(first), Last(last) {}
+    TIterator begin() const { return {First}; }
+    TIterator end() const { return {Last}; }
+  };
   std::vector<TIndexRun> DentEnds, PickGroups;
   std::vector<std::int32_t> EndRandomOffsets, PickRandomOffsets;
   std::vector<TEndPlacement> EndPlacements;
