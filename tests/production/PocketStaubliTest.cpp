@@ -18,11 +18,6 @@ using serialpeer::EOT;
 using serialpeer::NAK;
 using serialpeer::TPtyPeer;
 
-bool PocketLogHas(const TPocketStaubli& p, const std::string& text) {
-  const auto lines = p.LogLines();
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
-}
-
 // Pick i holds i, i+1, ... so that every record differs.
 TStaubliCard PocketCard(int picks) {
   TStaubliCard c(std::size_t(picks), TStaubliCardRecord{});
@@ -102,7 +97,7 @@ TEST(PocketStaubli, RefusesMalformedHeadersAndBlocks) {
     TStaubliCard card;
     std::string name;
     EXPECT_EQ(p.PacketsToCard(card, name), -1) << c.what;
-    EXPECT_TRUE(PocketLogHas(p, c.log)) << c.what;
+    EXPECT_TRUE(LinkLogHas(p, c.log)) << c.what;
     EXPECT_TRUE(card.empty()) << c.what;
   }
   TPocketStaubli p;
@@ -123,13 +118,13 @@ TEST(PocketStaubli, SplitsTheStreamIntoPacketsAndAlternatesAcknowledgements) {
   EXPECT_EQ(p.CustomStop({DLE, 0x02, 'a', DLE, DLE, DLE, 0x03}), 0);
   EXPECT_EQ(p.CustomStop({DLE, 0x02, 'a', DLE, DLE, DLE, 0x03, 0x77, 9}), 8);
   EXPECT_EQ(p.CustomStop({DLE, 'x'}), -1);
-  EXPECT_TRUE(PocketLogHas(p, "Invalid DLE-Data"));
+  EXPECT_TRUE(LinkLogHas(p, "Invalid DLE-Data"));
   EXPECT_EQ(p.CustomStart({'A', 0x1B}), -1);
-  EXPECT_TRUE(PocketLogHas(p, "Invalid Data at CustomStart: 41 1B "));
+  EXPECT_TRUE(LinkLogHas(p, "Invalid Data at CustomStart: 41 1B "));
   EXPECT_EQ(p.NextAck(), (B{DLE, '0'}));
   EXPECT_EQ(p.NextAck(), (B{DLE, '1'}));
   p.PacketArrived({DLE, '1'});
-  EXPECT_TRUE(PocketLogHas(p, "incorrect DLE Value"));
+  EXPECT_TRUE(LinkLogHas(p, "incorrect DLE Value"));
   EXPECT_EQ(p.LastPacketType(), ptDLE);
 }
 
@@ -171,7 +166,7 @@ TEST(PocketStaubli, ResendsARefusedBlockTwiceAndGivesUpOnTheThirdRefusal) {
     } else {
       EXPECT_EQ(r, -1);
       EXPECT_EQ(frames, 4);
-      EXPECT_TRUE(PocketLogHas(p, "Send-Error, packets transmitted: 1"));
+      EXPECT_TRUE(LinkLogHas(p, "Send-Error, packets transmitted: 1"));
     }
     EXPECT_EQ(peer.Seen.back(), (B{EOT})) << refusals;
   }
@@ -181,7 +176,7 @@ TEST(PocketStaubli, FailsWhenThePortDoesNotOpenOrTheTerminalIsSilent) {
   TPocketStaubli closed;
   closed.Port.Settings.Port = "/nonexistent/tty";
   EXPECT_EQ(closed.SendWeave(PocketCard(1), "W"), -1);
-  EXPECT_TRUE(PocketLogHas(closed, "Serial-Port open failure"));
+  EXPECT_TRUE(LinkLogHas(closed, "Serial-Port open failure"));
   TStaubliCard card;
   std::string name;
   EXPECT_EQ(closed.ReceiveWeave(card, name), -1);
@@ -190,8 +185,8 @@ TEST(PocketStaubli, FailsWhenThePortDoesNotOpenOrTheTerminalIsSilent) {
   TPocketStaubli p;
   PocketFast(p, peer, TestSilenceWait);
   EXPECT_EQ(p.SendWeave(PocketCard(1), "W"), -1);
-  EXPECT_TRUE(PocketLogHas(p, "Waiting timed out"));
-  EXPECT_TRUE(PocketLogHas(p, "ENQ failure"));
+  EXPECT_TRUE(LinkLogHas(p, "Waiting timed out"));
+  EXPECT_TRUE(LinkLogHas(p, "ENQ failure"));
 }
 
 // The terminal's side of a receive: its line bid repeated until answered,
@@ -243,7 +238,7 @@ TEST(PocketStaubli, ReceivesACardAcknowledgingEachBlockInTurn) {
     EXPECT_EQ(got, card);
     EXPECT_EQ(name, "TWILL");
     EXPECT_EQ(term.Answers, (std::vector<B>{{DLE, '0'}, {DLE, '1'}, {NAK}, {NAK}, {DLE, '0'}, {DLE, '1'}}));
-    EXPECT_EQ(PocketLogHas(p, "EOT should have come"), !eot);
+    EXPECT_EQ(LinkLogHas(p, "EOT should have come"), !eot);
   }
 }
 
@@ -263,7 +258,7 @@ TEST(PocketStaubli, EndsAReceiveOnTheThirdSpoiledFrameOrABadHeader) {
     EXPECT_EQ(p.ReceiveWeave(got, name), -1);
     peer.Join();
     EXPECT_EQ(term.Answers, (std::vector<B>{{DLE, '0'}, {DLE, '1'}, {NAK}, {NAK}}));
-    EXPECT_TRUE(PocketLogHas(p, "Data receiving error"));
+    EXPECT_TRUE(LinkLogHas(p, "Data receiving error"));
   }
   {
     TPocketTerminal term;
@@ -277,8 +272,8 @@ TEST(PocketStaubli, EndsAReceiveOnTheThirdSpoiledFrameOrABadHeader) {
     std::string name;
     EXPECT_EQ(p.ReceiveWeave(got, name), -1);
     peer.Join();
-    EXPECT_TRUE(PocketLogHas(p, "Header incorrect"));
-    EXPECT_TRUE(PocketLogHas(p, "WriteBMPandPattern Error"));
+    EXPECT_TRUE(LinkLogHas(p, "Header incorrect"));
+    EXPECT_TRUE(LinkLogHas(p, "WriteBMPandPattern Error"));
   }
 }
 

@@ -21,11 +21,6 @@ using serialpeer::EOT;
 using serialpeer::NAK;
 using serialpeer::TPtyPeer;
 
-bool PunchLogHas(const TVDIDevice& d, const std::string& text) {
-  const auto lines = d.LogLines();
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
-}
-
 // A 1-bit card picture, bottom-up as the card builder makes them, all 0.
 void PunchMakeCard(TZDataBitMap& bmp, int width, int height) {
   bmp.AllocateInMemory(width, height, pf1bit, false, CardRedWhitePalette());
@@ -68,7 +63,7 @@ TEST(S19x3Staubli, ReadBMPTakesNarrowCardsAndRefusesOthers) {
   ASSERT_EQ(link.ReadBMP(card, picks), 0);
   EXPECT_EQ(picks, 500);
   EXPECT_EQ(link.Packets[0], PunchBlock('0', 100));
-  EXPECT_TRUE(PunchLogHas(link, "Bitmap width < 1344, continuing"));
+  EXPECT_TRUE(LinkLogHas(link, "Bitmap width < 1344, continuing"));
   // picks 10: rows 9 down to 0.
   PunchSetPixel(card, 799, 9);
   picks = 10;
@@ -86,10 +81,10 @@ TEST(S19x3Staubli, ReadBMPTakesNarrowCardsAndRefusesOthers) {
   TZDataBitMap wide, grey;
   PunchMakeCard(wide, 1345, 2);
   EXPECT_EQ(link.ReadBMP(wide, picks = 0), -1);
-  EXPECT_TRUE(PunchLogHas(link, "Error: Bitmap width > 1344"));
+  EXPECT_TRUE(LinkLogHas(link, "Error: Bitmap width > 1344"));
   grey.AllocateInMemory(16, 2, pf8bit, false);
   EXPECT_EQ(link.ReadBMP(grey, picks = 0), -1);
-  EXPECT_TRUE(PunchLogHas(link, "Error: Bitmap is not in B/W format"));
+  EXPECT_TRUE(LinkLogHas(link, "Error: Bitmap is not in B/W format"));
 }
 
 TEST(S19x3Staubli, WriteBMPBuildsRedAndWhiteCardWithLastBlockOnTop) {
@@ -124,12 +119,12 @@ TEST(S19x3Staubli, WriteBMPTestsEveryBlockBeforeItFails) {
   int picks = 0;
   EXPECT_EQ(link.WriteBMP(card, picks), -1);
   EXPECT_FALSE(card.Allocated());
-  EXPECT_TRUE(PunchLogHas(link, "Error: Wrong length in packet: 1"));
-  EXPECT_TRUE(PunchLogHas(link, "Error: Wrong size byte in packet: 2"));
-  EXPECT_TRUE(PunchLogHas(link, "Error: Wrong start byte in packet: 3"));
+  EXPECT_TRUE(LinkLogHas(link, "Error: Wrong length in packet: 1"));
+  EXPECT_TRUE(LinkLogHas(link, "Error: Wrong size byte in packet: 2"));
+  EXPECT_TRUE(LinkLogHas(link, "Error: Wrong start byte in packet: 3"));
   link.Packets.clear();
   EXPECT_EQ(link.WriteBMP(card, picks), -1);
-  EXPECT_TRUE(PunchLogHas(link, "Empty data"));
+  EXPECT_TRUE(LinkLogHas(link, "Empty data"));
 }
 
 struct TS19x3Transfer : ::testing::Test {
@@ -181,7 +176,7 @@ TEST_F(TS19x3Transfer, PunchesThreePicksInPickOrder) {
   EXPECT_EQ((B(f1.end() - 3, f1.end())), (B{DLE, 0x17, std::uint8_t('0' ^ 0xA8 ^ 0x01 ^ 0x17)}));
   EXPECT_EQ(peer.Seen[3][peer.Seen[3].size() - 2], 0x03);
   EXPECT_EQ(peer.Seen[4], B{EOT});
-  EXPECT_TRUE(PunchLogHas(link, "All picks sent successfully"));
+  EXPECT_TRUE(LinkLogHas(link, "All picks sent successfully"));
   EXPECT_FALSE(link.Port.Connected());
 }
 
@@ -211,8 +206,8 @@ TEST_F(TS19x3Transfer, RefusedFrameIsSentAgainAtMostTwice) {
   EXPECT_EQ(picks, 1);
   EXPECT_EQ(progress, (std::vector<int>{1}));
   EXPECT_EQ(peer2.Seen.back(), B{EOT});
-  EXPECT_TRUE(PunchLogHas(link, "Error: Transmit error -> halt"));
-  EXPECT_TRUE(PunchLogHas(link, "Error: Send-error, packets transmitted: 1"));
+  EXPECT_TRUE(LinkLogHas(link, "Error: Transmit error -> halt"));
+  EXPECT_TRUE(LinkLogHas(link, "Error: Send-error, packets transmitted: 1"));
 }
 
 TEST_F(TS19x3Transfer, PausedPuncherGetsTheSameBlockAgainAfterItResumes) {
@@ -257,9 +252,9 @@ TEST_F(TS19x3Transfer, PausedPuncherGetsTheSameBlockAgainAfterItResumes) {
   ASSERT_EQ(frames.size(), 3u);
   EXPECT_EQ(frames[1], frames[2]);
   EXPECT_EQ(serialpeer::Payload(frames[2])[2], 0x20);
-  EXPECT_TRUE(PunchLogHas(link, "Transfer interrupted, waiting max 60 secs"));
-  EXPECT_TRUE(PunchLogHas(link, "New command received: $12"));
-  EXPECT_TRUE(PunchLogHas(link, "Writer responded - continue sending"));
+  EXPECT_TRUE(LinkLogHas(link, "Transfer interrupted, waiting max 60 secs"));
+  EXPECT_TRUE(LinkLogHas(link, "New command received: $12"));
+  EXPECT_TRUE(LinkLogHas(link, "Writer responded - continue sending"));
 }
 
 TEST_F(TS19x3Transfer, PuncherThatSendsNoPauseEndsTheTransfer) {
@@ -280,7 +275,7 @@ TEST_F(TS19x3Transfer, PuncherThatSendsNoPauseEndsTheTransfer) {
   EXPECT_EQ(link.SendPattern(card, picks), -1);
   peer.Join();
   EXPECT_EQ(picks, 0);
-  EXPECT_TRUE(PunchLogHas(link, "Error: Only pause ($12) is valid here"));
+  EXPECT_TRUE(LinkLogHas(link, "Error: Only pause ($12) is valid here"));
 }
 
 TEST_F(TS19x3Transfer, SilentOrMissingPuncherFails) {
@@ -295,17 +290,17 @@ TEST_F(TS19x3Transfer, SilentOrMissingPuncherFails) {
   EXPECT_EQ(link.SendPattern(card, picks), -1);
   peer.Join();
   EXPECT_EQ(peer.Seen, (std::vector<B>{{ENQ}, {ENQ}, {ENQ}, {EOT}}));
-  EXPECT_TRUE(PunchLogHas(link, "Error: ENQ failure"));
+  EXPECT_TRUE(LinkLogHas(link, "Error: ENQ failure"));
   EXPECT_FALSE(link.Port.Connected());
 
   link.Port.Settings.Port = "/nonexistent/ttyS9";
   EXPECT_EQ(link.SendPattern(card, picks = 0), -1);
-  EXPECT_TRUE(PunchLogHas(link, "Error: Serial-port open failure"));
+  EXPECT_TRUE(LinkLogHas(link, "Error: Serial-port open failure"));
   // A card too wide is refused before the port opens.
   TZDataBitMap wide;
   PunchMakeCard(wide, 1400, 1);
   EXPECT_EQ(link.SendPattern(wide, picks = 0), -1);
-  EXPECT_TRUE(PunchLogHas(link, "Error: ReadBMP error"));
+  EXPECT_TRUE(LinkLogHas(link, "Error: ReadBMP error"));
 }
 
 TEST_F(TS19x3Transfer, ReadsACardFromTheReader) {
@@ -367,7 +362,7 @@ TEST_F(TS19x3Transfer, BadBlockCheckIsAskedAgainTwice) {
   peer.Join();
   EXPECT_EQ(picks, 2);
   EXPECT_EQ(script.Acks, (std::vector<B>{{DLE, '0'}, {DLE, '1'}, {NAK}, {NAK}, {DLE, '0'}}));
-  EXPECT_TRUE(PunchLogHas(link, "Reader continued with ptData after NAK"));
+  EXPECT_TRUE(LinkLogHas(link, "Reader continued with ptData after NAK"));
 
   TPtyPeer peer2;
   link.Port.Settings.Port = peer2.SlavePath;
@@ -378,7 +373,7 @@ TEST_F(TS19x3Transfer, BadBlockCheckIsAskedAgainTwice) {
   EXPECT_EQ(link.ReceivePattern(card, picks = 0), -1);
   peer2.Join();
   EXPECT_EQ(three.Acks, (std::vector<B>{{DLE, '0'}, {DLE, '1'}, {NAK}, {NAK}}));
-  EXPECT_TRUE(PunchLogHas(link, "Error: Data receiving error"));
+  EXPECT_TRUE(LinkLogHas(link, "Error: Data receiving error"));
 }
 
 TEST_F(TS19x3Transfer, WrongBlockFailsTheReceptionAfterEveryBlockWasTaken) {
@@ -390,8 +385,8 @@ TEST_F(TS19x3Transfer, WrongBlockFailsTheReceptionAfterEveryBlockWasTaken) {
   EXPECT_EQ(link.ReceivePattern(card, picks), -1);
   peer.Join();
   EXPECT_EQ(script.Acks.size(), 3u);
-  EXPECT_TRUE(PunchLogHas(link, "Error: Wrong length in packet: 2"));
-  EXPECT_TRUE(PunchLogHas(link, "Error: WriteBMP error"));
+  EXPECT_TRUE(LinkLogHas(link, "Error: Wrong length in packet: 2"));
+  EXPECT_TRUE(LinkLogHas(link, "Error: WriteBMP error"));
   EXPECT_FALSE(card.Allocated());
 }
 

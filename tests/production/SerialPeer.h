@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -211,4 +212,11 @@ void ShortenLinkWaits(TLink& link, int wait = TestAnswerWait) {
   link.T0 = 1;
   link.T1 = wait;
   link.T2 = wait;
+}
+
+// Whether a line of the link's log holds text.
+template <class TLink>
+bool LinkLogHas(const TLink& link, const std::string& text) {
+  const auto lines = link.LogLines();
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }

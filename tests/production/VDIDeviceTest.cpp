@@ -13,11 +13,6 @@ namespace {
 
 using B = TDynByteArray;
 
-bool VdiLogHas(const TVDIDevice& d, const std::string& text) {
-  const auto lines = d.LogLines();
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
-}
-
 void VdiReceive(TVDIDevice& d, const B& bytes) { d.BytesReceived(bytes.data(), bytes.size()); }
 
 // What a packet arriving gives the waiting side.
@@ -41,8 +36,8 @@ TEST(VDIDevice, ClassifiesEachKindOfPacket) {
   // A frame whose check is wrong is still data; the receiver tests it.
   EXPECT_EQ(VdiArrival(d, {0x10, 0x02, 0x41, 0x10, 0x03, 0x00}), ptData);
   EXPECT_FALSE(d.InPacket().IsValid());
-  EXPECT_TRUE(VdiLogHas(d, "ENQPacket arrived"));
-  EXPECT_TRUE(VdiLogHas(d, "\tRX: $05"));
+  EXPECT_TRUE(LinkLogHas(d, "ENQPacket arrived"));
+  EXPECT_TRUE(LinkLogHas(d, "\tRX: $05"));
 }
 
 TEST(VDIDevice, SplitsAStreamCutAnywhere) {
@@ -70,8 +65,8 @@ TEST(VDIDevice, DropsBytesThatStartNoPacket) {
   for (const auto& c : cases) {
     TVDIDevice d;
     EXPECT_EQ(VdiArrival(d, c.bytes), ptNone) << c.log;
-    EXPECT_TRUE(VdiLogHas(d, c.log)) << c.log;
-    EXPECT_TRUE(VdiLogHas(d, "Discarded Data: ")) << c.log;
+    EXPECT_TRUE(LinkLogHas(d, c.log)) << c.log;
+    EXPECT_TRUE(LinkLogHas(d, "Discarded Data: ")) << c.log;
     // The next packet is understood again.
     EXPECT_EQ(VdiArrival(d, {0x04}), ptEOT);
   }
@@ -83,7 +78,7 @@ TEST(VDIDevice, UnparsableFrameIsNotSignalled) {
   VdiReceive(d, {0x10, 0x02, 0x10, 0x17});
   d.WaitForPacket(0);
   EXPECT_EQ(d.LastPacketType(), ptNone);
-  EXPECT_TRUE(VdiLogHas(d, "WaitForPacket timed out"));
+  EXPECT_TRUE(LinkLogHas(d, "WaitForPacket timed out"));
   VdiReceive(d, {0x17});
   d.WaitForPacket(0);
   EXPECT_EQ(d.LastPacketType(), ptData);
@@ -93,7 +88,7 @@ TEST(VDIDevice, UnparsableFrameIsNotSignalled) {
   d.PacketArrived({0x10, 0x02, 0x41, 0x11, 0x03, 0x42});
   d.WaitForPacket(0);
   EXPECT_EQ(d.LastPacketType(), ptNone);
-  EXPECT_TRUE(VdiLogHas(d, "wrong end"));
+  EXPECT_TRUE(LinkLogHas(d, "wrong end"));
 }
 
 TEST(VDIDevice, AcknowledgementsAlternateAndEnqRestartsThem) {
@@ -107,7 +102,7 @@ TEST(VDIDevice, AcknowledgementsAlternateAndEnqRestartsThem) {
   // The same acknowledgement twice: logged, and accepted all the same.
   EXPECT_EQ(VdiArrival(d, {0x10, '0'}), ptDLE);
   EXPECT_EQ(VdiArrival(d, {0x10, '0'}), ptDLE);
-  EXPECT_TRUE(VdiLogHas(d, "Error: DLE $30 arrived - same Value"));
+  EXPECT_TRUE(LinkLogHas(d, "Error: DLE $30 arrived - same Value"));
 }
 
 TEST(VDIDevice, DelaysFollowTheBaudRate) {
@@ -128,13 +123,13 @@ TEST(VDIDevice, DelaysFollowTheBaudRate) {
     EXPECT_EQ(d.T1, 200) << c.baud;
     EXPECT_EQ(d.T2, c.t2) << c.baud;
     if (c.log) {
-      EXPECT_TRUE(VdiLogHas(d, c.log)) << c.baud;
+      EXPECT_TRUE(LinkLogHas(d, c.log)) << c.baud;
     }
   }
   TVDIDevice d;
   EXPECT_EQ(d.T2, 450);
-  EXPECT_TRUE(VdiLogHas(d, "Delay T0:5ms T1:200ms T2:450ms"));
-  EXPECT_TRUE(VdiLogHas(d, "Create finished"));
+  EXPECT_TRUE(LinkLogHas(d, "Delay T0:5ms T1:200ms T2:450ms"));
+  EXPECT_TRUE(LinkLogHas(d, "Create finished"));
 }
 
 struct TVDILineBid : ::testing::Test {
@@ -157,8 +152,8 @@ TEST_F(TVDILineBid, AnsweredBidEndsWithAnAcknowledgement) {
   peer.Join();
   EXPECT_EQ(d.LastPacketType(), ptDLE);
   EXPECT_EQ(d.LastAckChar(), '0');
-  EXPECT_TRUE(VdiLogHas(d, "SendENQ finished with ptDLE"));
-  EXPECT_TRUE(VdiLogHas(d, "\tTX: $05"));
+  EXPECT_TRUE(LinkLogHas(d, "SendENQ finished with ptDLE"));
+  EXPECT_TRUE(LinkLogHas(d, "\tTX: $05"));
 }
 
 TEST_F(TVDILineBid, SilentPeerGetsThreeBidsThenATimeOut) {
@@ -171,7 +166,7 @@ TEST_F(TVDILineBid, SilentPeerGetsThreeBidsThenATimeOut) {
   peer.Join();
   EXPECT_EQ(d.LastPacketType(), ptNone);
   EXPECT_EQ(peer.Seen, (std::vector<serialpeer::TBytes>(3, {serialpeer::ENQ})));
-  EXPECT_TRUE(VdiLogHas(d, "SendENQ finished with ptNone"));
+  EXPECT_TRUE(LinkLogHas(d, "SendENQ finished with ptNone"));
 }
 
 TEST(VDIDevicePort, RefusesWhatIsNoSerialPort) {

@@ -13,6 +13,20 @@
 #include "shell/FormTranslator.h"
 #include "shell/ui/MainForm.h"
 
+void SetUpCardImage(TZBitmapControl& image, std::function<const TZDataBitMap*()> picture,
+                    std::function<void(int hook, int pick)> showPosition) {
+  image.SetAlign(alLeftTop);
+  image.SetDrawBorder(false);
+  image.SetGridScale(4);
+  image.SetZoomFilter(sfBox);
+  image.OnDMouseMove = [picture = std::move(picture), show = std::move(showPosition)](
+                           TZComponent*, TShiftState, double x, double y) {
+    const TZDataBitMap* p = picture();
+    if (!p || x < 0 || y < 0 || x >= p->Width() || y >= p->Height()) return;
+    show(int(x) + 1, p->Height() - int(y));
+  };
+}
+
 TCardPreviewForm::TCardPreviewForm(QWidget* parent) : QDialog(parent) {
   setObjectName("CardPreviewForm");
   setWindowTitle(QString::fromUtf8("Aperçu du carton"));
@@ -30,19 +44,12 @@ TCardPreviewForm::TCardPreviewForm(QWidget* parent) : QDialog(parent) {
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   top->addWidget(buttons);
-  TZBitmapControl& image = box_->Image();
-  image.SetAlign(alLeftTop);
-  image.SetDrawBorder(false);
-  image.SetGridScale(4);
-  image.SetZoomFilter(sfBox);
-  image.OnDMouseMove = [this](TZComponent*, TShiftState, double x, double y) {
-    if (!preview_ || x < 0 || y < 0 || x >= preview_->Width() || y >= preview_->Height()) return;
-    const std::string text = FormText("CardPreviewForm", "IDS_3", "Hook :") + std::to_string(int(x) + 1) +
-                             FormText("CardPreviewForm", "IDS_4", "  Weft : ") +
-                             std::to_string(preview_->Height() - int(y));
+  SetUpCardImage(box_->Image(), [this] { return preview_.get(); }, [this](int hook, int pick) {
+    const std::string text = FormText("CardPreviewForm", "IDS_3", "Hook :") + std::to_string(hook) +
+                             FormText("CardPreviewForm", "IDS_4", "  Weft : ") + std::to_string(pick);
     label_->setText(QString::fromStdString(text));
     if (MainForm) MainForm->SetStatusText(1, text);
-  };
+  });
   resize(800, 600);
 }
 

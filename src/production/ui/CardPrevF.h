@@ -4,13 +4,21 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 #include <string>
 
 class QLabel;
 class TDibImage;
 class TZDataBitMap;
+class TZBitmapControl;
 class TZImageBox;
+
+// A card picture's view as the card windows show it: from the top left, no
+// border, the grid from a zoom of 4 up. Moving over a point of the picture
+// calls showPosition with its hook and pick, both from 1, picks from the bottom.
+void SetUpCardImage(TZBitmapControl& image, std::function<const TZDataBitMap*()> picture,
+                    std::function<void(int hook, int pick)> showPosition);
 
 class TCardPreviewForm : public QDialog {
   Q_OBJECT

@@ -32,6 +32,7 @@
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
 #include "production/ControllerLink.h"
+#include "production/ui/CardPrevF.h"
 #include "production/ui/ControllerAccount.h"
 #include "settings/SettingsFile.h"
 #include "shell/ActionGuard.h"
@@ -192,19 +193,12 @@ QWidget* TImportCardFrom::BuildCardTab() {
   auto* bv = new QVBoxLayout(cardBox_);
   box_ = new TZImageBox(cardBox_);
   box_->setObjectName("ZImage");
-  TZBitmapControl& image = box_->Image();
-  image.SetAlign(alLeftTop);
-  image.SetDrawBorder(false);
-  // The grid shows from a zoom of 4 up.
-  image.SetGridScale(4);
-  image.SetZoomFilter(sfBox);
-  image.OnDMouseMove = [this](TZComponent*, TShiftState, double x, double y) {
-    if (!picture_ || x < 0 || y < 0 || x >= picture_->Width() || y >= picture_->Height()) return;
-    const std::string text = ImportCardText("IDS_32", "Hook :") + std::to_string(int(x) + 1) +
-                             ImportCardText("IDS_33", "  Weft : ") + std::to_string(picture_->Height() - int(y));
+  SetUpCardImage(box_->Image(), [this] { return picture_.get(); }, [this](int hook, int pick) {
+    const std::string text = ImportCardText("IDS_32", "Hook :") + std::to_string(hook) +
+                             ImportCardText("IDS_33", "  Weft : ") + std::to_string(pick);
     hookLabel_->setText(QString::fromStdString(text));
     form_.SetStatusText(1, text);
-  };
+  });
   bv->addWidget(box_, 1);
   v->addWidget(cardBox_, 1);
   auto* row = new QHBoxLayout;

@@ -350,4 +350,20 @@ TEST(CardPreview, TurnsEveryKindButBmpAndComplementsTheFileKinds) {
   EXPECT_EQ(preview.Preview()->GetByte(0, 0), 0);
 }
 
+// The card views show the hook from 1 and the pick from the bottom, and
+// nothing off the picture or before a picture is there.
+TEST(CardImage, MovingOverThePictureShowsItsHookAndPickFromTheBottom) {
+  TZImageBox box;
+  std::unique_ptr<TZDataBitMap> picture;
+  std::vector<std::pair<int, int>> shown;
+  SetUpCardImage(box.Image(), [&] { return picture.get(); }, [&](int hook, int pick) { shown.emplace_back(hook, pick); });
+  box.Image().OnDMouseMove(nullptr, {}, 1.0, 1.0);
+  EXPECT_TRUE(shown.empty());
+  picture = std::make_unique<TZDataBitMap>();
+  picture->AllocateDataInMemory(10, 6, 1, dt8bit, true);
+  for (auto [x, y] : {std::pair{2.5, 1.2}, {0.0, 5.9}, {10.0, 1.0}, {-0.5, 1.0}, {1.0, 6.0}})
+    box.Image().OnDMouseMove(nullptr, {}, x, y);
+  EXPECT_EQ(shown, (std::vector<std::pair<int, int>>{{3, 5}, {1, 1}}));
+}
+
 }  // namespace
