@@ -7,11 +7,28 @@
 #include <cstring>
 #include <vector>
 
+#include <atomic>
+
 #include <emmintrin.h>
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define WEAVE_WIDE_CROSSING 1
+#define WEAVE_AVX2 __attribute__((target("avx2")))
+#endif
 
 #include "simulation/BandWorkers.h"
 
 namespace {
+
+// The processor's AVX2, checked once at run time; tests may turn it off.
+std::atomic<bool>& WideVectors() {
+#ifdef WEAVE_WIDE_CROSSING
+  static std::atomic<bool> on{__builtin_cpu_supports("avx2") != 0};
+#else
+  static std::atomic<bool> on{false};
+#endif
+  return on;
+}
 
 // What a pixel shows: set from its end and pick, so rows with the same
 // indexes show the same kinds.
@@ -94,6 +111,45 @@ inline __m128i Select4(__m128i k8, const std::uint32_t* weftC, const std::uint32
   return _mm_or_si128(_mm_or_si128(a, b), _mm_and_si128(isNone, none));
 }
 
+#ifdef WEAVE_WIDE_CROSSING
+// Pixels 0 .. x1 - 1 (x1 a multiple of 16) of one row, sixteen at a time
+// with AVX2: the same kinds and the same pixels as the eight-at-a-time loop.
+template <bool OnBackground>
+WEAVE_AVX2 void ComposeGroupsWide(std::uint32_t* out, const std::uint32_t* warpC, const std::uint32_t* weftC,
+                                  const std::uint16_t* e, const std::uint16_t* p, const std::uint16_t* eUp,
+                                  const std::uint16_t* pUp, const TCrossingMatrix& m, std::uint32_t background,
+                                  std::uint8_t* kind, int x1, int& rowPick, const std::uint8_t*& row) {
+  const __m256i zero = _mm256_setzero_si256(), weftK = _mm256_set1_epi32(ShowsWeft),
+                warpK = _mm256_set1_epi32(ShowsWarp), bg = _mm256_set1_epi32(int(background));
+  for (int x = 0; x < x1; x += 16) {
+    std::uint32_t same = 0;
+    if (eUp) {
+      const __m256i de = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(e + x)),
+                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(eUp + x)));
+      const __m256i dp = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x)),
+                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pUp + x)));
+      same = std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi16(_mm256_or_si256(de, dp), zero)));
+    }
+    if ((same & 0xFFFFu) != 0xFFFFu && !KindsOfEight(e, p, m, x, kind)) KindsOf(e, p, m, x, x + 8, kind, rowPick, row);
+    if ((same >> 16) != 0xFFFFu && !KindsOfEight(e, p, m, x + 8, kind))
+      KindsOf(e, p, m, x + 8, x + 16, kind, rowPick, row);
+    for (int h = 0; h < 16; h += 8) {
+      // Eight bytes a load, as the kinds were stored (one wider load would
+      // wait for both stores to reach the cache).
+      const __m256i k = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kind + x + h)));
+      const __m256i none =
+          OnBackground ? bg : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + x + h));
+      // Kinds are none, weft or warp: the weft over none, the warp over both.
+      __m256i v = _mm256_blendv_epi8(none, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weftC + x + h)),
+                                     _mm256_cmpeq_epi32(k, weftK));
+      v = _mm256_blendv_epi8(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(warpC + x + h)),
+                             _mm256_cmpeq_epi32(k, warpK));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + h), v);
+    }
+  }
+}
+#endif
+
 template <bool OnBackground>
 void ComposeRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, int layerTop,
                  const TCrossingMatrix& m, std::uint32_t background, int first, int last,
@@ -113,6 +169,11 @@ void ComposeRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft
   const bool carried = carry && carry->Row == first - 1 && carry->Ends.size() >= std::size_t(w) &&
                        carry->Picks.size() >= std::size_t(w);
   const int w8 = w & ~7;
+#ifdef WEAVE_WIDE_CROSSING
+  const int w16 = WideVectors().load(std::memory_order_relaxed) ? w & ~15 : 0;
+#else
+  const int w16 = 0;
+#endif
   for (int y = first; y <= last; ++y) {
     std::uint32_t* out = PixelRow(band, y);
     const int ly = y - layerTop;
@@ -124,7 +185,10 @@ void ComposeRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft
     const std::uint16_t* pUp = y > first ? IndexRow(*weft.Index, ly - 1) : carried ? carry->Picks.data() : nullptr;
     int rowPick = -1;
     const std::uint8_t* row = nullptr;
-    for (int x = 0; x < w8; x += 8) {
+#ifdef WEAVE_WIDE_CROSSING
+    if (w16 > 0) ComposeGroupsWide<OnBackground>(out, warpC, weftC, e, p, eUp, pUp, m, background, kind, w16, rowPick, row);
+#endif
+    for (int x = w16; x < w8; x += 8) {
       bool same = false;
       if (eUp) {
         const __m128i de = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e + x)),
@@ -163,6 +227,17 @@ void ComposeRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft
 }
 
 }  // namespace
+
+bool UseWideCrossingVectors(bool on) {
+#ifdef WEAVE_WIDE_CROSSING
+  on = on && __builtin_cpu_supports("avx2");
+#else
+  on = false;
+#endif
+  return WideVectors().exchange(on);
+}
+
+bool WideCrossingVectors() { return WideVectors().load(); }
 
 void ComposeCrossingRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingMatrix& m,
                          int first, int last) {

@@ -416,15 +416,42 @@ void ReplayYarnPlanInto(const TYarnReplay& plan, const TBandTarget& recorded, co
                       reinterpret_cast<const std::uint32_t*>(sRow), p.N, p.Slot, p.Index);
       continue;
     }
-    for (int y = ya; y < yb; ++y, dRow += colourStep, iRow += indexStep, sRow += p.Step) {
+    // The step's fields in locals: the layer stores could alias them.
+    const int n = p.N;
+    const std::uint32_t slot = p.Slot;
+    const std::uint16_t index = p.Index;
+    const std::ptrdiff_t sourceStep = p.Step;
+    if (n == 2) {
+      // A warp end two pixels wide: both opaque (the usual case) are one
+      // 8-byte store and one 4-byte store.
+      const std::uint64_t slots = std::uint64_t(slot) << 32 | slot;
+      const std::uint32_t indexes = std::uint32_t(index) << 16 | index;
+      for (int y = ya; y < yb; ++y, dRow += colourStep, iRow += indexStep, sRow += sourceStep) {
+        std::uint64_t v;
+        std::memcpy(&v, sRow, 8);
+        const auto v0 = std::uint32_t(v), v1 = std::uint32_t(v >> 32);
+        if ((v0 & v1) >= 0xFF000000u) {
+          const std::uint64_t c = (v & 0x00FFFFFF00FFFFFFull) | slots;
+          std::memcpy(dRow, &c, 8);
+          std::memcpy(iRow, &indexes, 4);
+          continue;
+        }
+        auto* d = reinterpret_cast<std::uint32_t*>(dRow);
+        auto* idx = reinterpret_cast<std::uint16_t*>(iRow);
+        if (v0 >= 0xFF000000u) d[0] = (v0 & 0x00FFFFFFu) | slot, idx[0] = index;
+        if (v1 >= 0xFF000000u) d[1] = (v1 & 0x00FFFFFFu) | slot, idx[1] = index;
+      }
+      continue;
+    }
+    for (int y = ya; y < yb; ++y, dRow += colourStep, iRow += indexStep, sRow += sourceStep) {
       auto* d = reinterpret_cast<std::uint32_t*>(dRow);
       auto* idx = reinterpret_cast<std::uint16_t*>(iRow);
       const auto* src = reinterpret_cast<const std::uint32_t*>(sRow);
-      for (int k = 0; k < p.N; ++k) {
+      for (int k = 0; k < n; ++k) {
         const std::uint32_t v = src[k];
         if (v < 0xFF000000u) continue;
-        d[k] = (v & 0x00FFFFFFu) | p.Slot;
-        idx[k] = p.Index;
+        d[k] = (v & 0x00FFFFFFu) | slot;
+        idx[k] = index;
       }
     }
   }
