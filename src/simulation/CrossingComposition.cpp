@@ -112,31 +112,96 @@ inline __m128i Select4(__m128i k8, const std::uint32_t* weftC, const std::uint32
 }
 
 #ifdef WEAVE_WIDE_CROSSING
+// The kept kinds for rows under the pick of matrix row key, made empty when new.
+TCrossingCarry::TPickRow* PickRowOf(TCrossingCarry& carry, const std::uint8_t* key, int w) {
+  constexpr int Kept = 8;
+  for (auto& r : carry.PickRows)
+    if (r.MatrixRow == key) return &r;
+  const bool room = carry.PickRows.size() < std::size_t(Kept);
+  if (room) carry.PickRows.emplace_back();
+  TCrossingCarry::TPickRow& r = room ? carry.PickRows.back() : carry.PickRows[std::size_t(carry.NextPickRow++ % Kept)];
+  r.MatrixRow = key;
+  r.Kinds.resize(std::size_t(w));
+  r.Ends.resize(std::size_t(w));
+  r.NoPick.resize(std::size_t(w));
+  r.Valid.assign(std::size_t(w + 15) / 16, 0);
+  return &r;
+}
+
 // Pixels 0 .. x1 - 1 (x1 a multiple of 16) of one row, sixteen at a time
 // with AVX2: the same kinds and the same pixels as the eight-at-a-time loop.
+// With carry, a group unlike the row above may take its kinds from an
+// earlier row under a pick of the same matrix row.
 template <bool OnBackground>
 WEAVE_AVX2 void ComposeGroupsWide(std::uint32_t* out, const std::uint32_t* warpC, const std::uint32_t* weftC,
                                   const std::uint16_t* e, const std::uint16_t* p, const std::uint16_t* eUp,
                                   const std::uint16_t* pUp, const TCrossingMatrix& m, std::uint32_t background,
-                                  std::uint8_t* kind, int x1, int& rowPick, const std::uint8_t*& row) {
-  const __m256i zero = _mm256_setzero_si256(), weftK = _mm256_set1_epi32(ShowsWeft),
-                warpK = _mm256_set1_epi32(ShowsWarp), bg = _mm256_set1_epi32(int(background));
+                                  std::uint8_t* kind, int x1, int w, TCrossingCarry* carry, int& rowPick,
+                                  const std::uint8_t*& row) {
+  const __m256i weftK = _mm256_set1_epi32(ShowsWeft), warpK = _mm256_set1_epi32(ShowsWarp),
+                bg = _mm256_set1_epi32(int(background)), ones = _mm256_set1_epi16(-1);
+  // The row's pick: that of its first pixel with weft.
+  bool pickSeen = carry == nullptr;
+  TCrossingCarry::TPickRow* kept = nullptr;
+  __m256i pickV = ones;
   for (int x = 0; x < x1; x += 16) {
-    std::uint32_t same = 0;
+    const __m256i ev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(e + x));
+    const __m256i pv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x));
+    bool same = false;
     if (eUp) {
-      const __m256i de = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(e + x)),
-                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(eUp + x)));
-      const __m256i dp = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x)),
-                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pUp + x)));
-      same = std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi16(_mm256_or_si256(de, dp), zero)));
+      const __m256i de = _mm256_xor_si256(ev, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(eUp + x)));
+      const __m256i dp = _mm256_xor_si256(pv, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pUp + x)));
+      const __m256i d = _mm256_or_si256(de, dp);
+      same = _mm256_testz_si256(d, d) != 0;
     }
-    if ((same & 0xFFFFu) != 0xFFFFu && !KindsOfEight(e, p, m, x, kind)) KindsOf(e, p, m, x, x + 8, kind, rowPick, row);
-    if ((same >> 16) != 0xFFFFu && !KindsOfEight(e, p, m, x + 8, kind))
-      KindsOf(e, p, m, x + 8, x + 16, kind, rowPick, row);
+    __m128i k16;
+    if (same) {
+      k16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kind + x));
+    } else {
+      const __m256i noPick = _mm256_cmpeq_epi16(pv, ones);
+      if (!pickSeen && !_mm256_testc_si256(noPick, ones)) {
+        pickSeen = true;
+        const int lane = __builtin_ctz(~std::uint32_t(_mm256_movemask_epi8(noPick))) / 2;
+        const std::uint16_t pick = p[x + lane];
+        if (pick < m.Picks()) {
+          kept = PickRowOf(*carry, m.Row(pick), w);
+          pickV = _mm256_set1_epi16(std::int16_t(pick));
+        }
+      }
+      // Every pixel without weft or under the row's pick.
+      const bool underPick = kept && _mm256_testc_si256(_mm256_or_si256(noPick, _mm256_cmpeq_epi16(pv, pickV)), ones);
+      const int g = x >> 4;
+      bool found = false;
+      if (underPick && kept->Valid[std::size_t(g)]) {
+        const __m256i a = _mm256_cmpeq_epi16(ev, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept->Ends.data() + x)));
+        const __m256i b =
+            _mm256_cmpeq_epi16(noPick, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept->NoPick.data() + x)));
+        found = _mm256_testc_si256(_mm256_and_si256(a, b), ones) != 0;
+      }
+      if (found) {
+        k16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept->Kinds.data() + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(kind + x), k16);
+      } else {
+        bool looked = true;  // both halves by the matrix's own rows
+        for (int h = 0; h < 16; h += 8)
+          if (!KindsOfEight(e, p, m, x + h, kind)) {
+            looked = false;
+            KindsOf(e, p, m, x + h, x + h + 8, kind, rowPick, row);
+          }
+        // Eight bytes a load, as they were stored (one wider load would
+        // wait for both stores to reach the cache).
+        k16 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kind + x)),
+                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kind + x + 8)));
+        if (underPick && looked) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(kept->Kinds.data() + x), k16);
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(kept->Ends.data() + x), ev);
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(kept->NoPick.data() + x), noPick);
+          kept->Valid[std::size_t(g)] = 1;
+        }
+      }
+    }
     for (int h = 0; h < 16; h += 8) {
-      // Eight bytes a load, as the kinds were stored (one wider load would
-      // wait for both stores to reach the cache).
-      const __m256i k = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kind + x + h)));
+      const __m256i k = _mm256_cvtepu8_epi32(h ? _mm_unpackhi_epi64(k16, k16) : k16);
       const __m256i none =
           OnBackground ? bg : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + x + h));
       // Kinds are none, weft or warp: the weft over none, the warp over both.
@@ -168,6 +233,10 @@ void ComposeRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft
   std::uint8_t* kind = kinds.data();
   const bool carried = carry && carry->Row == first - 1 && carry->Ends.size() >= std::size_t(w) &&
                        carry->Picks.size() >= std::size_t(w);
+  if (carry && !carried) {
+    carry->PickRows.clear();
+    carry->NextPickRow = 0;
+  }
   const int w8 = w & ~7;
 #ifdef WEAVE_WIDE_CROSSING
   const int w16 = WideVectors().load(std::memory_order_relaxed) ? w & ~15 : 0;
@@ -186,7 +255,9 @@ void ComposeRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft
     int rowPick = -1;
     const std::uint8_t* row = nullptr;
 #ifdef WEAVE_WIDE_CROSSING
-    if (w16 > 0) ComposeGroupsWide<OnBackground>(out, warpC, weftC, e, p, eUp, pUp, m, background, kind, w16, rowPick, row);
+    if (w16 > 0)
+      ComposeGroupsWide<OnBackground>(out, warpC, weftC, e, p, eUp, pUp, m, background, kind, w16, w, carry, rowPick,
+                                      row);
 #endif
     for (int x = w16; x < w8; x += 8) {
       bool same = false;

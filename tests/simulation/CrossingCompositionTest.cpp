@@ -113,13 +113,18 @@ TEST(CrossingComposition, ThreadCountDoesNotChangeThePicture) {
 TEST(CrossingComposition, WideVectorsGiveThePixelsOfThePortablePath) {
   // 77 columns: groups of sixteen, one of eight and a tail. Ends run 5
   // pixels with 2 of yarn, picks 4 rows with 2 of weft (rows repeat the one
-  // above, or change only their pick), with stray pixels and indexes outside
-  // the built matrix among them.
+  // above, or change only their pick; picks 0, 3 and 6 cross alike, as do 1
+  // and 4, 2 and 5), with stray pixels and indexes outside the built matrix
+  // among them.
   const int W = 77, H = 29, Ends = 15, Picks = 7;
-  std::vector<std::uint8_t> cells(std::size_t(Picks) * Ends);
-  for (int i = 0; i < Picks * Ends; ++i) cells[std::size_t(i)] = std::uint8_t((i * 7919) % 5 < 2);
+  TCrossingSource source;
+  source.PegPlanPicks = 3;
+  source.DraftingRepeat = 5;
+  source.WeftRepeatColours = {0};
+  ResizeMatrix(source.WeaveMatrix, 3, 5);
+  for (int i = 0; i < 15; ++i) source.WeaveMatrix[i / 5][i % 5] = std::uint8_t((i * 7919) % 5 < 2);
   TCrossingMatrix m;
-  BuildCrossings(m, cells, Picks, Ends);
+  m.Build(source, 0, 0, Ends, Picks);
   TDibImage warpC, weftC, warpI, weftI;
   FillSolid(warpC, W, H, WarpColour);
   FillSolid(weftC, W, H, WeftColour);
