@@ -299,7 +299,7 @@ void ComposeRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft
 
 }  // namespace
 
-bool UseWideCrossingVectors(bool on) {
+bool UseWideSimulationVectors(bool on) {
 #ifdef WEAVE_WIDE_CROSSING
   on = on && __builtin_cpu_supports("avx2");
 #else
@@ -308,7 +308,7 @@ bool UseWideCrossingVectors(bool on) {
   return WideVectors().exchange(on);
 }
 
-bool WideCrossingVectors() { return WideVectors().load(); }
+bool WideSimulationVectors() { return WideVectors().load(); }
 
 void ComposeCrossingRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingMatrix& m,
                          int first, int last) {

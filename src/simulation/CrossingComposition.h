@@ -48,11 +48,12 @@ void ComposeCrossingRowsOnBackgroundFrom(TDibImage& band, const TYarnLayer& warp
 // All rows, on the pool's slices (a pool of one: the calling thread only).
 void ComposeCrossing(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingMatrix& m,
                      TBandWorkerPool& pool);
-// Where the processor has AVX2 the crossing takes sixteen pixels at a time,
-// with the pixels of the portable path. Tests compare the two: off (or
-// without AVX2) every call takes the portable path. Gives the old setting.
-bool UseWideCrossingVectors(bool on);
-bool WideCrossingVectors();
+// Where the processor has AVX2 the crossing and the copy of yarn pieces
+// take sixteen pixels at a time, with the pixels of the portable path. Tests
+// compare the two: off (or without AVX2) both take the portable path. Gives
+// the old setting.
+bool UseWideSimulationVectors(bool on);
+bool WideSimulationVectors();
 void HideOverhangUnderWarp(const TYarnLayer& warp, TYarnLayer& overhang, const TCrossingMatrix& m);
 void MergeOverhangIntoWeft(TYarnLayer& weft, const TYarnLayer& overhang);
 // The same on rows first..last (inclusive).

@@ -143,7 +143,7 @@ TEST(CrossingComposition, WideVectorsGiveThePixelsOfThePortablePath) {
     }
   const TYarnLayer warp{&warpC, &warpI}, weft{&weftC, &weftI};
   const auto render = [&](bool wide, bool onBackground, bool inBlocks) {
-    const bool old = UseWideCrossingVectors(wide);
+    const bool old = UseWideSimulationVectors(wide);
     TDibImage band;
     FillSolid(band, W, H, Background);
     for (int y = 0; y < H; ++y)
@@ -158,15 +158,15 @@ TEST(CrossingComposition, WideVectorsGiveThePixelsOfThePortablePath) {
       for (int r0 = 0; r0 < H; r0 += 6)
         ComposeCrossingRowsOnBackgroundFrom(band, warp, weft, 0, m, Background, r0, std::min(H, r0 + 6) - 1, &carry);
     }
-    UseWideCrossingVectors(old);
+    UseWideSimulationVectors(old);
     std::vector<std::uint32_t> px;
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x) px.push_back(PixelAt(band, x, y));
     return px;
   };
-  const bool old = UseWideCrossingVectors(true);
-  const bool wide = WideCrossingVectors();
-  UseWideCrossingVectors(old);
+  const bool old = UseWideSimulationVectors(true);
+  const bool wide = WideSimulationVectors();
+  UseWideSimulationVectors(old);
   if (!wide) GTEST_SKIP() << "no AVX2 on this processor";
   for (const bool onBackground : {false, true})
     for (const bool inBlocks : {false, true}) {
