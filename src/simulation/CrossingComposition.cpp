@@ -1,13 +1,14 @@
 // One pass over the band; a pixel's crossing is looked up only where its
-// indexes differ from the row above's, and pixels are chosen four at a time.
+// indexes differ from the row above's (and, on the wide path, from an earlier
+// row under a pick of the same matrix row), and pixels are chosen four at a
+// time, or sixteen with AVX2.
 #include "simulation/CrossingComposition.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-#include <atomic>
 
 #include <emmintrin.h>
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -112,14 +113,20 @@ inline __m128i Select4(__m128i k8, const std::uint32_t* weftC, const std::uint32
 }
 
 #ifdef WEAVE_WIDE_CROSSING
-// The kept kinds for rows under the pick of matrix row key, made empty when new.
+// The kept kinds for rows under the pick of matrix row key, made empty when
+// new (or narrower than the row).
 TCrossingCarry::TPickRow* PickRowOf(TCrossingCarry& carry, const std::uint8_t* key, int w) {
   constexpr int Kept = 8;
+  TCrossingCarry::TPickRow* found = nullptr;
   for (auto& r : carry.PickRows)
-    if (r.MatrixRow == key) return &r;
-  const bool room = carry.PickRows.size() < std::size_t(Kept);
-  if (room) carry.PickRows.emplace_back();
-  TCrossingCarry::TPickRow& r = room ? carry.PickRows.back() : carry.PickRows[std::size_t(carry.NextPickRow++ % Kept)];
+    if (r.MatrixRow == key) found = &r;
+  if (found && found->Kinds.size() >= std::size_t(w)) return found;
+  if (!found) {
+    const bool room = carry.PickRows.size() < std::size_t(Kept);
+    if (room) carry.PickRows.emplace_back();
+    found = room ? &carry.PickRows.back() : &carry.PickRows[std::size_t(carry.NextPickRow++ % Kept)];
+  }
+  TCrossingCarry::TPickRow& r = *found;
   r.MatrixRow = key;
   r.Kinds.resize(std::size_t(w));
   r.Ends.resize(std::size_t(w));
@@ -173,7 +180,8 @@ WEAVE_AVX2 void ComposeGroupsWide(std::uint32_t* out, const std::uint32_t* warpC
       const int g = x >> 4;
       bool found = false;
       if (underPick && kept->Valid[std::size_t(g)]) {
-        const __m256i a = _mm256_cmpeq_epi16(ev, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept->Ends.data() + x)));
+        const __m256i a =
+            _mm256_cmpeq_epi16(ev, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept->Ends.data() + x)));
         const __m256i b =
             _mm256_cmpeq_epi16(noPick, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept->NoPick.data() + x)));
         found = _mm256_testc_si256(_mm256_and_si256(a, b), ones) != 0;
