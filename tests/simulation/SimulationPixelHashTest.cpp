@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -287,4 +288,28 @@ TEST(SimulationPixelHash, ARunAfterAWiderOrNarrowerOneGivesItsOwnPixels) {
     EXPECT_NE(h, 0u) << k;
     EXPECT_EQ(h, RecordedTableCases[k]) << k << "; hashes of this build: " << table;
   }
+}
+
+TEST(SimulationPixelHash, AYarnPictureChangedInPlaceBetweenRunsGivesTheNewPixels) {
+  // The set-up keeps the pictures it scaled and laid out for the next run;
+  // a document picture edited where it stands must not find them.
+  TEnglishTexts english;
+  TCase c = TableCase(0);
+  const std::uint64_t before = RunHash(c);
+  TDibImage& picture = *c.Doc->WeftYarnParams[0][0].Picture;
+  auto edited = std::make_shared<TDibImage>();
+  ASSERT_TRUE(CreateDib32(*edited, picture.GetWidth(), picture.GetHeight()));
+  for (int y = 0; y < picture.GetHeight(); ++y) {
+    const auto* from = reinterpret_cast<const std::uint32_t*>(picture.GetScanLine(y));
+    auto* to = reinterpret_cast<std::uint32_t*>(edited->GetScanLine(y));
+    for (int x = 0; x < picture.GetWidth(); ++x) to[x] = from[x] ^ 0x00303030u;
+  }
+  TCase fresh = TableCase(0);
+  fresh.Doc->WeftYarnParams[0][0].Picture = edited;
+  const std::uint64_t expected = RunHash(fresh);
+  ASSERT_NE(expected, before);
+  EXPECT_EQ(RunHash(c), before);
+  for (int y = 0; y < picture.GetHeight(); ++y)
+    std::memcpy(picture.GetScanLine(y), edited->GetScanLine(y), std::size_t(picture.GetWidth()) * 4);
+  EXPECT_EQ(RunHash(c), expected);
 }
