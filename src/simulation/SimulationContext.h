@@ -237,6 +237,10 @@ struct TSimulationState {
   std::vector<std::int32_t> EndRandomOffsets, PickRandomOffsets;
   std::vector<TEndPlacement> EndPlacements;
   std::vector<TPickPlacement> PickPlacements;
+  // Entries of the per-end (dents too) and per-pick tables this run wrote,
+  // which the next run that takes the tables sets back. The set-up fills only
+  // the entries its placement reads, unless a side has an irregular yarn.
+  std::int32_t EndEntriesWritten = 0, PickEntriesWritten = 0;
   std::int32_t RenderedEndCount = 0, RenderedPickCount = 0;
   std::int64_t PlacedHeightPx = 0;  // y after the last placed pick
   // Colour per end and per pick (run index).

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <numeric>
 
@@ -75,6 +76,8 @@ void SwapRunTables(TSimulationState& a, TSimulationState& b) {
   a.PickRandomOffsets.swap(b.PickRandomOffsets);
   a.EndPlacements.swap(b.EndPlacements);
   a.PickPlacements.swap(b.PickPlacements);
+  std::swap(a.EndEntriesWritten, b.EndEntriesWritten);
+  std::swap(a.PickEntriesWritten, b.PickEntriesWritten);
 }
 
 struct TKeptRunTables {
@@ -87,16 +90,215 @@ TKeptRunTables& KeptRunTables() {
   return kept;
 }
 
-// The kept tables, emptied (their blocks stay), into a fresh state.
+// An end slot past the last dent the run can hold.
+TSlot NoDentSlot() {
+  TSlot slot;
+  slot.DentIndex = -1;
+  return slot;
+}
+
+// A table at its full size with its first n entries (all of it when it had
+// another size) set to value.
+template <class T>
+void ResetEntries(std::vector<T>& table, std::int64_t n, const T& value) {
+  if (table.size() != std::size_t(MaxRunEntries + 1)) table.assign(std::size_t(MaxRunEntries + 1), value);
+  else std::fill_n(table.begin(), std::clamp<std::int64_t>(n, 0, MaxRunEntries + 1), value);
+}
+
+// The kept tables into a fresh state, every entry the last run wrote set
+// back to its default: the run fills only what its picture reads, and must
+// not see what a wider run left.
 void TakeRunTables(TSimulationState& s) {
   TKeptRunTables& k = KeptRunTables();
   {
     std::lock_guard<std::mutex> lock(k.Lock);
     SwapRunTables(s, k.Tables);
   }
-  s.EndColour.clear(), s.EndDent.clear(), s.EndMissDent.clear(), s.EndSlots.clear(), s.PickSlots.clear();
-  s.DentEnds.clear(), s.PickGroups.clear(), s.EndRandomOffsets.clear(), s.PickRandomOffsets.clear();
-  s.EndPlacements.clear(), s.PickPlacements.clear();
+  const std::int64_t e = s.EndEntriesWritten, p = s.PickEntriesWritten;
+  ResetEntries(s.EndColour, e, 0);
+  ResetEntries(s.EndDent, e, 0);
+  ResetEntries(s.EndMissDent, e, std::uint8_t(0));
+  ResetEntries(s.EndSlots, e, NoDentSlot());
+  ResetEntries(s.DentEnds, e, TSimulationState::TIndexRun{});
+  ResetEntries(s.EndRandomOffsets, e, 100);
+  ResetEntries(s.EndPlacements, e, TEndPlacement{});
+  ResetEntries(s.PickSlots, p, TSlot{});
+  ResetEntries(s.PickGroups, p, TSimulationState::TIndexRun{});
+  ResetEntries(s.PickRandomOffsets, p, 100);
+  ResetEntries(s.PickPlacements, p, TPickPlacement{});
+  s.EndEntriesWritten = s.PickEntriesWritten = 0;
+}
+
+// Fills the per-end and per-pick tables as far as the placement reads them:
+// whole dents and pick groups, up to the one of the entry asked for. A side
+// with an irregular yarn draws a random number for each of its entries, in
+// order and before the placement draws its own; that side is filled whole
+// at the start, as none of its draws can be left out.
+class TRunTableFill {
+ public:
+  TRunTableFill(TSimulationContext& run, bool independentSelvedges);
+  void Start();
+  // Every end up to upTo, with its dent, ready for the placement.
+  void Ends(std::int32_t upTo);
+  // Every pick up to upTo, with its group.
+  void Picks(std::int32_t upTo);
+
+ private:
+  void EndLists(std::int32_t count);
+  // 100 plus or minus the yarn's irregularity; a regular yarn draws no
+  // random number (Random(0) is 0).
+  std::int32_t SizeFactor(int irregularity) {
+    return irregularity > 0 ? random_(2 * irregularity) + 100 - irregularity : 100;
+  }
+
+  const TSimulationFabric& f_;
+  TSimulationState& s_;
+  std::function<int(int)>& random_;
+  bool independentSelvedges_;
+  std::vector<std::uint8_t> missPrefix_;  // full width: the empty dents of every dent across
+  std::array<std::int32_t, MaxColourSlots> warpIrregularity_{}, weftIrregularity_{};
+  bool warpIrregular_ = false, weftIrregular_ = false;
+  std::int32_t endLists_ = 0;  // ends whose colour and dent are set
+  std::int32_t nextEnd_ = 0;   // first end of the next dent
+  std::int64_t dent_ = 0;
+  bool pastLastDent_ = false;
+  std::int32_t nextPick_ = 0;  // first pick of the next group
+  std::int32_t group_ = -1;
+};
+
+TRunTableFill::TRunTableFill(TSimulationContext& run, bool independentSelvedges)
+    : f_(run.Fabric), s_(run.State), random_(run.Random), independentSelvedges_(independentSelvedges) {
+  for (int c = 0; c < MaxColourSlots; ++c) {
+    warpIrregularity_[std::size_t(c)] = YarnIrregularity(f_.WarpYarns[std::size_t(c)]);
+    weftIrregularity_[std::size_t(c)] = YarnIrregularity(f_.WeftYarns[std::size_t(c)]);
+    warpIrregular_ = warpIrregular_ || warpIrregularity_[std::size_t(c)] > 0;
+    weftIrregular_ = weftIrregular_ || weftIrregularity_[std::size_t(c)] > 0;
+  }
+  if (s_.FullWidthSimulation) {
+    const std::int32_t dr = std::max(f_.DraftingRepeat, 1);
+    missPrefix_.assign(std::size_t(CountLeftSelvedgeDents(f_)), 0);
+    for (std::int32_t k = 0; k < dr && k < MaxSequenceEntries; ++k)
+      missPrefix_.push_back(std::uint8_t(f_.MissDents[std::size_t(k)] & 0xFF));
+    missPrefix_.resize(missPrefix_.size() + std::size_t(CountRightSelvedgeDents(f_)), 0);
+  }
+}
+
+void TRunTableFill::Start() {
+  // The pick side draws first, as it always has.
+  if (weftIrregular_) Picks(MaxRunEntries);
+  if (warpIrregular_) Ends(MaxRunEntries);
+}
+
+void TRunTableFill::EndLists(std::int32_t count) {
+  if (count <= endLists_) return;
+  // Some ends ahead, so that a dent's scan does not come back for each end.
+  const std::int32_t from = endLists_, to = std::min(std::max(count, from + 256), MaxRunEntries + 1);
+  endLists_ = to;
+  s_.EndEntriesWritten = std::max(s_.EndEntriesWritten, to);
+  const TSimulationFabric& f = f_;
+  TSimulationState& s = s_;
+  const std::int64_t start = s.StartEnd;
+  const std::int32_t dr = std::max(f.DraftingRepeat, 1);
+  if (!s.FullWidthSimulation) {
+    const std::int64_t o = independentSelvedges_ ? 0 : f.LeftSelvedgeEnds;
+    for (std::int32_t i = from; i < to; ++i) {
+      const std::int64_t e = start + i;
+      s.EndColour[std::size_t(i)] = f.WarpSequence[std::size_t(delphi::WrapIndex(e + o, f.WarpRepeat))];
+      s.EndDent[std::size_t(i)] = DentingAt(f.Denting, f.DentingRepeat, e);
+      s.EndMissDent[std::size_t(i)] = std::uint8_t(f.MissDents[std::size_t(delphi::WrapIndex(e, dr))] & 0xFF);
+    }
+    return;
+  }
+  // Full width: left selvedge, body, right selvedge, then the same again.
+  const std::int32_t left = std::clamp(f.LeftSelvedgeEnds, 0, MaxSelvedgeEnds);
+  const std::int32_t right = std::clamp(f.RightSelvedgeEnds, 0, MaxSelvedgeEnds);
+  const std::int32_t body = std::max(f.BodyEnds, 0);
+  const std::int64_t total = std::max<std::int64_t>(std::int64_t(left) + body + right, 1);
+  for (std::int32_t i = from; i < to; ++i) {
+    const std::int64_t e = start + i;
+    const std::int64_t k = e % total;
+    int colour, dent;
+    if (k < left) {
+      colour = f.LeftSelvedgeColours[std::size_t(k)];
+      dent = f.LeftSelvedgeDenting[std::size_t(k)];
+    } else if (k < left + body) {
+      colour = f.WarpSequence[std::size_t(delphi::WrapIndex(k - left, f.WarpRepeat))];
+      dent = DentingAt(f.Denting, f.DentingRepeat, k - left);
+    } else {
+      colour = f.RightSelvedgeColours[std::size_t(k - left - body)];
+      dent = f.RightSelvedgeDenting[std::size_t(k - left - body)];
+    }
+    if (!independentSelvedges_) colour = f.WarpSequence[std::size_t(delphi::WrapIndex(e, f.WarpRepeat))];
+    s.EndColour[std::size_t(i)] = colour;
+    s.EndDent[std::size_t(i)] = dent;
+    s.EndMissDent[std::size_t(i)] =
+        missPrefix_.empty() ? 0 : missPrefix_[std::size_t(e % std::int64_t(missPrefix_.size()))];
+  }
+}
+
+void TRunTableFill::Ends(std::int32_t upTo) {
+  TSimulationState& s = s_;
+  upTo = std::min(upTo, MaxRunEntries);
+  while (nextEnd_ <= upTo) {
+    // A dent: the ends of one denting value in a row.
+    const std::int32_t i = nextEnd_;
+    EndLists(i + 1);
+    std::int32_t j = i;
+    while (j + 1 <= MaxRunEntries) {
+      EndLists(j + 2);
+      if (s.EndDent[std::size_t(j + 1)] != s.EndDent[std::size_t(i)]) break;
+      ++j;
+    }
+    // Empty dents after an end skip dent numbers.
+    if (!pastLastDent_ && i > 0) dent_ += s.EndMissDent[std::size_t(i - 1)];
+    if (dent_ > MaxRunEntries) pastLastDent_ = true;
+    std::int32_t index = -1;
+    if (!pastLastDent_) {
+      index = std::int32_t(dent_++);
+      s.DentEnds[std::size_t(index)] = TSimulationState::TIndexRun(i, j + 1);
+      s.EndEntriesWritten = std::max(s.EndEntriesWritten, index + 1);
+    }
+    for (std::int32_t k = i; k <= j; ++k) {
+      TSlot& slot = s.EndSlots[std::size_t(k)];
+      slot.EndsInDent = j - i + 1;
+      slot.DentIndex = index;
+      const int c = s.EndColour[std::size_t(k)];
+      s.EndRandomOffsets[std::size_t(k)] = SizeFactor(c >= 0 && c < MaxColourSlots ? warpIrregularity_[std::size_t(c)] : 0);
+    }
+    nextEnd_ = j + 1;
+  }
+}
+
+void TRunTableFill::Picks(std::int32_t upTo) {
+  const TSimulationFabric& f = f_;
+  TSimulationState& s = s_;
+  const std::int64_t sp = s.StartPick;
+  const std::int32_t regRepeat = std::clamp(f.RegulatorRepeat, 1, MaxSequenceEntries);
+  upTo = std::min(upTo, MaxRunEntries);
+  while (nextPick_ <= upTo) {
+    // A group: a pick and the regulator picks that follow it.
+    const std::int32_t i = nextPick_;
+    std::int32_t j = i;
+    while (j + 1 <= MaxRunEntries && RegulatorAt(f, sp + j + 1) == 1) ++j;
+    ++group_;
+    s.PickGroups[std::size_t(group_)] = TSimulationState::TIndexRun(i, j + 1);
+    s.PickEntriesWritten = std::max(s.PickEntriesWritten, j + 1);
+    for (std::int32_t k = i; k <= j; ++k) {
+      const std::int64_t p = sp + k;
+      const bool regulator = RegulatorAt(f, p) == 1;
+      std::int32_t size = regulator && p > 0 ? 2 : 1;
+      // Runs of regulator picks are bounded by the repeat, which holds a normal pick or is all of them.
+      for (std::int64_t q = p + 1; q <= p + regRepeat && RegulatorAt(f, q) == 1; ++q) ++size;
+      if (regulator)
+        for (std::int64_t q = p - 1; q >= 0 && q >= p - regRepeat && RegulatorAt(f, q) == 1; --q) ++size;
+      TSlot& slot = s.PickSlots[std::size_t(k)];
+      slot.EndsInDent = size;
+      slot.DentIndex = group_;
+      const int c = WeftColourAt(f, p);
+      s.PickRandomOffsets[std::size_t(k)] = SizeFactor(c < MaxColourSlots ? weftIrregularity_[std::size_t(c)] : 0);
+    }
+    nextPick_ = j + 1;
+  }
 }
 
 TSetupError Refusal(const std::string& key, const std::string& suffix = {}) { return {key, suffix, "Simulation"}; }
@@ -162,52 +364,10 @@ std::optional<TSetupError> ValidateGeometryInputs(const TSimulationFabric& f) {
   return std::nullopt;
 }
 
-void BuildEndLists(const TSimulationFabric& f, TSimulationState& s, bool independentSelvedges) {
-  s.EndColour.assign(MaxRunEntries + 1, 0);
-  s.EndDent.assign(MaxRunEntries + 1, 0);
-  s.EndMissDent.assign(MaxRunEntries + 1, 0);
-  const std::int64_t start = s.StartEnd;
+void ComputeMissDentSum(const TSimulationFabric& f, TSimulationState& s) {
   const std::int32_t dr = std::max(f.DraftingRepeat, 1);
   s.MissDentSum = 0;
   for (std::int32_t k = 0; k < dr && k < MaxSequenceEntries; ++k) s.MissDentSum += f.MissDents[std::size_t(k)];
-  if (!s.FullWidthSimulation) {
-    const std::int64_t o = independentSelvedges ? 0 : f.LeftSelvedgeEnds;
-    for (int i = 0; i <= MaxRunEntries; ++i) {
-      const std::int64_t e = start + i;
-      s.EndColour[std::size_t(i)] = f.WarpSequence[std::size_t(delphi::WrapIndex(e + o, f.WarpRepeat))];
-      s.EndDent[std::size_t(i)] = DentingAt(f.Denting, f.DentingRepeat, e);
-      s.EndMissDent[std::size_t(i)] = std::uint8_t(f.MissDents[std::size_t(delphi::WrapIndex(e, dr))] & 0xFF);
-    }
-    return;
-  }
-  // Full width: left selvedge, body, right selvedge, then the same again.
-  const std::int32_t left = std::clamp(f.LeftSelvedgeEnds, 0, MaxSelvedgeEnds);
-  const std::int32_t right = std::clamp(f.RightSelvedgeEnds, 0, MaxSelvedgeEnds);
-  const std::int32_t body = std::max(f.BodyEnds, 0);
-  const std::int64_t total = std::max<std::int64_t>(std::int64_t(left) + body + right, 1);
-  std::vector<std::uint8_t> missPrefix(std::size_t(CountLeftSelvedgeDents(f)), 0);
-  for (std::int32_t k = 0; k < dr && k < MaxSequenceEntries; ++k)
-    missPrefix.push_back(std::uint8_t(f.MissDents[std::size_t(k)] & 0xFF));
-  missPrefix.resize(missPrefix.size() + std::size_t(CountRightSelvedgeDents(f)), 0);
-  for (int i = 0; i <= MaxRunEntries; ++i) {
-    const std::int64_t e = start + i;
-    const std::int64_t k = e % total;
-    int colour, dent;
-    if (k < left) {
-      colour = f.LeftSelvedgeColours[std::size_t(k)];
-      dent = f.LeftSelvedgeDenting[std::size_t(k)];
-    } else if (k < left + body) {
-      colour = f.WarpSequence[std::size_t(delphi::WrapIndex(k - left, f.WarpRepeat))];
-      dent = DentingAt(f.Denting, f.DentingRepeat, k - left);
-    } else {
-      colour = f.RightSelvedgeColours[std::size_t(k - left - body)];
-      dent = f.RightSelvedgeDenting[std::size_t(k - left - body)];
-    }
-    if (!independentSelvedges) colour = f.WarpSequence[std::size_t(delphi::WrapIndex(e, f.WarpRepeat))];
-    s.EndColour[std::size_t(i)] = colour;
-    s.EndDent[std::size_t(i)] = dent;
-    s.EndMissDent[std::size_t(i)] = missPrefix.empty() ? 0 : missPrefix[std::size_t(e % std::int64_t(missPrefix.size()))];
-  }
 }
 
 void ComputePixelSizes(const TSimulationFabric& f, TSimulationState& s, int n) {
@@ -308,77 +468,12 @@ std::optional<TSetupError> ComputePictureSize(const TSimulationFabric& f, TSimul
   return std::nullopt;
 }
 
-std::optional<TSetupError> BuildGroupAndDentTables(TSimulationContext& run) {
-  const TSimulationFabric& f = run.Fabric;
-  TSimulationState& s = run.State;
-  auto& random = run.Random;
-  const std::int64_t sp = s.StartPick, se = s.StartEnd;
-  const std::int32_t regRepeat = std::clamp(f.RegulatorRepeat, 1, MaxSequenceEntries);
-  s.PickSlots.assign(MaxRunEntries + 1, TSlot{});
-  s.PickRandomOffsets.assign(MaxRunEntries + 1, 100);
-  s.PickGroups.assign(MaxRunEntries + 1, {});
-  // A size factor is 100 plus or minus the yarn's irregularity; a regular
-  // yarn draws no random number (Random(0) is 0).
-  std::array<std::int32_t, MaxColourSlots> warpIrregularity{}, weftIrregularity{};
-  for (int c = 0; c < MaxColourSlots; ++c) {
-    warpIrregularity[std::size_t(c)] = YarnIrregularity(f.WarpYarns[std::size_t(c)]);
-    weftIrregularity[std::size_t(c)] = YarnIrregularity(f.WeftYarns[std::size_t(c)]);
-  }
-  const auto sizeFactor = [&](int v) { return v > 0 ? random(2 * v) + 100 - v : 100; };
-  for (int i = 0; i <= MaxRunEntries; ++i) {
-    const std::int64_t p = sp + i;
-    const bool regulator = RegulatorAt(f, p) == 1;
-    std::int32_t size = regulator && p > 0 ? 2 : 1;
-    // Runs of regulator picks are bounded by the repeat, which holds a normal pick or is all of them.
-    for (std::int64_t q = p + 1; q <= p + regRepeat && RegulatorAt(f, q) == 1; ++q) ++size;
-    if (regulator)
-      for (std::int64_t q = p - 1; q >= 0 && q >= p - regRepeat && RegulatorAt(f, q) == 1; --q) ++size;
-    s.PickSlots[std::size_t(i)].EndsInDent = size;
-    const int c = WeftColourAt(f, p);
-    s.PickRandomOffsets[std::size_t(i)] = sizeFactor(c < MaxColourSlots ? weftIrregularity[std::size_t(c)] : 0);
-  }
-  s.EndSlots.assign(MaxRunEntries + 1, TSlot{});
-  s.EndRandomOffsets.assign(MaxRunEntries + 1, 100);
-  for (int i = 0; i <= MaxRunEntries;) {
-    int j = i;
-    while (j + 1 <= MaxRunEntries && s.EndDent[std::size_t(j + 1)] == s.EndDent[std::size_t(i)]) ++j;
-    for (int k = i; k <= j; ++k) s.EndSlots[std::size_t(k)].EndsInDent = j - i + 1;
-    i = j + 1;
-  }
-  for (int i = 0; i <= MaxRunEntries; ++i) {
-    const int c = s.EndColour[std::size_t(i)];
-    s.EndRandomOffsets[std::size_t(i)] = sizeFactor(c >= 0 && c < MaxColourSlots ? warpIrregularity[std::size_t(c)] : 0);
-  }
-  // Dents from the start end; empty dents after an end skip dent numbers.
-  s.DentEnds.assign(MaxRunEntries + 1, {});
-  for (auto& slot : s.EndSlots) slot.DentIndex = -1;
-  std::int64_t d = 0;
-  for (int i = 0; i <= MaxRunEntries;) {
-    if (i > 0) d += s.EndMissDent[std::size_t(i - 1)];
-    if (d > MaxRunEntries) break;
-    int j = i;
-    while (j + 1 <= MaxRunEntries && s.EndDent[std::size_t(j + 1)] == s.EndDent[std::size_t(i)]) ++j;
-    s.DentEnds[std::size_t(d)] = TSimulationState::TIndexRun(i, j + 1);
-    for (int k = i; k <= j; ++k) s.EndSlots[std::size_t(k)].DentIndex = std::int32_t(d);
-    ++d;
-    i = j + 1;
-  }
-  // Pick groups: a pick and the regulator picks that follow it.
-  std::int32_t g = -1, groupStart = 0;
-  for (int i = 0; i <= MaxRunEntries; ++i) {
-    if (i == 0 || RegulatorAt(f, sp + i) != 1) ++g, groupStart = i;
-    s.PickGroups[std::size_t(g)] = TSimulationState::TIndexRun(groupStart, i + 1);
-    s.PickSlots[std::size_t(i)].DentIndex = g;
-  }
-  (void)se;
-  return std::nullopt;
-}
+namespace {
 
-std::optional<TSetupError> PlacePicks(TSimulationContext& run) {
+std::optional<TSetupError> PlacePicks(TSimulationContext& run, TRunTableFill& fill) {
   const TSimulationFabric& f = run.Fabric;
   TSimulationState& s = run.State;
   const std::int64_t sp = s.StartPick;
-  s.PickPlacements.assign(MaxRunEntries + 1, TPickPlacement{});
   s.ZoneFirstPick.assign(std::size_t(s.ZoneCount) + 1, 0);
   s.ZoneLastPick.assign(std::size_t(s.ZoneCount) + 1, 0);
   auto pictureOf = [&](int c) -> const TDibImage* {
@@ -400,6 +495,8 @@ std::optional<TSetupError> PlacePicks(TSimulationContext& run) {
     const int c = colourOf(k);
     const TDibImage* pic = pictureOf(c);
     if (!pic) return TSetupError{"Fil en cours " + std::to_string(c) + " zone " + std::to_string(k) + " hors limite !", {}, "Literal"};
+    // This pick's group and the next pick, which tells where the group ends.
+    fill.Picks(i + 1);
     TSlot& slot = s.PickSlots[std::size_t(i)];
     const std::int32_t offset = run.Random(s.WeftPictureLength[std::size_t(c)]);
     if (slot.DentIndex != sumGroup) {
@@ -458,9 +555,8 @@ std::optional<TSetupError> PlacePicks(TSimulationContext& run) {
   return std::nullopt;
 }
 
-std::optional<TSetupError> PlaceEnds(TSimulationContext& run, bool flip) {
+std::optional<TSetupError> PlaceEnds(TSimulationContext& run, TRunTableFill& fill, bool flip) {
   TSimulationState& s = run.State;
-  s.EndPlacements.assign(MaxRunEntries + 1, TEndPlacement{});
   auto pictureOf = [&](int c) -> const TDibImage* {
     if (c < 0 || std::size_t(c) >= s.ScaledWarpPictures.size()) return nullptr;
     const auto& p = s.ScaledWarpPictures[std::size_t(c)];
@@ -470,6 +566,8 @@ std::optional<TSetupError> PlaceEnds(TSimulationContext& run, bool flip) {
   std::int32_t sumDent = -1;
   int i = 0;
   do {
+    // This end's dent and the next end, which tells where the dent ends.
+    fill.Ends(i + 1);
     TSlot& slot = s.EndSlots[std::size_t(i)];
     if (slot.DentIndex < 0) break;  // past the last dent the run can hold
     if (s.DentWire > 0) {
@@ -508,6 +606,8 @@ std::optional<TSetupError> PlaceEnds(TSimulationContext& run, bool flip) {
   s.RenderedEndCount = i;
   return std::nullopt;
 }
+
+}  // namespace
 
 void BuildColourBytesAndCrossing(TSimulationContext& run) {
   const TSimulationFabric& f = run.Fabric;
@@ -593,6 +693,9 @@ std::optional<TSetupError> PrepareSimulationGeometry(TSimulationContext& run, co
   run.State = TSimulationState{};
   TSimulationState& s = run.State;
   TakeRunTables(s);
+  // Pictures derived the same way from the same pixels as in the last run are
+  // taken as they are; the last run's others go once the layout is done.
+  TDerivedPicturesOfRun derived;
   s.SimulationMode = r.Mode;
   s.SimulationResolution = r.Resolution;
   s.StartEnd = std::clamp(r.StartEnd, 0, MaxSequenceEntries - 1);
@@ -613,7 +716,7 @@ std::optional<TSetupError> PrepareSimulationGeometry(TSimulationContext& run, co
   if (!std::isfinite(st.DisplayWidthValue) || !(st.DisplayWidthValue > 0)) return DmError("IDS_1168");
   s.SimulationDisplayScale = 150.0 / st.DisplayWidthValue;
   if (!std::isfinite(s.SimulationDisplayScale)) return DmError("IDS_1168");
-  BuildEndLists(f, s, st.IndependentSelvedges);
+  ComputeMissDentSum(f, s);
   const float zoom = float(st.ZoomFactor);
   if (!std::isfinite(zoom) || !(zoom > 0) || !std::isfinite(1.0 / double(zoom))) return DmError("IDS_1169");
   s.ZoomFactor = zoom;
@@ -666,13 +769,17 @@ std::optional<TSetupError> PrepareSimulationGeometry(TSimulationContext& run, co
   for (std::size_t sc = 0; sc < s.ScaledWarpPictures.size(); ++sc) {
     auto layWarp = [&](std::shared_ptr<TDibImage>& p) -> bool {
       if (!p) return true;
-      auto wide = WidenYarnPicture(*p, int(std::min<std::int64_t>(s.TotalHeightPx, INT32_MAX)));
-      p = wide ? TurnYarnPicture(*wide) : nullptr;
+      const int extra = int(std::min<std::int64_t>(s.TotalHeightPx, INT32_MAX));
+      p = DerivedPicture(*p, {int(TDerivation::WidenAndTurn), extra, 0}, [&] {
+        auto wide = WidenYarnPicture(*p, extra);
+        return wide ? TurnYarnPicture(*wide) : nullptr;
+      });
       return p != nullptr;
     };
     auto layWeft = [&](std::shared_ptr<TDibImage>& p) -> bool {
       if (!p) return true;
-      p = WidenYarnPicture(*p, int(std::min<std::int64_t>(s.TotalWidthPx, INT32_MAX)));
+      const int extra = int(std::min<std::int64_t>(s.TotalWidthPx, INT32_MAX));
+      p = DerivedPicture(*p, {int(TDerivation::Widen), extra, 0}, [&] { return WidenYarnPicture(*p, extra); });
       return p != nullptr;
     };
     if (s.ScaledWarpPictures[sc]) s.WarpPictureLength[sc] = s.ScaledWarpPictures[sc]->GetWidth();
@@ -684,6 +791,7 @@ std::optional<TSetupError> PrepareSimulationGeometry(TSimulationContext& run, co
       ok = ok && layWeft(s.ScaledWeftOverhangPictures1[sc]) && layWeft(s.ScaledWeftOverhangPictures2[sc]);
     if (!ok) return DmError("IDS_1176");
   }
+  derived.Finish();
 
   // Memory budget, zones and buffers.
   const bool withWork = st.Effects.FeltingActive || st.Effects.WashingActive || st.AnyYarnWithPile;
@@ -722,9 +830,10 @@ std::optional<TSetupError> PrepareSimulationGeometry(TSimulationContext& run, co
   s.FeltingPx = std::int32_t(std::int64_t(st.Effects.FeltingDispersion) * 2 * unit / divisor);
   s.WashingPx = std::int32_t(std::int64_t(st.Effects.WashingDispersion) * 2 * unit / divisor);
 
-  if (auto e = BuildGroupAndDentTables(run)) return e;
-  if (auto e = PlacePicks(run)) return e;
-  if (auto e = PlaceEnds(run, s.PlacedHeightPx % 2 != 0)) return e;
+  TRunTableFill fill(run, st.IndependentSelvedges);
+  fill.Start();
+  if (auto e = PlacePicks(run, fill)) return e;
+  if (auto e = PlaceEnds(run, fill, s.PlacedHeightPx % 2 != 0)) return e;
   BuildColourBytesAndCrossing(run);
   return std::nullopt;
 }

@@ -38,24 +38,21 @@ std::optional<TSetupError> ComputeMemoryBudget(TSimulationState& state, const TM
 // The inputs that every size divides by, checked before any allocation.
 std::optional<TSetupError> ValidateGeometryInputs(const TSimulationFabric& fabric);
 
-// Per-end lists (EndColour, EndDent, EndMissDent) and MissDentSum.
-void BuildEndLists(const TSimulationFabric& fabric, TSimulationState& state, bool independentSelvedges);
+// MissDentSum, the empty dents of one drafting repeat.
+void ComputeMissDentSum(const TSimulationFabric& fabric, TSimulationState& state);
 // DentPixels, PickPixels, exact quotients, SeparatorPx and DentWire.
 void ComputePixelSizes(const TSimulationFabric& fabric, TSimulationState& state, int n);
 // TotalWidthPx, TotalHeightPx (and the physical sizes) of the mode.
 std::optional<TSetupError> ComputePictureSize(const TSimulationFabric& fabric, TSimulationState& state,
                                               const TSimulationRequest& request, int n);
 
-// Group and dent tables, random size factors, pick and end placement, zone
-// boundaries, colour bytes and the crossing matrix.
-std::optional<TSetupError> BuildGroupAndDentTables(TSimulationContext& run);
-std::optional<TSetupError> PlacePicks(TSimulationContext& run);
-std::optional<TSetupError> PlaceEnds(TSimulationContext& run, bool flip);
+// Colour bytes and the crossing matrix of the placed ends and picks.
 void BuildColourBytesAndCrossing(TSimulationContext& run);
 
-// Hands the per-end and per-pick tables of a finished run (tens of
-// thousands of entries each, whatever the picture) to the next run's set-up,
-// which fills them anew in the same blocks instead of fresh pages.
+// Hands the per-end and per-pick tables of a finished run (50001 entries
+// each, whatever the picture) to the next run's set-up, which sets back the
+// entries this run wrote and fills what its own picture reads, in the same
+// blocks instead of fresh pages.
 void KeepRunTables(TSimulationState& state);
 
 // The whole set-up after the entry checks; the run's state and buffers are

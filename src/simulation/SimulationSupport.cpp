@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "colour/CMProfile.h"
 #include "platform/DelphiMath.h"
@@ -44,7 +46,35 @@ std::shared_ptr<TDibImage> ScaleMain(const TParamYarnImage& y, std::int64_t g, b
   const int h = int(std::clamp<std::int64_t>(g, 1, 65535));
   const int w = int(std::clamp<std::int64_t>(Round(double(src.GetWidth()) * h / src.GetHeight()), 1, 1 << 20));
   const bool small = src.GetWidth() < 4 || src.GetHeight() < 4;
-  return lanczos && !small && !YarnHasOverhang(y) ? LanczosCopy(src, w, h) : StretchedCopy(src, w, h);
+  if (lanczos && !small && !YarnHasOverhang(y))
+    return DerivedPicture(src, {int(TDerivation::Lanczos), w, h}, [&] { return LanczosCopy(src, w, h); });
+  return DerivedPicture(src, {int(TDerivation::Stretch), w, h}, [&] { return StretchedCopy(src, w, h); });
+}
+
+// Sources up to 4 MB, and up to 32 MB of sources and pictures a run.
+constexpr std::int64_t MaxDerivedSourceBytes = std::int64_t(4) << 20;
+constexpr std::int64_t MaxDerivedBytes = std::int64_t(32) << 20;
+
+struct TDerived {
+  int Width = 0, Height = 0;
+  std::array<std::int64_t, 3> How{};
+  std::vector<std::uint32_t> Source;  // row by row
+  std::shared_ptr<TDibImage> Picture;
+  std::int64_t Bytes = 0;
+  bool Same(const TDerived& o) const {
+    return Width == o.Width && Height == o.Height && How == o.How && Source == o.Source;
+  }
+};
+
+struct TDerivedStore {
+  std::mutex Lock;
+  std::vector<TDerived> Last, Made;
+  std::int64_t MadeBytes = 0;
+};
+
+TDerivedStore& DerivedStore() {
+  static TDerivedStore store;
+  return store;
 }
 
 void ScaleAll(TSimulationContext& run, bool byResolution, int n) {
@@ -86,11 +116,15 @@ void ScaleOverhangs(TSimulationContext& run, bool byResolution, int n) {
     std::int64_t t = 0;
     if (y.PicturePart2 && y.PicturePart2->IsValid()) {
       t = Round(g * y.PicturePart2->GetHeight() / mainH);
-      out1 = StretchedCopy(*y.PicturePart2, w, int(std::clamp<std::int64_t>(t, 1, 65535)));
+      const int h = int(std::clamp<std::int64_t>(t, 1, 65535));
+      out1 = DerivedPicture(*y.PicturePart2, {int(TDerivation::Stretch), w, h},
+                            [&] { return StretchedCopy(*y.PicturePart2, w, h); });
     }
     if (y.PicturePart3 && y.PicturePart3->IsValid()) {
       const std::int64_t t3 = Round(double(t) * y.PicturePart3->GetHeight() / mainH);
-      out2 = StretchedCopy(*y.PicturePart3, w, int(std::clamp<std::int64_t>(t3, 1, 65535)));
+      const int h = int(std::clamp<std::int64_t>(t3, 1, 65535));
+      out2 = DerivedPicture(*y.PicturePart3, {int(TDerivation::Stretch), w, h},
+                            [&] { return StretchedCopy(*y.PicturePart3, w, h); });
     }
   };
   for (int j = 0; j < MaxColourSlots; ++j) {
@@ -120,6 +154,60 @@ TPixelClass ClassOf(std::uint32_t px) {
 }
 
 }  // namespace
+
+std::shared_ptr<TDibImage> DerivedPicture(const TDibImage& source, const std::array<std::int64_t, 3>& how,
+                                          const std::function<std::shared_ptr<TDibImage>()>& make) {
+  const std::int64_t sourceBytes = std::int64_t(source.GetWidth()) * source.GetHeight() * 4;
+  if (!source.IsValid() || source.GetBitCount() != 32 || sourceBytes > MaxDerivedSourceBytes) return make();
+  TDerived key;
+  key.Width = source.GetWidth();
+  key.Height = source.GetHeight();
+  key.How = how;
+  key.Source.resize(std::size_t(key.Width) * std::size_t(key.Height));
+  for (int y = 0; y < key.Height; ++y)
+    std::memcpy(key.Source.data() + std::size_t(y) * std::size_t(key.Width), source.GetScanLine(y),
+                std::size_t(key.Width) * 4);
+  TDerivedStore& store = DerivedStore();
+  {
+    std::lock_guard<std::mutex> lock(store.Lock);
+    for (const TDerived& d : store.Made)
+      if (d.Same(key)) return d.Picture;
+    for (TDerived& d : store.Last)
+      if (d.Same(key)) {
+        std::shared_ptr<TDibImage> picture = d.Picture;
+        if (store.MadeBytes + d.Bytes <= MaxDerivedBytes) {
+          store.MadeBytes += d.Bytes;
+          store.Made.push_back(std::move(d));
+          d = TDerived{};
+        }
+        return picture;
+      }
+  }
+  std::shared_ptr<TDibImage> picture = make();
+  if (!picture || !picture->IsValid()) return picture;
+  key.Picture = picture;
+  key.Bytes = sourceBytes + std::int64_t(picture->RowSize()) * picture->GetHeight();
+  std::lock_guard<std::mutex> lock(store.Lock);
+  if (store.MadeBytes + key.Bytes <= MaxDerivedBytes) {
+    store.MadeBytes += key.Bytes;
+    store.Made.push_back(std::move(key));
+  }
+  return picture;
+}
+
+TDerivedPicturesOfRun::TDerivedPicturesOfRun() {
+  TDerivedStore& store = DerivedStore();
+  std::lock_guard<std::mutex> lock(store.Lock);
+  store.Last = std::move(store.Made);
+  store.Made.clear();
+  store.MadeBytes = 0;
+}
+
+void TDerivedPicturesOfRun::Finish() {
+  TDerivedStore& store = DerivedStore();
+  std::lock_guard<std::mutex> lock(store.Lock);
+  store.Last.clear();
+}
 
 double YarnRelativeDiameter(const TParamYarnImage& y) {
   const double nm = double(y.Nm), factor = double(y.Density);

@@ -5,7 +5,9 @@
 // and write only the run's state.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "simulation/SimulationContext.h"
@@ -36,6 +38,25 @@ void ScaleYarnPicturesBySize(TSimulationContext& run, int n);
 void ScaleYarnPicturesByResolution(TSimulationContext& run);
 void ScaleOverhangPicturesBySize(TSimulationContext& run, int n);
 void ScaleOverhangPicturesByResolution(TSimulationContext& run);
+
+// Yarn pictures a run derives from others (scaled, laid out) are kept for
+// the next run: one that derives a picture the same way from the same
+// pixels takes the kept picture, which nothing writes, instead of working
+// it out again in fresh blocks. 32-bit sources only, up to a bounded size.
+enum class TDerivation { Lanczos = 1, Stretch, Widen, WidenAndTurn };
+// how: the derivation and its sizes; make derives the picture anew.
+std::shared_ptr<TDibImage> DerivedPicture(const TDibImage& source, const std::array<std::int64_t, 3>& how,
+                                          const std::function<std::shared_ptr<TDibImage>()>& make);
+// A run's set-up: from its start it finds what the last run derived; after
+// Finish (or its end) only what this run derived is kept.
+class TDerivedPicturesOfRun {
+ public:
+  TDerivedPicturesOfRun();
+  ~TDerivedPicturesOfRun() { Finish(); }
+  TDerivedPicturesOfRun(const TDerivedPicturesOfRun&) = delete;
+  TDerivedPicturesOfRun& operator=(const TDerivedPicturesOfRun&) = delete;
+  void Finish();
+};
 
 // Lanczos (a = 3) resize of all of src into all of dst's size.
 bool ResizeDibLanczos(TDibImage& src, TDibImage& dst);

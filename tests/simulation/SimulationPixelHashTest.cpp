@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -224,4 +225,91 @@ TEST(SimulationPixelHash, ARunRepeatedGivesTheSamePixels) {
     EXPECT_EQ(RunHash(c), first) << i;
     EXPECT_EQ(RunHash(c), first) << i;
   }
+}
+
+namespace {
+
+// Runs of different widths, dents, pick groups and yarn irregularity, for
+// the per-end and per-pick tables that one run leaves to the next.
+TCase TableCase(int k) {
+  TCase c = RandomCase(std::uint64_t(200 + k));
+  TFabricDocument& d = *c.Doc;
+  TSimulationRequest& q = c.Request;
+  TSimulationSettings& s = c.Settings;
+  q.Mode = 0;
+  q.ZoomFactor = 1.0;
+  s.ThreadCount = 1;
+  s.SecureMemoryStack = false;
+  const int shown[][2] = {{90, 80}, {700, 220}, {560, 300}, {120, 160}, {420, 120}};
+  q.ShownWidth = shown[k][0];
+  q.ShownHeight = shown[k][1];
+  q.StartEnd = k == 1 ? 7 : 0;
+  q.StartPick = k == 1 ? 3 : 0;
+  if (k == 1) {
+    // Empty dents after some ends, and regulator picks that join their pick's group.
+    for (int i = 0; i < MaxSequenceEntries; ++i) d.MissDents[std::size_t(i)] = i % 3 == 2 ? 2 : 0;
+    d.RegulatorRepeat = 5;
+    const std::uint8_t regulator[] = {0, 1, 1, 0, 0};
+    for (int i = 0; i < MaxSequenceEntries; ++i) d.RegulatorSequence[std::size_t(i)] = regulator[i % 5];
+  }
+  if (k == 2 || k == 4) d.WarpYarnParams[0][0].ReservedValue = 12;
+  if (k == 2 || k == 3) d.WeftYarnParams[0][std::size_t(d.WeftColourCount - 1)].ReservedValue = 30;
+  if (k == 4) {
+    s.FullWidthSimulation = true;
+    s.IndependentSelvedges = d.WarpColourCount > 1;
+    d.LeftSelvedgeEnds = d.RightSelvedgeEnds = 6;
+    for (int i = 0; i < 6; ++i) {
+      d.LeftSelvedgeDenting[std::size_t(i)] = d.RightSelvedgeDenting[std::size_t(i)] = std::uint8_t(i / 2 % 2);
+      d.LeftSelvedgeColours[std::size_t(i)] = d.RightSelvedgeColours[std::size_t(i)] = 0;
+      d.LeftSelvedgeDrafting[std::size_t(i)] = d.RightSelvedgeDrafting[std::size_t(i)] = i % 2;
+    }
+  }
+  return c;
+}
+
+// Recorded when every run filled its tables whole.
+const std::uint64_t RecordedTableCases[] = {0xebdcf07480882a2aull, 0x558551b4b77a3f9bull, 0x736524dce1650285ull,
+                                            0x36ddd548c6874430ull, 0xee4e15e54662aac3ull};
+
+}  // namespace
+
+TEST(SimulationPixelHash, ARunAfterAWiderOrNarrowerOneGivesItsOwnPixels) {
+  // Narrow runs after wide ones and the reverse, with and without irregular
+  // yarns, each against the pixels of the run on its own.
+  TEnglishTexts english;
+  std::string table;
+  for (int k = 0; k < 5; ++k) {
+    char line[64];
+    std::snprintf(line, sizeof line, "0x%016llxull, ", static_cast<unsigned long long>(RunHash(TableCase(k))));
+    table += line;
+  }
+  for (int k : {0, 1, 0, 2, 0, 3, 1, 4, 1, 0, 2, 3, 4, 4}) {
+    const std::uint64_t h = RunHash(TableCase(k));
+    EXPECT_NE(h, 0u) << k;
+    EXPECT_EQ(h, RecordedTableCases[k]) << k << "; hashes of this build: " << table;
+  }
+}
+
+TEST(SimulationPixelHash, AYarnPictureChangedInPlaceBetweenRunsGivesTheNewPixels) {
+  // The set-up keeps the pictures it scaled and laid out for the next run;
+  // a document picture edited where it stands must not find them.
+  TEnglishTexts english;
+  TCase c = TableCase(0);
+  const std::uint64_t before = RunHash(c);
+  TDibImage& picture = *c.Doc->WeftYarnParams[0][0].Picture;
+  auto edited = std::make_shared<TDibImage>();
+  ASSERT_TRUE(CreateDib32(*edited, picture.GetWidth(), picture.GetHeight()));
+  for (int y = 0; y < picture.GetHeight(); ++y) {
+    const auto* from = reinterpret_cast<const std::uint32_t*>(picture.GetScanLine(y));
+    auto* to = reinterpret_cast<std::uint32_t*>(edited->GetScanLine(y));
+    for (int x = 0; x < picture.GetWidth(); ++x) to[x] = from[x] ^ 0x00303030u;
+  }
+  TCase fresh = TableCase(0);
+  fresh.Doc->WeftYarnParams[0][0].Picture = edited;
+  const std::uint64_t expected = RunHash(fresh);
+  ASSERT_NE(expected, before);
+  EXPECT_EQ(RunHash(c), before);
+  for (int y = 0; y < picture.GetHeight(); ++y)
+    std::memcpy(picture.GetScanLine(y), edited->GetScanLine(y), std::size_t(picture.GetWidth()) * 4);
+  EXPECT_EQ(RunHash(c), expected);
 }
