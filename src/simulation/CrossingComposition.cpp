@@ -1,17 +1,35 @@
 // One pass over the band; a pixel's crossing is looked up only where its
-// indexes differ from the row above's, and pixels are chosen four at a time.
+// indexes differ from the row above's (and, on the wide path, from an earlier
+// row under a pick of the same matrix row), and pixels are chosen four at a
+// time, or sixteen with AVX2.
 #include "simulation/CrossingComposition.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include <emmintrin.h>
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define WEAVE_WIDE_CROSSING 1
+#define WEAVE_AVX2 __attribute__((target("avx2")))
+#endif
 
 #include "simulation/BandWorkers.h"
 
 namespace {
+
+// The processor's AVX2, checked once at run time; tests may turn it off.
+std::atomic<bool>& WideVectors() {
+#ifdef WEAVE_WIDE_CROSSING
+  static std::atomic<bool> on{__builtin_cpu_supports("avx2") != 0};
+#else
+  static std::atomic<bool> on{false};
+#endif
+  return on;
+}
 
 // What a pixel shows: set from its end and pick, so rows with the same
 // indexes show the same kinds.
@@ -94,6 +112,117 @@ inline __m128i Select4(__m128i k8, const std::uint32_t* weftC, const std::uint32
   return _mm_or_si128(_mm_or_si128(a, b), _mm_and_si128(isNone, none));
 }
 
+#ifdef WEAVE_WIDE_CROSSING
+// The kept kinds for rows under the pick of matrix row key, made empty when
+// new (or narrower than the row).
+TCrossingCarry::TPickRow* PickRowOf(TCrossingCarry& carry, const std::uint8_t* key, int w) {
+  constexpr int Kept = 8;
+  TCrossingCarry::TPickRow* found = nullptr;
+  for (auto& r : carry.PickRows)
+    if (r.MatrixRow == key) found = &r;
+  if (found && found->Kinds.size() >= std::size_t(w)) return found;
+  if (!found) {
+    const bool room = carry.PickRows.size() < std::size_t(Kept);
+    if (room) carry.PickRows.emplace_back();
+    found = room ? &carry.PickRows.back() : &carry.PickRows[std::size_t(carry.NextPickRow++ % Kept)];
+  }
+  TCrossingCarry::TPickRow& r = *found;
+  r.MatrixRow = key;
+  r.Kinds.resize(std::size_t(w));
+  r.Ends.resize(std::size_t(w));
+  r.NoPick.resize(std::size_t(w));
+  r.Valid.assign(std::size_t(w + 15) / 16, 0);
+  return &r;
+}
+
+// Pixels 0 .. x1 - 1 (x1 a multiple of 16) of one row, sixteen at a time
+// with AVX2: the same kinds and the same pixels as the eight-at-a-time loop.
+// With carry, a group unlike the row above may take its kinds from an
+// earlier row under a pick of the same matrix row.
+template <bool OnBackground>
+WEAVE_AVX2 void ComposeGroupsWide(std::uint32_t* out, const std::uint32_t* warpC, const std::uint32_t* weftC,
+                                  const std::uint16_t* e, const std::uint16_t* p, const std::uint16_t* eUp,
+                                  const std::uint16_t* pUp, const TCrossingMatrix& m, std::uint32_t background,
+                                  std::uint8_t* kind, int x1, int w, TCrossingCarry* carry, int& rowPick,
+                                  const std::uint8_t*& row) {
+  const __m256i weftK = _mm256_set1_epi32(ShowsWeft), warpK = _mm256_set1_epi32(ShowsWarp),
+                bg = _mm256_set1_epi32(int(background)), ones = _mm256_set1_epi16(-1);
+  // The row's pick: that of its first pixel with weft.
+  bool pickSeen = carry == nullptr;
+  TCrossingCarry::TPickRow* kept = nullptr;
+  __m256i pickV = ones;
+  for (int x = 0; x < x1; x += 16) {
+    const __m256i ev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(e + x));
+    const __m256i pv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x));
+    bool same = false;
+    if (eUp) {
+      const __m256i de = _mm256_xor_si256(ev, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(eUp + x)));
+      const __m256i dp = _mm256_xor_si256(pv, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pUp + x)));
+      const __m256i d = _mm256_or_si256(de, dp);
+      same = _mm256_testz_si256(d, d) != 0;
+    }
+    __m128i k16;
+    if (same) {
+      k16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kind + x));
+    } else {
+      const __m256i noPick = _mm256_cmpeq_epi16(pv, ones);
+      if (!pickSeen && !_mm256_testc_si256(noPick, ones)) {
+        pickSeen = true;
+        const int lane = __builtin_ctz(~std::uint32_t(_mm256_movemask_epi8(noPick))) / 2;
+        const std::uint16_t pick = p[x + lane];
+        if (pick < m.Picks()) {
+          kept = PickRowOf(*carry, m.Row(pick), w);
+          pickV = _mm256_set1_epi16(std::int16_t(pick));
+        }
+      }
+      // Every pixel without weft or under the row's pick.
+      const bool underPick = kept && _mm256_testc_si256(_mm256_or_si256(noPick, _mm256_cmpeq_epi16(pv, pickV)), ones);
+      const int g = x >> 4;
+      bool found = false;
+      if (underPick && kept->Valid[std::size_t(g)]) {
+        const __m256i a =
+            _mm256_cmpeq_epi16(ev, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept->Ends.data() + x)));
+        const __m256i b =
+            _mm256_cmpeq_epi16(noPick, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept->NoPick.data() + x)));
+        found = _mm256_testc_si256(_mm256_and_si256(a, b), ones) != 0;
+      }
+      if (found) {
+        k16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept->Kinds.data() + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(kind + x), k16);
+      } else {
+        bool looked = true;  // both halves by the matrix's own rows
+        for (int h = 0; h < 16; h += 8)
+          if (!KindsOfEight(e, p, m, x + h, kind)) {
+            looked = false;
+            KindsOf(e, p, m, x + h, x + h + 8, kind, rowPick, row);
+          }
+        // Eight bytes a load, as they were stored (one wider load would
+        // wait for both stores to reach the cache).
+        k16 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kind + x)),
+                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kind + x + 8)));
+        if (underPick && looked) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(kept->Kinds.data() + x), k16);
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(kept->Ends.data() + x), ev);
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(kept->NoPick.data() + x), noPick);
+          kept->Valid[std::size_t(g)] = 1;
+        }
+      }
+    }
+    for (int h = 0; h < 16; h += 8) {
+      const __m256i k = _mm256_cvtepu8_epi32(h ? _mm_unpackhi_epi64(k16, k16) : k16);
+      const __m256i none =
+          OnBackground ? bg : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + x + h));
+      // Kinds are none, weft or warp: the weft over none, the warp over both.
+      __m256i v = _mm256_blendv_epi8(none, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weftC + x + h)),
+                                     _mm256_cmpeq_epi32(k, weftK));
+      v = _mm256_blendv_epi8(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(warpC + x + h)),
+                             _mm256_cmpeq_epi32(k, warpK));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + h), v);
+    }
+  }
+}
+#endif
+
 template <bool OnBackground>
 void ComposeRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, int layerTop,
                  const TCrossingMatrix& m, std::uint32_t background, int first, int last,
@@ -112,7 +241,16 @@ void ComposeRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft
   std::uint8_t* kind = kinds.data();
   const bool carried = carry && carry->Row == first - 1 && carry->Ends.size() >= std::size_t(w) &&
                        carry->Picks.size() >= std::size_t(w);
+  if (carry && !carried) {
+    carry->PickRows.clear();
+    carry->NextPickRow = 0;
+  }
   const int w8 = w & ~7;
+#ifdef WEAVE_WIDE_CROSSING
+  const int w16 = WideVectors().load(std::memory_order_relaxed) ? w & ~15 : 0;
+#else
+  const int w16 = 0;
+#endif
   for (int y = first; y <= last; ++y) {
     std::uint32_t* out = PixelRow(band, y);
     const int ly = y - layerTop;
@@ -124,7 +262,12 @@ void ComposeRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft
     const std::uint16_t* pUp = y > first ? IndexRow(*weft.Index, ly - 1) : carried ? carry->Picks.data() : nullptr;
     int rowPick = -1;
     const std::uint8_t* row = nullptr;
-    for (int x = 0; x < w8; x += 8) {
+#ifdef WEAVE_WIDE_CROSSING
+    if (w16 > 0)
+      ComposeGroupsWide<OnBackground>(out, warpC, weftC, e, p, eUp, pUp, m, background, kind, w16, w, carry, rowPick,
+                                      row);
+#endif
+    for (int x = w16; x < w8; x += 8) {
       bool same = false;
       if (eUp) {
         const __m128i de = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e + x)),
@@ -163,6 +306,17 @@ void ComposeRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft
 }
 
 }  // namespace
+
+bool UseWideSimulationVectors(bool on) {
+#ifdef WEAVE_WIDE_CROSSING
+  on = on && __builtin_cpu_supports("avx2");
+#else
+  on = false;
+#endif
+  return WideVectors().exchange(on);
+}
+
+bool WideSimulationVectors() { return WideVectors().load(); }
 
 void ComposeCrossingRows(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingMatrix& m,
                          int first, int last) {

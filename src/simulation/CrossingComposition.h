@@ -26,6 +26,18 @@ struct TCrossingCarry {
   std::vector<std::uint8_t> Kinds;
   std::vector<std::uint16_t> Ends, Picks;
   int Row = -2;  // the band row they are of
+  // The kinds of earlier rows under one pick, by the pick's row of the
+  // matrix (a pick band starts with a row unlike the one above it): a row
+  // under a pick with the same matrix row, with the same ends and the same
+  // pixels without weft, shows the same kinds. Dropped when a worker's rows
+  // start again (Row not the row above).
+  struct TPickRow {
+    const std::uint8_t* MatrixRow = nullptr;
+    std::vector<std::uint8_t> Kinds, Valid;  // Valid: a byte a group of sixteen pixels
+    std::vector<std::uint16_t> Ends, NoPick;  // NoPick: 0xFFFF where no weft, else 0
+  };
+  std::vector<TPickRow> PickRows;
+  int NextPickRow = 0;
 };
 // The same from layers whose row 0 is band row layerTop (a block's own
 // layers): band row y reads layer row y - layerTop. With carry, a first row
@@ -36,6 +48,12 @@ void ComposeCrossingRowsOnBackgroundFrom(TDibImage& band, const TYarnLayer& warp
 // All rows, on the pool's slices (a pool of one: the calling thread only).
 void ComposeCrossing(TDibImage& band, const TYarnLayer& warp, const TYarnLayer& weft, const TCrossingMatrix& m,
                      TBandWorkerPool& pool);
+// Where the processor has AVX2 the crossing and the copy of yarn pieces
+// take sixteen pixels at a time, with the pixels of the portable path. Tests
+// compare the two: off (or without AVX2) both take the portable path. Gives
+// the old setting.
+bool UseWideSimulationVectors(bool on);
+bool WideSimulationVectors();
 void HideOverhangUnderWarp(const TYarnLayer& warp, TYarnLayer& overhang, const TCrossingMatrix& m);
 void MergeOverhangIntoWeft(TYarnLayer& weft, const TYarnLayer& overhang);
 // The same on rows first..last (inclusive).

@@ -11,6 +11,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 #include "imaging/DibImage.h"
 #include "platform/DelphiMath.h"
@@ -194,10 +197,43 @@ void ShapeFloatRightTip(TDibImage& piece) {
 
 namespace {
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// CopyOpaqueRun's first n & ~15 pixels with AVX2, the same way.
+__attribute__((target("avx2"))) int CopyOpaqueRunWide(std::uint32_t* __restrict d, std::uint16_t* __restrict idx,
+                                                      const std::uint32_t* __restrict src, int n, std::uint32_t slot,
+                                                      std::uint16_t index) {
+  const __m256i sign = _mm256_set1_epi32(int(0x80000000u)), below = _mm256_set1_epi32(0x7EFFFFFF);
+  const __m256i lab = _mm256_set1_epi32(0x00FFFFFF), slots = _mm256_set1_epi32(int(slot));
+  const __m256i indexes = _mm256_set1_epi16(std::int16_t(index));
+  int k = 0;
+  for (; k + 16 <= n; k += 16) {
+    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k));
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k + 8));
+    // v >= 0xFF000000 as unsigned numbers.
+    const __m256i m0 = _mm256_cmpgt_epi32(_mm256_xor_si256(v0, sign), below);
+    const __m256i m1 = _mm256_cmpgt_epi32(_mm256_xor_si256(v1, sign), below);
+    auto* d0 = reinterpret_cast<__m256i*>(d + k);
+    auto* d1 = reinterpret_cast<__m256i*>(d + k + 8);
+    const __m256i n0 = _mm256_or_si256(_mm256_and_si256(v0, lab), slots);
+    const __m256i n1 = _mm256_or_si256(_mm256_and_si256(v1, lab), slots);
+    _mm256_storeu_si256(d0, _mm256_blendv_epi8(_mm256_loadu_si256(d0), n0, m0));
+    _mm256_storeu_si256(d1, _mm256_blendv_epi8(_mm256_loadu_si256(d1), n1, m1));
+    // packs works within 128-bit lanes: put the quarters back in order.
+    const __m256i m = _mm256_permute4x64_epi64(_mm256_packs_epi32(m0, m1), 0xD8);
+    auto* i0 = reinterpret_cast<__m256i*>(idx + k);
+    _mm256_storeu_si256(i0, _mm256_blendv_epi8(_mm256_loadu_si256(i0), indexes, m));
+  }
+  return k;
+}
+#endif
+
 // The opaque source pixels of one row, where src[k] lands on dst[k].
 void CopyOpaqueRun(std::uint32_t* __restrict d, std::uint16_t* __restrict idx, const std::uint32_t* __restrict src,
                    int n, std::uint32_t slot, std::uint16_t index) {
   int k = 0;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (n >= 16 && WideSimulationVectors()) k = CopyOpaqueRunWide(d, idx, src, n, slot, index);
+#endif
 #if defined(__SSE2__)
   // Eight pixels a step; where the source is not opaque the destination is
   // written back as it was (each layer has one writer at a time).
@@ -416,15 +452,42 @@ void ReplayYarnPlanInto(const TYarnReplay& plan, const TBandTarget& recorded, co
                       reinterpret_cast<const std::uint32_t*>(sRow), p.N, p.Slot, p.Index);
       continue;
     }
-    for (int y = ya; y < yb; ++y, dRow += colourStep, iRow += indexStep, sRow += p.Step) {
+    // The step's fields in locals: the layer stores could alias them.
+    const int n = p.N;
+    const std::uint32_t slot = p.Slot;
+    const std::uint16_t index = p.Index;
+    const std::ptrdiff_t sourceStep = p.Step;
+    if (n == 2) {
+      // A warp end two pixels wide: both opaque (the usual case) are one
+      // 8-byte store and one 4-byte store.
+      const std::uint64_t slots = std::uint64_t(slot) << 32 | slot;
+      const std::uint32_t indexes = std::uint32_t(index) << 16 | index;
+      for (int y = ya; y < yb; ++y, dRow += colourStep, iRow += indexStep, sRow += sourceStep) {
+        std::uint64_t v;
+        std::memcpy(&v, sRow, 8);
+        const auto v0 = std::uint32_t(v), v1 = std::uint32_t(v >> 32);
+        if ((v0 & v1) >= 0xFF000000u) {
+          const std::uint64_t c = (v & 0x00FFFFFF00FFFFFFull) | slots;
+          std::memcpy(dRow, &c, 8);
+          std::memcpy(iRow, &indexes, 4);
+          continue;
+        }
+        auto* d = reinterpret_cast<std::uint32_t*>(dRow);
+        auto* idx = reinterpret_cast<std::uint16_t*>(iRow);
+        if (v0 >= 0xFF000000u) d[0] = (v0 & 0x00FFFFFFu) | slot, idx[0] = index;
+        if (v1 >= 0xFF000000u) d[1] = (v1 & 0x00FFFFFFu) | slot, idx[1] = index;
+      }
+      continue;
+    }
+    for (int y = ya; y < yb; ++y, dRow += colourStep, iRow += indexStep, sRow += sourceStep) {
       auto* d = reinterpret_cast<std::uint32_t*>(dRow);
       auto* idx = reinterpret_cast<std::uint16_t*>(iRow);
       const auto* src = reinterpret_cast<const std::uint32_t*>(sRow);
-      for (int k = 0; k < p.N; ++k) {
+      for (int k = 0; k < n; ++k) {
         const std::uint32_t v = src[k];
         if (v < 0xFF000000u) continue;
-        d[k] = (v & 0x00FFFFFFu) | p.Slot;
-        idx[k] = p.Index;
+        d[k] = (v & 0x00FFFFFFu) | slot;
+        idx[k] = index;
       }
     }
   }

@@ -110,4 +110,74 @@ TEST(CrossingComposition, ThreadCountDoesNotChangeThePicture) {
     for (int x = 0; x < W; ++x) ASSERT_EQ(PixelAt(a, x, y), PixelAt(b, x, y));
 }
 
+TEST(CrossingComposition, WideVectorsGiveThePixelsOfThePortablePath) {
+  // 77 columns: groups of sixteen, one of eight and a tail. Ends run 5
+  // pixels with 2 of yarn, picks 4 rows with 2 of weft (rows repeat the one
+  // above, or change only their pick; picks 0, 3 and 6 cross alike, as do 1
+  // and 4, 2 and 5), with stray pixels and indexes outside the built matrix
+  // among them.
+  const int W = 77, H = 29, Ends = 15, Picks = 7;
+  TCrossingSource source;
+  source.PegPlanPicks = 3;
+  source.DraftingRepeat = 5;
+  source.WeftRepeatColours = {0};
+  ResizeMatrix(source.WeaveMatrix, 3, 5);
+  for (int i = 0; i < 15; ++i) source.WeaveMatrix[i / 5][i % 5] = std::uint8_t((i * 7919) % 5 < 2);
+  TCrossingMatrix m;
+  m.Build(source, 0, 0, Ends, Picks);
+  TDibImage warpC, weftC, warpI, weftI;
+  FillSolid(warpC, W, H, WarpColour);
+  FillSolid(weftC, W, H, WeftColour);
+  MakeIndex(warpI, W, H);
+  MakeIndex(weftI, W, H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      PixelRowOf(warpC, y)[x] = LabPixel(std::uint8_t(x + y), 100, 100, WarpSlotAlpha(x % 4));
+      PixelRowOf(weftC, y)[x] = LabPixel(std::uint8_t(3 * x + y), 150, 150, WeftSlotAlpha(y % 4));
+      if (x % 5 < 2) SetIndex(warpI, x, y, std::uint16_t(x / 5));
+      if (y % 4 < 2) SetIndex(weftI, x, y, std::uint16_t(y / 4));
+      const int stray = (x * 31 + y * 17) % 23;
+      if (stray == 0) SetIndex(warpI, x, y, std::uint16_t(Ends + x % 3));  // outside: from the weave
+      if (stray == 1) SetIndex(weftI, x, y, std::uint16_t(Picks + y % 2));
+      if (stray == 2) SetIndex(weftI, x, y, NoYarnIndex);
+    }
+  const TYarnLayer warp{&warpC, &warpI}, weft{&weftC, &weftI};
+  const auto render = [&](bool wide, bool onBackground, bool inBlocks) {
+    const bool old = UseWideSimulationVectors(wide);
+    TDibImage band;
+    FillSolid(band, W, H, Background);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) PixelRowOf(band, y)[x] = LabPixel(255, std::uint8_t(x), std::uint8_t(y), 255);
+    if (!onBackground) {
+      ComposeCrossingRows(band, warp, weft, m, 0, H - 1);
+    } else if (!inBlocks) {
+      ComposeCrossingRowsOnBackground(band, warp, weft, m, Background, 0, H - 1);
+    } else {
+      // Blocks of 6 rows read from the whole layers, handing their last row on.
+      TCrossingCarry carry;
+      for (int r0 = 0; r0 < H; r0 += 6)
+        ComposeCrossingRowsOnBackgroundFrom(band, warp, weft, 0, m, Background, r0, std::min(H, r0 + 6) - 1, &carry);
+    }
+    UseWideSimulationVectors(old);
+    std::vector<std::uint32_t> px;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) px.push_back(PixelAt(band, x, y));
+    return px;
+  };
+  const bool old = UseWideSimulationVectors(true);
+  const bool wide = WideSimulationVectors();
+  UseWideSimulationVectors(old);
+  if (!wide) GTEST_SKIP() << "no AVX2 on this processor";
+  for (const bool onBackground : {false, true})
+    for (const bool inBlocks : {false, true}) {
+      if (inBlocks && !onBackground) continue;
+      const auto portable = render(false, onBackground, inBlocks);
+      EXPECT_EQ(render(true, onBackground, inBlocks), portable) << onBackground << inBlocks;
+      // An end without a pick, a pick without an end, neither.
+      EXPECT_EQ(portable[std::size_t(2 * W)], PixelAt(warpC, 0, 2));
+      EXPECT_EQ(portable[2], PixelAt(weftC, 2, 0));
+      EXPECT_EQ(portable[std::size_t(2 * W + 2)], onBackground ? Background : LabPixel(255, 2, 2, 255));
+    }
+}
+
 }  // namespace

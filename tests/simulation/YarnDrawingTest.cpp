@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "SimulationTestSupport.h"
+#include "simulation/CrossingComposition.h"
 
 namespace {
 
@@ -201,6 +204,61 @@ TEST(YarnDrawing, ThreadedDrawingMatchesSingleThreaded) {
       ASSERT_EQ(PixelAt(a.weftC, x, y), PixelAt(b.weftC, x, y));
       ASSERT_EQ(IndexAt(a.warpI, x, y), IndexAt(b.warpI, x, y));
       ASSERT_EQ(IndexAt(a.weftI, x, y), IndexAt(b.weftI, x, y));
+    }
+}
+
+TEST(YarnDrawing, ReplayedPiecesInBlocksGiveThePixelsOfDirectDrawing) {
+  // Pieces 1 to 9 pixels wide (a warp end is often 2) and 17 to 41 wide (a
+  // pick), some stretched, some overlapping, from a source with clear pixels
+  // among the opaque ones: replayed a block of 7 rows at a time, with wide
+  // vectors or without, they give what drawing them does without.
+  const int W = 48, H = 30;
+  TDibImage src;
+  FillSolid(src, 48, 40, 0);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 48; ++x)
+      PixelRowOf(src, y)[x] = LabPixel(std::uint8_t(5 * x + y), 100, 120, (x * 3 + y) % 7 == 0 ? 0x80 : 0xFF);
+  struct TLayers {
+    TDibImage c, i;
+    TLayers(int w, int h) {
+      FillSolid(c, w, h, 0);
+      MakeIndex(i, w, h);
+    }
+  };
+  const auto draw = [&](bool wide, bool replay) {
+    const bool old = UseWideSimulationVectors(wide);
+    auto out = std::make_unique<TLayers>(W, H);
+    TYarnLayer direct{&out->c, &out->i};
+    TBandTarget target;
+    target.Warp = direct;
+    TYarnBlits blits;
+    for (int k = 0; k < 18; ++k) {
+      TYarnBlit b;
+      b.Layer = &target.Warp;
+      b.Source = &src;
+      b.Sw = k < 10 ? 1 + k % 9 : 17 + 3 * (k - 10);
+      b.Dw = k % 5 == 4 ? b.Sw + 2 : b.Sw;
+      b.Sx = k % 3, b.Sy = (5 * k) % 11, b.Sh = 20 + k % 4, b.Dh = k % 6 == 5 ? b.Sh + 3 : b.Sh;
+      b.Dx = k < 10 ? 3 * k - 2 : 2 * k - 24, b.Dy = k % 4 - 1;
+      b.Alpha = std::uint8_t(WarpSlotAlpha(k % 4));
+      b.Index = std::uint16_t(k);
+      if (!replay) BlitYarnPiece(direct, src, b.Sx, b.Sy, b.Sw, b.Sh, b.Dx, b.Dy, b.Dw, b.Dh, b.Alpha, b.Index);
+      else if (PrepareYarnBlit(b)) blits.push_back(std::move(b));
+    }
+    const TCrossingMatrix m;
+    for (int r0 = 0; r0 < H && replay; r0 += 7) ReplayYarnBlits(blits, target, m, r0, std::min(H, r0 + 7));
+    UseWideSimulationVectors(old);
+    return out;
+  };
+  const auto reference = draw(false, false);
+  for (const bool wide : {false, true})
+    for (const bool replay : {false, true}) {
+      const auto got = draw(wide, replay);
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+          ASSERT_EQ(PixelAt(got->c, x, y), PixelAt(reference->c, x, y)) << x << "," << y << wide << replay;
+          ASSERT_EQ(IndexAt(got->i, x, y), IndexAt(reference->i, x, y)) << x << "," << y << wide << replay;
+        }
     }
 }
 
