@@ -16,16 +16,11 @@
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 
+#include "../support/BenchApp.h"
+
 namespace {
 
-QApplication& DesignApp() {
-  static int argc = 1;
-  static char name[] = "dobby_bench";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
-}
+QApplication& DesignApp() { return bench::BenchApp("dobby_bench"); }
 
 // A fabric of 8 shafts in a broken twill, warp and weft in stripes of 16 colours.
 void DesignBenchFabric(TDM& dm) {

@@ -19,17 +19,9 @@
 #include "platform/UserInterface.h"
 #include "shell/ui/MainForm.h"
 
-namespace {
+#include "../support/BenchApp.h"
 
-// The section's benchmarks in the same program may have made the application.
-void DesignApp() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "dobby_bench";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-}
+namespace {
 
 // A 2/2 twill on 8 shafts, straight-drafted over 2400 ends, with colour
 // stripes in both directions: every pixel of the view changes colour often.
@@ -61,7 +53,7 @@ struct TDesignWindow {
   std::unique_ptr<TMainForm> main;
   std::unique_ptr<TDesignForm> form;
   TDesignWindow(int zoom, int threads) {
-    DesignApp();
+    bench::BenchApp("dobby_bench");
     std::string dir = PrivateTempFolder() + "design-bench-" + NewGuidText() + "/";
     TSettingsFolders folders{dir + "cfg/", dir + "data/", dir + "docs/"};
     ForceDirectories(folders.SettingsFolder);

@@ -14,6 +14,8 @@
 #include "dobby/TechDobbyF.h"
 #include "document/DM.h"
 
+#include "../support/BenchApp.h"
+
 namespace {
 
 constexpr int Ends = 2000;
@@ -36,14 +38,7 @@ std::unique_ptr<TDM> MakeCard(int picks) {
   return dm;
 }
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "dobby_bench";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
-}
+QApplication& App() { return bench::BenchApp("dobby_bench"); }
 
 // Ours: lay out, draw the seven views and paint the window with its grid lines.
 void BM_TechSectionRepaint(benchmark::State& state) {
