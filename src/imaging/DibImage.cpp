@@ -311,7 +311,7 @@ std::uint8_t* TDibImage::AllocateBlock(std::size_t bytes) {
   lastAllocOutOfMemory_ = false;
   if (bytes == 0) return nullptr;
   if (!useDiskMemory_) {
-    if (auto* p = static_cast<std::uint8_t*>(std::calloc(bytes, 1))) {
+    if (auto* p = static_cast<std::uint8_t*>(clearBlocks_ ? std::calloc(bytes, 1) : std::malloc(bytes))) {
       heapBlocks_.emplace_back(p);
       return p;
     }
@@ -626,6 +626,13 @@ bool TDibImage::CreateDib(int width, int height, int bitCount, std::uint32_t com
   }
   DoChange();
   return true;
+}
+
+bool TDibImage::CreateDib32Unset(int width, int height) {
+  clearBlocks_ = false;
+  const bool ok = CreateDib(width, height, 32);
+  clearBlocks_ = true;
+  return ok;
 }
 
 void TDibImage::SetDefaultColors() {

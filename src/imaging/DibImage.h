@@ -95,6 +95,10 @@ public:
   // refusal the image is empty. Fires OnChange once either way.
   bool CreateDib(int width, int height, int bitCount, std::uint32_t compression = BI_RGB, std::uint32_t colorCount = 0,
                  std::uint32_t imageSize = 0, bool useScreenFormat = false, const TDibImage* paletteFrom = nullptr);
+  // A new 32-bit image whose pixels are left as the heap hands them over,
+  // for callers that write every pixel at once: clearing a picture of
+  // millions of pixels only to overwrite it costs as much as the writing.
+  bool CreateDib32Unset(int width, int height);
 
   int GetWidth() const { return IsValid() ? width_ : 0; }
   int GetHeight() const { return IsValid() ? (height_ < 0 ? -height_ : height_) : 0; }
@@ -198,7 +202,8 @@ public:
   std::ptrdiff_t RowStep() const { return rowStep_; }
   const std::vector<std::unique_ptr<TMappedMemory>>& MappedBlocks() const { return mappedBlocks_; }
 
-  // Zeroed blocks from the heap or a mapped temporary file; nullptr on failure.
+  // Zeroed blocks (unless CreateDib32Unset asks) from the heap or a mapped
+  // temporary file; nullptr on failure.
   std::uint8_t* AllocateBlock(std::size_t bytes);
   void ReleaseBlock(std::uint8_t* p);
 
@@ -230,6 +235,8 @@ private:
 
   bool useDiskMemory_ = false;
   bool lastAllocOutOfMemory_ = false;
+  // Off only within CreateDib32Unset.
+  bool clearBlocks_ = true;
   int changeSuspended_ = 0;
   std::vector<std::unique_ptr<TMappedMemory>> mappedBlocks_;
   std::vector<std::unique_ptr<std::uint8_t, THeapFree>> heapBlocks_;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <numeric>
 
+#include "document/formats/YarnFile.h"
+#include "document/formats/YarnPictures.h"
 #include "imaging/DibImage.h"
 
 namespace {
@@ -127,6 +129,7 @@ TEST(YarnRoutines, RandomStripesChangeColourAfterEachRun) {
     int run;
     std::vector<int> starts;
   } cases[] = {{3, {0, 3, 7, 11, 15}}, {0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}}};
+
   for (const auto& c : cases) {
     TYarnDrawState copy = s;
     auto p = Plain(16, 20, {0, 0, 0, 0});
@@ -456,4 +459,84 @@ TEST(VirtualYarnGenerator, GradientUnitsFarNarrowerThanAColumnEndQuickly) {
     for (int row = 0; row < picture->GetHeight(); ++row)
       for (int x = 0; x < picture->GetWidth(); ++x) ASSERT_EQ(Px(*picture, x, row)[3], 255) << x << ", " << row;
   }
+}
+
+namespace {
+
+// FNV-1a over a picture's size and pixels; 0 for none.
+std::uint64_t PictureHash(const std::shared_ptr<TDibImage>& p) {
+  if (!p || !p->IsValid()) return 0;
+  std::uint64_t h = 1469598103934665603ull;
+  const auto add = [&](const std::uint8_t* b, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  const int size[3] = {p->GetWidth(), p->GetHeight(), p->GetBitCount()};
+  add(reinterpret_cast<const std::uint8_t*>(size), sizeof size);
+  for (int y = 0; y < p->GetHeight(); ++y) add(p->GetScanLine(y), std::size_t(p->GetWidth()) * 4);
+  return h;
+}
+
+}  // namespace
+
+// Pictures and colours of yarns of every kind, plain and shiny, taken from
+// the generator as it stood before its copies were made row by row and its
+// 32-bit picture was shared: any change of a pixel shows. Swapped out, the
+// pictures come back from their files the same.
+TEST(VirtualYarnBuild, EveryKindBuildsThePicturesAndColoursItAlwaysBuilt) {
+  struct TCase {
+    std::uint8_t type;
+    bool oriented;
+    int prewash, variation, count, colours;
+    // Plain, then shiny.
+    std::uint64_t picture[2];
+    TColor colour[2];
+  } cases[] = {
+      {0, false, 0, 20, 25, 1, {0x6d41f5197e11b269ull, 0x763ca1b9ecd0288aull}, {0x4d4fb6, 0x4d4fb6}},
+      {0, false, 0, 20, 25, 2, {0x4e8978d6a56e8c38ull, 0xfff03c76bbcf37cull}, {0x9682bb, 0xab96d1}},
+      {0, false, 30, 35, 7, 2, {0xcb0b041127e8640aull, 0xde3a8caa0375108bull}, {0xc4afec, 0xd6c1fe}},
+      {1, false, 0, 10, 5, 2, {0xed76ec4b3c6c3d60ull, 0xf881f57164dd2df2ull}, {0x9b87c0, 0xac97d2}},
+      {1, true, 20, 20, 25, 2, {0x34494051fca3970dull, 0xd7ab39d8849f15adull}, {0xc5ade2, 0xd5bcf1}},
+      {2, false, 0, 0, 25, 2, {0x59029e832c31fb5bull, 0x640986e2146aa04eull}, {0x9682bb, 0xad98d3}},
+      {3, false, 20, 0, 25, 2, {0xa00f53831f936a88ull, 0x5ba0078d1c35c65bull}, {0xb9a4dc, 0xcfb9f2}},
+      {0, false, 0, 100, 300, 1, {0xc726e266461457e3ull, 0xdb7ebec3ae602b8bull}, {0x4d4fb6, 0x4d4fb6}},
+  };
+  // Swapping out writes each file safely, which is slow: one case does.
+  const auto* swapped = &cases[4];
+  for (const bool shiny : {false, true})
+    for (const bool compress : {false, true})
+      for (const auto& c : cases) {
+        if (compress && (shiny || &c != swapped)) continue;
+        SCOPED_TRACE("type " + std::to_string(c.type) + " variation " + std::to_string(c.variation) + " shiny " +
+                     std::to_string(shiny) + " compress " + std::to_string(compress));
+        TParamYarnImage y = TwoColourYarn(c.type);
+        y.ColourCount = c.colours;
+        y.OrientedFibres = c.oriented;
+        y.Fadeable = c.prewash > 0;
+        y.PreWash = c.prewash;
+        y.IrregularVariation = c.variation;
+        y.IrregularCount = c.count;
+        y.SegmentsPerColour = 2;
+        y.SegmentLength = 2;
+        y.SegmentLengthRange = 3;
+        const TParamYarnImage stored = y;
+        TYarnContext context;
+        context.ShinyYarns = shiny;
+        context.CompressYarnImages = compress;
+        TColor colour = 0;
+        ASSERT_TRUE(BuildVirtualYarnImages(y, colour, context));
+        std::shared_ptr<TDibImage> picture = y.Picture;
+        if (compress) {
+          ASSERT_FALSE(y.Picture);
+          ASSERT_TRUE(LoadYarnPictureFromTempFile(picture, y.PictureFiles[0], false));
+          DeleteYarnPictureFiles(y);
+        }
+        const std::uint64_t hash = PictureHash(picture);
+        EXPECT_EQ(hash, c.picture[shiny]);
+        EXPECT_EQ(PictureHash(y.Picture32), hash);
+        EXPECT_EQ(colour, c.colour[shiny]);
+        EXPECT_EQ(y.IsSplit, false);
+        // The generator's adjustments stay on its copy.
+        EXPECT_EQ(y.IrregularCount, stored.IrregularCount);
+        EXPECT_EQ(y.Relief, stored.Relief);
+      }
 }

@@ -358,14 +358,20 @@ void YarnIrregularLengths(std::shared_ptr<TDibImage>& picture, TYarnDrawState& s
     count /= std::max<int>(2, int(delphi::Round(double(sum) / MaxIrregularYarnWidth)));
   }
   auto out = std::make_shared<TDibImage>(picture->UseDiskMemory());
-  if (!CreateDib32(*out, int(sum), h)) return;
-  std::int64_t at = 0;
-  for (const std::int64_t length : lengths) {
-    for (std::int64_t c = 0; c < length; ++c) {
-      const int source = int(c * w / length);
-      for (int y = 0; y < h; ++y) std::memcpy(Pixel(*out, int(at + c), y), Pixel(*picture, source, y), 4);
-    }
-    at += length;
+  // Every pixel is written below.
+  if (!out->CreateDib32Unset(int(sum), h)) return;
+  // The source column of every column out, then row by row: a column at a
+  // time strides the whole picture for each pixel.
+  std::vector<std::uint32_t> sources(static_cast<std::size_t>(sum));
+  std::size_t at = 0;
+  for (const std::int64_t length : lengths)
+    for (std::int64_t c = 0; c < length; ++c) sources[at++] = std::uint32_t(c * w / length);
+  // 32-bit rows are word-aligned.
+  for (int y = 0; y < h; ++y) {
+    const auto* in = reinterpret_cast<const std::uint32_t*>(picture->GetScanLine(y));
+    auto* row = reinterpret_cast<std::uint32_t*>(out->GetScanLine(y));
+    const std::uint32_t* from = sources.data();
+    for (std::size_t x = 0, n = sources.size(); x < n; ++x) row[x] = in[from[x]];
   }
   picture = std::move(out);
 }
@@ -670,7 +676,11 @@ bool BuildVirtualYarnImages(TParamYarnImage& y, TColor& colour, const TYarnConte
   }
   const TLabBytes lab = YarnAverageColor(*work.Picture, state, std::clamp(work.ColourCount, 1, 10), work.YarnType);
   work.DisplayLab = lab;
-  work.Picture32 = CopyPicture32(*work.Picture);
+  // The generated picture is already the 32-bit one: nothing draws into a
+  // yarn's pictures once built (they are only replaced), so the two share
+  // it, as a copy would cost a second picture of up to millions of pixels
+  // to fault in at every open. Mapped pictures keep their heap copy.
+  work.Picture32 = context.UseFileMappingForYarns ? CopyPicture32(*work.Picture) : work.Picture;
   SplitYarnPicture(work);
   if (context.CompressYarnImages) SwapOutYarnPictures(work);
   TakeGeneratedPictures(work, y);

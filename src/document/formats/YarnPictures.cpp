@@ -114,7 +114,8 @@ bool LoadYarnPictureFromTempFile(std::shared_ptr<TDibImage>& picture, const std:
 std::shared_ptr<TDibImage> CopyPicture32(const TDibImage& src, bool useDiskMemory) {
   auto dib = std::make_shared<TDibImage>(useDiskMemory);
   const int w = src.GetWidth(), h = src.GetHeight();
-  if (w <= 0 || h <= 0 || !CreateDib32(*dib, w, h)) return nullptr;
+  // Both ways below write every pixel.
+  if (w <= 0 || h <= 0 || !dib->CreateDib32Unset(w, h)) return nullptr;
   if (src.GetBitCount() == 32 && !src.IsCompressed()) {
     for (int y = 0; y < h; ++y) std::memcpy(dib->GetScanLine(y), src.GetScanLine(y), std::size_t(w) * 4);
     return dib;
@@ -138,7 +139,7 @@ std::shared_ptr<TDibImage> CutRows(const TDibImage& src, int first, int last) {
   if (first > last) return nullptr;
   auto dib = std::make_shared<TDibImage>(src.UseDiskMemory());
   const int w = src.GetWidth();
-  if (!CreateDib32(*dib, w, last - first + 1)) return nullptr;
+  if (!dib->CreateDib32Unset(w, last - first + 1)) return nullptr;
   for (int y = first; y <= last; ++y) std::memcpy(dib->GetScanLine(y - first), src.GetScanLine(y), std::size_t(w) * 4);
   return dib;
 }
