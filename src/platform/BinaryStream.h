@@ -81,12 +81,14 @@ public:
   // with the same refusals: nothing the size of the whole is held. Returns
   // the inflated size; sink never gets more than maxInflated bytes.
   std::size_t ReadCompressedPart(std::size_t maxInflated, const TByteSink& sink);
+  // The same part's packed bytes, passed over unread with the same checks of
+  // its count and bound, to be inflated later: they are the stream's own.
+  std::span<const std::uint8_t> CompressedPartBytes(std::size_t maxInflated);
 
   [[noreturn]] void Fail(const std::string& what) const;
 
 private:
   void Need(std::uint64_t count) const;
-  std::span<const std::uint8_t> CompressedPartBytes(std::size_t maxInflated);
   std::span<const std::uint8_t> data_;
   std::uint64_t pos_ = 0;
 };

@@ -59,15 +59,24 @@ void WriteWeaveMatrixBytes(TBinaryWriter& w, const TMatrix& card, std::int32_t p
   PutRows(w, card, picks, ends, progress);
 }
 
-TMatrix ReadCompressedWeaveMatrix(TBinaryReader& r, std::int32_t picks, std::int32_t ends, const TRowProgress& progress,
-                                  TMatrix storage) {
-  const std::uint64_t start = r.Position();
-  const std::size_t expected = std::size_t(picks) * std::size_t(ends);
+TPackedCard TakeCompressedWeaveMatrix(TBinaryReader& r, std::int32_t picks, std::int32_t ends) {
+  TPackedCard card;
+  card.Start = r.Position();
+  card.Picks = picks;
+  card.Ends = ends;
+  // One byte past the card tells a part that inflates to more than it should.
+  card.Packed = r.CompressedPartBytes(std::size_t(picks) * std::size_t(ends) + 1);
+  return card;
+}
+
+TMatrix InflateWeaveMatrix(const TPackedCard& packed, const TRowProgress& progress, TMatrix storage) {
+  const std::int32_t picks = packed.Picks;
+  const std::size_t expected = std::size_t(picks) * std::size_t(packed.Ends);
   // Inflated straight into the rows, a small buffer at a time.
   TMatrix card = std::move(storage);
   card.resize(static_cast<std::size_t>(std::max(picks, 0)));
   for (auto& row : card) row.clear();
-  const std::size_t n = static_cast<std::size_t>(std::max(ends, 0));
+  const std::size_t n = static_cast<std::size_t>(std::max(packed.Ends, 0));
   std::size_t row = 0;
   auto sink = [&](std::span<const std::uint8_t> piece) {
     while (!piece.empty() && row < card.size()) {
@@ -86,13 +95,22 @@ TMatrix ReadCompressedWeaveMatrix(TBinaryReader& r, std::int32_t picks, std::int
       }
     }
   };
-  // One byte past the card tells a part that inflates to more than it should.
-  const std::size_t inflated = n == 0 ? r.ReadCompressedPart(expected + 1).size() : r.ReadCompressedPart(expected + 1, sink);
-  if (inflated != expected) throw EStreamError("card part of the wrong size", start);
+  std::size_t inflated = 0;
+  try {
+    inflated = n == 0 ? ZlibInflate(packed.Packed, expected + 1).size() : ZlibInflateTo(packed.Packed, expected + 1, sink);
+  } catch (const EStreamError&) {
+    throw EStreamError("broken compressed part", packed.Start);
+  }
+  if (inflated != expected) throw EStreamError("card part of the wrong size", packed.Start);
   if (n == 0)
     for (std::int32_t p = 0; p < picks; ++p)
       if (progress) progress(p, picks);
   return card;
+}
+
+TMatrix ReadCompressedWeaveMatrix(TBinaryReader& r, std::int32_t picks, std::int32_t ends, const TRowProgress& progress,
+                                  TMatrix storage) {
+  return InflateWeaveMatrix(TakeCompressedWeaveMatrix(r, picks, ends), progress, std::move(storage));
 }
 
 TMatrix ReadWeaveMatrixBytes(TBinaryReader& r, std::int32_t picks, std::int32_t ends, const TRowProgress& progress) {

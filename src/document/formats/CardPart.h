@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "document/FabricTypes.h"
 
@@ -23,4 +24,14 @@ void WriteWeaveMatrixBytes(TBinaryWriter& w, const TMatrix& card, std::int32_t p
 // memory is used as it stands.
 TMatrix ReadCompressedWeaveMatrix(TBinaryReader& r, std::int32_t picks, std::int32_t ends,
                                   const TRowProgress& progress = {}, TMatrix storage = {});
+// The packed card taken off the stream, to be inflated apart from it (while
+// the rest of the file is read): its bytes are the stream's and must outlive
+// the inflate. Taking checks the part's length, inflating its content.
+struct TPackedCard {
+  std::span<const std::uint8_t> Packed;
+  std::uint64_t Start = 0;  // where the part begins, for the error
+  std::int32_t Picks = 0, Ends = 0;
+};
+TPackedCard TakeCompressedWeaveMatrix(TBinaryReader& r, std::int32_t picks, std::int32_t ends);
+TMatrix InflateWeaveMatrix(const TPackedCard& card, const TRowProgress& progress = {}, TMatrix storage = {});
 TMatrix ReadWeaveMatrixBytes(TBinaryReader& r, std::int32_t picks, std::int32_t ends, const TRowProgress& progress = {});

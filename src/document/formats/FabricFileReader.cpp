@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <utility>
 
 #include "document/DMServices.h"
 #include "document/formats/CardPart.h"
@@ -20,6 +22,7 @@
 #include "document/formats/VirtualYarnRecord.h"
 #include "imaging/DibImage.h"
 #include "imaging/ZDataBitMap.h"
+#include "platform/BackgroundJob.h"
 #include "platform/DelphiMath.h"
 #include "platform/Files.h"
 
@@ -120,21 +123,32 @@ std::int32_t TFabricFileReader::ReadColourwayCount() {
 
 void TFabricFileReader::Read(TFabricFileContent& c) {
   try {
-    ReadHeadAndPictures(&c);
-    v_ = c.Version = ReadVersion();
-    if (!c.Doc) c.Doc = std::make_unique<TFabricDocument>(env_.ColourSeed, env_.ColourToLab);
-    TFabricDocument& d = *c.Doc;
-    d.FabricFileName.clear();
-    d.FabricFilePath.clear();
-    ReadCountsAndTechnicalData(d, c);
-    Progress(10);
-    ReadWeaveAndSequences(d, c);
-    Progress(40);
-    ReadColourwaysAndYarns(d, c);
-    Progress(80);
-    ReadDesignParts(d);
-    ReadClosingItems(d, c);
-    Progress(100);
+    try {
+      ReadHeadAndPictures(&c);
+      v_ = c.Version = ReadVersion();
+      if (!c.Doc) c.Doc = std::make_unique<TFabricDocument>(env_.ColourSeed, env_.ColourToLab);
+      TFabricDocument& d = *c.Doc;
+      d.FabricFileName.clear();
+      d.FabricFilePath.clear();
+      ReadCountsAndTechnicalData(d, c);
+      Progress(10);
+      ReadWeaveAndSequences(d, c);
+      Progress(40);
+      ReadColourwaysAndYarns(d, c);
+      // The design parts take the first colourway's colours, which the
+      // virtual yarns give.
+      MakeCardAndYarns(d);
+      Progress(80);
+      ReadDesignParts(d);
+      ReadClosingItems(d, c);
+      Progress(100);
+    } catch (...) {
+      // A card or yarn read before the fault and broken too is the one
+      // reported, as when each was made where it stands in the file.
+      const std::exception_ptr fault = std::current_exception();
+      if (packedCard_ || !yarnsToBuild_.empty()) MakeCardAndYarns(*c.Doc);
+      std::rethrow_exception(fault);
+    }
   } catch (const EStreamError&) {
     RefuseBadFile();
   } catch (const ENewerVirtualYarn& e) {
@@ -296,7 +310,8 @@ void TFabricFileReader::ReadWeaveAndSequences(TFabricDocument& d, TFabricFileCon
       r_.Seek(start);
       if (packed < 0 || points > std::uint64_t(packed) * 1100 + 4096 || points > (std::uint64_t(1) << 31))
         r_.Fail("card larger than its part");
-      d.WeaveMatrix = ReadCompressedWeaveMatrix(r_, d.PegPlanPicks, d.DraftingRepeat, {}, std::move(c.CardRows));
+      packedCard_ = TakeCompressedWeaveMatrix(r_, d.PegPlanPicks, d.DraftingRepeat);
+      cardRows_ = std::move(c.CardRows);
     } else {
       if (points > r_.Remaining()) r_.Fail("card runs past the end");
       d.WeaveMatrix = ReadWeaveMatrixBytes(r_, d.PegPlanPicks, d.DraftingRepeat);
@@ -403,7 +418,7 @@ std::string TFabricFileReader::ResolveYarnPath(const TFabricDocument& d, const s
 }
 
 void TFabricFileReader::ReadYarnEntry(TFabricDocument& d, TFabricFileContent& c, TParamYarnImage& record,
-                                      std::string& name, TColor& colour) {
+                                      std::string& name, TColor& colour, TColor* firstColourway) {
   bool isVirtual = false;
   if (v_ >= 27) {
     isVirtual = r_.ReadU8() != 0;
@@ -412,16 +427,19 @@ void TFabricFileReader::ReadYarnEntry(TFabricDocument& d, TFabricFileContent& c,
   const std::string path = TrimRight(r_.ReadAnsiString());
   if (isVirtual) {
     name = path;
-    BuildVirtualYarnImages(record, colour, env_.Yarns);
+    yarnsToBuild_.push_back({&record, &colour, firstColourway});
     return;
   }
   record.IsVirtual = false;
   name = path;
-  if (path.empty()) return;
+  const auto done = [&] {
+    if (firstColourway) *firstColourway = colour;
+  };
+  if (path.empty()) return done();
   name = ResolveYarnPath(d, path);
   if (!FileExists(name)) {
     c.Warnings.push_back(ComposeFileText({"IDS_317", name, "IDS_1061"}));
-    return;
+    return done();
   }
   bool reported = false;
   TYarnContext yarns = env_.Yarns;
@@ -432,6 +450,32 @@ void TFabricFileReader::ReadYarnEntry(TFabricDocument& d, TFabricFileContent& c,
   // Only a regular yarn file of a sane size is opened; the parser checks its signature.
   if (!LoadYarnFile(name, record, colour, yarns) && !reported)
     c.Warnings.push_back(ComposeFileText({"IDS_1096"}) + " (" + name + ")");
+  done();
+}
+
+void TFabricFileReader::MakeCardAndYarns(TFabricDocument& d) {
+  const std::optional<TPackedCard> card = std::exchange(packedCard_, std::nullopt);
+  const std::vector<TYarnToBuild> yarns = std::exchange(yarnsToBuild_, {});
+  // Each yarn's picture is its own record's and the same on any thread: the
+  // card, meanwhile, goes to rows that nothing else touches.
+  const auto build = [&] {
+    for (const auto& y : yarns) {
+      BuildVirtualYarnImages(*y.Record, *y.Colour, env_.Yarns);
+      if (y.FirstColourway) *y.FirstColourway = *y.Colour;
+    }
+  };
+  if (!card) return build();
+  TBackgroundJob beside;
+  if (!yarns.empty()) beside.Start(build);
+  std::exception_ptr cardFault;
+  try {
+    d.WeaveMatrix = InflateWeaveMatrix(*card, {}, std::move(cardRows_));
+  } catch (...) {
+    cardFault = std::current_exception();
+  }
+  const std::exception_ptr yarnFault = beside.WaitQuietly();
+  if (cardFault) std::rethrow_exception(cardFault);
+  if (yarnFault) std::rethrow_exception(yarnFault);
 }
 
 void TFabricFileReader::ReadColourwaysAndYarns(TFabricDocument& d, TFabricFileContent& c) {
@@ -456,16 +500,16 @@ void TFabricFileReader::ReadColourwaysAndYarns(TFabricDocument& d, TFabricFileCo
   for (std::int32_t j = 0; j < n; ++j) {
     for (std::int32_t k = 0; k < d.WarpColourCount; ++k) {
       TColor& colour = d.ColourwayWarpColours[std::size_t(j)][std::size_t(k)];
-      ReadYarnEntry(d, c, d.WarpYarnParams[std::size_t(j)][std::size_t(k)], d.WarpYarnFiles[std::size_t(j)][std::size_t(k)], colour);
-      if (j == 0) d.WarpColours[std::size_t(k)] = colour;
+      ReadYarnEntry(d, c, d.WarpYarnParams[std::size_t(j)][std::size_t(k)], d.WarpYarnFiles[std::size_t(j)][std::size_t(k)], colour,
+                    j == 0 ? &d.WarpColours[std::size_t(k)] : nullptr);
     }
     Progress(40 + 20 * (j + 1) / n);
   }
   for (std::int32_t j = 0; j < n; ++j) {
     for (std::int32_t k = 0; k < d.WeftColourCount; ++k) {
       TColor& colour = d.ColourwayWeftColours[std::size_t(j)][std::size_t(k)];
-      ReadYarnEntry(d, c, d.WeftYarnParams[std::size_t(j)][std::size_t(k)], d.WeftYarnFiles[std::size_t(j)][std::size_t(k)], colour);
-      if (j == 0) d.WeftColours[std::size_t(k)] = colour;
+      ReadYarnEntry(d, c, d.WeftYarnParams[std::size_t(j)][std::size_t(k)], d.WeftYarnFiles[std::size_t(j)][std::size_t(k)], colour,
+                    j == 0 ? &d.WeftColours[std::size_t(k)] : nullptr);
     }
     Progress(60 + 20 * (j + 1) / n);
   }

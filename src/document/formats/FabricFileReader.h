@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "document/FabricDocument.h"
+#include "document/formats/CardPart.h"
 #include "document/formats/FabricOptions.h"
 #include "document/formats/YarnFile.h"
 #include "platform/BinaryStream.h"
@@ -81,7 +82,13 @@ private:
   void ReadCountsAndTechnicalData(TFabricDocument& d, TFabricFileContent& c);
   void ReadWeaveAndSequences(TFabricDocument& d, TFabricFileContent& c);
   void ReadColourwaysAndYarns(TFabricDocument& d, TFabricFileContent& c);
-  void ReadYarnEntry(TFabricDocument& d, TFabricFileContent& c, TParamYarnImage& record, std::string& name, TColor& colour);
+  // firstColourway, when given, takes the yarn's colour too.
+  void ReadYarnEntry(TFabricDocument& d, TFabricFileContent& c, TParamYarnImage& record, std::string& name, TColor& colour,
+                     TColor* firstColourway);
+  // The card and the virtual yarns, most of opening a large fabric, are made
+  // once the yarn entries are read: the yarns on a thread of their own while
+  // the card inflates. A broken card is reported before a failed yarn.
+  void MakeCardAndYarns(TFabricDocument& d);
   std::string ResolveYarnPath(const TFabricDocument& d, const std::string& path) const;
   void ReadDesignParts(TFabricDocument& d);
   void ReadClosingItems(TFabricDocument& d, TFabricFileContent& c);
@@ -94,4 +101,14 @@ private:
   const TFabricFileEnvironment& env_;
   int v_ = 0;
   std::string storedFolder_, storedSubFolder_;
+  // Read but not made yet: the packed card with the rows it goes to, and the
+  // virtual yarns with the colours their pictures give.
+  struct TYarnToBuild {
+    TParamYarnImage* Record;
+    TColor* Colour;
+    TColor* FirstColourway;
+  };
+  std::optional<TPackedCard> packedCard_;
+  TMatrix cardRows_;
+  std::vector<TYarnToBuild> yarnsToBuild_;
 };
