@@ -1,6 +1,7 @@
 #include "platform/UserInterface.h"
 
 #include <atomic>
+#include <utility>
 
 #include "platform/Translation.h"
 
@@ -21,12 +22,26 @@ public:
 
 TSilentUserInterface silent;
 std::atomic<IUserInterface*> installed{nullptr};
+thread_local IUserInterface* onThisThread = nullptr;
 
 }  // namespace
 
 IUserInterface& UI() {
+  if (onThisThread) return *onThisThread;
   IUserInterface* ui = installed.load();
   return ui ? *ui : silent;
+}
+
+TThreadUserInterface::TThreadUserInterface(IUserInterface& ui) : previous_(std::exchange(onThisThread, &ui)) {}
+
+TThreadUserInterface::~TThreadUserInterface() { onThisThread = previous_; }
+
+TAnswer TKeptMessages::Ask(const std::string& text, TMsgButtons buttons, TMsgKind kind) {
+  return silent.Ask(text, buttons, kind);
+}
+
+void TKeptMessages::ShowKept() {
+  for (const auto& m : std::exchange(Messages, {})) UI().ShowMessage(m.Text, m.Kind);
 }
 
 void SetUserInterface(IUserInterface* ui) { installed.store(ui); }

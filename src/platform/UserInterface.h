@@ -54,6 +54,40 @@ IUserInterface& UI();
 // Installs ui (not owned); nullptr restores the silent one.
 void SetUserInterface(IUserInterface* ui);
 
+// Messages shown by work on another thread, kept for the thread that owns
+// the user interface to show once the work is done: the windows belong to
+// that thread. Questions get the silent answers; progress is not shown.
+class TKeptMessages : public IUserInterface {
+public:
+  void ShowMessage(const std::string& text, TMsgKind kind) override { Messages.push_back({text, kind}); }
+  TAnswer Ask(const std::string& text, TMsgButtons buttons, TMsgKind kind) override;
+  void BeginProgress(const std::string&, int) override {}
+  bool StepProgress(int) override { return true; }
+  void EndProgress() override {}
+  void SetBusy(bool) override {}
+  // Shows the kept messages through UI(), in order, and forgets them.
+  void ShowKept();
+
+  struct TKept {
+    std::string Text;
+    TMsgKind Kind;
+  };
+  std::vector<TKept> Messages;
+};
+
+// While it lives, UI() on the thread that made it is ui; other threads
+// keep the installed one.
+class TThreadUserInterface {
+public:
+  explicit TThreadUserInterface(IUserInterface& ui);
+  ~TThreadUserInterface();
+  TThreadUserInterface(const TThreadUserInterface&) = delete;
+  TThreadUserInterface& operator=(const TThreadUserInterface&) = delete;
+
+private:
+  IUserInterface* previous_;
+};
+
 // Text of a message key ("IDS_1141") of the data module's table, in the active language.
 std::string LangText(std::string_view key);
 // ShowMessage(LangText(key) + suffix).

@@ -25,6 +25,7 @@
 #include "platform/BackgroundJob.h"
 #include "platform/DelphiMath.h"
 #include "platform/Files.h"
+#include "platform/UserInterface.h"
 
 namespace {
 
@@ -465,8 +466,15 @@ void TFabricFileReader::MakeCardAndYarns(TFabricDocument& d) {
     }
   };
   if (!card) return build();
+  // What the yarns have to say (a picture that could not be made) is said
+  // here, on the caller's thread, once they are built.
+  TKeptMessages said;
   TBackgroundJob beside;
-  if (!yarns.empty()) beside.Start(build);
+  if (!yarns.empty())
+    beside.Start([&] {
+      TThreadUserInterface here(said);
+      build();
+    });
   std::exception_ptr cardFault;
   try {
     d.WeaveMatrix = InflateWeaveMatrix(*card, {}, std::move(cardRows_));
@@ -474,6 +482,7 @@ void TFabricFileReader::MakeCardAndYarns(TFabricDocument& d) {
     cardFault = std::current_exception();
   }
   const std::exception_ptr yarnFault = beside.WaitQuietly();
+  said.ShowKept();
   if (cardFault) std::rethrow_exception(cardFault);
   if (yarnFault) std::rethrow_exception(yarnFault);
 }
