@@ -133,6 +133,7 @@ TFabricFileEnvironment TDM::FabricFileEnvironment() const {
   env.Yarns = YarnContext();
   env.ColourToLab = ColourToLab;
   env.ColourSeed = std::random_device{}();
+  env.Workers = Settings.ThreadCount;
   return env;
 }
 

@@ -5,7 +5,7 @@
 
 TBackgroundJob::~TBackgroundJob() { WaitQuietly(); }
 
-void TBackgroundJob::Start(std::function<void()> job) {
+void TBackgroundJob::Start(std::function<void()> job, bool ownThread) {
   WaitQuietly();
   started_ = true;
   auto run = [this, job = std::move(job)] {
@@ -15,7 +15,7 @@ void TBackgroundJob::Start(std::function<void()> job) {
       error_ = std::current_exception();
     }
   };
-  if (std::thread::hardware_concurrency() > 1) {
+  if (ownThread && std::thread::hardware_concurrency() > 1) {
     try {
       thread_ = std::thread(run);
       return;

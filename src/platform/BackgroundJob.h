@@ -15,9 +15,10 @@ public:
   TBackgroundJob(const TBackgroundJob&) = delete;
   TBackgroundJob& operator=(const TBackgroundJob&) = delete;
 
-  // Starts job, on the calling thread where no second thread can run it.
-  // A job still running is waited for first.
-  void Start(std::function<void()> job);
+  // Starts job on a thread of its own, or on the calling thread when asked
+  // to or where no second thread can run it. A job still running is waited
+  // for first.
+  void Start(std::function<void()> job, bool ownThread = true);
   bool Started() const { return started_; }
   // Waits for the job and passes on its exception; a no-op when none started.
   void Wait();

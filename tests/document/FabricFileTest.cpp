@@ -503,25 +503,37 @@ TEST_F(FabricFile, RefusesADamagedCardPart) {
   }
 }
 
-// The card inflates while the rest of the file is read: a damaged card is
-// still the fault reported when a later part fails too.
-TEST_F(FabricFile, ADamagedCardIsReportedBeforeAFaultAfterIt) {
-  fixture::TFabric f;
-  f.Jacquard = true;
+// The virtual yarns are built while the card inflates, on one thread or
+// two: the fabric is the same, and a damaged card is still the fault
+// reported when a later part fails too.
+TEST_F(FabricFile, CardAndYarnsMadeTogetherGiveTheFabricAndTheFaultOfOneThread) {
+  fixture::TFabric good;
+  good.Jacquard = true;
+  fixture::TFabric f = good;
   f.Yarn.Version = 24;  // a virtual yarn of a newer version, read after the card
   std::vector<std::size_t> marks;
   const TBytes file = fixture::Build(f, 32, &marks);
-  const std::string later = Put("later.zqf", file);
-  EXPECT_FALSE(dm_->LoadFabricFile(later));
-  EXPECT_EQ(ui_.Messages, std::vector<std::string>{
-                              "Version trop recente des fils fantaisie, votre version de logiciel ne peux pas lire ce tissu (" +
-                              later + ")"});
   TBytes broken = file;
   broken[marks[6] + 10] ^= 0x5A;
-  ui_.Messages.clear();
-  const std::string both = Put("both.zqf", broken);
-  EXPECT_FALSE(dm_->LoadFabricFile(both));
-  EXPECT_EQ(ui_.Messages, std::vector<std::string>{Text({"IDS_1137", " (", both, ")"})});
+  const std::string whole = Put("good.zqf", fixture::Build(good, 32));
+  const std::string later = Put("later.zqf", file), both = Put("both.zqf", broken);
+  TBytes oneThread;
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    dm_->Settings.ThreadCount = threads;
+    ui_.Messages.clear();
+    ASSERT_TRUE(dm_->LoadFabricFile(whole));
+    const TBytes body = SavedBody();
+    if (threads == 1) oneThread = body;
+    else EXPECT_EQ(body, oneThread);
+    EXPECT_FALSE(dm_->LoadFabricFile(later));
+    EXPECT_EQ(ui_.Messages, std::vector<std::string>{
+                                "Version trop recente des fils fantaisie, votre version de logiciel ne peux pas lire ce tissu (" +
+                                later + ")"});
+    ui_.Messages.clear();
+    EXPECT_FALSE(dm_->LoadFabricFile(both));
+    EXPECT_EQ(ui_.Messages, std::vector<std::string>{Text({"IDS_1137", " (", both, ")"})});
+  }
 }
 
 TEST_F(FabricFile, FailedSaveKeepsTheOldFileAndThePath) {

@@ -471,10 +471,12 @@ void TFabricFileReader::MakeCardAndYarns(TFabricDocument& d) {
   TKeptMessages said;
   TBackgroundJob beside;
   if (!yarns.empty())
-    beside.Start([&] {
-      TThreadUserInterface here(said);
-      build();
-    });
+    beside.Start(
+        [&] {
+          TThreadUserInterface here(said);
+          build();
+        },
+        env_.Workers > 1);
   std::exception_ptr cardFault;
   try {
     d.WeaveMatrix = InflateWeaveMatrix(*card, {}, std::move(cardRows_));

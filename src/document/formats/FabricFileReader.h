@@ -31,6 +31,8 @@ struct TFabricFileEnvironment {
   TYarnContext Yarns;
   TColourToLab ColourToLab = SrgbToLabBytes;
   std::uint32_t ColourSeed = 0;
+  // Above 1, the virtual yarns are built on a thread of their own while the card inflates.
+  int Workers = 1;
   // Percent of the body read.
   std::function<void(int)> Progress;
 };
