@@ -89,29 +89,47 @@ TDesignPicture::~TDesignPicture() {
   box_->SetBitmap(nullptr);
 }
 
-void TDesignPicture::SetPicture(const TDesignPixels& pixels) {
+TZDataBitMap* TDesignPicture::MapOfSize(int width, int height) {
   // The box shows the bitmap; its picture as a QImage is only made when asked for.
   image_ = QImage();
   imageStale_ = true;
-  if (pixels.Width <= 0 || pixels.Height <= 0) {
+  if (width <= 0 || height <= 0) {
     box_->SetBitmap(nullptr);
     map_.reset();
-    return;
+    return nullptr;
   }
-  if (!map_ || map_->Width() != pixels.Width || map_->Height() != pixels.Height) {
+  if (!map_ || map_->Width() != width || map_->Height() != height) {
     box_->SetBitmap(nullptr);
     map_ = std::make_unique<TZDataBitMap>();
-    map_->Allocate(mmMemory, {}, pixels.Width, pixels.Height, pf32bit, true);
+    map_->Allocate(mmMemory, {}, width, height, pf32bit, true);
   }
-  // Blue, green, red, alpha in memory: the ARGB words as they stand.
-  for (int y = 0; y < pixels.Height; ++y)
-    std::memcpy(map_->Rows()[std::size_t(y)], &pixels.Pixels[std::size_t(y) * std::size_t(pixels.Width)],
-                std::size_t(pixels.Width) * 4);
+  return map_.get();
+}
+
+void TDesignPicture::ShowMap() {
   if (box_->GetBitmap() != map_.get()) {
     box_->SetBitmap(map_.get());
     box_->Image().SetZoom(0);
   }
   box_->UpdateRect(true);
+}
+
+void TDesignPicture::SetPicture(const TDesignPixels& pixels) {
+  TZDataBitMap* map = MapOfSize(pixels.Width, pixels.Height);
+  if (!map) return;
+  // Blue, green, red, alpha in memory: the ARGB words as they stand.
+  for (int y = 0; y < pixels.Height; ++y)
+    std::memcpy(map->Rows()[std::size_t(y)], &pixels.Pixels[std::size_t(y) * std::size_t(pixels.Width)],
+                std::size_t(pixels.Width) * 4);
+  ShowMap();
+}
+
+void TDesignPicture::DrawPicture(int width, int height, const std::function<void(TDesignPixelsView)>& draw) {
+  TZDataBitMap* map = MapOfSize(width, height);
+  if (!map) return;
+  // A top-down 32-bit bitmap's rows follow each other without padding.
+  draw(TDesignPixelsView(reinterpret_cast<std::uint32_t*>(map->Rows()[0]), width, height));
+  ShowMap();
 }
 
 const QImage& TDesignPicture::Picture() const {
@@ -368,13 +386,11 @@ void TDesignForm::DrawTissu() {
   view_.ThreadCount = dm_.Settings.ThreadCount;
   FormResize();
   view_.Prepare();
-  TDesignPixels& picture = picture_;
-  view_.DrawWarpStrip(picture, warpZone_->width(), warpZone_->height());
-  warpZone_->SetPicture(picture);
-  view_.DrawWeftStrip(picture, weftZone_->width(), weftZone_->height());
-  weftZone_->SetPicture(picture);
-  view_.DrawFabric(picture);
-  paintBox_->SetPicture(picture);
+  view_.DrawWarpStrip(warpPicture_, warpZone_->width(), warpZone_->height());
+  warpZone_->SetPicture(warpPicture_);
+  view_.DrawWeftStrip(weftPicture_, weftZone_->width(), weftZone_->height());
+  weftZone_->SetPicture(weftPicture_);
+  paintBox_->DrawPicture(view_.BoxWidth, view_.BoxHeight, [this](TDesignPixelsView box) { view_.DrawFabric(box); });
 }
 
 void TDesignForm::FillLayers() {

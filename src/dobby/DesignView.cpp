@@ -200,15 +200,19 @@ void TDesignView::DrawWeftStrip(TDesignPixels& zone, int zoneWidth, int zoneHeig
 }
 
 void TDesignView::DrawFabric(TDesignPixels& box) const {
+  box.Reshape(BoxWidth, BoxHeight);
+  DrawFabric(TDesignPixelsView(box));
+}
+
+void TDesignView::DrawFabric(TDesignPixelsView box) const {
   // White where the fabric does not reach: the stretch below sets it with
   // the fabric's pixels, so the box is written once.
   constexpr std::uint32_t White = 0xFFFFFFFF;
   const int v = VisibleEnds(), p = VisiblePicks();
   if (v <= 0 || p <= 0) {
-    box.Resize(BoxWidth, BoxHeight, White);
+    std::fill_n(box.Bits, std::size_t(box.Width) * std::size_t(box.Height), White);
     return;
   }
-  box.Reshape(BoxWidth, BoxHeight);
   const auto& d = dm_.Doc();
   const auto warp = WarpTable(), weft = WeftTable();
   const bool mirrored = dm_.Settings.FirstEndAtRight;

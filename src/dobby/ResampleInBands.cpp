@@ -163,14 +163,14 @@ bool OneTap(const TAxis& axis, int from, int to) {
 
 }  // namespace
 
-void ResampleInBands(int sourceWidth, int sourceHeight, const TRowSource& source, TDesignPixels& destination, int left,
+void ResampleInBands(int sourceWidth, int sourceHeight, const TRowSource& source, TDesignPixelsView destination, int left,
                      int top, int width, int height, int bands, bool draft, const TRowKey& key,
                      std::optional<std::uint32_t> background) {
   // Only the part of the rectangle inside the destination is drawn.
   int x0 = std::max(left, 0), y0 = std::max(top, 0);
   int x1 = std::min(left + width, destination.Width), y1 = std::min(top + height, destination.Height);
   if (sourceWidth <= 0 || sourceHeight <= 0 || width <= 0 || height <= 0 || x0 >= x1 || y0 >= y1) {
-    if (background) std::fill(destination.Pixels.begin(), destination.Pixels.end(), *background);
+    if (background) std::fill_n(destination.Bits, std::size_t(destination.Width) * std::size_t(destination.Height), *background);
     return;
   }
   // The background around the rectangle; rows inside it that no source row
