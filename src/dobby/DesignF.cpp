@@ -21,6 +21,7 @@
 #include "dobby/DegSeqF.h"
 #include "dobby/SequenceEntry.h"
 #include "document/DM.h"
+#include "platform/BandRunner.h"
 #include "platform/UserInterface.h"
 #include "shell/ActionGuard.h"
 #include "shell/CloseQuery.h"
@@ -106,7 +107,8 @@ TZDataBitMap* TDesignPicture::MapOfSize(int width, int height) {
   return map_.get();
 }
 
-void TDesignPicture::ShowMap() {
+void TDesignPicture::ShowCanvas() {
+  if (!map_) return;
   if (box_->GetBitmap() != map_.get()) {
     box_->SetBitmap(map_.get());
     box_->Image().SetZoom(0);
@@ -121,15 +123,14 @@ void TDesignPicture::SetPicture(const TDesignPixels& pixels) {
   for (int y = 0; y < pixels.Height; ++y)
     std::memcpy(map->Rows()[std::size_t(y)], &pixels.Pixels[std::size_t(y) * std::size_t(pixels.Width)],
                 std::size_t(pixels.Width) * 4);
-  ShowMap();
+  ShowCanvas();
 }
 
-void TDesignPicture::DrawPicture(int width, int height, const std::function<void(TDesignPixelsView)>& draw) {
+TDesignPixelsView TDesignPicture::Canvas(int width, int height) {
   TZDataBitMap* map = MapOfSize(width, height);
-  if (!map) return;
+  if (!map) return {};
   // A top-down 32-bit bitmap's rows follow each other without padding.
-  draw(TDesignPixelsView(reinterpret_cast<std::uint32_t*>(map->Rows()[0]), width, height));
-  ShowMap();
+  return TDesignPixelsView(reinterpret_cast<std::uint32_t*>(map->Rows()[0]), width, height);
 }
 
 const QImage& TDesignPicture::Picture() const {
@@ -386,11 +387,21 @@ void TDesignForm::DrawTissu() {
   view_.ThreadCount = dm_.Settings.ThreadCount;
   FormResize();
   view_.Prepare();
-  view_.DrawWarpStrip(warpPicture_, warpZone_->width(), warpZone_->height());
+  // The three pictures share nothing they write: with workers to spare the
+  // strips are drawn beside the fabric, not after it.
+  const int warpWidth = warpZone_->width(), warpHeight = warpZone_->height();
+  const int weftWidth = weftZone_->width(), weftHeight = weftZone_->height();
+  const TDesignPixelsView box = paintBox_->Canvas(view_.BoxWidth, view_.BoxHeight);
+  RunBands(3, std::min(EffectiveWorkerCount(std::max(view_.ThreadCount, 1)), 3), [&](int first, int last) {
+    for (int i = first; i < last; ++i) {
+      if (i == 0) view_.DrawFabric(box);
+      else if (i == 1) view_.DrawWarpStrip(warpPicture_, warpWidth, warpHeight);
+      else view_.DrawWeftStrip(weftPicture_, weftWidth, weftHeight);
+    }
+  });
+  paintBox_->ShowCanvas();
   warpZone_->SetPicture(warpPicture_);
-  view_.DrawWeftStrip(weftPicture_, weftZone_->width(), weftZone_->height());
   weftZone_->SetPicture(weftPicture_);
-  paintBox_->DrawPicture(view_.BoxWidth, view_.BoxHeight, [this](TDesignPixelsView box) { view_.DrawFabric(box); });
 }
 
 void TDesignForm::FillLayers() {

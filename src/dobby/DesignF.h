@@ -33,9 +33,10 @@ public:
   explicit TDesignPicture(QWidget* parent = nullptr);
   ~TDesignPicture() override;
   void SetPicture(const TDesignPixels& pixels);
-  // The picture drawn straight into the box's bitmap, sized width x height:
-  // a full-screen picture is then written once, not drawn and copied.
-  void DrawPicture(int width, int height, const std::function<void(TDesignPixelsView)>& draw);
+  // The box's bitmap sized width x height, for a picture drawn where it is
+  // shown rather than copied there (empty when a side is 0); ShowCanvas once drawn.
+  TDesignPixelsView Canvas(int width, int height);
+  void ShowCanvas();
   // The picture shown, made from the box's bitmap when first asked for.
   const QImage& Picture() const;
   TZImageBox* Box() const { return box_; }
@@ -66,8 +67,6 @@ protected:
 private:
   // The bitmap at width x height, made anew only when the size changed; null when empty.
   TZDataBitMap* MapOfSize(int width, int height);
-  // The box told of new pixels in its bitmap.
-  void ShowMap();
 
   TZImageBox* box_;
   std::unique_ptr<TZDataBitMap> map_;

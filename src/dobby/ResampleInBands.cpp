@@ -191,12 +191,11 @@ void ResampleInBands(int sourceWidth, int sourceHeight, const TRowSource& source
   BuildAxis(ax, sourceWidth, width, draft);
   BuildAxis(ay, sourceHeight, height, draft);
   // A band of fewer pixels than this costs more in its thread than it
-  // saves: a thread takes a while to start, longer on a busy machine.
-  // Whole cells are mere copies, and so are most rows filtered with a key
-  // (a full-screen picture takes a few milliseconds either way); filtering
-  // without one costs a few times more a pixel.
+  // saves, longer on a busy machine. Whole cells and most keyed rows are
+  // mere copies, but a full-screen picture of them is bound by memory,
+  // which several cores write faster than one: it takes three or four bands.
   const bool oneTap = OneTap(ax, x0 - left, x1 - left) && OneTap(ay, y0 - top, y1 - top);
-  const std::int64_t pixelsPerWorker = oneTap || key ? std::int64_t(1) << 21 : std::int64_t(1) << 19;
+  constexpr std::int64_t pixelsPerWorker = std::int64_t(1) << 19;
   const std::int64_t pixels = std::int64_t(x1 - x0) * (y1 - y0);
   const int workers = int(std::clamp<std::int64_t>(pixels / pixelsPerWorker, 1, EffectiveWorkerCount(std::max(bands, 1))));
   const int w = x1 - x0;
