@@ -21,6 +21,7 @@
 #include "dobby/DegSeqF.h"
 #include "dobby/SequenceEntry.h"
 #include "document/DM.h"
+#include "platform/BandRunner.h"
 #include "platform/UserInterface.h"
 #include "shell/ActionGuard.h"
 #include "shell/CloseQuery.h"
@@ -89,29 +90,47 @@ TDesignPicture::~TDesignPicture() {
   box_->SetBitmap(nullptr);
 }
 
-void TDesignPicture::SetPicture(const TDesignPixels& pixels) {
+TZDataBitMap* TDesignPicture::MapOfSize(int width, int height) {
   // The box shows the bitmap; its picture as a QImage is only made when asked for.
   image_ = QImage();
   imageStale_ = true;
-  if (pixels.Width <= 0 || pixels.Height <= 0) {
+  if (width <= 0 || height <= 0) {
     box_->SetBitmap(nullptr);
     map_.reset();
-    return;
+    return nullptr;
   }
-  if (!map_ || map_->Width() != pixels.Width || map_->Height() != pixels.Height) {
+  if (!map_ || map_->Width() != width || map_->Height() != height) {
     box_->SetBitmap(nullptr);
     map_ = std::make_unique<TZDataBitMap>();
-    map_->Allocate(mmMemory, {}, pixels.Width, pixels.Height, pf32bit, true);
+    map_->Allocate(mmMemory, {}, width, height, pf32bit, true);
   }
-  // Blue, green, red, alpha in memory: the ARGB words as they stand.
-  for (int y = 0; y < pixels.Height; ++y)
-    std::memcpy(map_->Rows()[std::size_t(y)], &pixels.Pixels[std::size_t(y) * std::size_t(pixels.Width)],
-                std::size_t(pixels.Width) * 4);
+  return map_.get();
+}
+
+void TDesignPicture::ShowCanvas() {
+  if (!map_) return;
   if (box_->GetBitmap() != map_.get()) {
     box_->SetBitmap(map_.get());
     box_->Image().SetZoom(0);
   }
   box_->UpdateRect(true);
+}
+
+void TDesignPicture::SetPicture(const TDesignPixels& pixels) {
+  TZDataBitMap* map = MapOfSize(pixels.Width, pixels.Height);
+  if (!map) return;
+  // Blue, green, red, alpha in memory: the ARGB words as they stand.
+  for (int y = 0; y < pixels.Height; ++y)
+    std::memcpy(map->Rows()[std::size_t(y)], &pixels.Pixels[std::size_t(y) * std::size_t(pixels.Width)],
+                std::size_t(pixels.Width) * 4);
+  ShowCanvas();
+}
+
+TDesignPixelsView TDesignPicture::Canvas(int width, int height) {
+  TZDataBitMap* map = MapOfSize(width, height);
+  if (!map) return {};
+  // A top-down 32-bit bitmap's rows follow each other without padding.
+  return TDesignPixelsView(reinterpret_cast<std::uint32_t*>(map->Rows()[0]), width, height);
 }
 
 const QImage& TDesignPicture::Picture() const {
@@ -368,13 +387,21 @@ void TDesignForm::DrawTissu() {
   view_.ThreadCount = dm_.Settings.ThreadCount;
   FormResize();
   view_.Prepare();
-  TDesignPixels& picture = picture_;
-  view_.DrawWarpStrip(picture, warpZone_->width(), warpZone_->height());
-  warpZone_->SetPicture(picture);
-  view_.DrawWeftStrip(picture, weftZone_->width(), weftZone_->height());
-  weftZone_->SetPicture(picture);
-  view_.DrawFabric(picture);
-  paintBox_->SetPicture(picture);
+  // The three pictures share nothing they write: with workers to spare the
+  // strips are drawn beside the fabric, not after it.
+  const int warpWidth = warpZone_->width(), warpHeight = warpZone_->height();
+  const int weftWidth = weftZone_->width(), weftHeight = weftZone_->height();
+  const TDesignPixelsView box = paintBox_->Canvas(view_.BoxWidth, view_.BoxHeight);
+  RunBands(3, std::min(EffectiveWorkerCount(std::max(view_.ThreadCount, 1)), 3), [&](int first, int last) {
+    for (int i = first; i < last; ++i) {
+      if (i == 0) view_.DrawFabric(box);
+      else if (i == 1) view_.DrawWarpStrip(warpPicture_, warpWidth, warpHeight);
+      else view_.DrawWeftStrip(weftPicture_, weftWidth, weftHeight);
+    }
+  });
+  paintBox_->ShowCanvas();
+  warpZone_->SetPicture(warpPicture_);
+  weftZone_->SetPicture(weftPicture_);
 }
 
 void TDesignForm::FillLayers() {

@@ -33,6 +33,10 @@ public:
   explicit TDesignPicture(QWidget* parent = nullptr);
   ~TDesignPicture() override;
   void SetPicture(const TDesignPixels& pixels);
+  // The box's bitmap sized width x height, for a picture drawn where it is
+  // shown rather than copied there (empty when a side is 0); ShowCanvas once drawn.
+  TDesignPixelsView Canvas(int width, int height);
+  void ShowCanvas();
   // The picture shown, made from the box's bitmap when first asked for.
   const QImage& Picture() const;
   TZImageBox* Box() const { return box_; }
@@ -61,6 +65,9 @@ protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+  // The bitmap at width x height, made anew only when the size changed; null when empty.
+  TZDataBitMap* MapOfSize(int width, int height);
+
   TZImageBox* box_;
   std::unique_ptr<TZDataBitMap> map_;
   mutable QImage image_;
@@ -143,8 +150,8 @@ private:
   TRSRulerBox* rulers_[4];
   QScrollBar *horz_, *vert_;
   TDesignPixels warpOverlay_, weftOverlay_;
-  // The pictures of a redraw, kept: a redraw then writes into memory it already has.
-  TDesignPixels picture_;
+  // The strips of a redraw, kept: a redraw then writes into memory it already has.
+  TDesignPixels warpPicture_, weftPicture_;
   int lastZoom_ = -1;
   bool drawing_ = false;
 };

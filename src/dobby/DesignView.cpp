@@ -146,21 +146,24 @@ void TDesignView::DrawWarpStrip(TDesignPixels& zone, int zoneWidth, int zoneHeig
   if (v <= 0 || zoneWidth <= 0 || zoneHeight <= 0) return;
   const auto& d = dm_.Doc();
   const auto table = WarpTable();
-  TDesignPixels strip;
-  strip.Resize(v, StripThickness, StripBackground);
+  // The strip has three kinds of rows: the repeat markers (0 to 3), the
+  // keyboard selection (4 to 7) and the colours alone; one of each is made,
+  // and rows of a kind are filtered once.
+  std::vector<std::uint32_t> kinds(std::size_t(v) * 3);
+  std::uint32_t *markers = kinds.data(), *keyboard = markers + v, *colours = keyboard + v;
   for (int k = 0; k < v; ++k) {
     int e = EndOfColumn(k), x = ColumnX(k);
     std::uint32_t c = table[d.WarpSequence[e]];
     if (e >= SelWarpFirst && e <= SelWarpLast && SelWarpFirst >= 0) c = BlendArgb(SelectionTint, c, 64);
-    for (int y = 4; y < StripThickness; ++y) strip.At(x, y) = c;
-    if (e < d.WarpRepeat)
-      for (int y = 0; y < 4; ++y) strip.At(x, y) = WarpRepeatMarker;
-    if (e >= KeyboardSelWarpFirst && e < KeyboardSelWarpStop && KeyboardSelWarpFirst >= 0)
-      for (int y = 4; y < 8; ++y) strip.At(x, y) = KeyboardMarker;
+    colours[x] = c;
+    markers[x] = e < d.WarpRepeat ? WarpRepeatMarker : StripBackground;
+    keyboard[x] = e >= KeyboardSelWarpFirst && e < KeyboardSelWarpStop && KeyboardSelWarpFirst >= 0 ? KeyboardMarker : c;
   }
+  const auto kind = [](int y) -> std::int64_t { return y < 4 ? 0 : y < 8 ? 1 : 2; };
+  const auto row = [&, v](int y, std::uint32_t* out) { std::copy_n(kinds.data() + kind(y) * v, v, out); };
   int w = std::min(zoneWidth, FabricPixelWidth() > 0 ? FabricPixelWidth() : zoneWidth);
   int left = dm_.Settings.FirstEndAtRight ? zoneWidth - w : 0;
-  ResampleInBands(strip, zone, left, 0, w, zoneHeight, ThreadCount, Draft());
+  ResampleInBands(v, StripThickness, row, zone, left, 0, w, zoneHeight, ThreadCount, Draft(), kind);
   if (Zoom >= 400)
     for (int k = 0; k < v; ++k) {
       int x = left + int(std::int64_t(k) * w / v);
@@ -174,22 +177,29 @@ void TDesignView::DrawWeftStrip(TDesignPixels& zone, int zoneWidth, int zoneHeig
   if (p <= 0 || zoneWidth <= 0 || zoneHeight <= 0) return;
   const auto& d = dm_.Doc();
   const auto table = WeftTable();
-  TDesignPixels strip;
-  strip.Resize(StripThickness, p, StripBackground);
-  for (int k = 0; k < p; ++k) {
-    int pick = PickOfRow(k), y = RowY(k);
+  // A row is its colour, its repeat marker and its keyboard marker: made
+  // when the stretch asks for it, never held as a whole strip.
+  struct TPickRow {
+    std::uint32_t colour, marker;
+    bool keyboard;
+  };
+  const auto pickRow = [&, p](int y) {
+    const int pick = PickOfRow(p - 1 - y);
     std::uint32_t c = table[d.WeftSequence[pick]];
     if (pick >= SelWeftFirst && pick <= SelWeftLast && SelWeftFirst >= 0) c = BlendArgb(SelectionTint, c, 64);
-    for (int x = 0; x < 24; ++x) strip.At(x, y) = c;
-    if (pick < d.WeftRepeat)
-      for (int x = 24; x < StripThickness; ++x) strip.At(x, y) = WeftRepeatMarker;
-    if (pick >= KeyboardSelWeftFirst && pick < KeyboardSelWeftStop && KeyboardSelWeftFirst >= 0)
-      for (int x = 20; x < 24; ++x) strip.At(x, y) = KeyboardMarker;
-  }
+    return TPickRow{c, pick < d.WeftRepeat ? WeftRepeatMarker : StripBackground,
+                    pick >= KeyboardSelWeftFirst && pick < KeyboardSelWeftStop && KeyboardSelWeftFirst >= 0};
+  };
+  const auto row = [&](int y, std::uint32_t* out) {
+    const TPickRow r = pickRow(y);
+    std::fill_n(out, 20, r.colour);
+    std::fill_n(out + 20, 4, r.keyboard ? KeyboardMarker : r.colour);
+    std::fill_n(out + 24, StripThickness - 24, r.marker);
+  };
   // The first pick is at the bottom: a short view sits on the zone's bottom edge.
   int h = std::min(zoneHeight, FabricPixelHeight() > 0 ? FabricPixelHeight() : zoneHeight);
   int top = zoneHeight - h;
-  ResampleInBands(strip, zone, 0, top, zoneWidth, h, ThreadCount, Draft());
+  ResampleInBands(StripThickness, p, row, zone, 0, top, zoneWidth, h, ThreadCount, Draft());
   if (Zoom >= 400) {
     int cols = std::min(zoneWidth, zoneWidth * 24 / StripThickness);
     for (int k = 0; k < p; ++k) {
@@ -200,15 +210,19 @@ void TDesignView::DrawWeftStrip(TDesignPixels& zone, int zoneWidth, int zoneHeig
 }
 
 void TDesignView::DrawFabric(TDesignPixels& box) const {
+  box.Reshape(BoxWidth, BoxHeight);
+  DrawFabric(TDesignPixelsView(box));
+}
+
+void TDesignView::DrawFabric(TDesignPixelsView box) const {
   // White where the fabric does not reach: the stretch below sets it with
   // the fabric's pixels, so the box is written once.
   constexpr std::uint32_t White = 0xFFFFFFFF;
   const int v = VisibleEnds(), p = VisiblePicks();
   if (v <= 0 || p <= 0) {
-    box.Resize(BoxWidth, BoxHeight, White);
+    std::fill_n(box.Bits, std::size_t(box.Width) * std::size_t(box.Height), White);
     return;
   }
-  box.Reshape(BoxWidth, BoxHeight);
   const auto& d = dm_.Doc();
   const auto warp = WarpTable(), weft = WeftTable();
   const bool mirrored = dm_.Settings.FirstEndAtRight;

@@ -70,6 +70,8 @@ public:
   void DrawWarpStrip(TDesignPixels& zone, int zoneWidth, int zoneHeight) const;
   void DrawWeftStrip(TDesignPixels& zone, int zoneWidth, int zoneHeight) const;
   void DrawFabric(TDesignPixels& box) const;
+  // The same into rows already BoxWidth x BoxHeight.
+  void DrawFabric(TDesignPixelsView box) const;
   // The overlays of a pending sequence (FillLayers); empty when there is none.
   void BuildWarpOverlay(const std::vector<std::uint8_t>& sequence, TDesignPixels& overlay) const;
   void BuildWeftOverlay(const std::vector<std::uint8_t>& sequence, TDesignPixels& overlay) const;

@@ -163,14 +163,14 @@ bool OneTap(const TAxis& axis, int from, int to) {
 
 }  // namespace
 
-void ResampleInBands(int sourceWidth, int sourceHeight, const TRowSource& source, TDesignPixels& destination, int left,
+void ResampleInBands(int sourceWidth, int sourceHeight, const TRowSource& source, TDesignPixelsView destination, int left,
                      int top, int width, int height, int bands, bool draft, const TRowKey& key,
                      std::optional<std::uint32_t> background) {
   // Only the part of the rectangle inside the destination is drawn.
   int x0 = std::max(left, 0), y0 = std::max(top, 0);
   int x1 = std::min(left + width, destination.Width), y1 = std::min(top + height, destination.Height);
   if (sourceWidth <= 0 || sourceHeight <= 0 || width <= 0 || height <= 0 || x0 >= x1 || y0 >= y1) {
-    if (background) std::fill(destination.Pixels.begin(), destination.Pixels.end(), *background);
+    if (background) std::fill_n(destination.Bits, std::size_t(destination.Width) * std::size_t(destination.Height), *background);
     return;
   }
   // The background around the rectangle; rows inside it that no source row
@@ -191,12 +191,11 @@ void ResampleInBands(int sourceWidth, int sourceHeight, const TRowSource& source
   BuildAxis(ax, sourceWidth, width, draft);
   BuildAxis(ay, sourceHeight, height, draft);
   // A band of fewer pixels than this costs more in its thread than it
-  // saves: a thread takes a while to start, longer on a busy machine.
-  // Whole cells are mere copies, and so are most rows filtered with a key
-  // (a full-screen picture takes a few milliseconds either way); filtering
-  // without one costs a few times more a pixel.
+  // saves, longer on a busy machine. Whole cells and most keyed rows are
+  // mere copies, but a full-screen picture of them is bound by memory,
+  // which several cores write faster than one: it takes three or four bands.
   const bool oneTap = OneTap(ax, x0 - left, x1 - left) && OneTap(ay, y0 - top, y1 - top);
-  const std::int64_t pixelsPerWorker = oneTap || key ? std::int64_t(1) << 21 : std::int64_t(1) << 19;
+  constexpr std::int64_t pixelsPerWorker = std::int64_t(1) << 19;
   const std::int64_t pixels = std::int64_t(x1 - x0) * (y1 - y0);
   const int workers = int(std::clamp<std::int64_t>(pixels / pixelsPerWorker, 1, EffectiveWorkerCount(std::max(bands, 1))));
   const int w = x1 - x0;

@@ -20,6 +20,17 @@ struct TDesignPixels {
   std::uint32_t At(int x, int y) const { return Pixels[std::size_t(y) * std::size_t(Width) + std::size_t(x)]; }
 };
 
+// Rows of 32-bit pixels, one after the other, that someone else holds: a
+// picture drawn where it is shown instead of copied there.
+struct TDesignPixelsView {
+  std::uint32_t* Bits = nullptr;
+  int Width = 0, Height = 0;
+  TDesignPixelsView() = default;
+  TDesignPixelsView(std::uint32_t* bits, int width, int height) : Bits(bits), Width(width), Height(height) {}
+  TDesignPixelsView(TDesignPixels& pixels) : Bits(pixels.Pixels.data()), Width(pixels.Width), Height(pixels.Height) {}
+  std::uint32_t& At(int x, int y) const { return Bits[std::size_t(y) * std::size_t(Width) + std::size_t(x)]; }
+};
+
 // Fills out[0 .. width - 1] with source row y; called from the workers, so
 // it must only read shared state.
 using TRowSource = std::function<void(int y, std::uint32_t* out)>;
@@ -34,7 +45,7 @@ using TRowKey = std::function<std::int64_t(int y)>;
 // pixel under it (x * sourceWidth div width), so cells stay whole. With a
 // background, every destination pixel that the stretch leaves is set to it,
 // as a destination filled with it beforehand would be.
-void ResampleInBands(int sourceWidth, int sourceHeight, const TRowSource& source, TDesignPixels& destination, int left,
+void ResampleInBands(int sourceWidth, int sourceHeight, const TRowSource& source, TDesignPixelsView destination, int left,
                      int top, int width, int height, int bands, bool draft, const TRowKey& key = {},
                      std::optional<std::uint32_t> background = {});
 void ResampleInBands(const TDesignPixels& source, TDesignPixels& destination, int left, int top, int width, int height,

@@ -137,3 +137,73 @@ TEST_F(DesignViewTest, PendingSequenceOverlaysScaleToTheZoom) {
   view.BuildWeftOverlay({}, overlay);
   EXPECT_EQ(overlay.Width, 0);
 }
+
+// The pictures of a twill with irregular stripes and picks without weft,
+// at reductions, one to one and enlargements, scrolled, near the arrays'
+// end, mirrored, with selections and on several workers, are those the
+// window has always drawn: each picture's pixels hashed.
+TEST_F(DesignViewTest, PicturesKeepTheirPixelsAtEveryZoomAndPosition) {
+  doc.ShaftCount = 4;
+  doc.PegPlanPicks = 4;
+  doc.PegPlan = {{0, 1, 1, 0}, {0, 0, 1, 1}, {1, 0, 0, 1}, {1, 1, 0, 0}};
+  doc.DraftingRepeat = 12;
+  for (int i = 0; i < MaxSequenceEntries; ++i) {
+    doc.Drafting[i] = (i * 5 + i / 12) % 4;
+    doc.WarpSequence[i] = std::uint8_t(i % 17 == 3 ? 255 : (i / 3 + i / 7) % 6);
+    doc.WeftSequence[i] = std::uint8_t(i % 13 == 5 ? 255 : (i / 2 + i / 5) % 5);
+  }
+  doc.WarpRepeat = 40;
+  doc.WeftRepeat = 30;
+  for (int i = 0; i < 16; ++i) {
+    doc.WarpColours[i] = RGBColor(std::uint8_t(37 * i), std::uint8_t(200 - 11 * i), std::uint8_t(90 + 7 * i));
+    doc.WeftColours[i] = RGBColor(std::uint8_t(250 - 23 * i), std::uint8_t(19 * i), std::uint8_t(60 + 13 * i));
+  }
+  view.Prepare();
+  struct Case {
+    int zoom, width, height, horz, vert, threads;
+    bool atRight, selected;
+    std::uint64_t warp, weft, fabric;
+  } cases[] = {
+      {25, 301, 157, 0, 0, 1, false, false, 0xD9678E19626B299Bull, 0x8683A126B31F37EEull, 0xA39DCA161103B42Dull},
+      {25, 301, 157, 7, 3, 4, false, true, 0xC45D9AD6690810CFull, 0xD5D66CABAAEEC25Eull, 0x78CAAC457FA9BF16ull},
+      {33, 250, 120, 11, 0, 3, true, false, 0x3DDAFF29C8831127ull, 0x56FF11C47362391Full, 0xBD396868B4680B83ull},
+      {50, 320, 180, 1, 2, 1, false, true, 0x455E61937343D2EFull, 0xE988789BB5082507ull, 0x144C787469A5E29Eull},
+      {75, 199, 101, 0, 9, 2, true, true, 0x5D10260035676553ull, 0x599D1A9F47711B76ull, 0xCA50D27C0B2789A1ull},
+      {100, 320, 180, 13, 5, 1, false, false, 0xA4E254D68C58504Full, 0xD67AE1925F84A613ull, 0x89D7D5A76E0C637Dull},
+      {100, 320, 180, 49950, 49990, 4, false, true, 0x6F776774B6B35967ull, 0x9A7797B361358413ull, 0xD4BC6D059A4AABA1ull},
+      {150, 211, 97, 2, 1, 2, false, false, 0xC4E760CEEAE38383ull, 0x3BA5BFA5F6276962ull, 0x9148BD1CA9D0D04Dull},
+      {200, 320, 180, 0, 0, 1, true, true, 0x5E47A4DBFE2DBD1Full, 0xC863394045E0A97Full, 0x0A18B5D6A20D2977ull},
+      {400, 320, 180, 3, 4, 4, false, true, 0x9CF51263810B7FFFull, 0x60D3BD4DA19C9D6Full, 0x65607E09443F5907ull},
+      {800, 301, 157, 49990, 49995, 1, true, false, 0x4B22E430608C903Bull, 0x32F95323E9C5E8AAull, 0x5A6B8B4BB5DD3D9Bull},
+      {2, 1000, 600, 0, 0, 4, false, true, 0x72B3B9DC79D88B87ull, 0x3D25141ED2F4A373ull, 0x5917BB99FD36C6D8ull},
+  };
+  const auto hash = [](const TDesignPixels& p) {
+    std::uint64_t h = 1469598103934665603ull ^ (std::uint64_t(p.Width) << 32 | std::uint32_t(p.Height));
+    for (const std::uint32_t v : p.Pixels) h = (h ^ v) * 1099511628211ull;
+    return h;
+  };
+  for (const Case& c : cases) {
+    dm->Settings.FirstEndAtRight = c.atRight;
+    view.Zoom = c.zoom;
+    view.BoxWidth = c.width;
+    view.BoxHeight = c.height;
+    view.HorzPosition = c.horz;
+    view.VertPosition = c.vert;
+    view.ThreadCount = c.threads;
+    view.SelWarpFirst = c.selected ? c.horz + 5 : -1;
+    view.SelWarpLast = c.selected ? c.horz + 30 : -1;
+    view.SelWeftFirst = c.selected ? c.vert + 2 : -1;
+    view.SelWeftLast = c.selected ? c.vert + 21 : -1;
+    view.KeyboardSelWarpFirst = c.selected ? c.horz + 20 : -1;
+    view.KeyboardSelWarpStop = c.selected ? c.horz + 44 : -1;
+    view.KeyboardSelWeftFirst = c.selected ? c.vert + 9 : -1;
+    view.KeyboardSelWeftStop = c.selected ? c.vert + 12 : -1;
+    TDesignPixels warp, weft, fabric;
+    view.DrawWarpStrip(warp, c.width, design::StripThickness);
+    view.DrawWeftStrip(weft, design::StripThickness, c.height);
+    view.DrawFabric(fabric);
+    EXPECT_EQ(hash(warp), c.warp) << "warp strip at " << c.zoom << " %, scrolled " << c.horz;
+    EXPECT_EQ(hash(weft), c.weft) << "weft strip at " << c.zoom << " %, scrolled " << c.vert;
+    EXPECT_EQ(hash(fabric), c.fabric) << "fabric at " << c.zoom << " %, scrolled " << c.horz << ", " << c.vert;
+  }
+}
