@@ -1003,7 +1003,9 @@ bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TRe
                                           ? static_cast<std::int64_t>(bottom->First) + bottom->Last - top->First + 1
                                           : 0;
       const std::int64_t work = std::max<std::int64_t>(sourceRows * columns, static_cast<std::int64_t>(r1 - r0 + 1) * (c1 - c0 + 1));
-      constexpr std::int64_t PixelsABandRepays = std::int64_t(1) << 20;
+      // An enlarged pixel weighs its taps, several times a read: a full-screen
+      // enlargement takes four bands, not two.
+      constexpr std::int64_t PixelsABandRepays = std::int64_t(1) << 19;
       workers = static_cast<int>(std::clamp<std::int64_t>(work / PixelsABandRepays, 1, EffectiveWorkerCount(0)));
     }
     // Rows go out in small chunks, so that a worker that gets less of a
