@@ -13,8 +13,10 @@ inline QApplication& BenchApp(const char* program) {
   static std::string name = program;
   static char* argv[] = {name.data(), nullptr};
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: at exit its input devices would go after the Qt
+  // statics they unregister from, and the program would crash on its way out.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 }  // namespace bench
