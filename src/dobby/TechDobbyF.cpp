@@ -10,9 +10,12 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScrollBar>
+#include <algorithm>
 #include <climits>
+#include <emmintrin.h>
 
 #include "dobby/DrawDown.h"
 #include "document/DM.h"
@@ -65,7 +68,185 @@ inline QRgb TechByteMul(QRgb x, unsigned a) {
   return x | t;
 }
 
+// first, then second over it, in premultiplied colours.
+inline QRgb Composed(QRgb first, QRgb second) { return second + TechByteMul(first, 255 - qAlpha(second)); }
+
+// c over each of n pixels, as TechByteMul rounds it, four pixels at a time:
+// a channel times the alpha fits 16 bits, and so does the rounding sum.
+void BlendRun(QRgb* d, int n, QRgb c) {
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80);
+  const __m128i alpha = _mm_set1_epi16(short(255 - qAlpha(c))), colour = _mm_set1_epi32(int(c));
+  auto mul = [&](__m128i v) {
+    v = _mm_mullo_epi16(v, alpha);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), half), 8);
+  };
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    const __m128i m = _mm_packus_epi16(mul(_mm_unpacklo_epi8(v, zero)), mul(_mm_unpackhi_epi8(v, zero)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_add_epi32(m, colour));
+  }
+  for (; i < n; ++i) d[i] = c + TechByteMul(d[i], 255 - qAlpha(c));
+}
+
+// The lines composed over one another in their order, as an overlay that
+// starts transparent would hold them, then blended onto the pixels the
+// painter draws into, as the raster engine's source-over blends an overlay:
+// the same bytes as drawing the overlay, without the overlay. Row by row, so
+// that only the row's few thousand pixels are touched, not a window of them.
+// False where the painter's pixels cannot be reached as plain 32-bit
+// premultiplied pixels one to one, or where a line is slanted.
+bool BlendLinesInPlace(QPainter& p, const std::vector<TGridLine>& lines, const QRgb colours[2]) {
+  QPaintEngine* engine = p.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
+      engine->paintDevice()->devType() != QInternal::Image)
+    return false;
+  auto& image = *static_cast<QImage*>(engine->paintDevice());
+  if ((image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_RGB32) ||
+      !image.isDetached() || p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver)
+    return false;
+  const QTransform t = p.deviceTransform();
+  const int dx = int(t.dx()), dy = int(t.dy());
+  if (t.type() > QTransform::TxTranslate || dx != t.dx() || dy != t.dy()) return false;
+  for (const TGridLine& l : lines)
+    if (l.X1 != l.X2 && l.Y1 != l.Y2) return false;
+
+  // In device pixels: the lines' box, within the engine's clip and the painter's.
+  int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
+  for (const TGridLine& l : lines) {
+    x0 = std::min({x0, l.X1, l.X2});
+    y0 = std::min({y0, l.Y1, l.Y2});
+    x1 = std::max({x1, l.X1, l.X2});
+    y1 = std::max({y1, l.Y1, l.Y2});
+  }
+  QRegion clip = engine->systemClip();
+  if (clip.isEmpty()) clip = image.rect();
+  clip &= QRect(x0 + dx, y0 + dy, x1 - x0 + 1, y1 - y0 + 1) & image.rect();
+  if (p.hasClipping()) clip &= t.map(p.clipRegion());
+  if (clip.isEmpty()) return true;
+
+  // A line's run in its row or column, in device pixels: [From, To) along
+  // it; Index is its place in the painting order.
+  struct TRunOfLine {
+    int At, From, To, Index;
+    QRgb Colour;
+  };
+  std::vector<TRunOfLine> across, down;
+  for (int i = 0; i < int(lines.size()); ++i) {
+    const TGridLine& l = lines[std::size_t(i)];
+    const QRgb c = colours[l.Red ? 1 : 0];
+    if (l.X1 == l.X2) {
+      const int from = std::min(l.Y1, l.Y2) + dy;
+      down.push_back({l.X1 + dx, from, from + std::abs(l.Y2 - l.Y1), i, c});
+    } else {
+      const int from = std::min(l.X1, l.X2) + dx;
+      across.push_back({l.Y1 + dy, from, from + std::abs(l.X2 - l.X1), i, c});
+    }
+  }
+  // Rows in order, a row's lines in painting order.
+  std::stable_sort(across.begin(), across.end(), [](const TRunOfLine& a, const TRunOfLine& b) { return a.At < b.At; });
+  std::vector<QRgb> overlay;
+  std::vector<int> touched, breaks, active, xs;
+  std::vector<TRunOfLine> rowRuns;
+  std::vector<QRgb> saved;
+  uchar* const bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  auto blend = [](QRgb& d, QRgb o) { d = o + TechByteMul(d, 255 - qAlpha(o)); };
+  for (const QRect& r : clip) {
+    overlay.assign(std::size_t(r.width()), 0);
+    // The vertical lines that cross a row change only where one starts or ends.
+    breaks.assign({r.top(), r.bottom() + 1});
+    for (const TRunOfLine& d : down)
+      for (int b : {d.From, d.To})
+        if (b > r.top() && b <= r.bottom()) breaks.push_back(b);
+    std::sort(breaks.begin(), breaks.end());
+    breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
+    auto nextAcross = std::lower_bound(across.begin(), across.end(), r.top(),
+                                       [](const TRunOfLine& a, int y) { return a.At < y; });
+    for (std::size_t k = 0; k + 1 < breaks.size(); ++k) {
+      active.clear();
+      for (int i = 0; i < int(down.size()); ++i) {
+        const TRunOfLine& d = down[std::size_t(i)];
+        if (d.From <= breaks[k] && breaks[k] < d.To && d.At >= r.left() && d.At <= r.right()) active.push_back(i);
+      }
+      // Lines of one column cover one another; most never do.
+      xs.clear();
+      for (int i : active) xs.push_back(down[std::size_t(i)].At);
+      std::sort(xs.begin(), xs.end());
+      const bool apart = std::adjacent_find(xs.begin(), xs.end()) == xs.end();
+      for (int y = breaks[k]; y < breaks[k + 1]; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(bits + qsizetype(y) * stride);
+        while (nextAcross != across.end() && nextAcross->At < y) ++nextAcross;
+        auto rowEnd = nextAcross;
+        while (rowEnd != across.end() && rowEnd->At == y) ++rowEnd;
+        if (apart) {
+          // A row's own lines, apart from one another, then each vertical
+          // line over the pixel as it was: a pixel under one line gets that
+          // line's colour, one under two their composition in order.
+          rowRuns.clear();
+          for (auto h = nextAcross; h != rowEnd; ++h) {
+            const int from = std::max(h->From, r.left()), to = std::min(h->To, r.right() + 1);
+            if (from < to) rowRuns.push_back({h->At, from, to, h->Index, h->Colour});
+          }
+          std::sort(rowRuns.begin(), rowRuns.end(), [](const TRunOfLine& a, const TRunOfLine& b) { return a.From < b.From; });
+          bool runsApart = true;
+          for (std::size_t j = 1; j < rowRuns.size(); ++j) runsApart &= rowRuns[j - 1].To <= rowRuns[j].From;
+          if (runsApart) {
+            saved.clear();
+            for (int i : active) saved.push_back(row[down[std::size_t(i)].At]);
+            for (const TRunOfLine& h : rowRuns) BlendRun(row + h.From, h.To - h.From, h.Colour);
+            for (std::size_t j = 0; j < active.size(); ++j) {
+              const TRunOfLine& d = down[std::size_t(active[j])];
+              QRgb c = d.Colour;
+              for (const TRunOfLine& h : rowRuns)
+                if (d.At >= h.From && d.At < h.To) {
+                  c = h.Index < d.Index ? Composed(h.Colour, d.Colour) : Composed(d.Colour, h.Colour);
+                  break;
+                }
+              QRgb px = saved[j];
+              blend(px, c);
+              row[d.At] = px;
+            }
+            continue;
+          }
+        }
+        touched.clear();
+        auto compose = [&](int x, QRgb c) {
+          QRgb& o = overlay[std::size_t(x - r.left())];
+          if (o == 0) {
+            touched.push_back(x);
+            o = c;
+          } else {
+            o = c + TechByteMul(o, 255 - qAlpha(c));
+          }
+        };
+        // The row's horizontal and vertical lines merged back into painting order.
+        auto h = nextAcross;
+        auto v = active.begin();
+        while (h != rowEnd || v != active.end()) {
+          if (v == active.end() || (h != rowEnd && h->Index < down[std::size_t(*v)].Index)) {
+            for (int x = std::max(h->From, r.left()), end = std::min(h->To, r.right() + 1); x < end; ++x)
+              compose(x, h->Colour);
+            ++h;
+          } else {
+            const TRunOfLine& d = down[std::size_t(*v++)];
+            compose(d.At, d.Colour);
+          }
+        }
+        for (int x : touched) {
+          QRgb& o = overlay[std::size_t(x - r.left())];
+          blend(row[x], o);
+          o = 0;
+        }
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+bool TechLinesInPlace = true;
 
 TTechDobbyForm::TTechDobbyForm(TDM& dm, int cellSize, bool colourMode, QWidget* parent)
     : QWidget(parent), Selection(editor_.Selection), LineState(editor_.Line), dm_(dm), section_(dm),
@@ -394,6 +575,7 @@ void TTechDobbyForm::PaintLines(TTechView kind, QPainter& p) {
   // cost one pass over the view. Source-over is associative, so a pixel that
   // only one line covers comes out exactly as before.
   static const QRgb premultiplied[2] = {TechPremultiplied(grey), TechPremultiplied(red)};
+  if (TechLinesInPlace && BlendLinesInPlace(p, lines, premultiplied)) return;
   int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
   for (const TGridLine& l : lines) {
     x0 = std::min({x0, l.X1, l.X2});

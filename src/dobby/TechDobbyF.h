@@ -119,3 +119,6 @@ extern QPointer<TTechDobbyForm> TechDobbyForm;
 // display column of the drafting); the section frames that end.
 extern QPointer<QWidget> DraftWizardForm;
 extern int DraftWizardCurrentEnd;
+// Grid lines blended straight into the pixels a view paints into, where the
+// painter allows it; false always goes through an overlay image (for tests).
+extern bool TechLinesInPlace;
