@@ -241,6 +241,12 @@ void TTechSection::DrawWeave(TCellGrid& grid, int pickPosition, int columnPositi
   }
   const std::uint16_t raisedTwoTone = d.JacquardMode ? 251 : 64;
   const bool shade = dm_.Settings.ShowWeaveRepeat;
+  // Each column's place in a weave row, once for all rows: a division a
+  // cell was most of the cost of a small-cell repaint. -1: no place.
+  std::vector<std::int64_t> inRow(std::size_t(last) + 1, -1);
+  if (d.DraftingRepeat > 0)
+    for (int i = 0; i <= last; ++i)
+      if (ends[std::size_t(i)] >= 0) inRow[std::size_t(i)] = ends[std::size_t(i)] % d.DraftingRepeat;
   for (int r = 0; r < h; ++r) {
     const std::int64_t p = std::int64_t(pickPosition) + (h - 1 - r);
     if (p < 0) continue;
@@ -252,26 +258,30 @@ void TTechSection::DrawWeave(TCellGrid& grid, int pickPosition, int columnPositi
       std::size_t pp = std::size_t(p % d.PegPlanPicks);
       if (pp < d.WeaveMatrix.size()) row = &d.WeaveMatrix[pp];
     }
+    const std::uint8_t* raisedAt = !noWeft && row ? row->data() : nullptr;
+    const std::int64_t rowSize = row ? std::int64_t(row->size()) : 0;
     const bool pickOutside = p >= d.PegPlanPicks;
+    // Every column lies within the grid's width and r within its height.
+    std::uint16_t* out = grid.Cells.data() + std::size_t(r) * std::size_t(grid.Width);
     for (int i = 0; i <= last; ++i) {
       const int e = ends[std::size_t(i)];
       const int col = columns[std::size_t(i)];
       if (e == -2) continue;
       if (e < 0) {
-        if (colourMode && !noWeft) grid.Set(col, r, weftEntry);
+        if (colourMode && !noWeft) out[col] = weftEntry;
         continue;
       }
+      const std::int64_t at = inRow[std::size_t(i)];
       bool raised = false;
-      if (!noWeft && row && d.DraftingRepeat > 0) {
-        std::size_t ee = std::size_t(e % d.DraftingRepeat);
-        raised = ee < row->size() && (*row)[ee] == 0;
-      }
+      if (raisedAt && at >= 0 && at < rowSize) raised = raisedAt[at] == 0;
       if (colourMode) {
-        grid.Set(col, r, raised || noWeft ? std::uint16_t(colours[std::size_t(i)]) : weftEntry);
+        // A select, not a branch: the weave's cells follow no pattern a predictor learns.
+        const auto take = std::uint16_t(-std::uint16_t(raised | noWeft));
+        out[col] = std::uint16_t(weftEntry ^ ((weftEntry ^ std::uint16_t(colours[std::size_t(i)])) & take));
       } else {
         bool outside = shade && (pickOutside || e >= d.DraftingRepeat);
-        if (raised) grid.Set(col, r, outside ? 121 : raisedTwoTone);
-        else if (outside) grid.Set(col, r, 122);
+        if (raised) out[col] = outside ? 121 : raisedTwoTone;
+        else if (outside) out[col] = 122;
       }
     }
   }
