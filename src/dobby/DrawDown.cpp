@@ -9,10 +9,14 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <emmintrin.h>
 
 namespace {
 constexpr int BarThickness = 16;
@@ -20,7 +24,109 @@ constexpr int FrameWidth = 2;
 constexpr qreal HandleSize = 6;
 
 int FloorDiv(int a, int b) { return b <= 0 ? a : (a >= 0 ? a / b : -((-a + b - 1) / b)); }
+
+// The cells magnified by s, a power of two, as the engine draws the
+// premultiplied copy: each pixel takes cell (x / s, y / s), the cell
+// premultiplied, then over the pixel. Only at a power of two does the
+// engine's stepping land on every cell's first pixel at every size and
+// clip; at other scales its rounding drifts and it draws them itself.
+bool DrawCellsInPlace(QPainter& p, const QImage& cells, int s) {
+  if (s <= 0 || (s & (s - 1)) != 0 || cells.format() != QImage::Format_ARGB32) return false;
+  TPainterPixels px;
+  if (!PainterPixels(p, px)) return false;
+  int shift = 0;
+  while ((1 << shift) < s) ++shift;
+  const QRect target(px.Shift, cells.size() * s);
+  uchar* const bits = px.Image->bits();
+  const qsizetype stride = px.Image->bytesPerLine();
+  for (const QRect& r : px.Clip & target) {
+    const auto* previous = static_cast<const QRgb*>(nullptr);
+    int previousCells = -1;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      const int cellRow = (y - target.top()) >> shift;
+      auto* row = reinterpret_cast<QRgb*>(bits + qsizetype(y) * stride);
+      // The rows of one row of opaque cells are alike: the first is copied.
+      if (cellRow == previousCells && previous) {
+        std::memcpy(row + r.left(), previous + r.left(), std::size_t(r.width()) * sizeof(QRgb));
+        continue;
+      }
+      const auto* from = reinterpret_cast<const QRgb*>(cells.constScanLine(cellRow));
+      bool opaque = true;
+      // Pixels [x, end) of cell c.
+      auto put = [&](int c, int x, int end) {
+        const QRgb v = from[c];
+        const unsigned a = qAlpha(v);
+        if (a == 255) {
+          for (QRgb *d = row + x, *e = row + end; d != e; ++d) *d = v;
+        } else {
+          opaque = false;
+          if (a != 0) {
+            const QRgb pm = qPremultiply(v);
+            for (int i = x; i < end; ++i) row[i] = pm + RasterByteMul(row[i], 255 - a);
+          }
+        }
+      };
+      int x = r.left();
+      int c = (x - target.left()) >> shift;
+      const int lastCell = (r.right() - target.left()) >> shift;
+      auto cellStart = [&](int k) { return target.left() + (k << shift); };
+      if (cellStart(c) < x || c == lastCell) {
+        put(c, x, std::min(r.right() + 1, cellStart(c + 1)));
+        ++c;
+      }
+      // Whole cells four at a time, where all four are opaque.
+      const __m128i opaqueAlpha = _mm_set1_epi32(int(0xFF000000u));
+      for (; c + 4 <= lastCell; c += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + c));
+        QRgb* d = row + cellStart(c);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, opaqueAlpha), opaqueAlpha)) != 0xFFFF) {
+          for (int k = 0; k < 4; ++k) put(c + k, cellStart(c + k), cellStart(c + k + 1));
+          continue;
+        }
+        if (s == 1) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
+        } else if (s == 2) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi32(v, v));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4), _mm_unpackhi_epi32(v, v));
+        } else {
+          const __m128i each[4] = {_mm_shuffle_epi32(v, 0x00), _mm_shuffle_epi32(v, 0x55), _mm_shuffle_epi32(v, 0xAA),
+                                   _mm_shuffle_epi32(v, 0xFF)};
+          for (int k = 0; k < 4; ++k, d += s)
+            for (int i = 0; i < s; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), each[k]);
+        }
+      }
+      for (; c <= lastCell; ++c) put(c, cellStart(c), std::min(r.right() + 1, cellStart(c + 1)));
+      previousCells = cellRow;
+      previous = opaque ? row : nullptr;
+    }
+  }
+  return true;
+}
 }  // namespace
+
+bool DrawDownCellsInPlace = true;
+
+bool PainterPixels(QPainter& p, TPainterPixels& out) {
+  QPaintEngine* engine = p.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
+      engine->paintDevice()->devType() != QInternal::Image)
+    return false;
+  auto& image = *static_cast<QImage*>(engine->paintDevice());
+  if ((image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_RGB32) ||
+      !image.isDetached() || p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver)
+    return false;
+  const QTransform t = p.deviceTransform();
+  const int dx = int(t.dx()), dy = int(t.dy());
+  if (t.type() > QTransform::TxTranslate || dx != t.dx() || dy != t.dy()) return false;
+  QRegion clip = engine->systemClip();
+  if (clip.isEmpty()) clip = image.rect();
+  clip &= image.rect();
+  if (p.hasClipping()) clip &= t.map(p.clipRegion());
+  out.Image = &image;
+  out.Shift = QPoint(dx, dy);
+  out.Clip = clip;
+  return true;
+}
 
 class TDrawDownImage : public QWidget {
 public:
@@ -204,10 +310,13 @@ void TDrawDown::ImagePaint(QPainter& p) {
     const QRect target(0, 0, bitmap_.width() * s, bitmap_.height() * s);
     // Scaled up, a premultiplied copy takes the engine's stretch path; the
     // plain one is converted span by span, several times the cost a frame.
-    if (s > 1 && bitmap_.format() == QImage::Format_ARGB32)
+    if (DrawDownCellsInPlace && DrawCellsInPlace(p, bitmap_, s)) {
+      // drawn
+    } else if (s > 1 && bitmap_.format() == QImage::Format_ARGB32) {
       p.drawImage(target, bitmap_.convertToFormat(QImage::Format_ARGB32_Premultiplied));
-    else
+    } else {
       p.drawImage(target, bitmap_);
+    }
   }
   if (model_.SelectionVisible()) {
     QRectF r = BandPixels();

@@ -7,6 +7,8 @@
 
 #include <QFrame>
 #include <QImage>
+#include <QPoint>
+#include <QRegion>
 #include <functional>
 
 #include "dobby/DrawDownModel.h"
@@ -16,6 +18,33 @@ class QMimeData;
 class QPainter;
 class QScrollBar;
 class TDrawDownImage;
+
+// x * a / 255 on each byte, rounded as the raster engine rounds it.
+inline QRgb RasterByteMul(QRgb x, unsigned a) {
+  unsigned t = (x & 0xff00ff) * a;
+  t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+  t &= 0xff00ff;
+  x = ((x >> 8) & 0xff00ff) * a;
+  x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+  x &= 0xff00ff00;
+  return x | t;
+}
+
+// The pixels a painter draws into, where they are plain 32-bit premultiplied
+// pixels one to one with its coordinates and it blends at full opacity:
+// the image, the shift from the painter's coordinates to its pixels, and
+// the clip in pixels. False where they are not (another device or format,
+// a scaled or rotated painter, another composition, a shared image).
+struct TPainterPixels {
+  QImage* Image = nullptr;
+  QPoint Shift;
+  QRegion Clip;
+};
+bool PainterPixels(QPainter& p, TPainterPixels& out);
+
+// The view's cells are put into the painter's pixels by the view itself,
+// where it can give the raster engine's bytes (false: always by the engine; for tests).
+extern bool DrawDownCellsInPlace;
 
 class TDrawDown : public QFrame {
   Q_OBJECT

@@ -10,7 +10,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
@@ -57,21 +56,10 @@ QRgb TechPremultiplied(const QColor& c) {
   return reinterpret_cast<const QRgb*>(one.constScanLine(0))[0];
 }
 
-// x * a / 255 on each byte, rounded as the raster engine rounds it.
-inline QRgb TechByteMul(QRgb x, unsigned a) {
-  unsigned t = (x & 0xff00ff) * a;
-  t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
-  t &= 0xff00ff;
-  x = ((x >> 8) & 0xff00ff) * a;
-  x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
-  x &= 0xff00ff00;
-  return x | t;
-}
-
 // first, then second over it, in premultiplied colours.
-inline QRgb Composed(QRgb first, QRgb second) { return second + TechByteMul(first, 255 - qAlpha(second)); }
+inline QRgb Composed(QRgb first, QRgb second) { return second + RasterByteMul(first, 255 - qAlpha(second)); }
 
-// c over each of n pixels, as TechByteMul rounds it, four pixels at a time:
+// c over each of n pixels, as RasterByteMul rounds it, four pixels at a time:
 // a channel times the alpha fits 16 bits, and so does the rounding sum.
 void BlendRun(QRgb* d, int n, QRgb c) {
   const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80);
@@ -86,7 +74,7 @@ void BlendRun(QRgb* d, int n, QRgb c) {
     const __m128i m = _mm_packus_epi16(mul(_mm_unpacklo_epi8(v, zero)), mul(_mm_unpackhi_epi8(v, zero)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_add_epi32(m, colour));
   }
-  for (; i < n; ++i) d[i] = c + TechByteMul(d[i], 255 - qAlpha(c));
+  for (; i < n; ++i) d[i] = c + RasterByteMul(d[i], 255 - qAlpha(c));
 }
 
 // The lines composed over one another in their order, as an overlay that
@@ -94,24 +82,16 @@ void BlendRun(QRgb* d, int n, QRgb c) {
 // painter draws into, as the raster engine's source-over blends an overlay:
 // the same bytes as drawing the overlay, without the overlay. Row by row, so
 // that only the row's few thousand pixels are touched, not a window of them.
-// False where the painter's pixels cannot be reached as plain 32-bit
-// premultiplied pixels one to one, or where a line is slanted.
+// False where the painter's pixels cannot be reached (PainterPixels), or
+// where a line is slanted.
 bool BlendLinesInPlace(QPainter& p, const std::vector<TGridLine>& lines, const QRgb colours[2]) {
-  QPaintEngine* engine = p.paintEngine();
-  if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
-      engine->paintDevice()->devType() != QInternal::Image)
-    return false;
-  auto& image = *static_cast<QImage*>(engine->paintDevice());
-  if ((image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_RGB32) ||
-      !image.isDetached() || p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver)
-    return false;
-  const QTransform t = p.deviceTransform();
-  const int dx = int(t.dx()), dy = int(t.dy());
-  if (t.type() > QTransform::TxTranslate || dx != t.dx() || dy != t.dy()) return false;
   for (const TGridLine& l : lines)
     if (l.X1 != l.X2 && l.Y1 != l.Y2) return false;
-
-  // In device pixels: the lines' box, within the engine's clip and the painter's.
+  TPainterPixels pixels;
+  if (!PainterPixels(p, pixels)) return false;
+  QImage& image = *pixels.Image;
+  const int dx = pixels.Shift.x(), dy = pixels.Shift.y();
+  // In device pixels: the lines' box, within the clip.
   int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
   for (const TGridLine& l : lines) {
     x0 = std::min({x0, l.X1, l.X2});
@@ -119,10 +99,7 @@ bool BlendLinesInPlace(QPainter& p, const std::vector<TGridLine>& lines, const Q
     x1 = std::max({x1, l.X1, l.X2});
     y1 = std::max({y1, l.Y1, l.Y2});
   }
-  QRegion clip = engine->systemClip();
-  if (clip.isEmpty()) clip = image.rect();
-  clip &= QRect(x0 + dx, y0 + dy, x1 - x0 + 1, y1 - y0 + 1) & image.rect();
-  if (p.hasClipping()) clip &= t.map(p.clipRegion());
+  const QRegion clip = pixels.Clip & QRect(x0 + dx, y0 + dy, x1 - x0 + 1, y1 - y0 + 1);
   if (clip.isEmpty()) return true;
 
   // A line's run in its row or column, in device pixels: [From, To) along
@@ -151,7 +128,7 @@ bool BlendLinesInPlace(QPainter& p, const std::vector<TGridLine>& lines, const Q
   std::vector<QRgb> saved;
   uchar* const bits = image.bits();
   const qsizetype stride = image.bytesPerLine();
-  auto blend = [](QRgb& d, QRgb o) { d = o + TechByteMul(d, 255 - qAlpha(o)); };
+  auto blend = [](QRgb& d, QRgb o) { d = o + RasterByteMul(d, 255 - qAlpha(o)); };
   for (const QRect& r : clip) {
     overlay.assign(std::size_t(r.width()), 0);
     // The vertical lines that cross a row change only where one starts or ends.
@@ -217,7 +194,7 @@ bool BlendLinesInPlace(QPainter& p, const std::vector<TGridLine>& lines, const Q
             touched.push_back(x);
             o = c;
           } else {
-            o = c + TechByteMul(o, 255 - qAlpha(c));
+            o = c + RasterByteMul(o, 255 - qAlpha(c));
           }
         };
         // The row's horizontal and vertical lines merged back into painting order.
@@ -614,7 +591,7 @@ void TTechDobbyForm::PaintLines(TTechView kind, QPainter& p) {
     const TGridLine& l = lines[i];
     if (l.X1 == l.X2 || l.Y1 == l.Y2) {
       const QRgb src = premultiplied[l.Red ? 1 : 0];
-      forEachPixel(l, [src](QRgb& px) { px = src + TechByteMul(px, 255 - qAlpha(src)); });
+      forEachPixel(l, [src](QRgb& px) { px = src + RasterByteMul(px, 255 - qAlpha(src)); });
     } else {
       // A slanted mark keeps its place in the painting order.
       flush(i);

@@ -92,6 +92,47 @@ TEST(DrawDown, EmptyBitmapFiresNoPaintStage) {
   EXPECT_EQ(v.Bitmap().pixel(1, 1), 0xFFFFFFFFu);
 }
 
+// The view puts its magnified cells into the painter's pixels itself where
+// it can: the bytes must be the engine's, for opaque, half and fully
+// transparent cells and runs of opaque ones, over a whole or a part of the
+// view, with the target shifted, into both 32-bit formats, at scales it
+// takes and ones it leaves.
+TEST(DrawDown, CellsPutInPlaceGiveTheEnginesBytes) {
+  TDrawDown v;
+  v.SetScrollPosition(TScrollPlacement::None);
+  v.resize(420, 300);
+  v.SetColumn(37);
+  v.SetRow(23);
+  v.ResizeBitmap();
+  std::uint32_t seed = 12345;
+  for (int y = 0; y < v.Bitmap().height(); ++y)
+    for (int x = 0; x < v.Bitmap().width(); ++x) {
+      seed = seed * 1103515245u + 12345u;
+      // Mostly opaque, so that runs of opaque cells come up too.
+      const std::uint32_t alpha[4] = {0xFF, 0x7F, 0x00, seed >> 24}, k = (seed >> 8) & 15;
+      v.Bitmap().setPixel(x, y, ((k < 12 ? 0xFFu : alpha[k - 12]) << 24) | (seed & 0xFFFFFF));
+    }
+  auto render = [&](bool inPlace, QImage::Format format, const QRegion& region, QPoint offset) {
+    DrawDownCellsInPlace = inPlace;
+    QImage img(v.Image()->size() + QSize(offset.x(), offset.y()), format);
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, 0xFF000000u | std::uint32_t(x * 2654435761u ^ y * 97u));
+    v.Image()->render(&img, offset, region);
+    DrawDownCellsInPlace = true;
+    return img;
+  };
+  const QRegion whole, part = QRegion(13, 7, 101, 150) + QRegion(200, 120, 90, 33);
+  render(false, QImage::Format_RGB32, whole, QPoint());  // the first render lays the view out
+  for (int scale : {1, 2, 3, 4, 8, 16})
+    for (QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32})
+      for (const QRegion& region : {whole, part})
+        for (QPoint offset : {QPoint(0, 0), QPoint(5, 9)}) {
+          v.SetScale(scale);
+          EXPECT_EQ(render(true, format, region, offset), render(false, format, region, offset))
+              << scale << " " << format << " " << region.rectCount() << " " << offset.x();
+        }
+}
+
 }  // namespace
 
 namespace {
