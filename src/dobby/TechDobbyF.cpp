@@ -56,6 +56,18 @@ QRgb TechPremultiplied(const QColor& c) {
   return reinterpret_cast<const QRgb*>(one.constScanLine(0))[0];
 }
 
+// The box of the lines' ends.
+QRect LinesBox(const std::vector<TGridLine>& lines) {
+  int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
+  for (const TGridLine& l : lines) {
+    x0 = std::min({x0, l.X1, l.X2});
+    y0 = std::min({y0, l.Y1, l.Y2});
+    x1 = std::max({x1, l.X1, l.X2});
+    y1 = std::max({y1, l.Y1, l.Y2});
+  }
+  return QRect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+}
+
 // first, then second over it, in premultiplied colours.
 inline QRgb Composed(QRgb first, QRgb second) { return second + RasterByteMul(first, 255 - qAlpha(second)); }
 
@@ -92,14 +104,7 @@ bool BlendLinesInPlace(QPainter& p, const std::vector<TGridLine>& lines, const Q
   QImage& image = *pixels.Image;
   const int dx = pixels.Shift.x(), dy = pixels.Shift.y();
   // In device pixels: the lines' box, within the clip.
-  int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
-  for (const TGridLine& l : lines) {
-    x0 = std::min({x0, l.X1, l.X2});
-    y0 = std::min({y0, l.Y1, l.Y2});
-    x1 = std::max({x1, l.X1, l.X2});
-    y1 = std::max({y1, l.Y1, l.Y2});
-  }
-  const QRegion clip = pixels.Clip & QRect(x0 + dx, y0 + dy, x1 - x0 + 1, y1 - y0 + 1);
+  const QRegion clip = pixels.Clip & LinesBox(lines).translated(dx, dy);
   if (clip.isEmpty()) return true;
 
   // A line's run in its row or column, in device pixels: [From, To) along
@@ -553,14 +558,7 @@ void TTechDobbyForm::PaintLines(TTechView kind, QPainter& p) {
   // only one line covers comes out exactly as before.
   static const QRgb premultiplied[2] = {TechPremultiplied(grey), TechPremultiplied(red)};
   if (TechLinesInPlace && BlendLinesInPlace(p, lines, premultiplied)) return;
-  int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
-  for (const TGridLine& l : lines) {
-    x0 = std::min({x0, l.X1, l.X2});
-    y0 = std::min({y0, l.Y1, l.Y2});
-    x1 = std::max({x1, l.X1, l.X2});
-    y1 = std::max({y1, l.Y1, l.Y2});
-  }
-  const QRect box(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+  const QRect box = LinesBox(lines);
   if (linesOverlay_.width() < box.width() || linesOverlay_.height() < box.height()) {
     linesOverlay_ = QImage(std::max(box.width(), linesOverlay_.width()), std::max(box.height(), linesOverlay_.height()),
                            QImage::Format_ARGB32_Premultiplied);
@@ -571,7 +569,7 @@ void TTechDobbyForm::PaintLines(TTechView kind, QPainter& p) {
   uchar* const bits = linesOverlay_.bits();  // scanLine() would check for sharing at every call
   const qsizetype stride = linesOverlay_.bytesPerLine() / qsizetype(sizeof(QRgb));
   auto forEachPixel = [&](const TGridLine& l, auto f) {
-    const int ox = std::min(l.X1, l.X2) - x0, oy = std::min(l.Y1, l.Y2) - y0;
+    const int ox = std::min(l.X1, l.X2) - box.left(), oy = std::min(l.Y1, l.Y2) - box.top();
     QRgb* px = reinterpret_cast<QRgb*>(bits) + qsizetype(oy) * stride + ox;
     if (l.X1 == l.X2) {
       for (int i = std::abs(l.Y2 - l.Y1); i > 0; --i, px += stride) f(*px);
