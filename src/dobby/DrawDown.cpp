@@ -122,6 +122,11 @@ bool PainterPixels(QPainter& p, TPainterPixels& out) {
   if (clip.isEmpty()) clip = image.rect();
   clip &= image.rect();
   if (p.hasClipping()) clip &= t.map(p.clipRegion());
+  // Never past the device painted (a widget within a larger window's pixels).
+  if (p.device()) {
+    const QPoint origin(dx - int(p.worldTransform().dx()), dy - int(p.worldTransform().dy()));
+    clip &= QRect(origin, QSize(p.device()->width(), p.device()->height()));
+  }
   out.Image = &image;
   out.Shift = QPoint(dx, dy);
   out.Clip = clip;
