@@ -170,7 +170,8 @@ bool BlendLinesInPlace(QPainter& p, const std::vector<TGridLine>& lines, const Q
             const int from = std::max(h->From, r.left()), to = std::min(h->To, r.right() + 1);
             if (from < to) rowRuns.push_back({h->At, from, to, h->Index, h->Colour});
           }
-          std::sort(rowRuns.begin(), rowRuns.end(), [](const TRunOfLine& a, const TRunOfLine& b) { return a.From < b.From; });
+          std::sort(rowRuns.begin(), rowRuns.end(),
+                    [](const TRunOfLine& a, const TRunOfLine& b) { return a.From < b.From; });
           bool runsApart = true;
           for (std::size_t j = 1; j < rowRuns.size(); ++j) runsApart &= rowRuns[j - 1].To <= rowRuns[j].From;
           if (runsApart) {
