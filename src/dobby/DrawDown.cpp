@@ -25,17 +25,33 @@ constexpr qreal HandleSize = 6;
 
 int FloorDiv(int a, int b) { return b <= 0 ? a : (a >= 0 ? a / b : -((-a + b - 1) / b)); }
 
-// The cells magnified by s, a power of two, as the engine draws the
-// premultiplied copy: each pixel takes cell (x / s, y / s), the cell
-// premultiplied, then over the pixel. Only at a power of two does the
-// engine's stepping land on every cell's first pixel at every size and
-// clip; at other scales its rounding drifts and it draws them itself.
+// Whether the engine's scaled draw gives pixel x cell x / s for every x
+// below cells x s: its 16.16 stepping takes cell (x step + step / 2) >> 16
+// with step = 65536 / s, rounded down. The step is short, so the first pixel
+// of a cell is where it falls behind: at a power of two never; at other
+// scales somewhere, 638 pixels on at 58, 3641 at 11, 5470 at 10. Checked
+// against the engine for every scale to 64 and every clip start to 4096.
+bool EngineStepsLandOnCells(int s, int cells) {
+  if (s <= 0 || s > 65536) return false;
+  const std::int64_t step = 65536 / s;
+  for (std::int64_t k = 1; k < cells; ++k)
+    if (((k * s * step + step / 2) >> 16) < k) return false;
+  return true;
+}
+
+// The cells magnified by s as the engine draws the premultiplied copy, where
+// its stepping lands on every cell: each pixel takes cell (x / s, y / s), the
+// cell premultiplied, then over the pixel. Elsewhere the engine draws them.
 bool DrawCellsInPlace(QPainter& p, const QImage& cells, int s) {
-  if (s <= 0 || (s & (s - 1)) != 0 || cells.format() != QImage::Format_ARGB32) return false;
+  if (cells.format() != QImage::Format_ARGB32 || !EngineStepsLandOnCells(s, std::max(cells.width(), cells.height())))
+    return false;
   TPainterPixels px;
   if (!PainterPixels(p, px)) return false;
-  int shift = 0;
-  while ((1 << shift) < s) ++shift;
+  // A power of two shifts; other scales divide.
+  int shift = -1;
+  if ((s & (s - 1)) == 0)
+    for (shift = 0; (1 << shift) < s;) ++shift;
+  auto cellOf = [&](int offset) { return shift >= 0 ? offset >> shift : offset / s; };
   const QRect target(px.Shift, cells.size() * s);
   uchar* const bits = px.Image->bits();
   const qsizetype stride = px.Image->bytesPerLine();
@@ -43,7 +59,7 @@ bool DrawCellsInPlace(QPainter& p, const QImage& cells, int s) {
     const auto* previous = static_cast<const QRgb*>(nullptr);
     int previousCells = -1;
     for (int y = r.top(); y <= r.bottom(); ++y) {
-      const int cellRow = (y - target.top()) >> shift;
+      const int cellRow = cellOf(y - target.top());
       auto* row = reinterpret_cast<QRgb*>(bits + qsizetype(y) * stride);
       // The rows of one row of opaque cells are alike: the first is copied.
       if (cellRow == previousCells && previous) {
@@ -67,9 +83,9 @@ bool DrawCellsInPlace(QPainter& p, const QImage& cells, int s) {
         }
       };
       int x = r.left();
-      int c = (x - target.left()) >> shift;
-      const int lastCell = (r.right() - target.left()) >> shift;
-      auto cellStart = [&](int k) { return target.left() + (k << shift); };
+      int c = cellOf(x - target.left());
+      const int lastCell = cellOf(r.right() - target.left());
+      auto cellStart = [&](int k) { return target.left() + k * s; };
       if (cellStart(c) < x || c == lastCell) {
         put(c, x, std::min(r.right() + 1, cellStart(c + 1)));
         ++c;
@@ -89,10 +105,18 @@ bool DrawCellsInPlace(QPainter& p, const QImage& cells, int s) {
           _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi32(v, v));
           _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4), _mm_unpackhi_epi32(v, v));
         } else {
+          // Four pixels at a time, the last four of a cell overlapping the ones before.
           const __m128i each[4] = {_mm_shuffle_epi32(v, 0x00), _mm_shuffle_epi32(v, 0x55), _mm_shuffle_epi32(v, 0xAA),
                                    _mm_shuffle_epi32(v, 0xFF)};
-          for (int k = 0; k < 4; ++k, d += s)
-            for (int i = 0; i < s; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), each[k]);
+          if (s < 4) {
+            for (int k = 0; k < 4; ++k, d += s)
+              for (int i = 0; i < s; ++i) d[i] = QRgb(_mm_cvtsi128_si32(each[k]));
+          } else {
+            for (int k = 0; k < 4; ++k, d += s) {
+              for (int i = 0; i + 4 <= s; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), each[k]);
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(d + s - 4), each[k]);
+            }
+          }
         }
       }
       for (; c <= lastCell; ++c) put(c, cellStart(c), std::min(r.right() + 1, cellStart(c + 1)));

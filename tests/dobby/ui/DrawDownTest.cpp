@@ -100,7 +100,7 @@ TEST(DrawDown, EmptyBitmapFiresNoPaintStage) {
 TEST(DrawDown, CellsPutInPlaceGiveTheEnginesBytes) {
   TDrawDown v;
   v.SetScrollPosition(TScrollPlacement::None);
-  v.resize(420, 300);
+  v.resize(700, 300);  // wider than where the engine drifts at 58
   v.SetColumn(37);
   v.SetRow(23);
   v.ResizeBitmap();
@@ -123,7 +123,7 @@ TEST(DrawDown, CellsPutInPlaceGiveTheEnginesBytes) {
   };
   const QRegion whole, part = QRegion(13, 7, 101, 150) + QRegion(200, 120, 90, 33);
   render(false, QImage::Format_RGB32, whole, QPoint());  // the first render lays the view out
-  for (int scale : {1, 2, 3, 4, 8, 16})
+  for (int scale : {1, 2, 3, 4, 5, 8, 10, 11, 16, 58})
     for (QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32})
       for (const QRegion& region : {whole, part})
         for (QPoint offset : {QPoint(0, 0), QPoint(5, 9)}) {
