@@ -1,0 +1,40 @@
+// The main window wired as the program wires it, every subsystem's commands
+// attached: the fixture of the tests that follow a user's road through the
+// program. Screenshots and the files a road writes are kept with the build.
+#pragma once
+
+#include <QApplication>
+#include <QDir>
+#include <QWidget>
+#include <filesystem>
+#include <string>
+
+#include "../support/MainWindowFixture.h"
+#include "ProgramSetup.h"
+
+namespace {
+
+struct RoadFixture : WindowFixture {
+  explicit RoadFixture(TMainWindowOptions options = {.Folder = "road"}) : WindowFixture(options) {}
+
+  void Attach() override {
+    InstallProgramHooks();
+    AttachProgramCommands(*form, dm);
+  }
+  // A picture of what the user sees, kept under screenshots/road/.
+  void KeepScreenshot(QWidget& w, const std::string& name) {
+    QApplication::processEvents();
+    QDir().mkpath(WEAVE_SCREENSHOT_DIR);
+    EXPECT_TRUE(w.grab().save(QString::fromStdString(std::string(WEAVE_SCREENSHOT_DIR "/") + name))) << name;
+  }
+  // A file the road wrote, copied under artifacts/road/ for a person to look at.
+  void KeepArtifact(const std::string& path, const std::string& name) {
+    std::filesystem::create_directories(WEAVE_ARTIFACT_DIR);
+    std::error_code ec;
+    std::filesystem::copy_file(path, std::string(WEAVE_ARTIFACT_DIR "/") + name,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    EXPECT_FALSE(ec) << path << ": " << ec.message();
+  }
+};
+
+}  // namespace
