@@ -163,3 +163,9 @@ struct TPrintOptions {
   friend bool operator==(const TPrintOptions&, const TPrintOptions&) = default;
 };
 TPrintOptions ReadPrintOptions(const TSettingsFile& settings);
+
+// The sheet's functions for a check (dm null: names only) or a run: the
+// weaving functions with numbers, and the two texts the templates number
+// yarns and colourways with as the program does: YarnLetter(n), the letter of
+// yarn slot n ("A" for 0), and ColourwayNumber(n), colourway n counted from 1.
+void AddSheetFunctions(TReportEngine& engine, TDM* dm);

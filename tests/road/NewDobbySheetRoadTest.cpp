@@ -1,0 +1,277 @@
+// The road of a new dobby fabric to its technical sheet: the new-fabric
+// assistant, a drafting and the colour sequences typed at the keyboard, then
+// "Imprimer" with the shipped sheet into a PDF file, read back with poppler's
+// tools as the mill would read the paper.
+#include <QApplication>
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTimer>
+#include <QListWidget>
+#include <cstdlib>
+#include <functional>
+#include <regex>
+
+#include "RoadFixture.h"
+#include "../support/CommandOutput.h"
+#include "assistants/ui/DobbyWF.h"
+#include "assistants/ui/JacquardWF.h"
+#include "assistants/ui/RentrageClavierF.h"
+#include "dobby/ClavierF.h"
+#include "platform/Files.h"
+#include "platform/UserInterface.h"
+#include "reports/ui/ChoixImpF.h"
+#include "reports/ui/ReportCommands.h"
+#include "shell/ui/UnitSpinEdit.h"
+
+namespace {
+
+std::string Quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+bool ToolPresent(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+// One word of `pdftotext -bbox`, in points from the page's top left.
+struct TPdfWord {
+  double X1, Y1, X2, Y2;
+  std::string Text;
+};
+struct TPdfPage {
+  double Width = 0, Height = 0;
+  std::vector<TPdfWord> Words;
+  std::string Line() const {
+    std::string all;
+    for (const auto& w : Words) all += w.Text + " ";
+    return all;
+  }
+};
+
+std::string Unescaped(std::string s) {
+  for (auto [from, to] : {std::pair{"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}}) {
+    for (std::size_t at; (at = s.find(from)) != std::string::npos;) s.replace(at, std::strlen(from), to);
+  }
+  return s;
+}
+
+std::vector<TPdfPage> ReadPdfWords(const std::string& pdf) {
+  const std::string xml = CommandOutput("pdftotext -bbox " + Quoted(pdf) + " -");
+  std::vector<TPdfPage> pages;
+  static const std::regex page(R"re(<page width="([0-9.]+)" height="([0-9.]+)">)re");
+  static const std::regex word(R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
+  std::string rest = xml;
+  while (true) {
+    std::smatch p, w;
+    const bool hasPage = std::regex_search(rest, p, page);
+    const bool hasWord = std::regex_search(rest, w, word);
+    if (!hasPage && !hasWord) break;
+    if (hasPage && (!hasWord || p.position(0) < w.position(0))) {
+      pages.push_back({std::stod(p[1]), std::stod(p[2]), {}});
+      rest = p.suffix();
+    } else {
+      if (!pages.empty())
+        pages.back().Words.push_back({std::stod(w[1]), std::stod(w[2]), std::stod(w[3]), std::stod(w[4]), Unescaped(w[5])});
+      rest = w.suffix();
+    }
+  }
+  return pages;
+}
+
+const TPdfWord* FindWord(const TPdfPage& page, const std::string& text, double below = -1) {
+  for (const auto& w : page.Words)
+    if (w.Text == text && w.Y1 > below) return &w;
+  return nullptr;
+}
+
+// The words on the line of a label, right of it: the value the sheet prints there.
+std::string ValueRightOf(const TPdfPage& page, const TPdfWord& label, double upTo) {
+  std::string value;
+  for (const auto& w : page.Words)
+    if (w.X1 > label.X2 && w.X1 < upTo && std::abs((w.Y1 + w.Y2) / 2 - (label.Y1 + label.Y2) / 2) < 3)
+      value += (value.empty() ? "" : " ") + w.Text;
+  return value;
+}
+
+// Pixels of the page picture (72 dots per inch: one pixel a point) that are not paper.
+int InkIn(const QImage& image, double x1, double y1, double x2, double y2) {
+  int ink = 0;
+  for (int y = std::max(0, int(y1)); y < std::min(image.height(), int(y2)); ++y)
+    for (int x = std::max(0, int(x1)); x < std::min(image.width(), int(x2)); ++x)
+      if (qGray(image.pixel(x, y)) < 200) ++ink;
+  return ink;
+}
+
+struct NewDobbySheetRoad : RoadFixture {
+  // Runs step on the modal dialog the action opens, then ends it as Cancel
+  // does unless the step closed it.
+  template <class TDialog>
+  void WithDialog(const char* action, std::function<void(TDialog&)> step) {
+    bool reached = false;
+    QTimer::singleShot(0, [&] {
+      auto* d = qobject_cast<TDialog*>(QApplication::activeModalWidget());
+      if (!d) {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+          ADD_FAILURE() << action << " showed " << w->metaObject()->className();
+          w->close();
+        }
+        return;
+      }
+      reached = true;
+      step(*d);
+      if (QApplication::activeModalWidget() == d) d->reject();
+    });
+    form->Actions().RunUpdates();
+    Run(action);
+    QApplication::processEvents();
+    EXPECT_TRUE(reached) << action << " showed no " << TDialog::staticMetaObject.className();
+  }
+};
+
+}  // namespace
+
+TEST_F(NewDobbySheetRoad, TheSheetOfANewFabricFitsItsPageAndShowsWhatTheFabricIs) {
+  for (const char* tool : {"pdftotext", "pdftoppm"})
+    if (!ToolPresent(tool)) {
+      if (std::getenv("CI")) FAIL() << tool << " is missing (poppler-utils)";
+      GTEST_SKIP() << tool << " is missing (poppler-utils)";
+    }
+
+  // A twill 2/2 at 28 ends/cm from the new-fabric assistant.
+  WithDialog<TDobbyWizardFrom>("ActNewDobby", [&](TDobbyWizardFrom& w) {
+    w.SetRGArmureIndex(1);
+    w.ChaineEdit->SetDisplayValue(28);
+    w.TrameEdit->SetDisplayValue(24);
+    KeepScreenshot(w, "sheet-new-fabric-assistant.png");
+    w.GoBtn->click();
+  });
+  EXPECT_FALSE(dm.Doc().JacquardMode);
+  // A pointed drafting over the four shafts.
+  WithDialog<TRentrageClavierForm>("ActRentrageKeybd", [&](TRentrageClavierForm& f) {
+    f.Memo()->setPlainText("1,2,3,4,3,2");
+    KeepScreenshot(f, "sheet-drafting-keyboard.png");
+    f.OkButton()->click();
+  });
+  EXPECT_EQ(dm.Doc().DraftingRepeat, 6);
+  // Three warp yarns; the weft takes A and C and leaves B unused.
+  WithDialog<TClavier>("ActClavier", [&](TClavier& f) {
+    f.Memo(TSequenceDirection::Warp)->setPlainText("12A4B2C");
+    f.Memo(TSequenceDirection::Weft)->setPlainText("8A4C");
+    KeepScreenshot(f, "sheet-sequences-keyboard.png");
+    f.okbtnClick();
+  });
+  EXPECT_EQ(dm.Doc().WarpRepeat, 18);
+  EXPECT_EQ(dm.Doc().WeftRepeat, 12);
+  KeepScreenshot(*form, "sheet-fabric-in-window.png");
+
+  // "Imprimer": the shipped technical sheet, the print dialog answered with a PDF file.
+  TReportCommands* commands = FindReportCommands(form.get());
+  ASSERT_NE(commands, nullptr);
+  const std::string pdf = dir + "sheet.pdf";
+  int printDialogs = 0;
+  commands->FrontEnd.PrinterSetup = [&](QPrinter& printer) {
+    ++printDialogs;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    return true;
+  };
+  WithDialog<TChoixImpForm>("ActImprimer", [&](TChoixImpForm& d) {
+    auto found = d.FileListBox1()->findItems("Fiche technique.vrt", Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    d.FileListBox1()->setCurrentItem(found[0]);
+    KeepScreenshot(d, "sheet-print-choice.png");
+    d.OkBtn()->click();
+  });
+  EXPECT_EQ(printDialogs, 1);
+  // The fixture loads no colour profiles: the simulation pictures say so, and nothing else may be said.
+  for (const auto& m : ui.Messages)
+    if (m != LangText("IDS_1248")) ADD_FAILURE() << "message: " << m;
+  ASSERT_TRUE(FileExists(pdf));
+  KeepArtifact(pdf, "new-dobby-technical-sheet.pdf");
+
+  const auto pages = ReadPdfWords(pdf);
+  ASSERT_FALSE(pages.empty());
+  const std::string shots = WEAVE_SCREENSHOT_DIR "/sheet-page";
+  std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
+  CommandOutput("pdftoppm -png -r 72 " + Quoted(pdf) + " " + Quoted(shots));
+  std::string all;
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    const TPdfPage& page = pages[p];
+    all += page.Line() + "\n";
+    // Everything lies on the page and above the footer, which holds only its own line.
+    const TPdfWord* printed = FindWord(page, "Printed");
+    ASSERT_NE(printed, nullptr) << "page " << p + 1 << " has its footer";
+    const double footerTop = printed->Y1 - 1;
+    for (const auto& w : page.Words) {
+      EXPECT_TRUE(w.X1 >= 0 && w.Y1 >= 0 && w.X2 <= page.Width && w.Y2 <= page.Height)
+          << "page " << p + 1 << ": \"" << w.Text << "\" at " << w.X1 << "," << w.Y1 << " - " << w.X2 << "," << w.Y2;
+      if (w.Y2 > footerTop && std::abs(w.Y1 - printed->Y1) > 2)
+        ADD_FAILURE() << "page " << p + 1 << ": \"" << w.Text << "\" at y " << w.Y1 << " runs into the footer at " << footerTop;
+    }
+    // The picture of the page: no drawing under the footer's line or in the bottom margin.
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "-%zu.png", p + 1);
+    QImage image(QString::fromStdString(shots + suffix));
+    if (image.isNull()) {
+      std::snprintf(suffix, sizeof suffix, "-%02zu.png", p + 1);
+      image.load(QString::fromStdString(shots + suffix));
+    }
+    ASSERT_FALSE(image.isNull()) << shots + suffix;
+    image = image.convertToFormat(QImage::Format_RGB32);
+    int footerInk = InkIn(image, 0, footerTop, image.width(), image.height());
+    for (const auto& w : page.Words)
+      if (w.Y1 >= footerTop - 2) footerInk -= InkIn(image, w.X1 - 1, w.Y1 - 1, w.X2 + 1, w.Y2 + 1);
+    EXPECT_LE(footerInk, 0) << "page " << p + 1 << ": a drawing runs into the footer";
+  }
+
+  // The first page: the fields the sheet shows hold the fabric's values.
+  const TPdfPage& first = pages[0];
+  for (const char* heading : {"Dispositif chaîne", "Dispositif trame"}) {
+    const std::string h = heading;
+    EXPECT_NE(first.Line().find(h), std::string::npos) << heading << "\n" << first.Line();
+  }
+  const TPdfWord* armure = FindWord(first, "Armure");
+  ASSERT_NE(armure, nullptr);
+  EXPECT_EQ(ValueRightOf(first, *armure, armure->X1 + 180), "Serge 2/2");
+  const TPdfWord* dessin = FindWord(first, "Dessin");
+  ASSERT_NE(dessin, nullptr);
+  EXPECT_FALSE(ValueRightOf(first, *dessin, dessin->X1 + 180).empty()) << "Dessin";
+  std::string drafting;
+  for (const auto& w : first.Words)
+    if (w.Text == "Rentrage" && ValueRightOf(first, w, w.X1 + 100).rfind("en", 0) != 0) {
+      drafting = ValueRightOf(first, w, w.X1 + 180);
+      break;
+    }
+  EXPECT_EQ(drafting, "1,2,3,4,3,2") << "the drafting names itself";
+
+  // The yarn tables: one row a yarn in use, named by its letter as the
+  // sequences name it ("12A4B2C"); the unused weft B is no row.
+  std::vector<std::string> rows;
+  for (const auto& page : pages)
+    for (const auto& number : page.Words) {
+      if (number.Text != "N°") continue;
+      // The cells under the heading, down to the next table or the footer.
+      for (const auto& w : page.Words)
+        if (std::abs(w.X1 - number.X1) < 2 && w.Y1 > number.Y2 && w.Text != "N°" && ValueRightOf(page, w, w.X1 + 100) == "White")
+          rows.push_back(w.Text + " White");
+      break;
+    }
+  EXPECT_EQ(rows, (std::vector<std::string>{"A White", "B White", "C White", "A White", "C White"}));
+  EXPECT_EQ(all.find("Weft B"), std::string::npos) << "the unused weft is listed nowhere";
+  EXPECT_NE(all.find("Coloris 1"), std::string::npos) << "colourways count from 1";
+  EXPECT_NE(all.find("Article : Nouveau tissu 1"), std::string::npos);
+  EXPECT_NE(all.find("Fil de trame"), std::string::npos);
+
+  // The drawings' boxes hold their drawings.
+  QImage page1(QString::fromStdString(shots + "-1.png"));
+  if (page1.isNull()) page1.load(QString::fromStdString(shots + "-01.png"));
+  page1 = page1.convertToFormat(QImage::Format_RGB32);
+  for (const char* heading : {"Carte", "Mise"}) {
+    const TPdfWord* h = FindWord(first, heading);
+    ASSERT_NE(h, nullptr) << heading;
+    EXPECT_GT(InkIn(page1, h->X1, h->Y2 + 2, h->X1 + 60, h->Y2 + 60), 50) << heading << " box is blank";
+  }
+  std::cout << all;
+}
