@@ -369,6 +369,16 @@ std::string SheetWord(const char* key, const char* english) {
 
 }  // namespace
 
+std::string ColourwayDisplayName(const TDM& dm, bool warp, int colourway) {
+  if (colourway < 0 || colourway >= MaxColourways) return {};
+  const auto& d = dm.Doc();
+  const std::string& name = (warp ? d.ColourwayWarpNames : d.ColourwayWeftNames)[std::size_t(colourway)];
+  if (!name.empty()) return name;
+  std::string t = SheetWord("Colourway", "Colourway %1");
+  if (const auto at = t.find("%1"); at != std::string::npos) t.replace(at, 2, std::to_string(colourway + 1));
+  return t;
+}
+
 std::string DescribePegPlanWeave(const TDM& dm) {
   const auto& d = dm.Doc();
   const int shafts = d.ShaftCount, picks = d.PegPlanPicks;

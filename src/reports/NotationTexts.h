@@ -53,6 +53,10 @@ std::string GetWeftYarnLongName(const TDM& dm, int colourway, int slot);
 // a virtual yarn's name as it is.
 std::string YarnFileDisplayName(const std::string& fileName, bool isVirtual);
 
+// The colourway's name on the warp or weft side, or for an unnamed one
+// "Coloris 2" (counted from 1, in the active language).
+std::string ColourwayDisplayName(const TDM& dm, bool warp, int colourway);
+
 // The peg plan's weave by its family when it is one a weaver names ("Toile",
 // "Serge 2/2", "Satin 8", in the active language), else its size in shafts
 // and picks; empty for a jacquard fabric.

@@ -1212,7 +1212,7 @@ TCadPicture DrawColourwayYarnTable(TDM& dm, bool portrait, bool warp) {
   // The portrait layout is not decided: an empty picture.
   if (portrait) return {};
   auto& d = dm.Doc();
-  // The yarns in use only; an unnamed colourway by its number, as the lists show it.
+  // The yarns in use only.
   const TSlotCounts counts = CountThreadsOfSlots(d, dm.Settings.IndependentSelvedges);
   std::vector<int> slots;
   for (int j = 0; j < std::clamp(warp ? d.WarpColourCount : d.WeftColourCount, 0, MaxColourSlots); ++j)
@@ -1224,8 +1224,7 @@ TCadPicture DrawColourwayYarnTable(TDM& dm, bool portrait, bool warp) {
   for (int j : slots) rows.back().push_back({LangText("IDS_317") + d.ColourLetters[std::size_t(j)], CadBlue});
   for (int c = 0; c < colourways; ++c) {
     rows.emplace_back();
-    const std::string& name = (warp ? d.ColourwayWarpNames : d.ColourwayWeftNames)[std::size_t(c)];
-    rows.back().push_back({name.empty() ? std::to_string(c + 1) : name, CadBlue});
+    rows.back().push_back({ColourwayDisplayName(dm, warp, c), CadBlue});
     for (int j : slots)
       rows.back().push_back({YarnFileDisplayName((warp ? d.WarpYarnFiles : d.WeftYarnFiles)[std::size_t(c)][std::size_t(j)], false)});
   }

@@ -53,17 +53,9 @@ void AddSheetFunctions(TReportEngine& engine, TDM* dm) {
       return FormatGeneralFloat(Round2(*v));
     });
   }
-  auto index = [](std::span<const long double> args, long double limit) -> std::optional<int> {
-    if (args.size() != 1 || !std::isfinite(double(args[0])) || args[0] < 0 || args[0] >= limit) return std::nullopt;
-    return int(args[0]);
-  };
-  engine.AddFunction("YarnLetter", [dm, index](std::span<const long double> args) -> std::string {
-    const auto slot = index(args, MaxColourSlots);
-    return dm && slot ? dm->Doc().ColourLetters[std::size_t(*slot)] : std::string();
-  });
-  engine.AddFunction("ColourwayNumber", [index](std::span<const long double> args) -> std::string {
-    const auto colourway = index(args, MaxColourways);
-    return colourway ? std::to_string(*colourway + 1) : std::string();
+  engine.AddFunction("YarnLetter", [dm](std::span<const long double> args) -> std::string {
+    if (!dm || args.size() != 1 || !std::isfinite(double(args[0])) || args[0] < 0 || args[0] >= MaxColourSlots) return {};
+    return dm->Doc().ColourLetters[std::size_t(args[0])];
   });
 }
 

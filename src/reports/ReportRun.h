@@ -165,7 +165,6 @@ struct TPrintOptions {
 TPrintOptions ReadPrintOptions(const TSettingsFile& settings);
 
 // The sheet's functions for a check (dm null: names only) or a run: the
-// weaving functions with numbers, and the two texts the templates number
-// yarns and colourways with as the program does: YarnLetter(n), the letter of
-// yarn slot n ("A" for 0), and ColourwayNumber(n), colourway n counted from 1.
+// weaving functions with numbers, and YarnLetter(n), the letter of yarn slot
+// n ("A" for 0), by which the sequences name the yarns.
 void AddSheetFunctions(TReportEngine& engine, TDM* dm);

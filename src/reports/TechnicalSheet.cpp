@@ -301,9 +301,9 @@ TSheetColourwayRows BuildColourwayRows(TDM& dm, TSheetRun& run, const TSheetOpti
   };
   set("Name", FabricNameField(d.FabricFileName));
   set("VarNumber", std::int64_t(d.CurrentColourway));
-  std::string colourway = d.ColourwayWeftNames[cw];
+  std::string colourway = ColourwayDisplayName(dm, false, int(cw));
   if (options.Mode == 10 && !d.BlanketCellNames[weftWay][warpWay].empty()) colourway = d.BlanketCellNames[weftWay][warpWay];
-  else if (options.Mode == 10) colourway = d.ColourwayWeftNames[weftWay];
+  else if (options.Mode == 10) colourway = ColourwayDisplayName(dm, false, int(weftWay));
   set("Colorway", colourway);
   // What the user did not name, the sheet names from the fabric itself.
   set("WeaveName", d.WeaveName.empty() ? DescribePegPlanWeave(dm) : d.WeaveName);
