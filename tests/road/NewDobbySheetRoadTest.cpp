@@ -128,103 +128,126 @@ struct NewDobbySheetRoad : RoadFixture {
     QApplication::processEvents();
     EXPECT_TRUE(reached) << action << " showed no " << TDialog::staticMetaObject.className();
   }
+  bool PopplerPresent() {
+    for (const char* tool : {"pdftotext", "pdftoppm"})
+      if (!ToolPresent(tool)) {
+        if (std::getenv("CI")) ADD_FAILURE() << tool << " is missing (poppler-utils)";
+        return false;
+      }
+    return true;
+  }
+
+  // A weave of the new-fabric assistant (1: twill 2/2 on 4 shafts, 2: the
+  // double twill on 8) at 28 ends/cm, then the drafting and the colour
+  // sequences typed at the keyboard.
+  void MakeFabric(int weave, const char* drafting, const char* warp, const char* weft, const std::string& shots) {
+    WithDialog<TDobbyWizardFrom>("ActNewDobby", [&](TDobbyWizardFrom& w) {
+      w.SetRGArmureIndex(weave);
+      w.ChaineEdit->SetDisplayValue(28);
+      w.TrameEdit->SetDisplayValue(24);
+      KeepScreenshot(w, shots + "-new-fabric-assistant.png");
+      w.GoBtn->click();
+    });
+    EXPECT_FALSE(dm.Doc().JacquardMode);
+    WithDialog<TRentrageClavierForm>("ActRentrageKeybd", [&](TRentrageClavierForm& f) {
+      f.Memo()->setPlainText(drafting);
+      KeepScreenshot(f, shots + "-drafting-keyboard.png");
+      f.OkButton()->click();
+    });
+    WithDialog<TClavier>("ActClavier", [&](TClavier& f) {
+      f.Memo(TSequenceDirection::Warp)->setPlainText(warp);
+      f.Memo(TSequenceDirection::Weft)->setPlainText(weft);
+      KeepScreenshot(f, shots + "-sequences-keyboard.png");
+      f.okbtnClick();
+    });
+    KeepScreenshot(*form, shots + "-fabric-in-window.png");
+  }
+
+  // "Imprimer" with a shipped sheet, the print dialog answered with a PDF
+  // file; the pages read back, each checked to lie on its paper above its
+  // footer, and kept as pictures.
+  std::vector<TPdfPage> PrintSheet(const char* sheet, const std::string& shots) {
+    TReportCommands* commands = FindReportCommands(form.get());
+    EXPECT_NE(commands, nullptr);
+    if (!commands) return {};
+    const std::string pdf = dir + shots + ".pdf";
+    int printDialogs = 0;
+    commands->FrontEnd.PrinterSetup = [&](QPrinter& printer) {
+      ++printDialogs;
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(QString::fromStdString(pdf));
+      return true;
+    };
+    ui.Messages.clear();
+    WithDialog<TChoixImpForm>("ActImprimer", [&](TChoixImpForm& d) {
+      auto found = d.FileListBox1()->findItems(QString::fromUtf8(sheet), Qt::MatchExactly);
+      ASSERT_EQ(found.size(), 1) << sheet;
+      d.FileListBox1()->setCurrentItem(found[0]);
+      KeepScreenshot(d, shots + "-print-choice.png");
+      d.OkBtn()->click();
+    });
+    EXPECT_EQ(printDialogs, 1);
+    // The fixture loads no colour profiles: the simulation pictures say so, and nothing else may be said.
+    for (const auto& m : ui.Messages)
+      if (m != LangText("IDS_1248")) ADD_FAILURE() << sheet << ": message: " << m;
+    EXPECT_TRUE(FileExists(pdf)) << sheet;
+    if (!FileExists(pdf)) return {};
+    KeepArtifact(pdf, shots + ".pdf");
+
+    const auto pages = ReadPdfWords(pdf);
+    EXPECT_FALSE(pages.empty());
+    const std::string prefix = WEAVE_SCREENSHOT_DIR "/" + shots + "-page";
+    std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
+    CommandOutput("pdftoppm -png -r 72 " + Quoted(pdf) + " " + Quoted(prefix));
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+      const TPdfPage& page = pages[p];
+      // Everything lies on the page and above the footer, which holds only its own line.
+      const TPdfWord* printed = FindWord(page, "Printed");
+      EXPECT_NE(printed, nullptr) << sheet << " page " << p + 1 << " has its footer";
+      if (!printed) continue;
+      const double footerTop = printed->Y1 - 1;
+      for (const auto& w : page.Words) {
+        EXPECT_TRUE(w.X1 >= 0 && w.Y1 >= 0 && w.X2 <= page.Width && w.Y2 <= page.Height)
+            << sheet << " page " << p + 1 << ": \"" << w.Text << "\" at " << w.X1 << "," << w.Y1 << " - " << w.X2 << "," << w.Y2;
+        if (w.Y2 > footerTop && std::abs(w.Y1 - printed->Y1) > 2)
+          ADD_FAILURE() << sheet << " page " << p + 1 << ": \"" << w.Text << "\" at y " << w.Y1 << " runs into the footer at " << footerTop;
+      }
+      // The picture of the page: no drawing under the footer's line or in the bottom margin.
+      const QImage image = PagePicture(prefix, p + 1);
+      EXPECT_FALSE(image.isNull()) << prefix;
+      if (image.isNull()) continue;
+      int footerInk = InkIn(image, 0, footerTop, image.width(), image.height());
+      for (const auto& w : page.Words)
+        if (w.Y1 >= footerTop - 2) footerInk -= InkIn(image, w.X1 - 1, w.Y1 - 1, w.X2 + 1, w.Y2 + 1);
+      EXPECT_LE(footerInk, 0) << sheet << " page " << p + 1 << ": a drawing runs into the footer";
+    }
+    return pages;
+  }
+  // pdftoppm numbers its pictures with as many digits as the last page needs.
+  static QImage PagePicture(const std::string& prefix, std::size_t page) {
+    for (const char* format : {"-%zu.png", "-%02zu.png", "-%03zu.png"}) {
+      char suffix[32];
+      std::snprintf(suffix, sizeof suffix, format, page);
+      QImage image(QString::fromStdString(prefix + suffix));
+      if (!image.isNull()) return image.convertToFormat(QImage::Format_RGB32);
+    }
+    return {};
+  }
 };
 
 }  // namespace
 
 TEST_F(NewDobbySheetRoad, TheSheetOfANewFabricFitsItsPageAndShowsWhatTheFabricIs) {
-  for (const char* tool : {"pdftotext", "pdftoppm"})
-    if (!ToolPresent(tool)) {
-      if (std::getenv("CI")) FAIL() << tool << " is missing (poppler-utils)";
-      GTEST_SKIP() << tool << " is missing (poppler-utils)";
-    }
-
-  // A twill 2/2 at 28 ends/cm from the new-fabric assistant.
-  WithDialog<TDobbyWizardFrom>("ActNewDobby", [&](TDobbyWizardFrom& w) {
-    w.SetRGArmureIndex(1);
-    w.ChaineEdit->SetDisplayValue(28);
-    w.TrameEdit->SetDisplayValue(24);
-    KeepScreenshot(w, "sheet-new-fabric-assistant.png");
-    w.GoBtn->click();
-  });
-  EXPECT_FALSE(dm.Doc().JacquardMode);
-  // A pointed drafting over the four shafts.
-  WithDialog<TRentrageClavierForm>("ActRentrageKeybd", [&](TRentrageClavierForm& f) {
-    f.Memo()->setPlainText("1,2,3,4,3,2");
-    KeepScreenshot(f, "sheet-drafting-keyboard.png");
-    f.OkButton()->click();
-  });
+  if (!PopplerPresent()) GTEST_SKIP() << "poppler-utils are missing";
+  // A pointed drafting over the four shafts; three warp yarns, the weft takes A and C and leaves B unused.
+  MakeFabric(1, "1,2,3,4,3,2", "12A4B2C", "8A4C", "sheet");
   EXPECT_EQ(dm.Doc().DraftingRepeat, 6);
-  // Three warp yarns; the weft takes A and C and leaves B unused.
-  WithDialog<TClavier>("ActClavier", [&](TClavier& f) {
-    f.Memo(TSequenceDirection::Warp)->setPlainText("12A4B2C");
-    f.Memo(TSequenceDirection::Weft)->setPlainText("8A4C");
-    KeepScreenshot(f, "sheet-sequences-keyboard.png");
-    f.okbtnClick();
-  });
   EXPECT_EQ(dm.Doc().WarpRepeat, 18);
   EXPECT_EQ(dm.Doc().WeftRepeat, 12);
-  KeepScreenshot(*form, "sheet-fabric-in-window.png");
-
-  // "Imprimer": the shipped technical sheet, the print dialog answered with a PDF file.
-  TReportCommands* commands = FindReportCommands(form.get());
-  ASSERT_NE(commands, nullptr);
-  const std::string pdf = dir + "sheet.pdf";
-  int printDialogs = 0;
-  commands->FrontEnd.PrinterSetup = [&](QPrinter& printer) {
-    ++printDialogs;
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(pdf));
-    return true;
-  };
-  WithDialog<TChoixImpForm>("ActImprimer", [&](TChoixImpForm& d) {
-    auto found = d.FileListBox1()->findItems("Fiche technique.vrt", Qt::MatchExactly);
-    ASSERT_EQ(found.size(), 1);
-    d.FileListBox1()->setCurrentItem(found[0]);
-    KeepScreenshot(d, "sheet-print-choice.png");
-    d.OkBtn()->click();
-  });
-  EXPECT_EQ(printDialogs, 1);
-  // The fixture loads no colour profiles: the simulation pictures say so, and nothing else may be said.
-  for (const auto& m : ui.Messages)
-    if (m != LangText("IDS_1248")) ADD_FAILURE() << "message: " << m;
-  ASSERT_TRUE(FileExists(pdf));
-  KeepArtifact(pdf, "new-dobby-technical-sheet.pdf");
-
-  const auto pages = ReadPdfWords(pdf);
+  const auto pages = PrintSheet("Fiche technique.vrt", "sheet");
   ASSERT_FALSE(pages.empty());
-  const std::string shots = WEAVE_SCREENSHOT_DIR "/sheet-page";
-  std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
-  CommandOutput("pdftoppm -png -r 72 " + Quoted(pdf) + " " + Quoted(shots));
   std::string all;
-  for (std::size_t p = 0; p < pages.size(); ++p) {
-    const TPdfPage& page = pages[p];
-    all += page.Line() + "\n";
-    // Everything lies on the page and above the footer, which holds only its own line.
-    const TPdfWord* printed = FindWord(page, "Printed");
-    ASSERT_NE(printed, nullptr) << "page " << p + 1 << " has its footer";
-    const double footerTop = printed->Y1 - 1;
-    for (const auto& w : page.Words) {
-      EXPECT_TRUE(w.X1 >= 0 && w.Y1 >= 0 && w.X2 <= page.Width && w.Y2 <= page.Height)
-          << "page " << p + 1 << ": \"" << w.Text << "\" at " << w.X1 << "," << w.Y1 << " - " << w.X2 << "," << w.Y2;
-      if (w.Y2 > footerTop && std::abs(w.Y1 - printed->Y1) > 2)
-        ADD_FAILURE() << "page " << p + 1 << ": \"" << w.Text << "\" at y " << w.Y1 << " runs into the footer at " << footerTop;
-    }
-    // The picture of the page: no drawing under the footer's line or in the bottom margin.
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, "-%zu.png", p + 1);
-    QImage image(QString::fromStdString(shots + suffix));
-    if (image.isNull()) {
-      std::snprintf(suffix, sizeof suffix, "-%02zu.png", p + 1);
-      image.load(QString::fromStdString(shots + suffix));
-    }
-    ASSERT_FALSE(image.isNull()) << shots + suffix;
-    image = image.convertToFormat(QImage::Format_RGB32);
-    int footerInk = InkIn(image, 0, footerTop, image.width(), image.height());
-    for (const auto& w : page.Words)
-      if (w.Y1 >= footerTop - 2) footerInk -= InkIn(image, w.X1 - 1, w.Y1 - 1, w.X2 + 1, w.Y2 + 1);
-    EXPECT_LE(footerInk, 0) << "page " << p + 1 << ": a drawing runs into the footer";
-  }
+  for (const auto& page : pages) all += page.Line() + "\n";
 
   // The first page: the fields the sheet shows hold the fabric's values.
   const TPdfPage& first = pages[0];
@@ -265,13 +288,36 @@ TEST_F(NewDobbySheetRoad, TheSheetOfANewFabricFitsItsPageAndShowsWhatTheFabricIs
   EXPECT_NE(all.find("Fil de trame"), std::string::npos);
 
   // The drawings' boxes hold their drawings.
-  QImage page1(QString::fromStdString(shots + "-1.png"));
-  if (page1.isNull()) page1.load(QString::fromStdString(shots + "-01.png"));
-  page1 = page1.convertToFormat(QImage::Format_RGB32);
+  const QImage page1 = PagePicture(WEAVE_SCREENSHOT_DIR "/sheet-page", 1);
   for (const char* heading : {"Carte", "Mise"}) {
     const TPdfWord* h = FindWord(first, heading);
     ASSERT_NE(h, nullptr) << heading;
     EXPECT_GT(InkIn(page1, h->X1, h->Y2 + 2, h->X1 + 60, h->Y2 + 60), 50) << heading << " box is blank";
   }
-  std::cout << all;
 }
+TEST_F(NewDobbySheetRoad, TheOtherShippedSheetsFitTheirPagesAndNameTheYarnsInUse) {
+  if (!PopplerPresent()) GTEST_SKIP() << "poppler-utils are missing";
+  MakeFabric(1, "1,2,3,4,3,2", "12A4B2C", "8A4C", "sheets");
+  std::string colourSheet;
+  for (const auto& page : PrintSheet("Fiche coloris.vrt", "colourway-sheet")) colourSheet += page.Line();
+  for (const char* want : {"Coloris 1", "Chaîne A", "Chaîne B", "Chaîne C", "Trame A", "Trame C"})
+    EXPECT_NE(colourSheet.find(want), std::string::npos) << want << "\n" << colourSheet;
+  EXPECT_EQ(colourSheet.find("Trame B"), std::string::npos) << "the unused weft";
+  std::string layout;
+  for (const auto& page : PrintSheet("Disposition générale.vrt", "general-layout")) layout += page.Line();
+  EXPECT_NE(layout.find("Article : Nouveau tissu 1 - Coloris 1"), std::string::npos) << layout;
+}
+
+TEST_F(NewDobbySheetRoad, ALargeFabricGoesOnOverTheNextPageInsteadOfIntoTheFooter) {
+  if (!PopplerPresent()) GTEST_SKIP() << "poppler-utils are missing";
+  // Eight shafts list eight heddle lines and draw a wide drafting; long sequences.
+  MakeFabric(2, "1,2,3,4,5,6,7,8,7,6,5,4,3,2", "6(4A2B3C1D)12E", "5(8A4C2D)3E", "large-sheet");
+  EXPECT_EQ(dm.Doc().ShaftCount, 8);
+  const auto pages = PrintSheet("Fiche technique.vrt", "large-sheet");
+  ASSERT_GE(pages.size(), 2u);
+  std::string all;
+  for (const auto& page : pages) all += page.Line();
+  for (const char* want : {"Dispositif chaîne", "Dispositif trame", "Fil de chaîne", "Fil de trame", "Shaft 8"})
+    EXPECT_NE(all.find(want), std::string::npos) << want;
+}
+
