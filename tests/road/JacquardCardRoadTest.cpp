@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <cstdint>
 #include <filesystem>
@@ -23,7 +24,9 @@
 #include "assistants/ui/FabricAssistantCommands.h"
 #include "assistants/ui/JacquardWF.h"
 #include "imaging/ZDataBitMap.h"
+#include "document/DM.h"
 #include "jacquard/LisageGrid.h"
+#include "jacquard/ui/FlipWeaveF.h"
 #include "jacquard/ui/JacquardF.h"
 #include "jacquard/ui/LisageGridView.h"
 #include "production/ui/ColletageStaubF.h"
@@ -277,6 +280,64 @@ TEST_F(JacquardCardRoad, ACardThatLiftsNoHookIsWrittenOnlyWhenTheUserSaysSo) {
   KeepArtifact(file, "jacquard-card-empty.jc5");
   const TReadJC5 card = ReadJC5(file);
   EXPECT_EQ(card.Picks, Side);
+}
+
+// On a new install the weave library window lists the basic weaves, under
+// their names in the user's language, with the editor's size fields in
+// sight; a twill given to a colour by its name weaves that colour in the card.
+TEST_F(JacquardCardRoad, ANewLibraryHoldsTheBasicWeavesAndATwillFromItWeavesItsColour) {
+  // The first start in a new data folder makes the library.
+  std::filesystem::create_directories(dir + "db");
+  ASSERT_TRUE(dm.OpenDatabase(dir + "db"));
+  QStringList names;
+  bool sizesShown = false;
+  QTimer::singleShot(0, [&] {
+    auto* editor = qobject_cast<TFlipWeaveForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(editor, nullptr);
+    QApplication::processEvents();
+    if (auto* box = editor->findChild<QComboBox*>("WeaveNameEdit"))
+      for (int i = 0; i < box->count(); ++i) names << box->itemText(i);
+    auto* ends = editor->findChild<QSpinBox*>("NBCadresEdit");
+    auto* picks = editor->findChild<QSpinBox*>("NBDuitesEdit");
+    sizesShown = ends && picks && ends->isVisible() && picks->isVisible();
+    KeepScreenshot(*editor, "jacquard-card-6-weave-library.png");
+    editor->reject();
+  });
+  Run("ActWeaveLibrary");
+  for (const char* name : {"Toile", "Natté 2/2", "Reps chaîne 2/2", "Reps trame 2/2", "Sergé 2/1 Z", "Sergé 2/1 S",
+                           "Sergé 4/4 Z", "Sergé 4/4 S", "Satin trame 5", "Satin trame 8", "Satin trame 10",
+                           "Satin trame 12", "Satin chaîne 16"})
+    EXPECT_TRUE(names.contains(QString::fromUtf8(name))) << name;
+  EXPECT_TRUE(sizesShown) << "the weave editor's size fields";
+
+  NewJacquardFromPicture();
+  TJacquardFrom& f = GiveEachColourItsWeave();
+  // Red takes the library's 2/2 Z twill instead of Masse.
+  const TPalArray palette = dm.Doc().DesignImage->GetPalette();
+  int red = 0;
+  while (red < 4 && qRgb(palette[std::size_t(red)].Red, palette[std::size_t(red)].Green, palette[std::size_t(red)].Blue) != Red)
+    ++red;
+  ASSERT_LT(red, 4);
+  f.FillWeaveNameList();
+  f.SetPopupCell(3, f.Grid1()->Model().Layout().RowOfLat(red, 0));
+  ASSERT_TRUE(f.AssignCellWeaveByName("Sergé 2/2 Z"));
+  const std::string file = dir + "twill.jc5";
+  ExportJC5(file);
+  ASSERT_TRUE(std::filesystem::exists(file));
+  KeepArtifact(file, "jacquard-card-twill.jc5");
+  const TReadJC5 card = ReadJC5(file);
+  ASSERT_EQ(card.Lifted.size(), std::size_t(Side));
+  int wrong = 0;
+  for (int p = 0; p < Side; ++p)
+    for (int h = 0; h < 1344; ++h) {
+      const int end = h % Side;
+      const QRgb colour = picture.pixel(end, Side - 1 - p) | 0xFF000000;
+      // A 2/2 Z twill raises the end on two picks out of four, one end further each pick up.
+      const bool expected = colour == Red ? ((end - p) % 4 + 4) % 4 < 2 : LiftedBy.at(colour);
+      if (card.Lifted[std::size_t(p)][std::size_t(h)] != expected && ++wrong <= 5)
+        ADD_FAILURE() << "hook " << h + 1 << ", pick " << p + 1;
+    }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
