@@ -197,7 +197,7 @@ struct JacquardCardRoad : RoadFixture {
       if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
         awaitingPreview = false;
         ++previews;
-        KeepScreenshot(*w, "jacquard-card-5-preview.png");
+        KeepScreenshot(*w, previewShot);
         w->accept();
       } else {
         AcceptNextPreview();
@@ -205,6 +205,7 @@ struct JacquardCardRoad : RoadFixture {
     });
   }
   bool awaitingPreview = false;
+  std::string previewShot = "jacquard-card-5-preview.png";
   // Lifted at hook h and pick p (from the bottom) by the picture's colours:
   // a straight tie-up repeats the design's ends over the hooks.
   bool Expected(int hook, int pick) const {
@@ -263,6 +264,7 @@ TEST_F(JacquardCardRoad, ACardThatLiftsNoHookIsWrittenOnlyWhenTheUserSaysSo) {
     f.LisageAction("ActArmureFond")->trigger();
   }
   const std::string file = dir + "empty.jc5";
+  previewShot = "jacquard-card-5-preview-empty.png";
   ui.Questions.clear();
   ui.Answers = {TAnswer::No};
   ExportJC5(file);
@@ -322,6 +324,7 @@ TEST_F(JacquardCardRoad, ANewLibraryHoldsTheBasicWeavesAndATwillFromItWeavesItsC
   f.SetPopupCell(3, f.Grid1()->Model().Layout().RowOfLat(red, 0));
   ASSERT_TRUE(f.AssignCellWeaveByName("Sergé 2/2 Z"));
   const std::string file = dir + "twill.jc5";
+  previewShot = "jacquard-card-5-preview-twill.png";
   ExportJC5(file);
   ASSERT_TRUE(std::filesystem::exists(file));
   KeepArtifact(file, "jacquard-card-twill.jc5");
