@@ -3,7 +3,6 @@
 // rewrites. Also the question that drops the card before a save, and the
 // check that the fabric still weaves the design's card before an export.
 #include <algorithm>
-#include <cstring>
 #include <type_traits>
 
 #include "document/DM.h"
