@@ -269,7 +269,7 @@ void AttachFinishingCommands(TMainForm& form, TDM& dm) {
   // runs it again after its own handler, the bars once they come to rest.
   for (const char* name : {"ActTexture", "ActTextured", "ActGonflement", "ActGonfleChaine", "ActGonfleTrame",
                            "ActFeutrage", "ActDelavage", "ActPressure", "ActOmbrage", "ActSeersucker", "ActLavage",
-                           "ActSurimpression"})
+                           "ActSurimpression", "ActEconomic", "ActCrantage"})
     if (QAction* a = A.Find(name))
       QObject::connect(a, &QAction::triggered, &form, [&form, display] {
         if (!display->Showing()) form.RerunSimulation();
@@ -285,6 +285,9 @@ void AttachFinishingCommands(TMainForm& form, TDM& dm) {
       QObject::connect(t, &TFineTrackBar::PositionChanged, rerun, [rerun, display] {
         if (!display->Showing()) rerun->start(0);
       });
+  for (const auto& [name, field] : starts)
+    if (auto* s = PrintRibbonControl<QSpinBox>(form, name))
+      QObject::connect(s, &QSpinBox::valueChanged, rerun, [rerun] { rerun->start(0); });
   for (const auto& [name, field] : fadingModes)
     if (auto* r = PrintRibbonControl<QRadioButton>(form, name))
       QObject::connect(r, &QRadioButton::toggled, rerun, [rerun, display](bool on) {
