@@ -106,10 +106,12 @@ TEST_F(SimulationRoad, EveryStripeShowsAtTheDefaultViewAndZoomAndEffectsChangeIt
   const double rulerAt100 = simul->Ruler(0)->DotPerUnit();
   QMenu* zoom = form->Ribbon()->Menu("PMZoom");
   ASSERT_TRUE(zoom);
-  QAction* z200 = nullptr;
-  for (QAction* a : zoom->actions())
+  QAction *z100 = nullptr, *z200 = nullptr;
+  for (QAction* a : zoom->actions()) {
+    if (a->property("Tag").toInt() == 100) z100 = a;
     if (a->property("Tag").toInt() == 200) z200 = a;
-  ASSERT_TRUE(z200);
+  }
+  ASSERT_TRUE(z100 && z200);
   emit zoom->triggered(z200);
   QApplication::processEvents();
   ASSERT_EQ(SimulForm, simul);
@@ -131,6 +133,10 @@ TEST_F(SimulationRoad, EveryStripeShowsAtTheDefaultViewAndZoomAndEffectsChangeIt
   EXPECT_NE(Shown(*simul), at200);
   EXPECT_EQ(simul->View()->Picture().size(), simul->ShownSize()) << "the picture still fills the window";
   KeepScreenshot(*simul->parentWidget(), "Simulation-window-wheel.png");
+  // Another preset shows its own scale, whatever the wheel did.
+  emit zoom->triggered(z100);
+  QApplication::processEvents();
+  EXPECT_DOUBLE_EQ(simul->Ruler(0)->DotPerUnit(), rulerAt100);
 
   // A finishing effect switched on changes the open simulation at once.
   const QImage plain = simul->View()->Picture();

@@ -80,6 +80,8 @@ public:
   // kept within the main window's zoom range by the caller.
   int ZoomSteps() const { return zoomSteps_; }
   void SetZoomSteps(int steps) { zoomSteps_ = steps; }
+  // The main window's zoom of the last run: a new preset starts the window's steps again.
+  int MainZoomPercent = 0;
   // Runs the simulation again after the wheel changed the zoom.
   std::function<void()> OnZoomChanged;
 

@@ -27,6 +27,8 @@ namespace {
 
 double SimulationZoom(int designZoomPercent, TSimulForm& simul) {
   const int percent = designZoomPercent > 0 ? designZoomPercent : DefaultDesignZoomPercent;
+  if (simul.MainZoomPercent != percent) simul.SetZoomSteps(0);
+  simul.MainZoomPercent = percent;
   int steps = simul.ZoomSteps();
   while (steps > 0 && percent * std::ldexp(1.0, steps) > MaxDesignZoomPercent) --steps;
   while (steps < 0 && percent * std::ldexp(1.0, steps) < MinDesignZoomPercent) ++steps;
