@@ -343,7 +343,10 @@ std::string DisplayNameOf(const TDM& dm, bool warp, int colourway, int slot) {
   if (colourway < 0 || colourway >= MaxColourways || slot < 0 || slot >= MaxColourSlots) return {};
   const auto& d = dm.Doc();
   const auto& yarn = (warp ? d.WarpYarnParams : d.WeftYarnParams)[std::size_t(colourway)][std::size_t(slot)];
-  return YarnFileDisplayName((warp ? d.WarpYarnFiles : d.WeftYarnFiles)[std::size_t(colourway)][std::size_t(slot)], yarn.IsVirtual);
+  std::string name = YarnFileDisplayName((warp ? d.WarpYarnFiles : d.WeftYarnFiles)[std::size_t(colourway)][std::size_t(slot)], yarn.IsVirtual);
+  // A yarn kept without a file is named by what its record says of it.
+  if (name.empty()) name = !yarn.Description.empty() ? yarn.Description : yarn.CountText;
+  return name;
 }
 
 std::string LongNameOf(const TDM& dm, bool warp, int colourway, int slot) {

@@ -45,6 +45,8 @@ struct TDraftingString {
 };
 std::vector<TDraftingString> BuildDraftingSections(const TDM& dm);
 
+// The yarn's file name shown (YarnFileDisplayName); a yarn without a file by
+// its description, else its count.
 std::string GetWarpYarnDisplayName(const TDM& dm, int colourway, int slot);
 std::string GetWeftYarnDisplayName(const TDM& dm, int colourway, int slot);
 std::string GetWarpYarnLongName(const TDM& dm, int colourway, int slot);

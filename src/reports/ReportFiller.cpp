@@ -121,8 +121,10 @@ int CadSlot(const TByteSequence& seq, std::int64_t i, std::int32_t repeat) {
 
 // The picture's frame made its drawing's extent, so that the object scales
 // the whole drawing into its box: neither cut at the box nor lost in a
-// corner of it. The white ground is laid under the new frame.
-void CadFitToContent(TCadPicture& p) {
+// corner of it. A frame of at least minW x minH is only ever scaled down
+// (texts keep their size in a box that holds them). The white ground is
+// laid under the new frame.
+void CadFitToContent(TCadPicture& p, std::int32_t minW = 0, std::int32_t minH = 0) {
   auto ground = [&](const TDisplayItem& i) {
     return i.Kind == TDisplayKind::Rect && i.Filled && i.Fill == ReportWhite && i.Pen == ReportWhite && i.X == 0 &&
            i.Y == 0 && i.W == p.W && i.H == p.H;
@@ -134,7 +136,7 @@ void CadFitToContent(TCadPicture& p) {
     y1 = std::min<std::int64_t>(y1, std::min(i.Y, i.Y + i.H)), y2 = std::max<std::int64_t>(y2, std::max(i.Y, i.Y + i.H));
   }
   if (x2 <= x1 || y2 <= y1) return;
-  const std::int32_t w = std::int32_t(x2 - x1), h = std::int32_t(y2 - y1);
+  const std::int32_t w = std::max(std::int32_t(x2 - x1), minW), h = std::max(std::int32_t(y2 - y1), minH);
   for (auto& i : p.Items) {
     if (ground(i)) {
       i.W = w, i.H = h;
@@ -1046,7 +1048,7 @@ void TReportFiller::BeforePrint(TReportObject& object, TReportContext& context) 
       taller.Box.H *= 1.5;
       o->Picture = DrawPatternPicture(dm_, taller, text, &overflow);
     }
-    CadFitToContent(o->Picture);
+    CadFitToContent(o->Picture, o->FrameWidth(), o->FrameHeight());
     if (overflow) ShowLangMessage("IDS_345");
   } else if (auto* o = dynamic_cast<TCadSequenceTextObject*>(&object)) {
     switch (o->YarnType) {

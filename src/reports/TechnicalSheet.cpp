@@ -202,8 +202,7 @@ TSheetColourwayRows BuildColourwayRows(TDM& dm, TSheetRun& run, const TSheetOpti
     if (weftUsed(j)) collect(d.WeftYarnParams[weftWay][std::size_t(j)]);
 
   auto yarnName = [&](bool warp, std::size_t way, int slot) {
-    const auto& yarn = (warp ? d.WarpYarnParams : d.WeftYarnParams)[way][std::size_t(slot)];
-    return YarnFileDisplayName((warp ? d.WarpYarnFiles : d.WeftYarnFiles)[way][std::size_t(slot)], yarn.IsVirtual);
+    return warp ? GetWarpYarnDisplayName(dm, int(way), slot) : GetWeftYarnDisplayName(dm, int(way), slot);
   };
 
   // 3, 4. Warp records.

@@ -199,3 +199,17 @@ TEST(PegPlanWeave, BasicFamiliesAreNamedAndOthersGiveTheirSize) {
   d.PegPlanPicks = d.ShaftCount = 2;
   EXPECT_EQ(DescribePegPlanWeave(dm), "Toile") << "in the active language";
 }
+
+TEST(YarnDisplayName, FileWithoutExtensionIsWholeAndAYarnWithoutFileGoesByItsRecord) {
+  EXPECT_EQ(YarnFileDisplayName("C:\\yarns\\Coton 30.fil", false), "Coton 30");
+  EXPECT_EQ(YarnFileDisplayName("Nouveau tissu 1", false), "Nouveau tissu 1");
+  EXPECT_EQ(YarnFileDisplayName("White", true), "White");
+  TDM dm{std::make_unique<TFabricDocument>(7)};
+  auto& d = dm.Doc();
+  d.WarpYarnFiles[0][1].clear();
+  d.WarpYarnParams[0][1].Description = "Ecru twist";
+  d.WarpYarnParams[0][1].CountText = "Nm 30";
+  EXPECT_EQ(GetWarpYarnDisplayName(dm, 0, 1), "Ecru twist");
+  d.WarpYarnParams[0][1].Description.clear();
+  EXPECT_EQ(GetWarpYarnDisplayName(dm, 0, 1), "Nm 30");
+}
