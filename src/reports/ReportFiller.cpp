@@ -1494,7 +1494,17 @@ TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& obj
   const int H = CadLetterTokens(left), J = H + CadLetterTokens(repeat), K = CadLetterTokens(line), Fr = CadLetterTokens(right);
   const auto weftTokens = CadLayoutTokens(weftText, d.ColourLetters, true);
   const int M = CadLetterTokens(weftTokens);
-  const int G = std::clamp(dm.CountWarpColoursUsed(), 0, MaxColourSlots), Lw = std::clamp(dm.CountWeftColoursUsed(), 0, MaxColourSlots);
+  // A row per yarn in use, and the weft's "no pick" row when a pick has no weft.
+  const TSlotCounts counts = CountThreadsOfSlots(d, dm.Settings.IndependentSelvedges);
+  std::vector<int> warpSlots, weftSlots;
+  for (int i = 0; i < std::clamp(dm.CountWarpColoursUsed(), 0, MaxColourSlots); ++i)
+    if (counts.WarpUsed(i)) warpSlots.push_back(i);
+  for (int i = 0; i < std::clamp(dm.CountWeftColoursUsed(), 0, MaxColourSlots); ++i)
+    if (counts.WeftUsed(i)) weftSlots.push_back(i);
+  const int weftRepeat = std::clamp(d.WeftRepeat, 0, MaxSequenceEntries);
+  if (std::any_of(&d.WeftSequence[0], &d.WeftSequence[0] + weftRepeat, [](std::uint8_t s) { return s == 255; }))
+    weftSlots.push_back(255);
+  const int G = int(warpSlots.size()), Lw = int(weftSlots.size()) - 1;
   const bool drafting = object.UseDrafting && !d.JacquardMode, pegPlan = object.UsePegPlan && !d.JacquardMode;
   const auto sections = drafting ? BuildDraftingSections(dm) : std::vector<TDraftingString>{};
 
@@ -1528,7 +1538,8 @@ TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& obj
     fit.CentredText(col1 * c, y0 + row * c, col2 * c, y0 + (row + 1) * c, text, colour);
   };
   // One plan: header, a row per slot, tokens with two levels of brackets.
-  auto plan = [&](bool weft, int y0, const std::vector<TCadLayoutToken>& tokens, int rows, int count) {
+  auto plan = [&](bool weft, int y0, const std::vector<TCadLayoutToken>& tokens, const std::vector<int>& slots, int count) {
+    const int rows = int(slots.size());
     const int summary = N + count;
     cell(0, N, 0, y0, LangText(weft ? "IDS_1164" : "IDS_1118"));
     if (!weft && H > 0) cell(N, N + H, 0, y0, LangText("IDS_1127"));
@@ -1544,8 +1555,8 @@ TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& obj
     long double weightSum = 0;
     bool anyWeight = false;
     for (int r = 0; r < rows; ++r) {
-      const bool noPick = weft && r == rows - 1;
-      const int slot = noPick ? 255 : r;
+      const int slot = slots[std::size_t(r)];
+      const bool noPick = weft && slot == 255;
       const int beam = weft || noPick ? 0 : d.WarpBeams[std::size_t(slot)];
       const int colourway = weft ? d.WeftColourway : d.WarpColourway;
       const std::string name = noPick ? LangText("IDS_1163")
@@ -1612,7 +1623,7 @@ TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& obj
     std::vector<TOpenGroup> groups;
     for (const auto& t : tokens) {
       if (t.What == TCadLayoutToken::Letter) {
-        const int row = t.Slot == 255 ? rows : t.Slot + 1;
+        const int row = int(std::find(slots.begin(), slots.end(), t.Slot) - slots.begin()) + 1;
         if (row >= 1 && row <= rows) {
           TDisplayFont countFont = layoutFont;
           if (t.Count.size() > 2) countFont.Size -= 20;
@@ -1649,7 +1660,7 @@ TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& obj
       }
     }
   };
-  if (object.UseWarpSequence) plan(false, 0, line, G, K);
+  if (object.UseWarpSequence) plan(false, 0, line, warpSlots, K);
   if (drafting) {
     canvas.Text(0, Hw + c - canvas.TextHeight(), LangText("IDS_1161"));
     // Every section, however many there are.
@@ -1663,7 +1674,7 @@ TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& obj
       x += bw;
     }
   }
-  if (object.UseWeftSequence) plan(true, Hw + draftingH, weftTokens, Lw + 1, M);
+  if (object.UseWeftSequence) plan(true, Hw + draftingH, weftTokens, weftSlots, M);
   if (pegPlan) {
     const int x0 = X, picks = std::max(d.PegPlanPicks, 1);
     canvas.Rect(x0 + w, 0, x0 + w * (S + 9), 20, std::nullopt);

@@ -306,6 +306,11 @@ TEST_F(NewDobbySheetRoad, TheOtherShippedSheetsFitTheirPagesAndNameTheYarnsInUse
   std::string layout;
   for (const auto& page : PrintSheet("Disposition générale.vrt", "general-layout")) layout += page.Line();
   EXPECT_NE(layout.find("Article : Nouveau tissu 1 - Coloris 1"), std::string::npos) << layout;
+  // Three warp rows and two weft rows, no empty "no pick" row.
+  for (const char* want : {"A White", "B White", "C White"}) EXPECT_NE(layout.find(want), std::string::npos) << want;
+  EXPECT_EQ(layout.find(LangText("IDS_1163")), std::string::npos) << layout;
+  const std::string weftPart = layout.substr(layout.find(LangText("IDS_1164")));
+  EXPECT_EQ(weftPart.find("B White"), std::string::npos) << "the unused weft\n" << weftPart;
 }
 
 TEST_F(NewDobbySheetRoad, ALargeFabricGoesOnOverTheNextPageInsteadOfIntoTheFooter) {
