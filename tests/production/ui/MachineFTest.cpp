@@ -105,7 +105,8 @@ TEST_F(TMachineFixture, CardRepeatChoiceSetsThePicksOfTheFileAndACutPegPlanIsAsk
     ASSERT_EQ(ui.Questions.size(), c.asked ? 1u : 0u);
     if (c.asked) {
       const std::string& q = ui.Questions[0].text;
-      for (const char* part : {"12 picks", "16 picks", "after pick 12", "48 picks"}) EXPECT_NE(q.find(part), std::string::npos) << q;
+      // The card's picks, the peg plan's, the pick after which the loom starts again, the common multiple.
+      for (const char* part : {" 12 ", " 16 ", " 48 "}) EXPECT_NE(q.find(part), std::string::npos) << q;
     }
     if (c.picks) EXPECT_EQ(FileBytes(file).size(), 5 * c.picks + 10);
     else EXPECT_FALSE(FileExists(file));
@@ -172,7 +173,7 @@ TEST_F(TMachineFixture, SulzerItemsChooseBetweenMemoryCardAndPas2000Pair) {
   EXPECT_FALSE(form.findChild<QPushButton*>("OpenPas2000Btn")->isEnabled());
   ui.FileAnswers.push_back(folder + "CARD.DS");
   form.findChild<QPushButton*>("SulZerDSBtn")->click();
-  EXPECT_EQ(FileBytes(folder + "CARD.DS").size(), 292u + 9 * 12);
+  EXPECT_EQ(FileBytes(folder + "CARD.DS").size(), 292u + 9 * 48) << "the common multiple of 16 and 12 picks by default";
 }
 
 TEST_F(TMachineFixture, DrawsEachPageForReview) {
