@@ -151,8 +151,10 @@ struct WifToDobbyLoom : RoadFixture {
     };
     Run("ActNewDobby");
   }
-  // Production with its defaults: the Stäubli 1858 III page, "Exporter".
-  void ExportStaubli1858(const std::string& loomFile, const std::string& screenshot, int& shaftsShown) {
+  // Production with its defaults: the Stäubli 1858 III page, "Exporter";
+  // the shafts of the fabric proposed, and no question on the way.
+  void ExportStaubli1858(const std::string& loomFile, const std::string& screenshot, int shafts, const std::string& artifact) {
+    int shaftsShown = 0;
     bool seen = false;
     QTimer::singleShot(0, [&] {
       QWidget* dialog = QApplication::activeModalWidget();
@@ -173,6 +175,10 @@ struct WifToDobbyLoom : RoadFixture {
     });
     Run("ActExportMachineSmall");
     EXPECT_TRUE(seen) << "the dobby loom export dialog opened";
+    EXPECT_EQ(shaftsShown, shafts);
+    EXPECT_TRUE(ui.Questions.empty()) << "the default card covers the peg plan: nothing to ask";
+    ASSERT_TRUE(FileExists(loomFile)) << (ui.Messages.empty() ? "" : ui.Messages.front());
+    KeepArtifact(loomFile, artifact);
   }
 
   // The lift plan of the loom file against the WIF's own, for every pick of
@@ -231,13 +237,9 @@ TEST_F(WifToDobbyLoom, AnImportedDraftGoesToTheLoomWholeWithTheDefaultsAndTheOpe
   Run("ActTechnique");
   KeepScreenshot(*form, "wif-dobby-1-imported.png");
 
-  int shaftsShown = 0;
   const std::string loomFile = dir + "TWILL28.db1";
-  ExportStaubli1858(loomFile, "wif-dobby-2-machine.png", shaftsShown);
-  EXPECT_EQ(shaftsShown, 28);
-  EXPECT_TRUE(ui.Questions.empty()) << "the default card covers the peg plan: nothing to ask";
-  ASSERT_TRUE(FileExists(loomFile)) << (ui.Messages.empty() ? "" : ui.Messages.front());
-  KeepArtifact(loomFile, "twill-of-28.db1");
+  ExportStaubli1858(loomFile, "wif-dobby-2-machine.png", 28, "twill-of-28.db1");
+  ASSERT_FALSE(HasFatalFailure());
   KeepArtifact(wif, "twill-of-28.wif");
   EXPECT_EQ(ReadFileBytes(loomFile)->size(), 5u * 50 + 10) << "50 picks, not the one-pick weft repeat";
   ExpectLoomFileWeavesTheDraft(wifText, loomFile);
@@ -267,13 +269,9 @@ TEST_F(WifToDobbyLoom, ARealProgramsTreadledDraftGoesToTheLoomPickForPick) {
   EXPECT_NEAR(double(dm.Doc().WarpDensity), 24 / 2.54, 0.01) << "24 ends an inch";
   Run("ActTechnique");
   KeepScreenshot(*form, "wif-dobby-3-real-imported.png");
-  int shaftsShown = 0;
   const std::string loomFile = dir + "MULTI.db1";
-  ExportStaubli1858(loomFile, "wif-dobby-4-real-machine.png", shaftsShown);
-  EXPECT_EQ(shaftsShown, 17);
-  EXPECT_TRUE(ui.Questions.empty());
-  ASSERT_TRUE(FileExists(loomFile)) << (ui.Messages.empty() ? "" : ui.Messages.front());
-  KeepArtifact(loomFile, "multi-treadled.db1");
+  ExportStaubli1858(loomFile, "wif-dobby-4-real-machine.png", 17, "multi-treadled.db1");
+  ASSERT_FALSE(HasFatalFailure());
   ExpectLoomFileWeavesTheDraft(wifText, loomFile);
 }
 
