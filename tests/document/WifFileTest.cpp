@@ -490,6 +490,8 @@ TEST(WifFile, RealFilesExportedAndReadAgainGiveTheSameDrawdownAndColours) {
     const TDraft want = DraftOf(Text(path)), back = DraftOf(Text(out));
     ASSERT_GE(back.ends, 1);
     ASSERT_GE(back.picks, 1);
+    EXPECT_EQ(back.ends, want.ends) << "the whole cloth across";
+    EXPECT_EQ(back.picks, want.picks) << "and along";
     // The export may write a smaller repeat of the same threads.
     TDraft got;
     got.raised.assign(std::size_t(want.picks), std::vector<bool>(std::size_t(want.ends)));
