@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 
 #include "platform/UserInterface.h"
@@ -85,6 +86,8 @@ TEST(IPEdit, TakesAPortAfterAColon) {
   EXPECT_EQ(QApplication::focusWidget(), edit.PortField());
   IPEditType(edit.PortField(), "2a1");
   EXPECT_EQ(edit.Text(), "10.0.0.9:21");
+  QDir().mkpath(WEAVE_SCREENSHOT_DIR);
+  EXPECT_TRUE(edit.grab().save(WEAVE_SCREENSHOT_DIR "/controller-address-with-port.png"));
   edit.PortField()->setText("99999");
   emit edit.PortField()->editingFinished();
   ASSERT_EQ(ui.Messages.size(), 1u);
