@@ -515,9 +515,13 @@ std::int32_t WifEnds(const TFabricDocument& d) {
 }
 
 std::int32_t WifPicks(const TFabricDocument& d) {
-  const std::int32_t repeat = CommonRepeat(std::clamp(d.PegPlanPicks, 1, MaxSequenceEntries), std::clamp(d.WeftRepeat, 1, MaxSequenceEntries));
+  const std::int32_t repeat =
+      CommonRepeat(std::clamp(d.PegPlanPicks, 1, MaxSequenceEntries), std::clamp(d.WeftRepeat, 1, MaxSequenceEntries));
+  // The picks of the finished length; a length without picks gives one repeat.
   const long double length = d.FinishedLength * d.WeftFinishedDensity;
-  std::int64_t picks = std::isfinite(double(length)) && length >= 1 ? std::int64_t(std::nearbyint(double(std::min<long double>(length, MaxSequenceEntries)))) : repeat;
+  std::int64_t picks = repeat;
+  if (std::isfinite(double(length)) && length >= 1)
+    picks = std::int64_t(std::nearbyint(double(std::min<long double>(length, MaxSequenceEntries))));
   // Whole repeats: a loom weaves the peg plan and the weft colours to their end.
   picks = (picks + repeat - 1) / repeat * repeat;
   if (picks > MaxSequenceEntries) picks = std::max<std::int64_t>(MaxSequenceEntries / repeat * repeat, repeat);
