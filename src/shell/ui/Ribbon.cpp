@@ -295,7 +295,12 @@ void TRibbon::FitGroups() {
     };
     // As ribbons do: the rightmost groups give way first, to icons, then to drop-downs.
     for (S step : {S::Icons, S::DropDown})
-      for (qsizetype i = shown.size() - 1; i >= 0 && total() > room; --i) sizes[std::size_t(i)] = step;
+      for (qsizetype i = shown.size() - 1; i >= 0 && total() > room; --i) {
+        const auto k = std::size_t(i);
+        // Only a step that gains room, and no drop-down for a group that must stay in sight.
+        if (step == S::DropDown && !shown[i]->CanDrop()) continue;
+        if (shown[i]->WidthAt(step) < shown[i]->WidthAt(sizes[k])) sizes[k] = step;
+      }
     for (qsizetype i = 0; i < shown.size(); ++i) shown[i]->SetSize(sizes[std::size_t(i)]);
     const int need = total();
     pageContents_[p]->setMinimumWidth(need > room ? need : 0);

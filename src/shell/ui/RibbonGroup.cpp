@@ -162,6 +162,7 @@ TRibbonGroupWidget::TRibbonGroupWidget(const TRibbonGroup& group, TMainActions& 
         l->setObjectName(Q(item.Name));
         l->setProperty("ribbonLamp", true);
         l->setFixedSize(12, 12);
+        hasLamps_ = true;
         controls_.insert(l->objectName(), l);
         AddToColumn(l, 2);
         break;

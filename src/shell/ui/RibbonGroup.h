@@ -34,6 +34,8 @@ public:
   const QHash<QString, QWidget*>& Controls() const { return controls_; }
 
   TRibbonGroupSize Size() const { return size_; }
+  // A group with link lamps keeps them in sight: it never drops down.
+  bool CanDrop() const { return !hasLamps_; }
   void SetSize(TRibbonGroupSize size);
   // The group's width at a size, measured once until a text changes.
   int WidthAt(TRibbonGroupSize size);
@@ -73,5 +75,6 @@ private:
   TRibbonGroupSize size_ = TRibbonGroupSize::Full;
   std::array<int, 3> widths_{};
   bool measured_ = false;
+  bool hasLamps_ = false;
   QStringList texts_;
 };

@@ -81,6 +81,8 @@ TEST_F(RibbonFit, EveryGroupOfEveryPageIsInsideTheWindowAtAnyWidth) {
   Resize(800);
   const TRibbonGroup& last = RibbonPages()[0].Groups.back();
   EXPECT_NE(form->Ribbon()->Group(last.Name)->Size(), TRibbonGroupSize::Full);
+  // The export group's link lamps stay in sight: it shrinks to icons, never drops.
+  EXPECT_EQ(form->Ribbon()->Group("ExportColletageToolbar")->Size(), TRibbonGroupSize::Icons);
   QDir().mkpath(WEAVE_SCREENSHOT_DIR);
   form->Ribbon()->SetActivePage("JacProdPage");
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
