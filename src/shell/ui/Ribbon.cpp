@@ -277,6 +277,12 @@ void TRibbon::ScheduleFit() {
   });
 }
 
+void TRibbon::RemeasureGroups() {
+  for (TRibbonGroupWidget* g : groups_) g->Remeasure();
+  // Fitted once every text of the change is in place.
+  ScheduleFit();
+}
+
 void TRibbon::FitGroups() {
   using S = TRibbonGroupSize;
   // The pages get the ribbon's width after this resize: taken from the

@@ -51,6 +51,8 @@ public:
   // Sizes every page's groups to the ribbon's width: from the right, groups
   // shrink to their icons, then to a drop-down button, until the page fits.
   void FitGroups();
+  // After a change of language: every group is measured again, then fitted.
+  void RemeasureGroups();
 
 protected:
   void resizeEvent(QResizeEvent* e) override;

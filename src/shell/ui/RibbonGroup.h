@@ -39,6 +39,8 @@ public:
   void SetSize(TRibbonGroupSize size);
   // The group's width at a size, measured once until a text changes.
   int WidthAt(TRibbonGroupSize size);
+  // The widths are measured again at the next query (texts of any kind changed).
+  void Remeasure() { measured_ = false; }
   // The drop-down size's button, and the window it drops the group in.
   QToolButton* DropButton() const { return drop_; }
   QFrame* DropWindow() const { return popup_; }

@@ -10,9 +10,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
-#include "platform/Files.h"
-#include "platform/Folders.h"
-#include "platform/UserInterface.h"
+#include "../../support/MainWindowFixture.h"
 #include "shell/RibbonLayout.h"
 #include "shell/ui/MainForm.h"
 #include "shell/ui/Ribbon.h"
@@ -20,25 +18,8 @@
 
 namespace {
 
-struct RibbonFit : ::testing::Test {
-  TScopedScriptedUI ui;
-  std::string dir = PrivateTempFolder() + "ribbon-" + NewGuidText() + "/";
-  TSettingsFolders folders{dir + "cfg/", dir + "data/", dir + "docs/"};
-  std::unique_ptr<TMainForm> form;
-
-  void SetUp() override {
-    ForceDirectories(folders.SettingsFolder);
-    ForceDirectories(folders.AppDataProductFolder);
-    form = std::make_unique<TMainForm>(folders);
-    form->show();
-    QApplication::processEvents();
-  }
-  void TearDown() override {
-    form->SkipCloseConfirmation = true;
-    form->close();
-    form.reset();
-    std::filesystem::remove_all(dir);
-  }
+struct RibbonFit : WindowFixture {
+  RibbonFit() : WindowFixture({.Folder = "ribbon"}) {}
   void Resize(int width) {
     form->resize(width, 900);
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -126,4 +107,15 @@ TEST_F(RibbonFit, ADroppedGroupShowsItsButtonsBelowAndClosesWhenOneRuns) {
   EXPECT_NE(dropped->Size(), TRibbonGroupSize::DropDown);
   EXPECT_TRUE(buttons.front()->isVisible());
   EXPECT_FALSE(dropped->DropButton()->isVisible());
+}
+
+TEST_F(RibbonFit, EveryGroupStaysInsideTheWindowInEveryLanguage) {
+  for (const char* language : {"English", "German", "Spanish", "Turkish", "Chinese", "French"}) {
+    Run(language);
+    for (int width : {1920, 1024}) {
+      Resize(width);
+      for (const auto& page : RibbonPages())
+        EXPECT_EQ(GroupsOffScreen(page.Name), std::vector<std::string>{}) << page.Name << " at " << width << " in " << language;
+    }
+  }
 }
