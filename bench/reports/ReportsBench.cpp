@@ -112,6 +112,27 @@ void BM_PreparedInsertOfTheSameRows(benchmark::State& state) {
 }
 BENCHMARK(BM_PreparedInsertOfTheSameRows)->Unit(benchmark::kMillisecond);
 
+// A billion ends on 300 shafts: the fill counts by repeats, never end by end.
+void BM_TechnicalSheetFillOfAWideFabric(benchmark::State& state) {
+  TScopedScriptedUI ui;
+  char tmpl[] = "/tmp/reports-bench-XXXXXX";
+  const std::string folder = ::mkdtemp(tmpl);
+  TDM dm{std::make_unique<TFabricDocument>(3)};
+  dm.OpenDatabase(folder);
+  auto& d = dm.Doc();
+  d.TotalEnds = 1'000'000'000;
+  d.ShaftCount = 300;
+  d.DraftingRepeat = 300;
+  for (int e = 0; e < 300; ++e) d.Drafting[std::size_t(e)] = e;
+  d.PegPlan.assign(4, std::vector<std::uint8_t>(300, 1));
+  dm.RepeatDrafting();
+  for (auto _ : state) FillTechnicalSheetTables(dm);
+  dm.CloseDatabase();
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+BENCHMARK(BM_TechnicalSheetFillOfAWideFabric)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

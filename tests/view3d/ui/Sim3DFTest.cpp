@@ -23,6 +23,7 @@
 #include "view3d/ui/ContextsOpenGL.h"
 #include "view3d/ui/PanelRendu3D.h"
 #include "view3d/ui/Sim3DCommands.h"
+#include "../../support/MissingInCI.h"
 
 namespace {
 
@@ -210,8 +211,7 @@ TEST_F(Sim3DFRender, DrapesTheFaceAndTheFoldedBackAndKeepsScreenshots) {
   for (int i = 0; i < 10; ++i) QApplication::processEvents();
   auto* context = dynamic_cast<TQtGLContext*>(v.Context());
   if (!context || !context->Valid()) {
-    if (std::getenv("WEAVE_REQUIRE_OPENGL")) FAIL() << "no OpenGL context under this display";
-    GTEST_SKIP() << "no OpenGL context on this platform";
+    WEAVE_SKIP_WITHOUT_OPENGL();
   }
   v.Timer()->stop();
   Control<QSlider>("zoomTb")->setValue(40);
