@@ -19,6 +19,10 @@
 
 class TDibImage;
 
+// The widest card the readers take; its picks are bounded by MaxCardPicks
+// (the fabric's sequences).
+inline constexpr std::int32_t MaxCardHooks = 65535;
+
 // A card: one row per pick in pick order, one bit per column, the first
 // column in the most significant bit, 1 = lifted. Rows take whole bytes.
 struct TCardBits {
