@@ -121,6 +121,10 @@ void CheckCardPictureSize(std::int64_t width, std::int64_t height) {
 
 // ---- the card ---------------------------------------------------------------
 
+std::string CardNotWholeMessage(std::int64_t missingPicks, std::int64_t picks) {
+  return "The card is not whole: " + std::to_string(missingPicks) + " of its " + std::to_string(picks) + " picks are missing";
+}
+
 void TCardBits::Resize(std::int32_t columns, std::int32_t picks) {
   Columns = std::max(columns, 0);
   Picks = std::max(picks, 0);
@@ -507,8 +511,7 @@ TJC5Card JoinJC5Parts(std::vector<TJC5Part> parts) {
   }
   if (next - 1 != first.TotalPicks) {
     if (next - 1 < first.TotalPicks)
-      throw EFileError("The card is not whole: " + std::to_string(first.TotalPicks - (next - 1)) + " of its " +
-                       std::to_string(first.TotalPicks) + " picks are missing");
+      throw EFileError(CardNotWholeMessage(first.TotalPicks - (next - 1), first.TotalPicks));
     throw EFileError(JC5NotACard);
   }
   TJC5Card c;

@@ -39,6 +39,9 @@ struct TCardBits {
   bool operator==(const TCardBits&) const = default;
 };
 
+// The refusal of a card of which only part came (floppies, parts).
+std::string CardNotWholeMessage(std::int64_t missingPicks, std::int64_t picks);
+
 // The card of a 1-bit picture: liftedIndex is the palette index of a lifted
 // hook; pick 1 is the top row unless pick1AtBottom.
 TCardBits CardBitsFromPicture(const TDibImage& picture, int liftedIndex, bool pick1AtBottom);
@@ -262,8 +265,8 @@ int JC4DirectoryCylinders(int cards);
 TJC4FloppyDirectory ParseJC4FloppyDirectory(std::span<const std::uint8_t> floppy);
 
 // A card read floppy after floppy: Add takes the next floppy's card bytes
-// until the card is complete; Card decodes what was gathered (bytes that
-// never came leave their hooks down).
+// until the card is complete; Card decodes what was gathered, and refuses
+// (EFileError, saying how many picks are missing) a card that is not whole.
 class TJC3CardReader {
 public:
   explicit TJC3CardReader(const TJC3FloppyHeader& first);
