@@ -159,6 +159,8 @@ std::optional<TControllerAccount> ControllerAccountFor(TMainForm& form, const st
     }
   }
   account.User = CardExportSetting(form, "Controller User");
+  account.TransferTimeLimit = long(std::max<std::int64_t>(
+      TSettingsFile(form.Folders().SettingsFileName(), form.Folders()).Integer("Production", "Controller Time Limit"), 0));
   if (auto kept = secrets.Get(ControllerPasswordName)) {
     account.Password = *kept;
   } else {
@@ -173,21 +175,30 @@ std::optional<TControllerAccount> ControllerAccountFor(TMainForm& form, const st
   return account;
 }
 
+TControllerProgress::TControllerProgress(QWidget* parent, const QString& text, TControllerAccount& account)
+    : dialog_(std::make_unique<QProgressDialog>(text, "Annuler", 0, 0, parent)) {
+  dialog_->setWindowModality(Qt::WindowModal);
+  dialog_->setMinimumDuration(500);
+  QProgressDialog* d = dialog_.get();
+  account.Cancelled = [d] {
+    QApplication::processEvents();
+    return d->wasCanceled();
+  };
+}
+
+TControllerProgress::~TControllerProgress() { dialog_->reset(); }
+
 int SendCardToController(TMainForm& form, const std::string& address, const std::string& file) {
   auto kept = ControllerAccountFor(form, address);
   if (!kept) return 1;
   TControllerAccount& account = *kept;
   form.SetStatusText(1, "Envoi des données vers le controleur");
-  QProgressDialog progress("Envoi des données vers le controleur", "Annuler", 0, 0, &form);
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(500);
-  account.Cancelled = [&progress] {
-    QApplication::processEvents();
-    return progress.wasCanceled();
-  };
-  TControllerLink link(account);
-  const int result = link.UploadFile(file, std::filesystem::path(file).filename().string());
-  progress.reset();
+  int result = -1;
+  {
+    TControllerProgress progress(&form, "Envoi des données vers le controleur", account);
+    TControllerLink link(account);
+    result = link.UploadFile(file, std::filesystem::path(file).filename().string());
+  }
   form.SetStatusText(1, "");
   if (result == 0) UI().ShowMessage("Carton Transféré avec succés !");
   else if (result == 1) UI().ShowMessage("Impossible de se connecter au controleur !", TMsgKind::Error);
