@@ -31,9 +31,10 @@ bool SeedFile(const std::string& root, const std::string& target, const std::str
 }  // namespace
 
 bool WriteProductionFuzzSeeds(const std::string& root);
+bool WriteReaderFuzzSeeds(const std::string& root);
 
 int WriteFuzzSeeds(const std::string& root) {
-  bool ok = WriteProductionFuzzSeeds(root);
+  bool ok = WriteProductionFuzzSeeds(root) && WriteReaderFuzzSeeds(root);
   InitialiseColourScience();
   TDM dm(std::make_unique<TFabricDocument>(1));
   auto& d = dm.Doc();
