@@ -44,14 +44,12 @@ void PutBE32At(TBytes& b, std::size_t at, std::uint32_t v) {
 
 }  // namespace
 
+void SeedTwillFabric(TFabricDocument& d);
+
 bool WriteReaderFuzzSeeds(const std::string& root) {
   TDM dm(std::make_unique<TFabricDocument>(1));
   auto& d = dm.Doc();
-  d.ShaftCount = 4;
-  d.DraftingRepeat = 4;
-  for (int i = 0; i < 4; ++i) d.Drafting[std::size_t(i)] = i;
-  d.PegPlanPicks = 4;
-  d.PegPlan = {{1, 0, 0, 1}, {1, 1, 0, 0}, {0, 1, 1, 0}, {0, 0, 1, 1}};
+  SeedTwillFabric(d);
   bool ok = ReaderSeed(root, "zqv", "one-colourway", WriteColourwayFile(d));
   ok &= ReaderSeed(root, "seq", "stripes", StripeSequenceFileBytes(dm));
   ok &= ReaderSeed(root, "db1", "twill-4", WriteStaubliDB1(d, false, 24, 0, true));
