@@ -25,7 +25,7 @@ namespace {
 
 constexpr const char* SecretService = "vexa-weave";
 // "No secret service answers: the password is kept in a file that only you can read:"
-constexpr const char* SecretFallbackNotice = "IDS_1886";
+constexpr const char* SecretFallbackNotice = "SecretFileFallback";
 
 std::string SecretToolPath() {
   const char* path = std::getenv("PATH");
