@@ -235,6 +235,11 @@ bool CardInflateClaimed(std::span<const std::uint8_t> data, int windowBits, std:
                         std::size_t* used = nullptr) {
   z_stream z{};
   if (inflateInit2(&z, windowBits) != Z_OK) return false;
+  // The claim may throw (a head it refuses): the stream ends on every way out.
+  struct TInflateEnd {
+    z_stream& Z;
+    ~TInflateEnd() { inflateEnd(&Z); }
+  } end{z};
   z.next_in = const_cast<Bytef*>(data.data());
   z.avail_in = uInt(data.size());
   out.clear();
@@ -273,7 +278,6 @@ bool CardInflateClaimed(std::span<const std::uint8_t> data, int windowBits, std:
     }
   }
   if (used) *used = data.size() - z.avail_in;
-  inflateEnd(&z);
   return r == Z_STREAM_END;
 }
 bool CardInflate(std::span<const std::uint8_t> data, int windowBits, std::size_t limit, TBytes& out, std::size_t* used = nullptr) {
