@@ -191,14 +191,15 @@ int SendCardToController(TMainForm& form, const std::string& address, const std:
   TControllerAccount& account = *kept;
   form.SetStatusText(1, "Envoi des données vers le controleur");
   int result = -1;
+  std::string why;
   {
     TControllerProgress progress(&form, "Envoi des données vers le controleur", account);
     TControllerLink link(account);
     result = link.UploadFile(file, std::filesystem::path(file).filename().string());
+    // The controller's answer says why: a missing folder, a full disk, a refused name.
+    if (!link.LastError().empty()) why = "\n" + link.LastError();
   }
   form.SetStatusText(1, "");
-  // The controller's answer says why: a missing folder, a full disk, a refused name.
-  const std::string why = link.LastError().empty() ? std::string() : "\n" + link.LastError();
   if (result == 0) UI().ShowMessage("Carton Transféré avec succés !");
   else if (result == 1) UI().ShowMessage("Impossible de se connecter au controleur !" + why, TMsgKind::Error);
   else UI().ShowMessage("L'ecriture du carton a échoué !" + why, TMsgKind::Error);
