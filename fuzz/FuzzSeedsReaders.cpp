@@ -7,6 +7,7 @@
 #include <string>
 
 #include "FuzzTarget.h"
+#include "assistants/MelangeurEdit.h"
 #include "assistants/RandomStripes.h"
 #include "catalogue/FilterConditions.h"
 #include "catalogue/ThumbCacheFile.h"
@@ -15,6 +16,8 @@
 #include "colourtools/ColourwayFile.h"
 #include "document/BitmapStripFile.h"
 #include "document/DM.h"
+#include "document/DMServices.h"
+#include "imaging/ZBitmap.h"
 #include "imaging/ZDataBitMap.h"
 #include "jacquard/WeavePicture.h"
 #include "platform/Files.h"
@@ -119,6 +122,13 @@ bool WriteReaderFuzzSeeds(const std::string& root) {
     const std::vector<std::uint8_t> rows(24, 0x80);
     strip.Append(rows);
     strip.Close();
+  }
+  {
+    std::filesystem::create_directories(root + "/mixer");
+    TZBitmap mixer;
+    ResetMixerImage(mixer);
+    ok &= SaveMixerFile(root + "/mixer/empty-mixer", mixer);
+    ok &= ReaderSeed(root, "mixer", "row-text", "2(3A2B)C");
   }
   return ok;
 }

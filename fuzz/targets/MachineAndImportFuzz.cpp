@@ -1,16 +1,18 @@
 // The jacquard machine configuration ".mcn", the function table, the creel
 // sheet, the dobby cards of the DB1 and PAS-2000 ".pat" imports, the JC5
 // card of several parts, the Colorado and Colorweave imports, the stripe
-// proposals ".seq", the bitmap strip information, the secrets file and the
+// proposals ".seq", the mixer's picture and sequence texts, the bitmap strip information, the secrets file and the
 // local-socket messages of the mapping service. What is read must write
 // back and read the same where the format has a writer.
 #include <cstring>
 #include <memory>
 
 #include "../FuzzTarget.h"
+#include "assistants/MelangeurEdit.h"
 #include "assistants/RandomStripes.h"
 #include "document/BitmapStripFile.h"
 #include "document/DM.h"
+#include "document/SequenceText.h"
 #include "document/formats/ColoradoFile.h"
 #include "document/formats/ColorweaveFile.h"
 #include "platform/BinaryStream.h"
@@ -170,5 +172,22 @@ WEAVE_FUZZ_TARGET(seq) {
   if (LoadStripeSequenceFile(dm, FuzzFile(written.data(), written.size(), "again.seq")) != TSeqFileResult::Ok ||
       StripeSequenceFileBytes(dm) != written)
     FuzzFind("a stripe sequence file does not read back the same");
+  return 0;
+}
+
+WEAVE_FUZZ_TARGET(mixer) {
+  // A mixer picture is a small BMP; any other input is a mixer row's text.
+  if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
+    if (const auto picture = LoadMixerFile(FuzzFile(data, size, "mixer.bmp")); picture && !IsMixerPicture(*picture))
+      FuzzFind("a mixer file that is no mixer picture was taken");
+    return 0;
+  }
+  const std::string_view text = FuzzText(data, size);
+  for (const auto symbols : {TSequenceSymbols::AtoP, TSequenceSymbols::AtoPNoWeft, TSequenceSymbols::AtoZ}) {
+    const TSequenceRuns runs = ReadSequenceRuns(text, 2, symbols, 64);
+    if (runs.Values.size() > 64) FuzzFind("a mixer row longer than its capacity");
+  }
+  SumSequenceCounts(text, 2);
+  ParseLoopHeight(std::string(text), ',');
   return 0;
 }
