@@ -232,7 +232,17 @@ TEST_F(FloatsPanel, Screenshot) {
   p.ActNextFloatExecute();
   QApplication::processEvents();
   ForceDirectories(WEAVE_SCREENSHOTS_DIR);
-  EXPECT_TRUE(p.grab().save(QString(WEAVE_SCREENSHOTS_DIR) + "/float-panel.png"));
+  const QImage shot = p.grab().toImage();
+  EXPECT_TRUE(shot.save(QString(WEAVE_SCREENSHOTS_DIR) + "/float-panel.png"));
+  // The picture shows the second of the four floats and the red swatch of warp code B.
+  EXPECT_EQ(Label(), "2/4");
+  EXPECT_TRUE(p.FloatPosLabel()->isVisible());
+  const QRect row = p.LBWarp()->visualItemRect(p.LBWarp()->item(1));
+  const QPoint at = p.LBWarp()->viewport()->mapTo(&p, row.topLeft());
+  int red = 0;
+  for (int y = at.y(); y < at.y() + row.height(); ++y)
+    for (int x = at.x(); x < at.x() + row.width(); ++x) red += shot.pixelColor(x, y) == QColor(255, 0, 0);
+  EXPECT_GT(red, 20) << "warp code B's swatch";
 }
 
 }  // namespace floats_panel_test
