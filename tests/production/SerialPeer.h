@@ -148,6 +148,20 @@ private:
   TBytes buffer_;
 };
 
+// A terminal's line bid, ENQ again every second until the program answers:
+// the program takes only the bids that come after its port opened, and its
+// first wait is longer than the pace of the bids. The answer, or empty when
+// none came for a loaded machine's margin.
+inline TBytes BidUntilAnswered(TPtyPeer& t) {
+  constexpr int pace = 1000;
+  TBytes answer;
+  for (int waited = 0; answer.empty() && waited < 3 * LoadedMachineWait; waited += pace) {
+    t.Write({ENQ});
+    answer = t.Read(pace);
+  }
+  return answer;
+}
+
 // The machine's side of a transfer after the program's line bid: every
 // frame acknowledged with DLE "1", DLE "0", ... until EOT. answer(frame
 // number from 0 counting resendings, payload, the due acknowledgement) may
