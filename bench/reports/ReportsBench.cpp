@@ -14,6 +14,7 @@
 #include "document/DatabaseTables.h"
 #include "platform/UserInterface.h"
 #include "reports/TechnicalSheet.h"
+#include "WideSheetFabric.h"
 
 namespace {
 
@@ -112,20 +113,14 @@ void BM_PreparedInsertOfTheSameRows(benchmark::State& state) {
 }
 BENCHMARK(BM_PreparedInsertOfTheSameRows)->Unit(benchmark::kMillisecond);
 
-// A billion ends on 300 shafts: the fill counts by repeats, never end by end.
+// The fill of a billion ends counts by repeats, never end by end.
 void BM_TechnicalSheetFillOfAWideFabric(benchmark::State& state) {
   TScopedScriptedUI ui;
   char tmpl[] = "/tmp/reports-bench-XXXXXX";
   const std::string folder = ::mkdtemp(tmpl);
   TDM dm{std::make_unique<TFabricDocument>(3)};
   dm.OpenDatabase(folder);
-  auto& d = dm.Doc();
-  d.TotalEnds = 1'000'000'000;
-  d.ShaftCount = 300;
-  d.DraftingRepeat = 300;
-  for (int e = 0; e < 300; ++e) d.Drafting[std::size_t(e)] = e;
-  d.PegPlan.assign(4, std::vector<std::uint8_t>(300, 1));
-  dm.RepeatDrafting();
+  MakeWideSheetFabric(dm);
   for (auto _ : state) FillTechnicalSheetTables(dm);
   dm.CloseDatabase();
   std::error_code ec;

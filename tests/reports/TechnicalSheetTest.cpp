@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "ReportsFixture.h"
+#include "WideSheetFabric.h"
 #include "document/DMServices.h"
 #include "document/DatabaseTables.h"
 #include "document/formats/XmlExchange.h"
@@ -342,13 +342,7 @@ TEST(TechnicalSheet, BlanketRunNamesTheCellOfTheTwoColourways) {
 // a fill that walked every end would not end within the test's time limit.
 TEST(TechnicalSheet, WideFabricsFillWithoutWalkingEveryEnd) {
   TSheetCase f;
-  auto& d = f.D();
-  d.TotalEnds = 1'000'000'000;
-  d.ShaftCount = 300;
-  d.DraftingRepeat = 300;
-  for (int e = 0; e < 300; ++e) d.Drafting[std::size_t(e)] = e;
-  d.PegPlan.assign(4, std::vector<std::uint8_t>(300, 1));
-  f.Dm.RepeatDrafting();
+  MakeWideSheetFabric(f.Dm);
   FillTechnicalSheetTables(f.Dm);
   EXPECT_EQ(f.Article().AsInteger("WarpNBYarn"), 1'000'000'000);
   EXPECT_EQ(f.Article().AsInteger("NBShafts"), 300);

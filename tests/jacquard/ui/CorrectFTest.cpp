@@ -207,12 +207,7 @@ TEST_F(CorrectForm, Screenshot) {
   const QImage shot = f.grab().toImage();
   EXPECT_TRUE(shot.save(QString(WEAVE_SCREENSHOTS_DIR) + "/float-correction.png"));
   // The picture holds warp code B's green swatch where its row is shown.
-  const QRect row = f.LBChaine()->visualItemRect(f.LBChaine()->item(1));
-  const QPoint at = f.LBChaine()->viewport()->mapTo(&f, row.topLeft());
-  int green = 0;
-  for (int y = at.y(); y < at.y() + row.height(); ++y)
-    for (int x = at.x(); x < at.x() + row.width(); ++x) green += shot.pixelColor(x, y) == QColor(0, 255, 0);
-  EXPECT_GT(green, 20) << "warp code B's swatch";
+  EXPECT_GT(floatfix::SwatchPixels(shot, f, *f.LBChaine(), 1, QColor(0, 255, 0)), 20) << "warp code B's swatch";
 }
 
 }  // namespace correct_form_test

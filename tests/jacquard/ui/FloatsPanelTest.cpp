@@ -237,12 +237,7 @@ TEST_F(FloatsPanel, Screenshot) {
   // The picture shows the second of the four floats and the red swatch of warp code B.
   EXPECT_EQ(Label(), "2/4");
   EXPECT_TRUE(p.FloatPosLabel()->isVisible());
-  const QRect row = p.LBWarp()->visualItemRect(p.LBWarp()->item(1));
-  const QPoint at = p.LBWarp()->viewport()->mapTo(&p, row.topLeft());
-  int red = 0;
-  for (int y = at.y(); y < at.y() + row.height(); ++y)
-    for (int x = at.x(); x < at.x() + row.width(); ++x) red += shot.pixelColor(x, y) == QColor(255, 0, 0);
-  EXPECT_GT(red, 20) << "warp code B's swatch";
+  EXPECT_GT(floatfix::SwatchPixels(shot, p, *p.LBWarp(), 1, QColor(255, 0, 0)), 20) << "warp code B's swatch";
 }
 
 }  // namespace floats_panel_test
