@@ -19,6 +19,7 @@
 #include "jacquard/CardLayout.h"
 #include "jacquard/JacquardDesign.h"
 #include "jacquard/WeaveLayer.h"
+#include "platform/BandRunner.h"
 #include "platform/UserInterface.h"
 
 
@@ -36,17 +37,41 @@ std::shared_ptr<TZDataBitMap> NewCardMap(int w, int h, const TPalArray& palette,
   return map;
 }
 
-// Row pointer and width of a weave's row counted from its bottom.
+// A weave's row counted from its bottom, and per card end the column of it
+// that the end reads.
 struct TWeaveRowRef {
   const std::uint8_t* Row = nullptr;
-  std::int32_t Width = 1;
-  const std::int32_t* Counter = nullptr;  // per card end; null: the card end itself
+  const std::int32_t* Columns = nullptr;
 };
 
 const std::uint8_t* WeaveRowFromBottom(const TDibImage& weave, std::int64_t y) {
   const int h = weave.GetHeight();
   return weave.GetScanLine(int(h - 1 - (y % h)));
 }
+
+// Per card end, its column in weaves of one width under one counter (the
+// end's own number without one): worked out once a card, not once a cell.
+class TWeaveColumns {
+public:
+  explicit TWeaveColumns(int ends) : ends_(ends) {}
+  const std::int32_t* Of(const std::int32_t* counter, std::int32_t width) {
+    auto [at, made] = tables_.try_emplace({counter, width});
+    if (made) {
+      at->second.resize(std::size_t(ends_));
+      for (int x = 0; x < ends_; ++x) at->second[std::size_t(x)] = (counter ? counter[x] : x) % width;
+    }
+    return at->second.data();
+  }
+
+private:
+  int ends_;
+  std::map<std::pair<const std::int32_t*, std::int32_t>, std::vector<std::int32_t>> tables_;
+};
+
+// Picks are filled in blocks: the caller reports progress and takes a cancel
+// between blocks, and the workers share each block's picks.
+int CardWorkers(const TDM& dm) { return EffectiveWorkerCount(std::max(dm.Settings.ThreadCount, 1)); }
+int CardBlockPicks(int workers) { return CardGenPreviewBlock * std::max(workers, 1); }
 
 }  // namespace
 
@@ -188,26 +213,51 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
   const TZDataBitMap& weft = *d.DesignPickStrip;
   const int ph = weft.Height();
   card.PickRow.resize(std::size_t(h));
-  for (int k = 0; k < h; ++k) {
-    Progress(k, h);
-    const int patternRow = ph - 1 - k;
-    card.PickRow[std::size_t(k)] = patternRow;
-    std::uint8_t* strip = card.PickStrip->Rows()[std::size_t(h - 1 - k)];
-    const auto& lats = std::size_t(k) < d.LatTable.size() ? d.LatTable[std::size_t(k)] : std::vector<std::int32_t>{};
-    strip[0] = strip[1] = std::uint8_t((lats.empty() ? 0 : std::clamp(lats[0], 0, 15)) + 16);
-    strip[5] = std::uint8_t(GetLineDensityCode(patternRow));
-    strip[7] = std::uint8_t(GetLineSelvedgeCode(patternRow));
-    if (weft.GetByte(0, patternRow) == EmptyPickCode) {
-      strip[0] = 253;
-      strip[1] = 254;
-      continue;
+  // Each colour's weave and its column of every end, before the lines start.
+  TWeaveColumns weaveColumns(w);
+  std::vector<const std::int32_t*> columnsOf(static_cast<std::size_t>(palette));
+  for (int c = 0; c < palette; ++c) columnsOf[std::size_t(c)] = weaveColumns.Of(nullptr, d.JacquardCellWeaves[std::size_t(c)][0][0]->GetWidth());
+  std::vector<std::uint8_t> emptyLine(std::size_t(h), 0);
+  const int workers = CardWorkers(dm_), block = CardBlockPicks(workers);
+  for (int first = 0; first < h; first += block) {
+    const int end = std::min(h, first + block);
+    for (int k = first; k < end; ++k) {
+      Progress(k, h);
+      const int patternRow = ph - 1 - k;
+      card.PickRow[std::size_t(k)] = patternRow;
+      std::uint8_t* strip = card.PickStrip->Rows()[std::size_t(h - 1 - k)];
+      const auto& lats = std::size_t(k) < d.LatTable.size() ? d.LatTable[std::size_t(k)] : std::vector<std::int32_t>{};
+      strip[0] = strip[1] = std::uint8_t((lats.empty() ? 0 : std::clamp(lats[0], 0, 15)) + 16);
+      strip[5] = std::uint8_t(GetLineDensityCode(patternRow));
+      strip[7] = std::uint8_t(GetLineSelvedgeCode(patternRow));
+      if (weft.GetByte(0, patternRow) == EmptyPickCode) {
+        strip[0] = 253;
+        strip[1] = 254;
+        emptyLine[std::size_t(k)] = 1;
+      }
     }
-    const std::uint8_t* cells = design.Rows()[std::size_t(h - 1 - k)];
-    std::uint8_t* out = card.Card->Rows()[std::size_t(h - 1 - k)];
-    for (int x = 0; x < w; ++x) {
-      const TDibImage& weave = *d.JacquardCellWeaves[std::size_t(cells[x])][0][0];
-      out[x] = WeaveCellFromBottom(weave, x, k) != 0 ? CardWeftUp : CardWarpUp;
-    }
+    RunBands(end - first, workers, [&](int b0, int b1) {
+      // Each colour's weave row of the line, looked up once a line.
+      std::vector<const std::uint8_t*> rowOf(static_cast<std::size_t>(palette));
+      std::vector<std::int32_t> stamp(std::size_t(palette), -1);
+      for (int k = first + b0; k < first + b1; ++k) {
+        if (emptyLine[std::size_t(k)]) continue;
+        const std::uint8_t* const cells = design.Rows()[std::size_t(h - 1 - k)];
+        std::uint8_t* __restrict const out = card.Card->Rows()[std::size_t(h - 1 - k)];
+        const std::uint8_t** const rows = rowOf.data();
+        const std::int32_t* const* const columns = columnsOf.data();
+        std::int32_t* const stamps = stamp.data();
+        for (int x = 0; x < w; ++x) {
+          const std::uint8_t c = cells[x];
+          if (stamps[c] != k) {
+            stamps[c] = k;
+            rows[c] = WeaveRowFromBottom(*d.JacquardCellWeaves[c][0][0], k);
+          }
+          const std::uint8_t weft = std::uint8_t(-std::uint8_t(rows[c][columns[c][x]] != 0));
+          out[x] = std::uint8_t((weft & CardWeftUp) | (~weft & CardWarpUp));
+        }
+      }
+    });
   }
   InstallCard(card, refresh);
 }
@@ -425,68 +475,93 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal) {
     return;
   }
 
+  // Every counter and column table the picks read is made before they start,
+  // so that the bands of picks share only tables they read.
   TCardCellCounters counters(card);
   std::vector<const std::vector<std::int32_t>*> verticalOf(std::size_t(palette), nullptr);
   for (int k = 0; k < palette; ++k)
     if (!d.CompoundWeaveColours[std::size_t(k)]) verticalOf[std::size_t(k)] = &counters.Vertical(latCell[std::size_t(k)]);
-  auto horizontalOf = [&](int k, int r) -> const std::int32_t* {
-    std::array<std::int32_t, 16> f;
-    for (int q = 0; q < 16; ++q) f[std::size_t(q)] = warpIndex(k, r, q);
-    return counters.Horizontal(f);
-  };
-  // Per pick, each colour's weave row for each warp code, made on first use.
-  std::vector<TWeaveRowRef> refs(std::size_t(palette) * 16);
-  std::vector<std::int32_t> stamp(std::size_t(palette), -1);
-  std::vector<std::array<const std::int32_t*, 16>> horizontalCache(std::size_t(palette) * 16);
-  std::vector<std::uint8_t> horizontalReady(std::size_t(palette) * 16, 0);
-  std::array<bool, 16> warpCodes{};
+  std::array<bool, 16> warpCodes{}, latCodes{};
   for (int q : card.EndWarpCode) warpCodes[std::size_t(q)] = true;
+  for (std::size_t p = 0; p < card.PickCode.size(); ++p)
+    if (!card.PickEmpty[p]) latCodes[std::size_t(card.PickCode[p])] = true;
+  // Per colour, lat code and warp code: the weave the cell reads and each
+  // end's column in it. A compound colour reads its one weave at the end itself.
+  struct TCellWeave {
+    const TDibImage* Weave = nullptr;
+    const std::int32_t* Columns = nullptr;
+  };
+  TWeaveColumns weaveColumns(W);
+  std::vector<TCellWeave> cellWeaves(std::size_t(palette) * 256);
+  for (int k = 0; k < palette; ++k) {
+    const auto& cw = d.JacquardCellWeaves[std::size_t(k)];
+    for (int r = 0; r < 16; ++r) {
+      if (!latCodes[std::size_t(r)]) continue;
+      const std::int32_t* counter = nullptr;
+      if (!d.CompoundWeaveColours[std::size_t(k)]) {
+        std::array<std::int32_t, 16> f;
+        for (int q = 0; q < 16; ++q) f[std::size_t(q)] = warpIndex(k, r, q);
+        counter = counters.Horizontal(f);
+      }
+      for (int q = 0; q < 16; ++q) {
+        if (!warpCodes[std::size_t(q)]) continue;
+        const TDibImage& weave = d.CompoundWeaveColours[std::size_t(k)]
+                                     ? *cw[0][0]
+                                     : *cw[std::size_t(warpIndex(k, r, q))][std::size_t(latCell[std::size_t(k)][std::size_t(r)])];
+        cellWeaves[std::size_t(k) * 256 + std::size_t(r) * 16 + std::size_t(q)] = {&weave, weaveColumns.Of(counter, weave.GetWidth())};
+      }
+    }
+  }
   const std::int32_t* endCode = card.EndWarpCode.data();
   const std::int32_t* endDesign = card.EndDesign.data();
+  const int workers = CardWorkers(dm_), block = CardBlockPicks(workers);
   TProgressScope progress("Génération d'armures", H);
-  for (int p = 0; p < H; ++p) {
-    if (p % CardGenPreviewBlock == 0) {
+  for (int first = 0; first < H; first += block) {
+    const int end = std::min(H, first + block);
+    for (int p = first; p < end; p += CardGenPreviewBlock) {
       Progress(p, H);
       if (!progress.Step(p) || GenerationCancelled) {
         GenerationCancelled = true;
         return;
       }
     }
-    if (card.PickEmpty[std::size_t(p)]) continue;
-    const int r = card.PickCode[std::size_t(p)];
-    const std::uint8_t* cells = designRow(p);
-    std::uint8_t* out = card.Card->Rows()[std::size_t(H - 1 - p)];
-    std::uint8_t* preview = card.Preview->Rows()[std::size_t(H - 1 - p)];
-    for (int x = 0; x < W; ++x) {
-      const int k = cells[endDesign[x]];
-      TWeaveRowRef* ref = &refs[std::size_t(k) * 16];
-      if (stamp[std::size_t(k)] != p) {
-        stamp[std::size_t(k)] = p;
-        const auto& cw = d.JacquardCellWeaves[std::size_t(k)];
-        if (d.CompoundWeaveColours[std::size_t(k)]) {
-          const TDibImage& weave = *cw[0][0];
-          for (int q = 0; q < 16; ++q) ref[q] = TWeaveRowRef{WeaveRowFromBottom(weave, p), weave.GetWidth(), nullptr};
-        } else {
-          const std::size_t slot = std::size_t(k) * 16 + std::size_t(r);
-          if (!horizontalReady[slot]) {
-            horizontalReady[slot] = 1;
-            const std::int32_t* h = horizontalOf(k, r);
-            horizontalCache[slot].fill(h);
+    RunBands(end - first, workers, [&](int b0, int b1) {
+      // Per pick, each colour's weave row for each warp code, made on first use.
+      std::vector<TWeaveRowRef> refs(std::size_t(palette) * 16);
+      std::vector<std::int32_t> stamp(std::size_t(palette), -1);
+      // Locals, not the captures: the byte stores below could otherwise be
+      // any of them, and each would be read again for every cell.
+      TWeaveRowRef* const rowRefs = refs.data();
+      std::int32_t* const stamps = stamp.data();
+      const std::int32_t* const ends = endDesign;
+      const std::int32_t* const codes = endCode;
+      const int width = W;
+      for (int p = first + b0; p < first + b1; ++p) {
+        if (card.PickEmpty[std::size_t(p)]) continue;
+        const int r = card.PickCode[std::size_t(p)];
+        const std::uint8_t* const cells = designRow(p);
+        // Nothing the loop reads is written through these two.
+        std::uint8_t* __restrict const out = card.Card->Rows()[std::size_t(H - 1 - p)];
+        std::uint8_t* __restrict const preview = card.Preview->Rows()[std::size_t(H - 1 - p)];
+        for (int x = 0; x < width; ++x) {
+          const int k = cells[ends[x]];
+          TWeaveRowRef* ref = rowRefs + std::size_t(k) * 16;
+          if (stamps[k] != p) {
+            stamps[k] = p;
+            const bool compound = d.CompoundWeaveColours[std::size_t(k)];
+            const std::int64_t v = compound ? p : (*verticalOf[std::size_t(k)])[std::size_t(p)];
+            const TCellWeave* cell = &cellWeaves[std::size_t(k) * 256 + std::size_t(r) * 16];
+            for (int q = 0; q < 16; ++q)
+              if (warpCodes[std::size_t(q)]) ref[q] = {WeaveRowFromBottom(*cell[q].Weave, v), cell[q].Columns};
           }
-          const int s = latCell[std::size_t(k)][std::size_t(r)];
-          const std::int32_t v = (*verticalOf[std::size_t(k)])[std::size_t(p)];
-          for (int q = 0; q < 16; ++q) {
-            if (!warpCodes[std::size_t(q)]) continue;
-            const TDibImage& weave = *cw[std::size_t(warpIndex(k, r, q))][std::size_t(s)];
-            ref[q] = TWeaveRowRef{WeaveRowFromBottom(weave, v), weave.GetWidth(), horizontalCache[slot][0]};
-          }
+          const TWeaveRowRef& e = ref[codes[x]];
+          preview[x] = std::uint8_t(k);
+          // Warp up where the weave has a point; the card was filled weft up.
+          const std::uint8_t point = std::uint8_t(-std::uint8_t(e.Row[e.Columns[x]] != 255));
+          out[x] = std::uint8_t((point & CardWarpUp) | (~point & CardWeftUp));
         }
       }
-      const TWeaveRowRef& e = ref[endCode[x]];
-      const std::int32_t column = e.Counter ? e.Counter[x] : x;
-      preview[x] = std::uint8_t(k);
-      if (e.Row[column % e.Width] != 255) out[x] = CardWarpUp;
-    }
+    });
   }
 }
 
