@@ -502,10 +502,14 @@ std::vector<TNamedFile> WriteBonasFiles(const TCardBits& c, const std::string& f
     b.push_back(0);
     b.push_back(31);
     CardPutLE16(b, std::uint32_t(c.Columns - 32));
-    for (std::int32_t p = first; p < first + picks; ++p) {
+    // The rows in place, each byte through the table, then the padding.
+    const auto& reversed = ReversedBytes();
+    const std::size_t at = b.size();
+    b.resize(at + (B + pad) * std::size_t(picks), 0);
+    std::uint8_t* dst = b.data() + at;
+    for (std::int32_t p = first; p < first + picks; ++p, dst += B + pad) {
       const std::uint8_t* row = c.Row(p);
-      for (std::size_t k = 0; k < B; ++k) b.push_back(ReverseBits(row[k]));
-      b.insert(b.end(), pad, 0);
+      for (std::size_t k = 0; k < B; ++k) dst[k] = reversed[row[k]];
     }
     b.insert(b.end(), 4096 - (b.size() - 2) % 4096, 0xFF);
     const std::size_t blocks = (b.size() - 2) / 4096;
@@ -778,6 +782,50 @@ std::vector<TJC5Zone> BuildJC5Zones(const TJacquardMachine& m, int virtualHooks)
   return zones;
 }
 
+namespace {
+
+// 64 bits of a row from bit `bit` on, the first in the most significant
+// place; bits past the row read 0.
+std::uint64_t CardBitsAt(const std::uint8_t* row, std::size_t rowBytes, std::size_t bit) {
+  const std::size_t byte = bit >> 3;
+  const unsigned shift = unsigned(bit & 7);
+  if (byte + 9 <= rowBytes) {
+    std::uint64_t v;
+    std::memcpy(&v, row + byte, 8);
+    v = __builtin_bswap64(v);
+    return shift ? v << shift | std::uint64_t(row[byte + 8]) >> (8 - shift) : v;
+  }
+  std::uint8_t buf[9] = {};
+  if (byte < rowBytes) std::memcpy(buf, row + byte, std::min<std::size_t>(rowBytes - byte, 9));
+  std::uint64_t v = 0;
+  for (int k = 0; k < 8; ++k) v = v << 8 | buf[k];
+  return shift ? v << shift | std::uint64_t(buf[8]) >> (8 - shift) : v;
+}
+
+// count bits of src from bit `from` onto dst from bit `to`, the bits of dst
+// around them kept: a whole word at a time where dst is on a byte boundary.
+void CopyCardBits(const std::uint8_t* src, std::size_t srcBytes, std::size_t from, std::uint8_t* dst, std::size_t to,
+                  std::size_t count) {
+  while (count > 0) {
+    const unsigned shift = unsigned(to & 7);
+    if (shift == 0 && count >= 64) {
+      const std::uint64_t v = __builtin_bswap64(CardBitsAt(src, srcBytes, from));
+      std::memcpy(dst + (to >> 3), &v, 8);
+      from += 64, to += 64, count -= 64;
+      continue;
+    }
+    const unsigned n = unsigned(std::min<std::size_t>(count, 8 - shift));
+    const unsigned bits = unsigned(CardBitsAt(src, srcBytes, from) >> (64 - n));
+    const unsigned place = 8 - shift - n;
+    const unsigned mask = ((1u << n) - 1) << place;
+    std::uint8_t& d = dst[to >> 3];
+    d = std::uint8_t((d & ~mask) | bits << place);
+    from += n, to += n, count -= n;
+  }
+}
+
+}  // namespace
+
 TCardBits LayJC5CardOnZones(const TCardBits& builderCard, const std::vector<std::int32_t>& builderColumns,
                             const std::vector<TJC5Zone>& zones) {
   TCardBits c;
@@ -790,10 +838,26 @@ TCardBits LayJC5CardOnZones(const TCardBits& builderCard, const std::vector<std:
     for (int k = 0; k < z.Hooks; ++k) to.push_back(x + k);
     x += (z.Hooks + 7) / 8 * 8;
   }
+  // Hooks whose builder columns and card columns both follow on are one run,
+  // copied a word at a time; a hook has one card column of its own, so
+  // copying its bit is setting it where it is lifted.
+  struct TRun {
+    std::int32_t From, To, Count;
+  };
+  std::vector<TRun> runs;
   const std::size_t n = std::min(to.size(), builderColumns.size());
+  for (std::size_t h = 0; h < n; ++h) {
+    const std::int32_t from = builderColumns[h];
+    if (from < 0 || from >= builderCard.Columns) continue;
+    if (!runs.empty() && runs.back().From + runs.back().Count == from && runs.back().To + runs.back().Count == to[h])
+      ++runs.back().Count;
+    else
+      runs.push_back({from, to[h], 1});
+  }
+  const std::size_t srcBytes = builderCard.RowBytes();
   for (std::int32_t p = 0; p < c.Picks; ++p)
-    for (std::size_t h = 0; h < n; ++h)
-      if (builderColumns[h] < builderCard.Columns && builderCard.Lifted(p, builderColumns[h])) c.SetLifted(p, to[h], true);
+    for (const TRun& run : runs)
+      CopyCardBits(builderCard.Row(p), srcBytes, std::size_t(run.From), c.Row(p), std::size_t(run.To), std::size_t(run.Count));
   return c;
 }
 
