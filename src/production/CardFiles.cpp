@@ -4,6 +4,8 @@
 #include <tiffio.h>
 #include <zlib.h>
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -245,6 +247,29 @@ const std::array<std::uint8_t, 256>& ReversedBytes() {
   return table;
 }
 
+// Each byte of n from src onto dst with its bits in the reverse order: sixteen
+// at a time by the nibble shuffle where the processor has it, else byte by
+// byte through the table; the same bytes either way.
+__attribute__((target("ssse3"))) void ReverseBitsShuffled(const std::uint8_t* src, std::uint8_t* dst, std::size_t n,
+                                                          std::size_t& done) {
+  const __m128i nibbles = _mm_setr_epi8(0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF);
+  const __m128i low = _mm_set1_epi8(0x0F);
+  for (; done + 16 <= n; done += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + done));
+    const __m128i lo = _mm_shuffle_epi8(nibbles, _mm_and_si128(v, low));
+    const __m128i hi = _mm_shuffle_epi8(nibbles, _mm_and_si128(_mm_srli_epi16(v, 4), low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + done), _mm_or_si128(_mm_slli_epi16(lo, 4), hi));
+  }
+}
+
+void ReverseBitsOf(const std::uint8_t* src, std::uint8_t* dst, std::size_t n) {
+  static const bool shuffle = __builtin_cpu_supports("ssse3");
+  std::size_t done = 0;
+  if (shuffle) ReverseBitsShuffled(src, dst, n, done);
+  const auto& reversed = ReversedBytes();
+  for (; done < n; ++done) dst[done] = reversed[src[done]];
+}
+
 std::int64_t JC5ZoneWidth(const std::vector<TJC5Zone>& zones) {
   std::int64_t w = 0;
   for (const auto& z : zones) w += (std::int64_t(z.Hooks) + 7) / 8 * 8;
@@ -281,11 +306,8 @@ TBytes JC5Part(const TJC5Card& c, int part, int parts, std::int32_t first, std::
   TBytes b = JC5Header(c, part, parts, first + 1);
   const std::size_t rb = c.Card.RowBytes();
   const std::size_t at = b.size();
-  const std::uint8_t* src = c.Card.Row(first);
-  b.insert(b.end(), src, src + rb * std::size_t(count));
-  const auto& reversed = ReversedBytes();
-  std::uint8_t* dst = b.data() + at;
-  for (std::size_t k = 0; k < rb * std::size_t(count); ++k) dst[k] = reversed[dst[k]];
+  b.resize(at + rb * std::size_t(count));
+  ReverseBitsOf(c.Card.Row(first), b.data() + at, rb * std::size_t(count));
   return b;
 }
 }  // namespace
@@ -329,11 +351,10 @@ TBytes WriteZC5(const TJC5Card& c) {
     return r;
   };
   pump(head.data(), head.size(), Z_NO_FLUSH);
-  const auto& reversed = ReversedBytes();
   const std::uint8_t* src = c.Card.Rows.data();
   for (std::size_t at = 0, n = c.Card.Rows.size(); at < n; at += slice.size()) {
     const std::size_t len = std::min(slice.size(), n - at);
-    for (std::size_t k = 0; k < len; ++k) slice[k] = reversed[src[at + k]];
+    ReverseBitsOf(src + at, slice.data(), len);
     pump(slice.data(), len, Z_NO_FLUSH);
   }
   const int r = pump(nullptr, 0, Z_FINISH);
@@ -503,14 +524,10 @@ std::vector<TNamedFile> WriteBonasFiles(const TCardBits& c, const std::string& f
     b.push_back(31);
     CardPutLE16(b, std::uint32_t(c.Columns - 32));
     // The rows in place, each byte through the table, then the padding.
-    const auto& reversed = ReversedBytes();
     const std::size_t at = b.size();
     b.resize(at + (B + pad) * std::size_t(picks), 0);
     std::uint8_t* dst = b.data() + at;
-    for (std::int32_t p = first; p < first + picks; ++p, dst += B + pad) {
-      const std::uint8_t* row = c.Row(p);
-      for (std::size_t k = 0; k < B; ++k) dst[k] = reversed[row[k]];
-    }
+    for (std::int32_t p = first; p < first + picks; ++p, dst += B + pad) ReverseBitsOf(c.Row(p), dst, B);
     b.insert(b.end(), 4096 - (b.size() - 2) % 4096, 0xFF);
     const std::size_t blocks = (b.size() - 2) / 4096;
     b.insert(b.end(), 1022, 0);
