@@ -113,7 +113,7 @@ BENCHMARK_CAPTURE(BM_LcmsLabToRGB, exact, false)->Apply(ExactArgs);
 // The goals' pairs, timed in turns over a 16 Mpx picture at the same thread
 // count: ours with the profile given, Little CMS's optimised transform cut
 // into the same slices, and ours again on one thread, for the speed-up of
-// the threads under the same load.
+// the threads under the same load. Seven passes, an odd count.
 void BM_LabToRgbBesideLcms(benchmark::State& state, bool table) {
   const std::size_t pixels = std::size_t(16) << 20;
   const int threads = Threads(static_cast<int>(state.range(0)));
@@ -131,31 +131,22 @@ void BM_LabToRgbBesideLcms(benchmark::State& state, bool table) {
       }
     });
   };
-  std::vector<double> ours, lcmsMs, one, speedup, overOne;
-  for (auto _ : state) {
-    std::copy(lab.begin(), lab.end(), picture.begin());
-    const double a = bench::TimeMs([&] { TCMProfile::ConvertPixelsLabToRGB(picture, &profile, threads); });
-    const double b = bench::TimeMs(theirs);
-    double c = a;
-    if (threads > 1) {
-      std::copy(lab.begin(), lab.end(), picture.begin());
-      c = bench::TimeMs([&] { TCMProfile::ConvertPixelsLabToRGB(picture, &profile, 1); });
-    }
-    benchmark::DoNotOptimize(picture.data());
-    benchmark::DoNotOptimize(out.data());
-    state.SetIterationTime(a / 1000);
-    ours.push_back(a);
-    lcmsMs.push_back(b);
-    one.push_back(c);
-    speedup.push_back(b / a);
-    overOne.push_back(c / a);
-  }
-  state.counters["threads"] = threads;
-  state.counters["ours_ms"] = bench::Median(ours);
-  state.counters["lcms_ms"] = bench::Median(lcmsMs);
-  state.counters["lcms_over_ours"] = bench::Median(speedup);
-  state.counters["ours_1_thread_ms"] = bench::Median(one);
-  state.counters["speedup_over_1"] = bench::Median(overOne);
+  bench::RunBesideWithOneThread(
+      state, "lcms", threads, [&] { std::copy(lab.begin(), lab.end(), picture.begin()); },
+      [&] {
+        TCMProfile::ConvertPixelsLabToRGB(picture, &profile, threads);
+        benchmark::DoNotOptimize(picture.data());
+      },
+      [&] {
+        theirs();
+        benchmark::DoNotOptimize(out.data());
+      },
+      [&] {
+        TCMProfile::ConvertPixelsLabToRGB(picture, &profile, 1);
+        benchmark::DoNotOptimize(picture.data());
+      });
+  // The odd count of passes makes the median of the inverses the inverse of the median.
+  state.counters["lcms_over_ours"] = state.counters["ratio"] > 0 ? 1 / state.counters["ratio"] : 0;
 }
 BENCHMARK_CAPTURE(BM_LabToRgbBesideLcms, grid, false)
     ->Arg(1)->Arg(8)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);

@@ -36,6 +36,24 @@ std::shared_ptr<TZDataBitMap> BenchMap(int w, int h, int colours, std::uint8_t f
   return m;
 }
 
+// Blobs of colour, as a point paper has them.
+std::shared_ptr<TZDataBitMap> BlobDesign(int w, int h, int colours) {
+  auto m = BenchMap(w, h, colours, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) m->SetByte(x, y, std::uint8_t(((x / 24) * 7 + (y / 40) * 3) % colours));
+  return m;
+}
+
+// A cell weave of 4 to 12 cells a side, points at random.
+std::shared_ptr<TDibImage> RandomWeave(std::mt19937& rng) {
+  auto w = std::make_shared<TDibImage>();
+  const int ww = 4 + int(rng() % 9), wh = 4 + int(rng() % 9);
+  w->CreateDib(ww, wh, 8, BI_RGB, 256);
+  for (int y = 0; y < wh; ++y)
+    for (int x = 0; x < ww; ++x) w->SetByte(x, y, rng() % 2 ? 255 : 0);
+  return w;
+}
+
 struct TBenchDesign {
   std::unique_ptr<TDM> Dm = std::make_unique<TDM>(std::make_unique<TFabricDocument>(1));
   std::unique_ptr<TJacquardDesign> Design = std::make_unique<TJacquardDesign>(*Dm);
@@ -50,10 +68,7 @@ std::unique_ptr<TBenchDesign> MakeDesign(int colours, bool colourShade = false) 
   d.JacquardFabricKind = colourShade ? 4 : 1;
   d.JacquardWarpLayers = d.JacquardWeftLayers = 2;
   d.DesignColourCount = colours;
-  d.DesignImage = BenchMap(DesignEnds, DesignLines, colours, 0);
-  // Blobs of colour, as a point paper has them.
-  for (int y = 0; y < DesignLines; ++y)
-    for (int x = 0; x < DesignEnds; ++x) d.DesignImage->SetByte(x, y, std::uint8_t(((x / 24) * 7 + (y / 40) * 3) % colours));
+  d.DesignImage = BlobDesign(DesignEnds, DesignLines, colours);
   d.DesignPickStrip = BenchMap(12, DesignLines, 256, 255);
   for (int r = 0; r < DesignLines; ++r) {
     d.DesignPickStrip->SetByte(0, r, 200);
@@ -78,12 +93,7 @@ std::unique_ptr<TBenchDesign> MakeDesign(int colours, bool colourShade = false) 
   for (int c = 0; c < colours; ++c)
     for (int m = 0; m < 2; ++m)
       for (int s = 0; s < 2; ++s) {
-        auto w = std::make_shared<TDibImage>();
-        const int ww = 4 + int(rng() % 9), wh = 4 + int(rng() % 9);
-        w->CreateDib(ww, wh, 8, BI_RGB, 256);
-        for (int y = 0; y < wh; ++y)
-          for (int x = 0; x < ww; ++x) w->SetByte(x, y, rng() % 2 ? 255 : 0);
-        d.JacquardCellWeaves[std::size_t(c)][std::size_t(m)][std::size_t(s)] = std::move(w);
+        d.JacquardCellWeaves[std::size_t(c)][std::size_t(m)][std::size_t(s)] = RandomWeave(rng);
         if (colourShade) d.LisageShadeMarks[std::size_t(c)][std::size_t(m)][std::size_t(s)] = (m + s) % 2;
       }
   b->Design->CardOptions.Irregular = false;
@@ -114,19 +124,10 @@ std::unique_ptr<TBenchDesign> MakeDamask(int colours) {
   d.JacquardFabricKind = 0;
   d.JacquardWarpLayers = d.JacquardWeftLayers = 1;
   d.DesignColourCount = colours;
-  d.DesignImage = BenchMap(DamaskEnds, DamaskLines, colours, 0);
-  for (int y = 0; y < DamaskLines; ++y)
-    for (int x = 0; x < DamaskEnds; ++x) d.DesignImage->SetByte(x, y, std::uint8_t(((x / 24) * 7 + (y / 40) * 3) % colours));
+  d.DesignImage = BlobDesign(DamaskEnds, DamaskLines, colours);
   d.DesignPickStrip = BenchMap(12, DamaskLines, 256, 255);
   for (int r = 0; r < DamaskLines; ++r) d.DesignPickStrip->SetByte(0, r, 200);
-  for (int c = 0; c < colours; ++c) {
-    auto w = std::make_shared<TDibImage>();
-    const int ww = 4 + int(rng() % 9), wh = 4 + int(rng() % 9);
-    w->CreateDib(ww, wh, 8, BI_RGB, 256);
-    for (int y = 0; y < wh; ++y)
-      for (int x = 0; x < ww; ++x) w->SetByte(x, y, rng() % 2 ? 255 : 0);
-    d.JacquardCellWeaves[std::size_t(c)][0][0] = std::move(w);
-  }
+  for (int c = 0; c < colours; ++c) d.JacquardCellWeaves[std::size_t(c)][0][0] = RandomWeave(rng);
   b->Design->CardOptions.Irregular = false;
   b->Design->StepProgress = [](std::int64_t, std::int64_t) {};
   return b;
@@ -150,29 +151,15 @@ void BM_CardBesideCopy(benchmark::State& state, bool damask) {
     return;
   }
   std::vector<std::uint8_t> from(bytes, CardWeftUp), to(bytes, 1);  // both touched before the timing
-  std::vector<double> ours, copy, one, ratio, speedup;
-  for (auto _ : state) {
-    const double a = bench::TimeMs([&] { generate(threads); });
-    const double c = bench::TimeMs([&] {
-      std::memcpy(to.data(), from.data(), bytes);
-      benchmark::DoNotOptimize(to.data());
-      benchmark::ClobberMemory();
-    });
-    const double o = threads > 1 ? bench::TimeMs([&] { generate(1); }) : a;
-    state.SetIterationTime(a / 1000);
-    ours.push_back(a);
-    copy.push_back(c);
-    one.push_back(o);
-    ratio.push_back(a / c);
-    speedup.push_back(o / a);
-  }
-  state.counters["threads"] = threads;
-  state.counters["ours_ms"] = bench::Median(ours);
-  state.counters["copy_ms"] = bench::Median(copy);
-  state.counters["ratio"] = bench::Median(ratio);
-  state.counters["ns_cell"] = bench::Median(ours) * 1e6 / double(bytes);
-  state.counters["ours_1_thread_ms"] = bench::Median(one);
-  state.counters["speedup_over_1"] = bench::Median(speedup);
+  bench::RunBesideWithOneThread(
+      state, "copy", threads, [] {}, [&] { generate(threads); },
+      [&] {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+      },
+      [&] { generate(1); });
+  state.counters["ns_cell"] = state.counters["ours_ms"] * 1e6 / double(bytes);
 }
 
 void BM_ComplexCardOnePass(benchmark::State& state) { RunGeneration(state, false); }
