@@ -15,9 +15,12 @@
 #include "catalogue/ui/MultiPrintCommands.h"
 #include "dobby/DesignCommands.h"
 #include "dobby/TechDobbyCommands.h"
+#include "document/DM.h"
+#include "jacquard/WeaveLibrary.h"
 #include "jacquard/ui/JacquardCommands.h"
 #include "jacquard/ui/PointPaperFileCommands.h"
 #include "jacquard/ui/WeaveLibraryCommands.h"
+#include "platform/Folders.h"
 #include "production/ui/CardImportCommands.h"
 #include "production/ui/CreelCommands.h"
 #include "production/ui/FloppyExport.h"
@@ -39,6 +42,10 @@ void InstallProgramHooks() {
   static const bool installed = [] {
     // JC6 cards carry pictures of the fabric's simulation.
     InstallJC6Pictures(SimulateFormPicture);
+    // A new weave library starts with the basic weaves the program ships.
+    NewWeaveLibraryHook() = [](TDataSet& weaves) {
+      InstallStarterWeaves(weaves, ResourcesFolder() + "weaves/StarterWeaves.txt");
+    };
     return true;
   }();
   (void)installed;
