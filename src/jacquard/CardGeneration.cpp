@@ -8,6 +8,7 @@
 // so they are counted once per distinct table instead of once per colour. The
 // per-colour layer of the literal path stays as the reference.
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "document/DM.h"
@@ -29,12 +30,21 @@ constexpr int CardGenPreviewBlock = 64;  // picks between progress reports
 
 std::string ColourSuffix(int colour) { return " (" + std::to_string(colour + 1) + ")"; }
 
-std::shared_ptr<TZDataBitMap> NewCardMap(int w, int h, const TPalArray& palette, bool onDisk, std::uint8_t fill) {
+// filled false: the caller writes every row itself, on the threads that fill
+// the card, so the fresh pages are first touched there and only once.
+std::shared_ptr<TZDataBitMap> NewCardMap(int w, int h, const TPalArray& palette, bool onDisk, std::uint8_t fill,
+                                         bool filled = true) {
   auto map = std::make_shared<TZDataBitMap>();
   if (onDisk) map->Allocate(mmDisk, std::string(), w, h, pf8bit, false, palette);
   else map->AllocateInMemory(w, h, pf8bit, false, palette);
-  map->FillBytes(fill);
+  if (filled) map->FillBytes(fill);
   return map;
+}
+
+// The bytes of a row past the card's ends (none for one byte a cell), as FillBytes gives them.
+void FillRowTail(TZDataBitMap& map, std::uint8_t* row, int ends, std::uint8_t fill) {
+  const std::size_t bytes = static_cast<std::size_t>(map.DataRowBytes());
+  if (bytes > std::size_t(ends)) std::memset(row + ends, fill, bytes - std::size_t(ends));
 }
 
 // A weave's row counted from its bottom, and per card end the column of it
@@ -203,7 +213,7 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
   card.H = h;
   card.Preview = std::make_shared<TZDataBitMap>();
   d.DesignImage->CloneInto(*card.Preview, mmMemory, std::string(), true);
-  card.Card = NewCardMap(w, h, cardPalette, true, CardWeftUp);
+  card.Card = NewCardMap(w, h, cardPalette, true, CardWeftUp, false);
   card.PickStrip = NewCardMap(9, h, cardPalette, false, 255);
   card.EndStrip = NewCardMap(w, 4, cardPalette, false, 255);
   for (int e = 0; e < w; ++e) {
@@ -242,9 +252,13 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
       std::vector<const std::uint8_t*> rowOf(static_cast<std::size_t>(palette));
       std::vector<std::int32_t> stamp(std::size_t(palette), -1);
       for (int k = first + b0; k < first + b1; ++k) {
-        if (emptyLine[std::size_t(k)]) continue;
-        const std::uint8_t* const cells = design.Rows()[std::size_t(h - 1 - k)];
         std::uint8_t* __restrict const out = card.Card->Rows()[std::size_t(h - 1 - k)];
+        if (emptyLine[std::size_t(k)]) {
+          std::memset(out, CardWeftUp, static_cast<std::size_t>(card.Card->DataRowBytes()));
+          continue;
+        }
+        FillRowTail(*card.Card, out, w, CardWeftUp);
+        const std::uint8_t* const cells = design.Rows()[std::size_t(h - 1 - k)];
         const std::uint8_t** const rows = rowOf.data();
         const std::int32_t* const* const columns = columnsOf.data();
         std::int32_t* const stamps = stamp.data();
@@ -291,7 +305,8 @@ void TJacquardDesign::GenerateComplex(bool refresh, bool quiet) {
 
   if (!ComplexCellWeavesReady(card, palette, quiet)) return;
 
-  AllocateComplexCard(card);
+  // The one-pass fill writes every row of the card and of the preview.
+  AllocateComplexCard(card, UseLiteralComplexPath);
   GenerationCancelled = false;
   FillComplexCard(card, UseLiteralComplexPath);
   if (GenerationCancelled) return;
@@ -368,12 +383,12 @@ bool TJacquardDesign::LayOutComplexCard(TCardLayout& card, bool report) {
   return card.W > 0 && card.H > 0;
 }
 
-void TJacquardDesign::AllocateComplexCard(TCardLayout& card) {
+void TJacquardDesign::AllocateComplexCard(TCardLayout& card, bool filled) {
   const auto& d = Doc();
   const TPalArray cardPalette = BuildCardPalette(d);
   const bool towel = d.TowelMode && d.TowelLayerImage && d.TowelLayerImage->Allocated();
-  card.Preview = NewCardMap(card.W, card.H, d.DesignImage->GetPalette(), true, 0);
-  card.Card = NewCardMap(card.W, card.H, cardPalette, true, CardWeftUp);
+  card.Preview = NewCardMap(card.W, card.H, d.DesignImage->GetPalette(), true, 0, filled);
+  card.Card = NewCardMap(card.W, card.H, cardPalette, true, CardWeftUp, filled);
   card.PickStrip = NewCardMap(towel ? 15 : 9, card.H, cardPalette, false, 255);
   card.EndStrip = NewCardMap(card.W, 4, cardPalette, false, 255);
   // Lat picks.
@@ -538,12 +553,18 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal) {
       const std::int32_t* const codes = endCode;
       const int width = W;
       for (int p = first + b0; p < first + b1; ++p) {
-        if (card.PickEmpty[std::size_t(p)]) continue;
-        const int r = card.PickCode[std::size_t(p)];
-        const std::uint8_t* const cells = designRow(p);
         // Nothing the loop reads is written through these two.
         std::uint8_t* __restrict const out = card.Card->Rows()[std::size_t(H - 1 - p)];
         std::uint8_t* __restrict const preview = card.Preview->Rows()[std::size_t(H - 1 - p)];
+        if (card.PickEmpty[std::size_t(p)]) {
+          std::memset(out, CardWeftUp, static_cast<std::size_t>(card.Card->DataRowBytes()));
+          std::memset(preview, 0, static_cast<std::size_t>(card.Preview->DataRowBytes()));
+          continue;
+        }
+        FillRowTail(*card.Card, out, width, CardWeftUp);
+        FillRowTail(*card.Preview, preview, width, 0);
+        const int r = card.PickCode[std::size_t(p)];
+        const std::uint8_t* const cells = designRow(p);
         for (int x = 0; x < width; ++x) {
           const int k = cells[ends[x]];
           TWeaveRowRef* ref = rowRefs + std::size_t(k) * 16;
@@ -557,7 +578,7 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal) {
           }
           const TWeaveRowRef& e = ref[codes[x]];
           preview[x] = std::uint8_t(k);
-          // Warp up where the weave has a point; the card was filled weft up.
+          // Warp up where the weave has a point, else weft up.
           const std::uint8_t point = std::uint8_t(-std::uint8_t(e.Row[e.Columns[x]] != 255));
           out[x] = std::uint8_t((point & CardWarpUp) | (~point & CardWeftUp));
         }
