@@ -1081,13 +1081,15 @@ bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TRe
             // one pixel (black where none), the fourth byte kept.
             const bool black = !yw || yw->Last < 0;
             const auto* src = black ? nullptr : reinterpret_cast<const std::uint32_t*>(ring.Row(yw->First));
-            auto* t = reinterpret_cast<std::uint32_t*>(row) + (c0 + offX);
-            const std::int32_t* column = plan.PickedColumns.data();
-            for (int c = c0; c <= c1; ++c, ++t, ++column) {
+            // Locals, so that the stores need not be taken for the captures.
+            std::uint8_t* const t = row + static_cast<std::ptrdiff_t>(c0 + offX) * 4;
+            const std::int32_t* const column = plan.PickedColumns.data();
+            const int count = c1 - c0 + 1;
+            for (int c = 0; c < count; ++c) {
               std::uint32_t old;
-              std::memcpy(&old, t, 4);
-              old = (old & 0xFF000000u) | (black || *column < 0 ? 0u : src[*column] & 0x00FFFFFFu);
-              std::memcpy(t, &old, 4);
+              std::memcpy(&old, t + 4 * c, 4);
+              old = (old & 0xFF000000u) | (black || column[c] < 0 ? 0u : src[column[c]] & 0x00FFFFFFu);
+              std::memcpy(t + 4 * c, &old, 4);
             }
             continue;
           }
