@@ -21,6 +21,7 @@
 #include "jacquard/JacquardDesign.h"
 #include "jacquard/WeaveLayer.h"
 #include "platform/BandRunner.h"
+#include "platform/MappedMemory.h"
 #include "platform/UserInterface.h"
 
 
@@ -39,6 +40,17 @@ std::shared_ptr<TZDataBitMap> NewCardMap(int w, int h, const TPalArray& palette,
   else map->AllocateInMemory(w, h, pf8bit, false, palette);
   if (filled) map->FillBytes(fill);
   return map;
+}
+
+// The pages of rows [first, end) of a map that holds its rows bottom-up
+// (rows counted from the bottom), made writable before a band writes them.
+void PrefaultRows(TZDataBitMap& map, int first, int end) {
+  if (end <= first) return;
+  const int h = map.Height();
+  std::uint8_t* low = map.Rows()[std::size_t(h - 1 - first)];
+  std::uint8_t* high = map.Rows()[std::size_t(h - 1 - (end - 1))];
+  if (low > high) std::swap(low, high);
+  PrefaultForWriting(low, std::size_t(high - low) + std::size_t(map.DataRowBytes()));
 }
 
 // The bytes of a row past the card's ends (none for one byte a cell), as FillBytes gives them.
@@ -248,6 +260,7 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
       }
     }
     RunBands(end - first, workers, [&](int b0, int b1) {
+      PrefaultRows(*card.Card, first + b0, first + b1);
       // Each colour's weave row of the line, looked up once a line.
       std::vector<const std::uint8_t*> rowOf(static_cast<std::size_t>(palette));
       std::vector<std::int32_t> stamp(std::size_t(palette), -1);
@@ -542,6 +555,8 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal) {
       }
     }
     RunBands(end - first, workers, [&](int b0, int b1) {
+      PrefaultRows(*card.Card, first + b0, first + b1);
+      PrefaultRows(*card.Preview, first + b0, first + b1);
       // Per pick, each colour's weave row for each warp code, made on first use.
       std::vector<TWeaveRowRef> refs(std::size_t(palette) * 16);
       std::vector<std::int32_t> stamp(std::size_t(palette), -1);
