@@ -7,7 +7,7 @@
 
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
-#include "shell/FormTranslator.h"
+#include "frame/FormTranslator.h"
 
 void SlideshowPictureSize(int width, int height, int& storedWidth, int& storedHeight) {
   storedWidth = width;

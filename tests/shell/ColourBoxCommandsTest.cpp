@@ -1,4 +1,4 @@
-#include "shell/ColourBoxCommands.h"
+#include "colourtools/ColourBoxCommands.h"
 
 #include <gtest/gtest.h>
 

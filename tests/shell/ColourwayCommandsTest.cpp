@@ -3,7 +3,7 @@
 #include "document/DM.h"
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
-#include "shell/ColourwayCommands.h"
+#include "colourtools/ColourwayCommands.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The drive list on a fake sysfs tree: kinds, labels, the floppy forms'
 // options, network mounts and choosing an item by device name.
-#include "shell/DriveList.h"
+#include "frame/DriveList.h"
 
 #include <gtest/gtest.h>
 

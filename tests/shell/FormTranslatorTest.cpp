@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Translation.h"
-#include "shell/FormTranslator.h"
+#include "frame/FormTranslator.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/IPAddress.h"
+#include "frame/IPAddress.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "shell/MessageTables.h"
+#include "frame/MessageTables.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Ruler scale: spacing chosen per unit, tick positions from the view start,
 // inverted from the far edge, the hair line's rectangles, and the units a
 // density unit factor names.
-#include "shell/RulerTicks.h"
+#include "frame/RulerTicks.h"
 
 #include <gtest/gtest.h>
 

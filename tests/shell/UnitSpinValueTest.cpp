@@ -1,6 +1,6 @@
 // The unit spin edit's number rules: base value against shown text, bounds,
 // typing, leaving the edit, steps and the characters it takes.
-#include "shell/UnitSpinValue.h"
+#include "frame/UnitSpinValue.h"
 
 #include <gtest/gtest.h>
 

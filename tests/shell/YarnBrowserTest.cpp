@@ -1,4 +1,4 @@
-#include "shell/YarnBrowser.h"
+#include "frame/YarnBrowser.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include "production/ControllerLink.h"
 
-class TMainForm;
+class TMainWindow;
 
 // nullopt after its message for a bad address or a cancelled password.
-std::optional<TControllerAccount> ControllerAccountFor(TMainForm& form, const std::string& address);
+std::optional<TControllerAccount> ControllerAccountFor(TMainWindow& form, const std::string& address);

@@ -31,7 +31,7 @@
 #include "production/StaubliCard.h"
 #include "production/SulzerFiles.h"
 #include "production/VamatexPicanolFiles.h"
-#include "shell/ActionGuard.h"
+#include "frame/ActionGuard.h"
 
 bool TMachineForm::SulzerPasMode = false;
 

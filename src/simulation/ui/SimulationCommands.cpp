@@ -12,15 +12,15 @@
 #include "colourtools/ui/VarianteF.h"
 #include "document/DM.h"
 #include "platform/UserInterface.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
 #include "simulation/SimulationOutputs.h"
 #include "simulation/SimulationCommandState.h"
 #include "simulation/ui/PrintPictureCommands.h"
 #include "simulation/ui/SimulF.h"
 #include "simulation/ui/VirtualYarnF.h"
 
-bool RunScreenSimulation(TMainForm& form, TDM& dm) {
+bool RunScreenSimulation(TMainWindow& form, TDM& dm) {
   QMdiArea* area = form.DocumentArea();
   if (!SimulationFormOpen || !SimulForm) {
     const auto& s = dm.Settings;
@@ -73,7 +73,7 @@ int AskFullRepeatMode(QWidget* parent) {
   return FullRepeatCancel;
 }
 
-bool RunFullRepeatSimulation(TMainForm& form, TDM& dm, int renderMode) {
+bool RunFullRepeatSimulation(TMainWindow& form, TDM& dm, int renderMode) {
   if (renderMode != FullRepeatRealScale && renderMode != FullRepeatFullResolution) return false;
   TFullRepeatFiles files;
   if (!SimulateFullRepeat(dm, renderMode, files)) return false;
@@ -100,10 +100,10 @@ bool RunFullRepeatSimulation(TMainForm& form, TDM& dm, int renderMode) {
   return ok;
 }
 
-void AttachSimulationCommands(TMainForm& form, TDM& dm) {
+void AttachSimulationCommands(TMainWindow& form, TDM& dm) {
   InstallSimulationPreview(dm);
   // The colourway editor's right click on a yarn opens the virtual-yarn designer.
-  TVarianteForm::OpenVirtualYarnDesigner() = [window = QPointer<TMainForm>(&form), &dm](TColourwaySide side,
+  TVarianteForm::OpenVirtualYarnDesigner() = [window = QPointer<TMainWindow>(&form), &dm](TColourwaySide side,
                                                                                         int colourway, int slot) {
     if (window) OpenVirtualYarnDesigner(dm, side == TColourwaySide::Warp, colourway, slot, window);
   };

@@ -1,4 +1,4 @@
-#include "shell/ui/ColorBox.h"
+#include "colourtools/ui/ColorBox.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "../../support/MainWindowFixture.h"
 #include "document/formats/VirtualYarnPicture.h"
 #include "imaging/zview/ui/ZCursors.h"
-#include "shell/ui/Ribbon.h"
+#include "frame/ui/Ribbon.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "platform/UserInterface.h"
-#include "shell/ui/GuardedApplication.h"
+#include "frame/ui/GuardedApplication.h"
 
 namespace {
 

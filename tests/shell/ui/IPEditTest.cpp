@@ -1,4 +1,4 @@
-#include "shell/ui/IPEdit.h"
+#include "frame/ui/IPEdit.h"
 
 #include <gtest/gtest.h>
 

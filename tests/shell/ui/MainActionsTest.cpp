@@ -7,8 +7,8 @@
 
 #include "platform/Errors.h"
 #include "platform/UserInterface.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/QtText.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/QtText.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "shell/ui/MessageForm.h"
+#include "frame/ui/MessageForm.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The program's cursors: every listed number gets its picture at start-up;
 // other numbers and missing pictures leave the arrow.
-#include "shell/ui/ProgramCursors.h"
+#include "frame/ui/ProgramCursors.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "imaging/zview/ui/ZCursors.h"
 #include "platform/Folders.h"
-#include "shell/ProgramCursorIds.h"
+#include "frame/ProgramCursorIds.h"
 
 namespace {
 

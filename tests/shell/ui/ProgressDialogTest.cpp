@@ -4,9 +4,9 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "shell/ui/FormProgress.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/ProgressDialog.h"
+#include "frame/ui/FormProgress.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/ProgressDialog.h"
 
 namespace {
 

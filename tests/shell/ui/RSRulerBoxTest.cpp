@@ -1,6 +1,6 @@
 // The ruler box: its scale from pixels per millimetre of fabric, the spacing
 // its unit chooses, and the hair line as an inversion over the painted scale.
-#include "shell/ui/RSRulerBox.h"
+#include "frame/ui/RSRulerBox.h"
 
 #include <gtest/gtest.h>
 

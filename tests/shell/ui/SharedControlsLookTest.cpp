@@ -9,10 +9,10 @@
 #include <QLabel>
 #include <QSplitter>
 
-#include "shell/ui/RSRulerBox.h"
-#include "shell/ui/TNTDriveComboBox.h"
-#include "shell/ui/UnitSpinEdit.h"
-#include "shell/ui/WhisperSplitter.h"
+#include "frame/ui/RSRulerBox.h"
+#include "frame/ui/TNTDriveComboBox.h"
+#include "frame/ui/UnitSpinEdit.h"
+#include "frame/ui/WhisperSplitter.h"
 
 namespace {
 

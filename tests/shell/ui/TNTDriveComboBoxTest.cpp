@@ -1,6 +1,6 @@
 // The drive combo box on a fake sysfs tree: the floppy forms' list, choosing
 // by device name, and the change event.
-#include "shell/ui/TNTDriveComboBox.h"
+#include "frame/ui/TNTDriveComboBox.h"
 
 #include <gtest/gtest.h>
 

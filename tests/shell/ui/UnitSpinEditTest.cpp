@@ -1,6 +1,6 @@
 // The unit spin edit as a widget: keys, its button, leaving the edit, and
 // Enter reaching the dialog's default button.
-#include "shell/ui/UnitSpinEdit.h"
+#include "frame/ui/UnitSpinEdit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The collapsible splitter on a real splitter, offscreen: clicks fold and
 // restore, a dragged size is the one restored, and a panel in the middle is
 // left alone.
-#include "shell/ui/WhisperSplitter.h"
+#include "frame/ui/WhisperSplitter.h"
 
 #include <gtest/gtest.h>
 

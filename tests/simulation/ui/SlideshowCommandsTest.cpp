@@ -10,7 +10,7 @@
 #include "imaging/DibImage.h"
 #include "platform/Files.h"
 #include "shell/Slideshow.h"
-#include "shell/ui/FineTrackBar.h"
+#include "frame/ui/FineTrackBar.h"
 #include "simulation/ui/SimulF.h"
 
 namespace {
