@@ -5,7 +5,10 @@
 #include "assistants/ui/AssistantsUi.h"
 #include "catalogue/ui/CatalogueUi.h"
 #include "dobby/DobbyUi.h"
+#include "document/DM.h"
+#include "jacquard/WeaveLibrary.h"
 #include "jacquard/ui/JacquardUi.h"
+#include "platform/Folders.h"
 #include "production/ui/JC6Pictures.h"
 #include "production/ui/ProductionUi.h"
 #include "reports/ui/ReportsUi.h"
@@ -19,6 +22,10 @@ void InstallProgramHooks() {
   static const bool installed = [] {
     // JC6 cards carry pictures of the fabric's simulation.
     InstallJC6Pictures(SimulateFormPicture);
+    // A new weave library starts with the basic weaves the program ships.
+    NewWeaveLibraryHook() = [](TDataSet& weaves) {
+      InstallStarterWeaves(weaves, ResourcesFolder() + "weaves/StarterWeaves.txt");
+    };
     return true;
   }();
   (void)installed;

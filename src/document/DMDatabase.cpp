@@ -29,6 +29,11 @@ void PrepareTable(TDataSet& table, TTableDef def) {
 
 }  // namespace
 
+std::function<void(TDataSet& weaves)>& NewWeaveLibraryHook() {
+  static std::function<void(TDataSet&)> hook;
+  return hook;
+}
+
 bool TDM::DatabaseOpen() const { return tables_->Connection.IsOpen(); }
 
 bool TDM::OpenDatabase(const std::string& folder) {
@@ -41,6 +46,7 @@ bool TDM::OpenDatabase(const std::string& folder) {
   try {
     t.Connection.Open(IncludeTrailingSlash(folder) + DatabaseFileName, MemorySchema);
     // The libraries are made on the first run in a new folder.
+    const bool newWeaveLibrary = !t.WeaveTable.Exists();
     for (TDataSet* library : {&t.WeaveTable, &t.DraftTable})
       if (!library->Exists()) library->CreateTable();
     for (auto& catalog : t.CatalogTables)
@@ -48,6 +54,14 @@ bool TDM::OpenDatabase(const std::string& folder) {
     PrepareDatabaseTables();
     t.WeaveTable.Open();
     t.DraftTable.Open();
+    if (newWeaveLibrary && NewWeaveLibraryHook()) {
+      // A library without its starter weaves is still a library: the database stays open.
+      try {
+        NewWeaveLibraryHook()(t.WeaveTable);
+      } catch (const EWeaveError& e) {
+        UI().ShowMessage(e.what(), TMsgKind::Warning);
+      }
+    }
   } catch (const EWeaveError& e) {
     UI().ShowMessage(e.what(), TMsgKind::Error);
     CloseDatabase();

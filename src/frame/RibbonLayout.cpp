@@ -66,7 +66,8 @@ constexpr TRibbonGroup MECGroups[] = {
     {"ConvJacToolbar2", "Type de Jacquard", ConvJacToolbar2, true},
     {"ConvJacToolbar3", "Caractéristiques", ConvJacToolbar3, true},
     {"ConvJacToolbar4", "Ombrage", ConvJacToolbar4, true},
-    {"ConvJacToolbar6", "Conversion", ConvJacToolbar6, true},
+    // The card's steps stay on the page whichever tool set is shown.
+    {"ConvJacToolbar6", "Conversion", ConvJacToolbar6},
     {"MECToolbar2", "Affichage et fichiers", MECToolbar2},
     {"MECToolbar3", "Lattage", MECToolbar3},
     {"MECToolbar4", "Eponge", MECToolbar4},

@@ -1,15 +1,116 @@
 // Applying the card: the card becomes the fabric's weave matrix and its pick
 // strip the per-pick sequences, after an undo snapshot of everything it
-// rewrites. Also the question that drops the card before a save.
+// rewrites. Also the question that drops the card before a save, and the
+// check that the fabric still weaves the design's card before an export.
 #include <algorithm>
+#include <type_traits>
 
 #include "document/DM.h"
 #include "document/formats/RasterParts.h"
+#include "imaging/DibImage.h"
 #include "imaging/ZDataBitMap.h"
 #include "jacquard/JacquardDesign.h"
 #include "platform/UserInterface.h"
 
-void TJacquardDesign::ApplyFinalWeaveToFabric() {
+namespace {
+
+// FNV-1a: enough to tell a changed design from an unchanged one.
+class TFingerprint {
+public:
+  void Add(const void* data, std::size_t size) {
+    const auto* b = static_cast<const std::uint8_t*>(data);
+    for (std::size_t i = 0; i < size; ++i) value_ = (value_ ^ b[i]) * 1099511628211ull;
+  }
+  template <class T>
+  void Add(const T& v) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    Add(&v, sizeof v);
+  }
+  void Add(const TZBitmap* raster) {
+    if (!RasterHoldsData(raster)) return Add(std::int32_t(-1));
+    Add(raster->Width());
+    Add(raster->Height());
+    Add(std::int32_t(raster->PixelFormat()));
+    const std::size_t bytes = std::size_t(raster->RowBytes());
+    for (const auto* row : raster->Rows()) Add(row, bytes);
+  }
+  void Add(const TDibImage& weave) {
+    Add(weave.GetWidth());
+    Add(weave.GetHeight());
+    for (int y = 0; y < weave.GetHeight(); ++y) Add(weave.GetScanLine(y), std::size_t(weave.GetWidth()));
+  }
+  // Never 0, which stands for "no card".
+  std::uint64_t Value() const { return value_ ? value_ : 1; }
+
+private:
+  std::uint64_t value_ = 14695981039346656037ull;
+};
+
+}  // namespace
+
+std::uint64_t TJacquardDesign::CardInputsFingerprint() const {
+  const auto& d = Doc();
+  TFingerprint f;
+  for (std::int32_t v : {d.JacquardFabricKind, d.JacquardWarpLayers, d.JacquardWeftLayers, d.DentingRepeat,
+                         std::int32_t(d.TowelMode)})
+    f.Add(v);
+  for (const TZBitmap* raster : {static_cast<const TZBitmap*>(d.DesignImage.get()),
+                                 static_cast<const TZBitmap*>(d.DesignPickStrip.get()),
+                                 static_cast<const TZBitmap*>(d.DesignEndStrip.get()),
+                                 static_cast<const TZBitmap*>(d.TowelLayerImage.get())})
+    f.Add(raster);
+  for (const auto& line : d.LatTable) f.Add(line.data(), line.size() * sizeof(std::int32_t));
+  for (std::size_t c = 0; c < d.JacquardCellWeaves.size(); ++c)
+    for (std::size_t w = 0; w < LisageLayers; ++w)
+      for (std::size_t l = 0; l < LisageLayers; ++l)
+        if (const auto& weave = d.JacquardCellWeaves[c][w][l]; WeaveInUse(weave)) {
+          f.Add(std::uint32_t(c << 16 | w << 8 | l));
+          f.Add(*weave);
+        }
+  f.Add(d.CompoundWeaveColours);
+  f.Add(LatCellTable());
+  f.Add(WarpCellTable());
+  f.Add(WarpCellIndexUsed);
+  f.Add(WarpSharesDent);
+  f.Add(d.LatRegulatorFlags);
+  f.Add(d.WarpColours);
+  f.Add(d.WeftColours);
+  if (RasterHoldsData(d.DesignImage.get()))
+    for (int e = 0; e < d.DesignImage->Width(); ++e) f.Add(std::uint8_t(DentingAt(d, e)));
+  for (const auto& column : d.SeparationPixels) f.Add(column.data(), column.size() * sizeof(std::uint16_t));
+  const TCardOptions& o = CardOptions;
+  for (int v : {int(o.DoubleFace), int(o.Irregular), int(o.AutoContrast), o.Moirrage, o.Hue, o.Saturation,
+                o.Lightness, o.Contrast, o.Black})
+    f.Add(v);
+  return f.Value();
+}
+
+std::uint64_t TJacquardDesign::FabricCardFingerprint() const {
+  const auto& d = Doc();
+  TFingerprint f;
+  f.Add(d.PegPlanPicks);
+  f.Add(d.DraftingRepeat);
+  for (const auto& row : d.WeaveMatrix) f.Add(row.data(), row.size() * sizeof(row[0]));
+  f.Add(d.WeftSequence.data(), std::size_t(std::clamp(d.PegPlanPicks, 0, MaxSequenceEntries)) * sizeof(d.WeftSequence[0]));
+  return f.Value();
+}
+
+bool TJacquardDesign::FabricWeavesCurrentCard() const {
+  return appliedInputs_ != 0 && appliedInputs_ == CardInputsFingerprint() && appliedFabric_ == FabricCardFingerprint();
+}
+
+bool TJacquardDesign::EnsureFabricWeavesCard() {
+  const auto& d = Doc();
+  if (!d.JacquardMode || !RasterHoldsData(d.DesignImage.get()) || FabricWeavesCurrentCard()) return true;
+  const std::uint64_t inputs = CardInputsFingerprint();
+  if (!RasterHoldsData(d.FinalWeaveMap.get()) || cardInputs_ != inputs) GenerateCarton(false, false);
+  if (RasterHoldsData(d.FinalWeaveMap.get()) && cardInputs_ == CardInputsFingerprint()) ApplyFinalWeaveToFabric(false);
+  if (FabricWeavesCurrentCard()) return true;
+  ShowLangMessage("JacCardNotMade", {}, TMsgKind::Error);
+  return false;
+}
+
+void TJacquardDesign::ApplyFinalWeaveToFabric(bool ask) {
   auto& d = Doc();
   const TZDataBitMap* card = d.FinalWeaveMap.get();
   if (!RasterHoldsData(card)) return;
@@ -21,7 +122,7 @@ void TJacquardDesign::ApplyFinalWeaveToFabric() {
   }
   const TZDataBitMap* strip = d.FinalWeavePickStrip.get();
   if (!RasterHoldsData(strip) || strip->Height() != H || strip->Width() < 9) return;
-  if (UI().Ask(LangText("IDS_1763"), TMsgButtons::YesNo) != TAnswer::Yes) return;
+  if (ask && UI().Ask(LangText("IDS_1763"), TMsgButtons::YesNo) != TAnswer::Yes) return;
   dm_.TakeUndoSnapshot();
   ResizeMatrix(d.WeaveMatrix, H, W, 1);
   d.PegPlanPicks = H;
@@ -81,6 +182,8 @@ void TJacquardDesign::ApplyFinalWeaveToFabric() {
   dm_.SetWarpColourCount(dm_.CountWarpColoursUsed());
   dm_.SetWeftColourCount(dm_.CountWeftColoursUsed());
   d.FinalWeaveApplied = true;
+  appliedInputs_ = cardInputs_;
+  appliedFabric_ = FabricCardFingerprint();
   if (CloseColourwayForm) CloseColourwayForm();
   dm_.NotifyObservers([](IFabricObserver& o) {
     o.TechnicalSectionResize();

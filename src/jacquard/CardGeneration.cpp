@@ -144,6 +144,7 @@ void TJacquardDesign::InstallCard(TCardLayout& card, bool refresh) {
   install(d.FinalWeaveEndStrip, card.EndStrip);
   install(d.FinalDesignPreview, card.Preview);
   CardPickPatternRows = card.PickRow;
+  cardInputs_ = CardInputsFingerprint();
   dm_.ResetProgress();
   if (refresh && LayoutCartonViews) LayoutCartonViews();
   dm_.NotifyObservers([](IFabricObserver& o) { o.RefreshCartonViews(); });

@@ -229,6 +229,7 @@ void TJacquardDesign::ClearFinalWeaveMaps() {
                     d.FinalSelvedgeMap.get(), d.FinalDesignPreview.get()})
     if (map && map->Allocated()) map->Close();
   CardPickPatternRows.clear();
+  cardInputs_ = 0;
   if (ClosePointPaperForm) ClosePointPaperForm();
 }
 

@@ -133,9 +133,18 @@ public:
   // False when the colour's weave cannot be composed (the entry stays empty).
   bool ComposeColourWeave(int colour);
 
-  // Applying (CardApply.cpp).
-  void ApplyFinalWeaveToFabric();
+  // Applying (CardApply.cpp). ask: IDS_1763 first, as "Valider" does; the
+  // export applies the card it made without asking.
+  void ApplyFinalWeaveToFabric(bool ask = true);
   void AskClearFinalWeave();
+  // The fabric weaves the design as it stands: its card was applied since
+  // the design's last change and the fabric's weave was not changed since.
+  bool FabricWeavesCurrentCard() const;
+  // Before a card leaves for a machine: the card is made and applied when
+  // the fabric's is missing or out of date. False when no card could be made
+  // (the generator's message, then JacCardNotMade, were shown). A jacquard
+  // fabric without a design keeps the card it has.
+  bool EnsureFabricWeavesCard();
 
   // Selvedges and support routines (Selvedges.cpp).
   void GenerateSelvedges();
@@ -159,8 +168,14 @@ private:
   void FillComplexCard(TCardLayout& card, bool literal);
 
   int DrawRandom(int range);
+  // What the card is made from, and what applying it wrote; 0: nothing yet.
+  std::uint64_t CardInputsFingerprint() const;
+  std::uint64_t FabricCardFingerprint() const;
 
   TDM& dm_;
+  std::uint64_t cardInputs_ = 0;     // of the card in FinalWeaveMap
+  std::uint64_t appliedInputs_ = 0;  // of the card last applied
+  std::uint64_t appliedFabric_ = 0;  // of the fabric right after
   std::uint64_t randomState_ = 0;  // 0: not seeded yet
 };
 

@@ -3,9 +3,13 @@
 // since the engine's lower() knows ASCII only.
 #include "jacquard/WeaveLibrary.h"
 
+#include <fstream>
+#include <sstream>
+
 #include "document/DataSet.h"
 #include "imaging/ZDataBitMap.h"
 #include "jacquard/WeavePicture.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -217,4 +221,31 @@ std::optional<std::string> TWeaveLibrary::FindIdentical(const TZDataBitMap& weav
   UI().ShowMessage("Armure non existante dans la bibliotheque !", TMsgKind::Information);
   ReturnTo(current, recNo);
   return std::nullopt;
+}
+
+int InstallStarterWeaves(TDataSet& table, const std::string& weavesFile) {
+  std::ifstream in(weavesFile);
+  if (!in || !table.Active()) return 0;
+  TWeaveLibrary library(table);
+  int written = 0;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    // key, ends, picks, the picks from the top with "/" between them.
+    std::istringstream fields(line);
+    std::string key, rows;
+    int w = 0, h = 0;
+    if (!(fields >> key >> w >> h >> rows) || w < 1 || h < 1 || w > MaxWeaveSide || h > MaxWeaveSide ||
+        rows.size() != std::size_t(w + 1) * std::size_t(h) - 1)
+      continue;
+    TZDataBitMap weave;
+    AllocateWeave(weave, w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (rows[std::size_t(y) * std::size_t(w + 1) + std::size_t(x)] == 'X') weave.SetByte(x, y, WeaveWarpUp);
+    const std::string name = TTranslationStore::Instance().Text("StarterWeaves", key);
+    if (name.empty() || name == key || table.Locate("Name", {name})) continue;
+    if (library.Save(name, weave)) ++written;
+  }
+  return written;
 }

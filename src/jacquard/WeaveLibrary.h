@@ -53,6 +53,12 @@ private:
   std::vector<std::string> names_;
 };
 
+// Fills a new library with the basic weaves listed in weavesFile (the
+// program's resources), each under its name in the active language (table
+// "StarterWeaves"); a name the table holds already is left alone. Returns
+// the number of weaves written.
+int InstallStarterWeaves(TDataSet& table, const std::string& weavesFile);
+
 // Lower case of a UTF-8 text over Latin, Greek and Cyrillic letters, for
 // comparisons without case.
 std::string FoldWeaveNameCase(std::string_view utf8);

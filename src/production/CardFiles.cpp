@@ -126,6 +126,19 @@ TCardBits CardBitsFromPicture(const TDibImage& picture, int liftedIndex, bool pi
   return c;
 }
 
+std::optional<int> UniformCardValue(const TDibImage& picture) {
+  const int w = picture.GetWidth(), h = picture.GetHeight(), bits = picture.GetBitCount();
+  if (w <= 0 || h <= 0 || (bits != 1 && bits != 8)) return std::nullopt;
+  auto at = [bits](const std::uint8_t* row, int x) { return bits == 8 ? int(row[x]) : row[x / 8] >> (7 - x % 8) & 1; };
+  const int first = at(picture.GetScanLine(0), 0);
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t* row = picture.GetScanLine(y);
+    for (int x = 0; x < w; ++x)
+      if (at(row, x) != first) return std::nullopt;
+  }
+  return first;
+}
+
 void SaveCardFiles(const std::vector<TNamedFile>& files) {
   for (const auto& f : files) SaveLoomFile(f.Name, f.Bytes);
 }

@@ -38,6 +38,10 @@ struct TCardBits {
 // The card of a 1-bit picture: liftedIndex is the palette index of a lifted
 // hook; pick 1 is the top row unless pick1AtBottom.
 TCardBits CardBitsFromPicture(const TDibImage& picture, int liftedIndex, bool pick1AtBottom);
+// The value every pixel of a card picture holds (the palette index of a
+// 1-bit picture, the byte of an 8-bit one); nothing when two differ. A card
+// of one value lifts no hook, or every hook, on every pick.
+std::optional<int> UniformCardValue(const TDibImage& picture);
 
 struct TNamedFile {
   std::string Name;

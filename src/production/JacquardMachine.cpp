@@ -24,7 +24,12 @@ int TJacquardMachine::HookAt(int column, int row) const {
 void TJacquardMachine::ResizeHookTable(int hooks) {
   if (hooks <= 0) hooks = HookCount;
   HooksInUse = std::max(hooks, 1);
-  HookTypes.resize(std::size_t(std::clamp(HeadCount, 1, MaxHeadCount)) * std::size_t(HooksInUse), HookUnused);
+  // A table that holds only design hooks (the start table, or one painted so)
+  // grows with design hooks: a longer card keeps weaving the design.
+  const bool allDesign = !HookTypes.empty() && std::all_of(HookTypes.begin(), HookTypes.end(),
+                                                           [](std::uint8_t code) { return code == HookDesign; });
+  HookTypes.resize(std::size_t(std::clamp(HeadCount, 1, MaxHeadCount)) * std::size_t(HooksInUse),
+                   allDesign ? HookDesign : HookUnused);
   if (LastPaintedHook >= TotalHooks()) LastPaintedHook = 0;
 }
 

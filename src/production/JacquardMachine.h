@@ -100,7 +100,8 @@ struct TJacquardMachine {
   int HookAt(int column, int row) const;
 
   // HooksInUse := hooks (0 or less: HookCount); the table takes HeadCount x
-  // hooks entries, the hooks already there keep their codes.
+  // hooks entries, the hooks already there keep their codes; new hooks are
+  // design hooks when all the others are, else unused.
   void ResizeHookTable(int hooks = 0);
   bool SelvedgeWeaveLoaded(int weave) const;  // 1..8
 

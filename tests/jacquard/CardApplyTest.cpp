@@ -128,3 +128,55 @@ TEST_F(CardApplyTest, TheSaveQuestionDropsTheCardOnYes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Before an export: the card is made and applied when the fabric has none
+// of the design as it stands, and left alone while it has.
+TEST_F(CardApplyTest, TheFabricWeavesTheDesignsCardAfterEveryChangeOfTheDesign) {
+  Design(d, 8, 4, 2);
+  d.JacquardCellWeaves[0][0][0] = Weave({"1101", "0111", "1110", "1011"});
+  d.JacquardCellWeaves[1][0][0] = Weave({"0"});
+  SetCell(d, 2, 1, 1);
+  EXPECT_FALSE(design.FabricWeavesCurrentCard()) << "never applied";
+  ASSERT_TRUE(design.EnsureFabricWeavesCard());
+  EXPECT_TRUE(ui.Questions.empty()) << "the export applies without asking";
+  EXPECT_TRUE(design.FabricWeavesCurrentCard());
+  ASSERT_EQ(d.PegPlanPicks, 4);
+  ASSERT_EQ(d.DraftingRepeat, 8);
+  EXPECT_EQ(d.WeaveMatrix[1][2], 0) << "colour 1 is warp up";
+  EXPECT_EQ(d.WeaveMatrix[1][3], 0) << "the weave's column 3, row 1 from the bottom";
+  EXPECT_EQ(d.WeaveMatrix[1][1], 1);
+
+  // A cell of the design changes: the card is made again.
+  SetCell(d, 1, 1, 1);
+  EXPECT_FALSE(design.FabricWeavesCurrentCard());
+  ASSERT_TRUE(design.EnsureFabricWeavesCard());
+  EXPECT_EQ(d.WeaveMatrix[1][1], 0);
+  // So does a weave edited in place, and a fabric weave changed after applying.
+  d.JacquardCellWeaves[1][0][0]->SetByte(0, 0, 255);
+  EXPECT_FALSE(design.FabricWeavesCurrentCard());
+  ASSERT_TRUE(design.EnsureFabricWeavesCard());
+  EXPECT_EQ(d.WeaveMatrix[1][2], 1);
+  d.WeaveMatrix[0][0] ^= 1;
+  EXPECT_FALSE(design.FabricWeavesCurrentCard());
+  ASSERT_TRUE(design.EnsureFabricWeavesCard());
+  EXPECT_TRUE(design.FabricWeavesCurrentCard());
+  EXPECT_TRUE(ui.Messages.empty());
+}
+
+TEST_F(CardApplyTest, ADesignWhoseCardCannotBeMadeStopsTheExportAndKeepsTheFabric) {
+  Design(d, 8, 4, 2);
+  d.JacquardCellWeaves[0][0][0] = Weave({"10", "01"});
+  const TMatrix before = d.WeaveMatrix;
+  EXPECT_FALSE(design.EnsureFabricWeavesCard()) << "colour 1 has no weave";
+  ASSERT_EQ(ui.Messages.size(), 2u);
+  EXPECT_EQ(ui.Messages[0], LangText("IDS_1750") + " (2)") << "the generator's own message first";
+  EXPECT_EQ(ui.Messages[1], LangText("JacCardNotMade"));
+  EXPECT_EQ(d.WeaveMatrix, before);
+  // A jacquard card without a design is the fabric's own.
+  d.DesignImage = std::make_shared<TZDataBitMap>();
+  EXPECT_TRUE(design.EnsureFabricWeavesCard());
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "jacquard/WeavePicture.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -222,4 +223,49 @@ TEST(WeaveNameCase, FoldsLatinGreekAndCyrillicCapitalsAndLeavesTheRest) {
                         {"САТИН", "сатин"},       {"Ÿ 12 ×", "ÿ 12 ×"},     {"\xFF\xC3", "\xFF\xC3"}};
   for (const auto& c : cases) EXPECT_EQ(FoldWeaveNameCase(c.in), c.out) << c.in;
   EXPECT_EQ(Utf8CharCount("éa€"), 3u);
+}
+
+// The weaves a new install starts with, from the shipped resources, named
+// in the active language; a name already in the library keeps its weave.
+TEST_F(WeaveLibraryTest, ANewLibraryGetsTheShippedBasicWeavesInTheUsersLanguage) {
+  const std::string shipped = ResourcesFolder() + "weaves/StarterWeaves.txt";
+  Store("Toile", {"00", "00"});
+  TTranslationStore::Instance().SetLanguage(1);
+  EXPECT_EQ(InstallStarterWeaves(*Table, shipped), 29) << "all but the plain weave, kept";
+  auto library = Library();
+  library.RefreshWeaveNameList();
+  EXPECT_EQ(library.WeaveNames().size(), 30u);
+  // Weaves worked out by hand, rows from the top (0: the end is raised).
+  const struct {
+    const char* name;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"Toile", {"00", "00"}},
+      {"Sergé 2/1 Z", {"010", "100", "001"}},
+      {"Sergé 2/1 S", {"100", "010", "001"}},
+      {"Reps chaîne 2/2", {"10", "10", "01", "01"}},
+      {"Satin trame 5", {"11101", "10111", "11110", "11011", "01111"}},
+      {"Satin chaîne 8", {"00000100", "00100000", "00000001", "00001000", "01000000", "00000010", "00010000", "10000000"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(library.FindWeave(c.name));
+    TZDataBitMap stored, expected;
+    ASSERT_TRUE(library.OpenCurrent(stored));
+    LibraryWeave(expected, c.rows);
+    EXPECT_TRUE(WeavesEqual(stored, expected));
+  }
+  for (const char* name : {"Natté 3/3", "Reps trame 2/2", "Sergé 4/4 S", "Sergé brisé 1/3", "Satin trame 10",
+                           "Satin trame 12", "Satin chaîne 16"})
+    EXPECT_TRUE(library.FindWeave(name)) << name;
+
+  // Another user's language names the same weaves in it.
+  TTranslationStore::Instance().SetLanguage(8);
+  EXPECT_EQ(InstallStarterWeaves(*Table, shipped), 30);
+  EXPECT_TRUE(library.FindWeave("斜纹 2/1 Z"));
+  TTranslationStore::Instance().SetLanguage(3);
+  EXPECT_EQ(InstallStarterWeaves(*Table, shipped), 30);
+  EXPECT_TRUE(library.FindWeave("Schussatlas 16"));
+  TTranslationStore::Instance().SetLanguage(1);
+  EXPECT_EQ(InstallStarterWeaves(*Table, shipped + ".missing"), 0);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "imaging/DibImage.h"
 #include "platform/Errors.h"
 #include "production/CardFiles.h"
 #include "production/JacquardMachine.h"
@@ -436,3 +438,25 @@ TEST(CardFiles, TiffCardsMadeByImageMagickReadBackAsTheCard) {
 }
 
 }  // namespace
+
+// A card of one value lifts nothing, or everything, on every pick: the
+// export asks before it writes one. 1-bit rows hold the first column in the top bit.
+TEST(UniformCardValue, TellsACardOfOneValueFromAWovenOne) {
+  TDibImage oneBit;
+  ASSERT_TRUE(oneBit.CreateDib(10, 3, 1));
+  for (int y = 0; y < 3; ++y) std::memset(oneBit.GetScanLine(y), 0, 2);
+  EXPECT_EQ(UniformCardValue(oneBit), 0);
+  oneBit.GetScanLine(2)[1] = 0x40;  // column 9 of the last row
+  EXPECT_EQ(UniformCardValue(oneBit), std::nullopt);
+  oneBit.GetScanLine(2)[1] = 0x3F;  // past the tenth column: padding
+  EXPECT_EQ(UniformCardValue(oneBit), 0);
+  for (int y = 0; y < 3; ++y) std::memset(oneBit.GetScanLine(y), 0xFF, 2);
+  EXPECT_EQ(UniformCardValue(oneBit), 1);
+  TDibImage eightBit;
+  ASSERT_TRUE(eightBit.CreateDib(3, 2, 8));
+  for (int y = 0; y < 2; ++y) std::memset(eightBit.GetScanLine(y), 255, 3);
+  EXPECT_EQ(UniformCardValue(eightBit), 255);
+  eightBit.GetScanLine(1)[0] = 0;
+  EXPECT_EQ(UniformCardValue(eightBit), std::nullopt);
+  EXPECT_EQ(UniformCardValue(TDibImage()), std::nullopt);
+}

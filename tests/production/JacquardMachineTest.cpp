@@ -1,6 +1,8 @@
 // The hook table: painting rules, grid layout, presets and the harness plan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "production/JacquardMachine.h"
 #include "production/StaubliTieUp.h"
 
@@ -62,6 +64,19 @@ TEST(JacquardMachine, ResizingKeepsTheCodesAlreadyPainted) {
   m.ResizeHookTable(0);
   EXPECT_EQ(m.TotalHooks(), 2688);
   EXPECT_EQ(m.HookTypes[3], HookDesign);
+  EXPECT_EQ(m.HookTypes[2000], HookUnused) << "a painted table grows with unused hooks";
+}
+
+TEST(JacquardMachine, ATableOfDesignHooksGrowsWithDesignHooks) {
+  TJacquardMachine m;
+  m.HookTypes.assign(1344, HookDesign);
+  m.HookCount = 2688;
+  m.ResizeHookTable(0);
+  ASSERT_EQ(m.TotalHooks(), 2688);
+  EXPECT_EQ(std::count(m.HookTypes.begin(), m.HookTypes.end(), HookDesign), 2688);
+  m.HookCount = 672;
+  m.ResizeHookTable(0);
+  EXPECT_EQ(m.TotalHooks(), 672);
 }
 
 TEST(JacquardMachine, PresetsGiveTheirHeadsHooksAndDepth) {

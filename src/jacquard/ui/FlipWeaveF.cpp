@@ -378,14 +378,23 @@ void TFlipWeaveForm::BuildGeneralTab(QWidget* page) {
     const int w = nbCadres_->value(), h = nbDuites_->value();
     ApplyTransform([=](TZDataBitMap& weave) { NewWeave(weave, w, h); }, true);
   }));
-  bar2->addWidget(new QLabel("Nombre de fils", editor));
-  bar2->addWidget(nbCadres_);
-  bar2->addWidget(new QLabel("Nombre de duites", editor));
-  bar2->addWidget(nbDuites_);
   bar2->addAction(AddAction("ActNewMasse", "Armure Masse",
                             [this] { ApplyTransform([](TZDataBitMap& w) { SolidWeave(w, WeaveWarpUp); }, true); }));
   bar2->addAction(AddAction("ActNewFond", "Armure Fond",
                             [this] { ApplyTransform([](TZDataBitMap& w) { SolidWeave(w, WeaveWeftUp); }, true); }));
+  // The new weave's size in a row of its own, outside any tool bar: a tool
+  // bar too narrow for its row folds the fields away behind its arrow.
+  auto* sizes = new QWidget(editor);
+  sizes->setObjectName("WeaveSizeRow");
+  auto* sizesLayout = new QHBoxLayout(sizes);
+  sizesLayout->setContentsMargins(6, 0, 0, 0);
+  sizesLayout->addWidget(new QLabel("Nombre de fils", sizes));
+  sizesLayout->addWidget(nbCadres_);
+  sizesLayout->addSpacing(8);
+  sizesLayout->addWidget(new QLabel("Nombre de duites", sizes));
+  sizesLayout->addWidget(nbDuites_);
+  sizesLayout->addStretch(1);
+  edLayout->addWidget(sizes);
   bar2 = newRow();
   auto* spread = AddAction("ActSpreadWeave", "Eclatter l'armure", [this] {
     const int sx = spreadX_->value(), sy = spreadY_->value();

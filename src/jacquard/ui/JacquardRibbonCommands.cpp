@@ -36,8 +36,8 @@ constexpr const char* JacquardRibbonName = "JacquardRibbonCommands";
 constexpr const char* KindActions[5] = {"ActDamasse", "ActComplexe", "ActShaded", "Actphoto", "ActColorshade"};
 // The kind button carries the action of the chosen kind; the ribbon made it for the first.
 constexpr const char* KindButton = "ActDamasseBtn";
-constexpr const char* LisageToolbars[] = {"ConvJacToolbar1", "ConvJacToolbar2", "ConvJacToolbar3", "ConvJacToolbar4",
-                                          "ConvJacToolbar6"};
+// "Conversion" (Générer, Valider) is not among them: the card's steps show with either set.
+constexpr const char* LisageToolbars[] = {"ConvJacToolbar1", "ConvJacToolbar2", "ConvJacToolbar3", "ConvJacToolbar4"};
 constexpr const char* DrawingToolbars[] = {"MECToolbar2", "MECToolbar3", "MECToolbar4", "MECToolbar5"};
 constexpr const char* ShadingToolbar = "ConvJacToolbar4";
 constexpr int CodeItemCount = 16;

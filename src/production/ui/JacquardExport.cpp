@@ -107,7 +107,9 @@ void TJacquardExport::InitHookTable() {
   fresh.HeadCount = start.HeadCount;
   fresh.HookGridDepth = start.HookGridDepth;
   fresh.HooksInUse = start.HooksInUse;
-  fresh.HookTypes = start.HookTypes;
+  // Every hook of a new table weaves the design: a table of unused hooks
+  // would write a card that lifts nothing.
+  fresh.HookTypes.assign(start.HookTypes.size(), HookDesign);
   fresh.MachineType = mtJC6;
   fresh.LoomConfiguration = lcStandard;
   fresh.LoomModes[lmPicanol] = 0;

@@ -23,6 +23,7 @@
 #include "platform/IniFile.h"
 #include "platform/UserInterface.h"
 #include "production/CardBitmapBuilder.h"
+#include "production/CardFiles.h"
 #include "production/MachineConfigFile.h"
 #include "production/ui/CardPrevF.h"
 #include "production/ui/ColletageStaubF.h"
@@ -305,8 +306,22 @@ void TMecanicForm::RefreshWeaveList() {
 void TMecanicForm::ActCustomSettingsExecute() { owner_.OpenFunctionsForm(); }
 
 void TMecanicForm::ExportCard() {
-  if (TJacquardDesign* design = JacquardDesignOf(owner_.Form)) design->ClearFinalWeaveMaps();
+  if (TJacquardDesign* design = JacquardDesignOf(owner_.Form)) {
+    // What leaves is the card of the design on screen, made and applied here
+    // when the fabric's is missing or older than the design.
+    if (!design->EnsureFabricWeavesCard()) return;
+    design->ClearFinalWeaveMaps();
+  }
   ActExportExecute();
+}
+
+bool TMecanicForm::ConfirmCardLifts(const TDibImage& card, const std::string& kind) {
+  const std::optional<int> uniform = UniformCardValue(card);
+  if (!uniform) return true;
+  // The JC5/JC6, Bonas and Actrom pictures mark a lifted hook 1, the others 0.
+  const int liftedValue = kind == "JC5" || kind == "Bonas" || kind == "ACTROM" ? 1 : 0;
+  const char* key = *uniform == liftedValue ? "CardLiftsEveryHook" : "CardLiftsNoHook";
+  return UI().Ask(LangText(key), TMsgButtons::YesNo, TMsgKind::Warning) == TAnswer::Yes;
 }
 
 bool TMecanicForm::PreviewCard(const TDibImage& card, const std::string& kind, QWidget* parent) {
@@ -345,7 +360,9 @@ void TMecanicForm::ActExportExecute() {
                              [this](const std::string& t, const std::string& f, const std::string& e) {
                                return AskSaveFile(t, f, e);
                              },
-                             [this](const TDibImage& card, const std::string& kind) { return PreviewCard(card, kind, this); }};
+                             [this](const TDibImage& card, const std::string& kind) {
+                               return ConfirmCardLifts(card, kind) && PreviewCard(card, kind, this);
+                             }};
   (*exporter)(context);
 }
 

@@ -52,6 +52,9 @@ public:
   QTableWidget* SelvedgeWeaveList() const { return weaves_; }
   // Shows a card in the preview and answers whether the export goes on.
   static bool PreviewCard(const TDibImage& card, const std::string& kind, QWidget* parent);
+  // A card that lifts no hook, or every hook, on every pick is written only
+  // when the user says so; kind is the preview's ("JC5", "BMP", ...).
+  static bool ConfirmCardLifts(const TDibImage& card, const std::string& kind);
 
 protected:
   void showEvent(QShowEvent* e) override;

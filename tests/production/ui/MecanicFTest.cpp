@@ -106,6 +106,9 @@ TEST_F(TJacquardExportWindow, RibbonOpensOneDialogAndShowsTheProductionPage) {
 
 TEST_F(TJacquardExportWindow, PaintSaveReopenAndExportABitmapFromTheRibbon) {
   TMecanicForm* f = OpenDialog();
+  // A new table weaves the design on every hook; this harness starts from empty hooks.
+  EXPECT_EQ(std::count(ex->Machine.HookTypes.begin(), ex->Machine.HookTypes.end(), HookDesign), 1344);
+  std::fill(ex->Machine.HookTypes.begin(), ex->Machine.HookTypes.end(), HookUnused);
   Act("ActCrochetsDessin")->trigger();
   Click(f, 0, 0);
   Click(f, 0, 5, ssShift);  // hooks 2 to 6

@@ -169,7 +169,7 @@ TEST_F(TPuncherExportWindow, PunchesTheCardPickByPickThroughTheChosenPort) {
     ASSERT_EQ(b.size(), 170u);
     EXPECT_EQ(b[0], '0');
     EXPECT_EQ(b[1], 168);
-    const std::uint8_t* row = card.GetScanLine(card.IsTopDown() ? 2 - pick : pick);
+    const std::uint8_t* row = card.GetScanLine(2 - pick);  // pick 1 in the bottom row
     for (int k = 0; k < 168; ++k) ASSERT_EQ(b[std::size_t(k) + 2], ReverseBits(row[k])) << pick << " " << k;
   }
   EXPECT_FALSE(AnyLampShown());
