@@ -7,7 +7,7 @@
 #include "assistants/ui/DepavageF.h"
 #include "assistants/ui/JacqWizardF.h"
 #include "document/DM.h"
-#include "shell/JacquardDesignRules.h"
+#include "jacquard/JacquardDesignRules.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainWindow.h"
 

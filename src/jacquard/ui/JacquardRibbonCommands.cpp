@@ -23,7 +23,7 @@
 #include "jacquard/ui/WeaveTileList.h"
 #include "platform/UserInterface.h"
 #include "frame/ActionGuard.h"
-#include "shell/JacquardDesignRules.h"
+#include "jacquard/JacquardDesignRules.h"
 #include "frame/ui/FineTrackBar.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainWindow.h"

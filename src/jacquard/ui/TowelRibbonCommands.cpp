@@ -7,7 +7,7 @@
 #include "document/DM.h"
 #include "jacquard/ui/JacquardRibbonCommands.h"
 #include "jacquard/ui/PointPaperWindow.h"
-#include "shell/TowelModeRules.h"
+#include "jacquard/TowelModeRules.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainWindow.h"
 

@@ -30,7 +30,7 @@
 #include "settings/SettingsFile.h"
 #include "frame/ActionGuard.h"
 #include "frame/FormTranslator.h"
-#include "shell/JacquardMachinePage.h"
+#include "production/JacquardMachinePage.h"
 #include "shell/RecentFileList.h"
 #include "frame/ui/IPEdit.h"
 #include "frame/ui/MainActions.h"

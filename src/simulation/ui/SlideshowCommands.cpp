@@ -10,7 +10,7 @@
 #include "imaging/DibImage.h"
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
-#include "shell/Slideshow.h"
+#include "simulation/Slideshow.h"
 #include "frame/ui/FineTrackBar.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainWindow.h"

@@ -1,4 +1,4 @@
-#include "shell/JacquardDesignRules.h"
+#include "jacquard/JacquardDesignRules.h"
 
 #include <algorithm>
 #include <string>

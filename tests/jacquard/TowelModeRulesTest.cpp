@@ -4,8 +4,8 @@
 #include "document/DMServices.h"
 #include "imaging/ZDataBitMap.h"
 #include "platform/UserInterface.h"
-#include "shell/JacquardMachinePage.h"
-#include "shell/TowelModeRules.h"
+#include "production/JacquardMachinePage.h"
+#include "jacquard/TowelModeRules.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/TowelModeRules.h"
+#include "jacquard/TowelModeRules.h"
 
 #include <algorithm>
 #include <random>

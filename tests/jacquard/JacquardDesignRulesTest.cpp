@@ -4,7 +4,7 @@
 #include "document/formats/MecPart.h"
 #include "imaging/ZDataBitMap.h"
 #include "platform/UserInterface.h"
-#include "shell/JacquardDesignRules.h"
+#include "jacquard/JacquardDesignRules.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/Slideshow.h"
+#include "simulation/Slideshow.h"
 
 #include <algorithm>
 #include <cmath>

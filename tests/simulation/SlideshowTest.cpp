@@ -1,4 +1,4 @@
-#include "shell/Slideshow.h"
+#include "simulation/Slideshow.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
