@@ -321,6 +321,8 @@ public:
 
   // Yarns (DMYarns.cpp).
   void ClearYarns(bool freePictures, bool keepFirstColourway);
+  // A new fabric's palette: the start colours and yarns, nothing of the fabric before.
+  void StartNewPalette(std::uint32_t colourSeed);
   // Reloads the swapped-out pictures of the active colourways; false with
   // the first slot that failed.
   bool LoadYarnImages(int& index, bool& isWeft);
