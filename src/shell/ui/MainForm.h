@@ -2,6 +2,8 @@
 // in which the tool forms open, the dock panels and floating tool windows,
 // and the status bar. It answers the data module through the main-window
 // hooks and keeps the recent lists and the start panel's choice between runs.
+// It sits at the top: the subsystems' windows see it as the frame's
+// TMainWindow, and the program's wiring registers them on it.
 #pragma once
 
 #include <QFont>
