@@ -1,5 +1,6 @@
 // What the catalogue's windows bring to the main window, in one call:
-// the technical data form, the fabric search and explorer, the catalogue, the Colorweave converter and the multi-fabric prints.
+// the technical data form, the fabric search and explorer, the catalogue, the Colorweave converter
+// and the multi-fabric prints.
 #pragma once
 
 class TDM;
