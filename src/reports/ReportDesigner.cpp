@@ -1,0 +1,734 @@
+// The designer's edits work on a copy-on-change template: every command
+// that changes it first pushes the whole template on the undo stack, which
+// keeps undo exact whatever the command touched (templates are small).
+#include "reports/ReportDesigner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "document/DatabaseTables.h"
+#include "reports/ReportTemplate.h"
+
+namespace {
+
+constexpr std::size_t UndoDepth = 200;
+
+std::vector<std::string> FieldNames(const TTableDef& def) {
+  std::vector<std::string> names;
+  for (const auto& f : def.Fields) names.push_back(f.Name);
+  return names;
+}
+
+TDesignProperty P(const char* key, const char* caption, TDesignPropertyType type, std::vector<std::string> choices = {},
+                  const char* def = "") {
+  return {key, caption, type, std::move(choices), def};
+}
+
+using T = TDesignPropertyType;
+
+void AddPictureLayout(std::vector<TDesignProperty>& p, bool stretched) {
+  p.push_back(P("stretched", "Stretched", T::Flag, {}, stretched ? "1" : "0"));
+  p.push_back(P("keepaspectratio", "KeepAspectRatio", T::Flag, {}, "1"));
+  p.push_back(P("center", "Center", T::Flag, {}, "0"));
+}
+
+void AddFont(std::vector<TDesignProperty>& p, const char* sizeKey, const char* size) {
+  p.push_back(P("font", "Font", T::Text, {}, "Arial"));
+  p.push_back(P(sizeKey, "Font size", T::Number, {}, size));
+  p.push_back(P("bold", "Bold", T::Flag, {}, "0"));
+}
+
+}  // namespace
+
+std::vector<TDesignDataSet> ReportRunDataSets(TReportDesignKind kind) {
+  switch (kind) {
+    case TReportDesignKind::Normal:
+      return {{"Article", FieldNames(ArticleTableDef())},
+              {"Warp", FieldNames(WarpTableDef())},
+              {"Weft", FieldNames(WeftTableDef())}};
+    case TReportDesignKind::MultiFabric:
+      return {{"MultiFabric", FieldNames(MultiFabricTableDef())}};
+    case TReportDesignKind::ColourLibrary:
+      break;
+  }
+  return {};
+}
+
+const std::vector<TDesignFunction>& WeavingFunctions() {
+  static const std::vector<TDesignFunction> functions = {
+      {"GetArticleWeavability", "function GetArticleWeavability: Extended", "Return Fabric Weavability"},
+      {"GetWarpSaturationIndex", "function GetWarpSaturationIndex: Extended", "Return warp saturation index"},
+      {"GetWeftSaturationIndex", "function GetWeftSaturationIndex: Extended", "Return weft saturation index"},
+      {"GetGlobalWeaveCoef", "function GetGlobalWeaveCoef: Extended", "Return interlacing coefficient of the weave"},
+      {"GetWarpMediumNm", "function GetWarpMediumNm: extended", "Return mean warp count (Nm)"},
+      {"GetWeftMediumNm", "function GetWeftMediumNm: extended", "Return mean weft count (Nm)"},
+      {"GetCoverFactor", "function GetCoverFactor: Extended", "Return cover factor"},
+      {"GetSaturationIndex", "function GetSaturationIndex: Extended", "Return saturation index"},
+      {"GetSowBoxOccupation", "function GetSowBoxOccupation: extended", "Return shuttle-box occupation"},
+      {"GetReedOccupation", "function GetReedOccupation(AirGap:extended): extended",
+       "Return highest dent occupation in percent for the air gap"},
+      {"GetMediumDenting", "function GetMediumDenting:extended", "Return number of ends per dent"}};
+  return functions;
+}
+
+const std::vector<TDesignObjectKind>& DesignObjectKinds() {
+  static const std::vector<TDesignObjectKind> kinds = {
+      {"memo", "Text", "", false},
+      {"line", "Line", "", false},
+      {"shape", "Shape", "", false},
+      {"picture", "Picture", "Picture", false},
+      {"rich", "Rich Text", "Rich Text", false},
+      {"barcode", "Bar Code", "", false},
+      {"generallayout", "General Pattern Layout", "Pattern", true},
+      {"colourtile", "Color Tile", "Color Tile", true},
+      {"simulation3d", "3D Simulation", "3D Simulation", true},
+      {"pattern", "Warp/Weft Pattern", "Pattern", true},
+      {"palette", "Color Palette", "Color Palette", true},
+      {"drawdown", "DrawDown", "Peg Plan", true},
+      {"simulation2d", "2D Simulation", "2D Simulation", true},
+      {"pegplan", "Peg Plan", "Peg Plan", true},
+      {"weave", "Weave", "Weave", true},
+      {"drafting", "Drafting", "Drafting", true},
+      {"ruler", "Ruler", "Ruler", true},
+      {"pegplantext", "Numeric Peg Plan", "Numeric Peg Plan", true},
+      {"sequencetext", "Numeric Warp/Weft/drafting Pattern", "Numeric Pattern", true},
+      {"heddlestext", "Heddles Listing", "Heddles Listing", true},
+      {"densitytext", "Density Listing", "Density Listing", true},
+      {"datagrid", "Data Grid", "Pattern", true},
+      {"care", "Care Labelling", "Care Labelling", true},
+      {"performancecode", "Premiere Vision Performance Code", "Performance code", true}};
+  return kinds;
+}
+
+const TDesignObjectKind* FindDesignObjectKind(const std::string& element) {
+  for (const auto& k : DesignObjectKinds())
+    if (element == k.Element) return &k;
+  return nullptr;
+}
+
+std::vector<TDesignProperty> DesignProperties(const std::string& element) {
+  std::vector<TDesignProperty> p = {
+      P("name", "Name", T::Text),           P("x", "Left", T::Number, {}, "0"),
+      P("y", "Top", T::Number, {}, "0"),    P("w", "Width", T::Number, {}, "18.9"),
+      P("h", "Height", T::Number, {}, "18.9"), P("frame", "Frame", T::Flag, {}, "0"),
+      P("framewidth", "Frame width", T::Number, {}, "1"), P("framecolor", "Frame colour", T::Colour, {}, "#000000"),
+      P("fill", "Fill colour", T::Colour),  P("stretch", "Stretch", T::Flag, {}, "0")};
+  const std::string& e = element;
+  if (e == "memo" || e == "pegplantext" || e == "sequencetext") {
+    p.push_back(P("#text", "Expression", T::Expression));
+    p.push_back(P("font", "Font", T::Text, {}, "Arial"));
+    p.push_back(P("size", "Font size", T::Number, {}, "10"));
+    p.push_back(P("bold", "Bold", T::Flag, {}, "0"));
+    p.push_back(P("italic", "Italic", T::Flag, {}, "0"));
+    p.push_back(P("underline", "Underline", T::Flag, {}, "0"));
+    p.push_back(P("color", "Font colour", T::Colour, {}, "#000000"));
+    p.push_back(P("align", "Alignment", T::Choice, {"left", "centre", "right", "justify"}, "left"));
+    p.push_back(P("valign", "Vertical alignment", T::Choice, {"top", "centre", "bottom"}, "top"));
+    p.push_back(P("wordwrap", "Word wrap", T::Flag, {}, "1"));
+    p.push_back(P("link", "Link", T::Text));
+    if (e == "sequencetext")
+      p.push_back(P("yarntype", "YarnType", T::Choice, {"warp", "weft", "drafting", "denting"}, "warp"));
+  } else if (e == "line") {
+    p.push_back(P("width", "Line width", T::Number, {}, "1"));
+    p.push_back(P("color", "Line colour", T::Colour, {}, "#000000"));
+  } else if (e == "shape") {
+    p.push_back(P("shape", "Shape", T::Choice, {"rectangle", "ellipse"}, "rectangle"));
+    p.push_back(P("penwidth", "Pen width", T::Number, {}, "1"));
+    p.push_back(P("pen", "Pen colour", T::Colour, {}, "#000000"));
+  } else if (e == "picture" || e == "simulation3d" || e == "simulation2d") {
+    p.push_back(P("file", "File", T::Expression));
+    p.push_back(P("field", "Data field", T::DataField));
+    AddPictureLayout(p, true);
+    if (e == "simulation3d") {
+      p.push_back(P("Scale", "Scale", T::Number, {}, "100"));
+      p.push_back(P("BackSide", "BackSide", T::Flag, {}, "0"));
+      p.push_back(P("OnlyOneRepeat", "OnlyOneRepeat", T::Flag, {}, "0"));
+      p.push_back(P("RemoveScisors", "RemoveScisors", T::Flag, {}, "0"));
+    }
+    if (e == "simulation2d") p.push_back(P("Contrast", "Contrast", T::Number, {}, "0"));
+  } else if (e == "rich" || e == "heddlestext" || e == "densitytext") {
+    p.push_back(P("field", "Data field", T::DataField));
+    p.push_back(P("font", "Font", T::Text, {}, "Arial"));
+  } else if (e == "barcode") {
+    p.push_back(P("type", "Bar code type", T::Choice, {"code128", "code39", "ean13", "qr"}, "code128"));
+    p.push_back(P("text", "Expression", T::Expression));
+  } else if (e == "drawdown") {
+    AddPictureLayout(p, true);
+    p.push_back(P("zoom", "Zoom", T::Number, {}, "100"));
+    p.push_back(P("showweaveincolor", "ShowWeaveInColor", T::Flag, {}, "1"));
+    p.push_back(P("onlyweave", "OnlyWeave", T::Flag, {}, "0"));
+  } else if (e == "weave" || e == "pegplan" || e == "drafting") {
+    AddPictureLayout(p, true);
+    p.push_back(P("nbcolumn", "NBColumn", T::Number, {}, "3"));
+    p.push_back(P("zoom", "Zoom", T::Number, {}, "10"));
+    p.push_back(P("reverse", "Reverse", T::Flag, {}, "0"));
+    if (e != "weave") {
+      const char* on = e == "drafting" ? "1" : "0";
+      p.push_back(P("onlyrepeat", "OnlyRepeat", T::Flag, {}, on));
+      p.push_back(P("showrepeat", "ShowRepeat", T::Flag, {}, on));
+      p.push_back(P("showyarncolor", "ShowYarnColor", T::Flag, {}, on));
+      p.push_back(P("autosize", "AutoSize", T::Flag, {}, "0"));
+      p.push_back(P("newstyle", "NewStyle", T::Flag, {}, e == "pegplan" ? "1" : "0"));
+    }
+    if (e == "pegplan") p.push_back(P("showdensities", "ShowDensities", T::Flag, {}, "0"));
+    if (e == "drafting") {
+      p.push_back(P("lastthreads", "LastThreads", T::Flag, {}, "0"));
+      p.push_back(P("printselvedges", "PrintSelvedges", T::Flag, {}, "0"));
+      p.push_back(P("needleloom", "NeedleLoom", T::Flag, {}, "0"));
+      p.push_back(P("printbeamlegend", "PrintBeamLegend", T::Flag, {}, "0"));
+      p.push_back(P("selvedgesstyle", "SelvedgesStyle", T::Choice, {"circle", "cross", "rectangle"}, "circle"));
+      p.push_back(P("missdentcolor", "MissDentColor", T::Colour, {}, "#FFFFFF"));
+      p.push_back(P("selvedgestext", "SelvedgesText", T::Text));
+    }
+  } else if (e == "pattern") {
+    AddPictureLayout(p, true);
+    p.push_back(P("pattern", "Pattern", T::Choice, {"warp", "weft"}, "warp"));
+    p.push_back(P("patternunit", "PatternUnit", T::Choice, {"thread", "mm"}, "thread"));
+    p.push_back(P("nbcolumn", "NBColumn", T::Number, {}, "3"));
+    for (const char* k : {"showrepeat", "showyarncolor", "showheader", "showextrayarns"})
+      p.push_back(P(k, k, T::Flag, {}, "1"));
+    p.push_back(P("reversewarppattern", "ReverseWarpPattern", T::Flag, {}, "0"));
+    p.push_back(P("dontshowname", "DontShowName", T::Flag, {}, "0"));
+    p.push_back(P("bracketcolor", "BracketColor", T::Colour, {}, "#FF0000"));
+  } else if (e == "palette") {
+    AddPictureLayout(p, true);
+    AddFont(p, "fontsize", "10");
+    p.push_back(P("yarntype", "YarnType", T::Choice, {"warp", "weft"}, "warp"));
+    p.push_back(P("nbcolormax", "NBColorMax", T::Number, {}, "16"));
+    p.push_back(P("showyarnname", "ShowYarnName", T::Flag, {}, "1"));
+    p.push_back(P("automaticfontcolor", "AutomaticFontColor", T::Flag, {}, "1"));
+    p.push_back(P("smallrectanglemode", "SmallRectangleMode", T::Flag, {}, "0"));
+    p.push_back(P("textbelowpatch", "TextBelowPatch", T::Flag, {}, "0"));
+  } else if (e == "ruler") {
+    p.push_back(P("orientation", "Orientation", T::Choice,
+                  {"horizontal", "vertical", "horizontalmirrored", "verticalflipped"}, "horizontal"));
+  } else if (e == "datagrid") {
+    AddPictureLayout(p, false);
+    p.push_back(P("gridtype", "GridType", T::Choice, {"warpcolorway", "weftcolorway", "yarnperbeam", "heddlespershaft"},
+                  "warpcolorway"));
+    p.push_back(P("orientation", "Orientation", T::Choice, {"landscape", "portrait"}, "landscape"));
+  } else if (e == "generallayout") {
+    AddPictureLayout(p, true);
+    p.push_back(P("weavezoom", "WeaveZoom", T::Number, {}, "10"));
+    for (const char* k : {"usedrafting", "usepegplan", "usewarpsequence", "useweftsequence"})
+      p.push_back(P(k, k, T::Flag, {}, "1"));
+    p.push_back(P("uselongname", "UseLongName", T::Flag, {}, "0"));
+  } else if (e == "performancecode") {
+    AddPictureLayout(p, true);
+    p.push_back(P("code", "Code", T::Choice,
+                  {"mono_stretch", "bi_stretch", "easy_care", "fast_drying_fabric", "water_repellent", "water_proof",
+                   "breathable_waterproof", "breathing", "coating", "membrane", "multi_layer", "double_face",
+                   "climatic", "thermal", "fleece", "stain_resistance", "anti_UV", "anti_bacterial",
+                   "high_resistance", "reflecting"},
+                  "mono_stretch"));
+    p.push_back(P("field", "Data field", T::DataField));
+  } else if (e == "care" || e == "colourtile") {
+    AddPictureLayout(p, true);
+    if (e == "colourtile") p.push_back(P("shape", "Shape", T::Choice, {"none", "brush"}, "none"));
+  }
+  return p;
+}
+
+std::optional<std::string> DesignInsertNotice(const std::string& kind) {
+  if (kind == "care") return std::string("IDS_1950");
+  if (kind == "performancecode") return std::string("IDS_1951");
+  return std::nullopt;
+}
+
+TReportDesigner::TReportDesigner() : TReportDesigner(TDesignTemplate::Blank("Report", {})) {}
+
+TReportDesigner::TReportDesigner(TDesignTemplate t) { Reset(std::move(t)); }
+
+void TReportDesigner::Reset(TDesignTemplate t) {
+  template_ = std::move(t);
+  if (template_.Pages.empty()) template_ = TDesignTemplate::Blank(template_.Root.Get("name", "Report"), {});
+  page_ = 0;
+  selection_.clear();
+  undo_.clear();
+  redo_.clear();
+  dragging_ = false;
+  modified_ = false;
+}
+
+void TReportDesigner::SetPage(int index) {
+  if (index < 0 || index >= int(template_.Pages.size()) || index == page_) return;
+  page_ = index;
+  selection_.clear();
+}
+
+double TReportDesigner::PageWidth() const {
+  const TDesignNode& n = Page().Node;
+  return (n.Number("paperwidth", 210) - n.Number("left", 10) - n.Number("right", 10)) * ReportUnitsPerMm;
+}
+
+double TReportDesigner::BandTop(int band) const {
+  double y = 0;
+  const auto& bands = Page().Bands;
+  for (int i = 0; i < band && i < int(bands.size()); ++i) y += BandCaptionHeight + bands[std::size_t(i)].Node.Number("height");
+  return y + BandCaptionHeight;
+}
+
+double TReportDesigner::CanvasHeight() const { return BandTop(int(Page().Bands.size())) - BandCaptionHeight; }
+
+int TReportDesigner::BandAt(double y) const {
+  const auto& bands = Page().Bands;
+  for (int i = 0; i < int(bands.size()); ++i)
+    if (y < BandTop(i) + bands[std::size_t(i)].Node.Number("height")) return i;
+  return -1;
+}
+
+const TDesignNode& TReportDesigner::Object(TDesignRef ref) const {
+  return Page().Bands[std::size_t(ref.Band)].Objects[std::size_t(ref.Object)];
+}
+
+TDesignNode& TReportDesigner::MutableObject(TDesignRef ref) {
+  return template_.Pages[std::size_t(page_)].Bands[std::size_t(ref.Band)].Objects[std::size_t(ref.Object)];
+}
+
+TDesignBand& TReportDesigner::MutableBand(int band) { return template_.Pages[std::size_t(page_)].Bands[std::size_t(band)]; }
+
+TDesignBox TReportDesigner::BandBox(TDesignRef ref) const {
+  const TDesignNode& o = Object(ref);
+  const double initial = 5 * ReportUnitsPerMm;
+  return {o.Number("x"), o.Number("y"), o.Number("w", initial), o.Number("h", initial)};
+}
+
+TDesignBox TReportDesigner::ObjectBox(TDesignRef ref) const {
+  TDesignBox b = BandBox(ref);
+  b.Y += BandTop(ref.Band);
+  return b;
+}
+
+std::vector<TDesignRef> TReportDesigner::AllObjects() const {
+  std::vector<TDesignRef> all;
+  const auto& bands = Page().Bands;
+  for (int b = 0; b < int(bands.size()); ++b)
+    for (int o = 0; o < int(bands[std::size_t(b)].Objects.size()); ++o) all.push_back({b, o});
+  return all;
+}
+
+bool TReportDesigner::Selected(TDesignRef ref) const {
+  return std::find(selection_.begin(), selection_.end(), ref) != selection_.end();
+}
+
+TDesignRef TReportDesigner::HitTest(double x, double y) const {
+  const auto all = AllObjects();
+  // The last written lies on top.
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    TDesignBox b = ObjectBox(*it);
+    // Lines have no height: they take a few units either side.
+    if (b.H < 4) {
+      b.Y -= 2;
+      b.H += 4;
+    }
+    if (b.W < 4) {
+      b.X -= 2;
+      b.W += 4;
+    }
+    if (b.Contains(x, y)) return *it;
+  }
+  return {};
+}
+
+TDesignBox TReportDesigner::HandleBox(const TDesignBox& r, TDesignHandle h) const {
+  const double s = HandleSize, half = s / 2;
+  const double cx = r.X + r.W / 2, cy = r.Y + r.H / 2;
+  switch (h) {
+    case TDesignHandle::TopLeft: return {r.X - half, r.Y - half, s, s};
+    case TDesignHandle::Top: return {cx - half, r.Y - half, s, s};
+    case TDesignHandle::TopRight: return {r.Right() - half, r.Y - half, s, s};
+    case TDesignHandle::Right: return {r.Right() - half, cy - half, s, s};
+    case TDesignHandle::BottomRight: return {r.Right() - half, r.Bottom() - half, s, s};
+    case TDesignHandle::Bottom: return {cx - half, r.Bottom() - half, s, s};
+    case TDesignHandle::BottomLeft: return {r.X - half, r.Bottom() - half, s, s};
+    case TDesignHandle::Left: return {r.X - half, cy - half, s, s};
+    case TDesignHandle::None: break;
+  }
+  return {};
+}
+
+TDesignHandle TReportDesigner::HandleAt(double x, double y) const {
+  if (selection_.size() != 1) return TDesignHandle::None;
+  const TDesignBox box = ObjectBox(selection_.front());
+  for (int h = int(TDesignHandle::TopLeft); h <= int(TDesignHandle::Left); ++h)
+    if (HandleBox(box, TDesignHandle(h)).Contains(x, y)) return TDesignHandle(h);
+  return TDesignHandle::None;
+}
+
+void TReportDesigner::Click(TDesignRef ref, bool shift) {
+  if (!ref.Valid()) {
+    if (!shift) selection_.clear();
+    return;
+  }
+  if (!shift) {
+    if (!Selected(ref)) selection_ = {ref};
+    return;
+  }
+  auto it = std::find(selection_.begin(), selection_.end(), ref);
+  if (it != selection_.end())
+    selection_.erase(it);
+  else
+    selection_.push_back(ref);
+}
+
+void TReportDesigner::Select(std::vector<TDesignRef> refs) { selection_ = std::move(refs); }
+
+void TReportDesigner::SelectAll() { selection_ = AllObjects(); }
+
+void TReportDesigner::SelectInside(const TDesignBox& area, bool add) {
+  if (!add) selection_.clear();
+  for (const auto& ref : AllObjects()) {
+    const TDesignBox b = ObjectBox(ref);
+    if (b.X >= area.X && b.Y >= area.Y && b.Right() <= area.Right() && b.Bottom() <= area.Bottom() && !Selected(ref))
+      selection_.push_back(ref);
+  }
+}
+
+double TReportDesigner::Snap(double v, bool noSnap) const {
+  if (!SnapToGrid || noSnap || GridStep <= 0) return v;
+  return std::nearbyint(v / GridStep) * GridStep;
+}
+
+void TReportDesigner::Checkpoint() {
+  undo_.push_back({template_, page_, selection_});
+  if (undo_.size() > UndoDepth) undo_.erase(undo_.begin());
+  redo_.clear();
+  modified_ = true;
+}
+
+void TReportDesigner::SetObjectBox(TDesignNode& object, const TDesignBox& box) {
+  object.SetNumber("x", box.X);
+  object.SetNumber("y", box.Y);
+  object.SetNumber("w", std::max(0.0, box.W));
+  object.SetNumber("h", std::max(0.0, box.H));
+}
+
+void TReportDesigner::BeginDrag() {
+  dragStart_.clear();
+  for (const auto& ref : selection_) dragStart_.push_back(BandBox(ref));
+  dragging_ = !selection_.empty();
+  dragMoved_ = false;
+}
+
+void TReportDesigner::DragBy(double dx, double dy, bool noSnap) {
+  if (!dragging_) return;
+  if (!dragMoved_) {
+    Checkpoint();
+    dragMoved_ = true;
+  }
+  // The lead object's corner lands on the grid, the others keep their offsets.
+  const TDesignBox& lead = dragStart_.front();
+  const double mx = Snap(lead.X + dx, noSnap) - lead.X, my = Snap(lead.Y + dy, noSnap) - lead.Y;
+  for (std::size_t i = 0; i < selection_.size(); ++i) {
+    TDesignBox b = dragStart_[i];
+    b.X += mx;
+    b.Y += my;
+    SetObjectBox(MutableObject(selection_[i]), b);
+  }
+}
+
+void TReportDesigner::ResizeBy(TDesignHandle handle, double dx, double dy, bool noSnap) {
+  if (!dragging_ || selection_.size() != 1 || handle == TDesignHandle::None) return;
+  if (!dragMoved_) {
+    Checkpoint();
+    dragMoved_ = true;
+  }
+  const TDesignBox s = dragStart_.front();
+  double left = s.X, top = s.Y, right = s.Right(), bottom = s.Bottom();
+  const bool l = handle == TDesignHandle::TopLeft || handle == TDesignHandle::Left || handle == TDesignHandle::BottomLeft;
+  const bool r = handle == TDesignHandle::TopRight || handle == TDesignHandle::Right || handle == TDesignHandle::BottomRight;
+  const bool t = handle == TDesignHandle::TopLeft || handle == TDesignHandle::Top || handle == TDesignHandle::TopRight;
+  const bool b = handle == TDesignHandle::BottomLeft || handle == TDesignHandle::Bottom || handle == TDesignHandle::BottomRight;
+  if (l) left = std::min(Snap(left + dx, noSnap), right);
+  if (r) right = std::max(Snap(right + dx, noSnap), left);
+  if (t) top = std::min(Snap(top + dy, noSnap), bottom);
+  if (b) bottom = std::max(Snap(bottom + dy, noSnap), top);
+  SetObjectBox(MutableObject(selection_.front()), {left, top, right - left, bottom - top});
+}
+
+void TReportDesigner::EndDrag() {
+  if (!dragging_) return;
+  dragging_ = false;
+  if (!dragMoved_) return;
+  // An object dropped over another band goes into that band, keeping its
+  // place on the canvas; the selection follows it.
+  auto& bands = template_.Pages[std::size_t(page_)].Bands;
+  std::vector<std::pair<TDesignNode, int>> moving;
+  std::vector<TDesignRef> stay;
+  for (const auto& ref : selection_) {
+    const TDesignBox box = ObjectBox(ref);
+    const int target = BandAt(box.Y);
+    if (target < 0 || target == ref.Band) {
+      stay.push_back(ref);
+      continue;
+    }
+    TDesignNode copy = Object(ref);
+    copy.SetNumber("y", box.Y - BandTop(target));
+    moving.emplace_back(std::move(copy), target);
+  }
+  if (moving.empty()) return;
+  // Remove from the back so that the indices of the rest hold.
+  std::vector<TDesignRef> gone;
+  for (const auto& ref : selection_)
+    if (std::find(stay.begin(), stay.end(), ref) == stay.end()) gone.push_back(ref);
+  std::sort(gone.begin(), gone.end(), [](auto a, auto b) { return a.Band != b.Band ? a.Band > b.Band : a.Object > b.Object; });
+  for (const auto& ref : gone) {
+    auto& objects = bands[std::size_t(ref.Band)].Objects;
+    objects.erase(objects.begin() + ref.Object);
+    for (auto& s : stay)
+      if (s.Band == ref.Band && s.Object > ref.Object) --s.Object;
+  }
+  for (auto& [node, target] : moving) {
+    bands[std::size_t(target)].Objects.push_back(std::move(node));
+    stay.push_back({target, int(bands[std::size_t(target)].Objects.size()) - 1});
+  }
+  selection_ = stay;
+}
+
+void TReportDesigner::Nudge(int dx, int dy, bool size, bool fast) {
+  if (selection_.empty() || (dx == 0 && dy == 0)) return;
+  Checkpoint();
+  const double step = fast && GridStep > 0 ? GridStep : 1;
+  for (const auto& ref : selection_) {
+    TDesignBox b = BandBox(ref);
+    if (size) {
+      b.W = std::max(0.0, b.W + dx * step);
+      b.H = std::max(0.0, b.H + dy * step);
+    } else {
+      b.X += dx * step;
+      b.Y += dy * step;
+    }
+    SetObjectBox(MutableObject(ref), b);
+  }
+}
+
+void TReportDesigner::Align(TDesignAlign command) {
+  if (selection_.empty()) return;
+  if (command != TDesignAlign::CentreInBand && selection_.size() < 2) return;
+  if ((command == TDesignAlign::SpaceHorizontally || command == TDesignAlign::SpaceVertically) && selection_.size() < 3)
+    return;
+  Checkpoint();
+  // Canvas boxes, so that objects of different bands line up on the page.
+  std::vector<TDesignBox> boxes;
+  for (const auto& ref : selection_) boxes.push_back(ObjectBox(ref));
+  const TDesignBox lead = boxes.front();
+  auto space = [&](bool horizontal) {
+    std::vector<std::size_t> order(boxes.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    auto pos = [&](std::size_t i) { return horizontal ? boxes[i].X : boxes[i].Y; };
+    auto ext = [&](std::size_t i) { return horizontal ? boxes[i].W : boxes[i].H; };
+    std::sort(order.begin(), order.end(), [&](auto a, auto b) { return pos(a) < pos(b); });
+    const double first = pos(order.front()), last = pos(order.back()) + ext(order.back());
+    double total = 0;
+    for (auto i : order) total += ext(i);
+    const double gap = (last - first - total) / double(order.size() - 1);
+    double at = first;
+    for (auto i : order) {
+      (horizontal ? boxes[i].X : boxes[i].Y) = at;
+      at += ext(i) + gap;
+    }
+  };
+  switch (command) {
+    case TDesignAlign::Lefts: for (auto& b : boxes) b.X = lead.X; break;
+    case TDesignAlign::Rights: for (auto& b : boxes) b.X = lead.Right() - b.W; break;
+    case TDesignAlign::HorizontalCentres: for (auto& b : boxes) b.X = lead.X + (lead.W - b.W) / 2; break;
+    case TDesignAlign::Tops: for (auto& b : boxes) b.Y = lead.Y; break;
+    case TDesignAlign::Bottoms: for (auto& b : boxes) b.Y = lead.Bottom() - b.H; break;
+    case TDesignAlign::VerticalCentres: for (auto& b : boxes) b.Y = lead.Y + (lead.H - b.H) / 2; break;
+    case TDesignAlign::CentreInBand: for (auto& b : boxes) b.X = (PageWidth() - b.W) / 2; break;
+    case TDesignAlign::SpaceHorizontally: space(true); break;
+    case TDesignAlign::SpaceVertically: space(false); break;
+    case TDesignAlign::SameWidth: for (auto& b : boxes) b.W = lead.W; break;
+    case TDesignAlign::SameHeight: for (auto& b : boxes) b.H = lead.H; break;
+  }
+  for (std::size_t i = 0; i < selection_.size(); ++i) {
+    TDesignBox b = boxes[i];
+    b.Y -= BandTop(selection_[i].Band);
+    SetObjectBox(MutableObject(selection_[i]), b);
+  }
+}
+
+std::string TReportDesigner::UniqueName(const std::string& kind) const {
+  std::string base = kind;
+  if (!base.empty()) base[0] = char(std::toupper(static_cast<unsigned char>(base[0])));
+  for (int n = 1;; ++n) {
+    const std::string name = base + std::to_string(n);
+    bool used = false;
+    for (const auto& page : template_.Pages)
+      for (const auto& band : page.Bands) {
+        if (band.Node.Get("name") == name) used = true;
+        for (const auto& o : band.Objects)
+          if (o.Get("name") == name) used = true;
+      }
+    if (!used) return name;
+  }
+}
+
+TDesignRef TReportDesigner::Insert(const std::string& kind, int band, TDesignBox box) {
+  if (band < 0 || band >= int(Page().Bands.size()) || !FindDesignObjectKind(kind)) return {};
+  Checkpoint();
+  if (box.W <= 0 && box.H <= 0) {
+    box.W = 5 * ReportUnitsPerMm;
+    box.H = (kind == "ruler" || kind == "care" ? 1 : 5) * ReportUnitsPerMm;
+    if (kind == "memo") {
+      box.W = 100;
+      box.H = 18;
+    }
+    if (kind == "line") box.H = 0;
+  }
+  TDesignNode object;
+  object.Element = kind;
+  object.Set("name", UniqueName(kind));
+  SetObjectBox(object, box);
+  if (kind == "ruler") object.Set("frame", "1");
+  if (kind == "memo") object.Text = "Memo";
+  auto& objects = MutableBand(band).Objects;
+  objects.push_back(std::move(object));
+  const TDesignRef ref{band, int(objects.size()) - 1};
+  selection_ = {ref};
+  return ref;
+}
+
+void TReportDesigner::Delete() {
+  if (selection_.empty()) return;
+  Checkpoint();
+  auto refs = selection_;
+  std::sort(refs.begin(), refs.end(), [](auto a, auto b) { return a.Band != b.Band ? a.Band > b.Band : a.Object > b.Object; });
+  for (const auto& ref : refs) {
+    auto& objects = MutableBand(ref.Band).Objects;
+    objects.erase(objects.begin() + ref.Object);
+  }
+  selection_.clear();
+}
+
+void TReportDesigner::Copy() {
+  if (selection_.empty()) return;
+  clipboard_.clear();
+  for (const auto& ref : selection_) clipboard_.push_back(Object(ref));
+}
+
+void TReportDesigner::Cut() {
+  Copy();
+  Delete();
+}
+
+void TReportDesigner::Paste(int band) {
+  if (clipboard_.empty()) return;
+  if (band < 0) band = selection_.empty() ? BandAt(0) : selection_.front().Band;
+  if (band < 0 || band >= int(Page().Bands.size())) return;
+  Checkpoint();
+  auto& objects = MutableBand(band).Objects;
+  std::vector<TDesignRef> pasted;
+  for (TDesignNode node : clipboard_) {
+    node.SetNumber("x", node.Number("x") + GridStep);
+    node.SetNumber("y", node.Number("y") + GridStep);
+    if (node.Has("name")) node.Set("name", UniqueName(node.Element));
+    objects.push_back(std::move(node));
+    pasted.push_back({band, int(objects.size()) - 1});
+  }
+  selection_ = pasted;
+}
+
+void TReportDesigner::SetProperty(const std::string& key, const std::string& value) {
+  if (selection_.empty()) return;
+  Checkpoint();
+  for (const auto& ref : selection_) {
+    TDesignNode& o = MutableObject(ref);
+    if (value.empty() && key != "name")
+      o.Erase(key);
+    else
+      o.Set(key, value);
+  }
+}
+
+void TReportDesigner::SetText(const std::string& text) {
+  if (selection_.empty()) return;
+  Checkpoint();
+  for (const auto& ref : selection_) MutableObject(ref).Text = text;
+}
+
+void TReportDesigner::SetBox(TDesignRef ref, const TDesignBox& bandBox) {
+  Checkpoint();
+  SetObjectBox(MutableObject(ref), bandBox);
+}
+
+int TReportDesigner::AddBand(const std::string& kind, const std::string& dataSet) {
+  Checkpoint();
+  auto& bands = template_.Pages[std::size_t(page_)].Bands;
+  TDesignBand band;
+  band.Node.Element = "band";
+  band.Node.Set("kind", kind);
+  band.Node.Set("name", UniqueName(kind));
+  if (!dataSet.empty()) band.Node.Set("dataset", dataSet);
+  band.Node.Set("height", kind == "PageFooter" ? "22" : "40");
+  // Bands stand in the order the engine prints them.
+  auto rank = [](const std::string& k) {
+    for (int i = 0; i < int(std::size(BandKindNames)); ++i)
+      if (k == BandKindNames[i]) return i;
+    return int(std::size(BandKindNames));
+  };
+  auto at = std::find_if(bands.begin(), bands.end(), [&](const TDesignBand& b) { return rank(b.Node.Get("kind")) > rank(kind); });
+  const int index = int(at - bands.begin());
+  bands.insert(at, std::move(band));
+  selection_.clear();
+  return index;
+}
+
+void TReportDesigner::DeleteBand(int band) {
+  if (band < 0 || band >= int(Page().Bands.size())) return;
+  Checkpoint();
+  auto& bands = template_.Pages[std::size_t(page_)].Bands;
+  bands.erase(bands.begin() + band);
+  selection_.clear();
+}
+
+void TReportDesigner::SetBandProperty(int band, const std::string& key, const std::string& value) {
+  if (band < 0 || band >= int(Page().Bands.size())) return;
+  Checkpoint();
+  TDesignNode& n = MutableBand(band).Node;
+  if (value.empty())
+    n.Erase(key);
+  else
+    n.Set(key, value);
+}
+
+void TReportDesigner::AddPage() {
+  Checkpoint();
+  TDesignPage page = TDesignTemplate::Blank("", {}).Pages.front();
+  page.Node.Set("name", "Page" + std::to_string(template_.Pages.size() + 1));
+  template_.Pages.push_back(std::move(page));
+  page_ = int(template_.Pages.size()) - 1;
+  selection_.clear();
+}
+
+void TReportDesigner::DeletePage() {
+  // A template keeps one page at least.
+  if (template_.Pages.size() < 2) return;
+  Checkpoint();
+  template_.Pages.erase(template_.Pages.begin() + page_);
+  page_ = std::min(page_, int(template_.Pages.size()) - 1);
+  selection_.clear();
+}
+
+void TReportDesigner::Undo() {
+  if (undo_.empty()) return;
+  redo_.push_back({template_, page_, selection_});
+  TSnapshot s = std::move(undo_.back());
+  undo_.pop_back();
+  template_ = std::move(s.Template);
+  page_ = s.Page;
+  selection_ = std::move(s.Selection);
+  modified_ = true;
+}
+
+void TReportDesigner::Redo() {
+  if (redo_.empty()) return;
+  undo_.push_back({template_, page_, selection_});
+  TSnapshot s = std::move(redo_.back());
+  redo_.pop_back();
+  template_ = std::move(s.Template);
+  page_ = s.Page;
+  selection_ = std::move(s.Selection);
+  modified_ = true;
+}
