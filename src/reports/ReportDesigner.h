@@ -185,3 +185,30 @@ private:
 
 // The notice inserting an object of this kind shows (a message key), if any.
 std::optional<std::string> DesignInsertNotice(const std::string& kind);
+
+// The enabled states of the report's data sets. The designer on a kind runs
+// with the data sets of that kind; afterwards, also when it failed, the
+// single-fabric set is enabled and the several-fabrics one disabled.
+struct TReportDataSetStates {
+  bool Article = true, Warp = true, Weft = true, MultiFabric = false;
+  bool operator==(const TReportDataSetStates&) const = default;
+};
+template <class F>
+void DesignWithDataSets(TReportDataSetStates& states, TReportDesignKind kind, F&& design) {
+  if (kind == TReportDesignKind::MultiFabric) {
+    states.Article = states.Warp = states.Weft = false;
+    states.MultiFabric = true;
+  } else if (kind == TReportDesignKind::Normal) {
+    states.MultiFabric = false;
+  }
+  struct TRestore {
+    TReportDataSetStates& s;
+    bool multi;
+    ~TRestore() {
+      if (!multi) return;
+      s.Article = s.Warp = s.Weft = true;
+      s.MultiFabric = false;
+    }
+  } restore{states, kind == TReportDesignKind::MultiFabric};
+  design();
+}

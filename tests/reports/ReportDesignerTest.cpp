@@ -242,3 +242,19 @@ TEST(ReportDesigner, OffersTheDataOfEachRunAndTheWeavingFunctions) {
   for (const auto& k : DesignObjectKinds())
     EXPECT_NE(std::find(registered.begin(), registered.end(), k.Element), registered.end()) << k.Element;
 }
+
+TEST(ReportDesigner, DataSetsAreBackToTheSingleFabricSetAfterTheDesigner) {
+  TReportDataSetStates states;
+  TReportDataSetStates during;
+  DesignWithDataSets(states, TReportDesignKind::MultiFabric, [&] { during = states; });
+  EXPECT_EQ(during, (TReportDataSetStates{false, false, false, true}));
+  EXPECT_EQ(states, TReportDataSetStates{});
+  // Also when the designer failed.
+  EXPECT_THROW(DesignWithDataSets(states, TReportDesignKind::MultiFabric, [] { throw std::runtime_error("x"); }),
+               std::runtime_error);
+  EXPECT_EQ(states, TReportDataSetStates{});
+  states.MultiFabric = true;
+  DesignWithDataSets(states, TReportDesignKind::Normal, [&] { during = states; });
+  EXPECT_FALSE(during.MultiFabric);
+  EXPECT_EQ(states, TReportDataSetStates{});
+}
