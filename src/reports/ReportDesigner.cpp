@@ -117,6 +117,8 @@ std::vector<TDesignProperty> DesignProperties(const std::string& element) {
   const std::string& e = element;
   if (e == "memo" || e == "pegplantext" || e == "sequencetext") {
     p.push_back(P("#text", "Expression", T::Expression));
+    p.push_back(P("#field", "Data field", T::DataField));
+    p.push_back(P("#format", "Format", T::Text));
     p.push_back(P("font", "Font", T::Text, {}, "Arial"));
     p.push_back(P("size", "Font size", T::Number, {}, "10"));
     p.push_back(P("bold", "Bold", T::Flag, {}, "0"));
@@ -228,6 +230,37 @@ std::vector<TDesignProperty> DesignProperties(const std::string& element) {
     if (e == "colourtile") p.push_back(P("shape", "Shape", T::Choice, {"none", "brush"}, "none"));
   }
   return p;
+}
+
+std::optional<TMemoField> MemoFieldOf(const std::string& text) {
+  // [DataSet."Field"] with an optional :format, and nothing around it.
+  if (text.size() < 6 || text.front() != '[' || text.back() != ']') return std::nullopt;
+  const std::string inner = text.substr(1, text.size() - 2);
+  const auto dot = inner.find(".\"");
+  if (dot == std::string::npos || dot == 0) return std::nullopt;
+  const auto close = inner.find('"', dot + 2);
+  if (close == std::string::npos || close == dot + 2) return std::nullopt;
+  const std::string dataSet = inner.substr(0, dot), field = inner.substr(dot + 2, close - dot - 2);
+  const std::string rest = inner.substr(close + 1);
+  if (!rest.empty() && rest.front() != ':') return std::nullopt;
+  for (const std::string& part : {dataSet, field})
+    if (part.find_first_of("[]\" ") != std::string::npos) return std::nullopt;
+  return TMemoField{dataSet + "." + field, rest.empty() ? std::string() : rest.substr(1)};
+}
+
+std::string MemoFieldText(const std::string& field, const std::string& format) {
+  const auto dot = field.find('.');
+  if (field.empty() || dot == std::string::npos) return {};
+  return "[" + field.substr(0, dot) + ".\"" + field.substr(dot + 1) + "\"" + (format.empty() ? "" : ":" + format) + "]";
+}
+
+std::string DesignPropertyValue(const TDesignNode& object, const std::string& key, const std::string& def) {
+  if (key == "#text") return object.Text;
+  if (key == "#field" || key == "#format") {
+    const auto f = MemoFieldOf(object.Text);
+    return f ? (key == "#field" ? f->Field : f->Format) : std::string();
+  }
+  return object.Get(key, def);
 }
 
 std::optional<std::string> DesignInsertNotice(const std::string& kind) {

@@ -183,6 +183,18 @@ private:
   bool modified_ = false;
 };
 
+// A text that is one data field, [DataSet."Field"] or [DataSet."Field":format]:
+// its "DataSet.Field" and format; nothing for any other text.
+struct TMemoField {
+  std::string Field, Format;
+};
+std::optional<TMemoField> MemoFieldOf(const std::string& text);
+// The text of a data field ("DataSet.Field") with its format; empty field: empty text.
+std::string MemoFieldText(const std::string& field, const std::string& format);
+// The inspector's value of key for an object: "#text" its text, "#field"
+// and "#format" the data field of its text, else the attribute or def.
+std::string DesignPropertyValue(const TDesignNode& object, const std::string& key, const std::string& def);
+
 // The notice inserting an object of this kind shows (a message key), if any.
 std::optional<std::string> DesignInsertNotice(const std::string& kind);
 

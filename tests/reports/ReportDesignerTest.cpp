@@ -258,3 +258,24 @@ TEST(ReportDesigner, DataSetsAreBackToTheSingleFabricSetAfterTheDesigner) {
   EXPECT_FALSE(during.MultiFabric);
   EXPECT_EQ(states, TReportDataSetStates{});
 }
+
+TEST(ReportDesigner, ATextOfOneDataFieldShowsItsFieldAndFormat) {
+  const struct {
+    const char* text;
+    const char* field;
+    const char* format;
+  } cases[] = {{"[Article.\"RawWidth\":2]", "Article.RawWidth", "2"},
+               {"[Warp.\"Title\"]", "Warp.Title", ""},
+               {"Width [Article.\"RawWidth\"]", nullptr, nullptr},
+               {"[GetCoverFactor]", nullptr, nullptr},
+               {"[Article.\"A\"] [Article.\"B\"]", nullptr, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto f = MemoFieldOf(c.text);
+    ASSERT_EQ(bool(f), c.field != nullptr);
+    if (!f) continue;
+    EXPECT_EQ(f->Field, c.field);
+    EXPECT_EQ(f->Format, c.format);
+    EXPECT_EQ(MemoFieldText(f->Field, f->Format), c.text);
+  }
+}

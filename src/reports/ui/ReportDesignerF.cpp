@@ -706,7 +706,13 @@ void TReportDesignerForm::SetCurrentBand(int band, double x, double y) {
 
 void TReportDesignerForm::EditProperty(const std::string& key, const std::string& value) {
   if (!designer_.Selection().empty()) {
-    if (key == "#text")
+    if (key == "#field" || key == "#format") {
+      // The text becomes that one field, keeping the other half of it.
+      const auto now = MemoFieldOf(designer_.Object(designer_.Selection().front()).Text);
+      const std::string field = key == "#field" ? value : now ? now->Field : std::string();
+      const std::string format = key == "#format" ? value : now ? now->Format : std::string();
+      if (!field.empty()) designer_.SetText(MemoFieldText(field, format));
+    } else if (key == "#text")
       designer_.SetText(value);
     else
       designer_.SetProperty(key, value);
@@ -748,7 +754,7 @@ void TReportDesignerForm::RebuildInspector() {
   if (node) {
     for (const auto& p : props) {
       const QString caption = DText(("Prop." + p.Key).c_str(), p.Caption.c_str());
-      const std::string value = p.Key == "#text" ? node->Text : node->Get(p.Key, p.Default);
+      const std::string value = DesignPropertyValue(*node, p.Key, p.Default);
       const std::string key = p.Key;
       QWidget* editor = nullptr;
       switch (p.Type) {
@@ -756,7 +762,7 @@ void TReportDesignerForm::RebuildInspector() {
           auto* box = new QCheckBox(inspector_);
           box->setChecked(value == "1" || value == "true" || value == "True");
           connect(box, &QCheckBox::toggled, this, [this, key](bool on) {
-            if (!rebuilding_) EditProperty(key, on ? "1" : "0");
+            if (!rebuilding_) CommitLater(key, on ? "1" : "0");
           });
           editor = box;
           break;
@@ -775,7 +781,7 @@ void TReportDesignerForm::RebuildInspector() {
           if (std::find(choices.begin(), choices.end(), value) == choices.end()) combo->addItem(Q(value));
           combo->setCurrentText(Q(value));
           connect(combo, &QComboBox::currentTextChanged, this, [this, key](const QString& text) {
-            if (!rebuilding_) EditProperty(key, text.toStdString());
+            if (!rebuilding_) CommitLater(key, text.toStdString());
           });
           editor = combo;
           break;
@@ -786,10 +792,8 @@ void TReportDesignerForm::RebuildInspector() {
           edit->setObjectName(Q("Prop_" + key));
           // Committed when the editor is left, not at every key.
           edit->installEventFilter(this);
-          connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, key] {
-            if (rebuilding_) return;
-            edit->setProperty("dirty", true);
-            (void)key;
+          connect(edit, &QPlainTextEdit::textChanged, this, [this, edit] {
+            if (!rebuilding_) edit->setProperty("dirty", true);
           });
           editor = edit;
           break;
@@ -798,9 +802,7 @@ void TReportDesignerForm::RebuildInspector() {
           auto* edit = new QLineEdit(Q(value), inspector_);
           connect(edit, &QLineEdit::editingFinished, this, [this, edit, key, old = value] {
             if (rebuilding_ || edit->text().toStdString() == old) return;
-            const std::string text = edit->text().toStdString();
-            // Deferred: the edit's own signal must end before the inspector is rebuilt.
-            QMetaObject::invokeMethod(this, [this, key, text] { EditProperty(key, text); }, Qt::QueuedConnection);
+            CommitLater(key, edit->text().toStdString());
           });
           editor = edit;
           break;
@@ -813,13 +815,17 @@ void TReportDesignerForm::RebuildInspector() {
   rebuilding_ = false;
 }
 
+void TReportDesignerForm::CommitLater(const std::string& key, const std::string& value) {
+  // The editor's own signal ends before the inspector that holds it is rebuilt.
+  QMetaObject::invokeMethod(this, [this, key, value] { EditProperty(key, value); }, Qt::QueuedConnection);
+}
+
 bool TReportDesignerForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut) {
     if (auto* edit = qobject_cast<QPlainTextEdit*>(watched); edit && edit->property("dirty").toBool()) {
       edit->setProperty("dirty", false);
       const std::string key = edit->objectName().mid(5).toStdString();
-      const std::string text = edit->toPlainText().toStdString();
-      QMetaObject::invokeMethod(this, [this, key, text] { EditProperty(key, text); }, Qt::QueuedConnection);
+      CommitLater(key, edit->toPlainText().toStdString());
     }
   }
   return QDialog::eventFilter(watched, event);

@@ -82,6 +82,7 @@ private:
   void BuildPalette();
   void BuildDataTree();
   void RebuildInspector();
+  void CommitLater(const std::string& key, const std::string& value);
   void UpdateActions();
   void UpdateTitle();
   bool AskSave();

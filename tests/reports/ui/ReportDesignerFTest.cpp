@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -257,4 +260,37 @@ TEST(ReportDesignerForm, ListsTheRunsDataAndTheWeavingFunctionsWithTheirDeclarat
   multi.InsertObject("performancecode", 0, {});
   ASSERT_EQ(f.Ui.Messages.size(), 1u);
   EXPECT_NE(f.Ui.Messages[0].find("PREMIERE VISION"), std::string::npos);
+}
+
+TEST(ReportDesignerForm, TheInspectorEditsWhatTheEngineReads) {
+  TDesignerCase f;
+  TReportDesignerForm form(FabricReportDesignerSetup(f.Dm, f.Commands, TReportDesignKind::Normal));
+  form.show();
+  ASSERT_TRUE(form.OpenFile(f.Sheet));
+  const TDesignRef ref = form.InsertDataField("Article", "Name", 1, 400, 340);
+  auto* field = form.Inspector()->findChild<QComboBox*>("Prop_#field");
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->currentText(), "Article.Name");
+  field->setCurrentText("Article.RawWidth");
+  QApplication::processEvents();
+  auto* format = form.Inspector()->findChild<QLineEdit*>("Prop_#format");
+  ASSERT_NE(format, nullptr);
+  format->setText("2");
+  emit format->editingFinished();
+  QApplication::processEvents();
+  auto* bold = form.Inspector()->findChild<QCheckBox*>("Prop_bold");
+  ASSERT_NE(bold, nullptr);
+  bold->setChecked(true);
+  QApplication::processEvents();
+  auto* align = form.Inspector()->findChild<QComboBox*>("Prop_align");
+  ASSERT_NE(align, nullptr);
+  align->setCurrentText("right");
+  QApplication::processEvents();
+  const TDesignNode& o = form.Designer().Object(ref);
+  EXPECT_EQ(o.Text, "[Article.\"RawWidth\":2]");
+  EXPECT_TRUE(o.Flag("bold"));
+  EXPECT_EQ(o.Get("align"), "right");
+  // Each edit is one step back.
+  form.Action("ActUndo")->trigger();
+  EXPECT_FALSE(form.Designer().Object(ref).Has("align"));
 }
