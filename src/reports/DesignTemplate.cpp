@@ -29,26 +29,21 @@ TDesignNode NodeOf(const pugi::xml_node& node) {
   return n;
 }
 
-// The kinds of nodes the designer keeps; text only inside objects.
-void CheckChildren(const pugi::xml_node& node, bool textAllowed, std::string* text) {
-  for (const auto& child : node.children()) {
-    switch (child.type()) {
-      case pugi::node_element:
-        if (!textAllowed) break;
-        throw ERefusedValue(std::string("the element <") + child.name() + "> inside <" + node.name() +
-                            "> cannot be edited");
-      case pugi::node_pcdata:
-      case pugi::node_cdata:
-        if (textAllowed) {
-          *text += child.value();
-          break;
-        }
-        throw ERefusedValue(std::string("text inside <") + node.name() + "> cannot be edited");
-      case pugi::node_comment:
-        throw ERefusedValue(std::string("a comment inside <") + node.name() + "> would be lost");
-      default:
-        throw ERefusedValue(std::string("a processing instruction inside <") + node.name() + "> would be lost");
-    }
+// A child that is not the element expected (any element: null) refuses the
+// file, saying what it is; text is taken only inside objects.
+void ExpectChild(const pugi::xml_node& parent, const pugi::xml_node& child, const char* element, std::string* text) {
+  const std::string where = std::string(" inside <") + parent.name() + ">";
+  switch (child.type()) {
+    case pugi::node_element:
+      if (!text && (!element || std::string(child.name()) == element)) return;
+      throw ERefusedValue(std::string("the element <") + child.name() + ">" + where + " cannot be edited");
+    case pugi::node_pcdata:
+    case pugi::node_cdata:
+      if (!text) throw ERefusedValue("text" + where + " cannot be edited");
+      *text += child.value();
+      return;
+    case pugi::node_comment: throw ERefusedValue("a comment" + where + " would be lost");
+    default: throw ERefusedValue("a processing instruction" + where + " would be lost");
   }
 }
 
@@ -126,28 +121,17 @@ TDesignTemplate TDesignTemplate::Parse(const std::string& xmlText) {
   const pugi::xml_node root = doc.child("report");
   t.Root = NodeOf(root);
   for (const auto& pageNode : root.children()) {
-    if (pageNode.type() != pugi::node_element || std::string(pageNode.name()) != "page") {
-      std::string none;
-      CheckChildren(root, false, &none);
-      throw ERefusedValue(std::string("the element <") + pageNode.name() + "> of the report cannot be edited");
-    }
+    ExpectChild(root, pageNode, "page", nullptr);
     TDesignPage page;
     page.Node = NodeOf(pageNode);
     for (const auto& bandNode : pageNode.children()) {
-      if (bandNode.type() != pugi::node_element || std::string(bandNode.name()) != "band") {
-        std::string none;
-        CheckChildren(pageNode, false, &none);
-        throw ERefusedValue(std::string("the element <") + bandNode.name() + "> of a page cannot be edited");
-      }
+      ExpectChild(pageNode, bandNode, "band", nullptr);
       TDesignBand band;
       band.Node = NodeOf(bandNode);
       for (const auto& objectNode : bandNode.children()) {
-        if (objectNode.type() != pugi::node_element) {
-          std::string none;
-          CheckChildren(bandNode, false, &none);
-        }
+        ExpectChild(bandNode, objectNode, nullptr, nullptr);
         TDesignNode object = NodeOf(objectNode);
-        CheckChildren(objectNode, true, &object.Text);
+        for (const auto& part : objectNode.children()) ExpectChild(objectNode, part, nullptr, &object.Text);
         band.Objects.push_back(std::move(object));
       }
       page.Bands.push_back(std::move(band));

@@ -744,24 +744,16 @@ void TReportDesigner::DeletePage() {
   selection_.clear();
 }
 
-void TReportDesigner::Undo() {
-  if (undo_.empty()) return;
-  redo_.push_back({template_, page_, selection_});
-  TSnapshot s = std::move(undo_.back());
-  undo_.pop_back();
+void TReportDesigner::Step(std::vector<TSnapshot>& from, std::vector<TSnapshot>& to) {
+  if (from.empty()) return;
+  to.push_back({template_, page_, selection_});
+  TSnapshot s = std::move(from.back());
+  from.pop_back();
   template_ = std::move(s.Template);
   page_ = s.Page;
   selection_ = std::move(s.Selection);
   modified_ = true;
 }
 
-void TReportDesigner::Redo() {
-  if (redo_.empty()) return;
-  undo_.push_back({template_, page_, selection_});
-  TSnapshot s = std::move(redo_.back());
-  redo_.pop_back();
-  template_ = std::move(s.Template);
-  page_ = s.Page;
-  selection_ = std::move(s.Selection);
-  modified_ = true;
-}
+void TReportDesigner::Undo() { Step(undo_, redo_); }
+void TReportDesigner::Redo() { Step(redo_, undo_); }

@@ -169,6 +169,8 @@ private:
   TDesignNode& MutableObject(TDesignRef ref);
   TDesignBand& MutableBand(int band);
   void Checkpoint();
+  // Undo and redo: the state goes onto to, the last of from comes back.
+  void Step(std::vector<TSnapshot>& from, std::vector<TSnapshot>& to);
   void SetObjectBox(TDesignNode& object, const TDesignBox& box);
   TDesignBox BandBox(TDesignRef ref) const;
   std::string UniqueName(const std::string& kind) const;
