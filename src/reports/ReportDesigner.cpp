@@ -726,6 +726,25 @@ void TReportDesigner::SetBandProperty(int band, const std::string& key, const st
     n.Set(key, value);
 }
 
+bool TReportDesigner::SetPageProperty(const std::string& key, const std::string& value) {
+  TDesignNode n = Page().Node;
+  if (value.empty() && key != "name")
+    n.Erase(key);
+  else
+    n.Set(key, value);
+  // The engine's own limits, so that the page stays one the run prints.
+  auto mm = [&](const char* k, double def, double low, double high) {
+    const double v = n.Number(k, def);
+    return v >= low && v <= high && (!n.Has(k) || n.Number(k, -1) == v) ? v : -1.0;
+  };
+  const double w = mm("paperwidth", 210, 10, 2000), h = mm("paperheight", 297, 10, 2000);
+  const double l = mm("left", 10, 0, 500), r = mm("right", 10, 0, 500), t = mm("top", 10, 0, 500), b = mm("bottom", 10, 0, 500);
+  if (w < 0 || h < 0 || l < 0 || r < 0 || t < 0 || b < 0 || l + r >= w || t + b >= h) return false;
+  Checkpoint();
+  template_.Pages[std::size_t(page_)].Node = std::move(n);
+  return true;
+}
+
 void TReportDesigner::AddPage() {
   Checkpoint();
   TDesignPage page = TDesignTemplate::Blank("", {}).Pages.front();

@@ -152,6 +152,9 @@ public:
   int AddBand(const std::string& kind, const std::string& dataSet);
   void DeleteBand(int band);
   void SetBandProperty(int band, const std::string& key, const std::string& value);
+  // Paper size and margins (mm) of the open page; refused (false, nothing
+  // changed) when the margins would leave no room.
+  bool SetPageProperty(const std::string& key, const std::string& value);
   void AddPage();
   void DeletePage();
 

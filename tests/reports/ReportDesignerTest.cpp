@@ -279,3 +279,17 @@ TEST(ReportDesigner, ATextOfOneDataFieldShowsItsFieldAndFormat) {
     EXPECT_EQ(MemoFieldText(f->Field, f->Format), c.text);
   }
 }
+
+TEST(ReportDesigner, PageSizesAreTakenOnlyWhenThePrintableAreaRemains) {
+  TReportDesigner d = TwoBands();
+  EXPECT_TRUE(d.SetPageProperty("paperwidth", "297"));
+  EXPECT_NEAR(d.PageWidth(), 277 * ReportUnitsPerMm, 0.01);
+  for (const char* bad : {"290", "abc", "-5"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(d.SetPageProperty("left", bad));
+  }
+  EXPECT_FALSE(d.SetPageProperty("paperheight", "5"));
+  EXPECT_EQ(d.Page().Node.Get("left"), "10");
+  d.Undo();
+  EXPECT_EQ(d.Page().Node.Get("paperwidth"), "210");
+}

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -705,7 +706,10 @@ void TReportDesignerForm::SetCurrentBand(int band, double x, double y) {
 }
 
 void TReportDesignerForm::EditProperty(const std::string& key, const std::string& value) {
-  if (!designer_.Selection().empty()) {
+  if (key.rfind("page:", 0) == 0) {
+    if (!designer_.SetPageProperty(key.substr(5), value))
+      UI().ShowMessage(DText("BadPage", "Ces dimensions ne laissent pas de place à la page").toStdString(), TMsgKind::Error);
+  } else if (!designer_.Selection().empty()) {
     if (key == "#field" || key == "#format") {
       // The text becomes that one field, keeping the other half of it.
       const auto now = MemoFieldOf(designer_.Object(designer_.Selection().front()).Text);
@@ -747,6 +751,14 @@ void TReportDesignerForm::RebuildInspector() {
         p.Choices.push_back("");
         for (const auto& ds : setup_.DataSets) p.Choices.push_back(ds.Name);
       }
+    // The page's paper and margins follow the band's properties.
+    for (const auto& [key, caption, def] : {std::tuple{"paperwidth", "Paper width (mm)", "210"},
+                                            {"paperheight", "Paper height (mm)", "297"},
+                                            {"left", "Left margin (mm)", "10"},
+                                            {"right", "Right margin (mm)", "10"},
+                                            {"top", "Top margin (mm)", "10"},
+                                            {"bottom", "Bottom margin (mm)", "10"}})
+      props.push_back({std::string("page:") + key, caption, T::Number, {}, def});
     inspectorTitle_->setText(DText(node->Get("kind").c_str(), BandCaption(node->Get("kind"))));
   } else {
     inspectorTitle_->clear();
@@ -754,7 +766,9 @@ void TReportDesignerForm::RebuildInspector() {
   if (node) {
     for (const auto& p : props) {
       const QString caption = DText(("Prop." + p.Key).c_str(), p.Caption.c_str());
-      const std::string value = DesignPropertyValue(*node, p.Key, p.Default);
+      const bool pageKey = p.Key.rfind("page:", 0) == 0;
+      const std::string value =
+          pageKey ? designer_.Page().Node.Get(p.Key.substr(5), p.Default) : DesignPropertyValue(*node, p.Key, p.Default);
       const std::string key = p.Key;
       QWidget* editor = nullptr;
       switch (p.Type) {
