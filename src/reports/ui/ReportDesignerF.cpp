@@ -830,8 +830,28 @@ void TReportDesignerForm::RebuildInspector() {
 }
 
 void TReportDesignerForm::CommitLater(const std::string& key, const std::string& value) {
-  // The editor's own signal ends before the inspector that holds it is rebuilt.
-  QMetaObject::invokeMethod(this, [this, key, value] { EditProperty(key, value); }, Qt::QueuedConnection);
+  // The editor's own signal ends before the inspector that holds it is
+  // rebuilt; the edit goes to what the inspector showed, even when the
+  // click that took the focus away has selected something else meanwhile.
+  const std::vector<TDesignRef> target = designer_.Selection();
+  const int band = currentBand_, page = designer_.PageIndex();
+  QMetaObject::invokeMethod(
+      this,
+      [this, key, value, target, band, page] {
+        if (designer_.PageIndex() != page) return;
+        const auto& bands = designer_.Page().Bands;
+        for (const auto& ref : target)
+          if (ref.Band >= int(bands.size()) || ref.Object >= int(bands[std::size_t(ref.Band)].Objects.size())) return;
+        const std::vector<TDesignRef> now = designer_.Selection();
+        const int nowBand = currentBand_;
+        designer_.Select(target);
+        currentBand_ = band;
+        EditProperty(key, value);
+        designer_.Select(now);
+        currentBand_ = nowBand;
+        Refresh();
+      },
+      Qt::QueuedConnection);
 }
 
 bool TReportDesignerForm::eventFilter(QObject* watched, QEvent* event) {

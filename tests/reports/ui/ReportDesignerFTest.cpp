@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
@@ -293,4 +294,32 @@ TEST(ReportDesignerForm, TheInspectorEditsWhatTheEngineReads) {
   // Each edit is one step back.
   form.Action("ActUndo")->trigger();
   EXPECT_FALSE(form.Designer().Object(ref).Has("align"));
+}
+
+TEST(ReportDesignerForm, ATextTypedGoesToItsObjectWhenTheClickThatEndsItSelectsAnother) {
+  TDesignerCase f;
+  TReportDesignerForm form(FabricReportDesignerSetup(f.Dm, f.Commands, TReportDesignKind::Normal));
+  form.show();
+  ASSERT_TRUE(form.OpenFile(f.Sheet));
+  TReportDesigner& d = form.Designer();
+  d.Select({{0, 0}});
+  form.Refresh();
+  auto* text = form.Inspector()->findChild<QPlainTextEdit*>("Prop_#text");
+  ASSERT_NE(text, nullptr);
+  text->setPlainText("Titre");
+  QFocusEvent out(QEvent::FocusOut);
+  QApplication::sendEvent(text, &out);
+  // The click on another object comes before the edit is taken.
+  Click(form.Canvas(), 10, d.BandTop(1) + 40);
+  QApplication::processEvents();
+  EXPECT_EQ(d.Object({0, 0}).Text, "Titre");
+  ASSERT_EQ(d.Selection().size(), 1u);
+  EXPECT_EQ(d.Object(d.Selection().front()).Text, "Armure");
+  // The arrow keys move what is selected now.
+  QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+  QApplication::sendEvent(form.Canvas(), &right);
+  EXPECT_EQ(d.Object(d.Selection().front()).Get("x"), "1");
+  QKeyEvent wider(QEvent::KeyPress, Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
+  QApplication::sendEvent(form.Canvas(), &wider);
+  EXPECT_EQ(d.Object(d.Selection().front()).Get("w"), "134");
 }
