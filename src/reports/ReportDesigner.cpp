@@ -480,7 +480,31 @@ void TReportDesigner::ResizeBy(TDesignHandle handle, double dx, double dy, bool 
   SetObjectBox(MutableObject(selection_.front()), {left, top, right - left, bottom - top});
 }
 
+int TReportDesigner::BandEdgeAt(double y) const {
+  const auto& bands = Page().Bands;
+  for (int i = 0; i < int(bands.size()); ++i)
+    if (std::fabs(y - (BandTop(i) + bands[std::size_t(i)].Node.Number("height"))) <= 2) return i;
+  return -1;
+}
+
+void TReportDesigner::BeginBandResize(int band) {
+  if (band < 0 || band >= int(Page().Bands.size())) return;
+  bandDrag_ = band;
+  bandStart_ = Page().Bands[std::size_t(band)].Node.Number("height");
+  dragMoved_ = false;
+}
+
+void TReportDesigner::ResizeBandBy(double dy, bool noSnap) {
+  if (bandDrag_ < 0) return;
+  if (!dragMoved_) {
+    Checkpoint();
+    dragMoved_ = true;
+  }
+  MutableBand(bandDrag_).Node.SetNumber("height", std::max(0.0, Snap(bandStart_ + dy, noSnap)));
+}
+
 void TReportDesigner::EndDrag() {
+  bandDrag_ = -1;
   if (!dragging_) return;
   dragging_ = false;
   if (!dragMoved_) return;

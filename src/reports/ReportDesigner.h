@@ -128,7 +128,13 @@ public:
   void DragBy(double dx, double dy, bool noSnap);
   void ResizeBy(TDesignHandle handle, double dx, double dy, bool noSnap);
   void EndDrag();
-  bool Dragging() const { return dragging_; }
+  bool Dragging() const { return dragging_ || bandDrag_ >= 0; }
+  // The band whose bottom edge lies within a few units of y; -1 for none.
+  int BandEdgeAt(double y) const;
+  // Dragging a band's bottom edge sets its height (snapped, never below 0);
+  // EndDrag ends it, one undo step.
+  void BeginBandResize(int band);
+  void ResizeBandBy(double dy, bool noSnap);
   // Arrow keys: a unit, or a grid step with fast; shift sizes instead.
   void Nudge(int dx, int dy, bool size, bool fast);
   void Align(TDesignAlign command);
@@ -185,6 +191,8 @@ private:
   std::vector<TDesignNode> clipboard_;
   std::vector<TDesignBox> dragStart_;
   bool dragging_ = false, dragMoved_ = false;
+  int bandDrag_ = -1;
+  double bandStart_ = 0;
   bool modified_ = false;
 };
 

@@ -293,3 +293,20 @@ TEST(ReportDesigner, PageSizesAreTakenOnlyWhenThePrintableAreaRemains) {
   d.Undo();
   EXPECT_EQ(d.Page().Node.Get("paperwidth"), "210");
 }
+
+TEST(ReportDesigner, ABandsBottomEdgeDragsItsHeight) {
+  TReportDesigner d = TwoBands();
+  const double edge = d.BandTop(0) + 40;
+  EXPECT_EQ(d.BandEdgeAt(edge + 1), 0);
+  EXPECT_EQ(d.BandEdgeAt(edge + 10), -1);
+  d.BeginBandResize(0);
+  d.ResizeBandBy(21, false);
+  d.ResizeBandBy(-100, false);
+  d.ResizeBandBy(9, false);
+  d.EndDrag();
+  EXPECT_EQ(d.Page().Bands[0].Node.Get("height"), "48");
+  EXPECT_EQ(d.BandTop(1), 16 + 48 + 16);
+  d.Undo();
+  EXPECT_EQ(d.Page().Bands[0].Node.Get("height"), "40");
+  EXPECT_FALSE(d.CanUndo());
+}

@@ -210,6 +210,13 @@ void TDesignCanvas::mousePressEvent(QMouseEvent* event) {
     d.BeginDrag();
     return;
   }
+  if (const int edge = d.BandEdgeAt(y); edge >= 0 && !d.HitTest(x, y).Valid()) {
+    mode_ = TMode::BandSize;
+    d.BeginBandResize(edge);
+    form_.SetCurrentBand(edge);
+    form_.Refresh();
+    return;
+  }
   const TDesignRef hit = d.HitTest(x, y);
   const bool shift = event->modifiers() & Qt::ShiftModifier;
   if (band >= 0) form_.SetCurrentBand(band, x, y - d.BandTop(band));
@@ -234,7 +241,8 @@ void TDesignCanvas::mouseMoveEvent(QMouseEvent* event) {
     static const Qt::CursorShape shapes[] = {Qt::ArrowCursor,     Qt::SizeFDiagCursor, Qt::SizeVerCursor,
                                              Qt::SizeBDiagCursor, Qt::SizeHorCursor,   Qt::SizeFDiagCursor,
                                              Qt::SizeVerCursor,   Qt::SizeBDiagCursor, Qt::SizeHorCursor};
-    setCursor(!form_.armed_.empty() ? Qt::CrossCursor : shapes[int(h)]);
+    const bool edge = h == TDesignHandle::None && d.BandEdgeAt(u.y()) >= 0 && !d.HitTest(u.x(), u.y()).Valid();
+    setCursor(!form_.armed_.empty() ? Qt::CrossCursor : edge ? Qt::SplitVCursor : shapes[int(h)]);
     return;
   }
   lastUnits_ = u;
@@ -242,6 +250,10 @@ void TDesignCanvas::mouseMoveEvent(QMouseEvent* event) {
   const double dx = u.x() - pressUnits_.x(), dy = u.y() - pressUnits_.y();
   if (mode_ == TMode::Move) d.DragBy(dx, dy, noSnap);
   if (mode_ == TMode::Size) d.ResizeBy(handle_, dx, dy, noSnap);
+  if (mode_ == TMode::BandSize) {
+    d.ResizeBandBy(dy, noSnap);
+    resize(sizeHint());
+  }
   if ((mode_ == TMode::Move || mode_ == TMode::Size) && !d.Selection().empty()) {
     const TDesignNode& o = d.Object(d.Selection().front());
     hint_ = mode_ == TMode::Move ? Q(DesignNumberText(o.Number("x")) + ", " + DesignNumberText(o.Number("y")))
@@ -256,7 +268,7 @@ void TDesignCanvas::mouseReleaseEvent(QMouseEvent* event) {
   TReportDesigner& d = form_.designer_;
   const TMode mode = std::exchange(mode_, TMode::None);
   hint_.clear();
-  if (mode == TMode::Move || mode == TMode::Size) d.EndDrag();
+  if (mode == TMode::Move || mode == TMode::Size || mode == TMode::BandSize) d.EndDrag();
   if (mode == TMode::Rubber) {
     const QRectF area = QRectF(pressUnits_, lastUnits_).normalized();
     if (area.width() > 2 || area.height() > 2)

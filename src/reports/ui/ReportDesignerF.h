@@ -134,7 +134,7 @@ protected:
   void dropEvent(QDropEvent* event) override;
 
 private:
-  enum class TMode { None, Move, Size, Rubber, Place };
+  enum class TMode { None, Move, Size, Rubber, Place, BandSize };
   TReportDesignerForm& form_;
   TMode mode_ = TMode::None;
   TDesignHandle handle_ = TDesignHandle::None;
