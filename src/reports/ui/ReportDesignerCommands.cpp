@@ -9,6 +9,7 @@
 #include "platform/UserInterface.h"
 #include "reports/MultiFabricJobs.h"
 #include "reports/ui/ReportCommands.h"
+#include "shell/FormTranslator.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 
@@ -42,7 +43,9 @@ TReportDesignerSetup FabricReportDesignerSetup(TDM& dm, TReportCommands& command
     if (kind == TReportDesignKind::MultiFabric) {
       const std::string& fabric = dm.Doc().FabricFileName;
       if (fabric.empty() || !FileExists(fabric)) {
-        UI().ShowMessage("The several-fabrics sheet previews the open fabric once it is saved.", TMsgKind::Warning);
+        UI().ShowMessage(FormText("ReportDesigner", "MultiPreviewNeedsFile",
+                                  "La fiche multi-tissus montre le tissu ouvert une fois qu'il est enregistré."),
+                         TMsgKind::Warning);
         return;
       }
       TMultiFabricJobList jobs;

@@ -606,7 +606,8 @@ bool TReportDesignerForm::OpenFile(const std::string& fileName) {
 bool TReportDesignerForm::SaveTo(const std::string& fileName) {
   std::string error;
   if (!designer_.Template().Save(fileName, &error)) {
-    UI().ShowMessage("Unable to save " + fileName + ": " + error, TMsgKind::Error);
+    UI().ShowMessage(DText("SaveFailed", "Impossible d'enregistrer la mise en page :").toStdString() + " " + fileName + ": " + error,
+                     TMsgKind::Error);
     return false;
   }
   fileName_ = fileName;
@@ -654,7 +655,7 @@ void TReportDesignerForm::PreviewCommand() {
                                              : ExtractFileName(fileName_);
   const std::string folder = IncludeTrailingSlash(PrivateTempFolder()) + "designer-" + NewGuidText();
   if (!ForceDirectories(folder)) {
-    UI().ShowMessage("Unable to write to " + folder, TMsgKind::Error);
+    UI().ShowMessage(DText("SaveFailed", "Impossible d'enregistrer la mise en page :").toStdString() + " " + folder, TMsgKind::Error);
     return;
   }
   const std::string file = IncludeTrailingSlash(folder) + base;

@@ -323,3 +323,14 @@ TEST(ReportDesignerForm, ATextTypedGoesToItsObjectWhenTheClickThatEndsItSelectsA
   QApplication::sendEvent(form.Canvas(), &wider);
   EXPECT_EQ(d.Object(d.Selection().front()).Get("w"), "134");
 }
+
+TEST(ReportDesignerForm, TheSeveralFabricsPreviewWaitsForTheOpenFabricToBeSaved) {
+  TDesignerCase f;
+  TReportDesignerForm form(FabricReportDesignerSetup(f.Dm, f.Commands, TReportDesignKind::MultiFabric));
+  f.Ui.Messages.clear();
+  form.Action("ActPreview")->trigger();
+  ASSERT_EQ(f.Ui.Messages.size(), 1u);
+  EXPECT_TRUE(f.Ui.Messages[0].find("enregistré") != std::string::npos || f.Ui.Messages[0].find("saved") != std::string::npos)
+      << f.Ui.Messages[0];
+  EXPECT_EQ(f.Commands.FrontEnd.Preview(), nullptr);
+}
