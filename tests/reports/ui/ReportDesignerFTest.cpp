@@ -226,7 +226,8 @@ TEST(ReportDesignerForm, ATemplateItCannotRepresentIsRefusedAndLeftAsItWas) {
 
 TEST(ReportDesignerForm, PreviewRunsTheLayoutOnTheOpenFabricInsideTheDesigner) {
   TDesignerCase f;
-  TReportDesignerForm form(FabricReportDesignerSetup(f.Dm, f.Commands, TReportDesignKind::Normal));
+  auto owned = std::make_unique<TReportDesignerForm>(FabricReportDesignerSetup(f.Dm, f.Commands, TReportDesignKind::Normal));
+  TReportDesignerForm& form = *owned;
   form.show();
   ASSERT_TRUE(form.OpenFile(f.Sheet));
   form.Designer().Select({{0, 0}});
@@ -240,6 +241,13 @@ TEST(ReportDesignerForm, PreviewRunsTheLayoutOnTheOpenFabricInsideTheDesigner) {
   preview->close();
   QApplication::processEvents();
   EXPECT_EQ(f.Commands.FrontEnd.Preview(), nullptr);
+  // A preview still open when the designer ends gives the tables back with it.
+  form.Action("ActPreview")->trigger();
+  ASSERT_NE(f.Commands.FrontEnd.Preview(), nullptr);
+  EXPECT_FALSE(f.TablesEmpty());
+  owned.reset();
+  EXPECT_EQ(f.Commands.FrontEnd.Preview(), nullptr);
+  EXPECT_TRUE(f.TablesEmpty());
 }
 
 TEST(ReportDesignerForm, ListsTheRunsDataAndTheWeavingFunctionsWithTheirDeclarations) {
