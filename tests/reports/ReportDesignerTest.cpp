@@ -310,3 +310,24 @@ TEST(ReportDesigner, ABandsBottomEdgeDragsItsHeight) {
   EXPECT_EQ(d.Page().Bands[0].Node.Get("height"), "40");
   EXPECT_FALSE(d.CanUndo());
 }
+
+TEST(ReportDesigner, ShiftClicksAndARubberBandSelectSeveral) {
+  TReportDesigner d = TwoBands();
+  const TDesignRef a = d.Insert("shape", 1, {10, 10, 20, 20});
+  const TDesignRef b = d.Insert("shape", 1, {50, 10, 20, 20});
+  const TDesignRef c = d.Insert("shape", 0, {10, 5, 20, 20});
+  d.Click(a, false);
+  d.Click(b, true);
+  EXPECT_EQ(d.Selection(), (std::vector<TDesignRef>{a, b}));
+  d.Click(a, true);
+  EXPECT_EQ(d.Selection(), std::vector<TDesignRef>{b});
+  d.Click({}, true);  // shift on nothing keeps the selection
+  EXPECT_EQ(d.Selection(), std::vector<TDesignRef>{b});
+  // Only the objects wholly inside the band of the rubber band.
+  d.SelectInside({0, d.BandTop(1), 45, 40}, false);
+  EXPECT_EQ(d.Selection(), std::vector<TDesignRef>{a});
+  d.SelectInside({0, 0, 100, d.BandTop(1) + 40}, true);
+  EXPECT_EQ(d.Selection(), (std::vector<TDesignRef>{a, c, b}));  // added in page order
+  d.Click({}, false);
+  EXPECT_TRUE(d.Selection().empty());
+}
