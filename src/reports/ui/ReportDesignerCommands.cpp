@@ -9,9 +9,9 @@
 #include "platform/UserInterface.h"
 #include "reports/MultiFabricJobs.h"
 #include "reports/ui/ReportCommands.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
 
 std::function<void(TReportDesignerForm&)> ReportDesignerShown;
 
@@ -66,7 +66,7 @@ TReportDesignerSetup FabricReportDesignerSetup(TDM& dm, TReportCommands& command
   return setup;
 }
 
-void AttachReportDesignerCommands(TMainForm& form, TDM& dm, TReportCommands& commands) {
+void AttachReportDesignerCommands(TMainWindow& form, TDM& dm, TReportCommands& commands) {
   TMainActions& a = form.Actions();
   for (const char* name : {"ActCustomizeNormal", "ActCustomizeMultiFabric"})
     a.Attach(name, [](QAction* act) { act->setChecked(true); });

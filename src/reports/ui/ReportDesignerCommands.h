@@ -10,7 +10,7 @@
 #include "reports/ui/ReportDesignerF.h"
 
 class TDM;
-class TMainForm;
+class TMainWindow;
 struct TReportCommands;
 
 // The report's data sets as the designer commands leave them.
@@ -25,4 +25,4 @@ extern std::function<void(TReportDesignerForm&)> ReportDesignerShown;
 // data sets, the weaving functions and the preview on the open fabric.
 TReportDesignerSetup FabricReportDesignerSetup(TDM& dm, TReportCommands& commands, TReportDesignKind kind);
 
-void AttachReportDesignerCommands(TMainForm& form, TDM& dm, TReportCommands& commands);
+void AttachReportDesignerCommands(TMainWindow& form, TDM& dm, TReportCommands& commands);

@@ -33,7 +33,7 @@
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
-#include "shell/FormTranslator.h"
+#include "frame/FormTranslator.h"
 
 namespace {
 
