@@ -3,7 +3,10 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -17,6 +20,8 @@
 #include "imaging/ZDataBitMap.h"
 #include "imaging/zview/ui/ZImageBox.h"
 #include "jacquard/JacquardDesign.h"
+#include "jacquard/WeaveCells.h"
+#include "jacquard/ui/FlipWeaveF.h"
 #include "jacquard/ui/JacquardCommands.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -33,6 +38,7 @@
 #include "shell/FormTranslator.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
+#include "shell/ui/WeaveMimeData.h"
 
 namespace {
 
@@ -77,6 +83,9 @@ TMecanicForm::TMecanicForm(TJacquardExport& owner, QWidget* parent) : QDialog(pa
   weaves_->setRowHeight(0, 20);
   for (int r = 1; r <= 8; ++r) weaves_->setRowHeight(r, 80);
   weaves_->setFixedWidth(140);
+  // Weaves come from the library's tiles; a click other than the left one edits a row's weave.
+  weaves_->viewport()->setAcceptDrops(true);
+  weaves_->viewport()->installEventFilter(this);
   side->addWidget(weaves_, 1);
   auto* functions = new QPushButton(QString::fromUtf8("Fonctions spéciales"), this);
   functions->setObjectName("ActCustomSettingsBtn");
@@ -107,7 +116,61 @@ TMecanicForm::TMecanicForm(TJacquardExport& owner, QWidget* parent) : QDialog(pa
     if (TColletageStaubliForm* s = owner_.StaubliForm()) s->RefreshDrawing();
   };
   image.OnPaintBackground = [this](TZComponent*) { PaintCircles(); };
+  RefreshWeaveList();
   resize(900, 520);
+}
+
+bool TMecanicForm::eventFilter(QObject* watched, QEvent* e) {
+  if (watched != weaves_->viewport()) return QDialog::eventFilter(watched, e);
+  switch (e->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* d = static_cast<QDragMoveEvent*>(e);
+      const int row = weaves_->rowAt(d->position().toPoint().y());
+      if (row >= 1 && d->mimeData()->hasFormat(WeaveMimeType)) d->acceptProposedAction();
+      else d->ignore();
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* d = static_cast<QDropEvent*>(e);
+      bool taken = false;
+      RunGuarded([&] { taken = DropSelvedgeWeave(weaves_->rowAt(d->position().toPoint().y()), d->mimeData()); });
+      if (taken) d->acceptProposedAction();
+      else d->ignore();
+      return true;
+    }
+    case QEvent::MouseButtonRelease: {
+      auto* m = static_cast<QMouseEvent*>(e);
+      if (m->button() == Qt::LeftButton) return false;
+      const int row = weaves_->rowAt(m->position().toPoint().y());
+      RunGuarded([&] { EditSelvedgeWeave(row); });
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool TMecanicForm::DropSelvedgeWeave(int row, const QMimeData* data) {
+  if (row < 1 || row > 8) return false;
+  std::string name;
+  TBytes picture;
+  if (!ReadWeaveMimeData(data, name, picture)) return false;
+  auto weave = WeaveFromPicture(picture);
+  if (!weave) return false;
+  owner_.Machine.SelvedgeWeaves[std::size_t(row - 1)] = std::move(weave);
+  RefreshWeaveList();
+  return true;
+}
+
+void TMecanicForm::EditSelvedgeWeave(int row) {
+  if (row < 1 || row > 8 || !owner_.Machine.SelvedgeWeaveLoaded(row)) return;
+  auto& slot = owner_.Machine.SelvedgeWeaves[std::size_t(row - 1)];
+  TFlipWeaveForm editor(owner_.Dm, WeaveToMap(slot.get()), this);
+  if (editor.exec() != QDialog::Accepted) return;
+  auto edited = editor.TakeExchangeWeave();
+  if (!edited) return;
+  if (auto weave = WeaveFromMap(*edited)) slot = std::move(weave);
+  RefreshWeaveList();
 }
 
 TMecanicForm::~TMecanicForm() {
@@ -297,6 +360,9 @@ void TMecanicForm::RefreshWeaveList() {
         for (int x = 0; x < w.GetWidth(); ++x)
           p.fillRect(1 + x * g, 1 + y * g, g, g, w.GetByte(x, y) == 0 ? Qt::red : Qt::white);
       item->setIcon(QIcon(pix));
+      // The weave fills the row; its name stays in the hint.
+      item->setToolTip(item->text());
+      item->setText(QString());
     }
     weaves_->setItem(k, 0, item);
   }
@@ -349,7 +415,7 @@ void TMecanicForm::ActExportExecute() {
   }
   builder.RecomputeHookNumbers();
   builder.ResetMixer();
-  const TCardExporter* exporter = TJacquardExport::CardExporter(m.MachineType);
+  const TCardExporter* exporter = owner_.CardExporter(m.MachineType);
   if (!exporter) {
     UI().ShowMessage("The card export for this machine type is not available yet: nothing was written.",
                      TMsgKind::Warning);
