@@ -10,8 +10,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -28,6 +26,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "../production/ProductionFixture.h"
+#include "../support/DropEvents.h"
 #include "../support/LoopbackFtp.h"
 #include "RoadFixture.h"
 #include "document/DM.h"
@@ -61,12 +61,7 @@ struct SelvedgeCardToControllerRoad : RoadFixture {
   void JacquardFabric(int picks) {
     fs::create_directories(dm.Settings.ProductionFolder);
     commands->Files().NewDobby();
-    auto& d = dm.Doc();
-    d.JacquardMode = true;
-    d.PegPlanPicks = picks;
-    d.DraftingRepeat = 5;
-    ResizeMatrix(d.WeaveMatrix, picks, 5, 1);
-    for (int p = 0; p < picks; ++p) d.WeaveMatrix[std::size_t(p)][std::size_t(p % 5)] = 0;
+    MakeDiagonalJacquard(dm.Doc(), picks);
     form->Actions().RunUpdates();
     Run("ActExportMachineSmall");
     ex = JacquardExportOf(*form);
@@ -143,11 +138,7 @@ TEST_F(SelvedgeCardToControllerRoad, ThePlainWeaveOfTheLibraryOnTheSelvedgeHooks
   ASSERT_NE(mime, nullptr);
   QTableWidget* weaves = mecanic.SelvedgeWeaveList();
   const QPoint at = weaves->visualItemRect(weaves->item(1, 0)).center();
-  QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(weaves->viewport(), &enter);
-  ASSERT_TRUE(enter.isAccepted());
-  QDropEvent drop(QPointF(at), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(weaves->viewport(), &drop);
+  EXPECT_TRUE(fixture::DropOn(weaves->viewport(), at, mime.get()).Dropped);
   ASSERT_TRUE(ex->Machine.SelvedgeWeaveLoaded(1));
   KeepScreenshot(mecanic, "selvedge-controller-1-selvedge-weave.png");
 

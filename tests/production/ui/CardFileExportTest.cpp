@@ -31,6 +31,7 @@
 #include <thread>
 
 #include "../ProductionFixture.h"
+#include "../../support/DropEvents.h"
 #include "../../support/LoopbackFtp.h"
 #include "../../support/MainWindowFixture.h"
 #include "imaging/DibImage.h"
@@ -66,12 +67,7 @@ struct TCardFileExportWindow : WindowFixture {
   void SetUp() override {
     WindowFixture::SetUp();
     commands->Files().NewDobby();
-    auto& d = dm.Doc();
-    d.JacquardMode = true;
-    d.PegPlanPicks = 6;
-    d.DraftingRepeat = 5;
-    ResizeMatrix(d.WeaveMatrix, 6, 5, 1);
-    for (int p = 0; p < 6; ++p) d.WeaveMatrix[std::size_t(p)][std::size_t(p % 5)] = 0;
+    MakeDiagonalJacquard(dm.Doc(), 6);
     form->Actions().RunUpdates();
     QApplication::processEvents();
     form->Actions().Find("ActExportMachineSmall")->trigger();
@@ -355,12 +351,9 @@ TEST_F(TCardFileExportWindow, SelvedgeWeavesDroppedFromTheLibraryExportAndARight
   twill.SetByte(1, 1, WeaveWarpUp);
   std::unique_ptr<QMimeData> mime(NewWeaveMimeData("Serge", WeavePictureBytes(twill)));
   const QPoint at = list->visualItemRect(list->item(1, 0)).center();
-  QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(list->viewport(), &enter);
-  EXPECT_TRUE(enter.isAccepted());
-  QDropEvent drop(QPointF(at), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(list->viewport(), &drop);
-  EXPECT_TRUE(drop.isAccepted());
+  const auto dropped = fixture::DropOn(list->viewport(), at, mime.get());
+  EXPECT_TRUE(dropped.Entered);
+  EXPECT_TRUE(dropped.Dropped);
   ASSERT_TRUE(ex->Machine.SelvedgeWeaveLoaded(1));
   EXPECT_FALSE(list->item(1, 0)->icon().isNull());
   // The header row takes no weave.
