@@ -199,14 +199,25 @@ TEST_F(TCardFileExportWindow, NetworkExportSendsTheZC5ToTheControllersUsersFolde
   // The card goes by the name typed in the input box, not through a save dialog.
   ui.InputAnswers = {std::string("sent")};
   Export(mtJC6, dir + "chosen.zc5");
-  ::kill(pid, SIGTERM);
-  ::waitpid(pid, nullptr, 0);
-  ASSERT_EQ(ui.Messages, std::vector<std::string>{"Carton Transféré avec succés !"});
+  const std::vector<std::string> sentMessages = ui.Messages;
   EXPECT_EQ(ui.InputCaptions, std::vector<std::string>{"Write name of card"});
   EXPECT_TRUE(ui.FileDialogs.empty());
+  // Without its folder the controller refuses the card: the user is told why.
+  ui.Messages.clear();
+  std::filesystem::rename(root + "/users", root + "/kept");
+  ui.InputAnswers = {std::string("lost")};
+  Export(mtJC6, dir + "lost.zc5");
+  std::filesystem::rename(root + "/kept", root + "/users");
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+  ASSERT_EQ(sentMessages, std::vector<std::string>{"Carton Transféré avec succés !"});
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_EQ(ui.Messages[0].rfind("L'ecriture du carton a échoué !\n550 ", 0), 0u) << ui.Messages[0];
   const TJC5Card sent = ParseZC5(*ReadFileBytes(root + "/users/sent.zc5"));
   EXPECT_EQ(sent.Card.Picks, 6);
   EXPECT_EQ(sent.Name, "sent");
+  EXPECT_FALSE(FileExists(dir + "lost.zc5"));
+  EXPECT_FALSE(FileExists(PrivateTempFolder() + "lost.zc5"));
   // Only the temporary copy was written, and it is gone.
   EXPECT_FALSE(FileExists(dir + "sent.zc5"));
   EXPECT_FALSE(FileExists(dir + "chosen.zc5"));
