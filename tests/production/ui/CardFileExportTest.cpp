@@ -312,7 +312,9 @@ TEST_F(TCardFileExportWindow, NetworkExportAsksTheCardNameWritesNothingLocallyAn
     ui.InputCaptions.clear();
     Export(mtJC5, dir + "never.jc5", c.typed && c.typed->find('/') == std::string::npos);
     EXPECT_EQ(ui.InputCaptions.size(), 1u);
-    EXPECT_EQ(ui.Messages, c.messages);
+    // Each message as it starts; the link may add its own reason below it.
+    ASSERT_EQ(ui.Messages.size(), c.messages.size());
+    for (std::size_t k = 0; k < c.messages.size(); ++k) EXPECT_EQ(ui.Messages[k].rfind(c.messages[k], 0), 0u) << ui.Messages[k];
     EXPECT_TRUE(ui.FileDialogs.empty());
     EXPECT_EQ(CardFilesIn(dir), before);
     EXPECT_FALSE(FileExists(PrivateTempFolder() + "card.zc5"));
