@@ -33,7 +33,8 @@ inline void MakeDiagonalJacquard(TFabricDocument& d, int picks) {
   d.JacquardMode = true;
   d.PegPlanPicks = picks;
   d.DraftingRepeat = 5;
-  ResizeMatrix(d.WeaveMatrix, picks, 5, 1);
+  // Whatever weave the fabric held goes: only the diagonal is lifted.
+  d.WeaveMatrix.assign(std::size_t(picks), std::vector<std::uint8_t>(5, 1));
   for (int p = 0; p < picks; ++p) d.WeaveMatrix[std::size_t(p)][std::size_t(p % 5)] = 0;
 }
 
