@@ -352,13 +352,19 @@ void TMecanicForm::RefreshWeaveList() {
     auto* item = new QTableWidgetItem(QString("Armure %1").arg(k));
     if (owner_.Machine.SelvedgeWeaveLoaded(k)) {
       const TDibImage& w = *owner_.Machine.SelvedgeWeaves[std::size_t(k - 1)];
-      const int g = std::max(1, std::min(78 / w.GetHeight(), (weaves_->columnWidth(0) - 2) / std::max(w.GetWidth(), 1)));
-      QPixmap pix(w.GetWidth() * g + 2, w.GetHeight() * g + 2);
-      pix.fill(Qt::black);
+      const int cellWidth = std::max(weaves_->columnWidth(0) - 8, 8);
+      const int g = std::max(1, std::min(76 / w.GetHeight(), (cellWidth - 2) / std::max(w.GetWidth(), 1)));
+      // The weave centred in a picture of the whole cell, as the list draws its rows.
+      QPixmap pix(cellWidth, 78);
+      pix.fill(Qt::transparent);
       QPainter p(&pix);
+      const int left = (cellWidth - w.GetWidth() * g - 2) / 2, top = (78 - w.GetHeight() * g - 2) / 2;
+      p.fillRect(left, top, w.GetWidth() * g + 2, w.GetHeight() * g + 2, Qt::black);
       for (int y = 0; y < w.GetHeight(); ++y)
         for (int x = 0; x < w.GetWidth(); ++x)
-          p.fillRect(1 + x * g, 1 + y * g, g, g, w.GetByte(x, y) == 0 ? Qt::red : Qt::white);
+          p.fillRect(left + 1 + x * g, top + 1 + y * g, g, g, w.GetByte(x, y) == 0 ? Qt::red : Qt::white);
+      p.end();
+      weaves_->setIconSize(pix.size());
       item->setIcon(QIcon(pix));
       // The weave fills the row; its name stays in the hint.
       item->setToolTip(item->text());
