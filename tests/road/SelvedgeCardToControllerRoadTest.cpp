@@ -40,7 +40,7 @@
 #include "production/ui/JacquardExport.h"
 #include "production/ui/MecanicF.h"
 #include "settings/SecretStore.h"
-#include "shell/ui/Ribbon.h"
+#include "frame/ui/Ribbon.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "production/ui/MecanicF.h"
 #include "settings/SecretStore.h"
 #include "settings/SettingsFile.h"
-#include "shell/FormTranslator.h"
-#include "shell/IPAddress.h"
-#include "shell/ui/MainForm.h"
+#include "frame/FormTranslator.h"
+#include "frame/IPAddress.h"
+#include "frame/ui/MainWindow.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ TJC6PictureSource& JC6Pictures() {
   return source;
 }
 
-std::string CardExportSetting(TMainForm& form, const char* key) {
+std::string CardExportSetting(TMainWindow& form, const char* key) {
   TSettingsFile settings(form.Folders().SettingsFileName(), form.Folders());
   return settings.Text("Production", key);
 }
@@ -59,7 +59,7 @@ std::string AskControllerCardName(const TCardExportContext& c) {
 }
 
 // Moves the main window's progress bar while the card is packed.
-TCardPackProgress PackProgress(TMainForm& form) {
+TCardPackProgress PackProgress(TMainWindow& form) {
   return [&form](std::size_t done, std::size_t total) {
     constexpr std::size_t steps = 1000;
     form.SetStatusProgress(total ? int(done * steps / total) : int(steps), int(steps));
@@ -67,7 +67,7 @@ TCardPackProgress PackProgress(TMainForm& form) {
   };
 }
 
-void ExportJC5(TMainForm& form, TCardExportContext& c) {
+void ExportJC5(TMainWindow& form, TCardExportContext& c) {
   TJacquardMachine& m = c.Machine;
   std::string file;
   if (m.NetworkExport) {
@@ -104,7 +104,7 @@ void ExportJC5(TMainForm& form, TCardExportContext& c) {
       UI().ShowMessage("The simulation pictures are not available: the card is written without them.", TMsgKind::Warning);
   }
   struct TProgressReset {
-    TMainForm& Form;
+    TMainWindow& Form;
     ~TProgressReset() { Form.SetStatusProgress(0, 100); }
   } progressReset{form};
   if (m.NetworkExport) {
@@ -157,7 +157,7 @@ void ExportGrosse(TCardExportContext& c) {
   UI().ShowMessage(LangText("GrosseCheckWordsMissing"), TMsgKind::Warning);
 }
 
-void ExportZqc(TMainForm& form, TCardExportContext& c) {
+void ExportZqc(TMainWindow& form, TCardExportContext& c) {
   const std::string file = c.AskFile("", "Vexa-Weave Card File|*.zqc", "zqc");
   if (file.empty()) return;
   TDibImage picture;
@@ -178,10 +178,10 @@ std::string DefaultControllerCardName(const std::string& fabricFileName) {
 
 void SetJC6PictureSource(TJC6PictureSource source) { JC6Pictures() = std::move(source); }
 
-void RegisterCardFileExporters(TMainForm& form) {
+void RegisterCardFileExporters(TMainWindow& form) {
   TJacquardExport* ex = JacquardExportOf(form);
   if (!ex) return;
-  TMainForm* f = &form;
+  TMainWindow* f = &form;
   for (int type : {int(mtJC6), int(mtJC5)}) ex->SetCardExporter(type, [f](TCardExportContext& c) { ExportJC5(*f, c); });
   ex->SetCardExporter(mtBonasEP, ExportBonas);
   ex->SetCardExporter(mtActromS01, ExportActrom);
@@ -189,7 +189,7 @@ void RegisterCardFileExporters(TMainForm& form) {
   ex->SetCardExporter(mtCardFile, [f](TCardExportContext& c) { ExportZqc(*f, c); });
 }
 
-std::optional<TControllerAccount> ControllerAccountFor(TMainForm& form, const std::string& address) {
+std::optional<TControllerAccount> ControllerAccountFor(TMainWindow& form, const std::string& address) {
   if (!IsValidControllerAddress(address)) {
     UI().ShowMessage(InvalidControllerAddressText(address), TMsgKind::Error);
     return std::nullopt;
@@ -237,7 +237,7 @@ TControllerProgress::TControllerProgress(QWidget* parent, const QString& text, T
 
 TControllerProgress::~TControllerProgress() { dialog_->reset(); }
 
-int SendCardToController(TMainForm& form, const std::string& address, const std::string& file) {
+int SendCardToController(TMainWindow& form, const std::string& address, const std::string& file) {
   auto kept = ControllerAccountFor(form, address);
   if (!kept) return 1;
   TControllerAccount& account = *kept;

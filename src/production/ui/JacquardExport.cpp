@@ -28,13 +28,14 @@
 #include "production/ui/MecanicF.h"
 #include "production/ui/PuncherExport.h"
 #include "settings/SettingsFile.h"
-#include "shell/ActionGuard.h"
-#include "shell/FormTranslator.h"
-#include "shell/JacquardMachinePage.h"
-#include "shell/ui/IPEdit.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
-#include "shell/ui/Ribbon.h"
+#include "frame/ActionGuard.h"
+#include "frame/FormTranslator.h"
+#include "production/JacquardMachinePage.h"
+#include "shell/RecentFileList.h"
+#include "frame/ui/IPEdit.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
+#include "frame/ui/Ribbon.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ const std::pair<const char*, std::uint32_t> HookColourKeys[9] = {
     {"Left Border Hook", 0x808000}, {"Right Border Hook", 0x800000}, {"Fringe Hook", 0x0000FF}};
 
 template <class T>
-T* RibbonControl(TMainForm& form, const char* name) {
+T* RibbonControl(TMainWindow& form, const char* name) {
   return qobject_cast<T*>(form.Ribbon()->Control(name));
 }
 
@@ -66,7 +67,7 @@ std::uint32_t DelphiToRgb(std::uint32_t c) { return (c & 0xFF) << 16 | (c & 0xFF
 
 }  // namespace
 
-TJacquardExport* JacquardExportOf(TMainForm& form) {
+TJacquardExport* JacquardExportOf(TMainWindow& form) {
   return form.findChild<TJacquardExport*>(JacquardExportHolderName, Qt::FindDirectChildrenOnly);
 }
 
@@ -79,7 +80,7 @@ const TCardExporter* TJacquardExport::CardExporter(int machineType) const {
   return it == exporters_.end() || !it->second ? nullptr : &it->second;
 }
 
-TJacquardExport::TJacquardExport(TMainForm& form, TDM& dm) : QObject(&form), Form(form), Dm(dm) {
+TJacquardExport::TJacquardExport(TMainWindow& form, TDM& dm) : QObject(&form), Form(form), Dm(dm) {
   setObjectName(JacquardExportHolderName);
   SetCardExporter(mtBitmap, ExportCardBitmap);
   InitHookTable();

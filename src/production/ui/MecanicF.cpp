@@ -34,11 +34,12 @@
 #include "production/ui/ColletageStaubF.h"
 #include "production/ui/FunctionsF.h"
 #include "production/ui/JacquardExport.h"
-#include "shell/ActionGuard.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
-#include "shell/ui/WeaveMimeData.h"
+#include "frame/ActionGuard.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
+#include "shell/RecentFileList.h"
+#include "frame/ui/WeaveMimeData.h"
 
 namespace {
 

@@ -48,10 +48,10 @@
 #include "production/ui/MecanicF.h"
 #include "production/ui/ProductionCommands.h"
 #include "settings/SecretStore.h"
-#include "shell/ui/MainActions.h"
+#include "frame/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
-#include "shell/ui/Ribbon.h"
-#include "shell/ui/WeaveMimeData.h"
+#include "frame/ui/Ribbon.h"
+#include "frame/ui/WeaveMimeData.h"
 
 namespace {
 
