@@ -3,6 +3,7 @@
 #include "assistants/NewFabricWizards.h"
 
 #include <algorithm>
+#include <random>
 #include <cmath>
 
 #include "document/DM.h"
@@ -85,7 +86,7 @@ void ClearOldFabric(TDM& dm) {
     d.ColourwayCareCodes[std::size_t(w)].fill(0);
     d.ColourwayBarcodes[std::size_t(w)] = "0";
   }
-  dm.ClearYarns(true, false);
+  dm.StartNewPalette(std::random_device{}());
   d.WeaveMatrix.clear();
   d.PegPlan.clear();
   d.BlanketCellNames = {};

@@ -321,6 +321,8 @@ public:
 
   // Yarns (DMYarns.cpp).
   void ClearYarns(bool freePictures, bool keepFirstColourway);
+  // A new fabric's palette: the start colours and yarns, nothing of the fabric before.
+  void StartNewPalette(std::uint32_t colourSeed);
   // Reloads the swapped-out pictures of the active colourways; false with
   // the first slot that failed.
   bool LoadYarnImages(int& index, bool& isWeft);
@@ -533,12 +535,15 @@ TDM& DM();
 class TDMOwner {
 public:
   TDMOwner();
+  // DM() answers with a module made elsewhere (a test's window) while this lives.
+  explicit TDMOwner(TDM& borrowed);
   ~TDMOwner();
   TDMOwner(const TDMOwner&) = delete;
   TDMOwner& operator=(const TDMOwner&) = delete;
-  TDM& Get() const { return *dm_; }
+  TDM& Get() const { return *current_; }
 
 private:
   std::unique_ptr<TDM> dm_;
+  TDM* current_ = nullptr;
   TDM* previous_ = nullptr;
 };

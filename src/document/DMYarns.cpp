@@ -42,6 +42,11 @@ void TDM::ClearYarns(bool freePictures, bool keepFirstColourway) {
   }
 }
 
+void TDM::StartNewPalette(std::uint32_t colourSeed) {
+  ClearYarns(true, false);
+  Doc().ResetPalette(colourSeed, ColourToLab);
+}
+
 bool TDM::LoadYarnImages(int& index, bool& isWeft) {
   auto& d = Doc();
   const bool disk = Settings.UseFileMappingForYarns;

@@ -73,6 +73,22 @@ void TFabricDocument::SetStartColours(std::uint32_t seed, const TColourToLab& to
   }
 }
 
+void TFabricDocument::ResetPalette(std::uint32_t seed, const TColourToLab& toLab) {
+  WarpColours = {};
+  WeftColours = {};
+  ColourwayWarpColours = {};
+  ColourwayWeftColours = {};
+  for (int c = 0; c < MaxColourways; ++c) {
+    WarpYarnParams[c].Clear();
+    WeftYarnParams[c].Clear();
+    for (auto& f : WarpYarnFiles[c]) f.clear();
+    for (auto& f : WeftYarnFiles[c]) f.clear();
+  }
+  CrinkleWarpColours.fill(false);
+  CrinkleWeftColours.fill(false);
+  SetStartColours(seed, toLab);
+}
+
 std::uint8_t TFabricDocument::WarpSlotOfBodyEnd(std::int64_t k, bool independentSelvedges) const {
   std::int64_t e = independentSelvedges ? k : k + std::max(LeftSelvedgeEnds, 0);
   return SequenceAt(WarpSequence, e, WarpRepeat);

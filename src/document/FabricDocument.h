@@ -233,6 +233,8 @@ struct TFabricDocument {
 
   // Draws the 16 start colours and gives every colourway's first 16 yarns them.
   void SetStartColours(std::uint32_t seed, const TColourToLab& toLab = SrgbToLabBytes);
+  // Every colour slot, colourway table and yarn back to the start values.
+  void ResetPalette(std::uint32_t seed, const TColourToLab& toLab = SrgbToLabBytes);
 };
 
 // Entry i of a sequence with repeat R, for any i >= 0: direct below 50000,

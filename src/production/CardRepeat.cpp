@@ -27,6 +27,17 @@ std::int64_t CardRepeatPicks(const TFabricDocument& d, bool weftRepeatFlag, bool
   return LeastCommonMultiple(d.PegPlanPicks, d.WeftRepeat);
 }
 
+std::optional<TPegPlanCut> PegPlanCut(const TFabricDocument& d, std::int64_t picks) {
+  const std::int64_t plan = std::max(d.PegPlanPicks, 1);
+  if (picks >= 1 && picks % plan == 0) return std::nullopt;
+  TPegPlanCut cut;
+  cut.Picks = picks;
+  cut.PlanPicks = plan;
+  cut.Kept = picks < 1 ? 0 : picks % plan;
+  cut.CommonMultiple = LeastCommonMultiple(d.PegPlanPicks, d.WeftRepeat);
+  return cut;
+}
+
 namespace {
 std::int64_t CardModRepeat(std::int64_t i, std::int32_t repeat) {
   const std::int64_t r = std::clamp<std::int64_t>(repeat, 1, MaxSequenceEntries);

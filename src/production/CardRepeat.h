@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,18 @@ std::int64_t LeastCommonMultiple(std::int64_t a, std::int64_t b);
 std::int64_t CardRepeatPicks(const TFabricDocument& d, bool weftRepeatFlag, bool pegPlanFlag);
 inline bool WeftRepeatFlag(TCardRepeatChoice c) { return c == TCardRepeatChoice::WeftPattern; }
 inline bool PegPlanFlag(TCardRepeatChoice c) { return c == TCardRepeatChoice::Carton; }
+
+// A card that is no whole number of peg-plan repeats: the loom starts it
+// again in the middle of the peg plan, and the fabric woven is not the one
+// designed. Kept is how many picks of the peg plan its last repeat holds.
+struct TPegPlanCut {
+  std::int64_t Picks = 0;
+  std::int64_t PlanPicks = 0;
+  std::int64_t Kept = 0;
+  std::int64_t CommonMultiple = 0;  // the card that covers both repeats
+};
+// Nothing when a card of these picks covers the peg plan.
+std::optional<TPegPlanCut> PegPlanCut(const TFabricDocument& d, std::int64_t picks);
 
 // Pick i of a loom file, whatever the repeats; safe for empty or odd plans.
 class TPickView {

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -63,9 +64,31 @@ std::string ControllerUrl(CURL* c, const TControllerAccount& a, const std::strin
   return url;
 }
 
+// The controller's last refusal (a 4xx or 5xx reply), kept to tell the user
+// why a transfer failed: "550 No such file or directory." says more than
+// the client's own text. Only the server's lines are read, never what the
+// client sent (the password among it).
+int CurlDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* user) {
+  if (type != CURLINFO_HEADER_IN) return 0;
+  std::string line(data, size);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  if (line.size() >= 3 && (line[0] == '4' || line[0] == '5') && std::isdigit(static_cast<unsigned char>(line[1])))
+    *static_cast<std::string*>(user) = line.substr(0, 200);
+  return 0;
+}
+
+struct TCurlCall {
+  char Errors[CURL_ERROR_SIZE] = {};
+  std::string Refusal;
+  std::string Failure() const {
+    if (Refusal.empty()) return Errors;
+    return Errors[0] ? Refusal + " (" + Errors + ")" : Refusal;
+  }
+};
+
 using TCurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 
-TCurlHandle ControllerHandle(const TControllerAccount& a, const std::string& url, char* errors) {
+TCurlHandle ControllerHandle(const TControllerAccount& a, const std::string& url, TCurlCall& call) {
   static TCurlGlobal global;
   TCurlHandle c(curl_easy_init(), &curl_easy_cleanup);
   if (!c) return c;
@@ -73,7 +96,10 @@ TCurlHandle ControllerHandle(const TControllerAccount& a, const std::string& url
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_USERNAME, a.User.c_str());
   curl_easy_setopt(h, CURLOPT_PASSWORD, a.Password.c_str());
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errors);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, call.Errors);
+  curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, CurlDebug);
+  curl_easy_setopt(h, CURLOPT_DEBUGDATA, &call.Refusal);
+  curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, a.ConnectTimeout);
   curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, a.ConnectTimeout);
@@ -116,8 +142,8 @@ int TControllerLink::Upload(std::span<const std::uint8_t> bytes, const std::stri
     error_ = "The card name cannot be stored on the controller";
     return -1;
   }
-  char errors[CURL_ERROR_SIZE] = {};
-  TCurlHandle c = ControllerHandle(account_, "", errors);
+  TCurlCall call;
+  TCurlHandle c = ControllerHandle(account_, "", call);
   if (!c) return 1;
   const std::string url = ControllerUrl(c.get(), account_, folder + name);
   curl_easy_setopt(c.get(), CURLOPT_URL, url.c_str());
@@ -127,7 +153,7 @@ int TControllerLink::Upload(std::span<const std::uint8_t> bytes, const std::stri
   curl_easy_setopt(c.get(), CURLOPT_READDATA, &u);
   curl_easy_setopt(c.get(), CURLOPT_INFILESIZE_LARGE, curl_off_t(bytes.size()));
   const CURLcode r = curl_easy_perform(c.get());
-  error_ = errors;
+  error_ = call.Failure();
   return ControllerResult(r, c.get());
 }
 
@@ -143,8 +169,8 @@ int TControllerLink::UploadFile(const std::string& localFile, const std::string&
     return -1;
   }
   std::unique_ptr<std::FILE, decltype(&std::fclose)> guard(f, &std::fclose);
-  char errors[CURL_ERROR_SIZE] = {};
-  TCurlHandle c = ControllerHandle(account_, "", errors);
+  TCurlCall call;
+  TCurlHandle c = ControllerHandle(account_, "", call);
   if (!c) return 1;
   const std::string url = ControllerUrl(c.get(), account_, folder + name);
   curl_easy_setopt(c.get(), CURLOPT_URL, url.c_str());
@@ -157,7 +183,7 @@ int TControllerLink::UploadFile(const std::string& localFile, const std::string&
   curl_easy_setopt(c.get(), CURLOPT_READDATA, &u);
   if (!ec) curl_easy_setopt(c.get(), CURLOPT_INFILESIZE_LARGE, curl_off_t(size));
   const CURLcode r = curl_easy_perform(c.get());
-  error_ = errors;
+  error_ = call.Failure();
   return ControllerResult(r, c.get());
 }
 
@@ -171,8 +197,8 @@ int TControllerLink::Download(const std::string& remotePath, const std::string& 
     return -1;
   }
   std::unique_ptr<std::FILE, decltype(&std::fclose)> guard(f, &std::fclose);
-  char errors[CURL_ERROR_SIZE] = {};
-  TCurlHandle c = ControllerHandle(account_, "", errors);
+  TCurlCall call;
+  TCurlHandle c = ControllerHandle(account_, "", call);
   if (!c) return 1;
   const std::string url = ControllerUrl(c.get(), account_, remotePath);
   curl_easy_setopt(c.get(), CURLOPT_URL, url.c_str());
@@ -180,15 +206,15 @@ int TControllerLink::Download(const std::string& remotePath, const std::string& 
   curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, f);
   if (have > 0) curl_easy_setopt(c.get(), CURLOPT_RESUME_FROM_LARGE, curl_off_t(have));
   const CURLcode r = curl_easy_perform(c.get());
-  error_ = errors;
+  error_ = call.Failure();
   return ControllerResult(r, c.get());
 }
 
 int TControllerLink::ListFiles(bool details, std::vector<std::string>& list, const std::string& folder) {
   error_.clear();
   list.clear();
-  char errors[CURL_ERROR_SIZE] = {};
-  TCurlHandle c = ControllerHandle(account_, "", errors);
+  TCurlCall call;
+  TCurlHandle c = ControllerHandle(account_, "", call);
   if (!c) return 1;
   const std::string url = ControllerUrl(c.get(), account_, folder.empty() || folder.back() == '/' ? folder : folder + "/");
   curl_easy_setopt(c.get(), CURLOPT_URL, url.c_str());
@@ -197,7 +223,7 @@ int TControllerLink::ListFiles(bool details, std::vector<std::string>& list, con
   curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, CurlWriteText);
   curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &text);
   const CURLcode r = curl_easy_perform(c.get());
-  error_ = errors;
+  error_ = call.Failure();
   const int result = ControllerResult(r, c.get());
   if (result != 0) return result;
   std::stringstream lines(text);

@@ -41,7 +41,8 @@ public:
   int ListFiles(bool details, std::vector<std::string>& list, const std::string& folder = ControllerCardFolder);
 
   const TControllerAccount& Account() const { return account_; }
-  // The client's own text of the last failure (never holds the password).
+  // Why the last transfer failed: the controller's refusal ("550 ...") when
+  // it gave one, else the client's own text; never holds the password.
   const std::string& LastError() const { return error_; }
 
 private:

@@ -152,6 +152,8 @@ bool TFileCommands::StartNewFabric(const std::function<bool()>& wizard) {
   if (!QueryUnsavedChanges()) return false;
   if (wizard) {
     if (!wizard()) return false;
+    // The old fabric is gone: its own windows (simulation, colourways, 3D) go with it.
+    dm_.NotifyObservers([](IFabricObserver& o) { o.CloseFabricWindows(); });
   } else {
     StartupDobbyFabric(dm_);
   }

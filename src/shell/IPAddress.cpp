@@ -86,14 +86,19 @@ void SetIPAddressValue(TIPFields& fields, std::uint32_t value) {
   }
 }
 
+std::optional<int> ControllerPortValue(std::string_view port) {
+  int p = 0;
+  const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), p);
+  if (port.empty() || port[0] == '-' || port[0] == '+' || ec != std::errc() || end != port.data() + port.size() || p < 1 || p > 65535)
+    return std::nullopt;
+  return p;
+}
+
 bool IsValidControllerAddress(std::string_view text) {
   std::string_view host = text;
   if (const auto colon = text.find(':'); colon != std::string_view::npos) {
     host = text.substr(0, colon);
-    const std::string_view port = text.substr(colon + 1);
-    int p = 0;
-    const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), p);
-    if (port.empty() || ec != std::errc() || end != port.data() + port.size() || p < 1 || p > 65535) return false;
+    if (!ControllerPortValue(text.substr(colon + 1))) return false;
   }
   TIPFields fields;
   for (std::size_t i = 0; i < 4; ++i) {

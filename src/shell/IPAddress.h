@@ -26,6 +26,8 @@ bool SetIPAddressText(TIPFields& fields, std::string_view text);
 // Nothing when a field is no number of 0..255.
 std::optional<std::uint32_t> IPAddressValue(const TIPFields& fields);
 void SetIPAddressValue(TIPFields& fields, std::uint32_t value);
+// A port of 1..65535 written in decimal digits only; nothing otherwise.
+std::optional<int> ControllerPortValue(std::string_view text);
 // A controller address fit for a transfer: four decimal fields of 0..255,
 // optionally followed by ":" and a port of 1..65535.
 bool IsValidControllerAddress(std::string_view text);

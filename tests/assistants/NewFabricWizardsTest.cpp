@@ -45,6 +45,8 @@ struct NewFabricWizards : ::testing::Test {
     d.WeftYarnFiles[0][20] = "old.fil";
     d.LeftSelvedgeEnds = d.RightSelvedgeEnds = 12;
     d.WeaveMatrix = {{0, 1}, {1, 0}};
+    d.WarpColours[5] = 0x010203;
+    d.WeftColours[7] = 0x040506;
   }
 };
 
@@ -89,7 +91,6 @@ TEST_F(NewFabricWizards, SettingsOutsideTheListsFallBackToTheDefaults) {
 
 TEST_F(NewFabricWizards, ReducedColourJacquardSetsTheContextureAndColourwayOnesYarns) {
   DirtyOldFabric();
-  const TColor warp5 = dm.Doc().WarpColours[5], weft7 = dm.Doc().WeftColours[7];
   BuildBlankJacquardFabric(dm, Entries(), 0, {});
   const auto& d = dm.Doc();
   EXPECT_EQ(d.FinishedWidth, 150);
@@ -130,9 +131,10 @@ TEST_F(NewFabricWizards, ReducedColourJacquardSetsTheContextureAndColourwayOnesY
   EXPECT_EQ(weft.CountUnit, 4);
   EXPECT_EQ(weft.Plies, 3);
   EXPECT_EQ(weft.Materials[0].Name, "Soie");
-  // Their colours are the active colours, as the display shows them.
-  EXPECT_EQ(d.WarpColours[5], warp5);
-  EXPECT_EQ(d.WeftColours[7], weft7);
+  // Their colours are the start colours, the same on both sides, none of the old fabric's.
+  EXPECT_NE(d.WarpColours[5], 0x010203u);
+  EXPECT_NE(d.WeftColours[7], 0x040506u);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(d.WarpColours[std::size_t(i)], d.WeftColours[std::size_t(i)]) << i;
 }
 
 TEST_F(NewFabricWizards, TrueColourJacquardHasWhiteAndBlackWarpsAndCyanMagentaYellowWefts) {

@@ -9,6 +9,7 @@
 #include "DataModuleFixture.h"
 #include "FabricFileBytes.h"
 #include "document/DM.h"
+#include "document/formats/VirtualYarnPicture.h"
 #include "document/formats/FabricFileReader.h"
 #include "document/formats/FileTexts.h"
 #include "imaging/DibImage.h"
@@ -193,6 +194,38 @@ TEST_F(FabricFile, SavedFabricReadsBackToTheSameBody) {
     EXPECT_EQ(fixture::Body(a), fixture::Body(b));
     EXPECT_EQ(a[fixture::BodyOffset(a) - 1], 32) << "the version byte";
   }
+}
+
+TEST_F(FabricFile, ColourSlotsPastThoseInUseComeBackWithTheirYarnsAndColours) {
+  dm_->NewDobbyFabric();
+  auto& d = dm_->Doc();
+  ASSERT_EQ(d.WarpColourCount, 1);
+  // Every slot of the colour box recoloured as the colour picker does: the plain yarn takes the colour.
+  for (int k = 0; k < 16; ++k) {
+    const auto i = std::size_t(k);
+    TParamYarnImage& warp = d.WarpYarnParams[0][i];
+    warp.Colours[0] = {std::uint8_t(60 + 8 * k), std::uint8_t(100 + 3 * k), std::uint8_t(150 - 3 * k), 255};
+    BuildVirtualYarnImages(warp, d.ColourwayWarpColours[0][i], dm_->YarnContext());
+    TParamYarnImage& weft = d.WeftYarnParams[0][i];
+    weft.Colours[0] = {std::uint8_t(190 - 7 * k), std::uint8_t(150 - 2 * k), std::uint8_t(90 + 4 * k), 255};
+    BuildVirtualYarnImages(weft, d.ColourwayWeftColours[0][i], dm_->YarnContext());
+    d.WarpColours[i] = d.ColourwayWarpColours[0][i];
+    d.WeftColours[i] = d.ColourwayWeftColours[0][i];
+  }
+  const auto warp = d.WarpColours, weft = d.WeftColours;
+  const std::string path = (folder_ / "palette.zqf").string();
+  ASSERT_TRUE(dm_->SaveFabricFile(path));
+  // Opened by a program that never saw the fabric.
+  auto other = MakeDM();
+  other->Settings.DefaultYarnFolder = dm_->Settings.DefaultYarnFolder;
+  ASSERT_TRUE(other->LoadFabricFile(path));
+  const auto& back = other->Doc();
+  EXPECT_EQ(back.WarpColourCount, 1) << "the slots in use are counted again";
+  for (int k = 0; k < MaxColourSlots; ++k) {
+    EXPECT_EQ(back.WarpColours[std::size_t(k)], warp[std::size_t(k)]) << "warp slot " << k;
+    EXPECT_EQ(back.WeftColours[std::size_t(k)], weft[std::size_t(k)]) << "weft slot " << k;
+  }
+  EXPECT_EQ(back.WeftYarnParams[0][9].Colours[0], d.WeftYarnParams[0][9].Colours[0]);
 }
 
 TEST_F(FabricFile, OpenAndSaveKeepEveryVirtualYarnRecordAsStored) {

@@ -292,6 +292,10 @@ TEST(WifFile, ExportThenImportOfOurOwnFabricIsLossless) {
     s.ColourwayWeftColours[0][std::size_t(k)] = s.WeftColours[std::size_t(k)] = RGBColor(3, std::uint8_t(k * 15), 9);
   }
   s.FabricFileName = "twill24.zqf";
+  // A cloth of four drafting repeats across and 20 picks along.
+  s.TotalEnds = 144;
+  s.FinishedLength = 1;
+  s.WeftFinishedDensity = 20;
   src->RepeatAllSequences();
 
   const fs::path dir = fs::temp_directory_path() / ("wif-" + std::to_string(::getpid()));
@@ -486,6 +490,8 @@ TEST(WifFile, RealFilesExportedAndReadAgainGiveTheSameDrawdownAndColours) {
     const TDraft want = DraftOf(Text(path)), back = DraftOf(Text(out));
     ASSERT_GE(back.ends, 1);
     ASSERT_GE(back.picks, 1);
+    EXPECT_EQ(back.ends, want.ends) << "the whole cloth across";
+    EXPECT_EQ(back.picks, want.picks) << "and along";
     // The export may write a smaller repeat of the same threads.
     TDraft got;
     got.raised.assign(std::size_t(want.picks), std::vector<bool>(std::size_t(want.ends)));
@@ -507,6 +513,83 @@ TEST(WifFile, RealFilesExportedAndReadAgainGiveTheSameDrawdownAndColours) {
   fs::remove_all(dir);
 }
 
+namespace {
+
+// 84 ends of a 28-shaft straight draw and 100 picks of a 50-pick lift plan,
+// at 28 ends/cm and 36 picks an inch.
+std::string ClothWif(const std::string& weftUnits) {
+  std::string t =
+      "[WIF]\nVersion=1.1\n[CONTENTS]\nTEXT=yes\nWEAVING=yes\nWARP=yes\nWEFT=yes\nTHREADING=yes\nLIFTPLAN=yes\n"
+      "[TEXT]\nTitle=cloth\n[WEAVING]\nShafts=28\nRising Shed=yes\n"
+      "[WARP]\nThreads=84\nUnits=Centimeters\nSpacing=0.0357143\nThickness=0.0357143\n"
+      "[WEFT]\nThreads=100\n" + weftUnits + "\n[THREADING]\n";
+  for (int e = 1; e <= 84; ++e) t += std::to_string(e) + "=" + std::to_string((e - 1) % 28 + 1) + "\n";
+  t += "[LIFTPLAN]\n";
+  for (int p = 1; p <= 100; ++p) {
+    const int q = (p - 1) % 50;
+    t += std::to_string(p) + "=" + std::to_string(q % 28 + 1) + "," + std::to_string((q * 5 + 3) % 28 + 1) + "\n";
+  }
+  return t;
+}
+
+std::string Entry(const std::string& text, const std::string& section, const std::string& key) {
+  const auto at = text.find("[" + section + "]");
+  if (at == std::string::npos) return {};
+  const auto end = text.find("\n[", at + 1);
+  const auto k = text.find("\n" + key + "=", at);
+  if (k == std::string::npos || k > end) return {};
+  const auto v = k + key.size() + 2;
+  return Strip(text.substr(v, text.find('\n', v) - v));
+}
+
+}  // namespace
+
+TEST(WifFile, AnImportIsANewFabricOfTheFilesClothAndTheExportWritesItWhole) {
+  struct {
+    const char* weftUnits;
+    long double picksPerCm;
+  } cases[] = {{"Units=Inches\nSpacing=0.0277778", 36 / 2.54L}, {"Spacing=20", 36 / 2.54L}, {"", 20}};  // decipoints by default
+  const fs::path dir = fs::temp_directory_path() / ("wif-cloth-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.weftUnits);
+    auto dm = MakeDM();
+    auto& open = dm->Doc();
+    open.FabricFileName = "mine.zqf";
+    open.FabricFilePath = "/fabrics/mine.zqf";
+    open.WarpDensity = 40;
+    open.WeftDensities.fill(33);
+    open.ReedNumber = 7;
+    open.WarpingMemo = {"of the open fabric"};
+    TScopedScriptedUI ui;
+    ASSERT_TRUE(dm->ImportWifText(ClothWif(c.weftUnits))) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+    const auto& d = dm->Doc();
+    EXPECT_EQ(d.FabricFileName, "cloth");
+    EXPECT_TRUE(d.FabricFilePath.empty()) << "a new fabric: Save asks for a name";
+    EXPECT_TRUE(d.WarpingMemo.empty()) << "nothing of the open fabric";
+    EXPECT_NE(d.ReedNumber, 7);
+    EXPECT_EQ(d.ShaftCount, 28);
+    EXPECT_EQ(d.DraftingRepeat, 28);
+    EXPECT_EQ(d.PegPlanPicks, 50);
+    EXPECT_EQ(d.TotalEnds, 84);
+    EXPECT_NEAR(double(d.WarpDensity), 28, 1e-4);
+    EXPECT_NEAR(double(d.WeftDensities[0]), double(c.picksPerCm), 1e-4);
+    EXPECT_NEAR(double(d.WeftDensities[15]), double(c.picksPerCm), 1e-4);
+
+    const std::string path = (dir / "cloth.wif").string();
+    ASSERT_TRUE(dm->ExportWif(path));
+    const std::string text = Text(path);
+    EXPECT_EQ(Entry(text, "WARP", "Threads"), "84");
+    EXPECT_EQ(Entry(text, "WEFT", "Threads"), "100");
+    EXPECT_EQ(Entry(text, "WARP", "Units"), "centimeters");
+    EXPECT_NEAR(std::stod(Entry(text, "WARP", "Spacing")), 1 / 28.0, 1e-6);
+    EXPECT_NEAR(std::stod(Entry(text, "WARP", "Thickness")), 1 / 28.0, 1e-6);
+    EXPECT_NEAR(std::stod(Entry(text, "WEFT", "Spacing")), 1 / double(c.picksPerCm), 1e-6);
+    EXPECT_EQ(Cells(DraftOf(text)), Cells(DraftOf(ClothWif(c.weftUnits)))) << "the whole cloth, not one repeat";
+  }
+  fs::remove_all(dir);
+}
+
 TEST(WifFile, AJacquardCardGoesOutAsALiftPlanOfOneShaftPerEnd) {
   auto src = MakeDM();
   auto& s = src->Doc();
@@ -520,6 +603,10 @@ TEST(WifFile, AJacquardCardGoesOutAsALiftPlanOfOneShaftPerEnd) {
   for (int p = 0; p < 3; ++p)
     for (int e = 0; e < 5; ++e) s.WeaveMatrix[std::size_t(p)][std::size_t(e)] = card[std::size_t(p)][std::size_t(e)] == 'X' ? 0 : 1;
   s.WarpRepeat = s.WeftRepeat = 1;
+  // A cloth of one repeat each way.
+  s.TotalEnds = 5;
+  s.FinishedLength = 1;
+  s.WeftFinishedDensity = 3;
   src->RepeatAllSequences();
   const fs::path dir = fs::temp_directory_path() / ("wif-card-" + std::to_string(::getpid()));
   fs::create_directories(dir);

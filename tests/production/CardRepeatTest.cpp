@@ -24,6 +24,26 @@ TEST(CardRepeat, ChoiceGivesWeftRepeatPegPlanPicksOrBoth) {
   for (const auto& c : cases) EXPECT_EQ(CardRepeatPicks(*d, WeftRepeatFlag(c.choice), PegPlanFlag(c.choice)), c.picks);
 }
 
+TEST(CardRepeat, ACardThatIsNoWholeNumberOfPegPlanRepeatsCutsThePlan) {
+  TFabricRecipe recipe;
+  recipe.Rows = std::vector<std::string>(50, "1010");
+  recipe.Weft = {0, 1, 1};
+  auto d = MakeFabric(recipe);
+  struct {
+    std::int64_t picks;
+    bool cuts;
+    std::int64_t kept;
+  } cases[] = {{3, true, 3}, {1, true, 1}, {60, true, 10}, {50, false, 0}, {150, false, 0}, {0, true, 0}};
+  for (const auto& c : cases) {
+    const auto cut = PegPlanCut(*d, c.picks);
+    ASSERT_EQ(cut.has_value(), c.cuts) << c.picks;
+    if (!cut) continue;
+    EXPECT_EQ(cut->Kept, c.kept) << c.picks;
+    EXPECT_EQ(cut->PlanPicks, 50);
+    EXPECT_EQ(cut->CommonMultiple, 150);
+  }
+}
+
 TEST(CardRepeat, PickViewTakesEverySequenceAtItsOwnRepeat) {
   TFabricRecipe recipe;
   recipe.Rows = {"10", "01", "11"};

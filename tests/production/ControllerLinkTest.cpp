@@ -136,6 +136,7 @@ TEST_F(ControllerLinkTest, StoresIntoUsersListsAndFetchesBack) {
   EXPECT_EQ(ReadAll(dir_ / "back.zc5"), std::vector<std::uint8_t>(card.begin(), card.begin() + 10));
   // A refused folder is a failed operation.
   EXPECT_EQ(link.Upload(card, "CARD.zc5", "/nowhere/"), -1);
+  EXPECT_EQ(link.LastError().rfind("550 ", 0), 0u) << "the controller's own answer: " << link.LastError();
   EXPECT_EQ(link.Download("/users/none.zc5", (dir_ / "none").string()), -1);
   // Names with separators never reach the server.
   EXPECT_EQ(link.Upload(card, "../CARD.zc5"), -1);

@@ -25,6 +25,18 @@ void WriteRepeatBlock(TBinaryWriter& w, const TByteSequence& s, std::int32_t rep
   w.WriteBytes(s.data(), std::size_t(n));
 }
 
+// The slots written for one direction: those in use and every slot after
+// them that holds a yarn. The yarn entries are the only place the file has
+// for a slot's colour, and the reader recounts the slots in use itself.
+template <class Params, class Files>
+std::int32_t SlotsToWrite(const Params& params, const Files& files, std::int32_t inUse, std::int32_t colourways) {
+  std::int32_t n = std::clamp(inUse, 0, MaxColourSlots);
+  for (std::int32_t j = 0; j < colourways; ++j)
+    for (std::int32_t k = n; k < MaxColourSlots; ++k)
+      if (params[std::size_t(j)].Holds(std::size_t(k)) || !files[std::size_t(j)][std::size_t(k)].empty()) n = k + 1;
+  return n;
+}
+
 }  // namespace
 
 TBytes TFabricFileWriter::Write(const TDibImage& thumbnail, const TDibImage& preview) {
@@ -83,8 +95,10 @@ void TFabricFileWriter::WriteBody(TBinaryWriter& w) {
   for (auto* memo : {&d.WarpingMemo, &d.DraftingMemo, &d.WeavingMemo, &d.FinishingMemo}) w.WriteAnsiString(LinesText(*memo));
   w.WriteExtended(d.SeparatorPercent);
   for (long double v : d.WeftDensities) w.WriteExtended(v);
-  w.WriteU8(std::uint8_t(std::clamp(d.WarpColourCount, 0, MaxColourSlots)));
-  w.WriteU8(std::uint8_t(std::clamp(d.WeftColourCount, 0, MaxColourSlots)));
+  const std::int32_t warpSlots = SlotsToWrite(d.WarpYarnParams, d.WarpYarnFiles, d.WarpColourCount, colourways);
+  const std::int32_t weftSlots = SlotsToWrite(d.WeftYarnParams, d.WeftYarnFiles, d.WeftColourCount, colourways);
+  w.WriteU8(std::uint8_t(warpSlots));
+  w.WriteU8(std::uint8_t(weftSlots));
   if (Progress) Progress(10);
   if (jacquard) {
     WriteCompressedWeaveMatrix(w, d.WeaveMatrix, d.PegPlanPicks, d.DraftingRepeat);
@@ -131,15 +145,15 @@ void TFabricFileWriter::WriteBody(TBinaryWriter& w) {
   if (Progress) Progress(60);
   auto writeYarns = [&](const auto& params, const auto& files, std::int32_t count) {
     for (std::int32_t j = 0; j < colourways; ++j)
-      for (std::int32_t k = 0; k < std::clamp(count, 0, MaxColourSlots); ++k) {
+      for (std::int32_t k = 0; k < count; ++k) {
         const TParamYarnImage& y = params[std::size_t(j)][std::size_t(k)];
         w.WriteBool(y.IsVirtual);
         if (y.IsVirtual) WriteVirtualYarn(y, w);
         w.WriteAnsiString(files[std::size_t(j)][std::size_t(k)]);
       }
   };
-  writeYarns(d.WarpYarnParams, d.WarpYarnFiles, d.WarpColourCount);
-  writeYarns(d.WeftYarnParams, d.WeftYarnFiles, d.WeftColourCount);
+  writeYarns(d.WarpYarnParams, d.WarpYarnFiles, warpSlots);
+  writeYarns(d.WeftYarnParams, d.WeftYarnFiles, weftSlots);
   if (jacquard) {
     const bool design = RasterHoldsData(d.DesignImage.get());
     w.WriteBool(design);

@@ -1,11 +1,13 @@
 #include "document/formats/WifFile.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 
 #include "document/DM.h"
@@ -150,6 +152,45 @@ std::int32_t SmallestRepeat(std::int32_t n, Eq same) {
   return std::max(n, 1);
 }
 
+// Smallest period of the first n entries, the last copy possibly cut: for
+// the ends, whose count the fabric keeps as its width.
+template <class Eq>
+std::int32_t SmallestPeriod(std::int32_t n, Eq same) {
+  for (std::int32_t p = 1; p < n; ++p) {
+    bool ok = true;
+    for (std::int32_t i = p; i < n && ok; ++i) ok = same(i, i - p);
+    if (ok) return p;
+  }
+  return std::max(n, 1);
+}
+
+// A decimal number of the file, in the C locale.
+std::optional<double> WifDecimal(std::string_view text) {
+  const std::string t = TrimSpace(text);
+  double v = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+// The spacing of a direction in centimetres; WIF counts in decipoints
+// (tenths of a typographer's point, 1/720 inch) unless Units says otherwise.
+double WifSpacingCm(const TIniFile& ini, const char* direction) {
+  if (!ini.ValueExists(direction, "Spacing")) return 0;
+  const auto spacing = WifDecimal(ini.ReadString(direction, "Spacing"));
+  if (!spacing || *spacing <= 0) return 0;
+  const std::string units = Lower(TrimSpace(ini.ReadString(direction, "Units", "decipoints")));
+  const double perUnit = units == "centimeters" ? 1.0 : units == "inches" ? 2.54 : units == "decipoints" ? 2.54 / 720 : 0;
+  const double cm = *spacing * perUnit;
+  return std::isfinite(cm) && cm > 0 ? cm : 0;
+}
+
+std::string WifDecimalText(long double v) {
+  char buf[32];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, double(v), std::chars_format::general, 6);
+  return ec == std::errc() ? std::string(buf, end) : "0";
+}
+
 }  // namespace
 
 bool WifFlag(std::string_view text, bool def) {
@@ -190,6 +231,8 @@ TWifFile TWifFile::Parse(std::string_view text) {
     return std::int32_t(*n);
   };
   const std::int32_t warpThreads = threads("WARP"), weftThreads = threads("WEFT");
+  if (present("WARP")) f.WarpSpacing = WifSpacingCm(ini, "WARP");
+  if (present("WEFT")) f.WeftSpacing = WifSpacingCm(ini, "WEFT");
 
   // Threading: as many ends as [WARP] Threads says, unthreaded ones
   // included; without a count, those up to the last entry.
@@ -356,12 +399,12 @@ std::string TWifFile::Write(const TFabricDocument& d, const std::string& date) {
     out += "[" + std::string(name) + "]\r\n";
   };
   auto entry = [&](const std::string& key, const std::string& value) { out += key + "=" + value + "\r\n"; };
-  // Ends and picks over the common repeat, so that the threading, the lift
-  // plan and the colours all cover every thread of the file.
+  // The whole fabric's threads: what another program shows is the cloth,
+  // not one repeat of it.
   const std::int32_t draftingRepeat = std::clamp(d.DraftingRepeat, 1, MaxSequenceEntries);
-  const std::int32_t ends = CommonRepeat(draftingRepeat, std::clamp(d.WarpRepeat, 1, MaxSequenceEntries));
+  const std::int32_t ends = WifEnds(d);
   const std::int32_t planPicks = std::max(d.PegPlanPicks, 1);
-  const std::int32_t picks = CommonRepeat(std::min(planPicks, MaxSequenceEntries), std::clamp(d.WeftRepeat, 1, MaxSequenceEntries));
+  const std::int32_t picks = WifPicks(d);
   // A jacquard card goes out as a lift plan with one shaft per end of the
   // drafting repeat: the peg plan and drafting of such a fabric mean nothing.
   const bool card = d.JacquardMode;
@@ -410,12 +453,26 @@ std::string TWifFile::Write(const TFabricDocument& d, const std::string& date) {
   entry("Treadles", std::to_string(card ? 0 : planPicks));
   entry("Rising Shed", "yes");
   entry("Profile", "no");
+  // The weft spacing of the mean loom density over the density repeat.
+  const std::int32_t densityRepeat = std::clamp(d.DensityRepeat, 1, MaxSequenceEntries);
+  long double weftDensity = 0;
+  for (std::int32_t i = 0; i < densityRepeat; ++i)
+    weftDensity += d.WeftDensities[std::min<std::size_t>(d.DensitySequence[std::size_t(i)], DensityIndexCount - 1)];
+  weftDensity /= densityRepeat;
   for (const char* dir : {"WARP", "WEFT"}) {
+    const bool warp = dir[1] == 'A';
     section(dir);
-    entry("Threads", std::to_string(dir[1] == 'A' ? ends : picks));
+    entry("Threads", std::to_string(warp ? ends : picks));
     entry("Colors", std::to_string(slots));
     entry("Palette", "yes");
     entry("ColorMix", "no");
+    const long double density = warp ? d.WarpDensity : weftDensity;
+    if (std::isfinite(double(density)) && density > 0) {
+      entry("Units", "centimeters");
+      entry("Spacing", WifDecimalText(1 / density));
+      // A thread as thick as its spacing: the cloth closed, as weaving programs draw it.
+      entry("Thickness", WifDecimalText(1 / density));
+    }
   }
   if (!card) {
     section("TIEUP");
@@ -449,9 +506,30 @@ std::string TWifFile::Write(const TFabricDocument& d, const std::string& date) {
   return out;
 }
 
+std::int32_t WifEnds(const TFabricDocument& d) {
+  const std::int32_t repeat =
+      CommonRepeat(std::clamp(d.DraftingRepeat, 1, MaxSequenceEntries), std::clamp(d.WarpRepeat, 1, MaxSequenceEntries));
+  const std::int64_t body = std::int64_t(d.TotalEnds) - d.LeftSelvedgeEnds - d.RightSelvedgeEnds;
+  // A width without ends of its own still gives one whole repeat.
+  return std::int32_t(std::clamp<std::int64_t>(body >= 1 ? body : repeat, 1, MaxSequenceEntries));
+}
+
+std::int32_t WifPicks(const TFabricDocument& d) {
+  const std::int32_t repeat =
+      CommonRepeat(std::clamp(d.PegPlanPicks, 1, MaxSequenceEntries), std::clamp(d.WeftRepeat, 1, MaxSequenceEntries));
+  // The picks of the finished length; a length without picks gives one repeat.
+  const long double length = d.FinishedLength * d.WeftFinishedDensity;
+  std::int64_t picks = repeat;
+  if (std::isfinite(double(length)) && length >= 1)
+    picks = std::int64_t(std::nearbyint(double(std::min<long double>(length, MaxSequenceEntries))));
+  // Whole repeats: a loom weaves the peg plan and the weft colours to their end.
+  picks = (picks + repeat - 1) / repeat * repeat;
+  if (picks > MaxSequenceEntries) picks = std::max<std::int64_t>(MaxSequenceEntries / repeat * repeat, repeat);
+  return std::int32_t(std::min<std::int64_t>(picks, MaxSequenceEntries));
+}
+
 std::int32_t WifWeftlessPicks(const TFabricDocument& d) {
-  const std::int32_t planPicks = std::max(d.PegPlanPicks, 1);
-  const std::int32_t picks = CommonRepeat(std::min(planPicks, MaxSequenceEntries), std::clamp(d.WeftRepeat, 1, MaxSequenceEntries));
+  const std::int32_t picks = WifPicks(d);
   std::int32_t n = 0;
   for (std::int32_t p = 0; p < picks; ++p) n += SequenceAt(d.WeftSequence, p, d.WeftRepeat) == 255;
   return n;
@@ -516,13 +594,18 @@ bool TDM::ImportWifText(std::string_view text, const std::string& fileName) {
     return false;
   }
   Notify([](IFabricObserver& o) { o.CloseFabricWindows(); });
+  // A new fabric, never the open one: nothing of it (its file, its
+  // densities, its colours) may pass into the draft of another program.
+  SetEmptyFabricStartValues(std::random_device{}());
+  NewDobbyFabric();
   auto& d = Doc();
   const std::int32_t ends = std::int32_t(f.Drafting.size()), picks = std::int32_t(f.PegPlan.size());
   if (f.HasTitle) d.FabricFileName = f.Title;
   d.ShaftCount = f.ShaftCount;
-  // The smallest repeats that give the same threads.
-  d.DraftingRepeat = SmallestRepeat(ends, [&](std::int32_t a, std::int32_t b) { return f.Drafting[std::size_t(a)] == f.Drafting[std::size_t(b)]; });
-  d.WarpRepeat = SmallestRepeat(ends, [&](std::int32_t a, std::int32_t b) { return f.WarpSlots[std::size_t(a)] == f.WarpSlots[std::size_t(b)]; });
+  // The smallest repeats that give the same threads; the width keeps the
+  // file's ends, so the last repeat across may be cut.
+  d.DraftingRepeat = SmallestPeriod(ends, [&](std::int32_t a, std::int32_t b) { return f.Drafting[std::size_t(a)] == f.Drafting[std::size_t(b)]; });
+  d.WarpRepeat = SmallestPeriod(ends, [&](std::int32_t a, std::int32_t b) { return f.WarpSlots[std::size_t(a)] == f.WarpSlots[std::size_t(b)]; });
   d.PegPlanPicks = SmallestRepeat(picks, [&](std::int32_t a, std::int32_t b) { return f.PegPlan[std::size_t(a)] == f.PegPlan[std::size_t(b)]; });
   d.WeftRepeat = SmallestRepeat(picks, [&](std::int32_t a, std::int32_t b) { return f.WeftSlots[std::size_t(a)] == f.WeftSlots[std::size_t(b)]; });
   std::copy(f.Drafting.begin(), f.Drafting.end(), d.Drafting.begin());
@@ -547,11 +630,16 @@ bool TDM::ImportWifText(std::string_view text, const std::string& fileName) {
   RepeatRegulator();
   RepeatDensityPattern();
   RepeatDrafting();
-  if (d.JacquardMode) {
-    // A jacquard fabric takes the file's drawdown as its card.
-    d.JacquardMode = false;
-    DobbyToJacquard();
-  }
+  // The cloth of the file: its ends across, its picks along, at its spacings.
+  d.TotalEnds = ends;
+  d.LeftSelvedgeEnds = d.RightSelvedgeEnds = 0;
+  d.BodyEnds = ends;
+  if (f.WarpSpacing > 0) d.WarpDensity = 1.0L / f.WarpSpacing;
+  if (f.WeftSpacing > 0) d.WeftDensities.fill(1.0L / f.WeftSpacing);
+  if (d.WarpDensity > 0) d.RawWidth = d.FinishedWidth = ends / d.WarpDensity;
+  UpdateWarpDensity();
+  UpdateWeftDensities();
+  if (d.WeftFinishedDensity > 0) d.FinishedLength = picks / d.WeftFinishedDensity;
   SetWarpColourCount(CountWarpColoursUsed());
   SetWeftColourCount(CountWeftColoursUsed());
   d.ColourwayCount = std::max(d.ColourwayCount, 1);

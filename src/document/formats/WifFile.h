@@ -33,6 +33,10 @@ public:
   std::vector<std::uint8_t> WeftSlots;     // per pick
   std::array<TColor, MaxColourSlots> WarpColours{};
   std::array<TColor, MaxColourSlots> WeftColours{};
+  // Centimetres from one thread to the next, from [WARP] and [WEFT]
+  // Spacing and Units; 0 when the file gives none.
+  double WarpSpacing = 0;
+  double WeftSpacing = 0;
   // Problems that do not stop the import, for the load-warning window.
   std::vector<std::string> Warnings;
 
@@ -44,7 +48,11 @@ public:
   static std::string Write(const TFabricDocument& d, const std::string& date);
 };
 
-// Picks of the exported repeat that have no weft (written with weft colour 1).
+// The threads an export writes: the ends between the selvedges of the
+// whole width, and the picks of the finished length in whole repeats.
+std::int32_t WifEnds(const TFabricDocument& d);
+std::int32_t WifPicks(const TFabricDocument& d);
+// Picks of the exported fabric that have no weft (written with weft colour 1).
 std::int32_t WifWeftlessPicks(const TFabricDocument& d);
 // "December 17, 2026", in English whatever the locale.
 std::string WifDateText(const std::tm& tm);

@@ -148,15 +148,12 @@ std::optional<TControllerAccount> ControllerAccountFor(TMainForm& form, const st
   account.Host = address;
   if (const auto colon = address.rfind(':'); colon != std::string::npos && address.find(':') == colon) {
     account.Host = address.substr(0, colon);
-    try {
-      account.Port = std::stoi(address.substr(colon + 1));
-    } catch (const std::exception&) {
-      account.Port = 0;
-    }
-    if (account.Port < 1 || account.Port > 65535) {
+    const auto port = ControllerPortValue(address.substr(colon + 1));
+    if (!port) {
       UI().ShowMessage("Impossible de se connecter au controleur !", TMsgKind::Error);
       return std::nullopt;
     }
+    account.Port = *port;
   }
   account.User = CardExportSetting(form, "Controller User");
   if (auto kept = secrets.Get(ControllerPasswordName)) {
@@ -189,8 +186,10 @@ int SendCardToController(TMainForm& form, const std::string& address, const std:
   const int result = link.UploadFile(file, std::filesystem::path(file).filename().string());
   progress.reset();
   form.SetStatusText(1, "");
+  // The controller's answer says why: a missing folder, a full disk, a refused name.
+  const std::string why = link.LastError().empty() ? std::string() : "\n" + link.LastError();
   if (result == 0) UI().ShowMessage("Carton Transféré avec succés !");
-  else if (result == 1) UI().ShowMessage("Impossible de se connecter au controleur !", TMsgKind::Error);
-  else UI().ShowMessage("L'ecriture du carton a échoué !", TMsgKind::Error);
+  else if (result == 1) UI().ShowMessage("Impossible de se connecter au controleur !" + why, TMsgKind::Error);
+  else UI().ShowMessage("L'ecriture du carton a échoué !" + why, TMsgKind::Error);
   return result;
 }

@@ -32,6 +32,7 @@
 #include "production/SulzerFiles.h"
 #include "production/VamatexPicanolFiles.h"
 #include "shell/ActionGuard.h"
+#include "shell/FormTranslator.h"
 
 bool TMachineForm::SulzerPasMode = false;
 
@@ -74,7 +75,8 @@ TMachineForm::TMachineForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) 
   carton_->setObjectName("CartonRG");
   ppdc_ = new QRadioButton("PPDC");
   ppdc_->setObjectName("PPDCRG");
-  weftPattern_->setChecked(true);
+  // The common multiple by default: any shorter card cuts the peg plan or the weft colours.
+  ppdc_->setChecked(true);
   for (auto* r : {weftPattern_, carton_, ppdc_}) bar->addWidget(r);
   bar->addStretch();
   top->addLayout(bar);
@@ -145,6 +147,22 @@ TCardRepeatChoice TMachineForm::CardRepeatChoice() const {
   if (weftPattern_->isChecked()) return TCardRepeatChoice::WeftPattern;
   if (carton_->isChecked()) return TCardRepeatChoice::Carton;
   return TCardRepeatChoice::PPDC;
+}
+
+bool TMachineForm::ConfirmCardRepeat() {
+  const auto c = CardRepeatChoice();
+  const auto cut = PegPlanCut(dm_.Doc(), CardRepeatPicks(dm_.Doc(), WeftRepeatFlag(c), PegPlanFlag(c)));
+  if (!cut) return true;
+  std::string text = FormText("MachineForm", "IDS_0",
+                              "The card repeat of %1 picks cuts the peg plan's repeat of %2 picks: the loom would start the card "
+                              "again after pick %3 of the peg plan and weave another fabric than the one designed. The common "
+                              "multiple (\"PPDC\") is %4 picks. Write the card of %1 picks anyway?");
+  const std::pair<const char*, std::int64_t> values[] = {{"%1", cut->Picks}, {"%2", cut->PlanPicks}, {"%3", cut->Kept},
+                                                         {"%4", cut->CommonMultiple}};
+  for (const auto& [mark, value] : values)
+    for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
+      text.replace(at, 2, std::to_string(value));
+  return UI().Ask(text, TMsgButtons::YesNo, TMsgKind::Warning) == TAnswer::Yes;
 }
 
 QPushButton* TMachineForm::AddButton(QWidget* page, const char* name, const QString& caption, void (TMachineForm::*handler)()) {
@@ -445,6 +463,7 @@ void TMachineForm::ImportStaubli() {
 }
 
 void TMachineForm::ExportStaubli1858() {
+  if (!ConfirmCardRepeat()) return;
   const std::string file = AskFile("Staübli 1858-III|*.db1", "db1", true);
   const auto c = CardRepeatChoice();
   if (!file.empty())
@@ -452,6 +471,7 @@ void TMachineForm::ExportStaubli1858() {
 }
 
 void TMachineForm::SendToHandheld() {
+  if (!ConfirmCardRepeat()) return;
   std::string name = "WEAVE1";
   if (!UI().InputQuery("Nom de l'armure", "Nom : ", name)) return;
   // The terminal shows one byte per character.
@@ -476,6 +496,7 @@ void TMachineForm::ExportPatternEditor() {
 }
 
 void TMachineForm::ExportDotech() {
+  if (!ConfirmCardRepeat()) return;
   const auto c = CardRepeatChoice();
   WriteDotechFiles(dotechName_->text().trimmed().toStdString(), dm_.Settings.DotechFolder, dm_.Doc(), WeftRepeatFlag(c),
                    PegPlanFlag(c));
@@ -487,18 +508,21 @@ void TMachineForm::ExportDoStyle() {
 }
 
 void TMachineForm::ExportDoWeave() {
+  if (!ConfirmCardRepeat()) return;
   const std::string file = AskFile("DoWeave Pattern file|*.des", "des", true);
   const auto c = CardRepeatChoice();
   if (!file.empty()) WriteDoWeaveFile(file, dm_.Doc(), WeftRepeatFlag(c), ShaftCount(), PegPlanFlag(c));
 }
 
 void TMachineForm::ExportG6300() {
+  if (!ConfirmCardRepeat()) return;
   const std::string file = AskFile("G6300 Pattern file|*.arm", "arm", true);
   const auto c = CardRepeatChoice();
   if (!file.empty()) WriteG6300File(file, dm_.Doc(), ShaftCount(), PegPlanFlag(c), WeftRepeatFlag(c));
 }
 
 void TMachineForm::ExportSulzerDS() {
+  if (!ConfirmCardRepeat()) return;
   const std::string file = SulzerPasMode ? AskFile("Sulzer PAS-2000|*.ds", "ds", true)
                                          : AskFile("Sulzer Memory Card Reader|*.DS", "DS", true);
   const auto c = CardRepeatChoice();
@@ -514,12 +538,14 @@ void TMachineForm::ImportPas2000() {
 }
 
 void TMachineForm::ExportPid() {
+  if (!ConfirmCardRepeat()) return;
   const std::string file = AskFile("Vamatex PID file format|*.pid", "pid", true);
   const auto c = CardRepeatChoice();
   if (!file.empty()) WriteVamatexPidFile(file, dm_.Doc(), WeftRepeatFlag(c), ShaftCount(), PegPlanFlag(c));
 }
 
 void TMachineForm::ExportPiw() {
+  if (!ConfirmCardRepeat()) return;
   const std::string file = AskFile("Vamatex PIW file format|*.piw", "piw", true);
   const auto c = CardRepeatChoice();
   if (!file.empty()) WriteVamatexPiwFile(file, dm_.Doc(), WeftRepeatFlag(c), PegPlanFlag(c));
@@ -570,6 +596,7 @@ void TMachineForm::ExportSuperVega() {
 }
 
 void TMachineForm::ExportCciWarper() {
+  if (!ConfirmCardRepeat()) return;
   const std::string file = AskFile("Design pattern file format|*.sf2", "sf2", true);
   const auto c = CardRepeatChoice();
   if (!file.empty())
@@ -578,6 +605,7 @@ void TMachineForm::ExportCciWarper() {
 }
 
 void TMachineForm::ExportCciLoom() {
+  if (!ConfirmCardRepeat()) return;
   const std::string file = AskFile("Dobbytronic file format|*.slf", "slf", true);
   if (file.empty()) return;
   std::vector<std::string> lines;

@@ -55,6 +55,8 @@ private:
   void SetSulzerPasMode(bool on);
   QPushButton* AddButton(QWidget* page, const char* name, const QString& caption, void (TMachineForm::*handler)());
 
+  // Asks before a card that cuts the peg plan is written; false writes nothing.
+  bool ConfirmCardRepeat();
   // The save (or open) dialog; empty when cancelled.
   std::string AskFile(const std::string& filter, const std::string& defaultExt, bool save);
 

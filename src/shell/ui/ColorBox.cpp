@@ -410,6 +410,7 @@ void TBackgroundSelector::Select(int entry) {
   if (dm_.FabricOptions.SimulationBackgroundColour != selected_) {
     dm_.FabricOptions.SimulationBackgroundColour = selected_;
     dm_.SetModified(true);
+    dm_.NotifyObservers([](IFabricObserver& o) { o.RerunSimulation(); });
   }
   ShowSelected();
 }

@@ -8,17 +8,17 @@
 #include "platform/UserInterface.h"
 
 TIPByteEdit::TIPByteEdit(int tag, QWidget* parent) : QLineEdit(parent), tag_(tag) {
-  setObjectName(QString("IPByte%1").arg(tag));
+  setObjectName(tag < 4 ? QString("IPByte%1").arg(tag) : QString("IPPort"));
   setFrame(false);
-  setMaxLength(3);
+  setMaxLength(tag < 4 ? 3 : 5);
   setAlignment(Qt::AlignCenter);
-  setText("0");
+  if (tag < 4) setText("0");
 }
 
 void TIPByteEdit::keyPressEvent(QKeyEvent* e) {
   const QString t = e->text();
-  if (t == ".") {
-    if (tag_ < 3) emit DotTyped(tag_);
+  if (t == "." || t == ":") {
+    if ((t == "." && tag_ < 3) || (t == ":" && tag_ == 3)) emit DotTyped(tag_);
     return;
   }
   // Digits and the editing keys pass; every other character is dropped.
@@ -46,14 +46,28 @@ TIPEdit::TIPEdit(QWidget* parent) : QFrame(parent) {
       row->addWidget(dot);
     }
     connect(f, &TIPByteEdit::DotTyped, this, [this](int tag) {
-      fields_[std::size_t(tag + 1)]->setFocus();
-      fields_[std::size_t(tag + 1)]->selectAll();
+      QLineEdit* next = tag < 3 ? fields_[std::size_t(tag + 1)] : port_;
+      next->setFocus();
+      next->selectAll();
     });
     connect(f, &QLineEdit::textChanged, this, [this] {
       if (!setting_) emit TextChanged(Text());
     });
     connect(f, &QLineEdit::editingFinished, this, [this, f] { NormaliseField(f); });
   }
+  row->addWidget(new QLabel(":", this));
+  port_ = new TIPByteEdit(4, this);
+  port_->setMinimumWidth(fontMetrics().horizontalAdvance("00000") + 4);
+  port_->setPlaceholderText("21");
+  row->addWidget(port_);
+  connect(port_, &QLineEdit::textChanged, this, [this] {
+    if (!setting_) emit TextChanged(Text());
+  });
+  connect(port_, &QLineEdit::editingFinished, this, [this] {
+    const QString t = port_->text();
+    if (!t.isEmpty() && !ControllerPortValue(t.toStdString()))
+      UI().ShowMessage("'" + t.toStdString() + "' is not a valid port (1 to 65535)", TMsgKind::Error);
+  });
   setFixedHeight(21);
 }
 
@@ -63,13 +77,25 @@ TIPFields TIPEdit::Fields() const {
   return out;
 }
 
-QString TIPEdit::Text() const { return QString::fromStdString(IPAddressText(Fields())); }
+QString TIPEdit::Text() const {
+  const QString host = QString::fromStdString(IPAddressText(Fields()));
+  return port_->text().isEmpty() ? host : host + ":" + port_->text();
+}
 
 bool TIPEdit::SetText(const QString& text) {
   TIPFields f = Fields();
-  if (!SetIPAddressText(f, text.toStdString())) return false;
+  const std::string all = text.toStdString();
+  const auto colon = all.find(':');
+  std::string port;
+  if (colon != std::string::npos) {
+    const auto p = ControllerPortValue(all.substr(colon + 1));
+    if (!p) return false;
+    port = std::to_string(*p);
+  }
+  if (!SetIPAddressText(f, all.substr(0, colon))) return false;
   setting_ = true;
   for (int i = 0; i < 4; ++i) fields_[std::size_t(i)]->setText(QString::fromStdString(f[std::size_t(i)]));
+  port_->setText(QString::fromStdString(port));
   setting_ = false;
   emit TextChanged(Text());
   return true;
@@ -100,5 +126,7 @@ void TIPEdit::focusInEvent(QFocusEvent* e) {
 void TIPEdit::changeEvent(QEvent* e) {
   QFrame::changeEvent(e);
   if (e->type() == QEvent::EnabledChange)
-    for (auto* f : fields_) f->setEnabled(isEnabled());
+    for (QLineEdit* f : {static_cast<QLineEdit*>(fields_[0]), static_cast<QLineEdit*>(fields_[1]),
+                         static_cast<QLineEdit*>(fields_[2]), static_cast<QLineEdit*>(fields_[3]), static_cast<QLineEdit*>(port_)})
+      f->setEnabled(isEnabled());
 }

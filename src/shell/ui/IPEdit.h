@@ -1,7 +1,9 @@
-// The controller address edit: four byte fields with dots between them. A
-// "." typed in a field moves on to the next one; only digits pass the key
-// filter; a field left with a value outside 0..255 is refused with a
-// message and keeps its text, so that the address is never used wrapped.
+// The controller address edit: four byte fields with dots between them and
+// an optional port after a colon ("host:port"; empty for the controller's
+// own). A "." typed in a field moves on to the next one, a ":" in the last
+// one to the port; only digits pass the key filter; a field left with a
+// value outside 0..255 (a port outside 1..65535) is refused with a message
+// and keeps its text, so that the address is never used wrapped.
 #pragma once
 
 #include <QFrame>
@@ -41,6 +43,7 @@ public:
   std::optional<std::uint32_t> Value() const;
   void SetValue(std::uint32_t value);
   TIPByteEdit* Field(int i) const { return fields_[std::size_t(i)]; }
+  TIPByteEdit* PortField() const { return port_; }
 
 signals:
   void TextChanged(const QString& text);
@@ -55,5 +58,6 @@ private:
 
   std::array<TIPByteEdit*, 4> fields_{};
   std::array<QLabel*, 3> dots_{};
+  TIPByteEdit* port_ = nullptr;
   bool setting_ = false;
 };

@@ -171,6 +171,8 @@ void TMainCommands::SetDesignZoom(int percent) {
   form_.DesignZoomPercent = percent;
   form_.DesignZoomFactor = percent / 100.0;
   RedrawDesign();
+  // The simulation is drawn at the same zoom.
+  form_.RerunSimulation();
 }
 
 void TMainCommands::CustomZoom() {

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPageSetupDialog>
 #include <QPainter>
+#include <QTimer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRadioButton>
@@ -271,6 +272,34 @@ void AttachFinishingCommands(TMainForm& form, TDM& dm) {
     QObject::connect(t, &TFineTrackBar::PositionChanged, t, [&dm, display](int v) {
       if (!display->Showing()) dm.FabricOptions.SwellingFactor = v;
     });
+  // An open simulation shows every change of the effects at once: a switch
+  // runs it again after its own handler, the bars once they come to rest.
+  for (const char* name : {"ActTexture", "ActTextured", "ActGonflement", "ActGonfleChaine", "ActGonfleTrame",
+                           "ActFeutrage", "ActDelavage", "ActPressure", "ActOmbrage", "ActSeersucker", "ActLavage",
+                           "ActSurimpression", "ActEconomic", "ActCrantage"})
+    if (QAction* a = A.Find(name))
+      QObject::connect(a, &QAction::triggered, &form, [&form, display] {
+        if (!display->Showing()) form.RerunSimulation();
+      });
+  auto* rerun = new QTimer(&form);
+  rerun->setSingleShot(true);
+  QObject::connect(rerun, &QTimer::timeout, &form, [&form] { form.RerunSimulation(); });
+  std::vector<const char*> bars;
+  for (const auto& [name, field] : effectBars) bars.push_back(name);
+  for (const char* name : {"ReliefintTB", "GonflementFactorTB"}) bars.push_back(name);
+  for (const char* name : bars)
+    if (auto* t = PrintRibbonControl<TFineTrackBar>(form, name))
+      QObject::connect(t, &TFineTrackBar::PositionChanged, rerun, [rerun, display] {
+        if (!display->Showing()) rerun->start(0);
+      });
+  for (const auto& [name, field] : starts)
+    if (auto* s = PrintRibbonControl<QSpinBox>(form, name))
+      QObject::connect(s, &QSpinBox::valueChanged, rerun, [rerun] { rerun->start(0); });
+  for (const auto& [name, field] : fadingModes)
+    if (auto* r = PrintRibbonControl<QRadioButton>(form, name))
+      QObject::connect(r, &QRadioButton::toggled, rerun, [rerun, display](bool on) {
+        if (on && !display->Showing()) rerun->start(0);
+      });
   display->Show(dm.FabricOptions);
 }
 

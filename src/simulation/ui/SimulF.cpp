@@ -6,7 +6,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "imaging/Bitmap32Bridge.h"
@@ -31,6 +33,18 @@ TSimulationPictureView::TSimulationPictureView(QWidget* parent) : QWidget(parent
   image.OnSetZoom = [this](TZComponent*) { emit ScaleChanged(box_->Image().ScaleX()); };
   // Any button opens the menu.
   image.OnMouseDown = [this](TZComponent*, TMouseButton, TShiftState, int, int) { emit Pressed(QCursor::pos()); };
+  box_->viewport()->installEventFilter(this);
+}
+
+bool TSimulationPictureView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == box_->viewport() && event->type() == QEvent::Wheel) {
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    int delta = wheel->angleDelta().y();
+    if (delta == 0) delta = wheel->angleDelta().x();
+    if (delta != 0) emit WheelTurned(delta < 0 ? std::max(1, -delta / 120) : -std::max(1, delta / 120));
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 TSimulationPictureView::~TSimulationPictureView() {
@@ -120,6 +134,10 @@ TSimulForm::TSimulForm(const TSettings& settings, QWidget* parent) : QWidget(par
     rulers_[3]->SetHairLinePos(y);
   });
   connect(view_, &TSimulationPictureView::Pressed, this, [this](QPoint at) { popup_->popup(at); });
+  connect(view_, &TSimulationPictureView::WheelTurned, this, [this](int notches) {
+    zoomSteps_ += notches;
+    if (OnZoomChanged) OnZoomChanged();
+  });
   connect(view_, &TSimulationPictureView::ScaleChanged, this, [this](double scale) {
     zoom_ = scale > 0 ? scale : 1.0;
     ApplyRulerScale();

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,9 +35,14 @@ public:
   QWidget* PointerTarget() const;
   TZImageBox* Box() const { return box_; }
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
   void PointerMoved(int x, int y);
   void Pressed(QPoint globalPosition);
+  // The wheel turned over the picture: notches towards the user are positive.
+  void WheelTurned(int notches);
   // The box's zoom changed: screen pixels per picture pixel.
   void ScaleChanged(double scale);
 
@@ -69,6 +75,15 @@ public:
   QSize ShownSize() const { return view_->ShownSize(); }
   // Pixels per millimetre on screen, for all four rulers.
   void SetRulerScale(double pixelsPerMm);
+  // The window's own zoom over the main window's: a power of two, changed by
+  // the wheel (a notch towards the user doubles it, as in the picture views),
+  // kept within the main window's zoom range by the caller.
+  int ZoomSteps() const { return zoomSteps_; }
+  void SetZoomSteps(int steps) { zoomSteps_ = steps; }
+  // The main window's zoom of the last run: a new preset starts the window's steps again.
+  int MainZoomPercent = 0;
+  // Runs the simulation again after the wheel changed the zoom.
+  std::function<void()> OnZoomChanged;
 
   TRSRulerBox* Ruler(int i) const { return rulers_[std::size_t(i)]; }
   TSimulationPictureView* View() const { return view_; }
@@ -89,6 +104,7 @@ private:
   TSettings settings_;
   double pixelsPerMm_ = 3.0;
   double zoom_ = 1.0;
+  int zoomSteps_ = 0;
   TSimulationPictureView* view_ = nullptr;
   std::array<TRSRulerBox*, 4> rulers_{};
   QMenu* popup_ = nullptr;

@@ -5,13 +5,16 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
+#include <cmath>
 #include <QMdiSubWindow>
 
 #include "assistants/ui/FullRepeatF.h"
 #include "colourtools/ColourwayModel.h"
 #include "colourtools/ui/VarianteF.h"
 #include "document/DM.h"
+#include "document/FabricObserver.h"
 #include "platform/UserInterface.h"
+#include "shell/DesignZoom.h"
 #include "shell/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 #include "simulation/SimulationOutputs.h"
@@ -20,6 +23,21 @@
 #include "simulation/ui/SimulF.h"
 #include "simulation/ui/VirtualYarnF.h"
 
+namespace {
+
+double SimulationZoom(int designZoomPercent, TSimulForm& simul) {
+  const int percent = designZoomPercent > 0 ? designZoomPercent : DefaultDesignZoomPercent;
+  if (simul.MainZoomPercent != percent) simul.SetZoomSteps(0);
+  simul.MainZoomPercent = percent;
+  int steps = simul.ZoomSteps();
+  while (steps > 0 && percent * std::ldexp(1.0, steps) > MaxDesignZoomPercent) --steps;
+  while (steps < 0 && percent * std::ldexp(1.0, steps) < MinDesignZoomPercent) ++steps;
+  simul.SetZoomSteps(steps);
+  return percent * std::ldexp(1.0, steps) / 100.0;
+}
+
+}  // namespace
+
 bool RunScreenSimulation(TMainForm& form, TDM& dm) {
   QMdiArea* area = form.DocumentArea();
   if (!SimulationFormOpen || !SimulForm) {
@@ -27,6 +45,9 @@ bool RunScreenSimulation(TMainForm& form, TDM& dm) {
     TSimulForm::TSettings settings{double(s.DensityUnitFactor), s.FirstEndAtRight, s.DisplayWidthValue,
                                    s.DisplayHeightValue};
     auto* simul = new TSimulForm(settings);
+    simul->OnZoomChanged = [window = QPointer<TMainForm>(&form), &dm] {
+      if (window && !IsSimulationRunning()) RunScreenSimulation(*window, dm);
+    };
     QMdiSubWindow* frame = area->addSubWindow(simul);
     frame->resize(640, 480);
     frame->show();
@@ -43,8 +64,9 @@ bool RunScreenSimulation(TMainForm& form, TDM& dm) {
   if (auto* frame = qobject_cast<QMdiSubWindow*>(simul->parentWidget())) area->setActiveSubWindow(frame);
   simul->show();
   simul->raise();
-  // The main window's zoom; the rulers show millimetres of fabric at it.
-  const double zoom = form.DesignZoomPercent > 0 ? form.DesignZoomPercent / 100.0 : 1.0;
+  // The main window's zoom and the window's own steps from the wheel, kept
+  // within the main window's range; the rulers show millimetres of fabric at it.
+  const double zoom = SimulationZoom(form.DesignZoomPercent, *simul);
   if (dm.Settings.DisplayWidthValue > 0) simul->SetRulerScale(150.0 / dm.Settings.DisplayWidthValue * zoom);
   const QSize shown = simul->ShownSize();
   const TSimulationResult r = SimulateForWindow(
@@ -100,8 +122,35 @@ bool RunFullRepeatSimulation(TMainForm& form, TDM& dm, int renderMode) {
   return ok;
 }
 
+namespace {
+
+// The simulation windows show one fabric: they close when it does.
+class TSimulationWindowsCloser : public QObject, public IFabricObserver {
+public:
+  TSimulationWindowsCloser(TDM& dm, QObject* owner) : QObject(owner), dm_(dm) { dm_.AttachObserver(this); }
+  ~TSimulationWindowsCloser() override { dm_.DetachObserver(this); }
+  void CloseFabricWindows() override {
+    for (QWidget* w : {static_cast<QWidget*>(SimulForm), static_cast<QWidget*>(FullRepeatForm)}) {
+      if (!w) continue;
+      // The frame asks its form first, and goes with it.
+      if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        frame->close();
+      } else {
+        w->close();
+      }
+    }
+  }
+
+private:
+  TDM& dm_;
+};
+
+}  // namespace
+
 void AttachSimulationCommands(TMainForm& form, TDM& dm) {
   InstallSimulationPreview(dm);
+  new TSimulationWindowsCloser(dm, &form);
   // The colourway editor's right click on a yarn opens the virtual-yarn designer.
   TVarianteForm::OpenVirtualYarnDesigner() = [window = QPointer<TMainForm>(&form), &dm](TColourwaySide side,
                                                                                         int colourway, int slot) {

@@ -190,9 +190,17 @@ TEST_F(TCardFileExportWindow, NetworkExportSendsTheZC5ToTheControllersUsersFolde
   ex->Machine.NetworkExport = true;
   ex->Machine.ControllerAddress = "127.0.0.1:" + std::to_string(port);
   Export(mtJC6, dir + "sent.zc5");
+  const std::vector<std::string> sent = ui.Messages;
+  // Without its folder the controller refuses the card: the user is told why.
+  ui.Messages.clear();
+  std::filesystem::rename(root + "/users", root + "/kept");
+  Export(mtJC6, dir + "lost.zc5");
+  std::filesystem::rename(root + "/kept", root + "/users");
   ::kill(pid, SIGTERM);
   ::waitpid(pid, nullptr, 0);
-  ASSERT_EQ(ui.Messages, std::vector<std::string>{"Carton Transféré avec succés !"});
+  ASSERT_EQ(sent, std::vector<std::string>{"Carton Transféré avec succés !"});
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_EQ(ui.Messages[0].rfind("L'ecriture du carton a échoué !\n550 ", 0), 0u) << ui.Messages[0];
   EXPECT_EQ(ParseZC5(*ReadFileBytes(root + "/users/sent.zc5")).Card.Picks, 6);
   // Only the temporary copy was written, and it is gone.
   EXPECT_FALSE(FileExists(dir + "sent.zc5"));

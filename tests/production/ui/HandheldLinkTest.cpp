@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 #include "../ProductionFixture.h"
@@ -77,6 +78,9 @@ struct THandheldFixture : ::testing::Test {
 TEST_F(THandheldFixture, SendSendsTheCardOfTheWeftRepeatUnderTheNameGiven) {
   TMachineForm form(dm);
   form.ShowPage(1);
+  // 12 picks of a 16-pick peg plan: sent once the user agreed to the cut.
+  form.findChild<QRadioButton*>("WeftPatternRG")->setChecked(true);
+  ui.Answers = {TAnswer::Yes};
   std::vector<B> got;
   peer.Run([&got](serialpeer::TPtyPeer& t) { got = serialpeer::AcceptFrames(t); });
   ui.InputAnswers.push_back(std::string("SERGE"));

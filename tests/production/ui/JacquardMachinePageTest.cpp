@@ -22,6 +22,7 @@
 #include "production/ui/JacquardExport.h"
 #include "production/ui/ProductionCommands.h"
 #include "shell/ui/MainActions.h"
+#include "shell/ui/IPEdit.h"
 #include "shell/ui/MainForm.h"
 #include "shell/ui/Ribbon.h"
 
@@ -109,6 +110,15 @@ TEST_F(TMachinePage, EachControlStoresItsValueAndForwardsOneCall) {
   Act("ActOneZone")->trigger();
   EXPECT_EQ(ex->Machine.CardExportFlags[0], oneZone ? 0 : 1);
   EXPECT_TRUE(table.Calls.empty());
+}
+
+TEST_F(TMachinePage, TheControllerAddressTakesAPortForTheLink) {
+  auto* address = Control<TIPEdit>("IPEdit1");
+  ASSERT_TRUE(address);
+  ASSERT_TRUE(address->SetText("192.168.0.12:2121"));
+  EXPECT_EQ(ex->Machine.ControllerAddress, "192.168.0.12:2121");
+  address->PortField()->clear();
+  EXPECT_EQ(ex->Machine.ControllerAddress, "192.168.0.12") << "no port: the controller's own";
 }
 
 TEST_F(TMachinePage, StaubliTypesForceADepthOfSixteen) {

@@ -81,19 +81,58 @@ TEST_F(TMachineFixture, EveryListedPageWritesItsFileFromEachExportButton) {
   EXPECT_GE(written, 13);
 }
 
-TEST_F(TMachineFixture, CardRepeatChoiceSetsThePicksOfTheFile) {
+TEST_F(TMachineFixture, CardRepeatChoiceSetsThePicksOfTheFileAndACutPegPlanIsAsked) {
+  // A 16-pick peg plan and a 12-pick weft repeat: only the common multiple covers both.
   struct {
     const char* radio;
-    std::size_t picks;
-  } cases[] = {{"WeftPatternRG", 12}, {"CartonRG", 16}, {"PPDCRG", 48}};
+    TAnswer answer;
+    std::size_t picks;  // 0: nothing written
+    bool asked;
+  } cases[] = {{nullptr, TAnswer::No, 48, false},         {"WeftPatternRG", TAnswer::Yes, 12, true},
+               {"WeftPatternRG", TAnswer::No, 0, true},   {"CartonRG", TAnswer::No, 16, false},
+               {"PPDCRG", TAnswer::No, 48, false}};
+  int n = 0;
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.radio ? c.radio : "default");
     TMachineForm form(dm);
-    form.findChild<QRadioButton*>(c.radio)->setChecked(true);
-    const std::string file = folder + c.radio + ".db1";
+    if (c.radio) form.findChild<QRadioButton*>(c.radio)->setChecked(true);
+    else EXPECT_TRUE(form.findChild<QRadioButton*>("PPDCRG")->isChecked()) << "the default covers the peg plan";
+    const std::string file = folder + "card" + std::to_string(n++) + ".db1";
+    ui.Questions.clear();
+    ui.Answers = {c.answer};
     ui.FileAnswers.push_back(file);
     form.findChild<QPushButton*>("Staubli18583Btn")->click();
-    EXPECT_EQ(FileBytes(file).size(), 5 * c.picks + 10) << c.radio;
+    ASSERT_EQ(ui.Questions.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+      const std::string& q = ui.Questions[0].text;
+      // The card's picks, the peg plan's, the pick after which the loom starts again, the common multiple.
+      for (const char* part : {" 12 ", " 16 ", " 48 "}) EXPECT_NE(q.find(part), std::string::npos) << q;
+    }
+    if (c.picks) EXPECT_EQ(FileBytes(file).size(), 5 * c.picks + 10);
+    else EXPECT_FALSE(FileExists(file));
+    ui.FileAnswers.clear();
   }
+}
+
+TEST_F(TMachineFixture, EveryExporterOfACardRepeatAsksBeforeItCutsThePegPlan) {
+  TMachineForm form(dm);
+  form.findChild<QRadioButton*>("WeftPatternRG")->setChecked(true);
+  form.findChild<QLineEdit*>("DotechName")->setText(QString::fromStdString(folder + "dotech-cut"));
+  int asked = 0;
+  for (const char* button : {"Staubli18583Btn", "Staubli1859Btn", "DotechBtn", "DoWeaveBtn", "ExportG6300Btn", "SulZerDSBtn",
+                             "PidBtn", "PiwBtn", "CCIWarperBtn", "CCILoomBtn"}) {
+    ui.Questions.clear();
+    ui.Answers = {TAnswer::No};
+    const std::size_t dialogs = ui.FileDialogs.size();
+    auto* b = form.findChild<QPushButton*>(button);
+    ASSERT_TRUE(b) << button;
+    b->click();
+    EXPECT_EQ(ui.Questions.size(), 1u) << button;
+    EXPECT_EQ(ui.FileDialogs.size(), dialogs) << button << ": no file asked once the user said no";
+    asked += int(ui.Questions.size());
+  }
+  EXPECT_EQ(asked, 10);
+  EXPECT_FALSE(FileExists(folder + "dotech-cut"));
 }
 
 TEST_F(TMachineFixture, MuloadWritesByExtensionAndRefusesOthers) {
@@ -134,7 +173,7 @@ TEST_F(TMachineFixture, SulzerItemsChooseBetweenMemoryCardAndPas2000Pair) {
   EXPECT_FALSE(form.findChild<QPushButton*>("OpenPas2000Btn")->isEnabled());
   ui.FileAnswers.push_back(folder + "CARD.DS");
   form.findChild<QPushButton*>("SulZerDSBtn")->click();
-  EXPECT_EQ(FileBytes(folder + "CARD.DS").size(), 292u + 9 * 12);
+  EXPECT_EQ(FileBytes(folder + "CARD.DS").size(), 292u + 9 * 48) << "the common multiple of 16 and 12 picks by default";
 }
 
 TEST_F(TMachineFixture, DrawsEachPageForReview) {

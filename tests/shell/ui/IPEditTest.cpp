@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 
 #include "platform/UserInterface.h"
@@ -61,6 +62,36 @@ TEST(IPEdit, TextValueAndAFieldOutsideAByteRefusedWhenLeft) {
   EXPECT_EQ(edit.Value(), 0x01020704u);
   edit.setEnabled(false);
   for (int i = 0; i < 4; ++i) EXPECT_FALSE(edit.Field(i)->isEnabled());
+  EXPECT_FALSE(edit.PortField()->isEnabled());
+}
+
+TEST(IPEdit, TakesAPortAfterAColon) {
+  TScopedScriptedUI ui;
+  TIPEdit edit;
+  ASSERT_TRUE(edit.SetText("127.0.0.1:2121"));
+  EXPECT_EQ(edit.Text(), "127.0.0.1:2121");
+  EXPECT_EQ(edit.Value(), 0x7F000001u) << "the address without its port";
+  ASSERT_TRUE(edit.SetText("10.0.0.2"));
+  EXPECT_EQ(edit.Text(), "10.0.0.2") << "no port: the controller's own";
+  for (const char* refused : {"10.0.0.3:0", "10.0.0.3:70000", "10.0.0.3:", "10.0.0.3:+21", "10.0.0.3:2x"})
+    EXPECT_FALSE(edit.SetText(refused)) << refused;
+  EXPECT_EQ(edit.Text(), "10.0.0.2");
+  // Typed: the colon in the last field moves on to the port.
+  edit.show();
+  edit.activateWindow();
+  QApplication::processEvents();
+  edit.Field(3)->setFocus();
+  edit.Field(3)->clear();
+  IPEditType(edit.Field(3), "9:");
+  EXPECT_EQ(QApplication::focusWidget(), edit.PortField());
+  IPEditType(edit.PortField(), "2a1");
+  EXPECT_EQ(edit.Text(), "10.0.0.9:21");
+  QDir().mkpath(WEAVE_SCREENSHOT_DIR);
+  EXPECT_TRUE(edit.grab().save(WEAVE_SCREENSHOT_DIR "/controller-address-with-port.png"));
+  edit.PortField()->setText("99999");
+  emit edit.PortField()->editingFinished();
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_NE(ui.Messages[0].find("99999"), std::string::npos);
 }
 
 }  // namespace
