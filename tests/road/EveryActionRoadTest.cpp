@@ -16,6 +16,9 @@
 #include <QMenu>
 #include <QImage>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPrinter>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -23,6 +26,7 @@
 #include <set>
 #include <sstream>
 
+#include "DobbyAssistantGo.h"
 #include "RoadFixture.h"
 #include "document/DM.h"
 #include "document/formats/FabricOptions.h"
@@ -32,6 +36,13 @@
 #include "shell/ui/Ribbon.h"
 #include "simulation/ui/PrintPictureCommands.h"
 #include "dobby/TechDialogsF.h"
+#include "../support/CommandOutput.h"
+#include "catalogue/ui/DBTileImage.h"
+#include "jacquard/WeaveLibrary.h"
+#include "jacquard/WeavePicture.h"
+#include "jacquard/ui/WeaveTileList.h"
+#include "shell/ColourBoxCommands.h"
+#include "shell/ui/IconStore.h"
 
 namespace {
 
@@ -299,6 +310,166 @@ TEST_F(EveryActionRoad, EveryEnabledActionDoesItsWorkOnADobbyAndAJacquardFabric)
   for (const auto& name : quiet)
     EXPECT_TRUE(expectedQuiet.count(name)) << name << " is enabled and shows or changes nothing";
   for (const auto& name : expectedQuiet) EXPECT_TRUE(quiet.count(name)) << name << " is listed as quiet but did something";
+}
+
+// Does what a test asks of the first dialog that shows, once it is up.
+class TWhenShown : public QObject {
+public:
+  explicit TWhenShown(std::function<void(QDialog&)> act) : act_(std::move(act)) { qApp->installEventFilter(this); }
+  ~TWhenShown() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    auto* d = qobject_cast<QDialog*>(o);
+    if (e->type() == QEvent::Show && d && act_) {
+      auto act = std::move(act_);
+      act_ = nullptr;
+      QPointer<QDialog> p(d);
+      QTimer::singleShot(0, d, [p, act] { if (p) act(*p); });
+    }
+    return false;
+  }
+
+private:
+  std::function<void(QDialog&)> act_;
+};
+
+TEST_F(EveryActionRoad, DoubleClickingTheLibraryTileOrATileOfTheListMakesItsWeaveThePegPlan) {
+  // A 4 x 6 weave whose top row is its last pick; each pick lifts its own shaft.
+  TZDataBitMap weave;
+  AllocateWeave(weave, 4, 6);
+  for (int y = 0; y < 6; ++y) weave.Rows()[std::size_t(y)][(5 - y) % 4] = WeaveWarpUp;
+  weave.Rows()[0][3] = WeaveWarpUp;  // the last pick lifts shaft 4 too
+  TWeaveLibrary library(dm.Tables().WeaveTable);
+  ASSERT_TRUE(library.Save("Road twill", weave));
+  ASSERT_TRUE(library.FindWeave("Road twill"));
+  Run("ActShowWeaveLibrary");
+  QApplication::processEvents();
+  const auto expectWeave = [this](const char* how) {
+    SCOPED_TRACE(how);
+    const auto& d = dm.Doc();
+    ASSERT_EQ(d.ShaftCount, 4);
+    ASSERT_EQ(d.PegPlanPicks, 6);
+    EXPECT_EQ(d.DraftingRepeat, 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(d.Drafting[std::size_t(i)], i);
+    // Pick p is picture row 5 - p; a raised point is 0.
+    for (int p = 0; p < 6; ++p)
+      for (int j = 0; j < 4; ++j)
+        EXPECT_EQ(d.PegPlan[std::size_t(p)][std::size_t(j)], (j == p % 4 || (p == 5 && j == 3)) ? 0 : 1) << p << "," << j;
+  };
+  const auto doubleClick = [](QWidget* w, QPoint at) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+    QApplication::sendEvent(w, &twice);
+    QApplication::sendEvent(w, &release);
+  };
+
+  Run("ActTechnique");
+  auto* tile = form->findChild<TDBTileImage*>("armurezone");
+  ASSERT_NE(tile, nullptr);
+  doubleClick(tile, tile->rect().center());
+  expectWeave("the library tile");
+  // Undo gives the fabric's own peg plan back.
+  const int shafts = dm.Doc().ShaftCount;
+  Run("ActUndo");
+  EXPECT_NE(dm.Doc().PegPlanPicks, 6) << shafts;
+
+  auto* list = form->findChild<TWeaveTileList*>("PanelWeaveTiles");
+  ASSERT_NE(list, nullptr);
+  list->Reload();
+  const auto found = list->findItems("Road twill", Qt::MatchExactly);
+  ASSERT_EQ(found.size(), 1);
+  list->scrollToItem(found.front());
+  doubleClick(list->viewport(), list->visualItemRect(found.front()).center());
+  expectWeave("a tile of the list");
+  KeepScreenshot(*form, "every-action-weave-tile.png");
+
+  // On a jacquard fabric the tile changes nothing.
+  dm.DobbyToJacquard();
+  const auto before = dm.Doc().PegPlan;
+  doubleClick(tile, tile->rect().center());
+  EXPECT_EQ(dm.Doc().PegPlan, before);
+  EXPECT_EQ(dm.Doc().ShaftCount, 0);
+}
+
+TEST_F(EveryActionRoad, ProtectionShowsALockedOrAnOpenLockAndTheColourBoxFramesTheCurrentSlot) {
+  QAction* protect = Act("ActProtectDesign");
+  const auto shows = [protect](const char* glyph) {
+    return protect->icon().pixmap(32, 32).toImage() == GlyphIcon(glyph).pixmap(32, 32).toImage();
+  };
+  ASSERT_TRUE(protect->isChecked());
+  EXPECT_TRUE(shows("protect"));
+  Run("ActProtectDesign");
+  EXPECT_FALSE(protect->isChecked());
+  EXPECT_TRUE(shows("unprotect"));
+  EXPECT_FALSE(shows("protect"));
+  Run("ActProtectDesign");
+  EXPECT_TRUE(shows("protect"));
+
+  TDobbyAssistantGo assistant;
+  Run("ActNewDobby");
+  ASSERT_GE(dm.Doc().ColourwayCount, 1);
+  QWidget* box = form->ColourBox();
+  auto* selected = form->findChild<QWidget*>("SelectedPaintbox");
+  ASSERT_NE(selected, nullptr);
+  KeepScreenshot(*form->ColourStrip(), "every-action-colour-box.png");
+  const QImage cells = box->grab().toImage();
+  const QColor shadow = QApplication::palette().color(QPalette::Dark);
+  // Equal but for the rounding of the palette's 16-bit channels.
+  const auto near = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 && std::abs(a.blue() - b.blue()) <= 1;
+  };
+  // The current warp slot (0): a square framed in the shadow colour, filled with the inverse colour.
+  const TColourCellRect r = TColourBoxGeometry(box->width(), box->height()).CellRect({0, false});
+  const TColor c = dm.Doc().WarpColours[0];
+  const QColor inverse(255 - int(c & 0xFF), 255 - int(c >> 8 & 0xFF), 255 - int(c >> 16 & 0xFF));
+  EXPECT_TRUE(near(cells.pixelColor(r.Left + 2, r.Top + 2), shadow));
+  EXPECT_TRUE(near(cells.pixelColor(r.Left + 9, r.Top + 5), shadow));
+  EXPECT_TRUE(near(cells.pixelColor(r.Left + 5, r.Top + 5), inverse));
+  // The selected colours sit in the colour box's frame: its top, left and bottom edges.
+  const QImage swatches = selected->grab().toImage();
+  EXPECT_TRUE(near(swatches.pixelColor(0, 0), shadow));
+  EXPECT_TRUE(near(swatches.pixelColor(0, swatches.height() / 2), shadow));
+  EXPECT_TRUE(near(swatches.pixelColor(swatches.width() / 2, 0), shadow));
+  EXPECT_TRUE(near(swatches.pixelColor(swatches.width() / 2, box->height() - 1), shadow));
+}
+
+TEST_F(EveryActionRoad, TheNumericPegPlanPrintsItsNumbersToPdf) {
+  TDobbyAssistantGo assistant;
+  Run("ActNewDobby");
+  auto& d = dm.Doc();
+  d.ShaftCount = 4;
+  d.PegPlanPicks = 12;
+  d.PegPlan.assign(12, std::vector<std::uint8_t>(4, 1));
+  // Pick 1 lifts shafts 1, 3 and 4; pick 12 shaft 2.
+  d.PegPlan[0][0] = d.PegPlan[0][2] = d.PegPlan[0][3] = 0;
+  d.PegPlan[11][1] = 0;
+  const std::string pdf = dir + "pegplan.pdf";
+  PegPlanPrintDialogHook = [&pdf](QPrinter& p) {
+    p.setOutputFormat(QPrinter::PdfFormat);
+    p.setOutputFileName(QString::fromStdString(pdf));
+    return true;
+  };
+  int pages = -1;
+  TWhenShown print([&pages](QDialog& dialog) {
+    auto* f = qobject_cast<TPegPlanForm*>(&dialog);
+    if (f) pages = f->Print();
+    dialog.accept();
+  });
+  form->Actions().RunUpdates();
+  Run("ActCartonNumerique");
+  ASSERT_EQ(pages, 1);
+  KeepArtifact(pdf, "every-action-numeric-pegplan.pdf");
+  const std::string text = CommandOutput("pdftotext -layout '" + pdf + "' - 2>/dev/null");
+  EXPECT_NE(text.find("Pegplan printed with Vexa-Weave"), std::string::npos) << text;
+  EXPECT_NE(text.find("1,3,4"), std::string::npos) << text;
+  // The pair numbers 1 to 10 of the two row pairs, and pick 12's shaft.
+  std::multiset<std::string> words;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) words.insert(w);
+  for (int n = 1; n <= 10; ++n) EXPECT_GE(words.count(std::to_string(n)), 1u) << n << "\n" << text;
+  EXPECT_EQ(words.count("2"), 2u) << "pair 2 and the shaft of pick 12";
 }
 
 }  // namespace
