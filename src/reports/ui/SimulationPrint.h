@@ -33,9 +33,9 @@ struct TSimulationPrintSettings {
   TImagePrinterConfig Kit;
 };
 TSimulationPrintSettings ReadSimulationPrintSettings(const TDM& dm);
-// The kit's reduction of the pictures: the driver scales them whole with
-// "Windows Reduction" (and without optimisations), otherwise the kit
-// reduces each by the compression rate before it goes to the printer.
+// The kit's reduction of the pictures it sends: 1 with "Windows Reduction"
+// (the driver scales) or without optimisations, else the compression rate
+// while the printer compresses; the printer stretches them back.
 int SimulationPrintReduction(const TSimulationPrintSettings& s);
 // The pass and resampling options the settings and the machine give.
 TPassPrintOptions SimulationPassOptions(const TDM& dm, const TSimulationPrintSettings& s);

@@ -109,17 +109,19 @@ std::vector<std::string> SimPrintEmbeddedSizes(TSimPrintCase& c) {
 
 TEST(SimulationPrint, KitReductionFollowsWindowsReductionPrinterCompressionAndItsRate) {
   REQUIRE_POPPLER();
+  // The kit prints the 100 x 50 picture at the printer's resolution (50 x 25 mm
+  // at 150 dpi: 295 x 148 pixels), or that divided by its reduction.
   struct {
     const char* settings;
-    const char* embedded;  // the 100 x 50 picture as it goes to the printer
+    const char* embedded;
   } cases[] = {
-      {"", "100 x 50"},
-      {"Printer Compression=True\nCompression Rate=4\n", "25 x 13"},
-      {"Printer Compression=True\nCompression Rate=3\n", "34 x 17"},
-      {"Printer Compression=False\nCompression Rate=4\n", "100 x 50"},
-      // The driver reduces: the kit hands the picture over whole.
-      {"Windows Reduction=True\nPrinter Compression=True\nCompression Rate=4\n", "100 x 50"},
-      {"Desactivate optimizations=True\nPrinter Compression=True\nCompression Rate=4\n", "100 x 50"},
+      {"", "295 x 148"},
+      {"Printer Compression=True\nCompression Rate=4\n", "74 x 37"},
+      {"Printer Compression=True\nCompression Rate=3\n", "99 x 50"},
+      {"Printer Compression=False\nCompression Rate=4\n", "295 x 148"},
+      // The driver reduces: the kit's factors are 1, whatever the rate.
+      {"Windows Reduction=True\nPrinter Compression=True\nCompression Rate=4\n", "295 x 148"},
+      {"Desactivate optimizations=True\nPrinter Compression=True\nCompression Rate=4\n", "295 x 148"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.settings);
