@@ -287,21 +287,21 @@ TEST_F(WindowFixture, EnglishRetranslatesTheRibbonTheMessageBoxAndTheToolWindows
   box->close();
 }
 
-TEST_F(WindowFixture, TheFourOtherLanguagesShowTheirGroupsAndEnglishWhereTheyHaveNoText) {
+TEST_F(WindowFixture, TheFourOtherLanguagesShowTheirGroupsAndMessages) {
   const struct {
     const char* flag;
     const char* display;
     const char* quit;
-  } cases[] = {{"Turkish", "Görünüm", "Programdan çık"},
-               {"Chinese", "显示", "退出程序"},
-               {"German", "Anzeige", "Programm beenden"},
-               {"Spanish", "Visualización", "Salir del programa"}};
+    const char* question;
+  } cases[] = {{"Turkish", "Görünüm", "Programdan çık", "VEXA-WEAVE'DEN ÇIKMAK İSTİYOR MUSUNUZ?"},
+               {"Chinese", "显示", "退出程序", "是否退出 VEXA-WEAVE？"},
+               {"German", "Anzeige", "Programm beenden", "MÖCHTEN SIE VEXA-WEAVE BEENDEN?"},
+               {"Spanish", "Visualización", "Salir del programa", "¿DESEA SALIR DE VEXA-WEAVE?"}};
   for (const auto& c : cases) {
     Run(c.flag);
     EXPECT_EQ(form->Ribbon()->Group("TechDisplayToolbar")->Caption(), QString::fromUtf8(c.display)) << c.flag;
     EXPECT_EQ(Act("ActQuit")->toolTip(), QString::fromUtf8(c.quit)) << c.flag;
-    // The quit question has no text in these languages.
-    EXPECT_EQ(FormText("MainForm", "IDS_205", "?"), "DO YOU WANT TO QUIT VEXA-WEAVE ?") << c.flag;
+    EXPECT_EQ(FormText("MainForm", "IDS_205", "?"), c.question) << c.flag;
   }
   // Chinese has no built-in message table: the program's own gives its buttons.
   Run("Chinese");
