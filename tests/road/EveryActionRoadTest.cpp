@@ -35,6 +35,7 @@
 #include "production/ui/GridPrinter.h"
 #include "shell/ui/Ribbon.h"
 #include "simulation/ui/PrintPictureCommands.h"
+#include "view3d/Orvel3DEngine.h"
 #include "dobby/TechDialogsF.h"
 #include "../support/CommandOutput.h"
 #include "catalogue/ui/DBTileImage.h"
@@ -149,7 +150,13 @@ struct EveryActionRoad : RoadFixture {
     ASSERT_TRUE(dm.OpenDatabase(dir + "db/"));
   }
   int printDialogs = 0;
+  bool loaded3D_ = Orvel3DLoaded();
   void TearDown() override {
+    // The walk loads and unloads the 3D library: the next road finds it as this one did.
+    if (Orvel3DLoaded() != loaded3D_) {
+      if (loaded3D_) Orvel3DLoaded() = LoadOrvel3DLibrary();
+      else UnloadOrvel3DLibrary(), Orvel3DLoaded() = false;
+    }
     DirectPrintDialogHook = nullptr;
     GridPrintDialogHook = nullptr;
     PegPlanPrintDialogHook = nullptr;
