@@ -128,7 +128,8 @@ const std::map<std::string, std::string>& QuietActions() {
       {"ActUpdateYarns (jacquard)", "Part 4.142: no yarns to update"},
       {"ActValidFiltre (dobby)", "Part 4.142: no yarns to filter"},
       {"ActValidFiltre (jacquard)", "Part 4.142: no yarns to filter"},
-      // Refreshes of a window that shows the document as it is (the jacquard ribbon tests see "Rafraîchir" lay the window out).
+      // Refreshes of a window that shows the document as it is (the jacquard
+      // ribbon's tests see "Rafraîchir" lay the window out).
       {"ActRefreshDrawDown (dobby)", "Part 4.115: the technical section is up to date"},
       {"ActRefreshMEC (dobby)", "Part 4.115: no point-paper window on a dobby fabric"},
       {"ActRefreshMEC (jacquard)", "Part 4.115: the point-paper window is up to date"},
