@@ -63,7 +63,10 @@ public:
     ++Shown;
     Names.push_back(std::string(w->metaObject()->className()) + " " + w->objectName().toStdString());
     QPointer<QWidget> p(w);
-    if (auto* d = qobject_cast<QDialog*>(w)) QTimer::singleShot(0, d, [p] { if (p) static_cast<QDialog*>(p.data())->reject(); });
+    if (auto* d = qobject_cast<QDialog*>(w))
+      QTimer::singleShot(0, d, [p] {
+        if (p) static_cast<QDialog*>(p.data())->reject();
+      });
     else if (qobject_cast<QMenu*>(w) || w->windowModality() != Qt::NonModal)
       QTimer::singleShot(0, w, [p] { if (p) p->close(); });
     return false;
