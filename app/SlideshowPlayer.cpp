@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "shell/Slideshow.h"
+#include "simulation/Slideshow.h"
 
 namespace {
 

@@ -18,16 +18,16 @@
 #include "document/DataSet.h"
 #include "imaging/ZDataBitMap.h"
 #include "platform/UserInterface.h"
-#include "shell/ui/IconStore.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
-#include "shell/ui/Ribbon.h"
+#include "frame/ui/IconStore.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
+#include "frame/ui/Ribbon.h"
 
 namespace {
 
 class TTechMainLink : public QObject {
 public:
-  TTechMainLink(TMainForm& form, TDM& dm) : QObject(&form), form_(form), dm_(dm), edit_(dm) {
+  TTechMainLink(TMainWindow& form, TDM& dm) : QObject(&form), form_(form), dm_(dm), edit_(dm) {
     setObjectName("TechMainLink");
   }
 
@@ -62,14 +62,14 @@ public:
   QMenu* Popup();
 
 private:
-  TMainForm& form_;
+  TMainWindow& form_;
   TDM& dm_;
   TTechMainEdit edit_;
   QPointer<TTechDobbyForm> owner_;
   QPointer<QMenu> popup_;
 };
 
-TTechMainLink* TechMainLinkOf(TMainForm& form) { return form.findChild<TTechMainLink*>("TechMainLink", Qt::FindDirectChildrenOnly); }
+TTechMainLink* TechMainLinkOf(TMainWindow& form) { return form.findChild<TTechMainLink*>("TechMainLink", Qt::FindDirectChildrenOnly); }
 
 QMenu* TTechMainLink::Popup() {
   if (!popup_) {
@@ -100,7 +100,7 @@ QMenu* TTechMainLink::Popup() {
       a->setObjectName("ActInsert");
       a->setEnabled(!dm_.Doc().JacquardMode);
       TDM* dm = &dm_;
-      TMainForm* form = &form_;
+      TMainWindow* form = &form_;
       connect(a, &QAction::triggered, popup_, [dm, form] { ShowInsertDobbyForm(*dm, form); });
     } else {
       popup_->addAction(a);
@@ -110,7 +110,7 @@ QMenu* TTechMainLink::Popup() {
   return popup_;
 }
 
-int RepeatCount(TMainForm& form) {
+int RepeatCount(TMainWindow& form) {
   if (auto* s = qobject_cast<QSpinBox*>(form.Ribbon()->Control("RepeatEdit"))) return s->value();
   return 1;
 }
@@ -124,7 +124,7 @@ void ShowBand(TTechView v, int x1, int y1, int x2, int y2) {
   view->ShowSelection();
 }
 
-void ArmSelection(TMainForm& form) {
+void ArmSelection(TMainWindow& form) {
   QAction* select = form.Actions().Find("ActSelect");
   if (select) select->setChecked(true);
   if (QAction* line = form.Actions().Find("ActLineRentrage")) line->setChecked(false);
@@ -133,14 +133,14 @@ void ArmSelection(TMainForm& form) {
 
 }  // namespace
 
-TTechMainEdit* TechMainEdit(TMainForm& form) {
+TTechMainEdit* TechMainEdit(TMainWindow& form) {
   TTechMainLink* link = TechMainLinkOf(form);
   if (!link) return nullptr;
   link->Bind();
   return &link->Edit();
 }
 
-bool LibraryWeaveToPegPlan(TMainForm& form, const TDataSet& weaves) {
+bool LibraryWeaveToPegPlan(TMainWindow& form, const TDataSet& weaves) {
   TTechMainEdit* edit = TechMainEdit(form);
   if (!edit || !weaves.Active() || weaves.IsEmpty()) return false;
   if (!edit->WeaveToPegPlan(weaves.AsBytes("Data"))) return false;
@@ -148,12 +148,12 @@ bool LibraryWeaveToPegPlan(TMainForm& form, const TDataSet& weaves) {
   return true;
 }
 
-QMenu* BindSelectionTools(TMainForm& form) {
+QMenu* BindSelectionTools(TMainWindow& form) {
   TTechMainLink* link = TechMainLinkOf(form);
   return link ? link->Popup() : nullptr;
 }
 
-void AttachTechMainCommands(TMainForm& form, TDM& dm) {
+void AttachTechMainCommands(TMainWindow& form, TDM& dm) {
   TMainActions& A = form.Actions();
   auto* link = new TTechMainLink(form, dm);
   auto edit = [link]() -> TTechMainEdit& {

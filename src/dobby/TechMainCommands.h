@@ -7,14 +7,14 @@
 class QMenu;
 class TDataSet;
 class TDM;
-class TMainForm;
+class TMainWindow;
 class TTechMainEdit;
 
-void AttachTechMainCommands(TMainForm& form, TDM& dm);
+void AttachTechMainCommands(TMainWindow& form, TDM& dm);
 // The editing core behind the commands (its clipboard), null before attaching.
-TTechMainEdit* TechMainEdit(TMainForm& form);
+TTechMainEdit* TechMainEdit(TMainWindow& form);
 // The weave library's current weave becomes the peg plan (the library
 // tile's double-click); false on a jacquard fabric or an unreadable weave.
-bool LibraryWeaveToPegPlan(TMainForm& form, const TDataSet& weaves);
+bool LibraryWeaveToPegPlan(TMainWindow& form, const TDataSet& weaves);
 // The pop-up with its items bound to the open section's commands.
-QMenu* BindSelectionTools(TMainForm& form);
+QMenu* BindSelectionTools(TMainWindow& form);

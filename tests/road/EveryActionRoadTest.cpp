@@ -33,7 +33,7 @@
 #include "imaging/ZDataBitMap.h"
 #include "platform/BinaryStream.h"
 #include "production/ui/GridPrinter.h"
-#include "shell/ui/Ribbon.h"
+#include "frame/ui/Ribbon.h"
 #include "simulation/ui/PrintPictureCommands.h"
 #include "view3d/Orvel3DEngine.h"
 #include "dobby/TechDialogsF.h"
@@ -42,8 +42,8 @@
 #include "jacquard/WeaveLibrary.h"
 #include "jacquard/WeavePicture.h"
 #include "jacquard/ui/WeaveTileList.h"
-#include "shell/ColourBoxCommands.h"
-#include "shell/ui/IconStore.h"
+#include "colourtools/ColourBoxCommands.h"
+#include "frame/ui/IconStore.h"
 
 namespace {
 
