@@ -81,9 +81,6 @@ const std::map<std::string, std::string>& ActionsWithoutCommand() {
       {"ActConvert", "Part 4.103: on no control and executed by no code"},
       {"ActRandomWizard", "Part 4.103: on no control and executed by no code"},
       {"ActShowWizard", "Part 4.103: on no control and executed by no code"},
-      {"ActCustomizePrinting", "Part 4.131: the report designer, not part of the system"},
-      {"ActCustomizeNormal", "Part 4.131: a template kind of the report designer"},
-      {"ActCustomizeMultiFabric", "Part 4.131: a template kind of the report designer"},
       {"ActExportFunctions", "Part 4.121: an enabling rule but no command; what it should write is open"},
       {"ActFormat", "Part 4.121: neither rule nor command; the floppy format it should make is open"},
   };
@@ -97,6 +94,7 @@ const std::map<std::string, std::string>& QuietActions() {
       {"ActAllYarns (dobby)", "Part 4.115: \"Tous\" is checked at start"},
       {"ActColorDrawdown (dobby)", "Part 4.115: \"Couleur\" is checked at start"},
       {"ActFonctionAGauche (dobby)", "Part 4.115: checked at start"},
+      {"ActCustomizeNormal (dobby)", "Part 4.131: the normal template kind is checked at start"},
       {"ActCrochetsVides (dobby)", "Part 4.115: the hook kind (A) is the kind at start"},
       {"ActCrochetsVides (jacquard)", "Part 4.115: the hook kind (A) is the kind at start"},
       {"ActGonfleChaine (dobby)", "Part 4.130: warp swelling is chosen in the form"},
