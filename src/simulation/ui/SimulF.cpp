@@ -18,6 +18,7 @@
 #include "simulation/SimulationBuffers.h"
 #include "platform/DelphiMath.h"
 #include "platform/UserInterface.h"
+#include "shell/FormTranslator.h"
 
 TSimulForm* SimulForm = nullptr;
 bool SimulationFormOpen = false;
@@ -100,7 +101,8 @@ QString SimulationSaveFilters() {
 }
 
 TSimulForm::TSimulForm(const TSettings& settings, QWidget* parent) : QWidget(parent), settings_(settings) {
-  setWindowTitle("Simulation");
+  translator_ = std::make_unique<TFormTranslator>("SimulForm");
+  translator_->Add("Caption", "Simulation", [this](const std::string& t) { setWindowTitle(QString::fromStdString(t)); });
   setAttribute(Qt::WA_DeleteOnClose);
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(0, 0, 0, 0);
@@ -128,10 +130,14 @@ TSimulForm::TSimulForm(const TSettings& settings, QWidget* parent) : QWidget(par
   }
   ApplyRulerScale();
   popup_ = new QMenu(this);
-  QAction* save = popup_->addAction("&Sauver L'image");
+  QAction* save = popup_->addAction(QString());
   save->setObjectName("SauverLimage1_OLD");
-  QAction* mail = popup_->addAction("Envoyer par e-mail");
+  QAction* mail = popup_->addAction(QString());
   mail->setObjectName("Envoyerparemail1_OLD");
+  for (QAction* a : {save, mail})
+    translator_->Add(a->objectName().toStdString(), a == save ? "&Sauver L'image" : "Envoyer par e-mail",
+                     [a](const std::string& t) { a->setText(QString::fromStdString(t)); });
+  translator_->Attach();
   connect(save, &QAction::triggered, this, [this] { SaveImageClick(); });
   connect(view_, &TSimulationPictureView::PointerMoved, this, [this](int x, int y) {
     rulers_[0]->SetHairLinePos(x);
@@ -211,7 +217,7 @@ bool TSimulForm::SavePicture(const std::string& fileName) {
 void TSimulForm::SaveImageClick() {
   if (!dib_.IsValid()) return;
   QString selected;
-  const QString file = QFileDialog::getSaveFileName(this, "Simulation", QString(), SimulationSaveFilters(), &selected);
+  const QString file = QFileDialog::getSaveFileName(this, windowTitle(), QString(), SimulationSaveFilters(), &selected);
   if (file.isEmpty()) return;
   try {
     SavePicture(file.toStdString());
