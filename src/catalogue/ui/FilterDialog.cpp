@@ -120,7 +120,8 @@ TFFilterDialog::TFFilterDialog(QWidget* parent) : QDialog(parent) {
   foot->addWidget(suppressBtn_);
   foot->addWidget(cancelBtn_);
   box->addLayout(foot);
-  translator_->Add("Caption", "Filtrer", [this](const std::string& t) { setWindowTitle(Q(t)); });
+  // A caller's own title stays through a change of language.
+  translator_->Add("Caption", "Filtrer", [this](const std::string& t) { setWindowTitle(Q(Title.empty() ? t : Title)); });
   translator_->Attach();
   resize(520, 400);
 
@@ -286,6 +287,7 @@ void TFilterDialog::SetTable(TDataSet* table) {
 bool TFilterDialog::Execute() {
   if (!table_) throw EWeaveError("Propriété Table manquante.");
   if (!form_) return false;
+  form_->Title = Title;
   form_->setWindowTitle(Title.empty() ? Q(FormText(FilterDialogTable, "Caption", "Filtrer")) : Q(Title));
   form_->Table = table_;
   form_->Filter = Filter;

@@ -30,6 +30,7 @@ public:
 
   // What the component hands over before showing and takes back after OK.
   TDataSet* Table = nullptr;
+  std::string Title;
   std::string Filter;
   bool CaseInsensitive = false;
   bool NoPartialCompare = false;

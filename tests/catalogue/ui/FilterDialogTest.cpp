@@ -132,4 +132,8 @@ TEST(FilterDialog, FollowsTheLanguageWhileOpen) {
   EXPECT_EQ(f.windowTitle().toStdString(), "筛选");
   EXPECT_EQ(button("CancelBtn"), "取消");
   EXPECT_EQ(f.OrButton()->text().toStdString(), "或");
+  f.Title = "Recherche d'Armures";
+  TTranslationStore::Instance().SetLanguage(5);
+  EXPECT_EQ(f.windowTitle().toStdString(), "Recherche d'Armures");
+  EXPECT_EQ(button("OpenBtn"), "Abrir");
 }
