@@ -620,7 +620,12 @@ void TMachineForm::ExportMuload() {
   for (auto& ch : ext) ch = char(std::tolower(static_cast<unsigned char>(ch)));
   if (ext == ".ep") WriteBonasEpFiles(file, dm_.Doc(), ShaftCount());
   else if (ext == ".upt") WriteMuloadUptFile(file, dm_.Doc(), ShaftCount());
-  else UI().ShowMessage("Müload 2 files end in .UPT or .EP: nothing was written to " + file, TMsgKind::Error);
+  else {
+    std::string text = FormText(MachineTable, "MuloadExtension",
+                                "Les fichiers Müload 2 finissent par .UPT ou .EP : rien n'a été écrit dans %1");
+    if (const auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, file);
+    UI().ShowMessage(text, TMsgKind::Error);
+  }
 }
 
 void TMachineForm::ExportVegaKL() {
