@@ -128,10 +128,12 @@ TEST(FilterDialog, FollowsTheLanguageWhileOpen) {
   EXPECT_EQ(f.windowTitle().toStdString(), "Filter");
   EXPECT_EQ(button("ApplyBtn"), "&Filter anwenden");
   EXPECT_EQ(f.CaseSensitive()->text().toStdString(), "&Groß-/Kleinschreibung beachten");
+  f.grab().save(QString::fromStdString(ScreenshotPath("FilterDialog-de.png")));
   TTranslationStore::Instance().SetLanguage(8);
   EXPECT_EQ(f.windowTitle().toStdString(), "筛选");
   EXPECT_EQ(button("CancelBtn"), "取消");
   EXPECT_EQ(f.OrButton()->text().toStdString(), "或");
+  f.grab().save(QString::fromStdString(ScreenshotPath("FilterDialog-zh.png")));
   f.Title = "Recherche d'Armures";
   TTranslationStore::Instance().SetLanguage(5);
   EXPECT_EQ(f.windowTitle().toStdString(), "Recherche d'Armures");
