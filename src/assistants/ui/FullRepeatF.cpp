@@ -11,7 +11,7 @@
 #include "document/BitmapStripFile.h"
 #include "imaging/JpegStrips.h"
 #include "platform/Errors.h"
-#include "shell/FormTranslator.h"
+#include "frame/FormTranslator.h"
 
 namespace {
 

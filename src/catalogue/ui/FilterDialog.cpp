@@ -16,7 +16,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
-#include "shell/FormTranslator.h"
+#include "frame/FormTranslator.h"
 
 namespace {
 

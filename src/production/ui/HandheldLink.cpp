@@ -10,7 +10,7 @@
 #include "production/CardRepeat.h"
 #include "production/PocketStaubli.h"
 #include "production/ui/ComPortSetupF.h"
-#include "shell/FormTranslator.h"
+#include "frame/FormTranslator.h"
 
 namespace {
 

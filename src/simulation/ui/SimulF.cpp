@@ -18,7 +18,7 @@
 #include "simulation/SimulationBuffers.h"
 #include "platform/DelphiMath.h"
 #include "platform/UserInterface.h"
-#include "shell/FormTranslator.h"
+#include "frame/FormTranslator.h"
 
 TSimulForm* SimulForm = nullptr;
 bool SimulationFormOpen = false;

@@ -15,7 +15,7 @@
 #include "document/FabricDocument.h"
 #include "platform/IniFile.h"
 #include "platform/DelphiMath.h"
-#include "shell/FormTranslator.h"
+#include "frame/FormTranslator.h"
 #include "view3d/ui/ContextsOpenGL.h"
 #include "view3d/ui/PanelRendu3D.h"
 #include "view3d/ui/Weave3DView.h"
