@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "../LoopbackSmtp.h"
+#include "../OfficeReader.h"
 #include "../ReportRunFixture.h"
 #include "document/DatabaseTables.h"
 #include "reports/DataExport.h"
@@ -270,6 +271,31 @@ TEST_F(TExportWindow, CustomExportWritesTheWizardsFieldsAndThePreviewExportsItsP
   f.Ui.FileAnswers = {f.Folder + "Shown.pdf.bak"};
   preview->Action("ActExport")->trigger();
   EXPECT_FALSE(FileExists(f.Folder + "Shown.pdf.bak"));
+}
+
+// The preview's export writes the office formats, each opened by an
+// independent reader with every page and the texts of its lines.
+TEST_F(TExportWindow, ThePreviewExportsOfficeDocumentsThatOtherReadersOpen) {
+  commands->Files().NewDobby();
+  form->Actions().RunUpdates();
+  Act("ActPrintPreviewsmall")->trigger();
+  QApplication::processEvents();
+  auto* preview = reports->FrontEnd.Preview();
+  ASSERT_NE(preview, nullptr);
+  const std::string want = ExpectedOfficeText(preview->Report());
+  ASSERT_NE(want.find("Page 1: "), std::string::npos);
+  std::error_code ec;
+  std::filesystem::create_directories(WEAVE_ARTIFACT_DIR, ec);
+  for (const char* name : {"Sheet.odt", "Sheet.ods", "Sheet.xlsx", "Sheet.XML"}) {
+    const std::string file = f.Folder + name;
+    f.Ui.FileAnswers = {file};
+    preview->Action("ActExport")->trigger();
+    ASSERT_TRUE(FileExists(file)) << name << (f.Ui.Messages.empty() ? "" : " " + f.Ui.Messages.back());
+    EXPECT_EQ(ReadOfficeFile(f.Folder, file), want) << name;
+    std::filesystem::copy_file(file, std::string(WEAVE_ARTIFACT_DIR) + "/report-export-" + name,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+  }
+  EXPECT_NE(f.Ui.FileDialogs.back().Filter.find("Open office Text (*.odt)|*.odt"), std::string::npos);
 }
 
 }  // namespace
