@@ -156,3 +156,19 @@ function(weave_mark_test_code dir)
     weave_mark_test_code(${sub})
   endforeach()
 endfunction()
+
+# weave_xvfb_gl_test(<name> <exe> <screen> <gtest filter>): the tests of the
+# filter again under an Xvfb of their own with Mesa's software renderer, on
+# the X11 platform, where drawing with OpenGL needs a display. Two
+# "xvfb-run -a" started at once can pick the same display: one at a time in
+# this folder, and a display number of its own against other folders.
+function(weave_xvfb_gl_test name exe screen filter)
+  find_program(WEAVE_XVFB_RUN xvfb-run)
+  if(NOT WEAVE_XVFB_RUN)
+    return()
+  endif()
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/support/xvfb-test.sh ${screen} $<TARGET_FILE:${exe}> --gtest_filter=${filter})
+  set_tests_properties(${name} PROPERTIES LABELS ui TIMEOUT 300 RESOURCE_LOCK xvfb
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;WEAVE_REQUIRE_OPENGL=1;LIBGL_ALWAYS_SOFTWARE=1")
+endfunction()

@@ -155,7 +155,11 @@ TDM& DM() {
   return *unowned;
 }
 
-TDMOwner::TDMOwner() : dm_(std::make_unique<TDM>()), previous_(ownedDataModule) { ownedDataModule = dm_.get(); }
+TDMOwner::TDMOwner() : dm_(std::make_unique<TDM>()), current_(dm_.get()), previous_(ownedDataModule) {
+  ownedDataModule = current_;
+}
+
+TDMOwner::TDMOwner(TDM& borrowed) : current_(&borrowed), previous_(ownedDataModule) { ownedDataModule = current_; }
 
 TDMOwner::~TDMOwner() {
   ownedDataModule = previous_;

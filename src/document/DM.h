@@ -535,12 +535,15 @@ TDM& DM();
 class TDMOwner {
 public:
   TDMOwner();
+  // DM() answers with a module made elsewhere (a test's window) while this lives.
+  explicit TDMOwner(TDM& borrowed);
   ~TDMOwner();
   TDMOwner(const TDMOwner&) = delete;
   TDMOwner& operator=(const TDMOwner&) = delete;
-  TDM& Get() const { return *dm_; }
+  TDM& Get() const { return *current_; }
 
 private:
   std::unique_ptr<TDM> dm_;
+  TDM* current_ = nullptr;
   TDM* previous_ = nullptr;
 };

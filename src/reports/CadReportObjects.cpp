@@ -31,7 +31,9 @@ void PlaceCadPicture(const TCadPicture& picture, const TReportRect& rect, TDispl
     item.W = CadScaled(ox + (item.X + item.W) * sx) - x1;
     item.H = CadScaled(oy + (item.Y + item.H) * sy) - y1;
     item.X = x1, item.Y = y1;
-    if (item.PenWidth > 0) item.PenWidth = std::max(1, CadScaled(item.PenWidth * std::min(sx, sy)));
+    // Lines thin with the drawing but never thicken: a small weave blown up
+    // to its box keeps fine cell outlines.
+    if (item.PenWidth > 0) item.PenWidth = std::clamp(CadScaled(item.PenWidth * std::min(sx, sy)), 1, item.PenWidth);
     if (item.Kind == TDisplayKind::Text) item.Font.Size = std::max(1, CadScaled(item.Font.Size * sy));
     page.Items.push_back(std::move(item));
   }

@@ -13,16 +13,6 @@
 #include "reports/ReportRun.h"
 #include "reports/TechnicalSheet.h"
 
-namespace {
-
-// "function GetReedOccupation(AirGap:extended): extended" -> "GetReedOccupation".
-std::string MultiFabricFunctionName(std::string_view declaration) {
-  std::string_view d = declaration.substr(declaration.find(' ') + 1);
-  return std::string(d.substr(0, d.find_first_of("(:")));
-}
-
-}  // namespace
-
 void TReportRun::RunMultiFabricReport(const TMultiFabricJobList& jobs, int mode) {
   if (!dm_.DatabaseOpen()) return;
   if (frontEnd_.PreviewOpen()) {
@@ -40,7 +30,7 @@ void TReportRun::RunMultiFabricReport(const TMultiFabricJobList& jobs, int mode)
     check.AddDataSet("Warp", warp);
     check.AddDataSet("Weft", weft);
     check.AddDataSet("MultiFabric", multiFabric);
-    for (const auto& f : ReportUserFunctions) check.AddFunction(MultiFabricFunctionName(f.Declaration), nullptr);
+    AddSheetFunctions(check, nullptr);
     check.Check(*report);
   } catch (const EWeaveError& e) {
     UI().ShowMessage(e.what(), TMsgKind::Error);

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
+#include <numeric>
 #include <span>
 #include <unordered_map>
 
 #include "document/DM.h"
 #include "document/SequenceText.h"
 #include "platform/Files.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -329,7 +332,8 @@ std::vector<TDraftingString> BuildDraftingSections(const TDM& dm) {
 std::string YarnFileDisplayName(const std::string& fileName, bool isVirtual) {
   if (isVirtual) return fileName;
   std::string name = ExtractFileName(MapWindowsPath(fileName));
-  name.resize(name.size() >= 4 ? name.size() - 4 : 0);
+  // Only an extension goes: a name without one ("Nouveau tissu 1") is whole.
+  if (name.size() >= 4 && name[name.size() - 4] == '.') name.resize(name.size() - 4);
   return name;
 }
 
@@ -339,7 +343,10 @@ std::string DisplayNameOf(const TDM& dm, bool warp, int colourway, int slot) {
   if (colourway < 0 || colourway >= MaxColourways || slot < 0 || slot >= MaxColourSlots) return {};
   const auto& d = dm.Doc();
   const auto& yarn = (warp ? d.WarpYarnParams : d.WeftYarnParams)[std::size_t(colourway)][std::size_t(slot)];
-  return YarnFileDisplayName((warp ? d.WarpYarnFiles : d.WeftYarnFiles)[std::size_t(colourway)][std::size_t(slot)], yarn.IsVirtual);
+  std::string name = YarnFileDisplayName((warp ? d.WarpYarnFiles : d.WeftYarnFiles)[std::size_t(colourway)][std::size_t(slot)], yarn.IsVirtual);
+  // A yarn kept without a file is named by what its record says of it.
+  if (name.empty()) name = !yarn.Description.empty() ? yarn.Description : yarn.CountText;
+  return name;
 }
 
 std::string LongNameOf(const TDM& dm, bool warp, int colourway, int slot) {
@@ -355,3 +362,77 @@ std::string GetWarpYarnDisplayName(const TDM& dm, int colourway, int slot) { ret
 std::string GetWeftYarnDisplayName(const TDM& dm, int colourway, int slot) { return DisplayNameOf(dm, false, colourway, slot); }
 std::string GetWarpYarnLongName(const TDM& dm, int colourway, int slot) { return LongNameOf(dm, true, colourway, slot); }
 std::string GetWeftYarnLongName(const TDM& dm, int colourway, int slot) { return LongNameOf(dm, false, colourway, slot); }
+
+namespace {
+
+std::string SheetWord(const char* key, const char* english) {
+  std::string t = TTranslationStore::Instance().Text("TechnicalSheet", key);
+  return t == key ? english : t;
+}
+
+}  // namespace
+
+std::string ColourwayDisplayName(const TDM& dm, bool warp, int colourway) {
+  if (colourway < 0 || colourway >= MaxColourways) return {};
+  const auto& d = dm.Doc();
+  const std::string& name = (warp ? d.ColourwayWarpNames : d.ColourwayWeftNames)[std::size_t(colourway)];
+  if (!name.empty()) return name;
+  std::string t = SheetWord("Colourway", "Colourway %1");
+  if (const auto at = t.find("%1"); at != std::string::npos) t.replace(at, 2, std::to_string(colourway + 1));
+  return t;
+}
+
+std::string DescribePegPlanWeave(const TDM& dm) {
+  const auto& d = dm.Doc();
+  const int shafts = d.ShaftCount, picks = d.PegPlanPicks;
+  if (d.JacquardMode || shafts < 1 || picks < 1) return {};
+  auto sized = [&] {
+    std::string t = SheetWord("Repeat", "%1 shafts x %2 picks");
+    for (auto [mark, value] : {std::pair{"%1", shafts}, std::pair{"%2", picks}})
+      if (const auto at = t.find(mark); at != std::string::npos) t.replace(at, 2, std::to_string(value));
+    return t;
+  };
+  // Families are told on small repeats only; a large peg plan is named by its size.
+  if (shafts > 64 || picks > 256) return sized();
+  // A raised shaft is a peg plan point of 0, as the lifting plan draws it.
+  auto up = [&](int p, int s) { return d.PegPoint(p, s) == 0; };
+  auto period = [](int n, const std::function<bool(int, int)>& same) {
+    for (int q = 1; q < n; ++q) {
+      if (n % q != 0) continue;
+      bool ok = true;
+      for (int i = q; i < n && ok; ++i) ok = same(i, i % q);
+      if (ok) return q;
+    }
+    return n;
+  };
+  const int m = period(picks, [&](int a, int b) {
+    for (int s = 0; s < shafts; ++s)
+      if (up(a, s) != up(b, s)) return false;
+    return true;
+  });
+  const int n = period(shafts, [&](int a, int b) {
+    for (int p = 0; p < picks; ++p)
+      if (up(p, a) != up(p, b)) return false;
+    return true;
+  });
+  if (n == 2 && m == 2 && up(0, 0) == up(1, 1) && up(0, 0) != up(0, 1) && up(0, 0) != up(1, 0)) return SheetWord("Plain", "Plain");
+  if (n != m || n < 3) return sized();
+  // Every pick the first one moved by the same step: twills step by one, satins further.
+  int raised = 0, changes = 0;
+  for (int s = 0; s < n; ++s) {
+    raised += up(0, s) ? 1 : 0;
+    changes += up(0, s) != up(0, (s + 1) % n) ? 1 : 0;
+  }
+  auto movesBy = [&](int step) {
+    for (int p = 1; p < n; ++p)
+      for (int s = 0; s < n; ++s)
+        if (up(p, (s + p * step) % n) != up(0, s)) return false;
+    return true;
+  };
+  if (changes == 2 && (movesBy(1) || movesBy(n - 1)))
+    return SheetWord("Twill", "Twill") + " " + std::to_string(raised) + "/" + std::to_string(n - raised);
+  if ((raised == 1 || raised == n - 1) && n >= 5)
+    for (int step = 2; step < n - 1; ++step)
+      if (std::gcd(step, n) == 1 && movesBy(step)) return SheetWord("Satin", "Satin") + " " + std::to_string(n);
+  return sized();
+}

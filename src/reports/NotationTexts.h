@@ -45,9 +45,21 @@ struct TDraftingString {
 };
 std::vector<TDraftingString> BuildDraftingSections(const TDM& dm);
 
+// The yarn's file name shown (YarnFileDisplayName); a yarn without a file by
+// its description, else its count.
 std::string GetWarpYarnDisplayName(const TDM& dm, int colourway, int slot);
 std::string GetWeftYarnDisplayName(const TDM& dm, int colourway, int slot);
 std::string GetWarpYarnLongName(const TDM& dm, int colourway, int slot);
 std::string GetWeftYarnLongName(const TDM& dm, int colourway, int slot);
-// A yarn file name without folder and without its last four characters.
+// A yarn file name without folder and without its extension (".fil");
+// a virtual yarn's name as it is.
 std::string YarnFileDisplayName(const std::string& fileName, bool isVirtual);
+
+// The colourway's name on the warp or weft side, or for an unnamed one
+// "Coloris 2" (counted from 1, in the active language).
+std::string ColourwayDisplayName(const TDM& dm, bool warp, int colourway);
+
+// The peg plan's weave by its family when it is one a weaver names ("Toile",
+// "Serge 2/2", "Satin 8", in the active language), else its size in shafts
+// and picks; empty for a jacquard fabric.
+std::string DescribePegPlanWeave(const TDM& dm);

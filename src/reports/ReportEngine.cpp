@@ -337,9 +337,9 @@ std::vector<TDisplayPage> TReportEngine::Run(TReportTemplate& report, TReportCon
       for (std::size_t i = 0; i < boxes.size(); ++i) boxes[i].Y += shift[i];
       return boxes;
     };
-    auto drawBand = [&](TReportBand& band, double at) {
-      const auto boxes = layoutBand(band);
+    auto drawObjects = [&](TReportBand& band, const std::vector<TReportRect>& boxes, const std::vector<bool>& drawn, double at) {
       for (std::size_t k = 0; k < band.Objects.size(); ++k) {
+        if (!drawn[k]) continue;
         auto& o = band.Objects[k];
         const TReportRect box{left + boxes[k].X, at + boxes[k].Y, boxes[k].W, boxes[k].H};
         if (o->Fill)
@@ -351,6 +351,9 @@ std::vector<TDisplayPage> TReportEngine::Run(TReportTemplate& report, TReportCon
                                             ReportUnitsToTenths(box.H), std::max(ReportUnitsToTenths(o->FrameWidth), 1),
                                             std::nullopt, o->FrameColor));
       }
+    };
+    auto drawBand = [&](TReportBand& band, double at) {
+      drawObjects(band, layoutBand(band), std::vector<bool>(band.Objects.size(), true), at);
     };
     auto fill = [&](TReportBand& band) {
       if (OnBeforePrint)
@@ -384,16 +387,36 @@ std::vector<TDisplayPage> TReportEngine::Run(TReportTemplate& report, TReportCon
       }
       if (OnProgress) OnProgress(int(pages.size()));
     };
-    auto place = [&](TReportBand& band) {
+    // A band that does not fit starts a new page; one taller than a page
+    // goes on over the next pages, cut between its objects where the page
+    // ends, so that nothing runs into the footer or off the paper. Only an
+    // object taller than a page by itself is cut.
+    auto place = [&](TReportBand& band, double keepWith = 0) {
       fill(band);
       const double h = bandHeight(band);
-      // A band taller than a whole page prints on a page of its own, cut.
-      if (y + h > limit + 0.01 && y > bodyTop) {
+      if (y + h + keepWith > limit + 0.01 && y > bodyTop) {
         endPage();
         startPage();
       }
-      drawBand(band, y);
-      y += h;
+      const auto boxes = layoutBand(band);
+      std::vector<bool> rest(boxes.size(), true);
+      double at = y;
+      while (true) {
+        double cut = -1;
+        for (std::size_t k = 0; k < boxes.size(); ++k)
+          if (rest[k] && at + boxes[k].Y + boxes[k].H > limit + 0.01 && (cut < 0 || boxes[k].Y < cut)) cut = boxes[k].Y;
+        // Nothing crosses the page's end, or what does starts the page already.
+        if (cut < 0 || at + cut <= bodyTop + 0.01) break;
+        std::vector<bool> now(boxes.size(), false);
+        for (std::size_t k = 0; k < boxes.size(); ++k)
+          if (rest[k] && boxes[k].Y < cut) now[k] = true, rest[k] = false;
+        drawObjects(band, boxes, now, at);
+        endPage();
+        startPage();
+        at = bodyTop - cut;
+      }
+      drawObjects(band, boxes, rest, at);
+      y = at + h;
     };
 
     // The page header of the first page sees the first record, as the later
@@ -424,9 +447,10 @@ std::vector<TDisplayPage> TReportEngine::Run(TReportTemplate& report, TReportCon
           IReportDataSet& dd = *dataSets_.at(detail.DataSet);
           dd.SetLink(detail.LinkField, ds.Text(detail.LinkField));
           dd.First();
+          // A header stays with its first record.
           if (!dd.Eof())
             for (auto& h : tp.Bands)
-              if (h.Kind == TBandKind::DetailHeader && h.DataSet == detail.DataSet) place(h);
+              if (h.Kind == TBandKind::DetailHeader && h.DataSet == detail.DataSet) place(h, bandHeight(detail));
           for (; !dd.Eof(); dd.Next()) place(detail);
           dd.SetLink({}, {});
         }

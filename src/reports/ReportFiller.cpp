@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -117,6 +118,34 @@ std::size_t CadRowCount(const std::vector<TCadNotationEvent>& events) {
 
 int CadSlot(const TByteSequence& seq, std::int64_t i, std::int32_t repeat) {
   return seq[std::size_t(i % std::clamp(repeat, 1, MaxSequenceEntries))];
+}
+
+// The picture's frame made its drawing's extent, so that the object scales
+// the whole drawing into its box: neither cut at the box nor lost in a
+// corner of it. A frame of at least minW x minH is only ever scaled down
+// (texts keep their size in a box that holds them). The white ground is
+// laid under the new frame.
+void CadFitToContent(TCadPicture& p, std::int32_t minW = 0, std::int32_t minH = 0) {
+  auto ground = [&](const TDisplayItem& i) {
+    return i.Kind == TDisplayKind::Rect && i.Filled && i.Fill == ReportWhite && i.Pen == ReportWhite && i.X == 0 &&
+           i.Y == 0 && i.W == p.W && i.H == p.H;
+  };
+  std::int64_t x1 = INT32_MAX, y1 = INT32_MAX, x2 = INT32_MIN, y2 = INT32_MIN;
+  for (const auto& i : p.Items) {
+    if (ground(i)) continue;
+    x1 = std::min<std::int64_t>(x1, std::min(i.X, i.X + i.W)), x2 = std::max<std::int64_t>(x2, std::max(i.X, i.X + i.W));
+    y1 = std::min<std::int64_t>(y1, std::min(i.Y, i.Y + i.H)), y2 = std::max<std::int64_t>(y2, std::max(i.Y, i.Y + i.H));
+  }
+  if (x2 <= x1 || y2 <= y1) return;
+  const std::int32_t w = std::max(std::int32_t(x2 - x1), minW), h = std::max(std::int32_t(y2 - y1), minH);
+  for (auto& i : p.Items) {
+    if (ground(i)) {
+      i.W = w, i.H = h;
+      continue;
+    }
+    i.X = std::int32_t(i.X - x1), i.Y = std::int32_t(i.Y - y1);
+  }
+  p.W = w, p.H = h;
 }
 
 }  // namespace
@@ -480,10 +509,15 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
 
   int Y = 0;
   if (object.ShowHeader) {
+    // The yarns in use, one line each.
+    const TSlotCounts counts = CountThreadsOfSlots(d, dm.Settings.IndependentSelvedges);
+    int line = 0;
     for (int i = 0; i < colourCount; ++i) {
+      if (!(weft ? counts.WeftUsed(i) : counts.WarpUsed(i))) continue;
       const std::string letter = d.ColourLetters[std::size_t(i)];
+      const int at = 50 * line++;
       if (weft) {
-        canvas.Text(150, 50 * i,
+        canvas.Text(150, at,
                     LangText("IDS_770") + letter + " : " + nameOf(i) + "     " + std::to_string(inRepeat[std::size_t(i)]) +
                         LangText("IDS_771"));
       } else {
@@ -491,20 +525,20 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
         for (std::int64_t e = 0; e < std::int64_t(d.TotalEnds) && e < MaxSequenceEntries; ++e)
           if (d.WarpSequence[std::size_t(e)] == i) ++whole;
         if (d.TotalEnds > MaxSequenceEntries) whole = std::int64_t(inRepeat[std::size_t(i)]) * d.TotalEnds / repeat;
-        canvas.Text(150, 50 * i,
+        canvas.Text(150, at,
                     LangText("IDS_317") + letter + " : " + nameOf(i) + "     " + std::to_string(inRepeat[std::size_t(i)]) +
                         LangText("IDS_320") + "  |  " + std::to_string(whole) + LangText("IDS_322") +
                         std::to_string(beamOf(i) + 1),
                     textColour(i));
       }
-      canvas.Rect(25, 50 * i, 125, 50 * i + 45, colourOf(i), ReportBlack);
+      canvas.Rect(25, at, 125, at + 45, colourOf(i), ReportBlack);
     }
-    Y = 50 * colourCount + 30;
+    Y = 50 * line + 30;
     if (weft && noPicks > 0) {
-      canvas.Text(150, 50 * colourCount, LangText("IDS_772") + std::to_string(noPicks) + LangText("IDS_771"));
-      canvas.Rect(25, 50 * colourCount, 75, 50 * colourCount + 45, CadRed);
-      canvas.Rect(75, 50 * colourCount, 125, 50 * colourCount + 45, CadYellow);
-      Y = 50 * colourCount + 80;
+      canvas.Text(150, 50 * line, LangText("IDS_772") + std::to_string(noPicks) + LangText("IDS_771"));
+      canvas.Rect(25, 50 * line, 75, 50 * line + 45, CadRed);
+      canvas.Rect(75, 50 * line, 125, 50 * line + 45, CadYellow);
+      Y = 50 * line + 80;
     }
   }
 
@@ -670,10 +704,15 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
   return p;
 }
 
-TCadPicture DrawPalettePicture(const TDM& dm, const TCadPaletteObject& object) {
-  const auto& d = dm.Doc();
+TCadPicture DrawPalettePicture(TDM& dm, const TCadPaletteObject& object) {
+  auto& d = dm.Doc();
   TCadPicture p{1000, 40, {}};
-  const int n = std::clamp(object.Weft ? d.WeftColourCount : d.WarpColourCount, 0, MaxColourSlots);
+  // The yarns in use only, in slot order.
+  const TSlotCounts counts = CountThreadsOfSlots(d, dm.Settings.IndependentSelvedges);
+  std::vector<int> slots;
+  for (int i = 0; i < std::clamp(object.Weft ? d.WeftColourCount : d.WarpColourCount, 0, MaxColourSlots); ++i)
+    if (object.Weft ? counts.WeftUsed(i) : counts.WarpUsed(i)) slots.push_back(i);
+  const int n = int(slots.size());
   const int divisor = object.SmallRectangleMode ? object.NBColorMax : n;
   // Nothing to lay out: no colours, or no room for any.
   if (n < 1 || divisor < 1) return p;
@@ -681,16 +720,18 @@ TCadPicture DrawPalettePicture(const TDM& dm, const TCadPaletteObject& object) {
   const int colourway = object.Weft ? d.WeftColourway : d.WarpColourway;
   TCadCanvas canvas{p, object.Font};
   for (int i = 0; i < n; ++i) {
-    const TColor c = object.Weft ? dm.GetWeftYarnColor(colourway, i) : dm.GetWarpYarnColor(colourway, i);
+    const int slot = slots[std::size_t(i)];
+    const TColor c = object.Weft ? dm.GetWeftYarnColor(colourway, slot) : dm.GetWarpYarnColor(colourway, slot);
     canvas.Rect(i * w, 0, (i + 1) * w, 40, CadFromTColor(c), ReportBlack);
   }
   if (!object.ShowYarnName) return p;
   for (int i = 0; i < n; ++i) {
-    const TColor c = object.Weft ? dm.GetWeftYarnColor(colourway, i) : dm.GetWarpYarnColor(colourway, i);
+    const int slot = slots[std::size_t(i)];
+    const TColor c = object.Weft ? dm.GetWeftYarnColor(colourway, slot) : dm.GetWarpYarnColor(colourway, slot);
     const TReportColor colour = object.AutomaticFontColor && !object.TextBelowPatch
                                     ? CadFromTColor(RGBColor(255 - RedOf(c), 255 - GreenOf(c), 255 - BlueOf(c)))
                                     : ReportBlack;
-    const std::string name = object.Weft ? GetWeftYarnDisplayName(dm, colourway, i) : GetWarpYarnDisplayName(dm, colourway, i);
+    const std::string name = object.Weft ? GetWeftYarnDisplayName(dm, colourway, slot) : GetWarpYarnDisplayName(dm, colourway, slot);
     const int y = (object.TextBelowPatch ? 40 : 0) + (40 - canvas.TextHeight()) / 2;
     TDisplayFont f = object.Font;
     f.Color = colour;
@@ -985,19 +1026,30 @@ void TReportFiller::BeforePrint(TReportObject& object, TReportContext& context) 
   } else if (auto* o = dynamic_cast<TCadDataGridObject*>(&object)) {
     o->Picture = DrawDataGridPicture(dm_, *o);
   } else if (auto* o = dynamic_cast<TCadDrawDownObject*>(&object)) {
-    if (!d.JacquardMode) o->Picture = DrawDrawDownPicture(dm_, *o);
+    if (!d.JacquardMode) o->Picture = DrawDrawDownPicture(dm_, *o), CadFitToContent(o->Picture);
   } else if (auto* o = dynamic_cast<TCadWeaveObject*>(&object)) {
-    if (!d.JacquardMode) o->Picture = DrawWeavePicture(dm_, *o);
+    if (!d.JacquardMode) o->Picture = DrawWeavePicture(dm_, *o), CadFitToContent(o->Picture);
   } else if (auto* o = dynamic_cast<TCadPegPlanObject*>(&object)) {
-    if (!d.JacquardMode) o->Picture = DrawPegPlanPicture(dm_, *o);
+    if (!d.JacquardMode) o->Picture = DrawPegPlanPicture(dm_, *o), CadFitToContent(o->Picture);
   } else if (auto* o = dynamic_cast<TCadDraftingObject*>(&object)) {
-    if (!d.JacquardMode) o->Picture = o->NewStyle ? DrawDraftingPicture(dm_, *o) : DrawDraftingGrid(dm_, *o);
+    if (!d.JacquardMode) {
+      o->Picture = o->NewStyle ? DrawDraftingPicture(dm_, *o) : DrawDraftingGrid(dm_, *o);
+      CadFitToContent(o->Picture);
+    }
   } else if (auto* o = dynamic_cast<TCadPatternObject*>(&object)) {
     bool overflow = false;
     const bool weft = o->Pattern == TCadPatternType::Weft;
     std::string text = field(weft ? "WeftPattern" : "WarpPattern");
     if (text.empty()) text = weft ? BuildWeftRepeatText(dm_) : BuildWarpRepeatText(dm_);
     o->Picture = DrawPatternPicture(dm_, *o, text, &overflow);
+    // A sequence too long for the box is laid out on a taller frame, which
+    // the box then holds scaled down, rather than cut.
+    TCadPatternObject taller = *o;
+    for (int k = 0; overflow && k < 12; ++k) {
+      taller.Box.H *= 1.5;
+      o->Picture = DrawPatternPicture(dm_, taller, text, &overflow);
+    }
+    CadFitToContent(o->Picture, o->FrameWidth(), o->FrameHeight());
     if (overflow) ShowLangMessage("IDS_345");
   } else if (auto* o = dynamic_cast<TCadSequenceTextObject*>(&object)) {
     switch (o->YarnType) {
@@ -1159,22 +1211,25 @@ TCadPicture DrawHeddleTable(TDM& dm) {
   return p;
 }
 
-TCadPicture DrawColourwayYarnTable(const TDM& dm, bool portrait, bool warp) {
+TCadPicture DrawColourwayYarnTable(TDM& dm, bool portrait, bool warp) {
   // The portrait layout is not decided: an empty picture.
   if (portrait) return {};
-  const auto& d = dm.Doc();
-  const int slots = std::clamp(warp ? d.WarpColourCount : d.WeftColourCount, 0, MaxColourSlots);
+  auto& d = dm.Doc();
+  // The yarns in use only.
+  const TSlotCounts counts = CountThreadsOfSlots(d, dm.Settings.IndependentSelvedges);
+  std::vector<int> slots;
+  for (int j = 0; j < std::clamp(warp ? d.WarpColourCount : d.WeftColourCount, 0, MaxColourSlots); ++j)
+    if (warp ? counts.WarpUsed(j) : counts.WeftUsed(j)) slots.push_back(j);
   const int colourways = std::clamp(d.ColourwayCount, 0, MaxColourways);
   std::vector<std::vector<TCadTableCell>> rows;
   rows.emplace_back();
   rows.back().push_back({LangText("IDS_1364"), CadRed});
-  for (int j = 0; j < slots; ++j) rows.back().push_back({LangText("IDS_317") + d.ColourLetters[std::size_t(j)], CadBlue});
+  for (int j : slots) rows.back().push_back({LangText("IDS_317") + d.ColourLetters[std::size_t(j)], CadBlue});
   for (int c = 0; c < colourways; ++c) {
     rows.emplace_back();
-    rows.back().push_back({(warp ? d.ColourwayWarpNames : d.ColourwayWeftNames)[std::size_t(c)], CadBlue});
-    for (int j = 0; j < slots; ++j)
-      rows.back().push_back(
-          {YarnFileDisplayName((warp ? d.WarpYarnFiles : d.WeftYarnFiles)[std::size_t(c)][std::size_t(j)], false)});
+    rows.back().push_back({ColourwayDisplayName(dm, warp, c), CadBlue});
+    for (int j : slots)
+      rows.back().push_back({YarnFileDisplayName((warp ? d.WarpYarnFiles : d.WeftYarnFiles)[std::size_t(c)][std::size_t(j)], false)});
   }
   return CadDrawTable(rows);
 }
@@ -1421,7 +1476,17 @@ TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& obj
   const int H = CadLetterTokens(left), J = H + CadLetterTokens(repeat), K = CadLetterTokens(line), Fr = CadLetterTokens(right);
   const auto weftTokens = CadLayoutTokens(weftText, d.ColourLetters, true);
   const int M = CadLetterTokens(weftTokens);
-  const int G = std::clamp(dm.CountWarpColoursUsed(), 0, MaxColourSlots), Lw = std::clamp(dm.CountWeftColoursUsed(), 0, MaxColourSlots);
+  // A row per yarn in use, and the weft's "no pick" row when a pick has no weft.
+  const TSlotCounts counts = CountThreadsOfSlots(d, dm.Settings.IndependentSelvedges);
+  std::vector<int> warpSlots, weftSlots;
+  for (int i = 0; i < std::clamp(dm.CountWarpColoursUsed(), 0, MaxColourSlots); ++i)
+    if (counts.WarpUsed(i)) warpSlots.push_back(i);
+  for (int i = 0; i < std::clamp(dm.CountWeftColoursUsed(), 0, MaxColourSlots); ++i)
+    if (counts.WeftUsed(i)) weftSlots.push_back(i);
+  const int weftRepeat = std::clamp(d.WeftRepeat, 0, MaxSequenceEntries);
+  if (std::any_of(&d.WeftSequence[0], &d.WeftSequence[0] + weftRepeat, [](std::uint8_t s) { return s == 255; }))
+    weftSlots.push_back(255);
+  const int G = int(warpSlots.size()), Lw = int(weftSlots.size()) - 1;
   const bool drafting = object.UseDrafting && !d.JacquardMode, pegPlan = object.UsePegPlan && !d.JacquardMode;
   const auto sections = drafting ? BuildDraftingSections(dm) : std::vector<TDraftingString>{};
 
@@ -1455,7 +1520,8 @@ TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& obj
     fit.CentredText(col1 * c, y0 + row * c, col2 * c, y0 + (row + 1) * c, text, colour);
   };
   // One plan: header, a row per slot, tokens with two levels of brackets.
-  auto plan = [&](bool weft, int y0, const std::vector<TCadLayoutToken>& tokens, int rows, int count) {
+  auto plan = [&](bool weft, int y0, const std::vector<TCadLayoutToken>& tokens, const std::vector<int>& slots, int count) {
+    const int rows = int(slots.size());
     const int summary = N + count;
     cell(0, N, 0, y0, LangText(weft ? "IDS_1164" : "IDS_1118"));
     if (!weft && H > 0) cell(N, N + H, 0, y0, LangText("IDS_1127"));
@@ -1471,8 +1537,8 @@ TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& obj
     long double weightSum = 0;
     bool anyWeight = false;
     for (int r = 0; r < rows; ++r) {
-      const bool noPick = weft && r == rows - 1;
-      const int slot = noPick ? 255 : r;
+      const int slot = slots[std::size_t(r)];
+      const bool noPick = weft && slot == 255;
       const int beam = weft || noPick ? 0 : d.WarpBeams[std::size_t(slot)];
       const int colourway = weft ? d.WeftColourway : d.WarpColourway;
       const std::string name = noPick ? LangText("IDS_1163")
@@ -1539,7 +1605,7 @@ TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& obj
     std::vector<TOpenGroup> groups;
     for (const auto& t : tokens) {
       if (t.What == TCadLayoutToken::Letter) {
-        const int row = t.Slot == 255 ? rows : t.Slot + 1;
+        const int row = int(std::find(slots.begin(), slots.end(), t.Slot) - slots.begin()) + 1;
         if (row >= 1 && row <= rows) {
           TDisplayFont countFont = layoutFont;
           if (t.Count.size() > 2) countFont.Size -= 20;
@@ -1576,7 +1642,7 @@ TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& obj
       }
     }
   };
-  if (object.UseWarpSequence) plan(false, 0, line, G, K);
+  if (object.UseWarpSequence) plan(false, 0, line, warpSlots, K);
   if (drafting) {
     canvas.Text(0, Hw + c - canvas.TextHeight(), LangText("IDS_1161"));
     // Every section, however many there are.
@@ -1590,7 +1656,7 @@ TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& obj
       x += bw;
     }
   }
-  if (object.UseWeftSequence) plan(true, Hw + draftingH, weftTokens, Lw + 1, M);
+  if (object.UseWeftSequence) plan(true, Hw + draftingH, weftTokens, weftSlots, M);
   if (pegPlan) {
     const int x0 = X, picks = std::max(d.PegPlanPicks, 1);
     canvas.Rect(x0 + w, 0, x0 + w * (S + 9), 20, std::nullopt);

@@ -23,11 +23,11 @@ TCadPicture DrawDraftingGrid(TDM& dm, const TCadDraftingObject& object);
 // overflow is set when the sequence did not fit.
 TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const std::string& sequenceText,
                                bool* overflow = nullptr);
-TCadPicture DrawPalettePicture(const TDM& dm, const TCadPaletteObject& object);
+TCadPicture DrawPalettePicture(TDM& dm, const TCadPaletteObject& object);
 // The data grids: a 20-unit row per line, columns as wide as their widest text + 10.
 TCadPicture DrawBeamTable(const TDM& dm, bool portrait);
 TCadPicture DrawHeddleTable(TDM& dm);
-TCadPicture DrawColourwayYarnTable(const TDM& dm, bool portrait, bool warp);
+TCadPicture DrawColourwayYarnTable(TDM& dm, bool portrait, bool warp);
 TCadPicture DrawDataGridPicture(TDM& dm, const TCadDataGridObject& object);
 // The colour profile linked to the report's printer; a profile that fails
 // to load leaves the one in use (the data module's loading).

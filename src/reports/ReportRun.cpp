@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
+#include <span>
 #include <thread>
 
 #include "document/DM.h"
@@ -36,6 +39,25 @@ std::string RunUpper(std::string s) {
 }
 
 }  // namespace
+
+void AddSheetFunctions(TReportEngine& engine, TDM* dm) {
+  for (const auto& f : ReportUserFunctions) {
+    const std::string name = RunFunctionName(f.Declaration);
+    if (!dm) {
+      engine.AddFunction(name, nullptr);
+      continue;
+    }
+    engine.AddFunction(name, [dm, upper = RunUpper(name)](std::span<const long double> args) -> std::string {
+      TReportValue v;
+      if (!CallReportUserFunction(*dm, upper, args, v) || !v) return {};
+      return FormatGeneralFloat(Round2(*v));
+    });
+  }
+  engine.AddFunction("YarnLetter", [dm](std::span<const long double> args) -> std::string {
+    if (!dm || args.size() != 1 || !std::isfinite(double(args[0])) || args[0] < 0 || args[0] >= MaxColourSlots) return {};
+    return dm->Doc().ColourLetters[std::size_t(args[0])];
+  });
+}
 
 TPrintOptions ReadPrintOptions(const TSettingsFile& s) {
   TPrintOptions o;
@@ -134,14 +156,7 @@ TPreparedReport TReportRun::Prepare(TReportTemplate& report) {
   engine.AddDataSet("Warp", warp);
   engine.AddDataSet("Weft", weft);
   engine.AddDataSet("MultiFabric", multiFabric);
-  for (const auto& f : ReportUserFunctions) {
-    const std::string name = RunFunctionName(f.Declaration);
-    engine.AddFunction(name, [this, upper = RunUpper(name)](std::span<const long double> args) -> std::string {
-      TReportValue v;
-      if (!CallReportUserFunction(dm_, upper, args, v) || !v) return {};
-      return FormatGeneralFloat(Round2(*v));
-    });
-  }
+  AddSheetFunctions(engine, &dm_);
   engine.OnBeginDoc = [this](TReportTemplate& r) {
     ReportLoadedFabric.clear();
     std::string site;
@@ -220,7 +235,7 @@ void TReportRun::RunFabricReport(int mode) {
       check.AddDataSet("Article", article);
       check.AddDataSet("Warp", warp);
       check.AddDataSet("Weft", weft);
-      for (const auto& f : ReportUserFunctions) check.AddFunction(RunFunctionName(f.Declaration), nullptr);
+      AddSheetFunctions(check, nullptr);
       check.Check(*report);
     } catch (const EWeaveError& e) {
       UI().ShowMessage(e.what(), TMsgKind::Error);

@@ -164,3 +164,8 @@ struct TPrintOptions {
   friend bool operator==(const TPrintOptions&, const TPrintOptions&) = default;
 };
 TPrintOptions ReadPrintOptions(const TSettingsFile& settings);
+
+// The sheet's functions for a check (dm null: names only) or a run: the
+// weaving functions with numbers, and YarnLetter(n), the letter of yarn slot
+// n ("A" for 0), by which the sequences name the yarns.
+void AddSheetFunctions(TReportEngine& engine, TDM* dm);

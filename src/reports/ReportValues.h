@@ -23,6 +23,15 @@ struct TSlotCounts {
   std::array<std::int64_t, 256> WeftRepeatPicks{};
   // Among the first max(PegPlanPicks, WeftRepeat, RegulatorRepeat) picks.
   std::array<std::int64_t, 256> Picks{};
+  // A yarn of the fabric: some end or pick uses the slot.
+  bool WarpUsed(int slot) const {
+    const auto k = std::size_t(slot);
+    return slot >= 0 && slot < 256 && (BodyEnds[k] + SelvedgeEnds[k] > 0 || WarpRepeatEnds[k] > 0);
+  }
+  bool WeftUsed(int slot) const {
+    const auto k = std::size_t(slot);
+    return slot >= 0 && slot < 256 && (WeftRepeatPicks[k] > 0 || Picks[k] > 0);
+  }
 };
 // Also stores BodyEnds := TotalEnds - both selvedges.
 TSlotCounts CountThreadsOfSlots(TFabricDocument& d, bool independentSelvedges);

@@ -56,11 +56,7 @@ TFieldValue CurrencyValue(const TOptionalReal& amount) {
   return std::int64_t(delphi::Round(double(*amount * 10000)));
 }
 
-std::string FabricNameField(const std::string& fabricFile) {
-  std::string name = ExtractFileName(MapWindowsPath(fabricFile));
-  name.resize(name.size() >= 4 ? name.size() - 4 : 0);
-  return name;
-}
+std::string FabricNameField(const std::string& fabricFile) { return YarnFileDisplayName(fabricFile, false); }
 
 // Inserts rows of one table with a statement prepared once; strings are cut
 // to their field's size as the data set cuts them.
@@ -197,12 +193,16 @@ TSheetColourwayRows BuildColourwayRows(TDM& dm, TSheetRun& run, const TSheetOpti
         materials.push_back({std::move(name), 0});
     }
   };
-  for (int i = 0; i < warpSlots; ++i) collect(d.WarpYarnParams[warpWay][std::size_t(i)]);
-  for (int j = 0; j < weftSlots; ++j) collect(d.WeftYarnParams[weftWay][std::size_t(j)]);
+  // A slot that no end or pick uses is no yarn of the fabric: the sheet lists only those in use.
+  auto warpUsed = [&](int i) { return run.Slots.WarpUsed(i); };
+  auto weftUsed = [&](int j) { return run.Slots.WeftUsed(j); };
+  for (int i = 0; i < warpSlots; ++i)
+    if (warpUsed(i)) collect(d.WarpYarnParams[warpWay][std::size_t(i)]);
+  for (int j = 0; j < weftSlots; ++j)
+    if (weftUsed(j)) collect(d.WeftYarnParams[weftWay][std::size_t(j)]);
 
   auto yarnName = [&](bool warp, std::size_t way, int slot) {
-    const auto& yarn = (warp ? d.WarpYarnParams : d.WeftYarnParams)[way][std::size_t(slot)];
-    return YarnFileDisplayName((warp ? d.WarpYarnFiles : d.WeftYarnFiles)[way][std::size_t(slot)], yarn.IsVirtual);
+    return warp ? GetWarpYarnDisplayName(dm, int(way), slot) : GetWeftYarnDisplayName(dm, int(way), slot);
   };
 
   // 3, 4. Warp records.
@@ -222,14 +222,15 @@ TSheetColourwayRows BuildColourwayRows(TDM& dm, TSheetRun& run, const TSheetOpti
     if (row.Price) yarnPrice += delphi::Round(double(*row.Price * 10000)) / 10000.0L;
     AddWeights(materials, yarn, row.WeightPerMetre, language);
   };
-  std::vector<TSheetYarnRow> warpRows(static_cast<std::size_t>(warpSlots));
+  std::vector<TSheetYarnRow> warpRows;
   for (int i = 0; i < warpSlots; ++i) {
+    if (!warpUsed(i)) continue;
     const auto& yarn = d.WarpYarnParams[warpWay][std::size_t(i)];
     const std::int64_t body = run.Slots.BodyEnds[std::size_t(i)], selvedge = run.Slots.SelvedgeEnds[std::size_t(i)];
     const std::int64_t total = body + selvedge;
     const int beam = std::min<int>(d.WarpBeams[std::size_t(i)], BeamCount - 1);
     const long double nm = yarn.Nm;
-    auto& row = warpRows[std::size_t(i)];
+    auto& row = warpRows.emplace_back();
     const TOptionalReal w = SheetDivide(total * d.BeamWarpLength[std::size_t(beam)] / 100, nm * 1000);
     row.WeightPerMetre = SheetDivide(total, (1 - d.BeamWeavingIn[std::size_t(beam)] / 100) * nm * 1000);
     if (row.WeightPerMetre) row.WeightPerMetre = SheetDivide(*row.WeightPerMetre, weightFactor);
@@ -255,13 +256,14 @@ TSheetColourwayRows BuildColourwayRows(TDM& dm, TSheetRun& run, const TSheetOpti
   const long double density = s.CompositionForRawFabrics ? run.MeanLoomDensity : d.WeftFinishedDensity;
   const long double needle = s.NeedleLoomMode ? 2 : 1;
   long double weftConsumption = 0, weftM = 0;
-  std::vector<TSheetYarnRow> weftRows(static_cast<std::size_t>(weftSlots));
+  std::vector<TSheetYarnRow> weftRows;
   for (int j = 0; j < weftSlots; ++j) {
+    if (!weftUsed(j)) continue;
     const auto& yarn = d.WeftYarnParams[weftWay][std::size_t(j)];
     const std::int64_t repeatPicks = run.Slots.WeftRepeatPicks[std::size_t(j)];
     const std::int64_t picks = WeftSlotShare(run.Slots.Picks[std::size_t(j)], double(d.FinishedLength / 100), double(run.WeftRepeatLength));
     const long double nm = yarn.Nm;
-    auto& row = weftRows[std::size_t(j)];
+    auto& row = weftRows.emplace_back();
     TOptionalReal w = SheetDivide(picks * d.ReedSpace, nm * 1000 * (100 - d.WeftWaste));
     if (w) w = *w * needle;
     row.WeightPerMetre = SheetDivide(repeatPicks * d.ReedSpace * density, totalPicks * nm * 1000);
@@ -298,12 +300,13 @@ TSheetColourwayRows BuildColourwayRows(TDM& dm, TSheetRun& run, const TSheetOpti
   };
   set("Name", FabricNameField(d.FabricFileName));
   set("VarNumber", std::int64_t(d.CurrentColourway));
-  std::string colourway = d.ColourwayWeftNames[cw];
+  std::string colourway = ColourwayDisplayName(dm, false, int(cw));
   if (options.Mode == 10 && !d.BlanketCellNames[weftWay][warpWay].empty()) colourway = d.BlanketCellNames[weftWay][warpWay];
-  else if (options.Mode == 10) colourway = d.ColourwayWeftNames[weftWay];
+  else if (options.Mode == 10) colourway = ColourwayDisplayName(dm, false, int(weftWay));
   set("Colorway", colourway);
-  set("WeaveName", d.WeaveName);
-  set("DesignName", d.DesignName);
+  // What the user did not name, the sheet names from the fabric itself.
+  set("WeaveName", d.WeaveName.empty() ? DescribePegPlanWeave(dm) : d.WeaveName);
+  set("DesignName", d.DesignName.empty() ? FabricNameField(d.FabricFileName) : d.DesignName);
   set("RawWidth", double(d.RawWidth / widthFactor));
   set("ReedSpace", double(d.ReedSpace / widthFactor));
   set("FinishedWidth", double(run.Width / widthFactor));
@@ -354,7 +357,9 @@ TSheetColourwayRows BuildColourwayRows(TDM& dm, TSheetRun& run, const TSheetOpti
   set("WarpSequenceRepeat2", std::int64_t(run.OtherBeamsInRepeat));
   set("Shrinkage", double(d.Shrinkage));
   set("Composition", d.CompositionText);
-  set("Drafting", d.DraftingName);
+  set("Drafting", d.DraftingName.empty() && d.DraftingRepeat > 0 && !d.JacquardMode
+                     ? BuildCompactDraftingText(dm, 0, std::min(d.DraftingRepeat, MaxSequenceEntries) - 1)
+                     : d.DraftingName);
   for (int b = 3; b <= BeamCount; ++b) {
     const std::string n = std::to_string(b);
     set(((b == 3 || b == 15 ? "WapLoss" : "WarpLoss") + n).c_str(), double(d.BeamWarpLoss[std::size_t(b - 1)] / lengthFactor));

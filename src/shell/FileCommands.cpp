@@ -178,6 +178,8 @@ bool TFileCommands::NewDobby() {
     o.TechnicalSectionResize();
     o.TechnicalSectionLayoutViews();
   });
+  // The new fabric's workspace: the technical section, opened or brought up.
+  hooks.ExecuteAction("ActTechnique");
   return true;
 }
 
@@ -202,6 +204,7 @@ bool TFileCommands::NewJacquard() {
     o.TechnicalSectionResize();
     o.TechnicalSectionLayoutViews();
   });
+  hooks.ExecuteAction("ActTechnique");
   return true;
 }
 

@@ -246,12 +246,16 @@ TEST(CadPatternObject, NoRoomBelowTheLegendIsReportedAsOverflow) {
   (void)DrawPatternPicture(f.Dm, o, {}, &overflow);
   EXPECT_TRUE(overflow);
 
-  // Through the filler the overflow is the message.
+  // The filler lays it out on a taller frame that the box holds scaled
+  // down: every row is there and nothing is reported.
   TReportFiller filler(f.Dm);
   TReportContext context;
   filler.BeforePrint(o, context);
-  ASSERT_FALSE(f.Ui.Messages.empty());
-  EXPECT_EQ(f.Ui.Messages.back(), LangText("IDS_345"));
+  EXPECT_TRUE(f.Ui.Messages.empty());
+  const auto texts = CadTexts(o.Picture);
+  for (const char* row : {"1 A", "1 J"})
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.rfind(row, 0) == 0; })) << row;
+  EXPECT_GT(o.Picture.H, o.FrameHeight());
 }
 
 TEST(CadPatternObject, ReversedWarpIsDrawnWithoutChangingTheStoredWarp) {
@@ -298,7 +302,11 @@ TEST(CadPatternObject, RepeatGroupsDrawBracketsWithTheirCount) {
 TEST(CadPaletteObject, PatchWidthsFollowTheColourCountOrTheMaximum) {
   TReportsFixture f;
   auto& d = f.D();
-  d.WeftColourCount = 8;
+  d.WeftColourCount = 9;
+  // Slot 8 is no pick's: no patch.
+  d.WeftRepeat = 8;
+  for (int i = 0; i < 8; ++i) d.WeftSequence[std::size_t(i)] = std::uint8_t(i);
+  f.Dm.RepeatAllSequences();
   auto o = CadTestObject<TCadPaletteObject>(100, 10);
   o.Weft = true;
   o.ShowYarnName = false;
@@ -477,13 +485,18 @@ TEST(CadDataGrid, ColourwayTableListsTheYarnsPerColourwayAndPortraitIsEmpty) {
   TReportsFixture f;
   auto& d = f.D();
   d.ColourwayCount = 2;
-  d.WeftColourCount = 2;
+  d.WeftColourCount = 3;
   d.ColourwayWeftNames[0] = "Ecru", d.ColourwayWeftNames[1] = "Marine";
   d.WeftYarnFiles[1][1] = "/yarns/Soie bleue.fil";
+  // Weft C is no pick's: no column.
+  d.WeftRepeat = 2;
+  d.WeftSequence[0] = 0, d.WeftSequence[1] = 1;
+  f.Dm.RepeatAllSequences();
   const TCadPicture p = DrawColourwayYarnTable(f.Dm, false, false);
   EXPECT_EQ(p.H, 3 * 20);
   for (const std::string& want : {LangText("IDS_1364"), LangText("IDS_317") + "B", std::string("Marine"), std::string("Soie bleue")})
     EXPECT_TRUE(CadHasText(p, want)) << want;
+  EXPECT_FALSE(CadHasText(p, LangText("IDS_317") + "C"));
   for (auto& i : p.Items)
     if (i.Kind == TDisplayKind::Text && i.Text == "Marine") { EXPECT_EQ(i.Font.Color, 0x0000FFu); }
   EXPECT_TRUE(DrawColourwayYarnTable(f.Dm, true, false).Empty());

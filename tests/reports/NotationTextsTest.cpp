@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ReportsFixture.h"
+#include "platform/Translation.h"
 
 TEST(RepeatText, RunsAndFoldedGroups) {
   struct {
@@ -164,4 +165,51 @@ TEST(YarnNames, FileNameWithoutFolderAndExtensionUnlessVirtual) {
   EXPECT_EQ(GetWarpYarnDisplayName(f.Dm, 1, 2), "Coton 40");
   EXPECT_EQ(GetWarpYarnLongName(f.Dm, 1, 2), "Nm 40/2 Coton 40");
   EXPECT_EQ(GetWeftYarnDisplayName(f.Dm, 0, 0), "My yarn");
+}
+
+TEST(PegPlanWeave, BasicFamiliesAreNamedAndOthersGiveTheirSize) {
+  TTranslationStore::Instance().SetLanguage(2);
+  TDM dm{std::make_unique<TFabricDocument>(7)};
+  auto& d = dm.Doc();
+  // Rows are picks, a 0 a raised shaft.
+  struct {
+    std::vector<std::vector<std::uint8_t>> PegPlan;
+    const char* Name;
+  } cases[] = {
+      {{{0, 1}, {1, 0}}, "Plain"},
+      {{{0, 1, 0, 1}, {1, 0, 1, 0}, {0, 1, 0, 1}, {1, 0, 1, 0}}, "Plain"},
+      {{{0, 0, 1, 1}, {1, 0, 0, 1}, {1, 1, 0, 0}, {0, 1, 1, 0}}, "Twill 2/2"},
+      {{{0, 1, 1}, {1, 1, 0}, {1, 0, 1}}, "Twill 1/2"},
+      {{{0, 0, 0, 1}, {0, 0, 1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}}, "Twill 3/1"},
+      {{{0, 1, 1, 1, 1}, {1, 1, 0, 1, 1}, {1, 1, 1, 1, 0}, {1, 0, 1, 1, 1}, {1, 1, 1, 0, 1}}, "Satin 5"},
+      {{{0, 1, 1}, {0, 1, 1}}, "3 shafts x 2 picks"},
+      {{{0, 0, 1, 1}, {1, 0, 0, 1}, {1, 1, 0, 0}, {1, 1, 1, 0}}, "4 shafts x 4 picks"},
+  };
+  for (const auto& c : cases) {
+    d.PegPlan = c.PegPlan;
+    d.PegPlanPicks = std::int32_t(c.PegPlan.size());
+    d.ShaftCount = std::int32_t(c.PegPlan[0].size());
+    EXPECT_EQ(DescribePegPlanWeave(dm), c.Name) << c.Name;
+  }
+  d.JacquardMode = true;
+  EXPECT_EQ(DescribePegPlanWeave(dm), "") << "a jacquard fabric has no peg plan";
+  TTranslationStore::Instance().SetLanguage(1);
+  d.JacquardMode = false;
+  d.PegPlan = {{0, 1}, {1, 0}};
+  d.PegPlanPicks = d.ShaftCount = 2;
+  EXPECT_EQ(DescribePegPlanWeave(dm), "Toile") << "in the active language";
+}
+
+TEST(YarnDisplayName, FileWithoutExtensionIsWholeAndAYarnWithoutFileGoesByItsRecord) {
+  EXPECT_EQ(YarnFileDisplayName("C:\\yarns\\Coton 30.fil", false), "Coton 30");
+  EXPECT_EQ(YarnFileDisplayName("Nouveau tissu 1", false), "Nouveau tissu 1");
+  EXPECT_EQ(YarnFileDisplayName("White", true), "White");
+  TDM dm{std::make_unique<TFabricDocument>(7)};
+  auto& d = dm.Doc();
+  d.WarpYarnFiles[0][1].clear();
+  d.WarpYarnParams[0][1].Description = "Ecru twist";
+  d.WarpYarnParams[0][1].CountText = "Nm 30";
+  EXPECT_EQ(GetWarpYarnDisplayName(dm, 0, 1), "Ecru twist");
+  d.WarpYarnParams[0][1].Description.clear();
+  EXPECT_EQ(GetWarpYarnDisplayName(dm, 0, 1), "Nm 30");
 }

@@ -289,3 +289,48 @@ TEST(ReportObjects, BarCodesAreDrawnAsPicturesOfTheirModules) {
   EXPECT_EQ(EncodeBarCode("code128", ""), nullptr);
   EXPECT_EQ(EncodeBarCode("ean13", "not digits"), nullptr) << "a refused text draws nothing";
 }
+
+TEST(ReportEngine, ABandTallerThanThePageGoesOnOverTheNextPageAboveTheFooter) {
+  TEngineData data;
+  data.Article.Rows = {{"1", "Demo"}};
+  // On A5 the body ends about 736 units down: the fourth memo starts the next page.
+  auto report = TReportTemplate::Parse(EngineTemplate(
+      "<band kind=\"MasterData\" dataset=\"Article\" height=\"920\">"
+      "<memo y=\"0\" w=\"200\" h=\"18\">a</memo><memo y=\"300\" w=\"200\" h=\"18\">b</memo>"
+      "<memo y=\"600\" w=\"200\" h=\"18\">c</memo><memo y=\"900\" w=\"200\" h=\"18\">d</memo></band>"
+      "<band kind=\"PageFooter\" height=\"20\"><memo w=\"300\" h=\"18\">foot</memo></band>",
+      "paperwidth=\"148\" paperheight=\"210\""));
+  const auto prepared = data.Engine.Prepare(report);
+  ASSERT_EQ(prepared.Pages.size(), 2u);
+  EXPECT_EQ(EngineTexts(prepared.Pages[0]), "a|b|c|foot|");
+  EXPECT_EQ(EngineTexts(prepared.Pages[1]), "d|foot|");
+  for (const auto& page : prepared.Pages) {
+    int foot = 0;
+    for (const auto& i : page.Items)
+      if (i.Text == "foot") foot = i.Y;
+    ASSERT_GT(foot, 0);
+    for (const auto& i : page.Items)
+      if (i.Text != "foot") {
+        EXPECT_LE(i.Y + i.H, foot) << i.Text << " runs into the footer";
+      }
+  }
+  // The part that goes on starts at the top of its page, not where it was.
+  EXPECT_LT(prepared.Pages[1].Items.front().Y, 110) << "under the top margin";
+}
+
+TEST(ReportEngine, ADetailHeaderStaysWithItsFirstRecord) {
+  TEngineData data;
+  data.Article.Rows = {{"1", "Demo"}};
+  // 30 units are left under the master band: room for the header, not for the header and a row.
+  auto report = TReportTemplate::Parse(EngineTemplate(
+      "<band kind=\"MasterData\" dataset=\"Article\" height=\"668\"><memo w=\"200\" h=\"18\">article</memo></band>"
+      "<band kind=\"DetailHeader\" dataset=\"Warp\" height=\"20\"><memo w=\"200\" h=\"18\">header</memo></band>"
+      "<band kind=\"DetailData\" dataset=\"Warp\" master=\"Article\" link=\"VarNumber\" height=\"20\">"
+      "<memo w=\"200\" h=\"18\">warp [Warp.WarpName]</memo></band>"
+      "<band kind=\"PageFooter\" height=\"20\"><memo w=\"300\" h=\"18\">foot</memo></band>",
+      "paperwidth=\"148\" paperheight=\"210\""));
+  const auto prepared = data.Engine.Prepare(report);
+  ASSERT_EQ(prepared.Pages.size(), 2u);
+  EXPECT_EQ(EngineTexts(prepared.Pages[0]), "article|foot|");
+  EXPECT_EQ(EngineTexts(prepared.Pages[1]), "header|warp A|warp B|foot|");
+}

@@ -11,6 +11,7 @@
 #include "document/DatabaseTables.h"
 #include "document/formats/XmlExchange.h"
 #include "platform/Files.h"
+#include "platform/Translation.h"
 
 namespace {
 
@@ -351,4 +352,44 @@ TEST(TechnicalSheet, XmlExportCarriesTheSheetRows) {
   EXPECT_EQ(g.D().FinishedLength, 100) << "metres back to centimetres";
   EXPECT_EQ(g.D().WarpRepeat, 6);
   EXPECT_EQ(g.D().ColourwayWeftNames[1], "Colourway 1");
+}
+
+TEST(TechnicalSheet, OnlyTheYarnsInUseHaveRowsAndWhatTheUserDidNotNameIsNamedFromTheFabric) {
+  TSheetCase f;
+  auto& d = f.D();
+  // Warp D and weft C are slots of the fabric that no end or pick uses.
+  d.WarpColourCount = 4;
+  d.WeftColourCount = 3;
+  for (int c = 0; c < 2; ++c) {
+    d.WarpYarnFiles[c][3] = "/y/Spare.fil";
+    d.WeftYarnFiles[c][2] = "/y/Spare.fil";
+    Yarn(d.WarpYarnParams[c][3], 10, 0, {{"Silk", 100}});
+    Yarn(d.WeftYarnParams[c][2], 10, 0, {{"Silk", 100}});
+  }
+  d.WeaveName.clear();
+  d.DesignName.clear();
+  d.DraftingName.clear();
+  d.ColourwayWeftNames[1].clear();
+  d.FabricFileName = "Nouveau tissu 1";
+  TTranslationStore::Instance().SetLanguage(2);
+  FillTechnicalSheetTables(f.Dm);
+  TTranslationStore::Instance().SetLanguage(1);
+  auto numbers = [](TDataSet& t) {
+    std::vector<std::int64_t> n;
+    for (t.First(); !t.Eof(); t.Next()) n.push_back(t.AsInteger("YarnNumber"));
+    std::sort(n.begin(), n.end());
+    n.erase(std::unique(n.begin(), n.end()), n.end());
+    return n;
+  };
+  EXPECT_EQ(numbers(f.Warp()), (std::vector<std::int64_t>{0, 1, 2}));
+  EXPECT_EQ(numbers(f.Weft()), (std::vector<std::int64_t>{0, 1}));
+  auto& a = f.Article();
+  a.First();
+  EXPECT_EQ(a.AsString("Name"), "Nouveau tissu 1") << "a name without extension is whole";
+  EXPECT_EQ(a.AsString("WeaveName"), "Plain");
+  EXPECT_EQ(a.AsString("DesignName"), "Nouveau tissu 1");
+  EXPECT_EQ(a.AsString("Drafting"), "1,2") << "the drafting by its shafts";
+  EXPECT_EQ(a.AsString("Composition").find("Silk"), std::string::npos) << "an unused yarn is no material";
+  a.Next();
+  EXPECT_EQ(a.AsString("Colorway"), "Colourway 2") << "an unnamed colourway by its number from 1";
 }

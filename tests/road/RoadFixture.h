@@ -16,9 +16,14 @@ namespace {
 
 struct RoadFixture : WindowFixture {
   explicit RoadFixture(TMainWindowOptions options = {.Folder = "road"}) : WindowFixture(options) {}
+  // The commands that reach the data module through DM(), as the program's
+  // do, find this window's.
+  TDMOwner dmBinding{dm};
 
   void Attach() override {
     InstallProgramHooks();
+    // The start-up opens the library database, which the sheets' tables live in.
+    if (!dm.DatabaseOpen()) dm.OpenDatabase(dm.Settings.DefaultYarnFolder);
     AttachProgramCommands(*form, dm);
   }
   // A picture of what the user sees, kept under screenshots/road/.

@@ -121,12 +121,15 @@ TEST_F(FileCommands, NewDobbyGivesTheStartSequencesAndAStraightDraft) {
   EXPECT_TRUE(hooks.Enabled["ActExportImage"]);
   EXPECT_FALSE(hooks.PartVisible["JacquardToolbar"]);
   EXPECT_FALSE(hooks.PanelVisible["WizardToolbox"]);
+  // The new fabric's workspace opens: the technical section.
+  EXPECT_EQ(hooks.Executed, std::vector<std::string>{"ActTechnique"});
 
   // A cancelled assistant changes nothing.
   files->DobbyWizard = [] { return false; };
   hooks.Caption.clear();
   EXPECT_FALSE(files->NewDobby());
   EXPECT_TRUE(hooks.Caption.empty());
+  EXPECT_EQ(hooks.Executed.size(), 1u);
   EXPECT_EQ(d.ShaftCount, 6);
 }
 
@@ -134,7 +137,9 @@ TEST_F(FileCommands, NewJacquardAfterDobbyHasTheTwoByTwoCardAndNoShafts) {
   files->DobbyWizard = [this] { return SixShaftTwill(); };
   ASSERT_TRUE(files->NewDobby());
   hooks.Enabled.clear();
+  hooks.Executed.clear();
   ASSERT_TRUE(files->NewJacquard());  // no assistant: the start-up fabric
+  EXPECT_EQ(hooks.Executed, std::vector<std::string>{"ActTechnique"});
   const auto& d = dm.Doc();
   EXPECT_TRUE(d.JacquardMode);
   EXPECT_EQ(d.ShaftCount, 0);
@@ -336,6 +341,7 @@ TEST_F(FileCommands, ColorweaveImportAsksTheFileReplacesTheFabricAndShowsIts2DDe
   const std::string path = SavedTwill("base.zqf");
   ASSERT_TRUE(WriteFileAtomic(Path("small.tis"), fixture::SmallTisFile()));
   hooks.Enabled.clear();
+  hooks.Executed.clear();
   ui.FileAnswers = {Path("small.tis")};
   ASSERT_TRUE(files->ImportColorweave());
   EXPECT_EQ(ui.FileDialogs.back().Title, "Importer un fichier Colorweave");

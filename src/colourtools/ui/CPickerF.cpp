@@ -309,9 +309,26 @@ TCPickerForm::~TCPickerForm() {
   if (CPickerForm == this) CPickerForm = nullptr;
 }
 
+namespace {
+long double& ComponentOf(TPickerLab& colour, TLabComponent c) {
+  return c == TLabComponent::L ? colour.L : c == TLabComponent::A ? colour.A : colour.B;
+}
+}  // namespace
+
 void TCPickerForm::done(int result) {
   measurePage_->StopAutomatic();
-  if (result == QDialog::Accepted) PickedColourName = name_->text().toStdString();
+  if (result == QDialog::Accepted) {
+    // OK takes what the boxes show, typed values not yet confirmed included.
+    TPickerLab colour = current_;
+    bool typed = false;
+    for (TLabComponent c : {TLabComponent::L, TLabComponent::A, TLabComponent::B})
+      if (const auto v = PendingTypedValue(c)) {
+        ComponentOf(colour, c) = *v;
+        typed = true;
+      }
+    if (typed) SetCurrentColour(colour);
+    PickedColourName = name_->text().toStdString();
+  }
   if (CPickerForm == this) CPickerForm = nullptr;
   QDialog::done(result);
 }
@@ -659,8 +676,24 @@ void TCPickerForm::TypedComponent(TLabComponent c) {
   // Held to the range so that the colour handed back is the one shown.
   const long double v = ClampTypedValue(c, *value);
   TPickerLab colour = current_;
-  (c == TLabComponent::L ? colour.L : c == TLabComponent::A ? colour.A : colour.B) = v;
+  // The values typed in the other boxes are kept too: refreshing the boxes
+  // for this one would put the old components back over them.
+  for (TLabComponent o : {TLabComponent::L, TLabComponent::A, TLabComponent::B})
+    if (o != c)
+      if (const auto typed = PendingTypedValue(o)) ComponentOf(colour, o) = *typed;
+  ComponentOf(colour, c) = v;
   SetCurrentColour(colour);
+}
+
+std::optional<long double> TCPickerForm::PendingTypedValue(TLabComponent c) const {
+  const TPickerSpinBox* spin = c == TLabComponent::L ? sel_ : c == TLabComponent::A ? sea_ : seb_;
+  TPickerLab current = current_;
+  const long double shown = ComponentOf(current, c);
+  const std::string text = spin->Text().toStdString();
+  if (text == FormatComponent(shown)) return std::nullopt;
+  const auto value = ReadTypedNumber(text);
+  if (!value) return std::nullopt;
+  return ClampTypedValue(c, *value);
 }
 
 void TCPickerForm::ShowGamutView() {

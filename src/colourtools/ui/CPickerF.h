@@ -143,6 +143,9 @@ public:
   void EnterChartCode();
   // The three "OK" buttons of the selector page.
   void TypedComponent(TLabComponent c);
+  // A value typed in a component's box and not yet taken: the box no longer
+  // shows the current component and reads as a number (held to the range).
+  std::optional<long double> PendingTypedValue(TLabComponent c) const;
   // "Profile": the gamut view of the printer profile with the colour.
   void ShowGamutView();
 

@@ -136,6 +136,8 @@ TColorBox::TColorBox(QWidget* parent) : QWidget(parent) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setMouseTracking(true);
   setAcceptDrops(true);
+  // The right button edits a colour: the tool bar's menu must not take the click.
+  setContextMenuPolicy(Qt::PreventContextMenu);
   QFont f = font();
   f.setPixelSize(10);
   setFont(f);

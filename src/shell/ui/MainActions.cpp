@@ -10,6 +10,15 @@
 #include "shell/ui/IconStore.h"
 
 namespace {
+
+// Undo and redo take the platform's own keys (Ctrl+Z, and Ctrl+Y or
+// Ctrl+Shift+Z for redo) rather than one fixed string.
+QList<QKeySequence> StandardShortcuts(std::string_view action) {
+  if (action == "ActUndo") return QKeySequence::keyBindings(QKeySequence::Undo);
+  if (action == "ActRedo") return QKeySequence::keyBindings(QKeySequence::Redo);
+  return {};
+}
+
 }  // namespace
 
 TMainActions::TMainActions(QWidget* owner) : QObject(owner) {
@@ -23,6 +32,7 @@ TMainActions::TMainActions(QWidget* owner) : QObject(owner) {
     a->setProperty("ShowCaption", !caption.isEmpty());
     if (!entry.Icon.empty()) a->setIcon(GlyphIcon(entry.Icon));
     if (!entry.Shortcut.empty()) a->setShortcut(QKeySequence::fromString(Q(entry.Shortcut), QKeySequence::PortableText));
+    if (const auto keys = StandardShortcuts(entry.Name); !keys.isEmpty()) a->setShortcuts(keys);
     a->setCheckable(IsCheckable(entry));
     a->setChecked(entry.StartChecked);
     a->setVisible(!entry.StartHidden);

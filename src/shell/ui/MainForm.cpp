@@ -551,8 +551,21 @@ void TMainForm::FormShow() {
   TSettingsFile settings(folders_.SettingsFileName(), folders_);
   dontShowAgain_->setChecked(settings.TrueFalse("StartWizard", "DontShowAgain"));
   UpdateTitleLabel();
-  if (!dontShowAgain_->isChecked()) Panel("WizardToolbox")->show();
+  if (!dontShowAgain_->isChecked()) ShowStartPanel();
   AttachFineAdjustForm();
+}
+
+void TMainForm::ShowStartPanel() {
+  QDockWidget* panel = Panel("WizardToolbox");
+  panel->show();
+  // The window itself comes up after its show event and would cover the
+  // panel: the panel is raised and takes the focus once the window is up.
+  QTimer::singleShot(0, panel, [this, panel] {
+    if (!panel->isVisible()) return;
+    if (QWindow* w = panel->windowHandle(); w && windowHandle()) w->setTransientParent(windowHandle());
+    panel->raise();
+    panel->activateWindow();
+  });
 }
 
 void TMainForm::showEvent(QShowEvent* e) {

@@ -144,6 +144,8 @@ private:
   void AttachFrameCommands();
   void ReadStartSettings();
   void FormShow();
+  // The start assistant, above the window and active.
+  void ShowStartPanel();
   void ScheduleIdle();
   QDockWidget* FloatingPanel(const QString& name, const QString& title, QWidget* content, QSize size);
   void BuildTranslators();

@@ -137,6 +137,8 @@ void TMainForm::MainChangeLanguage(int language) {
     });
   }
   statusBar()->setFont(InterfaceFont(language, statusFont_));
+  // The ribbon's texts change width with the language.
+  ribbon_->RemeasureGroups();
 
   // Without "unicode.txt" the groups and pages keep their translated captions.
   if (!UnicodeCaptions) return;

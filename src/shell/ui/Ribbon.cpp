@@ -7,9 +7,11 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "shell/RibbonLayout.h"
 #include "shell/ui/ApplicationMenu.h"
@@ -42,6 +44,7 @@ QLabel#ribbonFieldLabel { color: #3e5673; }
 QScrollBar:horizontal { height: 6px; background: #dfe7f1; border: none; }
 QScrollBar::handle:horizontal { background: #9fb4cc; border-radius: 3px; min-width: 30px; }
 QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0px; }
+QFrame#ribbonGroupDropWindow { background: #f6f9fc; border: 1px solid #9fb4cc; }
 QToolButton[popupMode="1"] { padding-right: 12px; }
 QToolButton::menu-button { width: 11px; border: none; }
 )";
@@ -103,17 +106,23 @@ TRibbon::TRibbon(TMainActions& actions, QWidget* parent) : QWidget(parent), acti
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    QList<TRibbonGroupWidget*> groups;
     for (const auto& g : page.Groups) {
       auto* group = new TRibbonGroupWidget(g, actions, menuOf, content);
       group->setVisible(!g.StartHidden);
       groups_.insert(group->objectName(), group);
       for (auto it = group->Controls().begin(); it != group->Controls().end(); ++it) controls_.insert(it.key(), it.value());
       row->addWidget(group);
+      groups << group;
+      group->installEventFilter(this);
+      connect(group, &TRibbonGroupWidget::WidthsChanged, this, [this] { ScheduleFit(); });
     }
     row->addStretch(1);
-    // Groups keep their natural width; a narrow window scrolls the page instead.
-    content->setMinimumWidth(content->sizeHint().width());
+    // The groups shrink to the window (FitGroups); only a window too narrow
+    // for every group's drop-down scrolls the page.
     scroll->setWidget(content);
+    pageGroups_ << groups;
+    pageContents_ << content;
     pages_->addWidget(scroll);
     int index = tabs_->addTab(Q(page.Caption));
     tabs_->setTabVisible(index, page.TabShown);
@@ -246,4 +255,60 @@ void TRibbon::SetQuickAccessBelow(bool below) {
   }
   // The ribbon grows by the bar's height below the tabs and shrinks back on top.
   setFixedHeight(sizeHint().height());
+}
+
+void TRibbon::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  FitGroups();
+}
+
+bool TRibbon::eventFilter(QObject* watched, QEvent* e) {
+  // A group shown or hidden gives its room to the others, or takes some.
+  if (e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent) ScheduleFit();
+  return QWidget::eventFilter(watched, e);
+}
+
+void TRibbon::ScheduleFit() {
+  if (fitPending_) return;
+  fitPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    fitPending_ = false;
+    FitGroups();
+  });
+}
+
+void TRibbon::RemeasureGroups() {
+  for (TRibbonGroupWidget* g : groups_) g->Remeasure();
+  // Fitted once every text of the change is in place.
+  ScheduleFit();
+}
+
+void TRibbon::FitGroups() {
+  using S = TRibbonGroupSize;
+  // The pages get the ribbon's width after this resize: taken from the
+  // ribbon, less its margins and the page's frame of a pixel each side.
+  const QMargins margins = layout_->contentsMargins();
+  const int room = width() - margins.left() - margins.right() - 2;
+  for (qsizetype p = 0; p < pageGroups_.size(); ++p) {
+    QList<TRibbonGroupWidget*> shown;
+    for (TRibbonGroupWidget* g : pageGroups_[p])
+      if (!g->isHidden()) shown << g;
+    std::vector<S> sizes(std::size_t(shown.size()), S::Full);
+    auto total = [&] {
+      int w = 0;
+      for (qsizetype i = 0; i < shown.size(); ++i) w += shown[i]->WidthAt(sizes[std::size_t(i)]);
+      return w;
+    };
+    // As ribbons do: the rightmost groups give way first, to icons, then to drop-downs.
+    for (S step : {S::Icons, S::DropDown})
+      for (qsizetype i = shown.size() - 1; i >= 0 && total() > room; --i) {
+        const auto k = std::size_t(i);
+        // Only a step that gains room, and no drop-down for a group that must stay in sight.
+        if (step == S::DropDown && !shown[i]->CanDrop()) continue;
+        if (shown[i]->WidthAt(step) < shown[i]->WidthAt(sizes[k])) sizes[k] = step;
+      }
+    for (qsizetype i = 0; i < shown.size(); ++i) shown[i]->SetSize(sizes[std::size_t(i)]);
+    const int need = total();
+    pageContents_[p]->setMinimumWidth(need > room ? need : 0);
+  }
 }

@@ -48,12 +48,22 @@ public:
   bool QuickAccessBelow() const { return quickBelow_; }
   // "Show toolbar on top" / "Show toolbar below"; nothing when already there.
   void SetQuickAccessBelow(bool below);
+  // Sizes every page's groups to the ribbon's width: from the right, groups
+  // shrink to their icons, then to a drop-down button, until the page fits.
+  void FitGroups();
+  // After a change of language: every group is measured again, then fitted.
+  void RemeasureGroups();
+
+protected:
+  void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
 signals:
   void ZoomButtonClicked();
 
 private:
   void BuildMenus(TMainActions& actions);
+  void ScheduleFit();
   void BuildQuickAccess(TMainActions& actions);
 
   TMainActions& actions_;
@@ -66,6 +76,9 @@ private:
   QStackedWidget* pages_;
   QStringList pageNames_;
   QHash<QString, TRibbonGroupWidget*> groups_;
+  QList<QList<TRibbonGroupWidget*>> pageGroups_;
+  QList<QWidget*> pageContents_;
+  bool fitPending_ = false;
   QHash<QString, QWidget*> controls_;
   QHash<QString, QMenu*> menus_;
   bool quickBelow_ = false;

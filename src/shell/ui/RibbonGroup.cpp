@@ -8,9 +8,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "shell/ui/FineTrackBar.h"
 #include "shell/ui/IPEdit.h"
@@ -39,16 +41,23 @@ TRibbonGroupWidget::TRibbonGroupWidget(const TRibbonGroup& group, TMainActions& 
     : QFrame(parent) {
   setObjectName(Q(group.Name));
   setProperty("ribbonGroup", true);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(4, 3, 4, 1);
-  outer->setSpacing(0);
+  auto* shell = new QVBoxLayout(this);
+  shell->setContentsMargins(0, 0, 0, 0);
+  shell->setSpacing(0);
+  body_ = new QWidget(this);
+  body_->setObjectName(objectName() + "Body");
+  shell->addWidget(body_);
+  outer_ = new QVBoxLayout(body_);
+  outer_->setContentsMargins(4, 3, 4, 1);
+  outer_->setSpacing(0);
   row_ = new QHBoxLayout;
   row_->setSpacing(2);
-  outer->addLayout(row_, 1);
-  caption_ = new QLabel(Q(group.Caption), this);
+  outer_->addLayout(row_, 1);
+  caption_ = new QLabel(Q(group.Caption), body_);
   caption_->setObjectName("ribbonGroupCaption");
   caption_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-  outer->addWidget(caption_);
+  caption_->setToolTip(caption_->text());
+  outer_->addWidget(caption_);
 
   for (const auto& item : group.Items) {
     switch (item.Kind) {
@@ -59,6 +68,7 @@ TRibbonGroupWidget::TRibbonGroupWidget(const TRibbonGroup& group, TMainActions& 
         b->setIconSize(QSize(32, 32));
         b->setMinimumWidth(46);
         b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        shrinkable_.append({b, Qt::ToolButtonTextUnderIcon, 46});
         row_->addWidget(b);
         break;
       }
@@ -69,6 +79,7 @@ TRibbonGroupWidget::TRibbonGroupWidget(const TRibbonGroup& group, TMainActions& 
         bool caption = item.Kind == TRibbonItemKind::Small && a && a->property("ShowCaption").toBool();
         b->setToolButtonStyle(caption ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
         b->setIconSize(QSize(16, 16));
+        if (caption) shrinkable_.append({b, Qt::ToolButtonTextBesideIcon, 0});
         AddToColumn(b, 2);
         break;
       }
@@ -151,6 +162,7 @@ TRibbonGroupWidget::TRibbonGroupWidget(const TRibbonGroup& group, TMainActions& 
         l->setObjectName(Q(item.Name));
         l->setProperty("ribbonLamp", true);
         l->setFixedSize(12, 12);
+        hasLamps_ = true;
         controls_.insert(l->objectName(), l);
         AddToColumn(l, 2);
         break;
@@ -166,6 +178,7 @@ TRibbonGroupWidget::TRibbonGroupWidget(const TRibbonGroup& group, TMainActions& 
         b->setIcon(QIcon(swatch));
         b->setIconSize(QSize(24, 24));
         b->setAutoRaise(true);
+        shrinkable_.append({b, Qt::ToolButtonTextUnderIcon, 0});
         controls_.insert(b->objectName(), b);
         FlushColumn();
         row_->addWidget(b);
@@ -175,6 +188,130 @@ TRibbonGroupWidget::TRibbonGroupWidget(const TRibbonGroup& group, TMainActions& 
   }
   FlushColumn();
   row_->addStretch(1);
+
+  // The drop-down size: one button under the group's caption, and the window
+  // that shows the whole group below it.
+  drop_ = new QToolButton(this);
+  drop_->setObjectName(objectName() + "Drop");
+  drop_->setAutoRaise(true);
+  drop_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  drop_->setIconSize(QSize(32, 32));
+  drop_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+  for (QToolButton* b : body_->findChildren<QToolButton*>())
+    if (!b->icon().isNull()) {
+      drop_->setIcon(b->icon());
+      break;
+    }
+  drop_->hide();
+  shell->addWidget(drop_);
+  connect(drop_, &QToolButton::clicked, this, [this] { ShowDropWindow(); });
+  popup_ = new QFrame(this, Qt::Popup);
+  popup_->setObjectName("ribbonGroupDropWindow");
+  auto* popupLayout = new QVBoxLayout(popup_);
+  popupLayout->setContentsMargins(1, 1, 1, 1);
+  // A command run from the dropped group closes it, as a menu closes.
+  for (QToolButton* b : body_->findChildren<QToolButton*>()) {
+    connect(b, &QToolButton::triggered, popup_, &QWidget::hide);
+    connect(b, &QToolButton::clicked, popup_, &QWidget::hide);
+  }
+  // Texts of the buttons' actions change with the language: measured again.
+  for (QToolButton* b : body_->findChildren<QToolButton*>())
+    if (QAction* a = b->defaultAction()) connect(a, &QAction::changed, this, [this] { TextsChanged(); });
+  SetCaption(caption_->text());
+}
+
+namespace {
+
+// Every layout below this one computes its size again at the next query.
+void InvalidateLayouts(QLayout* layout) {
+  if (!layout) return;
+  layout->invalidate();
+  for (int i = 0; i < layout->count(); ++i)
+    if (QLayoutItem* item = layout->itemAt(i)) {
+      if (QLayout* child = item->layout()) InvalidateLayouts(child);
+      else if (QWidget* w = item->widget(); w && w->layout()) InvalidateLayouts(w->layout());
+    }
+}
+
+}  // namespace
+
+void TRibbonGroupWidget::ApplySize(TRibbonGroupSize size) {
+  const bool icons = size != TRibbonGroupSize::Full;
+  for (const TShrinkable& s : shrinkable_) {
+    s.Button->setToolButtonStyle(icons ? Qt::ToolButtonIconOnly : s.Style);
+    s.Button->setMinimumWidth(icons ? 0 : s.MinimumWidth);
+  }
+  // Shrunk to icons, the caption no longer sets the group's width.
+  caption_->setText(captionText_);
+  if (icons) {
+    InvalidateLayouts(row_);
+    const int room = std::max(row_->sizeHint().width(), 24);
+    caption_->setText(caption_->fontMetrics().elidedText(captionText_, Qt::ElideRight, room));
+  }
+  auto* shell = static_cast<QVBoxLayout*>(layout());
+  const bool dropped = size == TRibbonGroupSize::DropDown;
+  if (dropped && body_->parentWidget() != popup_) {
+    shell->removeWidget(body_);
+    popup_->layout()->addWidget(body_);
+    // In its drop-down window the group shows whole, with its caption.
+    for (const TShrinkable& s : shrinkable_) {
+      s.Button->setToolButtonStyle(s.Style);
+      s.Button->setMinimumWidth(s.MinimumWidth);
+    }
+    caption_->setText(captionText_);
+  } else if (!dropped && body_->parentWidget() == popup_) {
+    popup_->hide();
+    popup_->layout()->removeWidget(body_);
+    body_->setParent(this);
+    shell->insertWidget(0, body_);
+  }
+  body_->setVisible(true);
+  drop_->setVisible(dropped);
+  // Inside out: the body's size is cached by the item that holds it.
+  InvalidateLayouts(body_->layout());
+  body_->updateGeometry();
+  InvalidateLayouts(layout());
+  updateGeometry();
+}
+
+void TRibbonGroupWidget::SetSize(TRibbonGroupSize size) {
+  if (size == size_) return;
+  size_ = size;
+  ApplySize(size);
+}
+
+int TRibbonGroupWidget::WidthAt(TRibbonGroupSize size) {
+  if (!measured_) {
+    for (TRibbonGroupSize s : {TRibbonGroupSize::Full, TRibbonGroupSize::Icons, TRibbonGroupSize::DropDown}) {
+      ApplySize(s);
+      widths_[std::size_t(s)] = sizeHint().width();
+    }
+    ApplySize(size_);
+    measured_ = true;
+  }
+  return widths_[std::size_t(size)];
+}
+
+void TRibbonGroupWidget::ShowDropWindow() {
+  if (size_ != TRibbonGroupSize::DropDown) return;
+  popup_->adjustSize();
+  QPoint at = drop_->mapToGlobal(QPoint(0, drop_->height()));
+  if (QScreen* screen = drop_->screen()) {
+    const QRect room = screen->availableGeometry();
+    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - popup_->width())));
+  }
+  popup_->move(at);
+  popup_->show();
+}
+
+void TRibbonGroupWidget::TextsChanged() {
+  QStringList texts;
+  for (const TShrinkable& s : shrinkable_)
+    if (QAction* a = s.Button->defaultAction()) texts << a->iconText() + (a->isVisible() ? "+" : "-");
+  if (texts == texts_) return;
+  texts_ = texts;
+  measured_ = false;
+  emit WidthsChanged();
 }
 
 QToolButton* TRibbonGroupWidget::MakeButton(const TRibbonItem& item, TMainActions& actions, const TMenuOf& menuOf) {
@@ -209,5 +346,14 @@ void TRibbonGroupWidget::FlushColumn() {
   columnWeight_ = 0;
 }
 
-QString TRibbonGroupWidget::Caption() const { return caption_->text(); }
-void TRibbonGroupWidget::SetCaption(const QString& caption) { caption_->setText(caption); }
+QString TRibbonGroupWidget::Caption() const { return captionText_; }
+void TRibbonGroupWidget::SetCaption(const QString& caption) {
+  captionText_ = caption;
+  caption_->setToolTip(caption);
+  // Narrow, so that a page of many groups still fits when all are dropped.
+  drop_->setText(drop_->fontMetrics().elidedText(caption, Qt::ElideRight, 64) + QString::fromUtf8(" ▾"));
+  drop_->setToolTip(caption);
+  ApplySize(size_);
+  measured_ = false;
+  emit WidthsChanged();
+}

@@ -115,11 +115,11 @@ TEST_F(BlanketPrintWindow, PrintsOneSheetPerChosenCrossingFromItsPreview) {
   EXPECT_EQ(std::atoi(info.c_str() + pages + 6), 2) << "one sheet per crossing";
   const std::string first = CommandOutput("pdftotext -f 1 -l 1 -layout '" + pdf + "' -");
   const std::string second = CommandOutput("pdftotext -f 2 -l 2 -layout '" + pdf + "' -");
-  EXPECT_NE(first.find("Coloris 0 : Nuit"), std::string::npos) << first.substr(0, 600);
+  EXPECT_NE(first.find("Article : Nouveau tissu 1 - Nuit"), std::string::npos) << first.substr(0, 600);
   EXPECT_NE(first.find("Nm 3B"), std::string::npos) << "warp B's yarns";
   EXPECT_NE(first.find("Nm 2C"), std::string::npos) << "weft C's yarns";
   EXPECT_EQ(first.find("Nm 3A"), std::string::npos);
-  EXPECT_NE(second.find("Coloris 1 : Trame B"), std::string::npos) << second.substr(0, 600);
+  EXPECT_NE(second.find("Article : Nouveau tissu 1 - Trame B"), std::string::npos) << second.substr(0, 600);
   EXPECT_NE(second.find("Nm 3A"), std::string::npos);
   EXPECT_NE(second.find("Nm 2B"), std::string::npos);
   EXPECT_EQ(second.find("Nm 2C"), std::string::npos);

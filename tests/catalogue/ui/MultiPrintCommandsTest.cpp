@@ -89,8 +89,7 @@ TEST_F(MultiPrintInMainWindow, MultiFabricListPrintsItsSheetThroughThePreviewInt
   EXPECT_TRUE(TPrintService::Instance().PrintToFileName.empty()) << "the next print goes to the printer";
   ASSERT_TRUE(FileExists(pdf));
   const std::string text = CommandOutput("pdftotext -layout '" + pdf + "' -");
-  for (const char* expected : {"Fiches multi-tissus", "chemise", "Coloris 0 : Ciel 1", "Coloris 2 : Ciel 3", "robe",
-                               "Coloris 1 : Sable 2", "240"})
+  for (const char* expected : {"Fiches multi-tissus", "chemise - Ciel 1", "chemise - Ciel 3", "robe - Sable 2", "240"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text.substr(0, 1500);
   const std::string info = CommandOutput("pdfinfo '" + pdf + "'");
   EXPECT_NE(info.find("Multi-tissus.vrt"), std::string::npos) << info;

@@ -83,6 +83,24 @@ TEST_F(CPickerFTest, SlidersAndTypedValuesSetTheColourHandedBack) {
   EXPECT_EQ(ui_.Messages, std::vector<std::string>{"abc"});
 }
 
+TEST_F(CPickerFTest, ThreeTypedValuesAreAllKeptWhicheverBoxConfirmsThem) {
+  // Typed one after the other, confirmed by one box's OK, or by the dialog's OK.
+  for (bool dialogOk : {false, true}) {
+    TCPickerForm form;
+    form.SpinL()->SetValueText("40");
+    form.SpinA()->SetValueText("20");
+    form.SpinB()->SetValueText("-30");
+    if (dialogOk)
+      form.accept();
+    else
+      form.OkB()->click();
+    EXPECT_EQ(form.CurrentColour(), (TPickerLab{40, 20, -30})) << dialogOk;
+    EXPECT_EQ(form.SpinL()->Text(), "40");
+    EXPECT_EQ(form.SpinA()->Text(), "20");
+    EXPECT_EQ(PickerLabColour, (TLabBytes{EncodeLabL(40), EncodeLabAB(20), EncodeLabAB(-30)})) << dialogOk;
+  }
+}
+
 TEST_F(CPickerFTest, GamutWarningsAndPanelsFollowTheColour) {
   TCPickerForm form;
   form.SetCurrentColour({50, 0, 0});

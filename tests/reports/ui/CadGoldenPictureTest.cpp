@@ -121,6 +121,10 @@ TEST(CadGoldenPicture, PalettePatchesMatchTheirColoursDrawnDirectly) {
   TReportsFixture f;
   auto& d = f.D();
   d.WarpColourCount = 4;
+  // Four yarns in use, one end each.
+  d.WarpRepeat = 4;
+  for (int i = 0; i < 4; ++i) d.WarpSequence[std::size_t(i)] = std::uint8_t(i);
+  f.Dm.RepeatAllSequences();
   const std::uint8_t labs[4][3] = {{128, 200, 90}, {200, 128, 128}, {60, 100, 180}, {240, 140, 60}};
   for (int i = 0; i < 4; ++i) {
     auto& yarn = d.WarpYarnParams[std::size_t(d.WarpColourway)][std::size_t(i)];

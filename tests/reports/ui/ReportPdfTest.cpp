@@ -37,7 +37,7 @@ TEST(ReportPdf, TechnicalSheetOfTheDemoFabricReadsBackFromThePdf) {
 
   EXPECT_EQ(PdfPages(pdf), 4) << "one page per colourway";
   const std::string text = RunTool("pdftotext -layout " + ShellQuoted(pdf) + " -");
-  for (const char* expected : {"Fiche technique", "Article : Demo", "Coloris 3 : Coloris 3", "Densité chaîne", "20",
+  for (const char* expected : {"Fiche technique", "Article : Demo", "Article : Demo - Coloris 3", "Densité chaîne", "20",
                                "18", "Nm 30", "Nm 31", "Nm 24", "Page 4 of 4", "Printed with Vexa-Weave"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text.substr(0, 1500);
   const std::string info = RunTool("pdfinfo " + ShellQuoted(pdf));

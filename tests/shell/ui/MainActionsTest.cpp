@@ -22,7 +22,10 @@ TEST(MainActions, EveryActionOfTheTableOnceWithItsTagAndShortcut) {
     QAction* a = found.front();
     EXPECT_EQ(actions.Find(entry.Name), a);
     EXPECT_EQ(TMainActions::Tag(a), entry.Tag) << entry.Name;
-    EXPECT_EQ(a->shortcut(), QKeySequence::fromString(Q(entry.Shortcut), QKeySequence::PortableText)) << entry.Name;
+    if (entry.Name == "ActUndo" || entry.Name == "ActRedo")
+      EXPECT_EQ(a->shortcuts(), QKeySequence::keyBindings(entry.Name == "ActUndo" ? QKeySequence::Undo : QKeySequence::Redo));
+    else
+      EXPECT_EQ(a->shortcut(), QKeySequence::fromString(Q(entry.Shortcut), QKeySequence::PortableText)) << entry.Name;
     EXPECT_EQ(a->isCheckable(), IsCheckable(entry)) << entry.Name;
     EXPECT_EQ(a->isChecked(), entry.StartChecked) << entry.Name;
     // No command yet: visible (unless the table hides it) and disabled.
@@ -30,6 +33,12 @@ TEST(MainActions, EveryActionOfTheTableOnceWithItsTagAndShortcut) {
     EXPECT_FALSE(a->isEnabled()) << entry.Name;
   }
   EXPECT_EQ(actions.Find("NoSuchAction"), nullptr);
+  // Undo takes Ctrl+Z; no other action takes the keys of undo and redo.
+  EXPECT_TRUE(actions.Find("ActUndo")->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Z)));
+  const auto undoRedo = QKeySequence::keyBindings(QKeySequence::Undo) + QKeySequence::keyBindings(QKeySequence::Redo);
+  for (const auto& entry : ActionEntries())
+    if (entry.Name != "ActUndo" && entry.Name != "ActRedo")
+      for (const QKeySequence& key : actions.Find(entry.Name)->shortcuts()) EXPECT_FALSE(undoRedo.contains(key)) << entry.Name;
 }
 
 TEST(MainActions, RadioGroupsAreExclusiveWithinTheirList) {

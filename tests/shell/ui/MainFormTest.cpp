@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include "../../support/WaitForEvents.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
@@ -77,6 +78,11 @@ TEST(MainForm, OpensWithItsRibbonPanelsAndStatusBarAndClosesCleanly) {
   EXPECT_FALSE(form->Actions().Find("ActCrantage")->isChecked());
   // The start panel opens unless it was hidden last time.
   EXPECT_TRUE(form->Panel("WizardToolbox")->isVisible());
+  // It stays above the window and takes the focus once the window is up.
+  QWidget* start = form->Panel("WizardToolbox");
+  EXPECT_TRUE(WaitForEvents([start] { return QApplication::activeWindow() == start; }));
+  ASSERT_NE(start->windowHandle(), nullptr);
+  EXPECT_EQ(start->windowHandle()->transientParent(), form->windowHandle());
   EXPECT_TRUE(form->TitleLabel()->text().startsWith("Vexa-Weave v."));
 
   // Idle: the colourway text, then the window count once windows are open.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "../../support/MainWindowFixture.h"
+#include "../../support/RenderedColours.h"
 #include "document/FabricDocument.h"
 #include "platform/IniFile.h"
 #include "view3d/ui/ContextsOpenGL.h"
@@ -126,17 +127,12 @@ TEST_F(Fabric3DFRender, DrawsTheOpenFabricAndKeepsAScreenshot) {
     if (std::getenv("WEAVE_REQUIRE_OPENGL")) FAIL() << "no OpenGL context under this display";
     GTEST_SKIP() << "no OpenGL context on this platform";
   }
-  view.AngleX = -55;
-  view.AngleY = 15;
-  view.Render();
+  // The view as the command leaves it, no camera moved: every region of the
+  // picture's middle shows the warp's and the weft's colours.
   for (int i = 0; i < 10; ++i) QApplication::processEvents();
   const QImage frame = d.Host()->Frame();
   ASSERT_FALSE(frame.isNull());
-  int lit = 0, samples = 0;
-  for (int y = 0; y < frame.height(); y += 3)
-    for (int x = 0; x < frame.width(); x += 3, ++samples)
-      if (frame.pixelColor(x, y).lightness() > 20) ++lit;
-  EXPECT_GT(lit, samples / 10);
+  EXPECT_EQ(RegionsMissingYarnColours(frame, QColor(0xC0, 0x60, 0x20), QColor(0xB0, 0xD0, 0xE0)), std::vector<std::string>{});
   QDir().mkpath(WEAVE_SCREENSHOT_DIR);
   EXPECT_TRUE(d.grab().save(WEAVE_SCREENSHOT_DIR "/fabric-3d-view.png"));
 }

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "../../support/MainWindowFixture.h"
+#include "../../support/RenderedColours.h"
 #include "imaging/ZDataBitMap.h"
 #include "jacquard/WeavePicture.h"
 #include "jacquard/ui/FlipWeaveF.h"
@@ -206,16 +207,8 @@ TEST_F(Weave3DViewRender, DrawsTheTwillAsLitTubesAndKeepsScreenshots) {
     const QImage frame = panel->Frame();
     ASSERT_FALSE(frame.isNull());
     EXPECT_EQ(frame.size(), panel->size());
-    EXPECT_GT(LitShare(frame), 0.10);
-    int orange = 0, blue = 0;
-    for (int y = 0; y < frame.height(); y += 2)
-      for (int x = 0; x < frame.width(); x += 2) {
-        const QColor c = frame.pixelColor(x, y);
-        if (c.red() > c.blue() + 40) ++orange;
-        if (c.blue() > c.red() + 40) ++blue;
-      }
-    EXPECT_GT(orange, 100);
-    EXPECT_GT(blue, 100);
+    // Both yarns' colours in every region of the picture's middle.
+    EXPECT_EQ(RegionsMissingYarnColours(frame, QColor(0xE0, 0xC0, 0x00), QColor(0x20, 0x80, 0xE0)), std::vector<std::string>{});
     QDir().mkpath(WEAVE_SCREENSHOT_DIR);
     EXPECT_TRUE(frame.save(WEAVE_SCREENSHOT_DIR "/weave-3d-view.png"));
     EXPECT_TRUE(editor.grab().save(WEAVE_SCREENSHOT_DIR "/weave-library-3d.png"));
