@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "PickerUiFixture.h"
 #include "colour/Colorimetry.h"
@@ -47,14 +48,20 @@ std::string SheetsUiGrey(const std::string& name, int percent) {
 
 struct ColourSheetsUiTest : TPickerUiFixture {
   std::filesystem::path dir = std::filesystem::temp_directory_path() / ("sheets-ui-" + std::to_string(::getpid()));
+  std::optional<std::string> documents;
   void SetUp() override {
     TPickerUiFixture::SetUp();
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     SelectIlluminantObserver(IlluminantD65, 2);
     InstallQtReportServices();
+    // The user's own sheet templates would bring up the template choice.
+    if (const char* d = std::getenv("XDG_DOCUMENTS_DIR")) documents = d;
+    ::setenv("XDG_DOCUMENTS_DIR", (dir / "documents").c_str(), 1);
   }
   void TearDown() override {
+    if (documents) ::setenv("XDG_DOCUMENTS_DIR", documents->c_str(), 1);
+    else ::unsetenv("XDG_DOCUMENTS_DIR");
     ColourSheetShown = nullptr;
     CloseColoursFinderShown = nullptr;
     DM().ColourLibraries.clear();
