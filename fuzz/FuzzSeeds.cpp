@@ -31,17 +31,23 @@ bool SeedFile(const std::string& root, const std::string& target, const std::str
 }  // namespace
 
 bool WriteProductionFuzzSeeds(const std::string& root);
+bool WriteReaderFuzzSeeds(const std::string& root);
 
-int WriteFuzzSeeds(const std::string& root) {
-  bool ok = WriteProductionFuzzSeeds(root);
-  InitialiseColourScience();
-  TDM dm(std::make_unique<TFabricDocument>(1));
-  auto& d = dm.Doc();
+// The fabric of the seeds: a straight-drafted 4-shaft twill.
+void SeedTwillFabric(TFabricDocument& d) {
   d.ShaftCount = 4;
   d.DraftingRepeat = 4;
   for (int i = 0; i < 4; ++i) d.Drafting[std::size_t(i)] = i;
   d.PegPlanPicks = 4;
   d.PegPlan = {{1, 0, 0, 1}, {1, 1, 0, 0}, {0, 1, 1, 0}, {0, 0, 1, 1}};
+}
+
+int WriteFuzzSeeds(const std::string& root) {
+  bool ok = WriteProductionFuzzSeeds(root) && WriteReaderFuzzSeeds(root);
+  InitialiseColourScience();
+  TDM dm(std::make_unique<TFabricDocument>(1));
+  auto& d = dm.Doc();
+  SeedTwillFabric(d);
 
   TDibImage thumbnail, preview;
   CreateDib24(thumbnail, 32, 32);

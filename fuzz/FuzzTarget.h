@@ -32,5 +32,9 @@ inline std::string_view FuzzText(const std::uint8_t* data, std::size_t size) {
   [[maybe_unused]] static const bool fuzzRegistered_##name = RegisterFuzzTarget(#name, FuzzOne_##name); \
   static int FuzzOne_##name(const std::uint8_t* data, std::size_t size)
 
+// For the readers that take a file name: the bytes written as name in a
+// private folder of this process (replaced on each call); its path.
+std::string FuzzFile(const std::uint8_t* data, std::size_t size, const char* name);
+
 // A finding that is no crash: a round trip that did not hold.
 [[noreturn]] void FuzzFind(const char* what);

@@ -45,13 +45,18 @@ std::vector<TTodoItem> ReadTodoFile(const std::string& path) {
       t.CompletionDate = r.ReadDouble();
       t.Complete = r.ReadBool();
       const auto priority = r.ReadU8(), status = r.ReadU8();
-      if (t.Completion > 100 || priority > 4 || status > 3)
+      // Dates are days from 30 December 1899 up to the year 9999: anything
+      // else (not a number, infinite) would be turned into a date unchecked.
+      const auto date = [](double d) { return std::isfinite(d) && std::fabs(d) <= 2958466.0; };
+      if (t.Completion > 100 || priority > 4 || status > 3 || !date(t.DueDate) || !date(t.CreationDate) ||
+          !date(t.CompletionDate))
         throw ETodoFileError("The task list " + name + " is not a task list file");
       t.Priority = TTodoPriority(priority);
       t.Status = TTodoStatus(status);
       t.Resource = r.ReadRawString();
       t.Notes = r.ReadRawString();
       t.TotalTime = r.ReadDouble();
+      if (!std::isfinite(t.TotalTime)) throw ETodoFileError("The task list " + name + " is not a task list file");
       items.push_back(std::move(t));
     }
     if (r.Remaining() != 0) throw ETodoFileError("The task list " + name + " is not a task list file");

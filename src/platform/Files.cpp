@@ -120,7 +120,20 @@ void RemoveStaleSaveTemps(const std::string& dir) {
 
 std::string LastWriteError() { return lastWriteError; }
 
+namespace {
+bool WriteFileAtomicMode(const std::string& requested, std::span<const std::uint8_t> bytes, std::optional<mode_t> forcedMode);
+}
+
 bool WriteFileAtomic(const std::string& requested, std::span<const std::uint8_t> bytes) {
+  return WriteFileAtomicMode(requested, bytes, std::nullopt);
+}
+
+bool WriteFileAtomicPrivate(const std::string& path, std::span<const std::uint8_t> bytes) {
+  return WriteFileAtomicMode(path, bytes, mode_t(0600));
+}
+
+namespace {
+bool WriteFileAtomicMode(const std::string& requested, std::span<const std::uint8_t> bytes, std::optional<mode_t> forcedMode) {
   lastWriteError.clear();
   if (requested.empty()) return FailWrite("no file name");
   auto resolved = ResolveSaveTarget(requested);
@@ -137,6 +150,7 @@ bool WriteFileAtomic(const std::string& requested, std::span<const std::uint8_t>
   std::string tmpl = IncludeTrailingSlash(dir) + "." + ExtractFileName(path) + std::string(SaveTempTag) + "XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
+  // mkstemp makes the temporary 0600: nothing written to it is ever readable by others.
   int fd = ::mkstemp(name.data());
   if (fd < 0) return FailWrite(dir + ": " + std::strerror(errno));
   std::string tmp(name.data());
@@ -151,7 +165,9 @@ bool WriteFileAtomic(const std::string& requested, std::span<const std::uint8_t>
   }
   // The file being replaced keeps its mode; new files get the usual 0666 less umask.
   mode_t mode = old.st_mode & 07777;
-  if (!replacing) {
+  if (forcedMode) {
+    mode = *forcedMode;
+  } else if (!replacing) {
     mode_t mask = ::umask(0);
     ::umask(mask);
     mode = 0666 & ~mask;
@@ -172,6 +188,7 @@ bool WriteFileAtomic(const std::string& requested, std::span<const std::uint8_t>
   }
   return true;
 }
+}  // namespace
 
 bool WriteFileAtomic(const std::string& path, std::string_view text) {
   return WriteFileAtomic(path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));

@@ -20,6 +20,10 @@ std::optional<std::string> ReadFileText(const std::string& path);
 // in the folder are removed.
 bool WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes);
 bool WriteFileAtomic(const std::string& path, std::string_view text);
+// The same for a file that must stay private (a secret): the temporary is
+// made with mode 0600 before a byte is written, and the file ends with that
+// mode whatever it had.
+bool WriteFileAtomicPrivate(const std::string& path, std::span<const std::uint8_t> bytes);
 // Why the last WriteFileAtomic of this thread failed ("<file> is read-only").
 std::string LastWriteError();
 

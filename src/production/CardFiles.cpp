@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -39,13 +40,21 @@ void CardPutLE32(TBytes& b, std::uint32_t v) {
   CardPutLE16(b, v >> 16);
 }
 
+// Thrown by a cursor over the first bytes of a stream still being unpacked:
+// the head goes on past what has come so far.
+struct TCardNeedMore {};
+
 class TCardCursor {
 public:
-  TCardCursor(std::span<const std::uint8_t> d, std::string message) : d_(d), message_(std::move(message)) {}
+  TCardCursor(std::span<const std::uint8_t> d, std::string message, bool prefix = false)
+      : d_(d), message_(std::move(message)), prefix_(prefix) {}
   std::size_t Remaining() const { return d_.size() - pos_; }
   std::size_t Position() const { return pos_; }
   void Need(std::size_t n) const {
-    if (n > Remaining()) Fail();
+    if (n > Remaining()) {
+      if (prefix_) throw TCardNeedMore{};
+      Fail();
+    }
   }
   [[noreturn]] void Fail() const { throw EFileError(message_); }
   std::uint8_t U8() {
@@ -70,6 +79,7 @@ private:
   std::span<const std::uint8_t> d_;
   std::size_t pos_ = 0;
   std::string message_;
+  bool prefix_;
 };
 
 std::string CardBaseName(const std::string& fileName) { return std::filesystem::path(fileName).filename().string(); }
@@ -87,16 +97,33 @@ TBytes CardReadWholeFile(const std::string& path, const std::string& missing) {
 }
 
 constexpr std::uint32_t JC5PartLimit = 1380000;
+// The records and zones in front of the pick rows: the name, a thumbnail and
+// a picture per colourway; a stream unpacks no more before its head is read.
+constexpr std::size_t JC5HeadLimit = 64u << 20;
 constexpr std::uint32_t BonasFloppyBytes = 1374848;
 constexpr const char* JC5NotACard = "This file is not a JC5 card";
 constexpr const char* WeaDamaged = "This file is not a Grosse card";
 constexpr const char* EpDamaged = "This file is not a Bonas card";
 constexpr const char* S01Damaged = "This file is not an Actrom card";
 constexpr const char* ZqcNotACard = "This is not a Jacquard card file";
+// A run-length picture is unpacked whole at its depth before it becomes a card.
+constexpr std::uint64_t MaxCardPictureBytes = 128u << 20;
+
+std::string CardPictureTooLarge(std::int64_t width, std::int64_t height) {
+  return "The card picture is " + std::to_string(width) + " x " + std::to_string(height) + " pixels; a card holds at most " +
+         std::to_string(MaxCardHooks) + " hooks and " + std::to_string(MaxCardPicks) + " picks";
+}
+void CheckCardPictureSize(std::int64_t width, std::int64_t height) {
+  if (width > MaxCardHooks || height > MaxCardPicks) throw EFileError(CardPictureTooLarge(width, height));
+}
 
 }  // namespace
 
 // ---- the card ---------------------------------------------------------------
+
+std::string CardNotWholeMessage(std::int64_t missingPicks, std::int64_t picks) {
+  return "The card is not whole: " + std::to_string(missingPicks) + " of its " + std::to_string(picks) + " picks are missing";
+}
 
 void TCardBits::Resize(std::int32_t columns, std::int32_t picks) {
   Columns = std::max(columns, 0);
@@ -199,13 +226,25 @@ TBytes GzipBytes(std::span<const std::uint8_t> data, int level) {
 }
 
 namespace {
-// Inflates a zlib (windowBits 15) or gzip (31) stream, refusing more than limit bytes.
-bool CardInflate(std::span<const std::uint8_t> data, int windowBits, std::size_t limit, TBytes& out, std::size_t* used = nullptr) {
+// Inflates a zlib (windowBits 15) or gzip (31) stream. Until claim (given the
+// bytes so far) says how long the whole unpacked stream is, at most headLimit
+// bytes are unpacked; then no byte past the claim. False for a stream that
+// goes on past its bound.
+bool CardInflateClaimed(std::span<const std::uint8_t> data, int windowBits, std::size_t headLimit,
+                        const std::function<std::optional<std::size_t>(std::span<const std::uint8_t>)>& claim, TBytes& out,
+                        std::size_t* used = nullptr) {
   z_stream z{};
   if (inflateInit2(&z, windowBits) != Z_OK) return false;
+  // The claim may throw (a head it refuses): the stream ends on every way out.
+  struct TInflateEnd {
+    z_stream& Z;
+    ~TInflateEnd() { inflateEnd(&Z); }
+  } end{z};
   z.next_in = const_cast<Bytef*>(data.data());
   z.avail_in = uInt(data.size());
   out.clear();
+  std::size_t limit = headLimit;
+  bool known = !claim;
   std::array<std::uint8_t, 65536> buf;
   int r = Z_OK;
   while (r == Z_OK) {
@@ -214,19 +253,35 @@ bool CardInflate(std::span<const std::uint8_t> data, int windowBits, std::size_t
     r = inflate(&z, Z_NO_FLUSH);
     if (r != Z_OK && r != Z_STREAM_END) break;
     const std::size_t got = buf.size() - z.avail_out;
-    if (out.size() + got > limit) {
+    if (out.size() + got > limit && known) {
       r = Z_MEM_ERROR;
       break;
     }
     out.insert(out.end(), buf.begin(), buf.begin() + std::ptrdiff_t(got));
+    if (!known) {
+      if (const auto whole = claim(out)) {
+        limit = *whole;
+        known = true;
+        out.reserve(limit);
+      } else if (out.size() > limit) {
+        r = Z_MEM_ERROR;
+        break;
+      }
+      if (known && out.size() > limit) {
+        r = Z_MEM_ERROR;
+        break;
+      }
+    }
     if (r == Z_OK && got == 0 && z.avail_in == 0) {
       r = Z_BUF_ERROR;  // the stream ends before its end mark
       break;
     }
   }
   if (used) *used = data.size() - z.avail_in;
-  inflateEnd(&z);
   return r == Z_STREAM_END;
+}
+bool CardInflate(std::span<const std::uint8_t> data, int windowBits, std::size_t limit, TBytes& out, std::size_t* used = nullptr) {
+  return CardInflateClaimed(data, windowBits, limit, nullptr, out, used);
 }
 }  // namespace
 
@@ -367,15 +422,30 @@ std::vector<TNamedFile> WriteJC5Files(const TJC5Card& c, const std::string& file
   return files;
 }
 
-TJC5Part ParseJC5Part(std::span<const std::uint8_t> bytes) {
-  TCardCursor in(bytes, JC5NotACard);
+namespace {
+std::string CardTooLong(std::int64_t picks) {
+  return "The card has " + std::to_string(picks) + " picks; a fabric holds at most " + std::to_string(MaxCardPicks);
+}
+
+// The head of a part: every record and the zones, up to the first pick row.
+// Over a prefix of a stream (prefix) it throws TCardNeedMore while the head
+// goes on past the bytes given.
+struct TJC5Head {
+  TJC5Part Part;
+  std::size_t Size = 0, RowBytes = 0;
+};
+TJC5Head ParseJC5Head(std::span<const std::uint8_t> bytes, bool prefix) {
+  TCardCursor in(bytes, JC5NotACard, prefix);
   if (in.U8() != 0x81 || in.U8() != 0xFE) in.Fail();
   if (in.BE16() != 0x0101) throw EFileError("Wrong File Version");
-  TJC5Part p;
+  TJC5Head head;
+  TJC5Part& p = head.Part;
   const std::uint32_t records = in.BE32();
   bool seen[5] = {};
   for (std::uint32_t r = 0; r < records; ++r) {
     const std::uint32_t type = in.BE32(), length = in.BE32();
+    // A record longer than the head may be is a damaged file, not one to wait for.
+    if (prefix && length > JC5HeadLimit) in.Fail();
     const auto body = in.Take(length);
     TCardCursor rec(body, JC5NotACard);
     switch (type) {
@@ -395,27 +465,41 @@ TJC5Part ParseJC5Part(std::span<const std::uint8_t> bytes) {
   }
   if (!seen[1] || !seen[2] || !seen[3] || !seen[4]) in.Fail();
   if (p.TotalPicks < 0 || p.Part < 1 || p.Parts < p.Part || p.FirstPick < 1 || p.FirstPick - 1 > p.TotalPicks) in.Fail();
+  // The claim is checked before anything is sized from it.
+  if (p.TotalPicks > MaxCardPicks) throw EFileError(CardTooLong(p.TotalPicks));
   const std::uint32_t zones = in.BE32();
   // Each zone takes at least 16 bytes: a count larger than the file is a damaged file.
-  if (zones > in.Remaining() / 16) in.Fail();
+  if (!prefix && zones > in.Remaining() / 16) in.Fail();
   std::int64_t width = 0;
   for (std::uint32_t z = 0; z < zones; ++z) {
     in.BE32();
     const std::uint32_t length = in.BE32();
     in.BE32();
     const std::uint32_t hooks = in.BE32();
-    if (length < 8) in.Fail();
+    if (length < 8 || length - 8 > JC5HeadLimit) in.Fail();
     auto label = in.Take(length - 8);
     TJC5Zone zone;
     zone.Hooks = std::int32_t(hooks);
     zone.Label.assign(label.begin(), label.end());
     if (!zone.Label.empty() && zone.Label.back() == '\0') zone.Label.pop_back();
     width += (std::int64_t(hooks) + 7) / 8 * 8;
-    // The zones' widths are bounded by what the file holds.
-    if (hooks > 0x7FFFFFF8u || width / 8 > std::int64_t(bytes.size())) in.Fail();
+    // The zones' widths are bounded by what the file holds and by the widest card.
+    if (hooks > 0x7FFFFFF8u || width > MaxCardHooks + 8 * std::int64_t(z + 1) || (!prefix && width / 8 > std::int64_t(bytes.size())))
+      in.Fail();
     p.Zones.push_back(std::move(zone));
   }
-  const std::size_t rb = std::size_t(width / 8);
+  head.RowBytes = std::size_t(width / 8);
+  head.Size = in.Position();
+  p.Rows.Columns = std::int32_t(width);
+  return head;
+}
+}  // namespace
+
+TJC5Part ParseJC5Part(std::span<const std::uint8_t> bytes) {
+  TJC5Head head = ParseJC5Head(bytes, false);
+  TJC5Part& p = head.Part;
+  TCardCursor in(bytes.subspan(head.Size), JC5NotACard);
+  const std::size_t rb = head.RowBytes;
   const std::size_t rest = in.Remaining();
   const std::int64_t left = std::int64_t(p.TotalPicks) - (p.FirstPick - 1);
   std::int64_t rows = rb ? std::int64_t(rest / rb) : 0;
@@ -423,39 +507,69 @@ TJC5Part ParseJC5Part(std::span<const std::uint8_t> bytes) {
   // A single part holds the whole card; a part of several at least one pick.
   if ((p.Parts == 1 && rows != p.TotalPicks) || (p.Parts > 1 && rows == 0 && left > 0)) in.Fail();
   if (!rb) rows = left;
-  p.Rows.Resize(std::int32_t(width), std::int32_t(rows));
+  p.Rows.Resize(p.Rows.Columns, std::int32_t(rows));
   const auto data = in.Take(rest);
-  for (std::size_t k = 0; k < data.size(); ++k) p.Rows.Rows[k] = ReverseBits(data[k]);
+  const auto& reversed = ReversedBytes();
+  for (std::size_t k = 0; k < data.size(); ++k) p.Rows.Rows[k] = reversed[data[k]];
   return p;
 }
 
 TJC5Card JoinJC5Parts(std::vector<TJC5Part> parts) {
   if (parts.empty()) throw EFileError(JC5NotACard);
-  TJC5Card c;
-  TJC5Part& first = parts.front();
-  c.Name = first.Name;
-  c.Zones = first.Zones;
-  c.Pictures = first.Pictures;
-  c.Card.Resize(first.Rows.Columns, first.TotalPicks);
-  std::int32_t next = 1;
+  const TJC5Part& first = parts.front();
+  // The parts must agree and add up to the card before the card is sized.
+  std::int64_t next = 1;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const TJC5Part& p = parts[i];
     if (p.Part != int(i + 1) || p.Parts != int(parts.size()) || p.FirstPick != next || p.TotalPicks != first.TotalPicks ||
         p.Rows.Columns != first.Rows.Columns)
       throw EFileError(JC5NotACard);
-    std::copy(p.Rows.Rows.begin(), p.Rows.Rows.end(), c.Card.Rows.begin() + std::ptrdiff_t(std::size_t(next - 1) * c.Card.RowBytes()));
     next += p.Rows.Picks;
   }
-  if (next - 1 != first.TotalPicks) throw EFileError(JC5NotACard);
+  if (next - 1 != first.TotalPicks) {
+    if (next - 1 < first.TotalPicks)
+      throw EFileError(CardNotWholeMessage(first.TotalPicks - (next - 1), first.TotalPicks));
+    throw EFileError(JC5NotACard);
+  }
+  TJC5Card c;
+  c.Name = first.Name;
+  c.Zones = first.Zones;
+  c.Pictures = first.Pictures;
+  if (parts.size() == 1) {
+    c.Card = std::move(parts.front().Rows);
+    return c;
+  }
+  c.Card.Resize(first.Rows.Columns, first.TotalPicks);
+  auto at = c.Card.Rows.begin();
+  for (auto& p : parts) {
+    at = std::copy(p.Rows.Rows.begin(), p.Rows.Rows.end(), at);
+    TBytes().swap(p.Rows.Rows);
+  }
   return c;
 }
 
 TJC5Card ParseZC5(std::span<const std::uint8_t> bytes) {
-  // The unpacked card cannot be larger than deflate's best ratio allows.
-  const TBytes plain = GunzipBytes(bytes, bytes.size() * 1100 + 4096);
+  // The unpacked stream is as long as its head says: the head, then a row
+  // for every pick. Nothing past that is unpacked.
+  const auto claim = [](std::span<const std::uint8_t> prefix) -> std::optional<std::size_t> {
+    try {
+      const TJC5Head head = ParseJC5Head(prefix, true);
+      const std::int64_t picks = std::int64_t(head.Part.TotalPicks) - (head.Part.FirstPick - 1);
+      return head.Size + head.RowBytes * std::size_t(picks);
+    } catch (const TCardNeedMore&) {
+      return std::nullopt;
+    }
+  };
+  TBytes plain;
+  std::size_t used = 0;
+  if (!CardInflateClaimed(bytes, 15 + 16, JC5HeadLimit, claim, plain, &used) || used != bytes.size()) {
+    if (plain.empty()) throw EFileError("No JC5 file inside archive");
+    throw EFileError("Ibvalid ZC5 format");
+  }
   if (plain.empty()) throw EFileError("No JC5 file inside archive");
   std::vector<TJC5Part> parts;
   parts.push_back(ParseJC5Part(plain));
+  TBytes().swap(plain);
   return JoinJC5Parts(std::move(parts));
 }
 
@@ -467,12 +581,24 @@ TJC5Card ReadJC5CardFile(const std::string& fileName) {
   std::vector<TJC5Part> parts;
   parts.push_back(ParseJC5Part(bytes));
   if (parts.front().Parts > 1) {
+    const TJC5Part head = std::move(parts.front());
     parts.clear();
-    const int n = ParseJC5Part(bytes).Parts;
-    for (int i = 1; i <= n; ++i) {
-      const std::string name = JC5PartName(fileName, i);
-      parts.push_back(ParseJC5Part(CardReadWholeFile(name, notFound(name))));
+    // Every part must be there, and together hold no more than the card,
+    // before any is read.
+    const std::size_t rb = head.Rows.RowBytes();
+    std::uintmax_t total = 0;
+    std::vector<std::string> names;
+    for (int i = 1; i <= head.Parts; ++i) {
+      names.push_back(JC5PartName(fileName, i));
+      std::error_code ec;
+      const std::uintmax_t size = std::filesystem::file_size(names.back(), ec);
+      if (ec) throw EFileError(notFound(names.back()));
+      total += size;
     }
+    const std::uintmax_t headBytes = bytes.size() - head.Rows.Rows.size();
+    if (total > std::uintmax_t(head.Parts) * (headBytes + 65536) + rb * std::uintmax_t(head.TotalPicks))
+      throw EFileError(JC5NotACard);
+    for (const auto& name : names) parts.push_back(ParseJC5Part(CardReadWholeFile(name, notFound(name))));
   }
   return JoinJC5Parts(std::move(parts));
 }
@@ -751,10 +877,31 @@ TCardBits ParseZqcCard(std::span<const std::uint8_t> bytes, std::string_view pas
   EncipherCardBytes(body, bytes.subspan(28, 8), passPhrase);
   // A wrong pass phrase gives bytes that are no zlib stream (its header and
   // check sum catch it): refused, never decoded into garbage.
+  // The picture is as long as its head says (a 1-bit picture of at most the
+  // widest card): nothing past that is unpacked.
+  const auto claim = [](std::span<const std::uint8_t> prefix) -> std::optional<std::size_t> {
+    if (prefix.size() < 54) return std::nullopt;
+    const auto le = [&](std::size_t at, int n) {
+      std::uint32_t v = 0;
+      for (int k = n - 1; k >= 0; --k) v = v << 8 | prefix[at + std::size_t(k)];
+      return v;
+    };
+    const std::int64_t width = std::int32_t(le(18, 4)), height = std::int32_t(le(22, 4));
+    const std::int64_t picks = height < 0 ? -height : height;
+    if (prefix[0] != 'B' || prefix[1] != 'M' || le(28, 2) != 1 || le(30, 4) != 0 || width < 1 || width > MaxCardHooks ||
+        picks > MaxCardPicks || le(10, 4) > 4096)
+      throw EFileError(ZqcNotACard);
+    return std::size_t(le(10, 4)) + (std::size_t(width) + 31) / 32 * 4 * std::size_t(picks);
+  };
   TBytes bmp;
   std::size_t used = 0;
-  if (!CardInflate(body, 15, body.size() * 1100 + 4096, bmp, &used) || used != body.size())
-    throw EFileError("The card file cannot be read: wrong pass phrase or damaged file");
+  bool unpacked = false;
+  try {
+    unpacked = CardInflateClaimed(body, 15, 4096, claim, bmp, &used) && used == body.size();
+  } catch (const EFileError&) {
+    unpacked = false;
+  }
+  if (!unpacked) throw EFileError("The card file cannot be read: wrong pass phrase or damaged file");
   return CardBitsFromBmp(bmp);
 }
 
@@ -830,7 +977,14 @@ TFunctionHookInsertion::~TFunctionHookInsertion() {
 
 TCardBits ReadBmpCard(std::span<const std::uint8_t> bmp) {
   TDibImage pic;
-  if (!pic.LoadFromBitmap(bmp) || (pic.IsCompressed() && !pic.DecompressSilently())) throw EFileError("This file is not a card picture");
+  if (!pic.LoadFromBitmap(bmp)) throw EFileError("This file is not a card picture");
+  // The picture's claim is bounded by the card before a run-length picture
+  // is unpacked (which holds the whole picture at its depth).
+  CheckCardPictureSize(std::int64_t(pic.GetWidth()), std::int64_t(pic.GetHeight()));
+  if (pic.IsCompressed() &&
+      (std::uint64_t(pic.GetWidth()) * std::uint64_t(pic.GetBitCount()) / 8 + 4) * std::uint64_t(pic.GetHeight()) > MaxCardPictureBytes)
+    throw EFileError(CardPictureTooLarge(pic.GetWidth(), pic.GetHeight()));
+  if (pic.IsCompressed() && !pic.DecompressSilently()) throw EFileError("This file is not a card picture");
   TCardBits c;
   c.Resize(pic.GetWidth(), pic.GetHeight());
   const auto nearBlack = [](std::uint32_t rgb) {
@@ -880,19 +1034,48 @@ TCardBits ReadTiffCard(const std::string& fileName) {
   std::uint32_t w = 0, h = 0;
   TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
   TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h);
-  // Sizes come from the file: bounded before anything is allocated.
-  if (w == 0 || h == 0 || w > 65535 || h > MaxCardPicks || std::uint64_t(w) * h > (std::uint64_t(1) << 28))
+  if (w == 0 || h == 0) throw EFileError("This file is not a card picture");
+  // Sizes come from the file: bounded by the card before anything is allocated.
+  CheckCardPictureSize(w, h);
+  char message[1024] = {};
+  TIFFRGBAImage img{};
+  if (!TIFFRGBAImageOK(tif.get(), message) || !TIFFRGBAImageBegin(&img, tif.get(), 0, message))
     throw EFileError("This file is not a card picture");
-  std::vector<std::uint32_t> raster(std::size_t(w) * h);
-  if (!TIFFReadRGBAImageOriented(tif.get(), w, h, raster.data(), ORIENTATION_BOTLEFT, 0))
-    throw EFileError("This file is not a card picture");
+  const std::unique_ptr<TIFFRGBAImage, void (*)(TIFFRGBAImage*)> imgEnd(&img, [](TIFFRGBAImage* i) { TIFFRGBAImageEnd(i); });
+  img.req_orientation = ORIENTATION_TOPLEFT;
+  // Read in bands of whole strips (or rows of tiles), top down: the card
+  // grows only by what the file really holds. A strip is read whole each
+  // time a band reaches into it, so a strip larger than a band is refused.
+  std::uint32_t unit = 0;
+  if (TIFFIsTiled(tif.get())) TIFFGetField(tif.get(), TIFFTAG_TILELENGTH, &unit);
+  else TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ROWSPERSTRIP, &unit);
+  unit = std::clamp<std::uint32_t>(unit, 1, h);
+  constexpr std::uint64_t bandBytes = 32u << 20;
+  if (std::uint64_t(unit) * w * 4 > 4 * bandBytes) throw EFileError(CardPictureTooLarge(w, h));
+  const std::uint32_t band = unit * std::max<std::uint32_t>(1, std::uint32_t(bandBytes / (std::uint64_t(unit) * w * 4)));
+  std::vector<std::uint32_t> raster(std::size_t(w) * std::min(band, h));
   TCardBits c;
-  c.Resize(int(w), int(h));
-  for (std::uint32_t p = 0; p < h; ++p)
-    for (std::uint32_t x = 0; x < w; ++x) {
-      const std::uint32_t px = raster[std::size_t(p) * w + x];
-      const int r = int(TIFFGetR(px)), g = int(TIFFGetG(px)), b = int(TIFFGetB(px));
-      c.SetLifted(int(p), int(x), r * r + g * g + b * b < (255 - r) * (255 - r) + (255 - g) * (255 - g) + (255 - b) * (255 - b));
+  c.Columns = std::int32_t(w);
+  const std::size_t rb = c.RowBytes();
+  for (std::uint32_t done = 0; done < h;) {
+    const std::uint32_t n = std::min(band, h - done);
+    img.row_offset = int(done);
+    img.col_offset = 0;
+    if (!TIFFRGBAImageGet(&img, raster.data(), w, n)) throw EFileError("This file is not a card picture");
+    c.Rows.resize(c.Rows.size() + rb * n, 0);
+    for (std::uint32_t k = 0; k < n; ++k) {
+      // Rows come top first; they are turned into pick order at the end.
+      const std::int32_t row = std::int32_t(done + k);
+      c.Picks = row + 1;
+      const std::uint32_t* px = raster.data() + std::size_t(k) * w;
+      for (std::uint32_t x = 0; x < w; ++x) {
+        const int r = int(TIFFGetR(px[x])), g = int(TIFFGetG(px[x])), b = int(TIFFGetB(px[x]));
+        if (r * r + g * g + b * b < (255 - r) * (255 - r) + (255 - g) * (255 - g) + (255 - b) * (255 - b))
+          c.SetLifted(row, int(x), true);
+      }
     }
+    done += n;
+  }
+  for (std::int32_t p = 0, q = c.Picks - 1; p < q; ++p, --q) std::swap_ranges(c.Row(p), c.Row(p) + rb, c.Row(q));
   return c;
 }

@@ -19,6 +19,10 @@
 
 class TDibImage;
 
+// The widest card the readers take; its picks are bounded by MaxCardPicks
+// (the fabric's sequences).
+inline constexpr std::int32_t MaxCardHooks = 65535;
+
 // A card: one row per pick in pick order, one bit per column, the first
 // column in the most significant bit, 1 = lifted. Rows take whole bytes.
 struct TCardBits {
@@ -34,6 +38,9 @@ struct TCardBits {
   std::uint8_t* Row(std::int32_t pick) { return Rows.data() + std::size_t(pick) * RowBytes(); }
   bool operator==(const TCardBits&) const = default;
 };
+
+// The refusal of a card of which only part came (floppies, parts).
+std::string CardNotWholeMessage(std::int64_t missingPicks, std::int64_t picks);
 
 // The card of a 1-bit picture: liftedIndex is the palette index of a lifted
 // hook; pick 1 is the top row unless pick1AtBottom.
@@ -262,8 +269,8 @@ int JC4DirectoryCylinders(int cards);
 TJC4FloppyDirectory ParseJC4FloppyDirectory(std::span<const std::uint8_t> floppy);
 
 // A card read floppy after floppy: Add takes the next floppy's card bytes
-// until the card is complete; Card decodes what was gathered (bytes that
-// never came leave their hooks down).
+// until the card is complete; Card decodes what was gathered, and refuses
+// (EFileError, saying how many picks are missing) a card that is not whole.
 class TJC3CardReader {
 public:
   explicit TJC3CardReader(const TJC3FloppyHeader& first);

@@ -185,7 +185,10 @@ void TComDataPacket::Feed(const std::uint8_t* bytes, std::size_t count) {
     }
     if (start > 0) Discard(std::size_t(start));
     const int stop = OnCustomStop ? OnCustomStop(buffer_) : int(buffer_.size());
-    if (stop == 0) return;
+    if (stop == 0) {
+      if (buffer_.size() > MaxBuffered) Discard(buffer_.size());
+      return;
+    }
     if (stop < 0) {
       Discard(buffer_.size());
       return;
@@ -195,4 +198,10 @@ void TComDataPacket::Feed(const std::uint8_t* bytes, std::size_t count) {
     buffer_.erase(buffer_.begin(), buffer_.begin() + std::ptrdiff_t(n));
     if (OnPacket) OnPacket(packet);
   }
+}
+
+void AppendSerialLogLine(std::vector<std::string>& lines, std::string line) {
+  if (lines.size() >= SerialLogLineLimit)
+    lines.erase(lines.begin(), lines.begin() + std::ptrdiff_t(SerialLogLineLimit / 2));
+  lines.push_back(std::move(line));
 }

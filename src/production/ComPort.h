@@ -84,10 +84,20 @@ public:
   std::function<void(const TDynByteArray& packet)> OnPacket;
   std::function<void(const TDynByteArray& discarded)> OnDiscard;
 
+  // An unfinished packet longer than this is discarded: a peer that never
+  // ends one cannot grow the buffer without end.
+  std::size_t MaxBuffered = 64u << 10;
+
   void Feed(const std::uint8_t* bytes, std::size_t count);
   void Clear() { buffer_.clear(); }
+  std::size_t Buffered() const { return buffer_.size(); }
 
 private:
   void Discard(std::size_t count);
   TDynByteArray buffer_;
 };
+
+// The links' logs keep their last lines only: the oldest half goes once
+// SerialLogLineLimit lines are reached (a flooding peer logs every byte).
+inline constexpr std::size_t SerialLogLineLimit = 50000;
+void AppendSerialLogLine(std::vector<std::string>& lines, std::string line);

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -35,8 +36,20 @@ std::size_t CurlWriteFile(char* data, std::size_t size, std::size_t count, void*
   return std::fwrite(data, 1, size * count, static_cast<std::FILE*>(user));
 }
 
+// Text kept up to a limit; a byte past it ends the transfer.
+struct TCurlText {
+  std::string Text;
+  std::size_t Limit = 0;
+  bool TooLong = false;
+};
+
 std::size_t CurlWriteText(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
+  auto* t = static_cast<TCurlText*>(user);
+  if (t->Text.size() + size * count > t->Limit) {
+    t->TooLong = true;
+    return 0;
+  }
+  t->Text.append(data, size * count);
   return size * count;
 }
 
@@ -105,6 +118,7 @@ TCurlHandle ControllerHandle(const TControllerAccount& a, const std::string& url
   curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, a.ConnectTimeout);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, a.LowSpeedBytes);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, a.LowSpeedSeconds);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT, std::max(a.TransferTimeLimit, 0L));
   // The controller speaks plain FTP; TLS is taken where the server offers it.
   curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
@@ -218,15 +232,17 @@ int TControllerLink::ListFiles(bool details, std::vector<std::string>& list, con
   if (!c) return 1;
   const std::string url = ControllerUrl(c.get(), account_, folder.empty() || folder.back() == '/' ? folder : folder + "/");
   curl_easy_setopt(c.get(), CURLOPT_URL, url.c_str());
-  std::string text;
+  TCurlText text;
+  text.Limit = ControllerListingLimit;
   curl_easy_setopt(c.get(), CURLOPT_DIRLISTONLY, details ? 0L : 1L);
   curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, CurlWriteText);
   curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &text);
   const CURLcode r = curl_easy_perform(c.get());
-  error_ = call.Failure();
+  error_ = text.TooLong ? "The controller's listing is longer than " + std::to_string(ControllerListingLimit >> 20) + " MB" : call.Failure();
+  if (text.TooLong) return -1;
   const int result = ControllerResult(r, c.get());
   if (result != 0) return result;
-  std::stringstream lines(text);
+  std::stringstream lines(text.Text);
   std::string line;
   while (std::getline(lines, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -20,11 +20,17 @@ struct TControllerAccount {
   long ConnectTimeout = 15;
   long LowSpeedBytes = 1;
   long LowSpeedSeconds = 30;
+  // Seconds a whole transfer may take, connection included (0: no limit):
+  // a peer that trickles never holds the link for good.
+  long TransferTimeLimit = 600;
   // Asked while a transfer runs; true ends it (result -1).
   std::function<bool()> Cancelled;
 };
 
 inline constexpr const char* ControllerCardFolder = "/users/";
+// A listing longer than this is refused (result -1): a controller's folder
+// of cards lists in far less.
+inline constexpr std::size_t ControllerListingLimit = 4u << 20;
 
 class TControllerLink {
 public:
@@ -37,7 +43,8 @@ public:
   // earlier, broken transfer of the same path left.
   int Download(const std::string& remotePath, const std::string& localFile, bool resume = false);
   // "NLST" (names) or "LIST" (details) of the folder. The list holds the
-  // listing after success and is empty after a failure.
+  // listing after success and is empty after a failure, among them a
+  // listing longer than ControllerListingLimit.
   int ListFiles(bool details, std::vector<std::string>& list, const std::string& folder = ControllerCardFolder);
 
   const TControllerAccount& Account() const { return account_; }

@@ -349,6 +349,8 @@ void TJC3CardReader::Add(std::span<const std::uint8_t> floppy) {
 }
 
 TCardBits TJC3CardReader::Card() const {
+  // A card whose floppies did not all come is refused, never shown with blank picks.
+  if (!Complete()) throw EFileError(CardNotWholeMessage(picks_ - std::int64_t(stream_.size() / (std::size_t(hooks_) / 8)), picks_));
   TCardBits card;
   card.Resize(hooks_, picks_);
   const std::size_t rowBytes = std::size_t(hooks_) / 8;
@@ -382,6 +384,7 @@ void TJC4CardReader::Add(std::span<const std::uint8_t> floppy) {
 
 TCardBits TJC4CardReader::Card() const {
   const std::int32_t hooks = entry_.Hooks, picks = entry_.Picks();
+  if (!Complete()) throw EFileError(CardNotWholeMessage(picks - std::int64_t(stream_.size() / (std::size_t(hooks) / 8)), picks));
   TCardBits card;
   card.Resize(hooks, picks);
   std::vector<std::int32_t> order;

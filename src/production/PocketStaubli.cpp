@@ -54,7 +54,7 @@ TPocketStaubli::~TPocketStaubli() {
 
 void TPocketStaubli::Log(const std::string& text) {
   std::lock_guard lock(logLock_);
-  logLines_.push_back(text);
+  AppendSerialLogLine(logLines_, text);
 }
 
 std::vector<std::string> TPocketStaubli::LogLines() const {

@@ -5,6 +5,7 @@
 
 #include "imaging/ZBitmap.h"
 #include "production/CardFiles.h"
+#include "production/JacquardMachine.h"
 
 namespace {
 constexpr std::uint8_t S19x3PauseCommand = 0x12;
@@ -310,6 +311,10 @@ int TS19x3Staubli::ReceivePattern(TZBitmap& picture, int& picks) {
               if (OnProgress) OnProgress(*this, received);
               if (in.GetLast() || (picks != 0 && received == picks)) {
                 failed = false;
+                done = true;
+              } else if (received >= MaxCardPicks) {
+                // A reader that never sends the last block gives no more than a card holds.
+                Log("Error: more picks than a card holds");
                 done = true;
               }
             } else {

@@ -120,7 +120,7 @@ void TVDIDevice::Log(const std::string& text) {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%2.2d:%2.2d:%2.2d.%3.3d\t", local.tm_hour, local.tm_min, local.tm_sec, ms);
   std::lock_guard lock(logLock_);
-  logLines_.push_back(stamp + text);
+  AppendSerialLogLine(logLines_, stamp + text);
 }
 
 std::vector<std::string> TVDIDevice::LogLines() const {

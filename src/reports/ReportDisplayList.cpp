@@ -158,6 +158,7 @@ TPreparedReport TPreparedReport::FromBytes(const std::vector<std::uint8_t>& byte
   if (version > PreparedReportVersion || version < 1)
     throw ERefusedValue("prepared report of a newer version (" + std::to_string(version) + ")");
   TPreparedReport report;
+  std::int64_t totalPixels = 0;
   try {
     report.Name = r.ReadRawString();
     const std::int32_t pages = r.ReadI32();
@@ -192,8 +193,15 @@ TPreparedReport TPreparedReport::FromBytes(const std::vector<std::uint8_t>& byte
           px->Height = r.ReadI32();
           if (px->Width < 0 || px->Height < 0 || std::int64_t(px->Width) * px->Height > MaxPreparedPixels)
             r.Fail("picture size out of range");
+          // The whole file's pictures share one bound, checked before each is unpacked.
+          totalPixels += std::int64_t(px->Width) * px->Height;
+          if (totalPixels > MaxPreparedPixels) r.Fail("the pictures together are larger than a report holds");
           const std::size_t expected = std::size_t(px->Width) * std::size_t(px->Height) * 4;
-          px->Rgba = r.ReadCompressedPart(expected);
+          // Unpacked into its final place: no growing buffer doubles the peak.
+          px->Rgba.reserve(expected);
+          r.ReadCompressedPart(expected, [&](std::span<const std::uint8_t> piece) {
+            px->Rgba.insert(px->Rgba.end(), piece.begin(), piece.end());
+          });
           if (px->Rgba.size() != expected) r.Fail("picture bytes do not match its size");
           i.Image = std::move(px);
         }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,12 +16,16 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/UserInterface.h"
 
 extern char** environ;
 
 namespace {
 
 constexpr const char* SecretService = "vexa-weave";
+// "No secret service answers: the password is kept in a file that only you can read:"
+constexpr const char* SecretFallbackNotice = "SecretFileFallback";
 
 std::string SecretToolPath() {
   const char* path = std::getenv("PATH");
@@ -92,10 +97,8 @@ std::map<std::string, std::string> SecretFileRead(const std::string& file) {
 
 void SecretFileWrite(const std::string& file, const std::map<std::string, std::string>& m) {
   std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-  const std::string temp = file + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw EFileError("The secrets file " + file + " cannot be written");
-  ::fchmod(fd, 0600);
+  // Earlier saves used this fixed name; one that was killed left the secret in it.
+  std::remove((file + ".tmp").c_str());
   std::string text;
   for (const auto& [name, value] : m) {
     text += name + "=";
@@ -106,18 +109,17 @@ void SecretFileWrite(const std::string& file, const std::map<std::string, std::s
     }
     text += "\n";
   }
-  const bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size()) && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!ok || std::rename(temp.c_str(), file.c_str()) != 0) {
-    std::remove(temp.c_str());
-    throw EFileError("The secrets file " + file + " cannot be written");
-  }
+  // The atomic save's temporary is private from its creation, and those of
+  // killed saves are removed the next time the folder is written.
+  const bool ok = WriteFileAtomicPrivate(file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  std::fill(text.begin(), text.end(), '\0');
+  if (!ok) throw EFileError("The secrets file " + file + " cannot be written");
 }
 
 }  // namespace
 
 TSecretStore::TSecretStore(std::string folder, bool useDesktopService)
-    : folder_(std::move(folder)), desktop_(useDesktopService && !SecretToolPath().empty()) {
+    : folder_(std::move(folder)), desktop_(useDesktopService && !SecretToolPath().empty()), wanted_(useDesktopService) {
   if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
 }
 
@@ -135,9 +137,12 @@ std::optional<std::string> TSecretStore::Get(const std::string& name) const {
 void TSecretStore::Set(const std::string& name, const std::string& value) {
   if (desktop_ && SecretToolRun({"store", "--label=Vexa-Weave " + name, "service", SecretService, "name", name}, value, nullptr))
     return;
+  const bool first = !FileExists(FileName());
   auto m = SecretFileRead(FileName());
   m[name] = value;
   SecretFileWrite(FileName(), m);
+  // Said once, when the file is made: where a secret service was wanted and none answers.
+  if (first && wanted_) ShowLangMessage(SecretFallbackNotice, " " + FileName());
 }
 
 void TSecretStore::Remove(const std::string& name) {

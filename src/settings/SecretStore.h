@@ -14,7 +14,8 @@ public:
   explicit TSecretStore(std::string folder, bool useDesktopService = true);
 
   std::optional<std::string> Get(const std::string& name) const;
-  // Throws EFileError when the secret cannot be kept.
+  // Throws EFileError when the secret cannot be kept. Without a secret
+  // service, making the file says once where the secret is kept.
   void Set(const std::string& name, const std::string& value);
   void Remove(const std::string& name);
 
@@ -23,5 +24,5 @@ public:
 
 private:
   std::string folder_;
-  bool desktop_;
+  bool desktop_, wanted_;
 };

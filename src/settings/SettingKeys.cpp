@@ -116,6 +116,8 @@ constexpr TSettingKeyInfo Keys[] = {
     {"Production", "plain weaving for Dornier", T::TrueFalse, "False"},
     {"Production", "Card Pass Phrase", T::Text, "vetrokamb"},
     {"Production", "Controller User", T::Text, "staubli"},
+    // Seconds a whole transfer to or from the controller may take (0: no limit).
+    {"Production", "Controller Time Limit", T::Int, "600"},
 
     {"Units", "Density", T::IntText, "0"},
     {"Units", "Width", T::IntText, "0"},

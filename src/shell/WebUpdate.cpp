@@ -89,7 +89,8 @@ int WebUpdateProgress(void* user, curl_off_t total, curl_off_t done, curl_off_t,
 }
 
 // http and https only, also after a redirection; peers are verified (the default).
-void WebUpdateCommonOptions(CURL* c, const std::string& address, long timeoutSeconds) {
+void WebUpdateCommonOptions(CURL* c, const std::string& address, long timeoutSeconds, long timeLimitSeconds) {
+  curl_easy_setopt(c, CURLOPT_TIMEOUT, std::max(timeLimitSeconds, 0L));
   curl_easy_setopt(c, CURLOPT_URL, address.c_str());
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -170,7 +171,8 @@ bool VerifyUpdateSignature(std::span<const std::uint8_t> bytes, std::string_view
   return ed25519_sha512_verify(key->data(), bytes.size(), bytes.data(), signature->data()) == 1;
 }
 
-THttpResult HttpGet(const std::string& address, std::uint64_t maxBytes, long timeoutSeconds, const THttpProgress& progress) {
+THttpResult HttpGet(const std::string& address, std::uint64_t maxBytes, long timeoutSeconds, const THttpProgress& progress,
+                    long timeLimitSeconds) {
   THttpResult r;
   std::unique_ptr<CURL, TCurlFree> c(curl_easy_init());
   if (!c) {
@@ -182,7 +184,7 @@ THttpResult HttpGet(const std::string& address, std::uint64_t maxBytes, long tim
   t.Max = maxBytes;
   t.Progress = &progress;
   char errors[CURL_ERROR_SIZE] = {};
-  WebUpdateCommonOptions(c.get(), address, timeoutSeconds);
+  WebUpdateCommonOptions(c.get(), address, timeoutSeconds, timeLimitSeconds);
   curl_easy_setopt(c.get(), CURLOPT_ERRORBUFFER, errors);
   curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, WebUpdateWrite);
   curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &t);
@@ -205,12 +207,17 @@ THttpResult HttpGet(const std::string& address, std::uint64_t maxBytes, long tim
   return r;
 }
 
-bool HttpAnswers(const std::string& address, long timeoutSeconds) {
+bool HttpAnswers(const std::string& address, long timeoutSeconds, const THttpProgress& progress, long timeLimitSeconds) {
   if (address.empty()) return false;
   std::unique_ptr<CURL, TCurlFree> c(curl_easy_init());
   if (!c) return false;
-  WebUpdateCommonOptions(c.get(), address, timeoutSeconds);
+  TCurlTransfer t;
+  t.Progress = &progress;
+  WebUpdateCommonOptions(c.get(), address, timeoutSeconds, timeLimitSeconds);
   curl_easy_setopt(c.get(), CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(c.get(), CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c.get(), CURLOPT_XFERINFOFUNCTION, WebUpdateProgress);
+  curl_easy_setopt(c.get(), CURLOPT_XFERINFODATA, &t);
   return curl_easy_perform(c.get()) == CURLE_OK;
 }
 
@@ -225,17 +232,47 @@ TWebUpdateKit::TWebUpdateKit(TWebUpdateSettings settings, TFileVersion running)
   Launch = LaunchDetached;
 }
 
+bool TWebUpdateKit::Going() const { return !(Cancelled && Cancelled()); }
+
+bool TWebUpdateKit::Online() const {
+  const THttpProgress going = [this](std::int64_t, std::int64_t) { return Going(); };
+  return HttpAnswers(settings_.DescriptionAddress, settings_.TimeoutSeconds, going, settings_.CheckTimeLimitSeconds) ||
+         HttpAnswers(settings_.ConnectionTestAddress, settings_.TimeoutSeconds, going, settings_.CheckTimeLimitSeconds);
+}
+
+void TWebUpdateKit::FetchDescription() {
+  const THttpProgress going = [this](std::int64_t, std::int64_t) { return Going(); };
+  fetched_ = HttpGet(settings_.DescriptionAddress, MaxDescriptionBytes, settings_.TimeoutSeconds, going,
+                     settings_.CheckTimeLimitSeconds);
+  fetchedCancelled_ = fetched_.Aborted || !Going();
+}
+
 bool TWebUpdateKit::TestConnection() {
-  if (HttpAnswers(settings_.DescriptionAddress, settings_.TimeoutSeconds) ||
-      HttpAnswers(settings_.ConnectionTestAddress, settings_.TimeoutSeconds))
-    return true;
-  if (OnNotOnline) OnNotOnline();
+  if (Online()) return true;
+  if (OnNotOnline && Going()) OnNotOnline();
   return false;
 }
 
 void TWebUpdateKit::Check() {
+  fetchedOnline_ = true;
+  FetchDescription();
+  Conclude();
+}
+
+void TWebUpdateKit::Fetch() {
+  fetchedOnline_ = Online();
+  fetchedCancelled_ = !Going();
+  if (fetchedOnline_ && !fetchedCancelled_) FetchDescription();
+}
+
+void TWebUpdateKit::Conclude() {
   offered_.reset();
-  const THttpResult r = HttpGet(settings_.DescriptionAddress, MaxDescriptionBytes, settings_.TimeoutSeconds);
+  if (fetchedCancelled_) return;
+  if (!fetchedOnline_) {
+    if (OnNotOnline) OnNotOnline();
+    return;
+  }
+  const THttpResult& r = fetched_;
   if (!r.Ok) {
     if (OnUpdateError) OnUpdateError(r.Error);
     return;

@@ -23,6 +23,9 @@ struct TWebUpdateSettings {
   std::string ConnectionTestAddress;  // [Web Update] "Connection Test Address"
   std::string PublicKey;              // [Web Update] "Public Key", 64 hex digits
   long TimeoutSeconds = 15;
+  // Seconds each transfer of the check (the connection test, the
+  // description) may take in all: a server that trickles never holds it.
+  long CheckTimeLimitSeconds = 60;
 };
 TWebUpdateSettings ReadWebUpdateSettings(const TSettingsFile& settings);
 
@@ -57,10 +60,12 @@ struct THttpResult {
 };
 // progress(done, total) returns false to abort; total is 0 while unknown.
 using THttpProgress = std::function<bool(std::int64_t done, std::int64_t total)>;
+// timeLimitSeconds bounds the whole transfer (0: no bound).
 THttpResult HttpGet(const std::string& address, std::uint64_t maxBytes, long timeoutSeconds,
-                    const THttpProgress& progress = {});
+                    const THttpProgress& progress = {}, long timeLimitSeconds = 0);
 // Whether the address answers at all (any HTTP status).
-bool HttpAnswers(const std::string& address, long timeoutSeconds);
+bool HttpAnswers(const std::string& address, long timeoutSeconds, const THttpProgress& progress = {},
+                 long timeLimitSeconds = 0);
 
 class TWebUpdateKit {
 public:
@@ -74,6 +79,10 @@ public:
   std::function<void(bool& runUpdate)> OnBeforeUpdate;
   std::function<void(const std::string& message)> OnUpdateError;
   THttpProgress Progress;
+  // Asked during the connection test and the description's transfer (which
+  // may run on a thread of their own: it must be safe to call there); true
+  // ends them, and the check then raises no event.
+  std::function<bool()> Cancelled;
   // Starts the verified installer; false when it could not be started.
   std::function<bool(const std::string& path)> Launch;
 
@@ -82,6 +91,11 @@ public:
   bool TestConnection();
   // Reads the description: OnNoUpdate, OnUpdateAvailable or OnUpdateError.
   void Check();
+  // The check in two steps, for a caller that keeps its window responsive:
+  // Fetch does the transfers and raises no event (safe on a thread of its
+  // own), Conclude raises the events of what Fetch found.
+  void Fetch();
+  void Conclude();
   void SetApplicationFolder(const std::string& folder) { applicationFolder_ = folder; }
   const std::string& ApplicationFolder() const { return applicationFolder_; }
   // Fetches the offered installer into folder, checks its signature, stores
@@ -89,9 +103,16 @@ public:
   void Download(const std::string& folder);
 
 private:
+  bool Going() const;
+  bool Online() const;
+  void FetchDescription();
+
   TWebUpdateSettings settings_;
   TFileVersion running_;
   std::optional<TUpdateDescription> offered_;
+  // What Fetch found: not online, the description's transfer, its text.
+  bool fetchedOnline_ = false, fetchedCancelled_ = false;
+  THttpResult fetched_;
   std::string applicationFolder_;
 };
 

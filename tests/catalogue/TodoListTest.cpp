@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdlib>
 
 #include "platform/BinaryStream.h"
@@ -56,6 +58,15 @@ TEST(TodoList, TaskFilesRoundTripAndTruncatedOnesAreRefused) {
   negative[3] = 0xff;
   refused(negative);
   EXPECT_THROW(ReadTodoFile(dir + "missing.tod"), ETodoFileError);
+  // Dates and times that are no number, or past the year 9999, are no task list's.
+  for (const auto& spoil : std::vector<void (*)(TTodoItem&)>{
+           [](TTodoItem& t) { t.DueDate = std::nan(""); }, [](TTodoItem& t) { t.CreationDate = 1e300; },
+           [](TTodoItem& t) { t.CompletionDate = -HUGE_VAL; }, [](TTodoItem& t) { t.TotalTime = HUGE_VAL; }}) {
+    TTodoItem odd = a;
+    spoil(odd);
+    ASSERT_TRUE(SaveTodoFile(dir + "odd.tod", {odd}));
+    EXPECT_THROW(ReadTodoFile(dir + "odd.tod"), ETodoFileError);
+  }
 }
 
 TEST(TodoList, SettingsShowEveryColumnUnlessFalseAndRememberTheFile) {

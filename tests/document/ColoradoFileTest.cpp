@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,18 @@ TEST_F(ColoradoImport, AYarnNameThatLeavesTheYarnFolderIsRefused) {
     EXPECT_TRUE(CoFabricBody(*dm_) == before);
     EXPECT_EQ(dm_->Doc().FabricFilePath, "/fabrics/open.zqf");
   }
+}
+
+TEST_F(ColoradoImport, TheSeventeenthYarnEntryHasNoColourCode) {
+  // Warp colour 17 in use: all 17 yarn entries count, but the file keeps 16 colour codes.
+  TCoBytes f = CoFile();
+  f[617] = 16;
+  const auto doc = std::make_unique<TFabricDocument>();
+  const auto yarns = ReadColoradoFile(f, *doc);
+  ASSERT_EQ(doc->WarpColourCount, 17);
+  const auto last = std::find_if(yarns.begin(), yarns.end(), [](const TColoradoYarn& y) { return !y.Weft && y.Slot == 16; });
+  ASSERT_NE(last, yarns.end());
+  EXPECT_EQ(last->FileName, "@.fil");
 }
 
 TEST_F(ColoradoImport, ShortOrOutOfRangeFilesAreRefusedAndTheFabricStays) {

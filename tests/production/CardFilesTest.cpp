@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+#include "../support/HostileBound.h"
+#include "../support/ZlibBomb.h"
 #include "imaging/DibImage.h"
 #include "platform/Errors.h"
 #include "production/CardFiles.h"
@@ -423,7 +425,8 @@ TEST(CardFiles, TiffCardsMadeByImageMagickReadBackAsTheCard) {
     std::ofstream(bmp, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
   }
   // ImageMagick writes the same card as 1-bit, 8-bit grey and 24-bit TIFF.
-  for (const char* kind : {"-type Bilevel", "-type Grayscale -depth 8", "-type TrueColor -depth 8"}) {
+  for (const char* kind : {"-type Bilevel", "-type Grayscale -depth 8", "-type TrueColor -depth 8",
+                           "-type Grayscale -depth 8 -define tiff:rows-per-strip=2"}) {
     const std::string tif = (dir / "card.tif").string();
     const std::string cmd = "convert '" + bmp + "' " + kind + " -compress LZW '" + tif + "' 2>/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
@@ -434,6 +437,119 @@ TEST(CardFiles, TiffCardsMadeByImageMagickReadBackAsTheCard) {
   }
   EXPECT_THROW(ReadTiffCard((dir / "cut.tif").string()), EFileError);
   EXPECT_THROW(ReadTiffCard((dir / "missing.tif").string()), EFileError);
+  std::filesystem::remove_all(dir);
+}
+
+
+// ---- hostile files: refused within 2 s of processor time and 500 MB -------
+
+constexpr double HostileSeconds = 2.0;
+constexpr std::uint64_t HostileBytes = 500ull << 20;
+
+void ExpectRefusedInBounds(const fixture::THostileOutcome& o, const std::string& says) {
+  EXPECT_TRUE(o.Finished);
+  EXPECT_TRUE(o.Refused);
+  EXPECT_NE(o.Message.find(says), std::string::npos) << o.Message;
+  EXPECT_LT(o.CpuSeconds, HostileSeconds);
+  EXPECT_LT(o.PeakBytes, HostileBytes);
+}
+
+void CardFilesPutBE32(TBytes& b, std::size_t at, std::uint32_t v) {
+  for (int k = 0; k < 4; ++k) b[at + std::size_t(k)] = std::uint8_t(v >> (24 - 8 * k));
+}
+
+TEST(CardFilesHostile, SplitJC5WhosePartsDoNotHoldTheClaimIsRefusedBeforeItIsSized) {
+  // Two parts of a 16000-pick card; record 2 (the whole card's picks) sits
+  // after the signature, the record count and the 4-byte name record.
+  TJC5Card c = CardFilesJC5(16000, {1344});
+  const auto dir = CardFilesTempDir("jc5claim");
+  const auto written = WriteJC5Files(c, (dir / "CARD.jc5").string(), false);
+  ASSERT_EQ(written.size(), 2u);
+  ASSERT_EQ(CardFilesBE32(written[0].Bytes, 20), 2u);
+  const struct {
+    std::uint32_t claim;
+    const char* says;
+  } cases[] = {{2000000000u, "2000000000 picks"}, {50000u, "34000 of its 50000 picks are missing"}};
+  for (const auto& k : cases) {
+    auto files = written;
+    for (auto& f : files) CardFilesPutBE32(f.Bytes, 28, k.claim);
+    SaveCardFiles(files);
+    const std::string first = (dir / "CARD.j01").string();
+    ExpectRefusedInBounds(fixture::RunHostile([&] { ReadJC5CardFile(first); }), k.says);
+    if (k.claim <= std::uint32_t(MaxCardPicks)) {
+      std::vector<TJC5Part> parts;
+      for (const auto& f : files) parts.push_back(ParseJC5Part(f.Bytes));
+      EXPECT_THROW(JoinJC5Parts(parts), EFileError);
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(CardFilesHostile, ZC5AndZqcUnpackNoMoreThanTheirHeadsClaim) {
+  // A sound head of a 10-pick card, then 256 MB of zeros in the same member.
+  const TBytes head = WriteJC5Parts(CardFilesJC5(10, {1344}), false).front();
+  const TBytes zc5 = fixture::ZlibBomb(256ull << 20, head, 31);
+  const auto zc5Outcome = fixture::RunHostile([&] { ParseZC5(zc5); });
+  ExpectRefusedInBounds(zc5Outcome, "ZC5");
+  EXPECT_LT(zc5Outcome.PeakBytes, 128ull << 20);  // nowhere near the 256 MB inside
+  // A head that claims the largest card, and nothing after it.
+  TBytes big = WriteJC5Parts(CardFilesJC5(0, {1344}), false).front();
+  CardFilesPutBE32(big, 28, MaxCardPicks);
+  ExpectRefusedInBounds(fixture::RunHostile([&] { ParseZC5(GzipBytes(big)); }), "JC5");
+
+  // The ".zqc" body: the picture of a small card, then zeros, packed and
+  // enciphered as the writer does it.
+  const TCardBits card = CardFilesPattern(64, 8);
+  const std::array<std::uint8_t, 8> salt{1, 2, 3, 4, 5, 6, 7, 8};
+  const TBytes sound = WriteZqcCard(card, "vetrokamb", salt);
+  TBytes zqc(sound.begin(), sound.begin() + 36);
+  TBytes body = fixture::ZlibBomb(256ull << 20, CardBitsToBmp(card));
+  EncipherCardBytes(body, salt, "vetrokamb");
+  zqc.insert(zqc.end(), body.begin(), body.end());
+  const auto zqcOutcome = fixture::RunHostile([&] { ParseZqcCard(zqc, "vetrokamb"); });
+  ExpectRefusedInBounds(zqcOutcome, "damaged");
+  EXPECT_LT(zqcOutcome.PeakBytes, 128ull << 20);
+  EXPECT_EQ(ParseZqcCard(sound, "vetrokamb"), card);
+}
+
+TEST(CardFilesHostile, PicturesClaimingMoreThanACardAreRefusedBeforeTheyAreAllocated) {
+  // An 8-bit run-length BMP of 65535 x 15259 pixels (a billion) whose data is
+  // only the end-of-picture code.
+  TBytes bmp{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0,
+             40, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0x9B, 0x3B, 0, 0, 1, 0, 8, 0, 1, 0, 0, 0, 2, 0, 0, 0,
+             0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0,
+             0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0,  // palette: black, white
+             0, 1};
+  bmp[2] = std::uint8_t(bmp.size());
+  ExpectRefusedInBounds(fixture::RunHostile([&] { ReadBmpCard(bmp); }), "65535 x 15259");
+  // So is a plain one taller than a card's picks.
+  TBytes tall = bmp;
+  tall[22] = 0x51, tall[23] = 0xC3;  // 50001 rows
+  tall[30] = 0;
+  ExpectRefusedInBounds(fixture::RunHostile([&] { ReadBmpCard(tall); }), "");
+
+  // A 186-byte TIFF whose head says 65535 x 4096 8-bit grey pixels in one strip.
+  TBytes tif{'I', 'I', 42, 0, 8, 0, 0, 0, 9, 0};
+  const auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t value) {
+    for (std::uint32_t v : {std::uint32_t(tag), std::uint32_t(type)}) tif.insert(tif.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
+    tif.insert(tif.end(), {1, 0, 0, 0});
+    for (int k = 0; k < 4; ++k) tif.push_back(std::uint8_t(value >> (8 * k)));
+  };
+  entry(256, 3, 65535);      // width
+  entry(257, 3, 4096);       // height
+  entry(258, 3, 8);          // bits per sample
+  entry(259, 3, 1);          // no compression
+  entry(262, 3, 1);          // black is zero
+  entry(273, 4, 122);        // the strip's offset
+  entry(277, 3, 1);          // samples per pixel
+  entry(278, 4, 4096);       // rows per strip
+  entry(279, 4, 65535u * 4096u);  // the strip's bytes
+  tif.insert(tif.end(), {0, 0, 0, 0});
+  tif.resize(186, 0x80);
+  const auto dir = CardFilesTempDir("tiffclaim");
+  const std::string name = (dir / "claim.tif").string();
+  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(tif.data()), std::streamsize(tif.size()));
+  ExpectRefusedInBounds(fixture::RunHostile([&] { ReadTiffCard(name); }), "");
   std::filesystem::remove_all(dir);
 }
 

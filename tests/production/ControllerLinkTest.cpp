@@ -18,6 +18,7 @@
 #include <fstream>
 #include <thread>
 
+#include "../support/HostileFtp.h"
 #include "../support/LoopbackFtp.h"
 #include "production/ControllerLink.h"
 
@@ -203,3 +204,39 @@ TEST(ControllerLinkNames, ListedNamesWithSeparatorsAreRefused) {
 }
 
 }  // namespace
+
+// Peers that never end: a listing without end, a card at two bytes a second.
+TEST(ControllerLinkHostile, AnEndlessListingIsCutOffAtItsLimit) {
+  fixture::THostileFtp peer(fixture::THostileFtp::TMode::EndlessListing);
+  TControllerAccount a;
+  a.Host = "127.0.0.1";
+  a.Port = peer.Port();
+  a.User = "weaver";
+  TControllerLink link(a);
+  std::vector<std::string> names{"previous"};
+  EXPECT_EQ(link.ListFiles(false, names), -1);
+  EXPECT_TRUE(names.empty());
+  EXPECT_NE(link.LastError().find("longer than 4 MB"), std::string::npos) << link.LastError();
+  // The socket buffers hold a few megabytes more than the client took.
+  EXPECT_LT(peer.Sent(), std::uint64_t(64) << 20);
+}
+
+TEST(ControllerLinkHostile, ATricklingCardEndsAtTheTimeLimitOrTheCancel) {
+  const auto dir = fs::temp_directory_path() / ("ftptrickle-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancel" : "time limit");
+    fixture::THostileFtp peer(fixture::THostileFtp::TMode::Trickle);
+    TControllerAccount a;
+    a.Host = "127.0.0.1";
+    a.Port = peer.Port();
+    a.User = "weaver";
+    // Two bytes a second pass the stall guard; only the overall limit or the cancel ends it.
+    a.TransferTimeLimit = cancel ? 0 : 2;
+    if (cancel) a.Cancelled = [&peer] { return peer.Sent() >= 4; };
+    TControllerLink link(a);
+    EXPECT_EQ(link.Download("/users/SLOW.zc5", (dir / "slow.zc5").string()), -1);
+    EXPECT_GE(peer.Sent(), 2u);
+  }
+  fs::remove_all(dir);
+}

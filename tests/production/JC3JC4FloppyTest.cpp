@@ -213,13 +213,31 @@ TEST(JC3JC4Floppy, DamagedHeadersAreRefused) {
   huge[532] = 0x09, huge[533] = 0xC3, huge[534] = 0xB1, huge[535] = 0xE0;
   EXPECT_THROW(ParseJC4FloppyDirectory(huge), EFileError);
   EXPECT_THROW(ReadJC4FloppyCard({jc4}, 1), EFileError);
-  // A card whose second floppy never came: its picks stay raised, as in a fresh picture.
+}
+
+TEST(JC3JC4Floppy, ACardThatIsNotWholeIsRefusedSayingHowMuchIsMissing) {
+  // Cards of two floppies whose first says "floppy 1 of 1": the second never comes.
   const TCardBits card = FloppyPattern(1344, 9000);
-  const auto images = BuildJC3FloppyImages(card, 14, "X", FloppyWhen);
-  const TCardBits half = ReadJC3FloppyCard({images[0]});
-  EXPECT_EQ(half.Lifted(0, 0), card.Lifted(0, 0));
-  EXPECT_TRUE(half.Lifted(8999, 2));
-  EXPECT_FALSE(card.Lifted(8999, 2));
+  TBytes jc3 = BuildJC3FloppyImages(card, 14, "X", FloppyWhen)[0];
+  jc3[53] = '1';
+  ASSERT_EQ(ParseJC3FloppyHeader(jc3).Floppies, 1);
+  const auto jc4Images = BuildJC4FloppyImages(card, 14, "X", FloppyWhen);
+  ASSERT_EQ(jc4Images.size(), 2u);
+  TBytes jc4 = jc4Images[0];
+  jc4[34] = 1;
+  ASSERT_EQ(ParseJC4FloppyDirectory(jc4).Floppies, 1);
+  const auto refusal = [](auto read) {
+    try {
+      read();
+    } catch (const EFileError& e) {
+      return std::string(e.what());
+    }
+    return std::string("accepted");
+  };
+  EXPECT_EQ(refusal([&] { ReadJC3FloppyCard({jc3}); }), "The card is not whole: 488 of its 9000 picks are missing");
+  EXPECT_EQ(refusal([&] { ReadJC4FloppyCard({jc4}, 0); }), "The card is not whole: 278 of its 9000 picks are missing");
+  // Both floppies make the card.
+  EXPECT_EQ(ReadJC4FloppyCard(jc4Images, 0), card);
 }
 
 TEST(FloppyImageFile, ImagesAreOneZlibStreamNamedAfterTheirFloppy) {

@@ -91,6 +91,24 @@ TEST(VDIDevice, UnparsableFrameIsNotSignalled) {
   EXPECT_TRUE(LinkLogHas(d, "wrong end"));
 }
 
+TEST(VDIDevice, AFloodingPeerGrowsNeitherTheLogNorTheReceiveBuffer) {
+  TVDIDevice d;
+  // Bytes that start no packet, each one logged: the log keeps its last lines.
+  const B noise(512, 0x41);
+  for (int k = 0; k < 1000; ++k) VdiReceive(d, noise);
+  EXPECT_LE(d.LogLines().size(), SerialLogLineLimit);
+  EXPECT_TRUE(LinkLogHas(d, "\tRX: $41"));
+  // A data frame that never ends: the unfinished packet is dropped at its limit.
+  VdiReceive(d, {0x10, 0x02});
+  for (int k = 0; k < 1000; ++k) {
+    VdiReceive(d, noise);
+    ASSERT_LE(d.Splitter.Buffered(), d.Splitter.MaxBuffered + noise.size());
+  }
+  EXPECT_LE(d.LogLines().size(), SerialLogLineLimit);
+  // After that the link still hears the next packet.
+  EXPECT_EQ(VdiArrival(d, {0x05}), ptENQ);
+}
+
 TEST(VDIDevice, AcknowledgementsAlternateAndEnqRestartsThem) {
   TVDIDevice d;
   EXPECT_EQ(d.NextAckChar(), '1');

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/HostileBound.h"
+#include "../support/ZlibBomb.h"
 #include "ReportsFixture.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -112,4 +114,28 @@ TEST(PreparedReport, RowsOfCellsComeBackWholeAndOnlyFromTheVersionThatKnowsThem)
   auto newer = bytes;
   newer[16] = 0x03;
   EXPECT_THROW(TPreparedReport::FromBytes(newer), ERefusedValue);
+}
+
+TEST(PreparedReport, PicturesTogetherLargerThanAReportHoldsAreRefusedBeforeTheyAreUnpacked) {
+  // Eight 8192 x 8192 pictures, each within the bound of one picture, each a
+  // 256 MB stream of zeros packed into a few hundred kilobytes.
+  std::vector<std::uint8_t> bytes = {0x0D, 'V', 'R', 'P', 'F', 'I', 'L', 'E', 'F', 'O', 'R', 'M', 'A', 'T', 0x00, 0x00,
+                                     0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // version 1, 0
+                                     0x01, 0x00, 0x00, 0x00, 'B',                     // name "B"
+                                     0x01, 0x00, 0x00, 0x00,                          // one page
+                                     0x34, 0x08, 0x00, 0x00, 0x9A, 0x0B, 0x00, 0x00,  // 2100 x 2970
+                                     0x08, 0x00, 0x00, 0x00};                         // eight items
+  const auto part = fixture::CompressedPart(fixture::ZlibBomb(std::uint64_t(8192) * 8192 * 4));
+  for (int k = 0; k < 8; ++k) {
+    bytes.push_back(0x05);                                         // a picture
+    for (int side = 0; side < 5; ++side) bytes.insert(bytes.end(), {0x0A, 0, 0, 0});
+    bytes.insert(bytes.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0});        // pen, filled, fill
+    bytes.insert(bytes.end(), {0x00, 0x20, 0, 0, 0x00, 0x20, 0, 0});  // 8192 x 8192
+    bytes.insert(bytes.end(), part.begin(), part.end());
+  }
+  const auto o = fixture::RunHostile([&] { TPreparedReport::FromBytes(bytes); });
+  EXPECT_TRUE(o.Refused);
+  EXPECT_NE(o.Message.find("larger than a report holds"), std::string::npos) << o.Message;
+  EXPECT_LT(o.CpuSeconds, 2.0);
+  EXPECT_LT(o.PeakBytes, 500ull << 20);
 }

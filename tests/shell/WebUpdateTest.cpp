@@ -221,3 +221,23 @@ TEST_F(WebUpdateKitTest, TheStartedInstallerRunsAsAProcessOfItsOwn) {
 }
 
 }  // namespace
+
+TEST_F(WebUpdateKitTest, ADescriptionThatTricklesEndsAtTheTimeLimitOrTheCancel) {
+  // A description sent two bytes a second: the stall guard never fires.
+  server.Set("/weave/update.inf", {200, std::string(4096, 'x'), true});
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancel" : "time limit");
+    events.clear();
+    TWebUpdateSettings s = Settings();
+    s.CheckTimeLimitSeconds = cancel ? 0 : 2;
+    TWebUpdateKit kit(s, TFileVersion{4, 1, 0, 12});
+    kit.OnUpdateError = [this](const std::string&) { events.push_back("error"); };
+    kit.OnNoUpdate = [this] { events.push_back("none"); };
+    int asked = 0;
+    if (cancel) kit.Cancelled = [&asked] { return ++asked > 20; };
+    kit.Fetch();
+    kit.Conclude();
+    // Cancelled, the check says nothing; cut off by the limit, it is an error.
+    EXPECT_EQ(events, cancel ? std::vector<std::string>{} : std::vector<std::string>{"error"});
+  }
+}

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -23,6 +24,8 @@ public:
   struct TReply {
     int Status = 200;
     std::string Body;
+    // Sends the body two bytes a second, until the client hangs up.
+    bool Trickle = false;
   };
 
   TLoopbackHttp() {
@@ -89,11 +92,18 @@ private:
     }
     std::string out = "HTTP/1.1 " + std::to_string(reply.Status) + " X\r\nContent-Length: " +
                       std::to_string(reply.Body.size()) + "\r\nConnection: close\r\n\r\n";
-    if (method != "HEAD") out += reply.Body;
+    if (method != "HEAD" && !reply.Trickle) out += reply.Body;
     for (std::size_t at = 0; at < out.size();) {
       const ssize_t n = ::send(c, out.data() + at, out.size() - at, MSG_NOSIGNAL);
       if (n <= 0) return;
       at += std::size_t(n);
+    }
+    if (method == "HEAD" || !reply.Trickle) return;
+    for (std::size_t at = 0; at < reply.Body.size() && !stop_; at += 2) {
+      if (::send(c, reply.Body.data() + at, std::min<std::size_t>(2, reply.Body.size() - at), MSG_NOSIGNAL) <= 0) return;
+      // A second between pieces, cut short when the client hangs up.
+      pollfd p{c, POLLIN, 0};
+      if (::poll(&p, 1, 1000) > 0) return;
     }
   }
 

@@ -9,10 +9,10 @@
 
 namespace fixture {
 
-// head, then zeros up to size bytes in all.
-inline std::vector<std::uint8_t> ZlibBomb(std::uint64_t size, const std::vector<std::uint8_t>& head = {}) {
+// head, then zeros up to size bytes in all; windowBits 31 makes a gzip member.
+inline std::vector<std::uint8_t> ZlibBomb(std::uint64_t size, const std::vector<std::uint8_t>& head = {}, int windowBits = 15) {
   z_stream zs{};
-  deflateInit(&zs, 9);
+  deflateInit2(&zs, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
   std::vector<std::uint8_t> out, zeros(1 << 16, 0), chunk(1 << 16);
   auto pump = [&](const std::uint8_t* in, std::size_t n, int flush) {
     zs.next_in = const_cast<Bytef*>(in);

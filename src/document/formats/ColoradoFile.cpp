@@ -85,8 +85,9 @@ void ColoradoColourways(TBinaryReader& r, TFabricDocument& d, const TColoradoCod
     }
     for (std::int32_t s = 0; s < ColoradoYarnEntries; ++s) {
       const auto entry = r.ReadSpan(ColoradoEntryBytes);
+      // The file keeps 16 colour codes for 17 entries: the last entry has none.
       if (s < std::min(used, ColoradoYarnEntries))
-        yarns.push_back({c, s, weft, ColoradoYarnName(ColoradoCode(entry), codes[std::size_t(s)])});
+        yarns.push_back({c, s, weft, ColoradoYarnName(ColoradoCode(entry), s < ColoradoColourCodes ? codes[std::size_t(s)] : std::string())});
     }
   }
 }

@@ -156,6 +156,8 @@ std::optional<TControllerAccount> ControllerAccountFor(TMainForm& form, const st
     account.Port = *port;
   }
   account.User = CardExportSetting(form, "Controller User");
+  account.TransferTimeLimit = long(std::max<std::int64_t>(
+      TSettingsFile(form.Folders().SettingsFileName(), form.Folders()).Integer("Production", "Controller Time Limit"), 0));
   if (auto kept = secrets.Get(ControllerPasswordName)) {
     account.Password = *kept;
   } else {
@@ -170,24 +172,34 @@ std::optional<TControllerAccount> ControllerAccountFor(TMainForm& form, const st
   return account;
 }
 
+TControllerProgress::TControllerProgress(QWidget* parent, const QString& text, TControllerAccount& account)
+    : dialog_(std::make_unique<QProgressDialog>(text, "Annuler", 0, 0, parent)) {
+  dialog_->setWindowModality(Qt::WindowModal);
+  dialog_->setMinimumDuration(500);
+  QProgressDialog* d = dialog_.get();
+  account.Cancelled = [d] {
+    QApplication::processEvents();
+    return d->wasCanceled();
+  };
+}
+
+TControllerProgress::~TControllerProgress() { dialog_->reset(); }
+
 int SendCardToController(TMainForm& form, const std::string& address, const std::string& file) {
   auto kept = ControllerAccountFor(form, address);
   if (!kept) return 1;
   TControllerAccount& account = *kept;
   form.SetStatusText(1, "Envoi des données vers le controleur");
-  QProgressDialog progress("Envoi des données vers le controleur", "Annuler", 0, 0, &form);
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(500);
-  account.Cancelled = [&progress] {
-    QApplication::processEvents();
-    return progress.wasCanceled();
-  };
-  TControllerLink link(account);
-  const int result = link.UploadFile(file, std::filesystem::path(file).filename().string());
-  progress.reset();
+  int result = -1;
+  std::string why;
+  {
+    TControllerProgress progress(&form, "Envoi des données vers le controleur", account);
+    TControllerLink link(account);
+    result = link.UploadFile(file, std::filesystem::path(file).filename().string());
+    // The controller's answer says why: a missing folder, a full disk, a refused name.
+    if (!link.LastError().empty()) why = "\n" + link.LastError();
+  }
   form.SetStatusText(1, "");
-  // The controller's answer says why: a missing folder, a full disk, a refused name.
-  const std::string why = link.LastError().empty() ? std::string() : "\n" + link.LastError();
   if (result == 0) UI().ShowMessage("Carton Transféré avec succés !");
   else if (result == 1) UI().ShowMessage("Impossible de se connecter au controleur !" + why, TMsgKind::Error);
   else UI().ShowMessage("L'ecriture du carton a échoué !" + why, TMsgKind::Error);

@@ -434,9 +434,13 @@ void TImportCardFrom::GetControllerList() {
   auto account = ControllerAccountFor(form_, address_->text().trimmed().toStdString());
   if (!account) return;
   TBusyCursor busy;
-  TControllerLink link(*account);
   std::vector<std::string> names;
-  const int result = link.ListFiles(false, names);
+  int result = -1;
+  {
+    TControllerProgress progress(this, QString::fromStdString(ImportCardText("IDS_44", "Retrieving datas from controler")), *account);
+    TControllerLink link(*account);
+    result = link.ListFiles(false, names);
+  }
   if (result == -1) {
     UI().ShowMessage(ImportCardText("IDS_43", "Cannot get list of card file !"), TMsgKind::Error);
   } else if (result == 1) {
@@ -471,8 +475,12 @@ void TImportCardFrom::OpenControllerCard() {
       std::filesystem::remove(Path, ec);
     }
   } removeTemp{temp};
-  TControllerLink link(*account);
-  const int result = link.Download(std::string(ControllerCardFolder) + name, temp);
+  int result = -1;
+  {
+    TControllerProgress progress(this, QString::fromStdString(ImportCardText("IDS_44", "Retrieving datas from controler")), *account);
+    TControllerLink link(*account);
+    result = link.Download(std::string(ControllerCardFolder) + name, temp);
+  }
   if (result == -1) {
     UI().ShowMessage(ImportCardText("IDS_48", "Fail to read card file !"), TMsgKind::Error);
     return;

@@ -5,9 +5,13 @@
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStatusBar>
+#include <QTranslator>
+#include <memory>
 
 #include "platform/Translation.h"
 #include "shell/FormTranslator.h"
@@ -29,6 +33,31 @@ constexpr int MainLanguageChinese = 8;
 
 QString MainLanguageText(const char* form, const QString& key, const QString& formText) {
   return QString::fromStdString(FormText(form, key.toStdString(), formText.toStdString()));
+}
+
+// The locale of a program language number: Qt's own dialogs and buttons
+// (file, colour and print dialogs) take their texts from it.
+QString MainLanguageLocale(int language) {
+  switch (language) {
+    case 1: return "fr";
+    case 3: return "de";
+    case 5: return "es";
+    case 7: return "tr";
+    case 8: return "zh_CN";
+    default: return "en";
+  }
+}
+
+// Qt's translations, installed beside ours and switched with them.
+void MainLoadQtTranslations(int language) {
+  static std::unique_ptr<QTranslator> qtTexts;
+  if (qtTexts) QCoreApplication::removeTranslator(qtTexts.get());
+  qtTexts = std::make_unique<QTranslator>();
+  const QString locale = MainLanguageLocale(language);
+  QLocale::setDefault(QLocale(locale));
+  if (qtTexts->load("qt_" + locale, QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+      qtTexts->load("qtbase_" + locale, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(qtTexts.get());
 }
 
 }  // namespace
@@ -122,8 +151,12 @@ void TMainForm::BuildTranslators() {
 }
 
 void TMainForm::MainChangeLanguage(int language) {
-  // Fonts: the menus and the status bar take a font with the language's glyphs.
+  MainLoadQtTranslations(language);
+  // Fonts: every window, the menus and the status bar take a font with the
+  // language's glyphs.
   const bool chinese = language == MainLanguageChinese;
+  static const QFont applicationFont = QApplication::font();
+  QApplication::setFont(InterfaceFont(language, applicationFont));
   for (QMenu* menu : findChildren<QMenu*>()) {
     if (chinese) menu->setFont(InterfaceFont(language, QApplication::font(menu)));
     else menu->setFont(QFont());

@@ -1,6 +1,13 @@
 #include "shell/ui/WebUpdateCommands.h"
 
 #include <QAction>
+#include <QApplication>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "document/DM.h"
 #include "platform/Files.h"
@@ -43,8 +50,34 @@ private:
   bool open_ = false;
 };
 
-void CheckForUpdate(TMainForm& form, TDM& dm) {
-  TBusyCursor busy;
+// The connection test and the description run on a thread of their own,
+// while this one keeps the windows painted and offers the progress's Cancel;
+// the events are raised here once the transfers are over.
+void FetchInBackground(TWebUpdateKit& kit, TUpdateProgress& progress, const std::string& caption) {
+  std::atomic<bool> cancel{false};
+  bool done = false;
+  std::mutex m;
+  std::condition_variable finished;
+  kit.Cancelled = [&cancel] { return cancel.load(); };
+  progress.Begin(caption);
+  std::thread worker([&] {
+    kit.Fetch();
+    std::lock_guard<std::mutex> lock(m);
+    done = true;
+    finished.notify_all();
+  });
+  for (;;) {
+    if (!UI().StepProgress(0)) cancel = true;
+    QApplication::processEvents();
+    std::unique_lock<std::mutex> lock(m);
+    if (finished.wait_for(lock, std::chrono::milliseconds(50), [&] { return done; })) break;
+  }
+  worker.join();
+  progress.End();
+  kit.Cancelled = nullptr;
+}
+
+void CheckForUpdate(TMainForm& form, TDM& dm, const std::string& caption) {
   TSettingsFile settings(form.Folders().SettingsFileName(), form.Folders());
   TWebUpdateKit kit(ReadWebUpdateSettings(settings), ProgramVersion());
   TUpdateProgress progress;
@@ -91,12 +124,15 @@ void CheckForUpdate(TMainForm& form, TDM& dm) {
     progress.End();
     UI().ShowMessage(UpdateText("IDS_700", "Une erreur est survenue pendant la mise à jour ") + message, TMsgKind::Error);
   };
-  if (kit.TestConnection()) kit.Check();
+  FetchInBackground(kit, progress, caption);
+  kit.Conclude();
 }
 
 }  // namespace
 
 void AttachWebUpdateCommands(TMainForm& form, TDM& dm) {
   TMainActions& A = form.Actions();
-  for (auto name : {"ActWebUpdate", "ActUpdatewizard"}) A.Attach(name, [&form, &dm](QAction*) { CheckForUpdate(form, dm); });
+  for (auto name : {"ActWebUpdate", "ActUpdatewizard"}) A.Attach(name, [&form, &dm](QAction* a) {
+      CheckForUpdate(form, dm, a ? a->text().remove('&').toStdString() : std::string());
+    });
 }

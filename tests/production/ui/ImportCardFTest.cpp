@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -18,12 +19,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../../support/HostileFtp.h"
 #include "../../support/MainWindowFixture.h"
 #include "../SerialPeer.h"
 #include "imaging/ZDataBitMap.h"
 #include "production/CardFiles.h"
 #include "production/MachineConfigFile.h"
 #include "production/S19x3Staubli.h"
+#include "settings/SecretStore.h"
+#include "settings/SettingsFile.h"
 #include "production/ui/CardImportCommands.h"
 #include "production/ui/ComPortSetupF.h"
 #include "production/ui/FloppyF.h"
@@ -374,6 +378,40 @@ TEST_F(TCardImportWindow, ACardFromTheSerialReaderIsShownFirstPickAtTheBottom) {
   EXPECT_EQ(f->Picture()->GetByte(0, 1), 0);
   EXPECT_EQ(f->Picture()->GetByte(1, 1), 255);
   EXPECT_EQ(f->Picture()->GetByte(7, 0), 255);
+}
+
+TEST_F(TCardImportWindow, CancelEndsACardTheControllerTrickles) {
+  commands->Files().NewJacquard();
+  TImportCardFrom* f = Open();
+  ASSERT_TRUE(f);
+  // A controller that sends two bytes a second for ever; no time limit, so
+  // only the Cancel of the transfer's progress can end it.
+  fixture::THostileFtp peer(fixture::THostileFtp::TMode::Trickle);
+  TSecretStore(folders.AppDataProductFolder).Set("Controller FTP password", "x");
+  {
+    TSettingsFile settings(folders.SettingsFileName(), folders);
+    settings.WriteInteger("Production", "Controller Time Limit", 0);
+    settings.Commit();
+  }
+  f->findChild<QLineEdit*>("IPEdit1")->setText(QString("127.0.0.1:%1").arg(peer.Port()));
+  auto* list = f->findChild<QListWidget*>("JC5ListBox");
+  list->addItem("SLOW.zc5");
+  list->item(0)->setSelected(true);
+  bool cancelled = false;
+  QTimer press;
+  QObject::connect(&press, &QTimer::timeout, [&] {
+    auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+    if (!progress || peer.Sent() < 2) return;
+    cancelled = true;
+    progress->cancel();
+  });
+  press.start(20);
+  ui.Messages.clear();
+  f->findChild<QAction*>("ActOpen")->trigger();
+  press.stop();
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(ui.Messages, std::vector<std::string>{"Fail to read card file !"});
+  EXPECT_TRUE(f->isVisible());
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QMenu>
 #include <QTimer>
 #include <filesystem>
@@ -287,21 +290,21 @@ TEST_F(WindowFixture, EnglishRetranslatesTheRibbonTheMessageBoxAndTheToolWindows
   box->close();
 }
 
-TEST_F(WindowFixture, TheFourOtherLanguagesShowTheirGroupsAndEnglishWhereTheyHaveNoText) {
+TEST_F(WindowFixture, TheFourOtherLanguagesShowTheirGroupsAndMessages) {
   const struct {
     const char* flag;
     const char* display;
     const char* quit;
-  } cases[] = {{"Turkish", "Görünüm", "Programdan çık"},
-               {"Chinese", "显示", "退出程序"},
-               {"German", "Anzeige", "Programm beenden"},
-               {"Spanish", "Visualización", "Salir del programa"}};
+    const char* question;
+  } cases[] = {{"Turkish", "Görünüm", "Programdan çık", "VEXA-WEAVE'DEN ÇIKMAK İSTİYOR MUSUNUZ?"},
+               {"Chinese", "显示", "退出程序", "是否退出 VEXA-WEAVE？"},
+               {"German", "Anzeige", "Programm beenden", "MÖCHTEN SIE VEXA-WEAVE BEENDEN?"},
+               {"Spanish", "Visualización", "Salir del programa", "¿DESEA SALIR DE VEXA-WEAVE?"}};
   for (const auto& c : cases) {
     Run(c.flag);
     EXPECT_EQ(form->Ribbon()->Group("TechDisplayToolbar")->Caption(), QString::fromUtf8(c.display)) << c.flag;
     EXPECT_EQ(Act("ActQuit")->toolTip(), QString::fromUtf8(c.quit)) << c.flag;
-    // The quit question has no text in these languages.
-    EXPECT_EQ(FormText("MainForm", "IDS_205", "?"), "DO YOU WANT TO QUIT VEXA-WEAVE ?") << c.flag;
+    EXPECT_EQ(FormText("MainForm", "IDS_205", "?"), c.question) << c.flag;
   }
   // Chinese has no built-in message table: the program's own gives its buttons.
   Run("Chinese");
@@ -344,10 +347,36 @@ TEST_F(WindowFixture, ChinesePutsTheCjkFontOnTheMenusAndTheStatusBarAndFrenchTak
   fs::create_directories(WEAVE_SCREENSHOT_DIR);
   EXPECT_TRUE(form->grab().save(WEAVE_SCREENSHOT_DIR "/language-chinese.png"));
 
+  // Every other window too, a dialog opened after the switch among them.
+  QDialog dialog;
+  QLabel label(QString::fromUtf8("经纱"), &dialog);
+  EXPECT_EQ(QFontInfo(label.font()).family(), "Noto Sans CJK SC");
+
   Run("French");
   EXPECT_EQ(QFontInfo(status->font()).family(), statusFamily);
   EXPECT_EQ(QFontInfo(flags->font()).family(), menuFamily);
   EXPECT_EQ(QFontInfo(form->Ribbon()->ApplicationMenu()->font()).family(), menuFamily);
+  EXPECT_NE(QFontInfo(QLabel().font()).family(), "Noto Sans CJK SC");
+}
+
+// The language menu names each language in itself, whatever the language shown;
+// Qt's own buttons and dialogs follow the chosen language.
+TEST_F(WindowFixture, LanguagesAreNamedInThemselvesAndQtsOwnTextsFollow) {
+  const struct {
+    const char* flag;
+    const char* name;
+    const char* cancel;
+  } cases[] = {{"German", "Deutsch", "Abbrechen"}, {"Spanish", "Español", "Cancelar"},
+               {"Turkish", "Türkçe", "İptal"},     {"Chinese", "中文", "取消"},
+               {"French", "Français", "Annuler"},  {"English", "English", "Cancel"}};
+  for (const auto& shown : cases) {
+    Run(shown.flag);
+    for (const auto& c : cases) EXPECT_EQ(Act(c.flag)->text(), QString::fromUtf8(c.name)) << shown.flag;
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text().remove('&'), QString::fromUtf8(shown.cancel))
+        << shown.flag << ": Debian's qt6-translations-l10n installed?";
+  }
+  Run("French");
 }
 
 TEST_F(WindowFixture, UnicodeMarkerGivesGroupsAndPagesTheCaptionsOfTheirKeys) {

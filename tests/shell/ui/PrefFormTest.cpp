@@ -200,7 +200,7 @@ TEST_F(PrefFormFixtureTest, CaptionsComeFromTheTranslationStore) {
     EXPECT_EQ(form.Pages()->tabText(11), "Measurement unit");
     EXPECT_EQ(form.SaveBtn->text(), "Save");
     EXPECT_EQ(form.UnitGroups[1]->findChildren<QAbstractButton*>()[4]->text(), "In yards");
-    EXPECT_EQ(form.cadreRG->findChildren<QAbstractButton*>()[0]->text(), "En bas") << "the same in every language";
+    EXPECT_EQ(form.cadreRG->findChildren<QAbstractButton*>()[0]->text(), "Bottom");
     form.setVisible(false);
   }
   store.SetLanguage(1);

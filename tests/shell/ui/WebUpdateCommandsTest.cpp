@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include <QTimer>
+
 #include "../../support/LoopbackHttp.h"
 #include "../../support/MainWindowFixture.h"
 #include "settings/SettingsFile.h"
@@ -103,6 +105,26 @@ TEST_F(WebUpdateCommandsTest, AnUnsignedInstallerIsReportedAndNotStarted) {
   EXPECT_EQ(ui.Questions.size(), 1u);
   EXPECT_FALSE(FileExists(dir + "prog/Updates/setup.sh"));
   EXPECT_TRUE(form->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WebUpdateCommandsTest, ADescriptionThatTricklesLeavesTheWindowResponsiveUntilCancelled) {
+  server.Set("/update.inf", {200, std::string(4096, 'x'), true});
+  // The window's events keep coming while the check waits on the server.
+  int ticks = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+  tick.start(10);
+  ui.CancelAtStep = 30;
+  Run("ActWebUpdate");
+  tick.stop();
+  EXPECT_GT(ticks, 5);
+  EXPECT_TRUE(ui.Messages.empty());
+  EXPECT_TRUE(ui.Questions.empty());
+  EXPECT_EQ(ui.ProgressOpen, 0);
 }
 
 }  // namespace
