@@ -6,7 +6,6 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QLibraryInfo>
-#include <QLocale>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStatusBar>
@@ -48,13 +47,56 @@ QString MainLanguageLocale(int language) {
   }
 }
 
+// While Chinese is shown, every other window takes the font with its glyphs:
+// those open now and those that open later, and the main window's documents.
+// The ribbon keeps its own font, so that its groups keep their measure.
+class TChineseFontFilter : public QObject {
+public:
+  explicit TChineseFontFilter(QWidget* mainWindow) : mainWindow_(mainWindow) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show)
+      if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow() && w != mainWindow_) Apply(w);
+    return false;
+  }
+  static void Apply(QWidget* w) {
+    if (w->property("chineseFont").toBool()) return;
+    w->setFont(TMainForm::InterfaceFont(MainLanguageChinese, QApplication::font(w)));
+    w->setProperty("chineseFont", true);
+  }
+  static void Reset(QWidget* w) {
+    if (!w->property("chineseFont").toBool()) return;
+    w->setFont(QFont());
+    w->setProperty("chineseFont", QVariant());
+  }
+
+private:
+  QWidget* mainWindow_;
+};
+
+void MainFollowChineseFont(TMainForm* form, bool chinese) {
+  static std::unique_ptr<TChineseFontFilter> filter;
+  QWidget* documents = form->centralWidget();
+  if (chinese) {
+    if (!filter) {
+      filter = std::make_unique<TChineseFontFilter>(form);
+      qApp->installEventFilter(filter.get());
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w != form) TChineseFontFilter::Apply(w);
+    if (documents) TChineseFontFilter::Apply(documents);
+    return;
+  }
+  filter.reset();
+  for (QWidget* w : QApplication::topLevelWidgets()) TChineseFontFilter::Reset(w);
+  if (documents) TChineseFontFilter::Reset(documents);
+}
+
 // Qt's translations, installed beside ours and switched with them.
 void MainLoadQtTranslations(int language) {
   static std::unique_ptr<QTranslator> qtTexts;
   if (qtTexts) QCoreApplication::removeTranslator(qtTexts.get());
   qtTexts = std::make_unique<QTranslator>();
   const QString locale = MainLanguageLocale(language);
-  QLocale::setDefault(QLocale(locale));
   if (qtTexts->load("qt_" + locale, QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
       qtTexts->load("qtbase_" + locale, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QCoreApplication::installTranslator(qtTexts.get());
@@ -155,8 +197,7 @@ void TMainForm::MainChangeLanguage(int language) {
   // Fonts: every window, the menus and the status bar take a font with the
   // language's glyphs.
   const bool chinese = language == MainLanguageChinese;
-  static const QFont applicationFont = QApplication::font();
-  QApplication::setFont(InterfaceFont(language, applicationFont));
+  MainFollowChineseFont(this, chinese);
   for (QMenu* menu : findChildren<QMenu*>()) {
     if (chinese) menu->setFont(InterfaceFont(language, QApplication::font(menu)));
     else menu->setFont(QFont());

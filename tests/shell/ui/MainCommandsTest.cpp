@@ -350,13 +350,18 @@ TEST_F(WindowFixture, ChinesePutsTheCjkFontOnTheMenusAndTheStatusBarAndFrenchTak
   // Every other window too, a dialog opened after the switch among them.
   QDialog dialog;
   QLabel label(QString::fromUtf8("经纱"), &dialog);
+  dialog.show();
   EXPECT_EQ(QFontInfo(label.font()).family(), "Noto Sans CJK SC");
+  if (QWidget* documents = form->centralWidget()) EXPECT_EQ(QFontInfo(documents->font()).family(), "Noto Sans CJK SC");
 
   Run("French");
   EXPECT_EQ(QFontInfo(status->font()).family(), statusFamily);
   EXPECT_EQ(QFontInfo(flags->font()).family(), menuFamily);
   EXPECT_EQ(QFontInfo(form->Ribbon()->ApplicationMenu()->font()).family(), menuFamily);
-  EXPECT_NE(QFontInfo(QLabel().font()).family(), "Noto Sans CJK SC");
+  EXPECT_NE(QFontInfo(label.font()).family(), "Noto Sans CJK SC");
+  QDialog later;
+  later.show();
+  EXPECT_NE(QFontInfo(later.font()).family(), "Noto Sans CJK SC");
 }
 
 // The language menu names each language in itself, whatever the language shown;
