@@ -17,10 +17,10 @@
 #include "reports/CareSymbols.h"
 #include "reports/ReportDisplayList.h"
 #include "reports/ReportObjects.h"
+#include "frame/ActionGuard.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/QtText.h"
 #include "reports/ui/ReportPainter.h"
-#include "shell/ActionGuard.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/QtText.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include "catalogue/ui/FormDesigner.h"
 #include "platform/IniFile.h"
 #include "platform/Translation.h"
+#include "frame/ui/UnitSpinEdit.h"
 #include "reports/CareSymbols.h"
 #include "reports/ReportFiller.h"
 #include "reports/ui/ReportPainter.h"
-#include "shell/ui/UnitSpinEdit.h"
 
 namespace {
 
