@@ -12,6 +12,7 @@
 #include "catalogue/ui/CatalogueCommands.h"
 #include "catalogue/ui/CatalogueDataCommands.h"
 #include "catalogue/ui/DataF.h"
+#include "colourtools/ArgyllSpectro.h"
 #include "catalogue/ui/MultiPrintCommands.h"
 #include "dobby/DesignCommands.h"
 #include "dobby/TechDobbyCommands.h"
@@ -46,6 +47,8 @@ void InstallProgramHooks() {
     NewWeaveLibraryHook() = [](TDataSet& weaves) {
       InstallStarterWeaves(weaves, ResourcesFolder() + "weaves/StarterWeaves.txt");
     };
+    // The first instrument is measured through ArgyllCMS.
+    RegisterArgyllSpectro();
     return true;
   }();
   (void)installed;

@@ -16,6 +16,7 @@ packages=(
   poppler-utils
   libtiff-tools
   libvips-dev
+  libsane-dev sane-utils argyll
 )
 
 missing=()

@@ -99,7 +99,9 @@ TEST_F(ADjustFTest, MeasuresWithTheChosenInstrumentOrSaysThereIsNone) {
   EXPECT_EQ(PanelColour(f.PanelOrigin), QColor(rgb.R, rgb.G, rgb.B));
   f.MesureFoundBtn->click();
   f.CalibBtn->click();
-  EXPECT_EQ(ui_.Messages, (std::vector<std::string>{"erreur", "Impossible de calibrer le spectrocolorimetre"}));
+  // The calibration first says where the instrument goes.
+  EXPECT_EQ(ui_.Messages, (std::vector<std::string>{"erreur", "Placez le spectro sur la céramique blanche",
+                                                    "Impossible de calibrer le spectrocolorimetre"}));
   EXPECT_EQ(f.Values().LFound, 52);
   // Connected once for both measurements and the calibration.
   EXPECT_EQ(std::count(eye->Calls.begin(), eye->Calls.end(), "Connect"), 1);
