@@ -5,35 +5,18 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 
+#include "../support/SaneTestBackend.h"
+
 namespace {
 
-// SANE's own "test" backend, alone in a private configuration folder:
-// a colour pattern 20 mm by 10 mm. SANE reads the folder's name once per
-// process, so every test of the program shares one folder.
 class ScannerSource : public testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    dir_ = std::filesystem::temp_directory_path() / ("sane-test-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    ::setenv("SANE_CONFIG_DIR", dir_.c_str(), 1);
-  }
-  static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
-  void SetUp() override {
-    Write("test.conf",
-          "number_of_devices 1\nmode Color\ntest-picture \"Color pattern\"\n"
-          "tl_x 0.0\ntl_y 0.0\nbr_x 20.0\nbr_y 10.0\n");
-    Enable(true);
-  }
-  static void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
-  static void Enable(bool on) { Write("dll.conf", on ? "test\n" : "# nothing\n"); }
-
-  static inline std::filesystem::path dir_;
+  void SetUp() override { TSaneTestBackend::Instance().Configure(20, 10); }
+  static void Enable(bool on) { TSaneTestBackend::Instance().Enable(on); }
 };
 
 // scanimage's picture of the same source, as the oracle.
