@@ -290,6 +290,12 @@ TArgyllSpectro::TEvent TArgyllSpectro::Next(int milliseconds) {
   }
 }
 
+bool TArgyllSpectro::Lose(TEvent e) {
+  Fail(e == TEvent::Timeout ? "the instrument did not answer in time" : "the instrument was disconnected");
+  End();
+  return false;
+}
+
 bool TArgyllSpectro::Connect() {
   std::lock_guard lock(dialogue_);
   if (looping_) return Fail("a measurement loop runs");
@@ -302,15 +308,19 @@ bool TArgyllSpectro::Calibrate() {
   if (looping_) return Fail("a measurement loop runs");
   error_.clear();
   if (!Start()) return false;
+  // The key that answers the program's "retry" after a refused calibration.
+  bool retried = false;
   if (state_ == TState::AtRetry) {
     Send(' ');
+    retried = true;
     state_ = TState::Off;
   }
   if (state_ != TState::AtCalibration) {
     // Asks the program for a calibration; one that needs none comes back to its prompt.
     if (state_ == TState::AtMeasure) Send('k');
     for (bool asked = false; !asked;) {
-      switch (Next(limits_.CalibrateMilliseconds)) {
+      const TEvent e = Next(limits_.CalibrateMilliseconds);
+      switch (e) {
         case TEvent::CalPrompt:
           asked = true;
           break;
@@ -318,17 +328,13 @@ bool TArgyllSpectro::Calibrate() {
           state_ = TState::AtMeasure;
           return true;
         case TEvent::RetryPrompt:
-          Send(' ');
+          if (!retried) Send(' ');
+          retried = true;
           break;
         case TEvent::Timeout:
-          Fail("the instrument did not answer in time");
-          End();
-          return false;
         case TEvent::Closed:
         case TEvent::Fatal:
-          Fail("the instrument was disconnected");
-          End();
-          return false;
+          return Lose(e);
         default:
           break;
       }
@@ -336,7 +342,8 @@ bool TArgyllSpectro::Calibrate() {
   }
   Send(' ');
   for (;;) {
-    switch (Next(limits_.CalibrateMilliseconds)) {
+    const TEvent e = Next(limits_.CalibrateMilliseconds);
+    switch (e) {
       case TEvent::MeasurePrompt:
         state_ = TState::AtMeasure;
         return true;
@@ -351,14 +358,9 @@ bool TArgyllSpectro::Calibrate() {
         state_ = TState::AtRetry;
         return false;
       case TEvent::Timeout:
-        Fail("the instrument did not answer in time");
-        End();
-        return false;
       case TEvent::Closed:
       case TEvent::Fatal:
-        Fail("the instrument was disconnected");
-        End();
-        return false;
+        return Lose(e);
       default:
         break;
     }
@@ -372,7 +374,8 @@ bool TArgyllSpectro::Trigger(TArgyllReading& reading) {
   Send(' ');
   bool read = false;
   for (;;) {
-    switch (Next(limits_.ReadingMilliseconds)) {
+    const TEvent e = Next(limits_.ReadingMilliseconds);
+    switch (e) {
       case TEvent::Result:
         reading = last_;
         read = true;
@@ -394,47 +397,41 @@ bool TArgyllSpectro::Trigger(TArgyllReading& reading) {
         break;
       case TEvent::Timeout:
         if (read) return true;
-        Fail("the instrument did not answer in time");
-        End();
-        return false;
+        return Lose(e);
       case TEvent::Closed:
       case TEvent::Fatal:
-        Fail("the instrument was disconnected");
-        End();
-        return false;
+        return Lose(e);
       default:
         break;
     }
   }
 }
 
-bool TArgyllSpectro::MeasureLab(float& L, float& a, float& b) {
+bool TArgyllSpectro::Read(TArgyllReading& reading) {
   std::lock_guard lock(dialogue_);
   if (looping_) return Fail("a measurement loop runs");
   error_.clear();
+  return Trigger(reading);
+}
+
+bool TArgyllSpectro::MeasureLab(float& L, float& a, float& b) {
   TArgyllReading r;
-  if (!Trigger(r)) return false;
+  if (!Read(r)) return false;
   L = r.L, a = r.a, b = r.b;
   return true;
 }
 
 bool TArgyllSpectro::MeasureSpectrum(TSpectralCurveSingle& curve) {
-  std::lock_guard lock(dialogue_);
-  if (looping_) return Fail("a measurement loop runs");
-  error_.clear();
   TArgyllReading r;
-  if (!Trigger(r)) return false;
+  if (!Read(r)) return false;
   if (!r.HasSpectrum) return Fail("the instrument gave no spectrum");
   curve.Assign(r.Spectrum);
   return true;
 }
 
 bool TArgyllSpectro::MeasureXYZ(float& X, float& Y, float& Z) {
-  std::lock_guard lock(dialogue_);
-  if (looping_) return Fail("a measurement loop runs");
-  error_.clear();
   TArgyllReading r;
-  if (!Trigger(r)) return false;
+  if (!Read(r)) return false;
   X = r.X, Y = r.Y, Z = r.Z;
   return true;
 }
@@ -455,16 +452,14 @@ bool TArgyllSpectro::MeasureEmissionSpectrum(TSpectralCurveSingle&) { return Fai
 bool TArgyllSpectro::MeasureWhiteReference() { return Fail("no emission mode in this session"); }
 bool TArgyllSpectro::MeasureEmissionLab(float&, float&, float&) { return Fail("no emission mode in this session"); }
 
-bool TArgyllSpectro::RunMeasureLoop(TSpectroMeasureEvent onMeasure) {
-  if (!onMeasure || looping_) return false;
+bool TArgyllSpectro::StartLoop(bool spectra) {
   {
     std::lock_guard lock(dialogue_);
     error_.clear();
     if (!Start()) return false;
     if (state_ != TState::AtMeasure) return Fail("the instrument needs its calibration on the white tile");
   }
-  onMeasure_ = std::move(onMeasure);
-  spectrumLoop_ = false;
+  spectrumLoop_ = spectra;
   stop_ = false;
   loopEnded_ = false;
   looping_ = true;
@@ -472,21 +467,16 @@ bool TArgyllSpectro::RunMeasureLoop(TSpectroMeasureEvent onMeasure) {
   return true;
 }
 
+bool TArgyllSpectro::RunMeasureLoop(TSpectroMeasureEvent onMeasure) {
+  if (!onMeasure || looping_) return false;
+  onMeasure_ = std::move(onMeasure);
+  return StartLoop(false);
+}
+
 bool TArgyllSpectro::RunSpectrumLoop(TSpectroSpectrumEvent onSpectrum) {
   if (!onSpectrum || looping_) return false;
-  {
-    std::lock_guard lock(dialogue_);
-    error_.clear();
-    if (!Start()) return false;
-    if (state_ != TState::AtMeasure) return Fail("the instrument needs its calibration on the white tile");
-  }
   onSpectrum_ = std::move(onSpectrum);
-  spectrumLoop_ = true;
-  stop_ = false;
-  loopEnded_ = false;
-  looping_ = true;
-  loop_ = std::thread([this] { LoopBody(); });
-  return true;
+  return StartLoop(true);
 }
 
 // The instrument's own button triggers spotread's readings: the loop only

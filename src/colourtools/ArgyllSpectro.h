@@ -76,7 +76,12 @@ private:
   TEvent Next(int milliseconds);
   bool Scan(TEvent& event);
   bool Trigger(TArgyllReading& reading);
+  // One triggered reading outside a loop.
+  bool Read(TArgyllReading& reading);
+  bool StartLoop(bool spectra);
   bool Fail(const std::string& why);
+  // The program fell silent or went away: it is ended, the operation fails.
+  bool Lose(TEvent e);
   void LoopBody();
 
   std::string program_;

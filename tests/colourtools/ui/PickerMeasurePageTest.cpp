@@ -275,11 +275,14 @@ TEST_F(PickerMeasurePageTest, MeasurePageScreenshot) {
 }
 
 // The first instrument through the peer that speaks spotread's dialogue.
-TEST_F(PickerMeasurePageTest, ReadingsThroughSpotreadBecomeThePickersColour) {
-  TSpectroRegistry::Instance().Register(TSpectroKind::EyeOne, [] {
-    return std::make_unique<TArgyllSpectro>(FAKE_SPOTREAD, std::vector<std::string>{"--flat", "20,50,80"},
-                                            TArgyllLimits{5000, 5000, 5000});
+void RegisterSpotreadPeer(std::vector<std::string> args) {
+  TSpectroRegistry::Instance().Register(TSpectroKind::EyeOne, [args] {
+    return std::make_unique<TArgyllSpectro>(FAKE_SPOTREAD, args, TArgyllLimits{5000, 5000, 5000});
   });
+}
+
+TEST_F(PickerMeasurePageTest, ReadingsThroughSpotreadBecomeThePickersColour) {
+  RegisterSpotreadPeer({"--flat", "20,50,80"});
   TCPickerForm form;
   TPickerMeasurePage& page = *form.MeasurePage();
   page.CalibrateButton()->click();
@@ -304,10 +307,7 @@ TEST_F(PickerMeasurePageTest, ReadingsThroughSpotreadBecomeThePickersColour) {
 }
 
 TEST_F(PickerMeasurePageTest, AnUnpluggedSpotreadSaysWhyAndKeepsTheSeries) {
-  TSpectroRegistry::Instance().Register(TSpectroKind::EyeOne, [] {
-    return std::make_unique<TArgyllSpectro>(FAKE_SPOTREAD, std::vector<std::string>{"--unplug", "1"},
-                                            TArgyllLimits{5000, 5000, 5000});
-  });
+  RegisterSpotreadPeer({"--unplug", "1"});
   TCPickerForm form;
   TPickerMeasurePage& page = *form.MeasurePage();
   page.CalibrateButton()->click();
