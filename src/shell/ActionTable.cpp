@@ -337,12 +337,12 @@ constexpr TActionEntry ActionTableEntries[] = {
     {"ActExportCard", J, "Envoyer", "Ecrire les données", "send"},
 
     // Languages: the Tag is the language number.
-    {"French", F, "French", "", "flag-fr", "", 1, 2, R, false, On},
+    {"French", F, "Français", "", "flag-fr", "", 1, 2, R, false, On},
     {"English", F, "English", "", "flag-en", "", 2, 2, R},
-    {"German", F, "Allemand", "", "flag-de", "", 3, 2, R},
-    {"Spanish", F, "Spanish", "", "flag-es", "", 5, 2, R},
-    {"Turkish", F, "Turkish", "", "flag-tr", "", 7, 2, R},
-    {"Chinese", F, "Chinese", "", "flag-cn", "", 8, 2, R},
+    {"German", F, "Deutsch", "", "flag-de", "", 3, 2, R},
+    {"Spanish", F, "Español", "", "flag-es", "", 5, 2, R},
+    {"Turkish", F, "Türkçe", "", "flag-tr", "", 7, 2, R},
+    {"Chinese", F, "中文", "", "flag-cn", "", 8, 2, R},
 
     // Printer colour profiles: captions come from the settings at start-up.
     {"ActionProfile1", PR, "", "", "", "", 0, 38, R, false, On},

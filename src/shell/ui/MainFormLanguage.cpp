@@ -5,9 +5,12 @@
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStatusBar>
+#include <QTranslator>
+#include <memory>
 
 #include "platform/Translation.h"
 #include "shell/FormTranslator.h"
@@ -29,6 +32,74 @@ constexpr int MainLanguageChinese = 8;
 
 QString MainLanguageText(const char* form, const QString& key, const QString& formText) {
   return QString::fromStdString(FormText(form, key.toStdString(), formText.toStdString()));
+}
+
+// The locale of a program language number: Qt's own dialogs and buttons
+// (file, colour and print dialogs) take their texts from it.
+QString MainLanguageLocale(int language) {
+  switch (language) {
+    case 1: return "fr";
+    case 3: return "de";
+    case 5: return "es";
+    case 7: return "tr";
+    case 8: return "zh_CN";
+    default: return "en";
+  }
+}
+
+// While Chinese is shown, every other window takes the font with its glyphs:
+// those open now and those that open later, and the main window's documents.
+// The ribbon keeps its own font, so that its groups keep their measure.
+class TChineseFontFilter : public QObject {
+public:
+  explicit TChineseFontFilter(QWidget* mainWindow) : mainWindow_(mainWindow) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show)
+      if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow() && w != mainWindow_) Apply(w);
+    return false;
+  }
+  static void Apply(QWidget* w) {
+    if (w->property("chineseFont").toBool()) return;
+    w->setFont(TMainForm::InterfaceFont(MainLanguageChinese, QApplication::font(w)));
+    w->setProperty("chineseFont", true);
+  }
+  static void Reset(QWidget* w) {
+    if (!w->property("chineseFont").toBool()) return;
+    w->setFont(QFont());
+    w->setProperty("chineseFont", QVariant());
+  }
+
+private:
+  QWidget* mainWindow_;
+};
+
+void MainFollowChineseFont(TMainForm* form, bool chinese) {
+  static std::unique_ptr<TChineseFontFilter> filter;
+  QWidget* documents = form->centralWidget();
+  if (chinese) {
+    if (!filter) {
+      filter = std::make_unique<TChineseFontFilter>(form);
+      qApp->installEventFilter(filter.get());
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w != form) TChineseFontFilter::Apply(w);
+    if (documents) TChineseFontFilter::Apply(documents);
+    return;
+  }
+  filter.reset();
+  for (QWidget* w : QApplication::topLevelWidgets()) TChineseFontFilter::Reset(w);
+  if (documents) TChineseFontFilter::Reset(documents);
+}
+
+// Qt's translations, installed beside ours and switched with them.
+void MainLoadQtTranslations(int language) {
+  static std::unique_ptr<QTranslator> qtTexts;
+  if (qtTexts) QCoreApplication::removeTranslator(qtTexts.get());
+  qtTexts = std::make_unique<QTranslator>();
+  const QString locale = MainLanguageLocale(language);
+  if (qtTexts->load("qt_" + locale, QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+      qtTexts->load("qtbase_" + locale, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(qtTexts.get());
 }
 
 }  // namespace
@@ -122,8 +193,11 @@ void TMainForm::BuildTranslators() {
 }
 
 void TMainForm::MainChangeLanguage(int language) {
-  // Fonts: the menus and the status bar take a font with the language's glyphs.
+  MainLoadQtTranslations(language);
+  // Fonts: every window, the menus and the status bar take a font with the
+  // language's glyphs.
   const bool chinese = language == MainLanguageChinese;
+  MainFollowChineseFont(this, chinese);
   for (QMenu* menu : findChildren<QMenu*>()) {
     if (chinese) menu->setFont(InterfaceFont(language, QApplication::font(menu)));
     else menu->setFont(QFont());

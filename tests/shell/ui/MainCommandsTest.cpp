@@ -2,7 +2,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QMenu>
 #include <QTimer>
 #include <filesystem>
@@ -344,10 +347,41 @@ TEST_F(WindowFixture, ChinesePutsTheCjkFontOnTheMenusAndTheStatusBarAndFrenchTak
   fs::create_directories(WEAVE_SCREENSHOT_DIR);
   EXPECT_TRUE(form->grab().save(WEAVE_SCREENSHOT_DIR "/language-chinese.png"));
 
+  // Every other window too, a dialog opened after the switch among them.
+  QDialog dialog;
+  QLabel label(QString::fromUtf8("经纱"), &dialog);
+  dialog.show();
+  EXPECT_EQ(QFontInfo(label.font()).family(), "Noto Sans CJK SC");
+  if (QWidget* documents = form->centralWidget()) EXPECT_EQ(QFontInfo(documents->font()).family(), "Noto Sans CJK SC");
+
   Run("French");
   EXPECT_EQ(QFontInfo(status->font()).family(), statusFamily);
   EXPECT_EQ(QFontInfo(flags->font()).family(), menuFamily);
   EXPECT_EQ(QFontInfo(form->Ribbon()->ApplicationMenu()->font()).family(), menuFamily);
+  EXPECT_NE(QFontInfo(label.font()).family(), "Noto Sans CJK SC");
+  QDialog later;
+  later.show();
+  EXPECT_NE(QFontInfo(later.font()).family(), "Noto Sans CJK SC");
+}
+
+// The language menu names each language in itself, whatever the language shown;
+// Qt's own buttons and dialogs follow the chosen language.
+TEST_F(WindowFixture, LanguagesAreNamedInThemselvesAndQtsOwnTextsFollow) {
+  const struct {
+    const char* flag;
+    const char* name;
+    const char* cancel;
+  } cases[] = {{"German", "Deutsch", "Abbrechen"}, {"Spanish", "Español", "Cancelar"},
+               {"Turkish", "Türkçe", "İptal"},     {"Chinese", "中文", "取消"},
+               {"French", "Français", "Annuler"},  {"English", "English", "Cancel"}};
+  for (const auto& shown : cases) {
+    Run(shown.flag);
+    for (const auto& c : cases) EXPECT_EQ(Act(c.flag)->text(), QString::fromUtf8(c.name)) << shown.flag;
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text().remove('&'), QString::fromUtf8(shown.cancel))
+        << shown.flag << ": Debian's qt6-translations-l10n installed?";
+  }
+  Run("French");
 }
 
 TEST_F(WindowFixture, UnicodeMarkerGivesGroupsAndPagesTheCaptionsOfTheirKeys) {
