@@ -17,8 +17,8 @@ public:
     return backend;
   }
   // A colour pattern of width by height millimetres; slow: many short, delayed reads.
-  void Configure(double widthMm, double heightMm, bool slow = false) {
-    std::string conf = "number_of_devices 1\nmode Color\ntest-picture \"Color pattern\"\ntl_x 0.0\ntl_y 0.0\n";
+  void Configure(double widthMm, double heightMm, bool slow = false, int devices = 1) {
+    std::string conf = "number_of_devices " + std::to_string(devices) + "\nmode Color\ntest-picture \"Color pattern\"\ntl_x 0.0\ntl_y 0.0\n";
     conf += "br_x " + std::to_string(widthMm) + "\nbr_y " + std::to_string(heightMm) + "\n";
     if (slow) conf += "read-limit true\nread-limit-size 64\nread-delay true\nread-delay-duration 10000\n";
     Write("test.conf", conf);

@@ -2,8 +2,13 @@
 // SANE's "test" backend as the scanner.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
+#include <filesystem>
 
 #include "../../support/SaneTestBackend.h"
 #include "assistants/ui/Image2DataF.h"
@@ -82,4 +87,40 @@ TEST_F(ScanFromSane, ThePictureToDraftingWindowScansInGrey) {
   EXPECT_EQ(g.Picture().PixelFormat(), pf8bit);
   EXPECT_EQ(g.Picture().Height(), 78);  // 10 mm at the default 200 dots per inch
   EXPECT_TRUE(g.ConvertButton().isEnabled());
+}
+
+TEST_F(ScanFromSane, SeveralScannersAreOfferedAndTheChosenOneScans) {
+  TSaneTestBackend::Instance().Configure(20, 10, false, 2);
+  TScanForm f(dm);
+  f.ResolEdit()->setText("50");
+  bool offered = false;
+  QTimer::singleShot(0, [&] {
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    auto* list = d->findChild<QListWidget*>("ScanSources");
+    ASSERT_NE(list, nullptr);
+    offered = list->count() == 2;
+    list->setCurrentRow(1);
+    std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
+    d->grab().save(WEAVE_SCREENSHOT_DIR "/scan-source-choice.png");
+    d->accept();
+  });
+  f.ActScanExecute();
+  EXPECT_TRUE(offered);
+  ASSERT_TRUE(ui.Messages.empty()) << ui.Messages.front();
+  // 20 mm at 50 dots per inch.
+  EXPECT_EQ(f.Picture().width(), 39);
+
+  // The next scan offers the one chosen last first; Cancel there keeps the picture.
+  bool second = false;
+  QTimer::singleShot(0, [&] {
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    second = d->findChild<QListWidget*>("ScanSources")->currentRow() == 1;
+    d->reject();
+  });
+  f.ResolEdit()->setText("100");
+  f.ActScanExecute();
+  EXPECT_TRUE(second);
+  EXPECT_EQ(f.Picture().width(), 39);
 }
