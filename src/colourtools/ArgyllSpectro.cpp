@@ -20,6 +20,7 @@
 
 #include "colour/Colorimetry.h"
 #include "platform/Errors.h"
+#include "platform/Translation.h"
 #include "settings/SettingsFile.h"
 
 namespace {
@@ -100,15 +101,20 @@ std::string TArgyllSpectro::FindSpotread(const std::string& setting) {
   return {};
 }
 
-std::string TArgyllSpectro::LastError() const { return error_; }
+std::string TArgyllSpectro::LastError() const {
+  if (errorKey_.empty()) return {};
+  const std::string text = TTranslationStore::Instance().Text("ArgyllSpectro", errorKey_);
+  return errorTail_.empty() ? text : text + ": " + errorTail_;
+}
 
-bool TArgyllSpectro::Fail(const std::string& why) {
+bool TArgyllSpectro::Fail(const std::string& key) {
   // The last words of the program say more than ours.
   std::string tail = out_.substr(out_.size() > 400 ? out_.size() - 400 : 0);
   while (!tail.empty() && std::isspace(static_cast<unsigned char>(tail.back()))) tail.pop_back();
   const auto nl = tail.rfind('\n');
   if (nl != std::string::npos) tail = tail.substr(nl + 1);
-  error_ = why + (tail.empty() ? "" : ": " + tail);
+  errorKey_ = key;
+  errorTail_ = tail;
   return false;
 }
 
@@ -117,12 +123,12 @@ bool TArgyllSpectro::Start() {
   out_.clear();
   pos_ = 0;
   state_ = TState::Off;
-  if (!Executable(program_)) return Fail("spotread (ArgyllCMS) was not found");
+  if (!Executable(program_)) return Fail("NotFound");
   int in[2], out[2];
-  if (pipe2(in, O_CLOEXEC) != 0) return Fail("no pipe");
+  if (pipe2(in, O_CLOEXEC) != 0) return Fail("NoStart");
   if (pipe2(out, O_CLOEXEC) != 0) {
     close(in[0]), close(in[1]);
-    return Fail("no pipe");
+    return Fail("NoStart");
   }
   std::vector<std::string> args{program_, "-s"};
   args.insert(args.end(), arguments_.begin(), arguments_.end());
@@ -141,7 +147,7 @@ bool TArgyllSpectro::Start() {
   close(out[1]);
   if (pid < 0) {
     close(in[1]), close(out[0]);
-    return Fail("spotread could not start");
+    return Fail("NoStart");
   }
   pid_ = pid;
   toChild_ = in[1];
@@ -157,12 +163,12 @@ bool TArgyllSpectro::Start() {
         state_ = TState::AtCalibration;
         return true;
       case TEvent::Timeout:
-        Fail("the instrument did not answer in time");
+        Fail("NoAnswer");
         End();
         return false;
       case TEvent::Closed:
       case TEvent::Fatal:
-        Fail("no instrument answers");
+        Fail("NoInstrument");
         End();
         return false;
       default:
@@ -291,22 +297,22 @@ TArgyllSpectro::TEvent TArgyllSpectro::Next(int milliseconds) {
 }
 
 bool TArgyllSpectro::Lose(TEvent e) {
-  Fail(e == TEvent::Timeout ? "the instrument did not answer in time" : "the instrument was disconnected");
+  Fail(e == TEvent::Timeout ? "NoAnswer" : "Disconnected");
   End();
   return false;
 }
 
 bool TArgyllSpectro::Connect() {
   std::lock_guard lock(dialogue_);
-  if (looping_) return Fail("a measurement loop runs");
-  error_.clear();
+  if (looping_) return Fail("LoopRuns");
+  ClearError();
   return Start();
 }
 
 bool TArgyllSpectro::Calibrate() {
   std::lock_guard lock(dialogue_);
-  if (looping_) return Fail("a measurement loop runs");
-  error_.clear();
+  if (looping_) return Fail("LoopRuns");
+  ClearError();
   if (!Start()) return false;
   // The key that answers the program's "retry" after a refused calibration.
   bool retried = false;
@@ -348,13 +354,13 @@ bool TArgyllSpectro::Calibrate() {
         state_ = TState::AtMeasure;
         return true;
       case TEvent::CalFailed:
-        Fail("the calibration was refused");
+        Fail("Refused");
         state_ = TState::AtRetry;
         break;
       case TEvent::CalPrompt:
       case TEvent::RetryPrompt:
         // Asked again: the calibration was refused; the next one starts from here.
-        if (error_.empty()) Fail("the calibration was refused");
+        if (errorKey_.empty()) Fail("Refused");
         state_ = TState::AtRetry;
         return false;
       case TEvent::Timeout:
@@ -370,7 +376,7 @@ bool TArgyllSpectro::Calibrate() {
 bool TArgyllSpectro::Trigger(TArgyllReading& reading) {
   if (!Start()) return false;
   if (state_ == TState::AtCalibration || state_ == TState::AtRetry)
-    return Fail("the instrument needs its calibration on the white tile");
+    return Fail("NeedsCalibration");
   Send(' ');
   bool read = false;
   for (;;) {
@@ -381,16 +387,16 @@ bool TArgyllSpectro::Trigger(TArgyllReading& reading) {
         read = true;
         break;
       case TEvent::Misread:
-        Fail("the reading failed");
+        Fail("ReadingFailed");
         break;
       case TEvent::RetryPrompt:
         // Back to the reading prompt for the next try.
         Send(' ');
-        if (error_.empty()) Fail("the reading failed");
+        if (errorKey_.empty()) Fail("ReadingFailed");
         return false;
       case TEvent::CalPrompt:
         state_ = TState::AtCalibration;
-        return Fail("the instrument needs its calibration on the white tile");
+        return Fail("NeedsCalibration");
       case TEvent::MeasurePrompt:
         // The prompt after the result: the program waits for the next key.
         if (read) return true;
@@ -409,8 +415,8 @@ bool TArgyllSpectro::Trigger(TArgyllReading& reading) {
 
 bool TArgyllSpectro::Read(TArgyllReading& reading) {
   std::lock_guard lock(dialogue_);
-  if (looping_) return Fail("a measurement loop runs");
-  error_.clear();
+  if (looping_) return Fail("LoopRuns");
+  ClearError();
   return Trigger(reading);
 }
 
@@ -424,7 +430,7 @@ bool TArgyllSpectro::MeasureLab(float& L, float& a, float& b) {
 bool TArgyllSpectro::MeasureSpectrum(TSpectralCurveSingle& curve) {
   TArgyllReading r;
   if (!Read(r)) return false;
-  if (!r.HasSpectrum) return Fail("the instrument gave no spectrum");
+  if (!r.HasSpectrum) return Fail("NoSpectrum");
   curve.Assign(r.Spectrum);
   return true;
 }
@@ -440,24 +446,24 @@ bool TArgyllSpectro::MeasureXY(float& x, float& y) {
   float X, Y, Z;
   if (!MeasureXYZ(X, Y, Z)) return false;
   const float sum = X + Y + Z;
-  if (!(sum > 0)) return Fail("black has no chromaticity");
+  if (!(sum > 0)) return Fail("NoChromaticity");
   x = X / sum, y = Y / sum;
   return true;
 }
 
 // The emission readings need spotread started in its emission mode, which
 // the reflectance session here is not: they answer False.
-bool TArgyllSpectro::CalibrateDark() { return Fail("no emission mode in this session"); }
-bool TArgyllSpectro::MeasureEmissionSpectrum(TSpectralCurveSingle&) { return Fail("no emission mode in this session"); }
-bool TArgyllSpectro::MeasureWhiteReference() { return Fail("no emission mode in this session"); }
-bool TArgyllSpectro::MeasureEmissionLab(float&, float&, float&) { return Fail("no emission mode in this session"); }
+bool TArgyllSpectro::CalibrateDark() { return Fail("NoEmission"); }
+bool TArgyllSpectro::MeasureEmissionSpectrum(TSpectralCurveSingle&) { return Fail("NoEmission"); }
+bool TArgyllSpectro::MeasureWhiteReference() { return Fail("NoEmission"); }
+bool TArgyllSpectro::MeasureEmissionLab(float&, float&, float&) { return Fail("NoEmission"); }
 
 bool TArgyllSpectro::StartLoop(bool spectra) {
   {
     std::lock_guard lock(dialogue_);
-    error_.clear();
+    ClearError();
     if (!Start()) return false;
-    if (state_ != TState::AtMeasure) return Fail("the instrument needs its calibration on the white tile");
+    if (state_ != TState::AtMeasure) return Fail("NeedsCalibration");
   }
   spectrumLoop_ = spectra;
   stop_ = false;
@@ -500,13 +506,13 @@ void TArgyllSpectro::LoopBody() {
         break;
       case TEvent::CalPrompt:
         state_ = TState::AtCalibration;
-        Fail("the instrument needs its calibration on the white tile");
+        Fail("NeedsCalibration");
         push(false, {});
         stop_ = true;
         break;
       case TEvent::Closed:
       case TEvent::Fatal:
-        Fail("the instrument was disconnected");
+        Fail("Disconnected");
         End();
         push(false, {});
         stop_ = true;

@@ -62,6 +62,8 @@ public:
 
   // Why the last operation failed, in the program's own words where it gave any.
   std::string LastError() const override;
+  // The key of that reason in the table "ArgyllSpectro"; empty after a success.
+  const std::string& ErrorKey() const { return errorKey_; }
   bool NeedsCalibration() const { return state_ == TState::AtCalibration; }
   bool Running() const { return pid_ > 0; }
 
@@ -79,7 +81,8 @@ private:
   // One triggered reading outside a loop.
   bool Read(TArgyllReading& reading);
   bool StartLoop(bool spectra);
-  bool Fail(const std::string& why);
+  bool Fail(const std::string& key);
+  void ClearError() { errorKey_.clear(), errorTail_.clear(); }
   // The program fell silent or went away: it is ended, the operation fails.
   bool Lose(TEvent e);
   void LoopBody();
@@ -96,7 +99,7 @@ private:
   TArgyllReading last_;
   bool pendingSpectrum_ = false;
   TSpectralCurveSingle spectrum_;
-  std::string error_;
+  std::string errorKey_, errorTail_;
   bool haveWhite_ = false;
   float white_[3] = {0, 0, 0};
 

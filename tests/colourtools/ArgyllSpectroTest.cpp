@@ -24,7 +24,7 @@ TEST(ArgyllSpectro, CalibratesOnTheWhiteTileThenReadsLabAndTheSpectrum) {
   float L = 0, a = 0, b = 0;
   // No reading before the white tile.
   EXPECT_FALSE(d.MeasureLab(L, a, b));
-  EXPECT_NE(d.LastError().find("calibration"), std::string::npos);
+  EXPECT_EQ(d.ErrorKey(), "NeedsCalibration");
   ASSERT_TRUE(d.Calibrate()) << d.LastError();
   EXPECT_FALSE(d.NeedsCalibration());
 
@@ -50,7 +50,7 @@ TEST(ArgyllSpectro, RefusedCalibrationSaysSoAndTheNextTryWorks) {
   auto d = Peer({"--refuse", "1"});
   ASSERT_TRUE(d.Connect());
   EXPECT_FALSE(d.Calibrate());
-  EXPECT_NE(d.LastError().find("refused"), std::string::npos) << d.LastError();
+  EXPECT_EQ(d.ErrorKey(), "Refused");
   EXPECT_TRUE(d.Running());
   EXPECT_TRUE(d.Calibrate()) << d.LastError();
   float L, a, b;
@@ -61,12 +61,14 @@ TEST(ArgyllSpectro, MissingStalledAndUnpluggedInstrumentsAnswerFalseInTime) {
   {
     auto d = Peer({"--none"});
     EXPECT_FALSE(d.Connect());
+    EXPECT_EQ(d.ErrorKey(), "NoInstrument");
+    // The program's own last words follow the reason.
     EXPECT_NE(d.LastError().find("Opening the instrument failed"), std::string::npos) << d.LastError();
   }
   {
     TArgyllSpectro d("/nonexistent/spotread", {}, Quick());
     EXPECT_FALSE(d.Connect());
-    EXPECT_NE(d.LastError().find("not found"), std::string::npos);
+    EXPECT_EQ(d.ErrorKey(), "NotFound");
   }
   {
     auto d = Peer({"--stall"});
@@ -76,7 +78,7 @@ TEST(ArgyllSpectro, MissingStalledAndUnpluggedInstrumentsAnswerFalseInTime) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(d.MeasureLab(L, a, b));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
-    EXPECT_NE(d.LastError().find("in time"), std::string::npos);
+    EXPECT_EQ(d.ErrorKey(), "NoAnswer");
     EXPECT_FALSE(d.Running());
     // The next operation starts the program again.
     EXPECT_TRUE(d.Connect());
@@ -88,7 +90,7 @@ TEST(ArgyllSpectro, MissingStalledAndUnpluggedInstrumentsAnswerFalseInTime) {
     float L, a, b;
     EXPECT_TRUE(d.MeasureLab(L, a, b));
     EXPECT_FALSE(d.MeasureLab(L, a, b));
-    EXPECT_NE(d.LastError().find("disconnected"), std::string::npos) << d.LastError();
+    EXPECT_EQ(d.ErrorKey(), "Disconnected");
     EXPECT_FALSE(d.Running());
   }
 }
