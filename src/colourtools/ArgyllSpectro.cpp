@@ -303,15 +303,19 @@ bool TArgyllSpectro::Lose(TEvent e) {
 }
 
 bool TArgyllSpectro::Connect() {
+  // The loop's thread owns the dialogue: waiting for it here would wait for
+  // a StopLoop that only this thread can make.
+  if (looping_) return false;
   std::lock_guard lock(dialogue_);
-  if (looping_) return Fail("LoopRuns");
   ClearError();
   return Start();
 }
 
 bool TArgyllSpectro::Calibrate() {
+  // The loop's thread owns the dialogue: waiting for it here would wait for
+  // a StopLoop that only this thread can make.
+  if (looping_) return false;
   std::lock_guard lock(dialogue_);
-  if (looping_) return Fail("LoopRuns");
   ClearError();
   if (!Start()) return false;
   // The key that answers the program's "retry" after a refused calibration.
@@ -414,8 +418,10 @@ bool TArgyllSpectro::Trigger(TArgyllReading& reading) {
 }
 
 bool TArgyllSpectro::Read(TArgyllReading& reading) {
+  // The loop's thread owns the dialogue: waiting for it here would wait for
+  // a StopLoop that only this thread can make.
+  if (looping_) return false;
   std::lock_guard lock(dialogue_);
-  if (looping_) return Fail("LoopRuns");
   ClearError();
   return Trigger(reading);
 }

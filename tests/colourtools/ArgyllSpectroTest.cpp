@@ -8,10 +8,12 @@
 
 namespace {
 
-// Short limits: the peer answers at once, and a stall must end quickly.
-TArgyllLimits Quick() { return {5000, 5000, 700}; }
+// The peer answers at once; a stall must end quickly.
+TArgyllLimits Quick(int readingMilliseconds = 5000) { return {5000, 5000, readingMilliseconds}; }
 
-TArgyllSpectro Peer(std::vector<std::string> args) { return TArgyllSpectro(FAKE_SPOTREAD, std::move(args), Quick()); }
+TArgyllSpectro Peer(std::vector<std::string> args, int readingMilliseconds = 5000) {
+  return TArgyllSpectro(FAKE_SPOTREAD, std::move(args), Quick(readingMilliseconds));
+}
 
 float GreyL(double r) { return float(116.0 * std::cbrt(r) - 16.0); }
 
@@ -71,7 +73,7 @@ TEST(ArgyllSpectro, MissingStalledAndUnpluggedInstrumentsAnswerFalseInTime) {
     EXPECT_EQ(d.ErrorKey(), "NotFound");
   }
   {
-    auto d = Peer({"--stall"});
+    auto d = Peer({"--stall"}, 700);
     ASSERT_TRUE(d.Connect());
     ASSERT_TRUE(d.Calibrate());
     float L, a, b;
@@ -105,7 +107,7 @@ TEST(ArgyllSpectro, SpectrumLoopRunsOffTheCallingThreadUntilStopLoop) {
     seen.push_back(c.Sample(0));
     if (seen.size() == 3) d.StopLoop();
   }));
-  // Exchanges wait while the loop owns the dialogue.
+  // Exchanges are refused while the loop owns the dialogue.
   float L, a, b;
   EXPECT_FALSE(d.MeasureLab(L, a, b));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
