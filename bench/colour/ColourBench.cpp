@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "../support/Beside.h"
+#include "../support/Threads.h"
 #include "LittleCmsSrgb.h"
 #include "colour/CMProfile.h"
 #include "colour/StandardProfile.h"
@@ -48,9 +49,9 @@ std::vector<std::uint32_t> LabPicture(std::size_t pixels) {
   return v;
 }
 
-int Threads(int arg) { return arg == 0 ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency())) : arg; }
+int Threads(int arg) { return bench::ThreadsOf(arg); }
 
-// Args: picture in Mpx, threads (0 = all).
+// Args: picture in Mpx, threads (0 = all the affinity allows).
 // Ours converts in place: every pass starts again from the Lab picture, as
 // Little CMS's does, or from the second pass on it would read its own output.
 void BM_OursLabToRGB(benchmark::State& state, bool table) {
@@ -94,7 +95,7 @@ void BM_LcmsLabToRGB(benchmark::State& state, bool optimised) {
 
 void PictureArgs(benchmark::internal::Benchmark* b) {
   for (int mpx : {1, 16, 64})
-    for (int threads : {1, 0}) b->Args({mpx, threads});
+    for (int threads : {1, 8, 0}) b->Args({mpx, threads});
   b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
@@ -109,32 +110,48 @@ BENCHMARK_CAPTURE(BM_LcmsLabToRGB, optimised, true)->Apply(PictureArgs);
 // Little CMS's exact float pipeline is slow: one size only.
 BENCHMARK_CAPTURE(BM_LcmsLabToRGB, exact, false)->Apply(ExactArgs);
 
-// The goal's pair, on one thread, timed in turns over a 16 Mpx picture:
-// ours with the profile given, Little CMS's optimised transform.
+// The goals' pairs, timed in turns over a 16 Mpx picture at the same thread
+// count: ours with the profile given, Little CMS's optimised transform cut
+// into the same slices, and ours again on one thread, for the speed-up of
+// the threads under the same load. Seven passes, an odd count.
 void BM_LabToRgbBesideLcms(benchmark::State& state, bool table) {
   const std::size_t pixels = std::size_t(16) << 20;
+  const int threads = Threads(static_cast<int>(state.range(0)));
   const TCMProfile& profile = Profile(table);
   const TLittleCmsSrgb lcms(true);
   const std::vector<std::uint32_t> lab = LabPicture(pixels);
   std::vector<std::uint32_t> picture = lab, out(pixels, 1);
-  std::vector<double> ours, theirs, speedup;
-  for (auto _ : state) {
-    std::copy(lab.begin(), lab.end(), picture.begin());
-    const double a = bench::TimeMs([&] { TCMProfile::ConvertPixelsLabToRGB(picture, &profile, 1); });
-    const double b = bench::TimeMs([&] { lcms.ToRgb(lab.data(), out.data(), pixels); });
-    benchmark::DoNotOptimize(picture.data());
-    benchmark::DoNotOptimize(out.data());
-    state.SetIterationTime(a / 1000);
-    ours.push_back(a);
-    theirs.push_back(b);
-    speedup.push_back(b / a);
-  }
-  state.counters["ours_ms"] = bench::Median(ours);
-  state.counters["lcms_ms"] = bench::Median(theirs);
-  state.counters["lcms_over_ours"] = bench::Median(speedup);
+  const auto slices = PictureSlices(static_cast<std::int64_t>(pixels), threads);
+  auto theirs = [&] {
+    RunBands(threads, threads, [&](int first, int end) {
+      for (int i = first; i < end; ++i) {
+        const TPixelSlice& s = slices[static_cast<std::size_t>(i)];
+        if (s.Last >= s.First)
+          lcms.ToRgb(lab.data() + s.First, out.data() + s.First, static_cast<std::size_t>(s.Last - s.First + 1));
+      }
+    });
+  };
+  bench::RunBesideWithOneThread(
+      state, "lcms", threads, [&] { std::copy(lab.begin(), lab.end(), picture.begin()); },
+      [&] {
+        TCMProfile::ConvertPixelsLabToRGB(picture, &profile, threads);
+        benchmark::DoNotOptimize(picture.data());
+      },
+      [&] {
+        theirs();
+        benchmark::DoNotOptimize(out.data());
+      },
+      [&] {
+        TCMProfile::ConvertPixelsLabToRGB(picture, &profile, 1);
+        benchmark::DoNotOptimize(picture.data());
+      });
+  // The odd count of passes makes the median of the inverses the inverse of the median.
+  state.counters["lcms_over_ours"] = state.counters["ratio"] > 0 ? 1 / state.counters["ratio"] : 0;
 }
-BENCHMARK_CAPTURE(BM_LabToRgbBesideLcms, grid, false)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
-BENCHMARK_CAPTURE(BM_LabToRgbBesideLcms, table, true)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK_CAPTURE(BM_LabToRgbBesideLcms, grid, false)
+    ->Arg(1)->Arg(8)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK_CAPTURE(BM_LabToRgbBesideLcms, table, true)
+    ->Arg(1)->Arg(8)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
 // --- Loading a profile whose two directions are full tables -------------------
 

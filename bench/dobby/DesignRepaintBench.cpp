@@ -1,5 +1,5 @@
 // A redraw of the 2D design window whose fabric view is 1920 x 1080, at
-// zooms of 25 to 800 %, on one worker and on the settings' default count:
+// every zoom of the menu, 5 to 800 %, on one worker and on the settings' default count:
 // the window makes its three pictures (fabric, warp and weft strips) and
 // repaints the three views that show them, which is what a redraw
 // invalidates; the rulers and scroll bars repaint only when they change. Beside it, in turns, QPainter::drawImage of a picture of the
@@ -112,5 +112,5 @@ void BM_DesignRepaintBesideDrawImage(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_DesignRepaintBesideDrawImage)
-    ->ArgsProduct({{25, 50, 100, 200, 800}, {1, 0}})->ArgNames({"zoom", "threads"})
+    ->ArgsProduct({{5, 10, 15, 20, 25, 30, 50, 100, 200, 300, 400, 600, 800}, {1, 0}})->ArgNames({"zoom", "threads"})
     ->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(0.5);

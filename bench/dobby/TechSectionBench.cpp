@@ -1,9 +1,10 @@
 // A full repaint of the technical section on a jacquard card of 2000 ends
-// and 1000 or 50000 picks, at 2 to 16 pixels a cell, in a 1920 x 1080
-// window. The section draws only the visible cells, so its time must not
-// follow the card's size. References: QPainter::drawImage of a window-sized
-// picture (the floor for a repaint), and a plain loop that turns the whole
-// card into pixels, which does follow the card's size.
+// and 1000 or 50000 picks, at every cell size of the zoom bar (1 to 30
+// pixels), in a 1920 x 1080 window. The section draws only the visible
+// cells, so its time must not follow the card's size. References, in turns
+// with it: QPainter::drawImage of a window-sized picture (the floor for a
+// repaint; "ratio" is ours over it); apart, a plain loop that turns the
+// whole card into pixels, which does follow the card's size.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include "dobby/TechDobbyF.h"
 #include "document/DM.h"
 
+#include "../support/Beside.h"
 #include "../support/BenchApp.h"
 
 namespace {
@@ -40,7 +42,17 @@ std::unique_ptr<TDM> MakeCard(int picks) {
 
 QApplication& App() { return bench::BenchApp("dobby_bench"); }
 
-// Ours: lay out, draw the seven views and paint the window with its grid lines.
+QImage WindowPicture() {
+  QImage source(1920, 1080, QImage::Format_RGB32);
+  for (int y = 0; y < source.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(source.scanLine(y));
+    for (int x = 0; x < source.width(); ++x) row[x] = qRgb(x * 7, y * 3, x ^ y);
+  }
+  return source;
+}
+
+// Ours: lay out, draw the seven views and paint the window with its grid
+// lines; in turns, the window-sized picture drawn into its own target.
 void BM_TechSectionRepaint(benchmark::State& state) {
   App();
   const int picks = int(state.range(0)), cell = int(state.range(1));
@@ -48,13 +60,23 @@ void BM_TechSectionRepaint(benchmark::State& state) {
   TTechDobbyForm form(*dm, cell, true);
   form.resize(1920, 1080);
   form.LayoutViews();
-  QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+  QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied), other = target;
+  const QImage source = WindowPicture();
   form.render(&target);  // first touch of every page outside the timing
-  for (auto _ : state) {
-    form.RedrawAll();
-    form.render(&target);
-    benchmark::DoNotOptimize(target.bits());
-  }
+  other.fill(0);
+  bench::RunBeside(
+      state, "drawImage",
+      [&] {
+        form.RedrawAll();
+        form.render(&target);
+        benchmark::DoNotOptimize(target.bits());
+      },
+      [&] {
+        QPainter p(&other);
+        p.drawImage(0, 0, source);
+        p.end();
+        benchmark::DoNotOptimize(other.bits());
+      });
   state.counters["cells"] = double(form.Grid(TTechView::Armure).Cells.size());
 }
 
@@ -119,9 +141,13 @@ void BM_PlainWholeCardLoop(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_TechSectionRepaint)
-    ->ArgsProduct({{1000, 50000}, {2, 8, 10, 16}})
-    ->Unit(benchmark::kMillisecond);
+// Every cell size of the zoom bar ("ZoomDrawDown", 1 to 30).
+void EveryCellSize(benchmark::internal::Benchmark* b) {
+  for (int picks : {1000, 50000})
+    for (int cell = 1; cell <= 30; ++cell) b->Args({picks, cell});
+  b->ArgNames({"picks", "cell"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+}
+BENCHMARK(BM_TechSectionRepaint)->Apply(EveryCellSize);
 BENCHMARK(BM_TechSectionRedrawOnly)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TechSectionRenderOnly)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawImageWindow)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "../support/Beside.h"
 #include "LiteralReduceShafts.h"
 #include "document/DM.h"
 
@@ -98,7 +99,38 @@ void BM_ReduceShaftsHashed(benchmark::State& state) {
   }
 }
 
+// The two in turns on the same card, so that both meet the same load;
+// "ratio" is the literal algorithm's time over ours.
+void BM_ReduceShaftsBesideLiteral(benchmark::State& state) {
+  TDM dm(std::make_unique<TFabricDocument>(1));
+  auto& d = dm.Doc();
+  std::vector<double> ours, literal, ratio;
+  std::int32_t literalShafts = 0;
+  for (auto _ : state) {
+    d.PegPlan = Card().PegPlan;
+    d.PegPlanPicks = TCard::Picks;
+    d.ShaftCount = TCard::Shafts;
+    std::copy(Card().Drafting.begin(), Card().Drafting.end(), d.Drafting.data());
+    TMatrix peg = Card().PegPlan;
+    std::vector<std::int32_t> drafting = Card().Drafting;
+    literalShafts = TCard::Shafts;
+    const double a = bench::TimeMs([&] { dm.ReduceShafts(); });
+    const double b = bench::TimeMs([&] { LiteralReduceShafts(peg, literalShafts, TCard::Picks, drafting.data(), drafting.size()); });
+    benchmark::DoNotOptimize(d.ShaftCount);
+    benchmark::DoNotOptimize(literalShafts);
+    state.SetIterationTime(a / 1000);
+    ours.push_back(a);
+    literal.push_back(b);
+    ratio.push_back(b / a);
+  }
+  if (d.ShaftCount != literalShafts) state.SkipWithError("the two reductions disagree");
+  state.counters["ours_ms"] = bench::Median(ours);
+  state.counters["literal_ms"] = bench::Median(literal);
+  state.counters["ratio"] = bench::Median(ratio);
+}
+
 BENCHMARK(BM_ReduceShaftsLiteral)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReduceShaftsHashed)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReduceShaftsBesideLiteral)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace

@@ -1,118 +1,126 @@
-// Scaling a 16 Mpx picture (4096 x 4096, 24-bit) to half and to twice its
-// size with our filtered resampler, single-threaded and in row bands, beside
-// libvips's vips_resize on the same pixels when it is found.
+// Scaling a 16 Mpx picture (4096 x 4096) to half and to twice its size with
+// our resampler beside libvips's vips_resize of the same pixels, in turns,
+// at the same thread count and the same pixel depth (24-bit pictures beside
+// three bands, 32-bit beside four). Both write into a buffer kept and
+// touched before the timing, as a view's back buffer is; the counter
+// "ratio" is ours over libvips's.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <thread>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "../support/Beside.h"
+#include "../support/Threads.h"
 #include "imaging/ZBitmap.h"
 #include "imaging/ZDataBitMap.h"
 #include "imaging/ZResample.h"
 
-#ifdef WEAVE_BENCH_VIPS
 #include <vips/vips.h>
-#endif
 
 namespace {
 
 constexpr int Size = 4096;
 
-TZDataBitMap& Picture() {
-  static TZDataBitMap* map = [] {
+// bytes: 3 or 4 a pixel; the fourth byte is opaque.
+TZDataBitMap& Picture(int bytes) {
+  auto make = [](int bytes) {
     auto* m = new TZDataBitMap;
-    m->AllocateDataInMemory(Size, Size, 3, dt24bit, true);
+    m->AllocateDataInMemory(Size, Size, bytes, bytes == 4 ? dt32bit : dt24bit, true);
     std::uint32_t seed = 1;
     for (int y = 0; y < Size; ++y) {
       std::uint8_t* row = m->Rows()[y];
       for (int x = 0; x < Size; ++x) {
         seed = seed * 1664525u + 1013904223u;
-        row[3 * x] = static_cast<std::uint8_t>(x / 16 + (seed >> 29));
-        row[3 * x + 1] = static_cast<std::uint8_t>(y / 16);
-        row[3 * x + 2] = static_cast<std::uint8_t>((x + y) / 32);
+        std::uint8_t* p = row + bytes * x;
+        p[0] = static_cast<std::uint8_t>(x / 16 + (seed >> 29));
+        p[1] = static_cast<std::uint8_t>(y / 16);
+        p[2] = static_cast<std::uint8_t>((x + y) / 32);
+        if (bytes == 4) p[3] = 255;
       }
     }
     return m;
-  }();
-  return *map;
+  };
+  static TZDataBitMap* rgb = make(3);
+  static TZDataBitMap* rgba = make(4);
+  return bytes == 4 ? *rgba : *rgb;
 }
 
-int Threads(bool threaded) { return threaded ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency())) : 1; }
+struct TFilterPair {
+  const char* Name;
+  TResamplingFilter Ours;
+  VipsKernel Vips;
+};
 
-void Ours(benchmark::State& state, TResamplingFilter filter, double scale, bool threaded) {
-  TZDataBitMap& map = Picture();
-  TZBitmap target;
-  int out = static_cast<int>(Size * scale) + 4;
-  target.AllocateInMemory(out, out, pf32bit, true);
-  ResampleWorkers = Threads(threaded);
-  for (auto _ : state) {
-    // A cache made per draw, as a first paint at a new scale builds its weights.
-    TResampleCache cache(false);
-    ResampleDataBitmap(&map, &target, 0, 0, &cache, false, nullptr, filter, {0, 0, Size - 1, Size - 1}, scale, scale);
-    benchmark::DoNotOptimize(target.Rows()[out / 2][out / 2]);
-  }
-  ResampleWorkers = 1;
-  state.counters["Mpx/s"] = benchmark::Counter(double(Size) * Size, benchmark::Counter::kIsIterationInvariantRate);
-}
-
-#ifdef WEAVE_BENCH_VIPS
-void Vips(benchmark::State& state, VipsKernel kernel, double scale, bool threaded) {
-  static bool started = VIPS_INIT("resample_bench") == 0;
+// range(0): 1 = twice (else half), range(1): threads (0 = all the affinity
+// allows), range(2): bytes a pixel.
+void BM_ResampleBesideVips(benchmark::State& state, TFilterPair filter) {
+  static const bool started = VIPS_INIT("resample_bench") == 0;
   if (!started) {
     state.SkipWithError("libvips did not start");
     return;
   }
+  const double scale = state.range(0) ? 2.0 : 0.5;
+  const int threads = bench::ThreadsOf(state.range(1));
+  const int bytes = static_cast<int>(state.range(2));
+  TZDataBitMap& map = Picture(bytes);
   vips_cache_set_max(0);
-  vips_concurrency_set(Threads(threaded));
-  TZDataBitMap& map = Picture();
-  for (auto _ : state) {
-    VipsImage* in = vips_image_new_from_memory(map.Rows()[0], static_cast<std::size_t>(map.Stride()) * Size, Size,
-                                               Size, 3, VIPS_FORMAT_UCHAR);
-    VipsImage* out = nullptr;
-    if (vips_resize(in, &out, scale, "kernel", kernel, nullptr)) {
-      state.SkipWithError(vips_error_buffer());
-      g_object_unref(in);
-      break;
+  vips_concurrency_set(threads);
+  ResampleWorkers = threads;
+
+  const int out = static_cast<int>(Size * scale);
+  TZBitmap target;
+  target.AllocateInMemory(out + 4, out + 4, pf32bit, true);
+  std::vector<std::uint8_t> vipsPixels(std::size_t(out) * out * bytes, 1);  // touched before the timing
+
+  VipsImage* in = vips_image_new_from_memory(map.Rows()[0], static_cast<std::size_t>(map.Stride()) * Size, Size, Size,
+                                             bytes, VIPS_FORMAT_UCHAR);
+  bool failed = false;
+  auto theirs = [&] {
+    VipsImage* scaled = nullptr;
+    if (vips_resize(in, &scaled, scale, "kernel", filter.Vips, nullptr)) {
+      failed = true;
+      return;
     }
-    std::size_t bytes = 0;
-    void* pixels = vips_image_write_to_memory(out, &bytes);
-    benchmark::DoNotOptimize(pixels);
-    g_free(pixels);
-    g_object_unref(out);
-    g_object_unref(in);
-  }
+    VipsImage* into = vips_image_new_from_memory(vipsPixels.data(), vipsPixels.size(), scaled->Xsize, scaled->Ysize,
+                                                 bytes, VIPS_FORMAT_UCHAR);
+    if (!into || scaled->Xsize != out || scaled->Ysize != out || vips_image_write(scaled, into)) failed = true;
+    if (into) g_object_unref(into);
+    g_object_unref(scaled);
+  };
+  auto ours = [&] {
+    // A cache made per draw, as a first paint at a new scale builds its weights.
+    TResampleCache cache(false);
+    ResampleDataBitmap(&map, &target, 0, 0, &cache, false, nullptr, filter.Ours, {0, 0, Size - 1, Size - 1}, scale,
+                       scale);
+    benchmark::DoNotOptimize(target.Rows()[out / 2][out / 2]);
+  };
+  ours();
+  theirs();  // the first pass of each outside the timing: weights, libvips's start
+  bench::RunBeside(state, "vips", ours, theirs);
+  if (failed) state.SkipWithError(vips_error_buffer());
+  g_object_unref(in);
+  ResampleWorkers = 0;
+  state.counters["threads"] = threads;
   state.counters["Mpx/s"] = benchmark::Counter(double(Size) * Size, benchmark::Counter::kIsIterationInvariantRate);
 }
-#endif
 
 struct TRegister {
   TRegister() {
-    struct {
-      const char* name;
-      TResamplingFilter ours;
-    } kernels[] = {{"box", sfBox}, {"triangle", sfTriangle}, {"spline", sfSpline}};
-    for (double scale : {0.5, 2.0}) {
-      for (bool threaded : {false, true}) {
-        std::string suffix = std::string(scale < 1 ? "/down" : "/up") + (threaded ? "/threads" : "/single");
-        for (auto& k : kernels)
-          benchmark::RegisterBenchmark(("Ours/" + std::string(k.name) + suffix).c_str(), Ours, k.ours, scale, threaded)
-              ->Unit(benchmark::kMillisecond)
-              ->UseRealTime();
-#ifdef WEAVE_BENCH_VIPS
-        struct {
-          const char* name;
-          VipsKernel kernel;
-        } vips[] = {{"nearest", VIPS_KERNEL_NEAREST}, {"linear", VIPS_KERNEL_LINEAR}, {"cubic", VIPS_KERNEL_CUBIC},
-                    {"lanczos3", VIPS_KERNEL_LANCZOS3}};
-        for (auto& k : vips)
-          benchmark::RegisterBenchmark(("Vips/" + std::string(k.name) + suffix).c_str(), Vips, k.kernel, scale,
-                                       threaded)
-              ->Unit(benchmark::kMillisecond)
-              ->UseRealTime();
-#endif
-      }
-    }
+    // Ours has no nearest kernel by name: sfStretch takes the nearest pixel;
+    // a box at x 2 takes one pixel too, so both stand beside libvips's nearest.
+    const TFilterPair pairs[] = {{"nearest", sfStretch, VIPS_KERNEL_NEAREST},
+                                 {"box", sfBox, VIPS_KERNEL_NEAREST},
+                                 {"triangle", sfTriangle, VIPS_KERNEL_LINEAR},
+                                 {"spline", sfSpline, VIPS_KERNEL_CUBIC}};
+    for (const TFilterPair& p : pairs)
+      benchmark::RegisterBenchmark((std::string("BesideVips/") + p.Name).c_str(), BM_ResampleBesideVips, p)
+          ->ArgsProduct({{1, 0}, {1, 8}, {3, 4}})
+          ->ArgNames({"x2", "threads", "bytes"})
+          ->Unit(benchmark::kMillisecond)
+          ->UseManualTime()
+          ->Iterations(7);
   }
 } registerAll;
 

@@ -4,7 +4,8 @@
 // a 1920 x 1080 image, nearest-pixel and smooth, over the same pixels.
 // BM_ImageBoxRepaintBesideDrawImage times them in turns with a read of every
 // source byte the box's filter covers, the memory-bandwidth floor of a
-// filter that takes every covered pixel (at 0.05 the whole 400 MB).
+// filter that takes every covered pixel (at 0.05 the whole 400 MB), read in
+// row bands by as many threads as the box's resampler has.
 #include <benchmark/benchmark.h>
 #include <emmintrin.h>
 
@@ -16,6 +17,10 @@
 #include <vector>
 
 #include "../support/Beside.h"
+
+#include <atomic>
+
+#include "platform/BandRunner.h"
 
 #include "imaging/ZDataBitMap.h"
 #include "imaging/ZResample.h"
@@ -127,18 +132,23 @@ void QtDraw(benchmark::State& state, bool smooth) {
 void BM_QtDrawImageNearest(benchmark::State& state) { QtDraw(state, false); }
 void BM_QtDrawImageSmooth(benchmark::State& state) { QtDraw(state, true); }
 
-// Every byte of the source rows and columns the view covers, read once.
-std::uint64_t ReadSource(double s) {
+// Every byte of the source rows and columns the view covers, read once, in
+// row bands on the given number of threads.
+std::uint64_t ReadSource(double s, int threads) {
   TZDataBitMap& m = Picture();
   const int w = static_cast<int>(std::min<double>(Side, ViewW / s)), h = static_cast<int>(std::min<double>(Side, ViewH / s));
   const int x0 = (Side - w) / 2 / 16 * 16, y0 = (Side - h) / 2;
-  __m128i acc = _mm_setzero_si128();
-  for (int y = y0; y < y0 + h; ++y) {
-    const std::uint8_t* row = m.Rows()[static_cast<std::size_t>(y)] + x0;
-    for (int x = 0; x + 16 <= w; x += 16)
-      acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), _mm_setzero_si128()));
-  }
-  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(acc));
+  std::atomic<std::uint64_t> total{0};
+  RunBands(h, threads, [&](int first, int end) {
+    __m128i acc = _mm_setzero_si128();
+    for (int y = y0 + first; y < y0 + end; ++y) {
+      const std::uint8_t* row = m.Rows()[static_cast<std::size_t>(y)] + x0;
+      for (int x = 0; x + 16 <= w; x += 16)
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), _mm_setzero_si128()));
+    }
+    total += static_cast<std::uint64_t>(_mm_cvtsi128_si64(acc));
+  });
+  return total;
 }
 
 void BM_ImageBoxRepaintBesideDrawImage(benchmark::State& state) {
@@ -146,6 +156,8 @@ void BM_ImageBoxRepaintBesideDrawImage(benchmark::State& state) {
   ResampleWorkers = static_cast<int>(state.range(1));
   // WEAVE_BENCH_WIDE_VECTORS=0 times the paths of processors without 64-byte permutes.
   if (const char* wide = std::getenv("WEAVE_BENCH_WIDE_VECTORS")) ResampleWideVectors = std::atoi(wide) != 0;
+  // The floor reads on as many threads as the resampler may use.
+  const int floorThreads = ResampleWorkers > 0 ? ResampleWorkers : EffectiveWorkerCount(0);
   TBox box(s);
   box.Paint();
   const double w = std::min<double>(Side, ViewW / s), h = std::min<double>(Side, ViewH / s);
@@ -169,7 +181,7 @@ void BM_ImageBoxRepaintBesideDrawImage(benchmark::State& state) {
     });
     const double b = bench::TimeMs([&] { draw(true); });
     const double c = bench::TimeMs([&] { draw(false); });
-    const double d = bench::TimeMs([&] { benchmark::DoNotOptimize(ReadSource(s)); });
+    const double d = bench::TimeMs([&] { benchmark::DoNotOptimize(ReadSource(s, floorThreads)); });
     state.SetIterationTime(a / 1000);
     ours.push_back(a);
     smooth.push_back(b);
@@ -186,6 +198,7 @@ void BM_ImageBoxRepaintBesideDrawImage(benchmark::State& state) {
   state.counters["ratio_smooth"] = bench::Median(toSmooth);
   state.counters["ratio_nearest"] = bench::Median(toNearest);
   state.counters["ratio_read"] = bench::Median(toFloor);
+  state.counters["read_threads"] = floorThreads;
   ResampleWorkers = 0;
 }
 

@@ -1,10 +1,12 @@
-// A complex card of 2688 hooks by 10000 picks (1344 design ends of two warps,
-// 5000 design lines of two lats) at 16 and 64 design colours: the one-pass
-// generation against the literal per-colour layer, which costs colours x
-// cells, and against a memset of the card's bytes, the floor of any
-// generator that touches every cell once. The same for a colour-shade card
-// of 2400 hooks by 4000 picks, none of its colours compound and half their
-// cell weaves shaded.
+// A complex card of 5376 hooks by 10000 picks (2688 design ends of two warps,
+// 5000 design lines of two lats) at 16 and 64 design colours, and a damask
+// card of 5376 ends by 10000 lines: the generation on 1 and on 8 threads
+// beside, in turns, a copy of the card's bytes into a buffer touched before
+// (the floor of any generator that writes every cell once; "ratio" is ours
+// over it) and, on 8, beside itself on one thread ("speedup_over_1"). The
+// literal per-colour layer, which costs colours x cells, apart. The same
+// for a colour-shade card of 2400 hooks by 4000 picks, none of its colours
+// compound and half their cell weaves shaded.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -19,9 +21,12 @@
 #include "jacquard/JacquardDesign.h"
 #include "platform/UserInterface.h"
 
+#include "../support/Beside.h"
+
 namespace {
 
-constexpr int DesignEnds = 1344, DesignLines = 5000;
+constexpr int DesignEnds = 2688, DesignLines = 5000;
+constexpr int DamaskEnds = 5376, DamaskLines = 10000;
 constexpr int ShadeEnds = 1200, ShadeLines = 2000;
 
 std::shared_ptr<TZDataBitMap> BenchMap(int w, int h, int colours, std::uint8_t fill) {
@@ -29,6 +34,24 @@ std::shared_ptr<TZDataBitMap> BenchMap(int w, int h, int colours, std::uint8_t f
   m->AllocateInMemory(w, h, pf8bit, false, TPalArray(std::size_t(colours)));
   m->FillBytes(fill);
   return m;
+}
+
+// Blobs of colour, as a point paper has them.
+std::shared_ptr<TZDataBitMap> BlobDesign(int w, int h, int colours) {
+  auto m = BenchMap(w, h, colours, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) m->SetByte(x, y, std::uint8_t(((x / 24) * 7 + (y / 40) * 3) % colours));
+  return m;
+}
+
+// A cell weave of 4 to 12 cells a side, points at random.
+std::shared_ptr<TDibImage> RandomWeave(std::mt19937& rng) {
+  auto w = std::make_shared<TDibImage>();
+  const int ww = 4 + int(rng() % 9), wh = 4 + int(rng() % 9);
+  w->CreateDib(ww, wh, 8, BI_RGB, 256);
+  for (int y = 0; y < wh; ++y)
+    for (int x = 0; x < ww; ++x) w->SetByte(x, y, rng() % 2 ? 255 : 0);
+  return w;
 }
 
 struct TBenchDesign {
@@ -45,10 +68,7 @@ std::unique_ptr<TBenchDesign> MakeDesign(int colours, bool colourShade = false) 
   d.JacquardFabricKind = colourShade ? 4 : 1;
   d.JacquardWarpLayers = d.JacquardWeftLayers = 2;
   d.DesignColourCount = colours;
-  d.DesignImage = BenchMap(DesignEnds, DesignLines, colours, 0);
-  // Blobs of colour, as a point paper has them.
-  for (int y = 0; y < DesignLines; ++y)
-    for (int x = 0; x < DesignEnds; ++x) d.DesignImage->SetByte(x, y, std::uint8_t(((x / 24) * 7 + (y / 40) * 3) % colours));
+  d.DesignImage = BlobDesign(DesignEnds, DesignLines, colours);
   d.DesignPickStrip = BenchMap(12, DesignLines, 256, 255);
   for (int r = 0; r < DesignLines; ++r) {
     d.DesignPickStrip->SetByte(0, r, 200);
@@ -73,12 +93,7 @@ std::unique_ptr<TBenchDesign> MakeDesign(int colours, bool colourShade = false) 
   for (int c = 0; c < colours; ++c)
     for (int m = 0; m < 2; ++m)
       for (int s = 0; s < 2; ++s) {
-        auto w = std::make_shared<TDibImage>();
-        const int ww = 4 + int(rng() % 9), wh = 4 + int(rng() % 9);
-        w->CreateDib(ww, wh, 8, BI_RGB, 256);
-        for (int y = 0; y < wh; ++y)
-          for (int x = 0; x < ww; ++x) w->SetByte(x, y, rng() % 2 ? 255 : 0);
-        d.JacquardCellWeaves[std::size_t(c)][std::size_t(m)][std::size_t(s)] = std::move(w);
+        d.JacquardCellWeaves[std::size_t(c)][std::size_t(m)][std::size_t(s)] = RandomWeave(rng);
         if (colourShade) d.LisageShadeMarks[std::size_t(c)][std::size_t(m)][std::size_t(s)] = (m + s) % 2;
       }
   b->Design->CardOptions.Irregular = false;
@@ -100,26 +115,66 @@ void RunGeneration(benchmark::State& state, bool literal, bool colourShade = fal
   state.SetItemsProcessed(std::int64_t(state.iterations()) * card.Width() * card.Height());
 }
 
+// A damask design of 16 colours, one weave of 4 to 12 cells a side each.
+std::unique_ptr<TBenchDesign> MakeDamask(int colours) {
+  auto b = std::make_unique<TBenchDesign>();
+  auto& d = b->Dm->Doc();
+  std::mt19937 rng(7);
+  d.JacquardMode = true;
+  d.JacquardFabricKind = 0;
+  d.JacquardWarpLayers = d.JacquardWeftLayers = 1;
+  d.DesignColourCount = colours;
+  d.DesignImage = BlobDesign(DamaskEnds, DamaskLines, colours);
+  d.DesignPickStrip = BenchMap(12, DamaskLines, 256, 255);
+  for (int r = 0; r < DamaskLines; ++r) d.DesignPickStrip->SetByte(0, r, 200);
+  for (int c = 0; c < colours; ++c) d.JacquardCellWeaves[std::size_t(c)][0][0] = RandomWeave(rng);
+  b->Design->CardOptions.Irregular = false;
+  b->Design->StepProgress = [](std::int64_t, std::int64_t) {};
+  return b;
+}
+
+// range(0): colours, range(1): threads; damask or complex.
+void BM_CardBesideCopy(benchmark::State& state, bool damask) {
+  const int colours = int(state.range(0)), threads = int(state.range(1));
+  auto b = damask ? MakeDamask(colours) : MakeDesign(colours);
+  auto& dm = *b->Dm;
+  auto generate = [&](int n) {
+    dm.Settings.ThreadCount = n;
+    b->Design->GenerateCarton(false, true);
+    benchmark::DoNotOptimize(dm.Doc().FinalWeaveMap->Row0());
+  };
+  generate(threads);
+  const auto& card = *dm.Doc().FinalWeaveMap;
+  const std::size_t bytes = std::size_t(card.Width()) * std::size_t(card.Height());
+  if (card.Width() != (damask ? DamaskEnds : 2 * DesignEnds) || card.Height() != (damask ? DamaskLines : 2 * DesignLines)) {
+    state.SkipWithError("no card");
+    return;
+  }
+  std::vector<std::uint8_t> from(bytes, CardWeftUp), to(bytes, 1);  // both touched before the timing
+  bench::RunBesideWithOneThread(
+      state, "copy", threads, [] {}, [&] { generate(threads); },
+      [&] {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+      },
+      [&] { generate(1); });
+  state.counters["ns_cell"] = state.counters["ours_ms"] * 1e6 / double(bytes);
+}
+
 void BM_ComplexCardOnePass(benchmark::State& state) { RunGeneration(state, false); }
 void BM_ComplexCardLiteral(benchmark::State& state) { RunGeneration(state, true); }
 void BM_ColourShadeCardOnePass(benchmark::State& state) { RunGeneration(state, false, true); }
 void BM_ColourShadeCardLiteral(benchmark::State& state) { RunGeneration(state, true, true); }
 
-void BM_MemsetCardBytes(benchmark::State& state) {
-  std::vector<std::uint8_t> card(std::size_t(2 * DesignEnds) * 2 * DesignLines);
-  for (auto _ : state) {
-    std::memset(card.data(), CardWeftUp, card.size());
-    benchmark::DoNotOptimize(card.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(card.size()));
-}
-
 }  // namespace
 
+BENCHMARK_CAPTURE(BM_CardBesideCopy, complex, false)
+    ->ArgsProduct({{16, 64}, {1, 8}})->ArgNames({"colours", "threads"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK_CAPTURE(BM_CardBesideCopy, damask, true)
+    ->ArgsProduct({{16}, {1, 8}})->ArgNames({"colours", "threads"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK(BM_ComplexCardOnePass)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComplexCardLiteral)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ColourShadeCardOnePass)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColourShadeCardLiteral)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_MemsetCardBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,15 +1,30 @@
-// Writing a 2688-hook card of 50000 picks as ".zc5" (the JC5 byte stream
-// built and packed as one gzip member) against zlib packing the same bytes
-// alone. The counter "ratio" is ours over zlib's; it should stay at or below 1.3.
+// Writing a card to disk as the export does, from the builder's 1-bit picture
+// to the file synced on disk, beside fwrite and fsync of the same bytes into
+// the same folder, in turns: a JC5 card of 5376 hooks in three zones (6
+// selectors, 30 functions, 5340 design hooks, so that the zones' padding
+// shifts the bits) by 10000 picks, laid out on its zones, and a Bonas EP
+// card of 5376 hooks. "ratio" is ours over the reference. Beside them, the
+// ".zc5" (the JC5 stream packed as one gzip member) against zlib packing the
+// same bytes alone.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <vector>
 
+#include "../support/Beside.h"
+#include "imaging/DibImage.h"
 #include "production/CardFiles.h"
 
 namespace {
+
+constexpr int Hooks = 5376, Picks = 10000;
 
 TJC5Card CardFilesBenchCard() {
   TJC5Card c;
@@ -51,5 +66,94 @@ void BM_ZC5AgainstZlibGzip(benchmark::State& state) {
   state.counters["ratio"] = ours / reference;
 }
 BENCHMARK(BM_ZC5AgainstZlibGzip)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The folder the files go to, removed at the end.
+struct TFolder {
+  std::string Path;
+  TFolder() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "card-files-bench-XXXXXX").string();
+    if (::mkdtemp(tmpl.data())) Path = tmpl + "/";
+  }
+  ~TFolder() {
+    std::error_code ec;
+    if (!Path.empty()) std::filesystem::remove_all(Path, ec);
+  }
+};
+
+const std::string& Folder() {
+  static const TFolder folder;
+  return folder.Path;
+}
+
+// The builder's 1-bit picture of width columns, random bits.
+const TDibImage& Picture(int columns) {
+  static std::map<int, TDibImage> pictures;
+  auto [at, made] = pictures.try_emplace(columns);
+  if (made) {
+    at->second.CreateDib(columns, Picks, 1, BI_RGB, 2);
+    std::uint32_t seed = 3;
+    for (int y = 0; y < Picks; ++y) {
+      std::uint8_t* row = at->second.GetScanLine(y);
+      for (int k = 0; k < (columns + 7) / 8; ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        row[k] = std::uint8_t(seed >> 24);
+      }
+    }
+  }
+  return at->second;
+}
+
+bool FwriteAndSync(const std::string& path, const std::vector<TNamedFile>& files) {
+  bool ok = true;
+  for (const auto& f : files) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return false;
+    ok = std::fwrite(f.Bytes.data(), 1, f.Bytes.size(), out) == f.Bytes.size() && ok;
+    ok = std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0 && ok;
+    ok = std::fclose(out) == 0 && ok;
+  }
+  return ok;
+}
+
+template <class Export>
+void RunBesideFwrite(benchmark::State& state, Export&& make) {
+  const std::vector<TNamedFile> files = make();  // the same bytes, for the reference
+  std::size_t bytes = 0;
+  for (const auto& f : files) bytes += f.Bytes.size();
+  bool ok = true;
+  bench::RunBeside(
+      state, "fwrite_fsync", [&] { SaveCardFiles(make()); },
+      [&] { ok = FwriteAndSync(Folder() + "reference.bin", files) && ok; });
+  if (!ok) state.SkipWithError("the reference could not write");
+  state.counters["MB"] = double(bytes) / 1e6;
+}
+
+void BM_JC5ExportBesideFwrite(benchmark::State& state) {
+  const std::vector<TJC5Zone> zones = {{2, 6, JC5ZoneLabel(2, 6)}, {5, 30, JC5ZoneLabel(5, 30)}, {3, 5340, JC5ZoneLabel(3, 5340)}};
+  // The builder's columns: each zone from a whole byte.
+  std::vector<std::int32_t> columns;
+  std::int32_t x = 0;
+  for (const auto& z : zones) {
+    for (int k = 0; k < z.Hooks; ++k) columns.push_back(x + k);
+    x += (z.Hooks + 7) / 8 * 8;
+  }
+  const TDibImage& picture = Picture(x);
+  const std::string file = Folder() + "BENCH.jc5";
+  RunBesideFwrite(state, [&] {
+    TJC5Card card;
+    card.Name = JC5CardName(file);
+    card.Zones = zones;
+    card.Card = LayJC5CardOnZones(CardBitsFromPicture(picture, 1, false), columns, zones);
+    return WriteJC5Files(card, file, true);
+  });
+}
+BENCHMARK(BM_JC5ExportBesideFwrite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+
+void BM_BonasExportBesideFwrite(benchmark::State& state) {
+  const TDibImage& picture = Picture(Hooks);
+  const std::string file = Folder() + "BENCH.EP";
+  RunBesideFwrite(state, [&] { return WriteBonasFiles(CardBitsFromPicture(picture, 1, false), file, true); });
+}
+BENCHMARK(BM_BonasExportBesideFwrite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
 }  // namespace

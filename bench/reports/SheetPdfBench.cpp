@@ -1,11 +1,18 @@
 // 100 colourways of 8 warp and 4 weft yarns: preparing the technical sheet
 // (template, bands, fields, two passes) beside replaying the finished pages
-// into the PDF writer. Prints the ratio; the aim is at most 2.
+// into the PDF writer (prints the ratio; the aim is at most 2), and the whole
+// PDF export (prepare, replay, save) beside Qt alone drawing the same
+// finished items with plain QPainter calls into QPdfWriter and writing the
+// bytes: the reference is not ours.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +21,7 @@
 
 #include "document/DM.h"
 #include "document/DatabaseTables.h"
+#include "../support/Beside.h"
 #include "platform/UserInterface.h"
 #include "reports/ReportRun.h"
 #include "reports/TechnicalSheet.h"
@@ -106,6 +114,76 @@ void BM_ReplayIntoPdfWriter(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(WriteReportPdf(b.Prepared, file));
 }
 BENCHMARK(BM_ReplayIntoPdfWriter)->Unit(benchmark::kMillisecond);
+
+// The finished items drawn by Qt alone, one call or so an item, at the
+// writer's resolution, and the bytes written to the file.
+bool PlainQtPdf(const TPreparedReport& report, const std::string& fileName) {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  {
+    QPdfWriter writer(&buffer);
+    constexpr int dpi = 600;
+    writer.setResolution(dpi);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter;
+    const double s = dpi / 254.0;
+    for (std::size_t p = 0; p < report.Pages.size(); ++p) {
+      const TDisplayPage& page = report.Pages[p];
+      writer.setPageSize(QPageSize(QSizeF(page.Width / 10.0, page.Height / 10.0), QPageSize::Millimeter));
+      if (p == 0 ? !painter.begin(&writer) : !writer.newPage()) return false;
+      for (const TDisplayItem& i : page.Items) {
+        const QRectF r(i.X * s, i.Y * s, i.W * s, i.H * s);
+        const QColor pen(QRgb(i.Pen)), fill(QRgb(i.Fill));
+        switch (i.Kind) {
+          case TDisplayKind::Line:
+            painter.setPen(QPen(pen, std::max(i.PenWidth * s, 0.5)));
+            painter.drawLine(r.topLeft(), r.bottomRight());
+            break;
+          case TDisplayKind::Rect:
+          case TDisplayKind::Ellipse:
+            painter.setPen(i.PenWidth > 0 ? QPen(pen, i.PenWidth * s) : QPen(Qt::NoPen));
+            painter.setBrush(i.Filled ? QBrush(fill) : QBrush(Qt::NoBrush));
+            if (i.Kind == TDisplayKind::Rect) painter.drawRect(r);
+            else painter.drawEllipse(r);
+            break;
+          case TDisplayKind::Text: {
+            QFont font(QString::fromStdString(i.Font.Name));
+            font.setPointSizeF(i.Font.Size / 10.0);
+            font.setBold(i.Font.Bold);
+            font.setItalic(i.Font.Italic);
+            painter.setFont(font);
+            painter.setPen(QColor(QRgb(i.Font.Color)));
+            const int align = i.Align == TTextAlign::Centre ? Qt::AlignHCenter : i.Align == TTextAlign::Right ? Qt::AlignRight : Qt::AlignLeft;
+            painter.drawText(r, align | Qt::AlignTop, QString::fromStdString(i.Text));
+            break;
+          }
+          case TDisplayKind::Image:
+          case TDisplayKind::Cells:
+            if (i.Image && i.Image->Width > 0 && i.Image->Height > 0)
+              painter.drawImage(r, QImage(i.Image->Rgba.data(), i.Image->Width, i.Image->Height, QImage::Format_RGBA8888));
+            break;
+        }
+      }
+    }
+    painter.end();
+  }
+  std::FILE* out = std::fopen(fileName.c_str(), "wb");
+  if (!out) return false;
+  const bool ok = std::fwrite(buffer.data().constData(), 1, std::size_t(buffer.data().size()), out) == std::size_t(buffer.data().size());
+  return std::fclose(out) == 0 && ok;
+}
+
+// The whole export in turns with Qt alone drawing the same items; "ratio" is ours over Qt's.
+void BM_SheetPdfBesidePlainQt(benchmark::State& state) {
+  auto& b = Bench();
+  bool ok = true;
+  bench::RunBeside(
+      state, "plain_qt",
+      [&] { ok = WriteReportPdf(b.Prepare(), b.Folder + "/sheet.pdf") && ok; },
+      [&] { ok = PlainQtPdf(b.Prepared, b.Folder + "/plain.pdf") && ok; });
+  if (!ok) state.SkipWithError("a PDF was not written");
+}
+BENCHMARK(BM_SheetPdfBesidePlainQt)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 template <class F>
 double BestSeconds(F f) {

@@ -39,15 +39,24 @@ std::int64_t Now() {
   return std::int64_t(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
+// The programs' home, made once and removed when the benchmark ends.
+struct THome {
+  std::string Path;
+  THome() {
+    std::string tmpl = (fs::temp_directory_path() / "startup-bench-XXXXXX").string();
+    if (::mkdtemp(tmpl.data())) Path = tmpl;
+    for (const char* sub : {"config", "data", "cache", "runtime"}) fs::create_directories(Path + "/" + sub);
+    fs::permissions(Path + "/runtime", fs::perms::owner_all, fs::perm_options::replace);
+  }
+  ~THome() {
+    std::error_code ec;
+    if (!Path.empty()) fs::remove_all(Path, ec);
+  }
+};
+
 const std::string& Home() {
-  static const std::string home = [] {
-    std::string h = (fs::temp_directory_path() / ("startup-bench-" + std::to_string(::getpid()))).string();
-    fs::remove_all(h);
-    for (const char* sub : {"config", "data", "cache", "runtime"}) fs::create_directories(h + "/" + sub);
-    fs::permissions(h + "/runtime", fs::perms::owner_all, fs::perm_options::replace);
-    return h;
-  }();
-  return home;
+  static const THome home;
+  return home.Path;
 }
 
 TStart StartOnce(const std::string& program) {

@@ -4,7 +4,9 @@
 // step, at 1 thread and at all threads. Beside them a loop moving the bytes
 // the crossing step moves per pixel (two colours and two indexes read, one
 // colour written) is the memory-bandwidth floor of the same run; each case
-// also times that loop right after itself (floor_ns_px, whole_x_floor).
+// also times that loop right after each of its runs, on as many threads, in
+// row bands as the run's (floor_ns_px, whole_x_floor: the median of the
+// runs' ratios).
 // Each case runs once untimed first, so that no case times the first touch
 // of fresh buffers.
 #include <benchmark/benchmark.h>
@@ -15,7 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include "../support/Beside.h"
+#include "../support/Threads.h"
 #include "document/FabricDocument.h"
+#include "platform/BandRunner.h"
 #include "simulation/BandRenderer.h"
 #include "simulation/SimulateFabric.h"
 #include "simulation/SimulationGeometry.h"
@@ -24,7 +29,7 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-int AllThreads() { return std::max(1, int(std::thread::hardware_concurrency())); }
+int AllThreads() { return bench::AllowedThreads(); }
 
 std::shared_ptr<TDibImage> Yarn(std::uint8_t L, std::uint8_t a, std::uint8_t b) {
   auto p = std::make_shared<TDibImage>();
@@ -103,30 +108,33 @@ TStepTimes RunOnce(const TFabricDocument& doc, const TSimulationRequest& rq, int
   return t;
 }
 
-// ns per pixel of the floor loop over a 4000 x 1000 zone, the median of five
-// passes, taken right after a case so that both see the same machine.
-double FloorNsPerPixel() {
-  const std::size_t n = 4000 * 1000;
+// ns per pixel of the floor loop over a 4000 x 1000 zone on the given
+// threads, each taking rows of the zone: the median of five passes.
+double FloorNsPerPixel(int threads) {
+  constexpr int width = 4000, rows = 1000;
+  const std::size_t n = std::size_t(width) * rows;
   static std::vector<std::uint32_t> warp(n, 1), weft(n, 2), out(n);
   static std::vector<std::uint16_t> e(n, 3), p(n, 4);
   std::vector<double> ns;
   for (int pass = 0; pass < 5; ++pass) {
     const auto start = TClock::now();
-    const std::uint32_t* a = warp.data();
-    const std::uint32_t* b = weft.data();
-    const std::uint16_t* i = e.data();
-    const std::uint16_t* j = p.data();
-    std::uint32_t* o = out.data();
-    for (std::size_t k = 0; k < n; ++k) o[k] = (i[k] ^ j[k]) & 1 ? a[k] : b[k];
+    RunBands(rows, threads, [&](int first, int end) {
+      const std::size_t from = std::size_t(first) * width, to = std::size_t(end) * width;
+      const std::uint32_t* a = warp.data();
+      const std::uint32_t* b = weft.data();
+      const std::uint16_t* i = e.data();
+      const std::uint16_t* j = p.data();
+      std::uint32_t* o = out.data();
+      for (std::size_t k = from; k < to; ++k) o[k] = (i[k] ^ j[k]) & 1 ? a[k] : b[k];
+    });
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
     ns.push_back(std::chrono::duration<double, std::nano>(TClock::now() - start).count() / double(n));
   }
-  std::sort(ns.begin(), ns.end());
-  return ns[ns.size() / 2];
+  return bench::Median(ns);
 }
 
-void Report(benchmark::State& state, const std::vector<TStepTimes>& runs) {
+void Report(benchmark::State& state, const std::vector<TStepTimes>& runs, const std::vector<double>& floors) {
   TStepTimes sum;
   for (const auto& r : runs) {
     sum.Setup += r.Setup;
@@ -140,10 +148,12 @@ void Report(benchmark::State& state, const std::vector<TStepTimes>& runs) {
   for (int i = 0; i < 5; ++i) state.counters[names[i]] = sum.Steps[i] / px;
   double total = 0;
   for (const auto& r : runs) total += r.Total;
-  const double floor = FloorNsPerPixel();
+  std::vector<double> ratios;
+  for (std::size_t k = 0; k < runs.size() && k < floors.size(); ++k)
+    ratios.push_back(runs[k].Total / double(std::max<std::int64_t>(runs[k].Pixels, 1)) / floors[k]);
   state.counters["whole_ns_px"] = total / px;
-  state.counters["floor_ns_px"] = floor;
-  state.counters["whole_x_floor"] = total / px / floor;
+  state.counters["floor_ns_px"] = bench::Median(floors);
+  state.counters["whole_x_floor"] = bench::Median(ratios);
 }
 
 void Bench(benchmark::State& state, const TFabricDocument& doc, TSimulationRequest rq, int memoryLimitMB) {
@@ -152,8 +162,13 @@ void Bench(benchmark::State& state, const TFabricDocument& doc, TSimulationReque
   // kernel clears on first touch; the timed runs take the kept ones.
   RunOnce(doc, rq, threads, memoryLimitMB);
   std::vector<TStepTimes> runs;
-  for (auto _ : state) runs.push_back(RunOnce(doc, rq, threads, memoryLimitMB));
-  Report(state, runs);
+  std::vector<double> floors;
+  for (auto _ : state) {
+    runs.push_back(RunOnce(doc, rq, threads, memoryLimitMB));
+    floors.push_back(FloorNsPerPixel(threads));
+  }
+  state.counters["threads"] = threads;
+  Report(state, runs, floors);
 }
 
 // A small repeat shown in an 800 x 600 window.

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/Threads.h"
 #include "simulation/BandWorkers.h"
 #include "simulation/SimulationBuffers.h"
 #include "simulation/ThreadedResample.h"
@@ -21,7 +22,7 @@ namespace {
 
 constexpr int ZoneWidth = 4000, ZoneHeight = 1000, PictureSize = 2048;
 
-int AllThreads() { return std::max(1, int(std::thread::hardware_concurrency())); }
+int AllThreads() { return bench::AllowedThreads(); }
 
 void ThreadArgs(benchmark::internal::Benchmark* b) {
   for (int t = 1; t < AllThreads(); t *= 2) b->Arg(t);

@@ -42,4 +42,35 @@ void RunBeside(benchmark::State& state, const std::string& referenceName, Ours&&
   state.counters["ratio"] = Median(r);
 }
 
+// As RunBeside, on several threads, and ours once more on one thread after
+// each pair, so that the threads' speed-up is measured under the same load:
+// adds "ours_1_thread_ms" and "speedup_over_1". prepare runs untimed before
+// each run of ours (a picture converted in place starts again from its input).
+template <class Prepare, class Ours, class Reference, class OneThread>
+void RunBesideWithOneThread(benchmark::State& state, const std::string& referenceName, int threads, Prepare&& prepare,
+                            Ours&& ours, Reference&& reference, OneThread&& oneThread) {
+  std::vector<double> a, b, one, r, speedup;
+  for (auto _ : state) {
+    prepare();
+    const double x = TimeMs(ours), y = TimeMs(reference);
+    double z = x;
+    if (threads > 1) {
+      prepare();
+      z = TimeMs(oneThread);
+    }
+    state.SetIterationTime(x / 1000);
+    a.push_back(x);
+    b.push_back(y);
+    one.push_back(z);
+    r.push_back(y > 0 ? x / y : 0);
+    speedup.push_back(x > 0 ? z / x : 0);
+  }
+  state.counters["threads"] = threads;
+  state.counters["ours_ms"] = Median(a);
+  state.counters[referenceName + "_ms"] = Median(b);
+  state.counters["ratio"] = Median(r);
+  state.counters["ours_1_thread_ms"] = Median(one);
+  state.counters["speedup_over_1"] = Median(speedup);
+}
+
 }  // namespace bench

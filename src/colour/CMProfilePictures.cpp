@@ -1,8 +1,11 @@
-// Whole pictures through a profile, in place. Lab to RGB runs one slice of
-// the flat pixel array per worker: each worker writes only its own pixels
-// and the profile is only read, so no lock is needed and the result is the
-// same for any worker count.
+// Whole pictures through a profile, in place. Lab to RGB cuts the flat pixel
+// array into small pieces that the workers take one after the other as they
+// free up, so that a core slowed by other work holds up only its last piece,
+// not an eighth of the picture. Each piece is written by one worker only and
+// the profile is only read, so no lock is needed and the result is the same
+// for any worker count.
 #include <algorithm>
+#include <atomic>
 
 #include "colour/CMProfile.h"
 #include "colour/SpectralReferences.h"
@@ -79,11 +82,14 @@ bool TCMProfile::ConvertPixelsLabToRGB(std::span<std::uint32_t> pixels, const TC
     ConvertSlice(*profile, pixels.data(), 0, count - 1);
     return true;
   }
-  const std::vector<TPixelSlice> slices = PictureSlices(count, workers);
-  RunBands(workers, workers, [&](int firstSlice, int endSlice) {
-    for (int i = firstSlice; i < endSlice; ++i)
-      ConvertSlice(*profile, pixels.data(), slices[static_cast<std::size_t>(i)].First,
-                   slices[static_cast<std::size_t>(i)].Last);
+  // 64 Ki pixels a piece: a quarter of a megabyte, long enough that taking
+  // the next one costs nothing, short enough to even out busy cores.
+  constexpr std::int64_t piece = std::int64_t(1) << 16;
+  const std::int64_t pieces = (count + piece - 1) / piece;
+  std::atomic<std::int64_t> next{0};
+  RunBands(workers, workers, [&](int, int) {
+    for (std::int64_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < pieces;)
+      ConvertSlice(*profile, pixels.data(), i * piece, std::min(count, (i + 1) * piece) - 1);
   });
   return true;
 }

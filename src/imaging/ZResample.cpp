@@ -825,6 +825,12 @@ struct TResamplePlan {
   std::vector<__m128i> Pairs;
   int MaxPairs = 0, FixedPairs = 0;
   bool Paired = true, Boxed = false;
+  // Opaque draws where every column and row takes one source pixel at the
+  // full weight (nearest, a box enlarging), or none past the picture's edge:
+  // the weighed sums are that pixel, or black. Per target column, the pixel's
+  // column in the converted row, -1 for none.
+  bool Picked = false;
+  std::vector<std::int32_t> PickedColumns;
 };
 
 namespace {
@@ -922,6 +928,22 @@ void BuildPlan(TResamplePlan& plan, const TResampleCache& cache, const TZDataBit
   plan.MaxPairs = maxPairs;
   plan.FixedPairs = fixedPairs;
   plan.Paired = paired;
+  auto none = [](const TContributor* w) { return !w || w->Last < 0; };
+  auto whole = [](const TContributor* w) { return w->Last == 0 && w->Weights[0] == 1024; };
+  bool picked = ResamplePickPixels && !plan.Transparent && !indexed && paired;
+  for (int r = r0; r <= r1 && picked; ++r) {
+    const TContributor* w = record(cache.YWeights, top + r);
+    picked = none(w) || whole(w);
+  }
+  if (picked) plan.PickedColumns.assign(static_cast<std::size_t>(c1 - c0 + 1), -1);
+  for (int c = c0; c <= c1 && picked; ++c) {
+    const TContributor* w = record(cache.XWeights, left + c);
+    if (none(w)) continue;
+    picked = whole(w);
+    plan.PickedColumns[static_cast<std::size_t>(c - c0)] = w->First - firstCol;
+  }
+  plan.Picked = picked;
+  if (!picked) plan.PickedColumns.clear();
 }
 
 // The cache's plan for this draw, made anew where the last was for another.
@@ -992,7 +1014,7 @@ bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TRe
     const std::vector<TTap>& taps = plan.Taps;
     const std::vector<__m128i>& pairs = plan.Pairs;
     const int maxPairs = plan.MaxPairs, fixedPairs = plan.FixedPairs;
-    const bool paired = plan.Paired, boxed = plan.Boxed;
+    const bool paired = plan.Paired, boxed = plan.Boxed, picked = plan.Picked;
     TContributor none;
     int workers = ResampleWorkers;
     if (workers <= 0) {
@@ -1054,6 +1076,23 @@ bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TRe
         for (int r = r0 + b0; r < r0 + b1; ++r) {
           const TContributor* yw = record(cache->YWeights, static_cast<std::int64_t>(dst.Top) + r);
           std::uint8_t* row = target.Rows()[static_cast<std::size_t>(r + offY)];
+          if (picked) {
+            // The same bytes as the weighed path: blue, green and red of the
+            // one pixel (black where none), the fourth byte kept.
+            const bool black = !yw || yw->Last < 0;
+            const auto* src = black ? nullptr : reinterpret_cast<const std::uint32_t*>(ring.Row(yw->First));
+            // Locals, so that the stores need not be taken for the captures.
+            std::uint8_t* const t = row + static_cast<std::ptrdiff_t>(c0 + offX) * 4;
+            const std::int32_t* const column = plan.PickedColumns.data();
+            const int count = c1 - c0 + 1;
+            for (int c = 0; c < count; ++c) {
+              std::uint32_t old;
+              std::memcpy(&old, t + 4 * c, 4);
+              old = (old & 0xFF000000u) | (black || column[c] < 0 ? 0u : src[column[c]] & 0x00FFFFFFu);
+              std::memcpy(t + 4 * c, &old, 4);
+            }
+            continue;
+          }
           if (!indexed) {
             VerticalRow(ring, yw ? *yw : none, columns, acc.data(), tmp.data(), rows, rowPairs);
           } else if (!yw || yw->Last < 0) {

@@ -66,6 +66,9 @@ inline int ResampleWorkers = 0;
 // Whether scaled draws may use 64-byte vectors where the processor has them;
 // the pixels do not depend on it.
 inline bool ResampleWideVectors = true;
+// Whether opaque draws that take one source pixel at the full weight for every
+// target pixel copy it instead of weighing it; the pixels do not depend on it.
+inline bool ResamplePickPixels = true;
 
 class TResampleCache {
 public:

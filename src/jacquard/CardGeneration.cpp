@@ -8,6 +8,7 @@
 // so they are counted once per distinct table instead of once per colour. The
 // per-colour layer of the literal path stays as the reference.
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "document/DM.h"
@@ -19,6 +20,8 @@
 #include "jacquard/CardLayout.h"
 #include "jacquard/JacquardDesign.h"
 #include "jacquard/WeaveLayer.h"
+#include "platform/BandRunner.h"
+#include "platform/MappedMemory.h"
 #include "platform/UserInterface.h"
 
 
@@ -28,25 +31,69 @@ constexpr int CardGenPreviewBlock = 64;  // picks between progress reports
 
 std::string ColourSuffix(int colour) { return " (" + std::to_string(colour + 1) + ")"; }
 
-std::shared_ptr<TZDataBitMap> NewCardMap(int w, int h, const TPalArray& palette, bool onDisk, std::uint8_t fill) {
+// filled false: the caller writes every row itself, on the threads that fill
+// the card, so the fresh pages are first touched there and only once.
+std::shared_ptr<TZDataBitMap> NewCardMap(int w, int h, const TPalArray& palette, bool onDisk, std::uint8_t fill,
+                                         bool filled = true) {
   auto map = std::make_shared<TZDataBitMap>();
   if (onDisk) map->Allocate(mmDisk, std::string(), w, h, pf8bit, false, palette);
   else map->AllocateInMemory(w, h, pf8bit, false, palette);
-  map->FillBytes(fill);
+  if (filled) map->FillBytes(fill);
   return map;
 }
 
-// Row pointer and width of a weave's row counted from its bottom.
+// The pages of rows [first, end) of a map that holds its rows bottom-up
+// (rows counted from the bottom), made writable before a band writes them.
+void PrefaultRows(TZDataBitMap& map, int first, int end) {
+  if (end <= first) return;
+  const int h = map.Height();
+  std::uint8_t* low = map.Rows()[std::size_t(h - 1 - first)];
+  std::uint8_t* high = map.Rows()[std::size_t(h - 1 - (end - 1))];
+  if (low > high) std::swap(low, high);
+  PrefaultForWriting(low, std::size_t(high - low) + std::size_t(map.DataRowBytes()));
+}
+
+// The bytes of a row past the card's ends (none for one byte a cell), as FillBytes gives them.
+void FillRowTail(TZDataBitMap& map, std::uint8_t* row, int ends, std::uint8_t fill) {
+  const std::size_t bytes = static_cast<std::size_t>(map.DataRowBytes());
+  if (bytes > std::size_t(ends)) std::memset(row + ends, fill, bytes - std::size_t(ends));
+}
+
+// A weave's row counted from its bottom, and per card end the column of it
+// that the end reads.
 struct TWeaveRowRef {
   const std::uint8_t* Row = nullptr;
-  std::int32_t Width = 1;
-  const std::int32_t* Counter = nullptr;  // per card end; null: the card end itself
+  const std::int32_t* Columns = nullptr;
 };
 
 const std::uint8_t* WeaveRowFromBottom(const TDibImage& weave, std::int64_t y) {
   const int h = weave.GetHeight();
   return weave.GetScanLine(int(h - 1 - (y % h)));
 }
+
+// Per card end, its column in weaves of one width under one counter (the
+// end's own number without one): worked out once a card, not once a cell.
+class TWeaveColumns {
+public:
+  explicit TWeaveColumns(int ends) : ends_(ends) {}
+  const std::int32_t* Of(const std::int32_t* counter, std::int32_t width) {
+    auto [at, made] = tables_.try_emplace({counter, width});
+    if (made) {
+      at->second.resize(std::size_t(ends_));
+      for (int x = 0; x < ends_; ++x) at->second[std::size_t(x)] = (counter ? counter[x] : x) % width;
+    }
+    return at->second.data();
+  }
+
+private:
+  int ends_;
+  std::map<std::pair<const std::int32_t*, std::int32_t>, std::vector<std::int32_t>> tables_;
+};
+
+// Picks are filled in blocks: the caller reports progress and takes a cancel
+// between blocks, and the workers share each block's picks.
+int CardWorkers(const TDM& dm) { return EffectiveWorkerCount(std::max(dm.Settings.ThreadCount, 1)); }
+int CardBlockPicks(int workers) { return CardGenPreviewBlock * std::max(workers, 1); }
 
 }  // namespace
 
@@ -178,7 +225,7 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
   card.H = h;
   card.Preview = std::make_shared<TZDataBitMap>();
   d.DesignImage->CloneInto(*card.Preview, mmMemory, std::string(), true);
-  card.Card = NewCardMap(w, h, cardPalette, true, CardWeftUp);
+  card.Card = NewCardMap(w, h, cardPalette, true, CardWeftUp, false);
   card.PickStrip = NewCardMap(9, h, cardPalette, false, 255);
   card.EndStrip = NewCardMap(w, 4, cardPalette, false, 255);
   for (int e = 0; e < w; ++e) {
@@ -189,26 +236,56 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
   const TZDataBitMap& weft = *d.DesignPickStrip;
   const int ph = weft.Height();
   card.PickRow.resize(std::size_t(h));
-  for (int k = 0; k < h; ++k) {
-    Progress(k, h);
-    const int patternRow = ph - 1 - k;
-    card.PickRow[std::size_t(k)] = patternRow;
-    std::uint8_t* strip = card.PickStrip->Rows()[std::size_t(h - 1 - k)];
-    const auto& lats = std::size_t(k) < d.LatTable.size() ? d.LatTable[std::size_t(k)] : std::vector<std::int32_t>{};
-    strip[0] = strip[1] = std::uint8_t((lats.empty() ? 0 : std::clamp(lats[0], 0, 15)) + 16);
-    strip[5] = std::uint8_t(GetLineDensityCode(patternRow));
-    strip[7] = std::uint8_t(GetLineSelvedgeCode(patternRow));
-    if (weft.GetByte(0, patternRow) == EmptyPickCode) {
-      strip[0] = 253;
-      strip[1] = 254;
-      continue;
+  // Each colour's weave and its column of every end, before the lines start.
+  TWeaveColumns weaveColumns(w);
+  std::vector<const std::int32_t*> columnsOf(static_cast<std::size_t>(palette));
+  for (int c = 0; c < palette; ++c) columnsOf[std::size_t(c)] = weaveColumns.Of(nullptr, d.JacquardCellWeaves[std::size_t(c)][0][0]->GetWidth());
+  std::vector<std::uint8_t> emptyLine(std::size_t(h), 0);
+  const int workers = CardWorkers(dm_), block = CardBlockPicks(workers);
+  for (int first = 0; first < h; first += block) {
+    const int end = std::min(h, first + block);
+    for (int k = first; k < end; ++k) {
+      Progress(k, h);
+      const int patternRow = ph - 1 - k;
+      card.PickRow[std::size_t(k)] = patternRow;
+      std::uint8_t* strip = card.PickStrip->Rows()[std::size_t(h - 1 - k)];
+      const auto& lats = std::size_t(k) < d.LatTable.size() ? d.LatTable[std::size_t(k)] : std::vector<std::int32_t>{};
+      strip[0] = strip[1] = std::uint8_t((lats.empty() ? 0 : std::clamp(lats[0], 0, 15)) + 16);
+      strip[5] = std::uint8_t(GetLineDensityCode(patternRow));
+      strip[7] = std::uint8_t(GetLineSelvedgeCode(patternRow));
+      if (weft.GetByte(0, patternRow) == EmptyPickCode) {
+        strip[0] = 253;
+        strip[1] = 254;
+        emptyLine[std::size_t(k)] = 1;
+      }
     }
-    const std::uint8_t* cells = design.Rows()[std::size_t(h - 1 - k)];
-    std::uint8_t* out = card.Card->Rows()[std::size_t(h - 1 - k)];
-    for (int x = 0; x < w; ++x) {
-      const TDibImage& weave = *d.JacquardCellWeaves[std::size_t(cells[x])][0][0];
-      out[x] = WeaveCellFromBottom(weave, x, k) != 0 ? CardWeftUp : CardWarpUp;
-    }
+    RunBands(end - first, workers, [&](int b0, int b1) {
+      PrefaultRows(*card.Card, first + b0, first + b1);
+      // Each colour's weave row of the line, looked up once a line.
+      std::vector<const std::uint8_t*> rowOf(static_cast<std::size_t>(palette));
+      std::vector<std::int32_t> stamp(std::size_t(palette), -1);
+      for (int k = first + b0; k < first + b1; ++k) {
+        std::uint8_t* __restrict const out = card.Card->Rows()[std::size_t(h - 1 - k)];
+        if (emptyLine[std::size_t(k)]) {
+          std::memset(out, CardWeftUp, static_cast<std::size_t>(card.Card->DataRowBytes()));
+          continue;
+        }
+        FillRowTail(*card.Card, out, w, CardWeftUp);
+        const std::uint8_t* const cells = design.Rows()[std::size_t(h - 1 - k)];
+        const std::uint8_t** const rows = rowOf.data();
+        const std::int32_t* const* const columns = columnsOf.data();
+        std::int32_t* const stamps = stamp.data();
+        for (int x = 0; x < w; ++x) {
+          const std::uint8_t c = cells[x];
+          if (stamps[c] != k) {
+            stamps[c] = k;
+            rows[c] = WeaveRowFromBottom(*d.JacquardCellWeaves[c][0][0], k);
+          }
+          const std::uint8_t weft = std::uint8_t(-std::uint8_t(rows[c][columns[c][x]] != 0));
+          out[x] = std::uint8_t((weft & CardWeftUp) | (~weft & CardWarpUp));
+        }
+      }
+    });
   }
   InstallCard(card, refresh);
 }
@@ -241,7 +318,8 @@ void TJacquardDesign::GenerateComplex(bool refresh, bool quiet) {
 
   if (!ComplexCellWeavesReady(card, palette, quiet)) return;
 
-  AllocateComplexCard(card);
+  // The one-pass fill writes every row of the card and of the preview.
+  AllocateComplexCard(card, UseLiteralComplexPath);
   GenerationCancelled = false;
   FillComplexCard(card, UseLiteralComplexPath);
   if (GenerationCancelled) return;
@@ -318,12 +396,12 @@ bool TJacquardDesign::LayOutComplexCard(TCardLayout& card, bool report) {
   return card.W > 0 && card.H > 0;
 }
 
-void TJacquardDesign::AllocateComplexCard(TCardLayout& card) {
+void TJacquardDesign::AllocateComplexCard(TCardLayout& card, bool filled) {
   const auto& d = Doc();
   const TPalArray cardPalette = BuildCardPalette(d);
   const bool towel = d.TowelMode && d.TowelLayerImage && d.TowelLayerImage->Allocated();
-  card.Preview = NewCardMap(card.W, card.H, d.DesignImage->GetPalette(), true, 0);
-  card.Card = NewCardMap(card.W, card.H, cardPalette, true, CardWeftUp);
+  card.Preview = NewCardMap(card.W, card.H, d.DesignImage->GetPalette(), true, 0, filled);
+  card.Card = NewCardMap(card.W, card.H, cardPalette, true, CardWeftUp, filled);
   card.PickStrip = NewCardMap(towel ? 15 : 9, card.H, cardPalette, false, 255);
   card.EndStrip = NewCardMap(card.W, 4, cardPalette, false, 255);
   // Lat picks.
@@ -426,68 +504,101 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal) {
     return;
   }
 
+  // Every counter and column table the picks read is made before they start,
+  // so that the bands of picks share only tables they read.
   TCardCellCounters counters(card);
   std::vector<const std::vector<std::int32_t>*> verticalOf(std::size_t(palette), nullptr);
   for (int k = 0; k < palette; ++k)
     if (!d.CompoundWeaveColours[std::size_t(k)]) verticalOf[std::size_t(k)] = &counters.Vertical(latCell[std::size_t(k)]);
-  auto horizontalOf = [&](int k, int r) -> const std::int32_t* {
-    std::array<std::int32_t, 16> f;
-    for (int q = 0; q < 16; ++q) f[std::size_t(q)] = warpIndex(k, r, q);
-    return counters.Horizontal(f);
-  };
-  // Per pick, each colour's weave row for each warp code, made on first use.
-  std::vector<TWeaveRowRef> refs(std::size_t(palette) * 16);
-  std::vector<std::int32_t> stamp(std::size_t(palette), -1);
-  std::vector<std::array<const std::int32_t*, 16>> horizontalCache(std::size_t(palette) * 16);
-  std::vector<std::uint8_t> horizontalReady(std::size_t(palette) * 16, 0);
-  std::array<bool, 16> warpCodes{};
+  std::array<bool, 16> warpCodes{}, latCodes{};
   for (int q : card.EndWarpCode) warpCodes[std::size_t(q)] = true;
+  for (std::size_t p = 0; p < card.PickCode.size(); ++p)
+    if (!card.PickEmpty[p]) latCodes[std::size_t(card.PickCode[p])] = true;
+  // Per colour, lat code and warp code: the weave the cell reads and each
+  // end's column in it. A compound colour reads its one weave at the end itself.
+  struct TCellWeave {
+    const TDibImage* Weave = nullptr;
+    const std::int32_t* Columns = nullptr;
+  };
+  TWeaveColumns weaveColumns(W);
+  std::vector<TCellWeave> cellWeaves(std::size_t(palette) * 256);
+  for (int k = 0; k < palette; ++k) {
+    const auto& cw = d.JacquardCellWeaves[std::size_t(k)];
+    for (int r = 0; r < 16; ++r) {
+      if (!latCodes[std::size_t(r)]) continue;
+      const std::int32_t* counter = nullptr;
+      if (!d.CompoundWeaveColours[std::size_t(k)]) {
+        std::array<std::int32_t, 16> f;
+        for (int q = 0; q < 16; ++q) f[std::size_t(q)] = warpIndex(k, r, q);
+        counter = counters.Horizontal(f);
+      }
+      for (int q = 0; q < 16; ++q) {
+        if (!warpCodes[std::size_t(q)]) continue;
+        const TDibImage& weave = d.CompoundWeaveColours[std::size_t(k)]
+                                     ? *cw[0][0]
+                                     : *cw[std::size_t(warpIndex(k, r, q))][std::size_t(latCell[std::size_t(k)][std::size_t(r)])];
+        cellWeaves[std::size_t(k) * 256 + std::size_t(r) * 16 + std::size_t(q)] = {&weave, weaveColumns.Of(counter, weave.GetWidth())};
+      }
+    }
+  }
   const std::int32_t* endCode = card.EndWarpCode.data();
   const std::int32_t* endDesign = card.EndDesign.data();
+  const int workers = CardWorkers(dm_), block = CardBlockPicks(workers);
   TProgressScope progress("Génération d'armures", H);
-  for (int p = 0; p < H; ++p) {
-    if (p % CardGenPreviewBlock == 0) {
+  for (int first = 0; first < H; first += block) {
+    const int end = std::min(H, first + block);
+    for (int p = first; p < end; p += CardGenPreviewBlock) {
       Progress(p, H);
       if (!progress.Step(p) || GenerationCancelled) {
         GenerationCancelled = true;
         return;
       }
     }
-    if (card.PickEmpty[std::size_t(p)]) continue;
-    const int r = card.PickCode[std::size_t(p)];
-    const std::uint8_t* cells = designRow(p);
-    std::uint8_t* out = card.Card->Rows()[std::size_t(H - 1 - p)];
-    std::uint8_t* preview = card.Preview->Rows()[std::size_t(H - 1 - p)];
-    for (int x = 0; x < W; ++x) {
-      const int k = cells[endDesign[x]];
-      TWeaveRowRef* ref = &refs[std::size_t(k) * 16];
-      if (stamp[std::size_t(k)] != p) {
-        stamp[std::size_t(k)] = p;
-        const auto& cw = d.JacquardCellWeaves[std::size_t(k)];
-        if (d.CompoundWeaveColours[std::size_t(k)]) {
-          const TDibImage& weave = *cw[0][0];
-          for (int q = 0; q < 16; ++q) ref[q] = TWeaveRowRef{WeaveRowFromBottom(weave, p), weave.GetWidth(), nullptr};
-        } else {
-          const std::size_t slot = std::size_t(k) * 16 + std::size_t(r);
-          if (!horizontalReady[slot]) {
-            horizontalReady[slot] = 1;
-            const std::int32_t* h = horizontalOf(k, r);
-            horizontalCache[slot].fill(h);
+    RunBands(end - first, workers, [&](int b0, int b1) {
+      PrefaultRows(*card.Card, first + b0, first + b1);
+      PrefaultRows(*card.Preview, first + b0, first + b1);
+      // Per pick, each colour's weave row for each warp code, made on first use.
+      std::vector<TWeaveRowRef> refs(std::size_t(palette) * 16);
+      std::vector<std::int32_t> stamp(std::size_t(palette), -1);
+      // Locals, not the captures: the byte stores below could otherwise be
+      // any of them, and each would be read again for every cell.
+      TWeaveRowRef* const rowRefs = refs.data();
+      std::int32_t* const stamps = stamp.data();
+      const std::int32_t* const ends = endDesign;
+      const std::int32_t* const codes = endCode;
+      const int width = W;
+      for (int p = first + b0; p < first + b1; ++p) {
+        // Nothing the loop reads is written through these two.
+        std::uint8_t* __restrict const out = card.Card->Rows()[std::size_t(H - 1 - p)];
+        std::uint8_t* __restrict const preview = card.Preview->Rows()[std::size_t(H - 1 - p)];
+        if (card.PickEmpty[std::size_t(p)]) {
+          std::memset(out, CardWeftUp, static_cast<std::size_t>(card.Card->DataRowBytes()));
+          std::memset(preview, 0, static_cast<std::size_t>(card.Preview->DataRowBytes()));
+          continue;
+        }
+        FillRowTail(*card.Card, out, width, CardWeftUp);
+        FillRowTail(*card.Preview, preview, width, 0);
+        const int r = card.PickCode[std::size_t(p)];
+        const std::uint8_t* const cells = designRow(p);
+        for (int x = 0; x < width; ++x) {
+          const int k = cells[ends[x]];
+          TWeaveRowRef* ref = rowRefs + std::size_t(k) * 16;
+          if (stamps[k] != p) {
+            stamps[k] = p;
+            const bool compound = d.CompoundWeaveColours[std::size_t(k)];
+            const std::int64_t v = compound ? p : (*verticalOf[std::size_t(k)])[std::size_t(p)];
+            const TCellWeave* cell = &cellWeaves[std::size_t(k) * 256 + std::size_t(r) * 16];
+            for (int q = 0; q < 16; ++q)
+              if (warpCodes[std::size_t(q)]) ref[q] = {WeaveRowFromBottom(*cell[q].Weave, v), cell[q].Columns};
           }
-          const int s = latCell[std::size_t(k)][std::size_t(r)];
-          const std::int32_t v = (*verticalOf[std::size_t(k)])[std::size_t(p)];
-          for (int q = 0; q < 16; ++q) {
-            if (!warpCodes[std::size_t(q)]) continue;
-            const TDibImage& weave = *cw[std::size_t(warpIndex(k, r, q))][std::size_t(s)];
-            ref[q] = TWeaveRowRef{WeaveRowFromBottom(weave, v), weave.GetWidth(), horizontalCache[slot][0]};
-          }
+          const TWeaveRowRef& e = ref[codes[x]];
+          preview[x] = std::uint8_t(k);
+          // Warp up where the weave has a point, else weft up.
+          const std::uint8_t point = std::uint8_t(-std::uint8_t(e.Row[e.Columns[x]] != 255));
+          out[x] = std::uint8_t((point & CardWarpUp) | (~point & CardWeftUp));
         }
       }
-      const TWeaveRowRef& e = ref[endCode[x]];
-      const std::int32_t column = e.Counter ? e.Counter[x] : x;
-      preview[x] = std::uint8_t(k);
-      if (e.Row[column % e.Width] != 255) out[x] = CardWarpUp;
-    }
+    });
   }
 }
 

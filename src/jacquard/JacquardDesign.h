@@ -162,7 +162,8 @@ private:
   // Card ends and picks of a multi-warp design; false for bad codes (named when report).
   bool LayOutComplexCard(TCardLayout& card, bool report);
   // The complex card's maps, its lat picks and its multi-warp end strip.
-  void AllocateComplexCard(TCardLayout& card);
+  // filled false: the caller writes every row of the card and the preview.
+  void AllocateComplexCard(TCardLayout& card, bool filled = true);
   // Every cell weave the complex card reads is there; IDS_1750 names the first colour without.
   bool ComplexCellWeavesReady(const TCardLayout& card, int palette, bool quiet);
   void FillComplexCard(TCardLayout& card, bool literal);

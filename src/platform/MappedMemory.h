@@ -36,3 +36,6 @@ private:
 // process (a hint: nothing changes where the kernel declines). A large
 // table read at random then costs far fewer address-translation misses.
 void PreferHugePages(void* data, std::size_t bytes);
+// Makes the pages of [data, data + bytes) writable in one call where the
+// system can, instead of one fault a page; the contents do not change.
+void PrefaultForWriting(void* data, std::size_t bytes);

@@ -4,6 +4,8 @@
 #include <tiffio.h>
 #include <zlib.h>
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -313,6 +315,29 @@ const std::array<std::uint8_t, 256>& ReversedBytes() {
   return table;
 }
 
+// Each byte of n from src onto dst with its bits in the reverse order: sixteen
+// at a time by the nibble shuffle where the processor has it, else byte by
+// byte through the table; the same bytes either way.
+__attribute__((target("ssse3"))) void ReverseBitsShuffled(const std::uint8_t* src, std::uint8_t* dst, std::size_t n,
+                                                          std::size_t& done) {
+  const __m128i nibbles = _mm_setr_epi8(0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF);
+  const __m128i low = _mm_set1_epi8(0x0F);
+  for (; done + 16 <= n; done += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + done));
+    const __m128i lo = _mm_shuffle_epi8(nibbles, _mm_and_si128(v, low));
+    const __m128i hi = _mm_shuffle_epi8(nibbles, _mm_and_si128(_mm_srli_epi16(v, 4), low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + done), _mm_or_si128(_mm_slli_epi16(lo, 4), hi));
+  }
+}
+
+void ReverseBitsOf(const std::uint8_t* src, std::uint8_t* dst, std::size_t n) {
+  static const bool shuffle = __builtin_cpu_supports("ssse3");
+  std::size_t done = 0;
+  if (shuffle) ReverseBitsShuffled(src, dst, n, done);
+  const auto& reversed = ReversedBytes();
+  for (; done < n; ++done) dst[done] = reversed[src[done]];
+}
+
 std::int64_t JC5ZoneWidth(const std::vector<TJC5Zone>& zones) {
   std::int64_t w = 0;
   for (const auto& z : zones) w += (std::int64_t(z.Hooks) + 7) / 8 * 8;
@@ -349,11 +374,8 @@ TBytes JC5Part(const TJC5Card& c, int part, int parts, std::int32_t first, std::
   TBytes b = JC5Header(c, part, parts, first + 1);
   const std::size_t rb = c.Card.RowBytes();
   const std::size_t at = b.size();
-  const std::uint8_t* src = c.Card.Row(first);
-  b.insert(b.end(), src, src + rb * std::size_t(count));
-  const auto& reversed = ReversedBytes();
-  std::uint8_t* dst = b.data() + at;
-  for (std::size_t k = 0; k < rb * std::size_t(count); ++k) dst[k] = reversed[dst[k]];
+  b.resize(at + rb * std::size_t(count));
+  ReverseBitsOf(c.Card.Row(first), b.data() + at, rb * std::size_t(count));
   return b;
 }
 }  // namespace
@@ -397,11 +419,10 @@ TBytes WriteZC5(const TJC5Card& c) {
     return r;
   };
   pump(head.data(), head.size(), Z_NO_FLUSH);
-  const auto& reversed = ReversedBytes();
   const std::uint8_t* src = c.Card.Rows.data();
   for (std::size_t at = 0, n = c.Card.Rows.size(); at < n; at += slice.size()) {
     const std::size_t len = std::min(slice.size(), n - at);
-    for (std::size_t k = 0; k < len; ++k) slice[k] = reversed[src[at + k]];
+    ReverseBitsOf(src + at, slice.data(), len);
     pump(slice.data(), len, Z_NO_FLUSH);
   }
   const int r = pump(nullptr, 0, Z_FINISH);
@@ -641,11 +662,11 @@ std::vector<TNamedFile> WriteBonasFiles(const TCardBits& c, const std::string& f
     b.push_back(0);
     b.push_back(31);
     CardPutLE16(b, std::uint32_t(c.Columns - 32));
-    for (std::int32_t p = first; p < first + picks; ++p) {
-      const std::uint8_t* row = c.Row(p);
-      for (std::size_t k = 0; k < B; ++k) b.push_back(ReverseBits(row[k]));
-      b.insert(b.end(), pad, 0);
-    }
+    // The rows in place, each byte through the table, then the padding.
+    const std::size_t at = b.size();
+    b.resize(at + (B + pad) * std::size_t(picks), 0);
+    std::uint8_t* dst = b.data() + at;
+    for (std::int32_t p = first; p < first + picks; ++p, dst += B + pad) ReverseBitsOf(c.Row(p), dst, B);
     b.insert(b.end(), 4096 - (b.size() - 2) % 4096, 0xFF);
     const std::size_t blocks = (b.size() - 2) / 4096;
     b.insert(b.end(), 1022, 0);
@@ -938,6 +959,50 @@ std::vector<TJC5Zone> BuildJC5Zones(const TJacquardMachine& m, int virtualHooks)
   return zones;
 }
 
+namespace {
+
+// 64 bits of a row from bit `bit` on, the first in the most significant
+// place; bits past the row read 0.
+std::uint64_t CardBitsAt(const std::uint8_t* row, std::size_t rowBytes, std::size_t bit) {
+  const std::size_t byte = bit >> 3;
+  const unsigned shift = unsigned(bit & 7);
+  if (byte + 9 <= rowBytes) {
+    std::uint64_t v;
+    std::memcpy(&v, row + byte, 8);
+    v = __builtin_bswap64(v);
+    return shift ? v << shift | std::uint64_t(row[byte + 8]) >> (8 - shift) : v;
+  }
+  std::uint8_t buf[9] = {};
+  if (byte < rowBytes) std::memcpy(buf, row + byte, std::min<std::size_t>(rowBytes - byte, 9));
+  std::uint64_t v = 0;
+  for (int k = 0; k < 8; ++k) v = v << 8 | buf[k];
+  return shift ? v << shift | std::uint64_t(buf[8]) >> (8 - shift) : v;
+}
+
+// count bits of src from bit `from` onto dst from bit `to`, the bits of dst
+// around them kept: a whole word at a time where dst is on a byte boundary.
+void CopyCardBits(const std::uint8_t* src, std::size_t srcBytes, std::size_t from, std::uint8_t* dst, std::size_t to,
+                  std::size_t count) {
+  while (count > 0) {
+    const unsigned shift = unsigned(to & 7);
+    if (shift == 0 && count >= 64) {
+      const std::uint64_t v = __builtin_bswap64(CardBitsAt(src, srcBytes, from));
+      std::memcpy(dst + (to >> 3), &v, 8);
+      from += 64, to += 64, count -= 64;
+      continue;
+    }
+    const unsigned n = unsigned(std::min<std::size_t>(count, 8 - shift));
+    const unsigned bits = unsigned(CardBitsAt(src, srcBytes, from) >> (64 - n));
+    const unsigned place = 8 - shift - n;
+    const unsigned mask = ((1u << n) - 1) << place;
+    std::uint8_t& d = dst[to >> 3];
+    d = std::uint8_t((d & ~mask) | bits << place);
+    from += n, to += n, count -= n;
+  }
+}
+
+}  // namespace
+
 TCardBits LayJC5CardOnZones(const TCardBits& builderCard, const std::vector<std::int32_t>& builderColumns,
                             const std::vector<TJC5Zone>& zones) {
   TCardBits c;
@@ -950,10 +1015,26 @@ TCardBits LayJC5CardOnZones(const TCardBits& builderCard, const std::vector<std:
     for (int k = 0; k < z.Hooks; ++k) to.push_back(x + k);
     x += (z.Hooks + 7) / 8 * 8;
   }
+  // Hooks whose builder columns and card columns both follow on are one run,
+  // copied a word at a time; a hook has one card column of its own, so
+  // copying its bit is setting it where it is lifted.
+  struct TRun {
+    std::int32_t From, To, Count;
+  };
+  std::vector<TRun> runs;
   const std::size_t n = std::min(to.size(), builderColumns.size());
+  for (std::size_t h = 0; h < n; ++h) {
+    const std::int32_t from = builderColumns[h];
+    if (from < 0 || from >= builderCard.Columns) continue;
+    if (!runs.empty() && runs.back().From + runs.back().Count == from && runs.back().To + runs.back().Count == to[h])
+      ++runs.back().Count;
+    else
+      runs.push_back({from, to[h], 1});
+  }
+  const std::size_t srcBytes = builderCard.RowBytes();
   for (std::int32_t p = 0; p < c.Picks; ++p)
-    for (std::size_t h = 0; h < n; ++h)
-      if (builderColumns[h] < builderCard.Columns && builderCard.Lifted(p, builderColumns[h])) c.SetLifted(p, to[h], true);
+    for (const TRun& run : runs)
+      CopyCardBits(builderCard.Row(p), srcBytes, std::size_t(run.From), c.Row(p), std::size_t(run.To), std::size_t(run.Count));
   return c;
 }
 

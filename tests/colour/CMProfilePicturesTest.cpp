@@ -47,21 +47,24 @@ TEST(PictureConversion, SlicesGiveTheRemainderToTheLast) {
 }
 
 TEST(PictureConversion, LabToRgbGivesTheSameBytesForAnyWorkerCount) {
-  TDibImage source;
-  ASSERT_TRUE(CreateDib32(source, 301, 157));
-  FillLab(source);
-  const std::vector<std::uint32_t> lab = PixelsOf(source);
-  std::vector<std::uint32_t> expected(lab.size());
-  for (std::size_t i = 0; i < lab.size(); ++i) expected[i] = Standard().LabToRGBPixel(lab[i]);
-  for (int workers : {1, 2, 3, 4, 7, 16}) {
-    TDibImage dib;
-    ASSERT_TRUE(CreateDib32(dib, 301, 157));
-    FillLab(dib);
-    ASSERT_TRUE(TCMProfile::ConvertBitmapLabToRGB(dib, &Standard(), workers));
-    const std::vector<std::uint32_t> got = PixelsOf(dib);
-    ASSERT_EQ(got, expected) << workers << " workers";
+  // Less than one of the pieces the workers take, and several with a short last one.
+  for (auto [w, h] : {std::pair{301, 157}, std::pair{613, 347}}) {
+    TDibImage source;
+    ASSERT_TRUE(CreateDib32(source, w, h));
+    FillLab(source);
+    const std::vector<std::uint32_t> lab = PixelsOf(source);
+    std::vector<std::uint32_t> expected(lab.size());
+    for (std::size_t i = 0; i < lab.size(); ++i) expected[i] = Standard().LabToRGBPixel(lab[i]);
+    for (int workers : {1, 2, 3, 4, 7, 16}) {
+      TDibImage dib;
+      ASSERT_TRUE(CreateDib32(dib, w, h));
+      FillLab(dib);
+      ASSERT_TRUE(TCMProfile::ConvertBitmapLabToRGB(dib, &Standard(), workers));
+      const std::vector<std::uint32_t> got = PixelsOf(dib);
+      ASSERT_EQ(got, expected) << w << " x " << h << ", " << workers << " workers";
+    }
+    for (std::size_t i = 0; i < lab.size(); ++i) ASSERT_EQ(expected[i] >> 24, lab[i] >> 24);  // alpha kept
   }
-  for (std::size_t i = 0; i < lab.size(); ++i) ASSERT_EQ(expected[i] >> 24, lab[i] >> 24);  // alpha kept
 }
 
 TEST(PictureConversion, TablePathMatchesTheConverter) {
@@ -69,7 +72,7 @@ TEST(PictureConversion, TablePathMatchesTheConverter) {
   table.LabToRGBTable = std::make_unique_for_overwrite<std::uint8_t[]>(TCMProfile::TableBytes);
   for (std::size_t i = 0; i < TCMProfile::TableBytes; ++i) table.LabToRGBTable[i] = static_cast<std::uint8_t>(i * 7 + (i >> 9));
   table.SelectConverters();
-  std::vector<std::uint32_t> pixels(10007);
+  std::vector<std::uint32_t> pixels(200007);
   for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint32_t>(i * 2246822519u);
   std::vector<std::uint32_t> expected(pixels.size());
   for (std::size_t i = 0; i < pixels.size(); ++i) expected[i] = table.LabToRGBPixel(pixels[i]);

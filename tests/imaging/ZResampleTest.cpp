@@ -495,6 +495,57 @@ TEST(ZResample, ScaledDrawEqualsTheTwoPassesTapByTap) {
     }
 }
 
+// Opaque draws that take one pixel at the full weight everywhere (nearest,
+// box enlargements) copy it: the same pixels as weighing it, on random
+// pictures of every colour depth, targets of random fourth bytes, with and
+// without the cache's bitmap, on one worker and on several.
+TEST(ZResample, PickedPixelsEqualTheWeighedOnes) {
+  std::uint32_t seed = 23;
+  auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  TPalArray pal(256);
+  for (auto& e : pal) e = {std::uint8_t(next()), std::uint8_t(next()), std::uint8_t(next()), std::uint8_t(next())};
+  TZDataBitMap indexed, rgb, rgba;
+  const int w = 131, h = 77;
+  indexed.AllocateDataInMemory(w, h, 1, dt8bit, true, pal);
+  rgba.AllocateDataInMemory(w, h, 4, dt32bit, true);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      indexed.Rows()[y][x] = std::uint8_t(next());
+      for (int k = 0; k < 4; ++k) rgba.Rows()[y][4 * x + k] = std::uint8_t(next());
+    }
+  Fill24(rgb, w, h, [&](int, int) { return next(); });
+  struct {
+    TResamplingFilter filter;
+    double sx, sy;
+  } cases[] = {{sfStretch, 2.0, 2.0}, {sfBox, 2.0, 2.0}, {sfStretch, 3.0, 1.5}, {sfBox, 4.0, 3.0}, {sfStretch, 0.7, 2.0},
+               {sfBox, 1.5, 2.5}};
+  for (TZDataBitMap* m : {&indexed, &rgb, &rgba})
+    for (auto& c : cases)
+      for (bool own : {false, true})
+        for (int workers : {1, 3}) {
+          auto draw = [&](bool pick) {
+            ResamplePickPixels = pick;
+            ResampleWorkers = workers;
+            TZBitmap b;
+            b.AllocateInMemory(300, 200, pf32bit, false);
+            std::uint32_t fill = 99;
+            for (int y = 0; y < 200; ++y)
+              for (int x = 0; x < 300; ++x) {
+                fill = fill * 1664525u + 1013904223u;
+                std::memcpy(b.Rows()[y] + x * 4, &fill, 4);
+              }
+            TResampleCache cache(own);
+            ResampleDataBitmap(m, &b, 7, 3, &cache, true, nullptr, c.filter, {2, 1, w - 3, h - 2}, c.sx, c.sy);
+            return AllPixels(b);
+          };
+          const std::vector<std::uint32_t> weighed = draw(false);
+          EXPECT_EQ(draw(true), weighed) << int(c.filter) << " " << c.sx << " x " << c.sy << " type " << m->DataType()
+                                         << " own " << own << " workers " << workers;
+        }
+  ResamplePickPixels = true;
+  ResampleWorkers = 1;
+}
+
 // Reductions of 8-bit pictures sum the indexes' colours straight from the
 // rows, in 64-byte vectors where the processor has them; the 24-bit copy of
 // the same pixels goes through converted rows. Keyed, blended and premultiplied

@@ -166,10 +166,13 @@ std::vector<std::uint8_t> Bytes(const TZDataBitMap& m) {
   return b;
 }
 
+// On one thread and on several, over designs tall enough for several blocks
+// of picks: the same card as the literal per-colour layers.
 TEST_F(CardGenerationTest, OnePassCardEqualsTheLiteralPerColourCard) {
-  for (unsigned seed = 1; seed <= 12; ++seed) {
+  for (unsigned seed = 1; seed <= 14; ++seed) {
     const int colours = seed < 6 ? 2 + int(seed) : 40;
-    RandomComplex(d, design, seed, colours, 17 + int(seed), 13 + int(seed) % 5);
+    const int lines = seed > 12 ? 400 + int(seed) : 13 + int(seed) % 5;
+    RandomComplex(d, design, seed, colours, 17 + int(seed), lines);
     ASSERT_FALSE(design.IsUniformLattage());
     design.UseLiteralComplexPath = true;
     design.GenerateCarton(false, false);
@@ -177,10 +180,53 @@ TEST_F(CardGenerationTest, OnePassCardEqualsTheLiteralPerColourCard) {
     const auto literalCard = Bytes(*d.FinalWeaveMap), literalPreview = Bytes(*d.FinalDesignPreview);
     const auto literalStrip = Bytes(*d.FinalWeavePickStrip);
     design.UseLiteralComplexPath = false;
-    design.GenerateCarton(false, false);
-    EXPECT_EQ(Bytes(*d.FinalWeaveMap), literalCard) << "seed " << seed;
-    EXPECT_EQ(Bytes(*d.FinalDesignPreview), literalPreview) << "seed " << seed;
-    EXPECT_EQ(Bytes(*d.FinalWeavePickStrip), literalStrip) << "seed " << seed;
+    for (int threads : {1, 3, 8}) {
+      dm.Settings.ThreadCount = threads;
+      design.GenerateCarton(false, false);
+      EXPECT_EQ(Bytes(*d.FinalWeaveMap), literalCard) << "seed " << seed << ", " << threads << " threads";
+      EXPECT_EQ(Bytes(*d.FinalDesignPreview), literalPreview) << "seed " << seed << ", " << threads << " threads";
+      EXPECT_EQ(Bytes(*d.FinalWeavePickStrip), literalStrip) << "seed " << seed << ", " << threads << " threads";
+    }
+  }
+}
+
+// A damask card on one thread and on several is the colours' weaves read
+// cell by cell from their bottom rows, on random designs with empty lines.
+TEST_F(CardGenerationTest, DamaskCardIsEveryCellsWeaveOnAnyThreadCount) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    const int colours = 2 + pick(30), w = 20 + pick(60), h = seed % 2 ? 30 + pick(20) : 500 + pick(300);
+    Design(d, w, h, colours);
+    for (int y = 0; y < h; ++y) {
+      if (pick(9) == 0) d.DesignPickStrip->SetByte(0, y, 253);
+      for (int x = 0; x < w; ++x) d.DesignImage->SetByte(x, y, std::uint8_t(pick(colours)));
+    }
+    d.LatTable = BuildLatTable(d.DesignPickStrip.get());
+    for (int c = 0; c < colours; ++c) {
+      std::vector<std::string> rows(std::size_t(1 + pick(9)), std::string(std::size_t(1 + pick(11)), '1'));
+      for (auto& row : rows)
+        for (auto& ch : row) ch = pick(2) ? '1' : '0';
+      d.JacquardCellWeaves[std::size_t(c)][0][0] = Weave(rows);
+    }
+    for (int threads : {1, 3, 8}) {
+      dm.Settings.ThreadCount = threads;
+      design.GenerateCarton(false, false);
+      ASSERT_TRUE(d.FinalWeaveMap->Allocated()) << seed << (ui.Messages.empty() ? "" : ui.Messages[0]);
+      int wrong = 0;
+      for (int k = 0; k < h; ++k) {
+        const bool empty = d.DesignPickStrip->GetByte(0, h - 1 - k) == 253;
+        for (int x = 0; x < w; ++x) {
+          const int colour = d.DesignImage->GetByte(x, h - 1 - k);
+          const std::uint8_t expected = empty ? CardWeftUp
+                                        : WeaveCellFromBottom(*d.JacquardCellWeaves[std::size_t(colour)][0][0], x, k) != 0
+                                            ? CardWeftUp
+                                            : CardWarpUp;
+          wrong += Card(d, x, k) != expected;
+        }
+      }
+      EXPECT_EQ(wrong, 0) << "seed " << seed << ", " << threads << " threads";
+    }
   }
 }
 

@@ -73,6 +73,20 @@ TEST(Files, PrivateTempFilesAreExclusiveAndMappedBlocksRemoveTheirFile) {
   EXPECT_FALSE(FileExists(name));
 }
 
+// Prefaulting a mapped block's pages, from an address inside a page, keeps
+// what it holds and leaves it writable.
+TEST(Files, PrefaultingMappedPagesKeepsTheirBytes) {
+  TMappedMemory m;
+  ASSERT_TRUE(m.Create(3 * 4096 + 100, "PIX-", ".tmp"));
+  auto* bytes = static_cast<unsigned char*>(m.Data());
+  for (std::size_t i = 0; i < 4096; ++i) bytes[i] = static_cast<unsigned char>(i * 7);
+  PrefaultForWriting(bytes + 1000, 3 * 4096 - 900);
+  for (std::size_t i = 0; i < 4096; ++i) ASSERT_EQ(bytes[i], static_cast<unsigned char>(i * 7)) << i;
+  for (std::size_t i = 4096; i < 3 * 4096 + 100; ++i) ASSERT_EQ(bytes[i], 0) << i;
+  bytes[3 * 4096 + 99] = 5;
+  EXPECT_EQ(bytes[3 * 4096 + 99], 5);
+}
+
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;

@@ -368,6 +368,43 @@ TEST(CardFiles, VirtualFunctionsMakeTheirOwnZoneAndTheCardFollowsTheZones) {
   EXPECT_FALSE(laid.Lifted(0, 4));
 }
 
+// The zone layout copies runs of hooks a word at a time: the same card as
+// setting each lifted hook's bit on its zone column, for random cards,
+// zones of every padding and builder columns with runs, gaps, repeats and
+// columns past the builder's card.
+TEST(CardFiles, ZoneLayoutEqualsTheHookByHookLayout) {
+  std::uint32_t seed = 17;
+  auto pick = [&](int n) { return int(((seed = seed * 1664525u + 1013904223u) >> 8) % std::uint32_t(n)); };
+  for (int round = 0; round < 40; ++round) {
+    std::vector<TJC5Zone> zones(std::size_t(1 + pick(5)));
+    for (auto& z : zones) z.Hooks = round % 4 == 0 ? 1 + pick(9) : 1 + pick(300);
+    int hooks = 0;
+    for (const auto& z : zones) hooks += z.Hooks;
+    TCardBits built;
+    built.Resize(hooks + pick(80), 1 + pick(12));
+    for (auto& b : built.Rows) b = std::uint8_t(pick(256));
+    std::vector<std::int32_t> columns;
+    for (int h = 0, x = pick(20); h < hooks + pick(5) - 2; ++h) {
+      const int jump = pick(40);
+      x = jump == 0 ? pick(built.Columns + 10) : jump == 1 ? x + 1 + pick(30) : x + 1;
+      columns.push_back(std::int32_t(x));
+    }
+    // Hook by hook, as the bits were laid out before runs were copied.
+    TCardBits expected;
+    std::int32_t width = 0;
+    std::vector<std::int32_t> to;
+    for (const auto& z : zones) {
+      for (int k = 0; k < z.Hooks; ++k) to.push_back(width + k);
+      width += (z.Hooks + 7) / 8 * 8;
+    }
+    expected.Resize(width, built.Picks);
+    for (std::int32_t p = 0; p < built.Picks; ++p)
+      for (std::size_t h = 0; h < std::min(to.size(), columns.size()); ++h)
+        if (columns[h] < built.Columns && built.Lifted(p, columns[h])) expected.SetLifted(p, to[h], true);
+    EXPECT_EQ(LayJC5CardOnZones(built, columns, zones), expected) << "round " << round;
+  }
+}
+
 TEST(CardFiles, SeedsMadeByAnotherProgramAreRead) {
   // The seeds were made by a separate script (Python's hashlib, zlib and
   // gzip) from the layouts; each reader takes its own.
