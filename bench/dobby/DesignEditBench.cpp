@@ -13,7 +13,7 @@
 #include "document/DM.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
-#include "shell/ui/MainActions.h"
+#include "frame/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 
 #include "../support/BenchApp.h"

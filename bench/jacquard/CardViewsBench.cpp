@@ -19,7 +19,7 @@
 #include "imaging/ZDataBitMap.h"
 #include "jacquard/JacquardDesign.h"
 #include "jacquard/ui/JacquardF.h"
-#include "shell/ui/WhisperSplitter.h"
+#include "frame/ui/WhisperSplitter.h"
 
 #include <QAction>
 #include <QSlider>

@@ -15,7 +15,7 @@
 #include "document/DM.h"
 #include "imaging/ZDataBitMap.h"
 #include "jacquard/ui/JacquardF.h"
-#include "shell/ui/WhisperSplitter.h"
+#include "frame/ui/WhisperSplitter.h"
 
 namespace {
 

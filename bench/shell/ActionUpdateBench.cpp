@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/ui/MainActions.h"
+#include "frame/ui/MainActions.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "YarnFileBytes.h"
-#include "shell/YarnBrowser.h"
+#include "frame/YarnBrowser.h"
 
 namespace fs = std::filesystem;
 

@@ -26,7 +26,7 @@
 #include "document/DM.h"
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
-#include "shell/ActionGuard.h"
+#include "frame/ActionGuard.h"
 
 QPointer<TClavier> ClavierForm;
 

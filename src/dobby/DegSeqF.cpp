@@ -23,10 +23,10 @@
 #include "dobby/DesignF.h"
 #include "document/DM.h"
 #include "platform/UserInterface.h"
-#include "shell/ActionGuard.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
+#include "frame/ActionGuard.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
 
 QPointer<TDegSeqForm> DegSeqForm;
 
@@ -46,7 +46,7 @@ QSpinBox* Spin(QWidget* parent, const char* name, int low, int high, int value) 
 
 }  // namespace
 
-TDegSeqForm::TDegSeqForm(TDM& dm, TMainForm* mainForm, QWidget* parent)
+TDegSeqForm::TDegSeqForm(TDM& dm, TMainWindow* mainForm, QWidget* parent)
     : QWidget(parent, Qt::Tool), dm_(dm), main_(mainForm) {
   setObjectName("DegSeqForm");
   setWindowTitle(DegU8("Dégradés"));

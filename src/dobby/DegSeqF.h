@@ -17,12 +17,12 @@ class QRadioButton;
 class QSpinBox;
 class QToolButton;
 class TDM;
-class TMainForm;
+class TMainWindow;
 
 class TDegSeqForm : public QWidget {
   Q_OBJECT
 public:
-  TDegSeqForm(TDM& dm, TMainForm* mainForm, QWidget* parent = nullptr);
+  TDegSeqForm(TDM& dm, TMainWindow* mainForm, QWidget* parent = nullptr);
   ~TDegSeqForm() override;
 
   // The settings as the controls hold them.
@@ -52,7 +52,7 @@ protected:
 
 private:
   TDM& dm_;
-  QPointer<TMainForm> main_;
+  QPointer<TMainWindow> main_;
   QSpinBox *number1_, *end1_, *number2_, *decEdit1_, *bandEdit_;
   QComboBox* colours_[3];
   QCheckBox* symCB_;

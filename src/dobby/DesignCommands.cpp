@@ -9,13 +9,13 @@
 #include "dobby/DobImportF.h"
 #include "dobby/GradientF.h"
 #include "document/DM.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
-#include "shell/ui/Ribbon.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
+#include "frame/ui/Ribbon.h"
 
 namespace {
 
-void ShowDesigner(TMainForm& form) {
+void ShowDesigner(TMainWindow& form) {
   if (DesignForm) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(DesignForm->parentWidget())) form.DocumentArea()->setActiveSubWindow(sub);
     DesignForm->DrawTissu();
@@ -32,13 +32,13 @@ void ShowDesigner(TMainForm& form) {
 
 // A floating tool form the first time: near the main window's bottom right,
 // both offsets from the form's width.
-void PlaceToolForm(TMainForm& form, QWidget& tool) {
+void PlaceToolForm(TMainWindow& form, QWidget& tool) {
   const QRect main = form.geometry();
   tool.move(main.x() + main.width() - tool.width() - 50, main.y() + main.height() - tool.width() - 30);
 }
 
 template <class TForm>
-void ShowToolForm(TMainForm& form, QPointer<TForm>& global) {
+void ShowToolForm(TMainWindow& form, QPointer<TForm>& global) {
   if (!global) {
     global = new TForm(DM(), &form, &form);
     PlaceToolForm(form, *global);
@@ -49,7 +49,7 @@ void ShowToolForm(TMainForm& form, QPointer<TForm>& global) {
 
 }  // namespace
 
-void AttachDesignCommands(TMainForm& form) {
+void AttachDesignCommands(TMainWindow& form) {
   TMainActions& a = form.Actions();
   a.Attach("ActShowDesigner", [&form](QAction*) { ShowDesigner(form); });
   for (auto name : {"ActKeybd", "ActClavier"})

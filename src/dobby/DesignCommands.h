@@ -5,6 +5,6 @@
 // "ActShowDobOpenForm" the floating gradient-stripe and sequence import forms.
 #pragma once
 
-class TMainForm;
+class TMainWindow;
 
-void AttachDesignCommands(TMainForm& form);
+void AttachDesignCommands(TMainWindow& form);

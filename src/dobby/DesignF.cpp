@@ -15,7 +15,7 @@
 #include <QScrollBar>
 #include <cstring>
 
-#include "shell/ui/RSRulerBox.h"
+#include "frame/ui/RSRulerBox.h"
 #include "imaging/ZDataBitMap.h"
 #include "imaging/zview/ui/ZImageBox.h"
 #include "dobby/DegSeqF.h"
@@ -23,12 +23,12 @@
 #include "document/DM.h"
 #include "platform/BandRunner.h"
 #include "platform/UserInterface.h"
-#include "shell/ActionGuard.h"
+#include "frame/ActionGuard.h"
 #include "shell/CloseQuery.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
-#include "shell/ui/Ribbon.h"
-#include "shell/ui/WeaveMimeData.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
+#include "frame/ui/Ribbon.h"
+#include "frame/ui/WeaveMimeData.h"
 
 QPointer<TDesignForm> DesignForm;
 
@@ -207,7 +207,7 @@ bool TDesignPicture::eventFilter(QObject* watched, QEvent* e) {
   return QWidget::eventFilter(watched, e);
 }
 
-TDesignForm::TDesignForm(TDM& dm, TMainForm* mainForm, QWidget* parent)
+TDesignForm::TDesignForm(TDM& dm, TMainWindow* mainForm, QWidget* parent)
     : QWidget(parent), dm_(dm), main_(mainForm), view_(dm), editor_(dm, view_) {
   setObjectName("DesignForm");
   setWindowTitle(QString::fromUtf8("Dessin 2D"));

@@ -17,7 +17,7 @@
 class QMimeData;
 class QScrollBar;
 class TDM;
-class TMainForm;
+class TMainWindow;
 class TRSRulerBox;
 
 class TZDataBitMap;
@@ -78,7 +78,7 @@ private:
 class TDesignForm : public QWidget, public IFabricObserver {
   Q_OBJECT
 public:
-  TDesignForm(TDM& dm, TMainForm* mainForm, QWidget* parent = nullptr);
+  TDesignForm(TDM& dm, TMainWindow* mainForm, QWidget* parent = nullptr);
   ~TDesignForm() override;
 
   // IFabricObserver
@@ -143,7 +143,7 @@ private:
   void ShowPosition(int index);
 
   TDM& dm_;
-  QPointer<TMainForm> main_;
+  QPointer<TMainWindow> main_;
   TDesignView view_;
   TDesignEditor editor_;
   TDesignPicture *paintBox_, *warpZone_, *weftZone_;

@@ -20,10 +20,10 @@
 #include "dobby/DobImport.h"
 #include "document/DM.h"
 #include "platform/UserInterface.h"
-#include "shell/ActionGuard.h"
-#include "shell/ui/IconStore.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
+#include "frame/ActionGuard.h"
+#include "frame/ui/IconStore.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
 
 QPointer<TDobImportForm> DobImportForm;
 
@@ -42,7 +42,7 @@ QImage StripImage(const TDesignPixels& p) {
 
 }  // namespace
 
-TDobImportForm::TDobImportForm(TDM& dm, TMainForm* mainForm, QWidget* parent)
+TDobImportForm::TDobImportForm(TDM& dm, TMainWindow* mainForm, QWidget* parent)
     : QWidget(parent, Qt::Tool), dm_(dm), main_(mainForm) {
   setObjectName("DobImportForm");
   setWindowTitle(DobU8("Importation de tissu"));

@@ -10,12 +10,12 @@ class QAction;
 class QLabel;
 class QRadioButton;
 class TDM;
-class TMainForm;
+class TMainWindow;
 
 class TDobImportForm : public QWidget {
   Q_OBJECT
 public:
-  TDobImportForm(TDM& dm, TMainForm* mainForm, QWidget* parent = nullptr);
+  TDobImportForm(TDM& dm, TMainWindow* mainForm, QWidget* parent = nullptr);
   ~TDobImportForm() override;
 
   // The dobby-file dialog and the reading of the chosen file.
@@ -38,7 +38,7 @@ protected:
 
 private:
   TDM& dm_;
-  QPointer<TMainForm> main_;
+  QPointer<TMainWindow> main_;
   QAction *actOpen_, *actImport_;
   QRadioButton* seqRG_[2];
   QLabel *labelChaine_, *labelTrame_, *imgChaine_, *imgTrame_;

@@ -12,7 +12,7 @@
 
 #include "document/DM.h"
 #include "imaging/ZDataBitMap.h"
-#include "shell/ActionGuard.h"
+#include "frame/ActionGuard.h"
 
 namespace {
 

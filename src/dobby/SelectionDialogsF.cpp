@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <climits>
 
-#include "shell/ui/OkCancelRow.h"
+#include "frame/ui/OkCancelRow.h"
 
 std::int32_t ManualSelectionKind = 0;
 std::int32_t ManualSelectionFirstCol = 1, ManualSelectionLastCol = 1;

@@ -6,11 +6,11 @@
 #include "dobby/TechDobbyF.h"
 #include "dobby/TechMainCommands.h"
 #include "document/DM.h"
-#include "shell/ActionGuard.h"
-#include "shell/ui/FineTrackBar.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
-#include "shell/ui/Ribbon.h"
+#include "frame/ActionGuard.h"
+#include "frame/ui/FineTrackBar.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
+#include "frame/ui/Ribbon.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ namespace {
 // window closes before a read is taken, the new fabric shows once read.
 class TTechSectionLink : public QObject, public IFabricObserver {
 public:
-  TTechSectionLink(TMainForm& form, TDM& dm) : QObject(&form), form_(form), dm_(dm) { dm_.AttachObserver(this); }
+  TTechSectionLink(TMainWindow& form, TDM& dm) : QObject(&form), form_(form), dm_(dm) { dm_.AttachObserver(this); }
   ~TTechSectionLink() override { dm_.DetachObserver(this); }
 
   void CloseFabricWindows() override {
@@ -30,23 +30,23 @@ public:
   void FabricFileOpened(const std::string&, bool) override { ShowTechDobbyForm(form_, dm_); }
 
 private:
-  TMainForm& form_;
+  TMainWindow& form_;
   TDM& dm_;
 };
 
 }  // namespace
 
-int TechZoomCellSize(const TMainForm& form) {
+int TechZoomCellSize(const TMainWindow& form) {
   if (auto* bar = qobject_cast<TFineTrackBar*>(form.Ribbon()->Control("ZoomDrawDown"))) return bar->Position();
   return 10;
 }
 
-bool TechColourMode(const TMainForm& form) {
+bool TechColourMode(const TMainWindow& form) {
   QAction* grey = form.Actions().Find("ActGrayDrawDown");
   return !(grey && grey->isChecked());
 }
 
-TTechDobbyForm* ShowTechDobbyForm(TMainForm& form, TDM& dm) {
+TTechDobbyForm* ShowTechDobbyForm(TMainWindow& form, TDM& dm) {
   if (TechDobbyForm) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(TechDobbyForm->parentWidget())) form.DocumentArea()->setActiveSubWindow(sub);
     TechDobbyForm->FormResize();
@@ -61,7 +61,7 @@ TTechDobbyForm* ShowTechDobbyForm(TMainForm& form, TDM& dm) {
   return tech;
 }
 
-void AttachTechDobbyCommands(TMainForm& form, TDM& dm) {
+void AttachTechDobbyCommands(TMainWindow& form, TDM& dm) {
   TMainActions& A = form.Actions();
   new TTechSectionLink(form, dm);
   A.Attach("ActTechnique", [&form, &dm](QAction*) { ShowTechDobbyForm(form, dm); });

@@ -4,12 +4,12 @@
 #pragma once
 
 class TDM;
-class TMainForm;
+class TMainWindow;
 class TTechDobbyForm;
 
-void AttachTechDobbyCommands(TMainForm& form, TDM& dm);
+void AttachTechDobbyCommands(TMainWindow& form, TDM& dm);
 // Shows the one technical section, made on first use, in the document area.
-TTechDobbyForm* ShowTechDobbyForm(TMainForm& form, TDM& dm);
+TTechDobbyForm* ShowTechDobbyForm(TMainWindow& form, TDM& dm);
 // The cell size of the ribbon's zoom bar and the colour mode of "N et B".
-int TechZoomCellSize(const TMainForm& form);
-bool TechColourMode(const TMainForm& form);
+int TechZoomCellSize(const TMainWindow& form);
+bool TechColourMode(const TMainWindow& form);

@@ -20,12 +20,12 @@
 #include "document/DM.h"
 #include "platform/ScopeGuard.h"
 #include "platform/UserInterface.h"
-#include "shell/ActionGuard.h"
-#include "shell/FormTranslator.h"
+#include "frame/ActionGuard.h"
+#include "frame/FormTranslator.h"
 #include "document/MainWindowHooks.h"
-#include "shell/ui/MainForm.h"
-#include "shell/ui/Ribbon.h"
-#include "shell/ui/WeaveMimeData.h"
+#include "frame/ui/MainWindow.h"
+#include "frame/ui/Ribbon.h"
+#include "frame/ui/WeaveMimeData.h"
 
 QPointer<TTechDobbyForm> TechDobbyForm;
 QPointer<QWidget> DraftWizardForm;

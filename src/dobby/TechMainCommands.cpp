@@ -17,15 +17,15 @@
 #include "document/DM.h"
 #include "imaging/ZDataBitMap.h"
 #include "platform/UserInterface.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
-#include "shell/ui/Ribbon.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
+#include "frame/ui/Ribbon.h"
 
 namespace {
 
 class TTechMainLink : public QObject {
 public:
-  TTechMainLink(TMainForm& form, TDM& dm) : QObject(&form), form_(form), dm_(dm), edit_(dm) {
+  TTechMainLink(TMainWindow& form, TDM& dm) : QObject(&form), form_(form), dm_(dm), edit_(dm) {
     setObjectName("TechMainLink");
   }
 
@@ -60,14 +60,14 @@ public:
   QMenu* Popup();
 
 private:
-  TMainForm& form_;
+  TMainWindow& form_;
   TDM& dm_;
   TTechMainEdit edit_;
   QPointer<TTechDobbyForm> owner_;
   QPointer<QMenu> popup_;
 };
 
-TTechMainLink* TechMainLinkOf(TMainForm& form) { return form.findChild<TTechMainLink*>("TechMainLink", Qt::FindDirectChildrenOnly); }
+TTechMainLink* TechMainLinkOf(TMainWindow& form) { return form.findChild<TTechMainLink*>("TechMainLink", Qt::FindDirectChildrenOnly); }
 
 QMenu* TTechMainLink::Popup() {
   if (!popup_) {
@@ -98,7 +98,7 @@ QMenu* TTechMainLink::Popup() {
       a->setObjectName("ActInsert");
       a->setEnabled(!dm_.Doc().JacquardMode);
       TDM* dm = &dm_;
-      TMainForm* form = &form_;
+      TMainWindow* form = &form_;
       connect(a, &QAction::triggered, popup_, [dm, form] { ShowInsertDobbyForm(*dm, form); });
     } else {
       popup_->addAction(a);
@@ -108,7 +108,7 @@ QMenu* TTechMainLink::Popup() {
   return popup_;
 }
 
-int RepeatCount(TMainForm& form) {
+int RepeatCount(TMainWindow& form) {
   if (auto* s = qobject_cast<QSpinBox*>(form.Ribbon()->Control("RepeatEdit"))) return s->value();
   return 1;
 }
@@ -122,7 +122,7 @@ void ShowBand(TTechView v, int x1, int y1, int x2, int y2) {
   view->ShowSelection();
 }
 
-void ArmSelection(TMainForm& form) {
+void ArmSelection(TMainWindow& form) {
   QAction* select = form.Actions().Find("ActSelect");
   if (select) select->setChecked(true);
   if (QAction* line = form.Actions().Find("ActLineRentrage")) line->setChecked(false);
@@ -131,19 +131,19 @@ void ArmSelection(TMainForm& form) {
 
 }  // namespace
 
-TTechMainEdit* TechMainEdit(TMainForm& form) {
+TTechMainEdit* TechMainEdit(TMainWindow& form) {
   TTechMainLink* link = TechMainLinkOf(form);
   if (!link) return nullptr;
   link->Bind();
   return &link->Edit();
 }
 
-QMenu* BindSelectionTools(TMainForm& form) {
+QMenu* BindSelectionTools(TMainWindow& form) {
   TTechMainLink* link = TechMainLinkOf(form);
   return link ? link->Popup() : nullptr;
 }
 
-void AttachTechMainCommands(TMainForm& form, TDM& dm) {
+void AttachTechMainCommands(TMainWindow& form, TDM& dm) {
   TMainActions& A = form.Actions();
   auto* link = new TTechMainLink(form, dm);
   auto edit = [link]() -> TTechMainEdit& {

@@ -6,11 +6,11 @@
 
 class QMenu;
 class TDM;
-class TMainForm;
+class TMainWindow;
 class TTechMainEdit;
 
-void AttachTechMainCommands(TMainForm& form, TDM& dm);
+void AttachTechMainCommands(TMainWindow& form, TDM& dm);
 // The editing core behind the commands (its clipboard), null before attaching.
-TTechMainEdit* TechMainEdit(TMainForm& form);
+TTechMainEdit* TechMainEdit(TMainWindow& form);
 // The pop-up with its items bound to the open section's commands.
-QMenu* BindSelectionTools(TMainForm& form);
+QMenu* BindSelectionTools(TMainWindow& form);

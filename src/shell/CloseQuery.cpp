@@ -5,7 +5,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
-#include "shell/ActionGuard.h"
+#include "frame/ActionGuard.h"
 #include "settings/SettingsFile.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "document/formats/PegPlanCardFile.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
-#include "shell/FormTranslator.h"
+#include "frame/FormTranslator.h"
 #include "document/MainWindowHooks.h"
 
 namespace {

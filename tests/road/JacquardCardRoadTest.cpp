@@ -33,8 +33,8 @@
 #include "production/ui/FunctionsF.h"
 #include "production/ui/JacquardExport.h"
 #include "production/ui/MecanicF.h"
-#include "shell/ui/Ribbon.h"
-#include "shell/ui/RibbonGroup.h"
+#include "frame/ui/Ribbon.h"
+#include "frame/ui/RibbonGroup.h"
 
 namespace {
 

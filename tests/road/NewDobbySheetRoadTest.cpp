@@ -23,7 +23,7 @@
 #include "platform/UserInterface.h"
 #include "reports/ui/ChoixImpF.h"
 #include "reports/ui/ReportCommands.h"
-#include "shell/ui/UnitSpinEdit.h"
+#include "frame/ui/UnitSpinEdit.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "DobbyAssistantGo.h"
 #include "RoadFixture.h"
-#include "shell/ui/ColorBox.h"
+#include "colourtools/ui/ColorBox.h"
 
 namespace {
 

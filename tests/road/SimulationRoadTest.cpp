@@ -16,7 +16,7 @@
 #include "colour/CMProfile.h"
 #include "document/formats/VirtualYarnPicture.h"
 #include "imaging/zview/ui/ZImageBox.h"
-#include "shell/ui/Ribbon.h"
+#include "frame/ui/Ribbon.h"
 #include "simulation/ui/SimulF.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <sstream>
 
 #include "platform/Translation.h"
-#include "shell/ActionTable.h"
-#include "shell/LanguageCaptions.h"
-#include "shell/MessageTables.h"
-#include "shell/RibbonLayout.h"
+#include "frame/ActionTable.h"
+#include "frame/LanguageCaptions.h"
+#include "frame/MessageTables.h"
+#include "frame/RibbonLayout.h"
 
 namespace {
 

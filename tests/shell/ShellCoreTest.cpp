@@ -7,14 +7,14 @@
 #include "platform/IniFile.h"
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
-#include "shell/ActionGuard.h"
-#include "shell/ActionTable.h"
+#include "frame/ActionGuard.h"
+#include "frame/ActionTable.h"
 #include "shell/AppVersion.h"
 #include "shell/CommandLine.h"
-#include "shell/FormTranslator.h"
+#include "frame/FormTranslator.h"
 #include "shell/RecentFileList.h"
-#include "shell/RibbonLayout.h"
-#include "shell/StatusText.h"
+#include "frame/RibbonLayout.h"
+#include "frame/StatusText.h"
 
 namespace {
 

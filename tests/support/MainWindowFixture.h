@@ -19,7 +19,7 @@
 #include "platform/UserInterface.h"
 #include "settings/SettingsFolders.h"
 #include "shell/DataModuleLink.h"
-#include "shell/ui/MainActions.h"
+#include "frame/ui/MainActions.h"
 #include "shell/ui/MainCommands.h"
 #include "shell/ui/MainForm.h"
 

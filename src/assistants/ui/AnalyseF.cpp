@@ -33,8 +33,8 @@
 #include "jacquard/ui/FlipWeaveF.h"
 #include "platform/Errors.h"
 #include "platform/UserInterface.h"
-#include "shell/ui/MainForm.h"
-#include "shell/ui/WeaveMimeData.h"
+#include "frame/ui/MainWindow.h"
+#include "frame/ui/WeaveMimeData.h"
 
 TAnalyseForm* AnalyseForm = nullptr;
 
@@ -870,7 +870,7 @@ public:
 
 }  // namespace
 
-TAnalyseForm* ShowAnalyseForm(TMainForm& form, TDM& dm) {
+TAnalyseForm* ShowAnalyseForm(TMainWindow& form, TDM& dm) {
   if (!AnalyseForm) {
     auto* f = new TAnalyseForm(dm);
     AnalyseForm = f;

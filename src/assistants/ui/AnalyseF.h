@@ -18,7 +18,7 @@ class QLabel;
 class QSpinBox;
 class QToolBar;
 class TDM;
-class TMainForm;
+class TMainWindow;
 class TZImageBox;
 
 class TAnalyseForm : public QWidget {
@@ -130,4 +130,4 @@ private:
 // The one analyser, while it exists.
 extern TAnalyseForm* AnalyseForm;
 // Creates the analyser on first use; shows it maximised and in front.
-TAnalyseForm* ShowAnalyseForm(TMainForm& form, TDM& dm);
+TAnalyseForm* ShowAnalyseForm(TMainWindow& form, TDM& dm);

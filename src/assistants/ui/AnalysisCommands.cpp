@@ -7,10 +7,10 @@
 #include "assistants/ui/Image2DataF.h"
 #include "document/DM.h"
 #include "document/FabricDocument.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
 
-void AttachAnalysisCommands(TMainForm& form, TDM& dm) {
+void AttachAnalysisCommands(TMainWindow& form, TDM& dm) {
   TMainActions& A = form.Actions();
   A.Attach("ActWeaveWizard", [&form, &dm](QAction*) { ShowAnalyseForm(form, dm); });
   A.Attach("ActStat", [&form, &dm](QAction*) {

@@ -3,6 +3,6 @@
 #pragma once
 
 class TDM;
-class TMainForm;
+class TMainWindow;
 
-void AttachAnalysisCommands(TMainForm& form, TDM& dm);
+void AttachAnalysisCommands(TMainWindow& form, TDM& dm);

@@ -9,8 +9,8 @@
 
 #include "assistants/MelangeurEdit.h"
 #include "document/DM.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/OkCancelRow.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/OkCancelRow.h"
 
 namespace {
 

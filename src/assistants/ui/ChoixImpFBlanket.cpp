@@ -12,7 +12,7 @@
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
 #include "reports/ReportTemplate.h"
-#include "shell/FormTranslator.h"
+#include "frame/FormTranslator.h"
 
 namespace {
 

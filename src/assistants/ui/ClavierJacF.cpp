@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "assistants/ClavierJac.h"
-#include "shell/ActionGuard.h"
-#include "shell/FormTranslator.h"
+#include "frame/ActionGuard.h"
+#include "frame/FormTranslator.h"
 
 QPointer<TClavierJacForm> ClavierJacForm;
 

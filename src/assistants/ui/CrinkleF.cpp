@@ -12,8 +12,8 @@
 #include <limits>
 
 #include "document/DM.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/OkCancelRow.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/OkCancelRow.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "assistants/LattageClavier.h"
 #include "document/DM.h"
-#include "shell/ActionGuard.h"
-#include "shell/FormTranslator.h"
+#include "frame/ActionGuard.h"
+#include "frame/FormTranslator.h"
 
 QPointer<TCustomLattageForm> CustomLattageForm;
 

@@ -27,8 +27,8 @@
 #include "jacquard/ui/JacquardF.h"
 #include "platform/ScopeGuard.h"
 #include "platform/UserInterface.h"
-#include "shell/ui/IconStore.h"
-#include "shell/ui/MainForm.h"
+#include "frame/ui/IconStore.h"
+#include "frame/ui/MainWindow.h"
 
 QPointer<TDepavageForm> DepavageForm;
 
@@ -98,7 +98,7 @@ std::vector<QImage>& Pictures(QTableWidget* grid) {
 
 }  // namespace
 
-TDepavageForm::TDepavageForm(TMainForm& main, TDM& dm, QWidget* parent) : QMainWindow(parent), main_(main), dm_(dm) {
+TDepavageForm::TDepavageForm(TMainWindow& main, TDM& dm, QWidget* parent) : QMainWindow(parent), main_(main), dm_(dm) {
   setObjectName(QStringLiteral("DepavageForm"));
   setWindowTitle(QStringLiteral("Convertisseur armure jacquard vers mise en carte"));
   for (int k = 0; k < MaxBasicWeaves; ++k)
@@ -508,7 +508,7 @@ void TDepavageForm::MouseOverPicture(int x, int y) {
                                          std::to_string(weave_.Height - 1 - by + 1));
 }
 
-TDepavageForm* ShowDepavageForm(TMainForm& main, TDM& dm) {
+TDepavageForm* ShowDepavageForm(TMainWindow& main, TDM& dm) {
   if (DepavageForm) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(DepavageForm->parentWidget())) main.DocumentArea()->setActiveSubWindow(sub);
     return DepavageForm;

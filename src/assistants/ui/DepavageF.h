@@ -17,7 +17,7 @@ class QSlider;
 class QSpinBox;
 class QTableWidget;
 class TDM;
-class TMainForm;
+class TMainWindow;
 class TZDataBitMap;
 class TZImageBox;
 class TZRasterLayer;
@@ -26,7 +26,7 @@ class TZRegionLayer;
 class TDepavageForm : public QMainWindow {
   Q_OBJECT
 public:
-  TDepavageForm(TMainForm& main, TDM& dm, QWidget* parent = nullptr);
+  TDepavageForm(TMainWindow& main, TDM& dm, QWidget* parent = nullptr);
   ~TDepavageForm() override;
 
   TZImageBox* ZImageBox1 = nullptr;
@@ -73,7 +73,7 @@ private:
   void ShowPicture();
   void MouseOverPicture(int x, int y);
 
-  TMainForm& main_;
+  TMainWindow& main_;
   TDM& dm_;
   TCellMap weave_, design_;
   std::unique_ptr<TZDataBitMap> pictureMap_, designMap_;
@@ -91,4 +91,4 @@ private:
 
 extern QPointer<TDepavageForm> DepavageForm;
 // Creates the converter once, as a document window, and brings it forward.
-TDepavageForm* ShowDepavageForm(TMainForm& main, TDM& dm);
+TDepavageForm* ShowDepavageForm(TMainWindow& main, TDM& dm);

@@ -10,10 +10,10 @@
 
 #include "assistants/ui/JacquardWF.h"
 #include "document/DM.h"
-#include "shell/ActionGuard.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/QtText.h"
-#include "shell/ui/UnitSpinEdit.h"
+#include "frame/ActionGuard.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/QtText.h"
+#include "frame/ui/UnitSpinEdit.h"
 
 TDobbyWeavePreview::TDobbyWeavePreview(const TMatrix& weave, QWidget* parent) : QWidget(parent), weave_(weave) {
   setObjectName("PaintBox1");

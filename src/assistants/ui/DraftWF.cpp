@@ -12,9 +12,9 @@
 #include "dobby/DrawDown.h"
 #include "document/DM.h"
 #include "platform/UserInterface.h"
-#include "shell/ActionGuard.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/QtText.h"
+#include "frame/ActionGuard.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/QtText.h"
 
 namespace {
 

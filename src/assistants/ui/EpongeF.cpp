@@ -20,7 +20,7 @@
 #include "document/DM.h"
 #include "document/formats/RasterParts.h"
 #include "imaging/ZDataBitMap.h"
-#include "shell/FormTranslator.h"
+#include "frame/FormTranslator.h"
 
 QPointer<TEpongeForm> EpongeForm;
 

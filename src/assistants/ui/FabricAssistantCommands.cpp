@@ -5,15 +5,15 @@
 #include "assistants/ui/JacquardWF.h"
 #include "assistants/ui/RentrageF.h"
 #include "document/DM.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
 
 std::function<int(QDialog&)>& FabricAssistantDialogRunner() {
   static std::function<int(QDialog&)> run = [](QDialog& d) { return d.exec(); };
   return run;
 }
 
-void AttachFabricAssistantCommands(TMainForm& form, TDM& dm) {
+void AttachFabricAssistantCommands(TMainWindow& form, TDM& dm) {
   // The new-fabric commands ask about unsaved edits first, run the assistant
   // and finish the fabric when it ends with OK.
   form.NewDobbyAssistant = [&form, &dm] {

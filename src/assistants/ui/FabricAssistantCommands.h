@@ -7,9 +7,9 @@
 
 class QDialog;
 class TDM;
-class TMainForm;
+class TMainWindow;
 
-void AttachFabricAssistantCommands(TMainForm& form, TDM& dm);
+void AttachFabricAssistantCommands(TMainWindow& form, TDM& dm);
 
 // Runs an assistant modally; tests replace it to fill the fields and press a button.
 std::function<int(QDialog&)>& FabricAssistantDialogRunner();

@@ -24,7 +24,7 @@
 #include "imaging/zview/ui/ZImageBox.h"
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
-#include "shell/ui/MainForm.h"
+#include "frame/ui/MainWindow.h"
 
 namespace {
 
@@ -201,7 +201,7 @@ void TImage2DataForm::Convert() {
   dm_.NotifyObservers([](IFabricObserver& o) { o.TechnicalSectionLayoutViews(); });
 }
 
-TImage2DataForm* ShowImage2DataForm(TMainForm& form, TDM& dm) {
+TImage2DataForm* ShowImage2DataForm(TMainWindow& form, TDM& dm) {
   auto* f = new TImage2DataForm(dm);
   QMdiSubWindow* sub = form.DocumentArea()->addSubWindow(f);
   sub->setAttribute(Qt::WA_DeleteOnClose);

@@ -14,7 +14,7 @@ class QRadioButton;
 class QSlider;
 class QSpinBox;
 class TDM;
-class TMainForm;
+class TMainWindow;
 class TZImageBox;
 class TZImageRectLayer;
 
@@ -57,4 +57,4 @@ private:
 };
 
 // A new converter window, maximised; it is freed when closed.
-TImage2DataForm* ShowImage2DataForm(TMainForm& form, TDM& dm);
+TImage2DataForm* ShowImage2DataForm(TMainWindow& form, TDM& dm);

@@ -20,8 +20,8 @@
 #include "document/DM.h"
 #include "jacquard/ui/JacquardF.h"
 #include "platform/ScopeGuard.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/IconStore.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/IconStore.h"
 
 QPointer<TJacqWizardForm2> JacqWizardForm2;
 

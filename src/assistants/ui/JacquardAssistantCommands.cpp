@@ -7,11 +7,11 @@
 #include "assistants/ui/DepavageF.h"
 #include "assistants/ui/JacqWizardF.h"
 #include "document/DM.h"
-#include "shell/JacquardDesignRules.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
+#include "jacquard/JacquardDesignRules.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
 
-void AttachJacquardAssistantCommands(TMainForm& form, TDM& dm) {
+void AttachJacquardAssistantCommands(TMainWindow& form, TDM& dm) {
   TMainActions& A = form.Actions();
   A.Attach("ActLattageWizard", [&dm](QAction*) {
     // Owned by the application, not the main window, as every modal assistant.

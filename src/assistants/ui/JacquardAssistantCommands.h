@@ -3,6 +3,6 @@
 #pragma once
 
 class TDM;
-class TMainForm;
+class TMainWindow;
 
-void AttachJacquardAssistantCommands(TMainForm& form, TDM& dm);
+void AttachJacquardAssistantCommands(TMainWindow& form, TDM& dm);

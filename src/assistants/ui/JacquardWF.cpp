@@ -13,11 +13,11 @@
 
 #include "document/DM.h"
 #include "document/YarnMaterials.h"
-#include "shell/ActionGuard.h"
-#include "shell/FormTranslator.h"
-#include "shell/UnitSpinValue.h"
-#include "shell/ui/QtText.h"
-#include "shell/ui/UnitSpinEdit.h"
+#include "frame/ActionGuard.h"
+#include "frame/FormTranslator.h"
+#include "frame/UnitSpinValue.h"
+#include "frame/ui/QtText.h"
+#include "frame/ui/UnitSpinEdit.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "production/ui/HookTableForm.h"
 #include "production/ui/JacquardExport.h"
 #include "production/ui/MecanicF.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
 
 namespace {
 
@@ -33,9 +33,9 @@ bool RunModal(QWidget* owner, Args&&... args) {
 
 }  // namespace
 
-void AttachKeyboardEntryCommands(TMainForm& form, TDM& dm) {
+void AttachKeyboardEntryCommands(TMainWindow& form, TDM& dm) {
   TMainActions& A = form.Actions();
-  TMainForm* owner = &form;
+  TMainWindow* owner = &form;
 
   A.Attach("ActRentrageKeybd", [owner, &dm](QAction*) {
     if (RunModal<TRentrageClavierForm>(owner, dm) && TechDobbyForm) TechDobbyForm->RedrawAll();

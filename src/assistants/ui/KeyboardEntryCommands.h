@@ -5,6 +5,6 @@
 #pragma once
 
 class TDM;
-class TMainForm;
+class TMainWindow;
 
-void AttachKeyboardEntryCommands(TMainForm& form, TDM& dm);
+void AttachKeyboardEntryCommands(TMainWindow& form, TDM& dm);

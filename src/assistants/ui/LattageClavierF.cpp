@@ -17,9 +17,9 @@
 #include "assistants/LattageClavier.h"
 #include "document/DM.h"
 #include "platform/UserInterface.h"
-#include "shell/ActionGuard.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/OkCancelRow.h"
+#include "frame/ActionGuard.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/OkCancelRow.h"
 
 QPointer<TLattageClavierForm> LattageClavierForm;
 

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <limits>
 
-#include "shell/ui/OkCancelRow.h"
+#include "frame/ui/OkCancelRow.h"
 
 namespace {
 

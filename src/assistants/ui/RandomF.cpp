@@ -19,7 +19,7 @@
 #include "document/DM.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
-#include "shell/FormTranslator.h"
+#include "frame/FormTranslator.h"
 
 QPointer<Trandomform> randomform;
 

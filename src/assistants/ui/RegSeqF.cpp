@@ -16,8 +16,8 @@
 #include "assistants/RegSeq.h"
 #include "dobby/TechDobbyF.h"
 #include "document/DM.h"
-#include "shell/ActionGuard.h"
-#include "shell/ui/OkCancelRow.h"
+#include "frame/ActionGuard.h"
+#include "frame/ui/OkCancelRow.h"
 
 QPointer<TRegulatorSequenceform> RegulatorSequenceform;
 

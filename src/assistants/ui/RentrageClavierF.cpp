@@ -16,8 +16,8 @@
 #include "dobby/TechDobbyF.h"
 #include "document/DM.h"
 #include "platform/UserInterface.h"
-#include "shell/ActionGuard.h"
-#include "shell/FormTranslator.h"
+#include "frame/ActionGuard.h"
+#include "frame/FormTranslator.h"
 
 QPointer<TRentrageClavierForm> RentrageClavierForm;
 

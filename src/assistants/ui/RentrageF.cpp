@@ -17,9 +17,9 @@
 #include "document/DM.h"
 #include "document/DatabaseTables.h"
 #include "platform/UserInterface.h"
-#include "shell/ActionGuard.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/QtText.h"
+#include "frame/ActionGuard.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/QtText.h"
 
 QPointer<TRentrageForm> RentrageForm;
 

@@ -24,8 +24,8 @@
 #include "document/DM.h"
 #include "document/MainWindowHooks.h"
 #include "platform/UserInterface.h"
-#include "shell/ActionGuard.h"
-#include "shell/FormTranslator.h"
+#include "frame/ActionGuard.h"
+#include "frame/FormTranslator.h"
 
 QPointer<TScanForm> ScanForm;
 

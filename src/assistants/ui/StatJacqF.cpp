@@ -16,10 +16,10 @@
 #include "document/DM.h"
 #include "document/FabricDocument.h"
 #include "imaging/ZDataBitMap.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
-#include "shell/ui/QtText.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
+#include "frame/ui/QtText.h"
 
 QPointer<TStatForm> StatForm;
 
@@ -103,7 +103,7 @@ void TStatForm::FormActivate() {
   Chart2->SetBars(std::move(keys));
 }
 
-void AttachStatJacqCommands(TMainForm& form, TDM& dm) {
+void AttachStatJacqCommands(TMainWindow& form, TDM& dm) {
   TMainActions& A = form.Actions();
   A.Attach("ActStatLattage", [&form, &dm](QAction*) {
     auto f = std::make_unique<TStatForm>(dm, &form);

@@ -14,7 +14,7 @@ class QLabel;
 class QPushButton;
 class QTabWidget;
 class TDM;
-class TMainForm;
+class TMainWindow;
 
 class TStatForm : public QDialog {
   Q_OBJECT
@@ -44,4 +44,4 @@ extern QPointer<TStatForm> StatForm;
 std::function<int(QDialog&)>& StatDialogRunner();
 
 // ActStatLattage of the main window.
-void AttachStatJacqCommands(TMainForm& form, TDM& dm);
+void AttachStatJacqCommands(TMainWindow& form, TDM& dm);

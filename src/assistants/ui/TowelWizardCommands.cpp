@@ -16,15 +16,15 @@
 #include "document/formats/RasterParts.h"
 #include "imaging/ZDataBitMap.h"
 #include "reports/ui/ReportCommands.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
 
 namespace {
 
 // The towel switch as the generation asks for it: the mode action unchecked
 // and run (which checks it and makes the towel layer), then the towel
 // initialisation.
-void SwitchTowelModeOn(TMainForm& form) {
+void SwitchTowelModeOn(TMainWindow& form) {
   TMainActions& A = form.Actions();
   A.RunUpdates();
   if (QAction* mode = A.Find("ActModeEponge")) {
@@ -47,7 +47,7 @@ std::function<int(QDialog&)>& TowelWizardDialogRunner() {
   return run;
 }
 
-void AttachTowelWizardCommands(TMainForm& form, TDM& dm) {
+void AttachTowelWizardCommands(TMainWindow& form, TDM& dm) {
   TMainActions& A = form.Actions();
   A.Attach("ActTowelWizard", [&form, &dm](QAction*) {
     if (!EpongeForm) EpongeForm = new TEpongeForm(dm, [&form] { SwitchTowelModeOn(form); }, &form);

@@ -7,9 +7,9 @@
 #include <functional>
 
 class TDM;
-class TMainForm;
+class TMainWindow;
 
-void AttachTowelWizardCommands(TMainForm& form, TDM& dm);
+void AttachTowelWizardCommands(TMainWindow& form, TDM& dm);
 
 // Runs an assistant modally; tests replace it to work the form and close it.
 std::function<int(QDialog&)>& TowelWizardDialogRunner();

@@ -20,12 +20,12 @@
 #include "dobby/TechDobbyF.h"
 #include "document/DM.h"
 #include "platform/UserInterface.h"
-#include "shell/ActionGuard.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
-#include "shell/ui/QtText.h"
-#include "shell/ui/UnitSpinEdit.h"
+#include "frame/ActionGuard.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
+#include "frame/ui/QtText.h"
+#include "frame/ui/UnitSpinEdit.h"
 
 namespace {
 
@@ -243,7 +243,7 @@ bool RunWeaveRepeatDialog(TDM& dm, QWidget* parent) {
   return true;
 }
 
-void AttachWeaveRepeatCommands(TMainForm& form, TDM& dm) {
+void AttachWeaveRepeatCommands(TMainWindow& form, TDM& dm) {
   auto& A = form.Actions();
   for (auto name : {"ActRepeat", "ActRepeatSmall"})
     A.Attach(name, [&form, &dm](QAction*) { RunWeaveRepeatDialog(dm, &form); });

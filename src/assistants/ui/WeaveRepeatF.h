@@ -17,7 +17,7 @@ class QPushButton;
 class QTableWidget;
 class QTabWidget;
 class TDM;
-class TMainForm;
+class TMainWindow;
 class TUnitSpinEdit;
 
 class TWeaveRepeatform : public QDialog {
@@ -52,4 +52,4 @@ std::function<int(QDialog&)>& WeaveRepeatDialogRunner();
 bool RunWeaveRepeatDialog(TDM& dm, QWidget* parent);
 
 // ActRepeat and ActRepeatSmall.
-void AttachWeaveRepeatCommands(TMainForm& form, TDM& dm);
+void AttachWeaveRepeatCommands(TMainWindow& form, TDM& dm);

@@ -17,9 +17,9 @@
 #include "document/DM.h"
 #include "reports/ReportDisplayList.h"
 #include "reports/ReportObjects.h"
-#include "shell/ActionGuard.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/QtText.h"
+#include "frame/ActionGuard.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/QtText.h"
 
 namespace {
 

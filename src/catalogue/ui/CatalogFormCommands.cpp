@@ -5,13 +5,13 @@
 
 #include "catalogue/ui/CatalogF.h"
 #include "catalogue/ui/ColorweaveConverterF.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
 
 namespace {
 
 template <typename TForm>
-TForm* ShowSingleDocumentWindow(TMainForm& form, TDM& dm, TForm*& global) {
+TForm* ShowSingleDocumentWindow(TMainWindow& form, TDM& dm, TForm*& global) {
   if (global) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(global->parentWidget())) form.DocumentArea()->setActiveSubWindow(sub);
     return global;
@@ -27,13 +27,13 @@ TForm* ShowSingleDocumentWindow(TMainForm& form, TDM& dm, TForm*& global) {
 
 }  // namespace
 
-TCatalogForm* ShowCatalogForm(TMainForm& form, TDM& dm) { return ShowSingleDocumentWindow(form, dm, CatalogForm); }
+TCatalogForm* ShowCatalogForm(TMainWindow& form, TDM& dm) { return ShowSingleDocumentWindow(form, dm, CatalogForm); }
 
-TColorweaveConverter* ShowColorweaveConverter(TMainForm& form, TDM& dm) {
+TColorweaveConverter* ShowColorweaveConverter(TMainWindow& form, TDM& dm) {
   return ShowSingleDocumentWindow(form, dm, ColorweaveConverter);
 }
 
-void AttachCatalogFormCommands(TMainForm& form, TDM& dm) {
+void AttachCatalogFormCommands(TMainWindow& form, TDM& dm) {
   form.Actions().Attach("ActCatalogue", [&form, &dm](QAction*) { ShowCatalogForm(form, dm); });
   form.Actions().Attach("ActColorweaveConverter", [&form, &dm](QAction*) { ShowColorweaveConverter(form, dm); });
 }

@@ -5,8 +5,8 @@
 class TCatalogForm;
 class TColorweaveConverter;
 class TDM;
-class TMainForm;
+class TMainWindow;
 
-void AttachCatalogFormCommands(TMainForm& form, TDM& dm);
-TCatalogForm* ShowCatalogForm(TMainForm& form, TDM& dm);
-TColorweaveConverter* ShowColorweaveConverter(TMainForm& form, TDM& dm);
+void AttachCatalogFormCommands(TMainWindow& form, TDM& dm);
+TCatalogForm* ShowCatalogForm(TMainWindow& form, TDM& dm);
+TColorweaveConverter* ShowColorweaveConverter(TMainWindow& form, TDM& dm);

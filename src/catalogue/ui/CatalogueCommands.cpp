@@ -7,10 +7,10 @@
 #include "catalogue/ui/SearchF.h"
 #include "catalogue/ui/ThumbF.h"
 #include "document/MainWindowHooks.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
 
-TSearchForm* ShowSearchForm(TMainForm& form, TDM& dm) {
+TSearchForm* ShowSearchForm(TMainWindow& form, TDM& dm) {
   MainWindowHooks().SetPanelVisible("WizardToolbox", false);
   if (SearchForm) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(SearchForm->parentWidget())) {
@@ -31,7 +31,7 @@ TSearchForm* ShowSearchForm(TMainForm& form, TDM& dm) {
   return f;
 }
 
-TThumbform* ShowFabricExplorer(TMainForm& form, TDM& dm) {
+TThumbform* ShowFabricExplorer(TMainWindow& form, TDM& dm) {
   MainWindowHooks().SetPanelVisible("WizardToolbox", false);
   if (Thumbform) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(Thumbform->parentWidget())) form.DocumentArea()->setActiveSubWindow(sub);
@@ -46,7 +46,7 @@ TThumbform* ShowFabricExplorer(TMainForm& form, TDM& dm) {
   return f;
 }
 
-void AttachCatalogueCommands(TMainForm& form, TDM& dm) {
+void AttachCatalogueCommands(TMainWindow& form, TDM& dm) {
   form.Actions().Attach("ActSearch", [&form, &dm](QAction*) { ShowSearchForm(form, dm); });
   form.Actions().Attach("ActBrowse", [&form, &dm](QAction*) { ShowFabricExplorer(form, dm); });
   form.Actions().Attach("ActMultiFabric", [&form, &dm](QAction*) { ShowMultiFabricForm(form, dm); });

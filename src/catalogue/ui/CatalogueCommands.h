@@ -3,12 +3,12 @@
 #pragma once
 
 class TDM;
-class TMainForm;
+class TMainWindow;
 class TSearchForm;
 class TThumbform;
 
-void AttachCatalogueCommands(TMainForm& form, TDM& dm);
+void AttachCatalogueCommands(TMainWindow& form, TDM& dm);
 // Brings the search window to the front, or opens a new one.
-TSearchForm* ShowSearchForm(TMainForm& form, TDM& dm);
+TSearchForm* ShowSearchForm(TMainWindow& form, TDM& dm);
 // Brings the one explorer to the front, or opens it maximised.
-TThumbform* ShowFabricExplorer(TMainForm& form, TDM& dm);
+TThumbform* ShowFabricExplorer(TMainWindow& form, TDM& dm);

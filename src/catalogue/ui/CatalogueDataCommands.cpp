@@ -15,9 +15,9 @@
 #include "document/DataSet.h"
 #include "jacquard/ui/WeaveTileList.h"
 #include "platform/UserInterface.h"
-#include "shell/ui/MainForm.h"
+#include "frame/ui/MainWindow.h"
 
-void AttachCatalogueDataCommands(TMainForm& form, TDM& dm) {
+void AttachCatalogueDataCommands(TMainWindow& form, TDM& dm) {
   AttachTodoCommands(form, dm);
   QDockWidget* panel = form.Panel("PanelDobbyWeave");
   if (!panel) return;

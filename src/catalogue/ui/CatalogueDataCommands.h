@@ -4,6 +4,6 @@
 #pragma once
 
 class TDM;
-class TMainForm;
+class TMainWindow;
 
-void AttachCatalogueDataCommands(TMainForm& form, TDM& dm);
+void AttachCatalogueDataCommands(TMainWindow& form, TDM& dm);

@@ -25,13 +25,13 @@
 #include "platform/IniFile.h"
 #include "platform/UserInterface.h"
 #include "settings/SettingsFile.h"
-#include "shell/ActionGuard.h"
-#include "shell/FormTranslator.h"
-#include "shell/UnitSpinValue.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
-#include "shell/ui/QtText.h"
-#include "shell/ui/UnitSpinEdit.h"
+#include "frame/ActionGuard.h"
+#include "frame/FormTranslator.h"
+#include "frame/UnitSpinValue.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
+#include "frame/ui/QtText.h"
+#include "frame/ui/UnitSpinEdit.h"
 
 QPointer<TDataForm> DataForm;
 
@@ -876,7 +876,7 @@ std::function<bool(TDM&, QWidget*)>& DataFormRepeatDialog() {
   return run;
 }
 
-void AttachDataFormCommands(TMainForm& form, TDM& dm) {
+void AttachDataFormCommands(TMainWindow& form, TDM& dm) {
   form.Actions().Attach("ActData", [&form, &dm](QAction*) {
     auto* f = new TDataForm(dm, form.Folders(), &form);
     QPointer<TDataForm> guard(f);

@@ -27,7 +27,7 @@ class QTableWidget;
 class QToolButton;
 class TDM;
 class TFormDesigner;
-class TMainForm;
+class TMainWindow;
 class TUnitSpinEdit;
 
 // A line edit that completes from its pick list while the user types and
@@ -150,4 +150,4 @@ std::function<int(QDialog&)>& DataFormDialogRunner();
 std::function<bool(TDM&, QWidget*)>& DataFormRepeatDialog();
 
 // ActData.
-void AttachDataFormCommands(TMainForm& form, TDM& dm);
+void AttachDataFormCommands(TMainWindow& form, TDM& dm);

@@ -21,7 +21,7 @@
 #include "document/DM.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
-#include "shell/ui/MainForm.h"
+#include "frame/ui/MainWindow.h"
 
 TMultiFabricForm* MultiFabricForm = nullptr;
 
@@ -284,7 +284,7 @@ void TMultiFabricForm::UpdateActions() {
   ActDeselectAllColorways->setEnabled(VarianteList->count() > 0);
 }
 
-TMultiFabricForm* ShowMultiFabricForm(TMainForm& form, TDM& dm) {
+TMultiFabricForm* ShowMultiFabricForm(TMainWindow& form, TDM& dm) {
   if (!MultiFabricForm) {
     MultiFabricForm = new TMultiFabricForm(dm, &form);
     MultiFabricForm->show();

@@ -15,7 +15,7 @@ class QListWidget;
 class QTreeView;
 class QTreeWidget;
 class TDM;
-class TMainForm;
+class TMainWindow;
 class TXPThumbsView;
 
 class TMultiFabricForm : public QWidget {
@@ -65,4 +65,4 @@ private:
 
 extern TMultiFabricForm* MultiFabricForm;
 // Creates the window on first use, else brings it to the front.
-TMultiFabricForm* ShowMultiFabricForm(TMainForm& form, TDM& dm);
+TMultiFabricForm* ShowMultiFabricForm(TMainWindow& form, TDM& dm);

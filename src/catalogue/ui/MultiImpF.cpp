@@ -23,8 +23,8 @@
 #include "platform/UserInterface.h"
 #include "reports/ui/ChoixImpF.h"
 #include "reports/ui/ReportCommands.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/MainForm.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/MainWindow.h"
 
 TMultiImpForm* MultiImpForm = nullptr;
 
@@ -284,7 +284,7 @@ void TMultiImpForm::UpdateActions() {
   ActDeselectAllColorways->setEnabled(VarianteList->count() > 0);
 }
 
-TMultiImpForm* ShowMultiImpForm(TMainForm& form, TDM& dm) {
+TMultiImpForm* ShowMultiImpForm(TMainWindow& form, TDM& dm) {
   if (!MultiImpForm) {
     MultiImpForm = new TMultiImpForm(dm, &form);
     MultiImpForm->show();

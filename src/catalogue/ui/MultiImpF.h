@@ -16,7 +16,7 @@ class QListWidget;
 class QSpinBox;
 class QTreeWidget;
 class TDM;
-class TMainForm;
+class TMainWindow;
 class TXPThumbsView;
 
 class TMultiImpForm : public QWidget {
@@ -69,4 +69,4 @@ private:
 
 extern TMultiImpForm* MultiImpForm;
 // Creates the window on first use, else brings it to the front.
-TMultiImpForm* ShowMultiImpForm(TMainForm& form, TDM& dm);
+TMultiImpForm* ShowMultiImpForm(TMainWindow& form, TDM& dm);

@@ -5,10 +5,10 @@
 #include "catalogue/ui/MultiFabricF.h"
 #include "catalogue/ui/MultiImpF.h"
 #include "reports/ui/ReportCommands.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
 
-void AttachMultiPrintCommands(TMainForm& form, TDM& dm) {
+void AttachMultiPrintCommands(TMainWindow& form, TDM& dm) {
   form.Actions().Attach("ActMultiPrint", [&form, &dm](QAction*) { ShowMultiImpForm(form, dm); });
   // The list window belongs to the main window whose report run prints it.
   TMultiFabricForm::RunMultiFabricReport = [](TMultiFabricForm& list) {

@@ -4,6 +4,6 @@
 #pragma once
 
 class TDM;
-class TMainForm;
+class TMainWindow;
 
-void AttachMultiPrintCommands(TMainForm& form, TDM& dm);
+void AttachMultiPrintCommands(TMainWindow& form, TDM& dm);

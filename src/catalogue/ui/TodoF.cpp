@@ -20,8 +20,8 @@
 #include "document/DM.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
 
 namespace {
 
@@ -306,7 +306,7 @@ void TToDoForm::closeEvent(QCloseEvent* e) {
   e->accept();
 }
 
-void AttachTodoCommands(TMainForm& form, TDM&) {
+void AttachTodoCommands(TMainWindow& form, TDM&) {
   TMainActions& A = form.Actions();
   A.Attach("ActTodo", [&form](QAction*) {
     if (QWidget* toolbox = form.findChild<QWidget*>("WizardToolbox")) toolbox->hide();

@@ -17,7 +17,7 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TDM;
-class TMainForm;
+class TMainWindow;
 
 class TToDoForm : public QWidget {
   Q_OBJECT
@@ -69,5 +69,5 @@ private:
 
 // The main window's task list command: one window at a time, a child of the
 // document area.
-void AttachTodoCommands(TMainForm& form, TDM& dm);
+void AttachTodoCommands(TMainWindow& form, TDM& dm);
 TToDoForm* TodoFormInstance();

@@ -27,10 +27,10 @@
 #include "colourtools/ui/VarianteF.h"
 #include "document/DM.h"
 #include "platform/UserInterface.h"
-#include "shell/ActionGuard.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/MainForm.h"
-#include "shell/ui/QtText.h"
+#include "frame/ActionGuard.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/MainWindow.h"
+#include "frame/ui/QtText.h"
 
 QPointer<TColorwayWizardForm> ColorwayWizardForm;
 
@@ -102,7 +102,7 @@ constexpr TWizardAction WizardActions[] = {
 
 }  // namespace
 
-TColorwayWizardForm::TColorwayWizardForm(TDM& dm, TMainForm* mainForm, QWidget* parent)
+TColorwayWizardForm::TColorwayWizardForm(TDM& dm, TMainWindow* mainForm, QWidget* parent)
     : QWidget(parent), dm_(dm), main_(mainForm) {
   setObjectName("ColorwayWizardForm");
   setAttribute(Qt::WA_DeleteOnClose);
@@ -395,7 +395,7 @@ void TColorwayWizardForm::closeEvent(QCloseEvent* e) {
   e->accept();
 }
 
-TColorwayWizardForm* ShowColourwayWizard(TMainForm& form, TDM& dm) {
+TColorwayWizardForm* ShowColourwayWizard(TMainWindow& form, TDM& dm) {
   if (!ColorwayWizardForm) {
     auto* wizard = new TColorwayWizardForm(dm, &form);
     QMdiSubWindow* frame = form.DocumentArea()->addSubWindow(wizard);

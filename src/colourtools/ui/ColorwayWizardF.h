@@ -20,13 +20,13 @@ class TBusyCursor;
 class TCheckThumbList;
 class TDM;
 class TFormTranslator;
-class TMainForm;
+class TMainWindow;
 
 class TColorwayWizardForm : public QWidget {
   Q_OBJECT
 public:
   // mainForm may be null; its zoom is then 100 %.
-  TColorwayWizardForm(TDM& dm, TMainForm* mainForm, QWidget* parent = nullptr);
+  TColorwayWizardForm(TDM& dm, TMainWindow* mainForm, QWidget* parent = nullptr);
   ~TColorwayWizardForm() override;
 
   QListWidget* ChaineListbox() const { return warpList_; }
@@ -62,7 +62,7 @@ private:
   void UpdateActions();
 
   TDM& dm_;
-  QPointer<TMainForm> main_;
+  QPointer<TMainWindow> main_;
   int source_ = 0;
   std::array<TColor, MaxColourSlots> warpColours_{}, weftColours_{};
   std::vector<TProposal> warpTable_, weftTable_;
@@ -85,4 +85,4 @@ private:
 extern QPointer<TColorwayWizardForm> ColorwayWizardForm;
 
 // ActColorwayWizard: made when it is not open, brought to the front in any case.
-TColorwayWizardForm* ShowColourwayWizard(TMainForm& form, TDM& dm);
+TColorwayWizardForm* ShowColourwayWizard(TMainWindow& form, TDM& dm);

@@ -19,10 +19,10 @@
 #include <algorithm>
 
 #include "document/DM.h"
-#include "shell/ActionGuard.h"
-#include "shell/ui/ColorBox.h"
-#include "shell/ui/QtText.h"
-#include "shell/ui/YarnExplorer.h"
+#include "frame/ActionGuard.h"
+#include "colourtools/ui/ColorBox.h"
+#include "frame/ui/QtText.h"
+#include "frame/ui/YarnExplorer.h"
 
 namespace {
 

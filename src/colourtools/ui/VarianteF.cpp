@@ -19,14 +19,14 @@
 #include "document/DM.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
-#include "shell/ActionGuard.h"
-#include "shell/ColourwayCommands.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
-#include "shell/ui/QtText.h"
-#include "shell/ui/Ribbon.h"
-#include "shell/ui/YarnExplorer.h"
+#include "frame/ActionGuard.h"
+#include "colourtools/ColourwayCommands.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
+#include "frame/ui/QtText.h"
+#include "frame/ui/Ribbon.h"
+#include "frame/ui/YarnExplorer.h"
 
 QPointer<TVarianteForm> VarianteForm;
 
@@ -81,7 +81,7 @@ void TVarianteForm::RestoreMaximisedWindows() {
     if (w->isMaximized() && !(w->widget() && w->widget()->inherits("TSimulForm"))) w->showNormal();
 }
 
-TVarianteForm::TVarianteForm(TDM& dm, TMainForm* mainForm, QWidget* parent)
+TVarianteForm::TVarianteForm(TDM& dm, TMainWindow* mainForm, QWidget* parent)
     : QWidget(parent), dm_(dm), main_(mainForm), model_(dm) {
   setObjectName("VarianteForm");
   setAttribute(Qt::WA_DeleteOnClose);
@@ -390,7 +390,7 @@ void TVarianteForm::ShowPager() {
 
 // ---- the main window ----
 
-TVarianteForm* ShowColourwayEditor(TMainForm& form, TDM& dm) {
+TVarianteForm* ShowColourwayEditor(TMainWindow& form, TDM& dm) {
   if (!VarianteForm) {
     auto* editor = new TVarianteForm(dm, &form);
     QMdiSubWindow* frame = form.DocumentArea()->addSubWindow(editor);
@@ -405,7 +405,7 @@ TVarianteForm* ShowColourwayEditor(TMainForm& form, TDM& dm) {
   return editor;
 }
 
-void AttachColourwayEditorCommands(TMainForm& form, TDM& dm, TColourwayCommands& commands) {
+void AttachColourwayEditorCommands(TMainWindow& form, TDM& dm, TColourwayCommands& commands) {
   TMainActions& A = form.Actions();
   A.Attach("ActVar", [&form, &dm](QAction*) { ShowColourwayEditor(form, dm); });
   // Without the editor the first five work on the current colourway, as the commands do.

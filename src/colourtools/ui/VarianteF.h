@@ -22,13 +22,13 @@ class TColourwayCommands;
 class TColourwayGrid;
 class TDM;
 class TFormTranslator;
-class TMainForm;
+class TMainWindow;
 
 class TVarianteForm : public QWidget, public IFabricObserver {
   Q_OBJECT
 public:
   // mainForm may be null (the editor alone, as in tests).
-  TVarianteForm(TDM& dm, TMainForm* mainForm, QWidget* parent = nullptr);
+  TVarianteForm(TDM& dm, TMainWindow* mainForm, QWidget* parent = nullptr);
   ~TVarianteForm() override;
 
   TColourwayModel& Model() { return model_; }
@@ -86,7 +86,7 @@ private:
   QAction* MainAction(const char* name) const;
 
   TDM& dm_;
-  QPointer<TMainForm> main_;
+  QPointer<TMainWindow> main_;
   TColourwayModel model_;
   QStringList yarnNames_;
   TColourwayGrid* warp_;
@@ -101,7 +101,7 @@ private:
 extern QPointer<TVarianteForm> VarianteForm;
 
 // ActVar: the editor is made when it is not open and brought to the front in any case.
-TVarianteForm* ShowColourwayEditor(TMainForm& form, TDM& dm);
+TVarianteForm* ShowColourwayEditor(TMainWindow& form, TDM& dm);
 // The main window's colourway actions of the page "Variante" and ActVar; the
 // first five fall back to the commands while no editor is open.
-void AttachColourwayEditorCommands(TMainForm& form, TDM& dm, TColourwayCommands& commands);
+void AttachColourwayEditorCommands(TMainWindow& form, TDM& dm, TColourwayCommands& commands);

@@ -16,8 +16,8 @@
 #include "jacquard/ui/SwatchListDelegate.h"
 #include "platform/ScopeGuard.h"
 #include "platform/UserInterface.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/QtText.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/QtText.h"
 
 namespace {
 

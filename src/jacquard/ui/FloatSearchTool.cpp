@@ -10,9 +10,9 @@
 #include "dobby/DrawDown.h"
 #include "jacquard/ui/FloatsPanel.h"
 #include "jacquard/ui/JacquardF.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/IconStore.h"
-#include "shell/ui/QtText.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/IconStore.h"
+#include "frame/ui/QtText.h"
 
 TFloatSearchTool::TFloatSearchTool(TDM& dm, QWidget* form) : QObject(form), dm_(dm) {
   const QString caption = Q(FormText("FloatsToolbar", "ActFindFloat", "Recherche de flottés"));

@@ -16,9 +16,9 @@
 #include "jacquard/ui/SwatchListDelegate.h"
 #include "platform/ScopeGuard.h"
 #include "platform/UserInterface.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/IconStore.h"
-#include "shell/ui/QtText.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/IconStore.h"
+#include "frame/ui/QtText.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "jacquard/ui/PointPaperCommands.h"
 #include "jacquard/ui/RedistLattageF.h"
 #include "platform/UserInterface.h"
-#include "shell/ui/FineTrackBar.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
+#include "frame/ui/FineTrackBar.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ constexpr const char* JacquardHolderName = "JacquardDesignHolder";
 // questions connected while it lives.
 class TJacquardHolder : public QObject {
 public:
-  TJacquardHolder(TMainForm& form, TDM& dm) : QObject(&form), Dm(dm), Design(dm) {
+  TJacquardHolder(TMainWindow& form, TDM& dm) : QObject(&form), Dm(dm), Design(dm) {
     setObjectName(JacquardHolderName);
     dm.AskClearFinalWeave = [this] { Design.AskClearFinalWeave(); };
     dm.CloseJacquardDesign = [this] { Design.CloseJacquardDesign(); };
@@ -44,7 +44,7 @@ public:
 
 // The generators read no window: the ribbon's switches and track bars are
 // copied into the options value before each generation.
-void FillCardOptions(TMainForm& form, TCardOptions& options) {
+void FillCardOptions(TMainWindow& form, TCardOptions& options) {
   auto checked = [&form](const char* name, bool fallback) {
     QAction* a = form.Actions().Find(name);
     return a ? a->isChecked() : fallback;
@@ -66,7 +66,7 @@ void FillCardOptions(TMainForm& form, TCardOptions& options) {
 
 }  // namespace
 
-TJacquardFrom* ShowPointPaperForm(TMainForm& form, TDM& dm) {
+TJacquardFrom* ShowPointPaperForm(TMainWindow& form, TDM& dm) {
   if (JacquardForm) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(JacquardForm->parentWidget())) form.DocumentArea()->setActiveSubWindow(sub);
     return JacquardForm;
@@ -82,12 +82,12 @@ TJacquardFrom* ShowPointPaperForm(TMainForm& form, TDM& dm) {
   return f;
 }
 
-TJacquardDesign* JacquardDesignOf(TMainForm& form) {
+TJacquardDesign* JacquardDesignOf(TMainWindow& form) {
   auto* holder = form.findChild<QObject*>(JacquardHolderName, Qt::FindDirectChildrenOnly);
   return holder ? &static_cast<TJacquardHolder*>(holder)->Design : nullptr;
 }
 
-void AttachJacquardCommands(TMainForm& form, TDM& dm) {
+void AttachJacquardCommands(TMainWindow& form, TDM& dm) {
   auto* holder = new TJacquardHolder(form, dm);
   TJacquardDesign& design = holder->Design;
   TMainActions& A = form.Actions();

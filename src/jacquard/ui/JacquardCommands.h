@@ -5,13 +5,13 @@
 #pragma once
 
 class TDM;
-class TMainForm;
+class TMainWindow;
 class TJacquardDesign;
 class TJacquardFrom;
 
 // Attaches the handlers; the design lives as long as the form.
-void AttachJacquardCommands(TMainForm& form, TDM& dm);
+void AttachJacquardCommands(TMainWindow& form, TDM& dm);
 // The design attached to form, or null.
-TJacquardDesign* JacquardDesignOf(TMainForm& form);
+TJacquardDesign* JacquardDesignOf(TMainWindow& form);
 // Opens the point-paper window, or brings the open one forward.
-TJacquardFrom* ShowPointPaperForm(TMainForm& form, TDM& dm);
+TJacquardFrom* ShowPointPaperForm(TMainWindow& form, TDM& dm);

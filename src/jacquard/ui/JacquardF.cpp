@@ -39,9 +39,9 @@
 #include "jacquard/ui/SelvedgeGrid.h"
 #include "jacquard/ui/WeaveTileList.h"
 #include "platform/UserInterface.h"
-#include "shell/ui/MainForm.h"
-#include "shell/ui/Ribbon.h"
-#include "shell/ui/WhisperSplitter.h"
+#include "frame/ui/MainWindow.h"
+#include "frame/ui/Ribbon.h"
+#include "frame/ui/WhisperSplitter.h"
 
 QPointer<TJacquardFrom> JacquardForm;
 

@@ -40,8 +40,8 @@
 #include "jacquard/ui/SelvedgeGrid.h"
 #include "jacquard/ui/WeaveTileList.h"
 #include "platform/UserInterface.h"
-#include "shell/ui/MainForm.h"
-#include "shell/ui/Ribbon.h"
+#include "frame/ui/MainWindow.h"
+#include "frame/ui/Ribbon.h"
 
 using namespace jacquardform;
 

@@ -18,8 +18,8 @@
 #include "jacquard/PointPaperViews.h"
 #include "jacquard/WeaveThumbnail.h"
 #include "jacquard/HoldsPicture.h"
-#include "shell/ui/MainForm.h"
-#include "shell/ui/Ribbon.h"
+#include "frame/ui/MainWindow.h"
+#include "frame/ui/Ribbon.h"
 
 namespace jacquardform {
 

@@ -22,13 +22,13 @@
 #include "jacquard/ui/PointPaperWindow.h"
 #include "jacquard/ui/WeaveTileList.h"
 #include "platform/UserInterface.h"
-#include "shell/ActionGuard.h"
-#include "shell/JacquardDesignRules.h"
-#include "shell/ui/FineTrackBar.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
-#include "shell/ui/Ribbon.h"
-#include "shell/ui/WhisperSplitter.h"
+#include "frame/ActionGuard.h"
+#include "jacquard/JacquardDesignRules.h"
+#include "frame/ui/FineTrackBar.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
+#include "frame/ui/Ribbon.h"
+#include "frame/ui/WhisperSplitter.h"
 
 namespace {
 
@@ -110,22 +110,22 @@ private:
 };
 
 template <class T>
-T* Control(TMainForm& form, const char* name) {
+T* Control(TMainWindow& form, const char* name) {
   return qobject_cast<T*>(form.Ribbon()->Control(name));
 }
 
 }  // namespace
 
-TJacquardRibbon* JacquardRibbonOf(TMainForm& form) {
+TJacquardRibbon* JacquardRibbonOf(TMainWindow& form) {
   return form.findChild<TJacquardRibbon*>(JacquardRibbonName, Qt::FindDirectChildrenOnly);
 }
 
-TJacquardRibbon* AttachJacquardRibbonCommands(TMainForm& form, TDM& dm) {
+TJacquardRibbon* AttachJacquardRibbonCommands(TMainWindow& form, TDM& dm) {
   if (TJacquardRibbon* attached = JacquardRibbonOf(form)) return attached;
   return new TJacquardRibbon(form, dm);
 }
 
-TJacquardRibbon::TJacquardRibbon(TMainForm& form, TDM& dm)
+TJacquardRibbon::TJacquardRibbon(TMainWindow& form, TDM& dm)
     : QObject(&form), PointPaperWindow(OpenPointPaperWindow),
       TowelSeed([] { return std::uint32_t(std::random_device{}()); }), form_(form), dm_(dm) {
   setObjectName(JacquardRibbonName);

@@ -15,13 +15,13 @@
 
 class QAction;
 class TDM;
-class TMainForm;
+class TMainWindow;
 class IPointPaperWindow;
 
 class TJacquardRibbon : public QObject, public IFabricObserver {
   Q_OBJECT
 public:
-  TJacquardRibbon(TMainForm& form, TDM& dm);
+  TJacquardRibbon(TMainWindow& form, TDM& dm);
   ~TJacquardRibbon() override;
 
   // The point-paper window the commands talk to: the open one, unless a
@@ -60,10 +60,10 @@ private:
   void FollowDocument();
   QAction* KindAction(int kind) const;
 
-  TMainForm& form_;
+  TMainWindow& form_;
   TDM& dm_;
 };
 
 // Attaches the page's commands; the returned object lives with the form.
-TJacquardRibbon* AttachJacquardRibbonCommands(TMainForm& form, TDM& dm);
-TJacquardRibbon* JacquardRibbonOf(TMainForm& form);
+TJacquardRibbon* AttachJacquardRibbonCommands(TMainWindow& form, TDM& dm);
+TJacquardRibbon* JacquardRibbonOf(TMainWindow& form);

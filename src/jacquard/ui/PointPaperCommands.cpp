@@ -6,8 +6,8 @@
 
 #include "document/DM.h"
 #include "jacquard/ui/JacquardF.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
 
 std::function<void(TJacquardFrom&, QPrinter&)>& LisagePrintDialogs() {
   static std::function<void(TJacquardFrom&, QPrinter&)> dialogs = [](TJacquardFrom& form, QPrinter& printer) {
@@ -17,7 +17,7 @@ std::function<void(TJacquardFrom&, QPrinter&)>& LisagePrintDialogs() {
   return dialogs;
 }
 
-void AttachPointPaperCommands(TMainForm& form, TDM& dm) {
+void AttachPointPaperCommands(TMainWindow& form, TDM& dm) {
   TMainActions& A = form.Actions();
   // Replication copies a pattern edit to the lines and ends of its class:
   // only while both lattage classes exist; it unchecks itself when they go.

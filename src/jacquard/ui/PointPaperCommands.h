@@ -7,9 +7,9 @@
 class QPrinter;
 class TDM;
 class TJacquardFrom;
-class TMainForm;
+class TMainWindow;
 
-void AttachPointPaperCommands(TMainForm& form, TDM& dm);
+void AttachPointPaperCommands(TMainWindow& form, TDM& dm);
 
 // ActPrintLisage's dialogs: the print dialog, then on OK the preview of the
 // open window's lisage. Tests put their own in place.

@@ -13,9 +13,9 @@
 #include "jacquard/ui/JacquardCommands.h"
 #include "jacquard/ui/JacquardF.h"
 #include "platform/Files.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
 
 namespace PointPaperFileDialogs {
 
@@ -67,13 +67,13 @@ void ClosePointPaperWindowNow() {
 }
 
 // The towel form works on the old design's layers: it closes with it.
-void CloseTowelForm(TMainForm& form) {
+void CloseTowelForm(TMainWindow& form) {
   if (auto* towel = form.findChild<QWidget*>("EpongeForm")) delete towel;
 }
 
 // The picture is read whole aside; a picture that can't be read throws and
 // leaves the open design as it was.
-void OpenDesignPicture(TMainForm& form, TDM& dm, const std::string& fileName) {
+void OpenDesignPicture(TMainWindow& form, TDM& dm, const std::string& fileName) {
   auto picture = std::make_shared<TZDataBitMap>();
   picture->LoadFromFile(fileName, mmDisk);
   CloseTowelForm(form);
@@ -94,7 +94,7 @@ void OpenDesignPicture(TMainForm& form, TDM& dm, const std::string& fileName) {
 
 }  // namespace
 
-void AttachPointPaperFileCommands(TMainForm& form, TDM& dm) {
+void AttachPointPaperFileCommands(TMainWindow& form, TDM& dm) {
   TMainActions& A = form.Actions();
   A.Attach("ActOpenMiseEncarte", [&form, &dm](QAction*) {
     const auto fileName = UI().AskFileName(PointPaperFileDialogs::OpenAsNewWindow(dm.Settings.MecFolder));

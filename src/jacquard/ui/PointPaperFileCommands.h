@@ -8,7 +8,7 @@
 #include "platform/UserInterface.h"
 
 class TDM;
-class TMainForm;
+class TMainWindow;
 
 // The dialogs: the data module's, that opens a new window, and the point-paper
 // window's own pair, which also take Windows bitmaps of the design.
@@ -21,4 +21,4 @@ TFileDialogRequest SaveFromWindow(const std::string& mecFolder);
 // A name whose extension is ".bmp" in any case: the design picture, not a point-paper file.
 bool IsDesignPictureName(const std::string& fileName);
 
-void AttachPointPaperFileCommands(TMainForm& form, TDM& dm);
+void AttachPointPaperFileCommands(TMainWindow& form, TDM& dm);

@@ -7,9 +7,9 @@
 #include "document/DM.h"
 #include "jacquard/ui/JacquardRibbonCommands.h"
 #include "jacquard/ui/PointPaperWindow.h"
-#include "shell/TowelModeRules.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
+#include "jacquard/TowelModeRules.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
 
 void TJacquardRibbon::AttachTowel() {
   TMainActions& A = form_.Actions();

@@ -12,17 +12,17 @@
 #include "jacquard/WeavePicture.h"
 #include "jacquard/ui/FlipWeaveF.h"
 #include "jacquard/ui/WeaveTileList.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
 
 namespace {
 
 // The panel's list follows the table again after the editor wrote to it.
-void ReloadWeavePanel(TMainForm& form) {
+void ReloadWeavePanel(TMainWindow& form) {
   if (auto* list = form.findChild<TWeaveTileList*>("PanelWeaveTiles")) list->Reload();
 }
 
-void RunFlipWeaveForm(TMainForm& form, TDM& dm, std::unique_ptr<TZDataBitMap> weave, bool libraryMode) {
+void RunFlipWeaveForm(TMainWindow& form, TDM& dm, std::unique_ptr<TZDataBitMap> weave, bool libraryMode) {
   TFlipWeaveForm editor(dm, std::move(weave), &form);
   editor.LibraryMode = libraryMode;
   editor.exec();
@@ -47,7 +47,7 @@ std::unique_ptr<TZDataBitMap> PegPlanWeave(TDM& dm) {
   return weave;
 }
 
-void AttachWeaveLibraryCommands(TMainForm& form, TDM& dm) {
+void AttachWeaveLibraryCommands(TMainWindow& form, TDM& dm) {
   TMainActions& A = form.Actions();
   A.Attach("ActWeaveLibrary", [&form, &dm](QAction*) { RunFlipWeaveForm(form, dm, nullptr, true); });
   A.AttachUpdate("ActWeaveLibrary", [](QAction* a) { a->setEnabled(true); });

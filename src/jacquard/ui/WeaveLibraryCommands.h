@@ -5,10 +5,10 @@
 #include <memory>
 
 class TDM;
-class TMainForm;
+class TMainWindow;
 #include "imaging/ZDataBitMap.h"
 
-void AttachWeaveLibraryCommands(TMainForm& form, TDM& dm);
+void AttachWeaveLibraryCommands(TMainWindow& form, TDM& dm);
 // The peg plan as a weave: pick 1 at the bottom, shaft 1 left unless the
 // first shaft is at the right.
 std::unique_ptr<TZDataBitMap> PegPlanWeave(TDM& dm);

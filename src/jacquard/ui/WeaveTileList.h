@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/BinaryStream.h"
-#include "shell/ui/WeaveMimeData.h"
+#include "frame/ui/WeaveMimeData.h"
 
 class QImage;
 class QMimeData;

@@ -19,8 +19,8 @@
 #include "production/ui/MecanicF.h"
 #include "settings/SecretStore.h"
 #include "settings/SettingsFile.h"
-#include "shell/IPAddress.h"
-#include "shell/ui/MainForm.h"
+#include "frame/IPAddress.h"
+#include "frame/ui/MainWindow.h"
 
 namespace {
 
@@ -35,12 +35,12 @@ TJC6PictureSource& JC6Pictures() {
   return source;
 }
 
-std::string CardExportSetting(TMainForm& form, const char* key) {
+std::string CardExportSetting(TMainWindow& form, const char* key) {
   TSettingsFile settings(form.Folders().SettingsFileName(), form.Folders());
   return settings.Text("Production", key);
 }
 
-void ExportJC5(TMainForm& form, TCardExportContext& c) {
+void ExportJC5(TMainWindow& form, TCardExportContext& c) {
   TJacquardMachine& m = c.Machine;
   const std::string file = c.AskFile("", "JC5 card|*.jc5|Compressed JC5 card|*.zc5", "zc5");
   if (file.empty()) return;
@@ -112,7 +112,7 @@ void ExportGrosse(TCardExportContext& c) {
   SaveCardFiles({{file, WriteGrosseWea(CardBitsFromPicture(picture, 1, false), when)}});
 }
 
-void ExportZqc(TMainForm& form, TCardExportContext& c) {
+void ExportZqc(TMainWindow& form, TCardExportContext& c) {
   const std::string file = c.AskFile("", "Vexa-Weave Card File|*.zqc", "zqc");
   if (file.empty()) return;
   TDibImage picture;
@@ -128,8 +128,8 @@ void ExportZqc(TMainForm& form, TCardExportContext& c) {
 
 void SetJC6PictureSource(TJC6PictureSource source) { JC6Pictures() = std::move(source); }
 
-void RegisterCardFileExporters(TMainForm& form) {
-  TMainForm* f = &form;
+void RegisterCardFileExporters(TMainWindow& form) {
+  TMainWindow* f = &form;
   for (int type : {int(mtJC6), int(mtJC5)}) TJacquardExport::SetCardExporter(type, [f](TCardExportContext& c) { ExportJC5(*f, c); });
   TJacquardExport::SetCardExporter(mtBonasEP, ExportBonas);
   TJacquardExport::SetCardExporter(mtActromS01, ExportActrom);
@@ -137,7 +137,7 @@ void RegisterCardFileExporters(TMainForm& form) {
   TJacquardExport::SetCardExporter(mtCardFile, [f](TCardExportContext& c) { ExportZqc(*f, c); });
 }
 
-std::optional<TControllerAccount> ControllerAccountFor(TMainForm& form, const std::string& address) {
+std::optional<TControllerAccount> ControllerAccountFor(TMainWindow& form, const std::string& address) {
   if (!IsValidControllerAddress(address)) {
     UI().ShowMessage(InvalidControllerAddressText(address), TMsgKind::Error);
     return std::nullopt;
@@ -185,7 +185,7 @@ TControllerProgress::TControllerProgress(QWidget* parent, const QString& text, T
 
 TControllerProgress::~TControllerProgress() { dialog_->reset(); }
 
-int SendCardToController(TMainForm& form, const std::string& address, const std::string& file) {
+int SendCardToController(TMainWindow& form, const std::string& address, const std::string& file) {
   auto kept = ControllerAccountFor(form, address);
   if (!kept) return 1;
   TControllerAccount& account = *kept;

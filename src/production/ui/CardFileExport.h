@@ -11,7 +11,7 @@
 #include "production/ui/ControllerAccount.h"
 #include "production/ui/JacquardExport.h"
 
-class TMainForm;
+class TMainWindow;
 
 // The JC6 presentation pictures as encoded JPEG files: the 160 x 120
 // thumbnail first, then one 800 x 600 picture per colourway written (the
@@ -22,9 +22,9 @@ void SetJC6PictureSource(TJC6PictureSource source);
 
 // Registers the exporters of machine types JC6, JC5, Bonas EP, Grosse WEA,
 // Actrom S01 and the program's card file for this main window.
-void RegisterCardFileExporters(TMainForm& form);
+void RegisterCardFileExporters(TMainWindow& form);
 
 // Sends a card file to the controller at the machine's address into
 // "/users/" and tells the result; the FTP password is asked on first use
 // and kept by the secrets accessor. Returns the link's result code.
-int SendCardToController(TMainForm& form, const std::string& address, const std::string& file);
+int SendCardToController(TMainWindow& form, const std::string& address, const std::string& file);

@@ -17,9 +17,9 @@
 #include "production/ui/FloppyF.h"
 #include "production/ui/ImportCardF.h"
 #include "production/ui/SerialCardLink.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
 
 namespace {
 
@@ -46,8 +46,8 @@ std::string CardImportTrimRight(std::string s) {
 
 // Closes the device and resets the status bar on every way out.
 struct TCardImportFloppyScope {
-  TMainForm& Form;
-  explicit TCardImportFloppyScope(TMainForm& form) : Form(form) { TDirDisk::CloseDevice(); }
+  TMainWindow& Form;
+  explicit TCardImportFloppyScope(TMainWindow& form) : Form(form) { TDirDisk::CloseDevice(); }
   ~TCardImportFloppyScope() {
     Form.SetStatusText(1, "");
     Form.SetStatusProgress(0, 100);
@@ -58,14 +58,14 @@ struct TCardImportFloppyScope {
 };
 
 // The hooks outlive a main window that goes; without one nothing is read.
-TMainForm& CardImportFormOf(const QPointer<TMainForm>& form) {
+TMainWindow& CardImportFormOf(const QPointer<TMainWindow>& form) {
   if (!form) throw EFileError(CardImportSourceText("IDS_0", "Error Reading Floppy"));
   return *form;
 }
 
 void CardImportPrepareDisk(TDirDisk& disk) { disk.DeviceFolder = FloppyDriveSetup().DeviceFolder; }
 
-std::optional<std::vector<std::string>> ListCardImportFloppy(TMainForm& form, const std::string& drive) {
+std::optional<std::vector<std::string>> ListCardImportFloppy(TMainWindow& form, const std::string& drive) {
   TCardImportFloppyScope scope(form);
   TDirDisk disk;
   CardImportPrepareDisk(disk);
@@ -94,7 +94,7 @@ std::optional<std::vector<std::string>> ListCardImportFloppy(TMainForm& form, co
   return lines;
 }
 
-std::optional<TImportedCard> ReadCardImportFloppy(TMainForm& form, const std::string& drive, int index) {
+std::optional<TImportedCard> ReadCardImportFloppy(TMainWindow& form, const std::string& drive, int index) {
   TCardImportFloppyScope scope(form);
   TDirDisk disk;
   CardImportPrepareDisk(disk);
@@ -169,9 +169,9 @@ std::optional<int> ReadCardImportReader(const TCardReaderRequest& request, TCard
 
 }  // namespace
 
-void AttachCardImportCommands(TMainForm& form, TDM& dm) {
+void AttachCardImportCommands(TMainWindow& form, TDM& dm) {
   TMainActions& a = form.Actions();
-  const QPointer<TMainForm> owner(&form);
+  const QPointer<TMainWindow> owner(&form);
   InstallFloppyCardReaders(
       [owner](const std::string& drive) { return ListCardImportFloppy(CardImportFormOf(owner), drive); },
       [owner](const std::string& drive, int index) { return ReadCardImportFloppy(CardImportFormOf(owner), drive, index); });

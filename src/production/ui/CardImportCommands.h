@@ -3,6 +3,6 @@
 #pragma once
 
 class TDM;
-class TMainForm;
+class TMainWindow;
 
-void AttachCardImportCommands(TMainForm& form, TDM& dm);
+void AttachCardImportCommands(TMainWindow& form, TDM& dm);

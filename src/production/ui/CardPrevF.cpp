@@ -10,8 +10,8 @@
 #include "imaging/DibImage.h"
 #include "imaging/ZDataBitMap.h"
 #include "imaging/zview/ui/ZImageBox.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/MainForm.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/MainWindow.h"
 
 void SetUpCardImage(TZBitmapControl& image, std::function<const TZDataBitMap*()> picture,
                     std::function<void(int hook, int pick)> showPosition) {

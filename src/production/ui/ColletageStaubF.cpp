@@ -11,9 +11,9 @@
 #include "production/StaubliTieUp.h"
 #include "production/ui/JacquardExport.h"
 #include "production/ui/MecanicF.h"
-#include "shell/ActionGuard.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/MainForm.h"
+#include "frame/ActionGuard.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/MainWindow.h"
 
 namespace {
 

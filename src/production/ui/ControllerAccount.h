@@ -13,10 +13,10 @@
 class QProgressDialog;
 class QString;
 class QWidget;
-class TMainForm;
+class TMainWindow;
 
 // nullopt after its message for a bad address or a cancelled password.
-std::optional<TControllerAccount> ControllerAccountFor(TMainForm& form, const std::string& address);
+std::optional<TControllerAccount> ControllerAccountFor(TMainWindow& form, const std::string& address);
 
 // A window-modal progress with a Cancel for the transfers of one command:
 // while it lives, the account's Cancelled keeps the windows painted and ends

@@ -6,10 +6,10 @@
 
 #include "document/DM.h"
 #include "production/ui/EncantrageF.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
 
-void AttachCreelCommands(TMainForm& form, TDM& dm) {
+void AttachCreelCommands(TMainWindow& form, TDM& dm) {
   TMainActions& a = form.Actions();
   // One creel table, brought to the front; closing it frees it.
   auto creel = std::make_shared<QPointer<TEncantrageForm>>();

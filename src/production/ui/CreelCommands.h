@@ -3,6 +3,6 @@
 #pragma once
 
 class TDM;
-class TMainForm;
+class TMainWindow;
 
-void AttachCreelCommands(TMainForm& form, TDM& dm);
+void AttachCreelCommands(TMainWindow& form, TDM& dm);

@@ -19,7 +19,7 @@
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
 #include "production/DB1BatchImport.h"
-#include "shell/ActionGuard.h"
+#include "frame/ActionGuard.h"
 
 namespace {
 

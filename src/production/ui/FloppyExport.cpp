@@ -19,9 +19,9 @@
 #include "production/ui/JacquardExport.h"
 #include "production/ui/MecanicF.h"
 #include "production/ui/SelectFloppyF.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ TFloppyTime FloppyExportNow() {
 
 // Resets the status bar and closes the device on every way out.
 struct TFloppyExportScope {
-  TMainForm& Form;
+  TMainWindow& Form;
   ~TFloppyExportScope() {
     Form.SetStatusText(1, "");
     Form.SetStatusProgress(0, 100);
@@ -47,7 +47,7 @@ struct TFloppyExportScope {
   }
 };
 
-void FloppyExport(TMainForm& form, TCardExportContext& c, bool jc4, bool toFile, int& floppies) {
+void FloppyExport(TMainWindow& form, TCardExportContext& c, bool jc4, bool toFile, int& floppies) {
   floppies = 0;
   TJacquardMachine& m = c.Machine;
   const std::int32_t hooks = m.TotalHooks(), picks = c.Dm.Doc().PegPlanPicks;
@@ -126,16 +126,16 @@ void FloppyExport(TMainForm& form, TCardExportContext& c, bool jc4, bool toFile,
 
 }  // namespace
 
-void ExportJC4Floppies(TMainForm& form, TCardExportContext& c, bool toFile, int& floppies) {
+void ExportJC4Floppies(TMainWindow& form, TCardExportContext& c, bool toFile, int& floppies) {
   FloppyExport(form, c, true, toFile, floppies);
 }
 
-void ExportJC3Floppies(TMainForm& form, TCardExportContext& c, bool toFile, int& floppies) {
+void ExportJC3Floppies(TMainWindow& form, TCardExportContext& c, bool toFile, int& floppies) {
   FloppyExport(form, c, false, toFile, floppies);
 }
 
-void AttachFloppyCommands(TMainForm& form, TDM& dm) {
-  TMainForm* f = &form;
+void AttachFloppyCommands(TMainWindow& form, TDM& dm) {
+  TMainWindow* f = &form;
   auto toFile = [f] {
     QAction* a = f->Actions().Find("ActJC4ToFile");
     return a && a->isChecked();

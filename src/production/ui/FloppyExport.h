@@ -6,13 +6,13 @@
 
 struct TCardExportContext;
 class TDM;
-class TMainForm;
+class TMainWindow;
 
 // The number of floppies of the card is returned in floppies (0 when
 // nothing was written).
-void ExportJC4Floppies(TMainForm& form, TCardExportContext& c, bool toFile, int& floppies);
-void ExportJC3Floppies(TMainForm& form, TCardExportContext& c, bool toFile, int& floppies);
+void ExportJC4Floppies(TMainWindow& form, TCardExportContext& c, bool toFile, int& floppies);
+void ExportJC3Floppies(TMainWindow& form, TCardExportContext& c, bool toFile, int& floppies);
 
 // Registers the two exports with the jacquard export and attaches the
 // floppy commands.
-void AttachFloppyCommands(TMainForm& form, TDM& dm);
+void AttachFloppyCommands(TMainWindow& form, TDM& dm);

@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 
 #include "platform/UserInterface.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/MainForm.h"
-#include "shell/ui/TNTDriveComboBox.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/MainWindow.h"
+#include "frame/ui/TNTDriveComboBox.h"
 
 TFloppyDriveSetup& FloppyDriveSetup() {
   static TFloppyDriveSetup setup;
@@ -28,7 +28,7 @@ std::string SelectedRemovableDrive(const TTNTDriveComboBox& combo) {
   return IsFloppyDrive(combo.Drive()) ? combo.Drive() : std::string();
 }
 
-TFloppyForm::TFloppyForm(TMainForm& form, QWidget* parent) : QDialog(parent), form_(form) {
+TFloppyForm::TFloppyForm(TMainWindow& form, QWidget* parent) : QDialog(parent), form_(form) {
   setObjectName("FloppyForm");
   setWindowTitle(QString::fromUtf8("Formatage de disquette Stäubli "));
   cbDrive = new TTNTDriveComboBox(this, FloppyDriveSetup().Sources);

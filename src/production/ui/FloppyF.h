@@ -8,11 +8,11 @@
 #include <string>
 
 #include "production/DirDisk.h"
-#include "shell/DriveList.h"
+#include "frame/DriveList.h"
 
 class QLabel;
 class QPushButton;
-class TMainForm;
+class TMainWindow;
 class TTNTDriveComboBox;
 
 struct TFloppyDriveSetup {
@@ -29,7 +29,7 @@ std::string SelectedRemovableDrive(const TTNTDriveComboBox& combo);
 class TFloppyForm : public QDialog {
   Q_OBJECT
 public:
-  explicit TFloppyForm(TMainForm& form, QWidget* parent = nullptr);
+  explicit TFloppyForm(TMainWindow& form, QWidget* parent = nullptr);
   ~TFloppyForm() override;
 
   TTNTDriveComboBox* cbDrive = nullptr;
@@ -44,5 +44,5 @@ public:
 
 private:
   void Format(bool jc4);
-  TMainForm& form_;
+  TMainWindow& form_;
 };

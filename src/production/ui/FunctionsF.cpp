@@ -13,9 +13,9 @@
 #include "production/LoomFileOutput.h"
 #include "production/MachineFunctions.h"
 #include "production/ui/JacquardExport.h"
-#include "shell/ActionGuard.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/MainForm.h"
+#include "frame/ActionGuard.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/MainWindow.h"
 
 TFunctionsForm::TFunctionsForm(TJacquardExport& owner, QWidget* parent) : QDialog(parent), owner_(owner) {
   setObjectName("FunctionsForm");

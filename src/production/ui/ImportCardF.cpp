@@ -35,9 +35,9 @@
 #include "production/ui/CardPrevF.h"
 #include "production/ui/ControllerAccount.h"
 #include "settings/SettingsFile.h"
-#include "shell/ActionGuard.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/MainForm.h"
+#include "frame/ActionGuard.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/MainWindow.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ QString JC6PictureHint(const std::string& cardName, const QImage& image) {
 
 void InstallCardReaderSource(TCardReaderSource source) { CardReaderSource() = std::move(source); }
 
-TImportCardFrom::TImportCardFrom(TMainForm& form, TDM& dm, QWidget* parent) : QDialog(parent), form_(form), dm_(dm) {
+TImportCardFrom::TImportCardFrom(TMainWindow& form, TDM& dm, QWidget* parent) : QDialog(parent), form_(form), dm_(dm) {
   setObjectName("ImportCardFrom");
   setWindowTitle("Importation de cartons");
   setAttribute(Qt::WA_DeleteOnClose);
@@ -463,7 +463,7 @@ void TImportCardFrom::OpenControllerCard() {
   if (!account) return;
   TBusyCursor busy;
   struct TStatusRestore {
-    TMainForm& Form;
+    TMainWindow& Form;
     ~TStatusRestore() { Form.SetStatusText(1, ""); }
   } restore{form_};
   form_.SetStatusText(1, ImportCardText("IDS_44", "Retrieving datas from controler"));

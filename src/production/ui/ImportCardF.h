@@ -25,7 +25,7 @@ class QPushButton;
 class QTabWidget;
 class QTableWidget;
 class TDM;
-class TMainForm;
+class TMainWindow;
 class TZDataBitMap;
 class TZImageBox;
 
@@ -45,7 +45,7 @@ void InstallCardReaderSource(TCardReaderSource source);
 class TImportCardFrom : public QDialog {
   Q_OBJECT
 public:
-  TImportCardFrom(TMainForm& form, TDM& dm, QWidget* parent = nullptr);
+  TImportCardFrom(TMainWindow& form, TDM& dm, QWidget* parent = nullptr);
   ~TImportCardFrom() override;
 
   // The buttons' commands, each guarded.
@@ -76,7 +76,7 @@ private:
   void SetLattageVisible(bool on);
   void SetZonesVisible(bool on);
 
-  TMainForm& form_;
+  TMainWindow& form_;
   TDM& dm_;
   TImportedCard card_;
   std::unique_ptr<TZDataBitMap> picture_;

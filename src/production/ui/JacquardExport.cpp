@@ -28,13 +28,14 @@
 #include "production/ui/MecanicF.h"
 #include "production/ui/PuncherExport.h"
 #include "settings/SettingsFile.h"
-#include "shell/ActionGuard.h"
-#include "shell/FormTranslator.h"
-#include "shell/JacquardMachinePage.h"
-#include "shell/ui/IPEdit.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
-#include "shell/ui/Ribbon.h"
+#include "frame/ActionGuard.h"
+#include "frame/FormTranslator.h"
+#include "production/JacquardMachinePage.h"
+#include "shell/RecentFileList.h"
+#include "frame/ui/IPEdit.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
+#include "frame/ui/Ribbon.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ std::map<int, TCardExporter>& CardExporters() {
 }
 
 template <class T>
-T* RibbonControl(TMainForm& form, const char* name) {
+T* RibbonControl(TMainWindow& form, const char* name) {
   return qobject_cast<T*>(form.Ribbon()->Control(name));
 }
 
@@ -71,7 +72,7 @@ std::uint32_t DelphiToRgb(std::uint32_t c) { return (c & 0xFF) << 16 | (c & 0xFF
 
 }  // namespace
 
-TJacquardExport* JacquardExportOf(TMainForm& form) {
+TJacquardExport* JacquardExportOf(TMainWindow& form) {
   return form.findChild<TJacquardExport*>(JacquardExportHolderName, Qt::FindDirectChildrenOnly);
 }
 
@@ -84,7 +85,7 @@ const TCardExporter* TJacquardExport::CardExporter(int machineType) {
   return it == CardExporters().end() || !it->second ? nullptr : &it->second;
 }
 
-TJacquardExport::TJacquardExport(TMainForm& form, TDM& dm) : QObject(&form), Form(form), Dm(dm) {
+TJacquardExport::TJacquardExport(TMainWindow& form, TDM& dm) : QObject(&form), Form(form), Dm(dm) {
   setObjectName(JacquardExportHolderName);
   InitHookTable();
   AttachCommands();

@@ -18,7 +18,7 @@ class TColletageStaubliForm;
 class TDM;
 class TDibImage;
 class TFunctionsForm;
-class TMainForm;
+class TMainWindow;
 class TMecanicForm;
 class IHookTableForm;
 
@@ -39,10 +39,10 @@ using TCardExporter = std::function<void(TCardExportContext&)>;
 class TJacquardExport : public QObject {
   Q_OBJECT
 public:
-  TJacquardExport(TMainForm& form, TDM& dm);
+  TJacquardExport(TMainWindow& form, TDM& dm);
   ~TJacquardExport() override;
 
-  TMainForm& Form;
+  TMainWindow& Form;
   TDM& Dm;
   TJacquardMachine Machine;
   // Colours of the kinds 0..8, 254 black, 255 white, as 0xRRGGBB.
@@ -86,6 +86,6 @@ private:
 };
 
 // The export attached to the main window, or null.
-TJacquardExport* JacquardExportOf(TMainForm& form);
+TJacquardExport* JacquardExportOf(TMainWindow& form);
 // The BMP export of machine type "Bitmap": the generic card picture, previewed, saved.
 void ExportCardBitmap(TCardExportContext& c);

@@ -31,8 +31,8 @@
 #include "production/StaubliCard.h"
 #include "production/SulzerFiles.h"
 #include "production/VamatexPicanolFiles.h"
-#include "shell/ActionGuard.h"
-#include "shell/FormTranslator.h"
+#include "frame/ActionGuard.h"
+#include "frame/FormTranslator.h"
 
 bool TMachineForm::SulzerPasMode = false;
 

@@ -29,10 +29,11 @@
 #include "production/ui/ColletageStaubF.h"
 #include "production/ui/FunctionsF.h"
 #include "production/ui/JacquardExport.h"
-#include "shell/ActionGuard.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
+#include "frame/ActionGuard.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
+#include "shell/RecentFileList.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "production/ui/DB1ImportF.h"
 #include "production/ui/JacquardExport.h"
 #include "production/ui/MachineF.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
 
-void AttachProductionCommands(TMainForm& form, TDM& dm) {
+void AttachProductionCommands(TMainWindow& form, TDM& dm) {
   TMainActions& a = form.Actions();
   auto* jacquard = new TJacquardExport(form, dm);
   a.Attach("ActExportMachineSmall", [&form, &dm, jacquard](QAction*) {

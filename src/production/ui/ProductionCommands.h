@@ -4,6 +4,6 @@
 #pragma once
 
 class TDM;
-class TMainForm;
+class TMainWindow;
 
-void AttachProductionCommands(TMainForm& form, TDM& dm);
+void AttachProductionCommands(TMainWindow& form, TDM& dm);

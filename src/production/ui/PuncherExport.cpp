@@ -20,16 +20,16 @@
 #include "production/ui/FunctionsF.h"
 #include "production/ui/MecanicF.h"
 #include "production/ui/SerialCardLink.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/MainForm.h"
-#include "shell/ui/Ribbon.h"
-#include "shell/ui/RibbonGroup.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/MainWindow.h"
+#include "frame/ui/Ribbon.h"
+#include "frame/ui/RibbonGroup.h"
 
 namespace {
 
-QLabel* PuncherLamp(TMainForm& form, const char* name) { return qobject_cast<QLabel*>(form.Ribbon()->Control(name)); }
+QLabel* PuncherLamp(TMainWindow& form, const char* name) { return qobject_cast<QLabel*>(form.Ribbon()->Control(name)); }
 
-void ShowPuncherLamps(TMainForm& form, bool shown) {
+void ShowPuncherLamps(TMainWindow& form, bool shown) {
   for (auto name : {"ComLed1", "ComLed2", "ComLed3"})
     if (QLabel* l = PuncherLamp(form, name)) l->setVisible(shown);
 }
@@ -40,13 +40,13 @@ std::string PuncherText(const char* key, const char* text) { return FormText("Me
 
 }  // namespace
 
-void RegisterPuncherExport(TMainForm& form) {
+void RegisterPuncherExport(TMainWindow& form) {
   ShowPuncherLamps(form, false);
-  TMainForm* f = &form;
+  TMainWindow* f = &form;
   TJacquardExport::SetCardExporter(mtPuncher, [f](TCardExportContext& c) { SendCardToPuncher(*f, c); });
 }
 
-bool SendCardToPuncher(TMainForm& form, TCardExportContext& c) {
+bool SendCardToPuncher(TMainWindow& form, TCardExportContext& c) {
   TDibImage card;
   c.Builder.BuildCardBitmap(card, false, false);
   card.SetPaletteColor(0, 0x000000);

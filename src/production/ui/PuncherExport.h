@@ -5,11 +5,11 @@
 
 #include "production/ui/JacquardExport.h"
 
-class TMainForm;
+class TMainWindow;
 
 // Registers the puncher export and darkens the toolbar's lights.
-void RegisterPuncherExport(TMainForm& form);
+void RegisterPuncherExport(TMainWindow& form);
 
 // True when the puncher took the whole card; false after "Annuler" in the
 // preview or a failed transfer (its error number is shown).
-bool SendCardToPuncher(TMainForm& form, TCardExportContext& c);
+bool SendCardToPuncher(TMainWindow& form, TCardExportContext& c);

@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "production/ui/FloppyF.h"
-#include "shell/ui/TNTDriveComboBox.h"
+#include "frame/ui/TNTDriveComboBox.h"
 
 std::string& SelectedFloppyDrive() {
   static std::string drive = "fd0";

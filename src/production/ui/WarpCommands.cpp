@@ -8,23 +8,23 @@
 #include "production/ui/ClassicF.h"
 #include "production/ui/DisposeF.h"
 #include "production/ui/PicanolContF.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
-#include "shell/ui/Ribbon.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
+#include "frame/ui/Ribbon.h"
 
 namespace {
 
 // The loom configuration of the "Production" page whose controller has a table.
 constexpr int WarpCommandsPicanolLoom = 3;
 
-bool WarpCommandsPicanolChosen(TMainForm& form) {
+bool WarpCommandsPicanolChosen(TMainWindow& form) {
   auto* loom = qobject_cast<QComboBox*>(form.Ribbon()->Control("MetierCB"));
   return loom && loom->currentIndex() == WarpCommandsPicanolLoom;
 }
 
 }  // namespace
 
-void AttachWarpCommands(TMainForm& form, TDM& dm) {
+void AttachWarpCommands(TMainWindow& form, TDM& dm) {
   TMainActions& a = form.Actions();
   // A new centring window and a new warping grid on each click; closing frees them.
   a.Attach("ActMoveOurdissage", [&form, &dm](QAction*) {

@@ -4,6 +4,6 @@
 #pragma once
 
 class TDM;
-class TMainForm;
+class TMainWindow;
 
-void AttachWarpCommands(TMainForm& form, TDM& dm);
+void AttachWarpCommands(TMainWindow& form, TDM& dm);

@@ -15,7 +15,7 @@
 #include "platform/Translation.h"
 #include "reports/ReportRun.h"
 #include "reports/ReportTemplate.h"
-#include "shell/FormTranslator.h"
+#include "frame/FormTranslator.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "reports/ReportEngine.h"
 #include "reports/ui/ReportDocumentWriter.h"
 #include "reports/ui/ReportPainter.h"
-#include "shell/FormTranslator.h"
+#include "frame/FormTranslator.h"
 
 // The page view: the current page, or two side by side in the many-pages
 // mode, at the window's zoom; drags the view with the hand tool and zooms

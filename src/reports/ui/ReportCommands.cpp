@@ -25,8 +25,8 @@
 #include "reports/ui/ReportPainter.h"
 #include "reports/ui/SimulationPrint.h"
 #include "shell/Preferences.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
 
 TQtReportFrontEnd::TQtReportFrontEnd(TDM& dm, QWidget* owner)
     : dm_(dm), owner_(owner), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
@@ -121,7 +121,7 @@ TReportCommands* FindReportCommands(const QWidget* form) {
   return it == attached.end() ? nullptr : it->second;
 }
 
-TReportCommands& AttachReportCommands(TMainForm& form, TDM& dm) {
+TReportCommands& AttachReportCommands(TMainWindow& form, TDM& dm) {
   auto* commands = new TReportCommands(dm, &form);
   AttachedReportCommands()[&form] = commands;
   InstallSimulationReportFill(commands->Run, dm, [&form] { return form.DesignZoomFactor; });

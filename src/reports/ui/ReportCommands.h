@@ -15,7 +15,7 @@
 class QPrinter;
 class QWidget;
 class TDM;
-class TMainForm;
+class TMainWindow;
 
 class TQtReportFrontEnd : public IReportFrontEnd {
 public:
@@ -76,6 +76,6 @@ using TBlanketPrintChoiceDialog = std::function<bool(TDM& dm, TReportRun& run, Q
 TBlanketPrintChoiceDialog& BlanketPrintChoiceDialog();
 
 // Attaches the handlers; the commands live as long as the form.
-TReportCommands& AttachReportCommands(TMainForm& form, TDM& dm);
+TReportCommands& AttachReportCommands(TMainWindow& form, TDM& dm);
 // The commands attached to this window; null when none are (or no more).
 TReportCommands* FindReportCommands(const QWidget* form);

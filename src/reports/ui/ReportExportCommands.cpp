@@ -9,8 +9,8 @@
 #include "reports/ui/ReportCommands.h"
 #include "reports/ui/ReportDocumentWriter.h"
 #include "reports/ui/ReportExportDialogs.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
 
 void TQtReportFrontEnd::ClosePreview() {
   if (preview_) preview_->close();
@@ -39,7 +39,7 @@ std::optional<std::vector<int>> TQtReportFrontEnd::ChooseExportFields(TDataSet& 
   return dialog.CheckedFields();
 }
 
-void AttachReportExportCommands(TMainForm& form, TDM& dm, TReportCommands& commands) {
+void AttachReportExportCommands(TMainWindow& form, TDM& dm, TReportCommands& commands) {
   TMainActions& a = form.Actions();
   a.Attach("ActSendByEmailSmall", [&commands, &dm](QAction* act) {
     // The sheet's colours go through the printer's profile, as in a print.

@@ -4,7 +4,7 @@
 #pragma once
 
 class TDM;
-class TMainForm;
+class TMainWindow;
 struct TReportCommands;
 
-void AttachReportExportCommands(TMainForm& form, TDM& dm, TReportCommands& commands);
+void AttachReportExportCommands(TMainWindow& form, TDM& dm, TReportCommands& commands);

@@ -13,7 +13,7 @@
 #include "document/DataSet.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
-#include "shell/FormTranslator.h"
+#include "frame/FormTranslator.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "document/DM.h"
-#include "shell/FormTranslator.h"
+#include "frame/FormTranslator.h"
 
 class TSelImpPage : public QWidget {
 public:

@@ -8,8 +8,8 @@
 #include <QTimer>
 
 #include "shell/AppVersion.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/IconStore.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/IconStore.h"
 
 QPointer<TAboutForm> AboutForm;
 

@@ -7,17 +7,17 @@
 
 #include "document/DM.h"
 #include "platform/UserInterface.h"
-#include "shell/ActionGuard.h"
+#include "frame/ActionGuard.h"
 #include "shell/DesignZoom.h"
-#include "shell/FormTranslator.h"
+#include "frame/FormTranslator.h"
 #include "settings/SettingsFile.h"
-#include "shell/ui/ColorBox.h"
-#include "shell/ui/YarnExplorer.h"
+#include "colourtools/ui/ColorBox.h"
+#include "frame/ui/YarnExplorer.h"
 #include "colourtools/ui/VarianteF.h"
-#include "shell/ui/MainActions.h"
+#include "frame/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 #include "shell/ui/PrefForm.h"
-#include "shell/ui/Ribbon.h"
+#include "frame/ui/Ribbon.h"
 
 std::optional<TGreyPicture> LoadGreyPicture(const std::string& path) {
   QImage image(QString::fromStdString(path));

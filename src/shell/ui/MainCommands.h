@@ -6,7 +6,7 @@
 #include <QObject>
 #include <memory>
 
-#include "shell/ColourwayCommands.h"
+#include "colourtools/ColourwayCommands.h"
 #include "shell/FileCommands.h"
 
 class TDM;

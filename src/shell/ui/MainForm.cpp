@@ -32,26 +32,24 @@
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/UserInterface.h"
-#include "shell/ActionGuard.h"
+#include "frame/ActionGuard.h"
 #include "shell/AppVersion.h"
 #include "shell/CloseQuery.h"
 #include "shell/DesignZoom.h"
 #include "shell/DocumentServices.h"
-#include "shell/FormTranslator.h"
-#include "shell/RibbonLayout.h"
-#include "shell/StatusText.h"
+#include "frame/FormTranslator.h"
+#include "frame/RibbonLayout.h"
+#include "frame/StatusText.h"
 #include "settings/SettingsFile.h"
 #include "shell/ui/AboutForm.h"
-#include "shell/ui/ColorBox.h"
-#include "shell/ui/YarnExplorer.h"
-#include "shell/ui/FineTrackBar.h"
-#include "shell/ui/IconStore.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/Ribbon.h"
-#include "shell/ui/RibbonGroup.h"
-#include "shell/ui/TrackBarForm.h"
-
-QPointer<TMainForm> MainForm;
+#include "colourtools/ui/ColorBox.h"
+#include "frame/ui/YarnExplorer.h"
+#include "frame/ui/FineTrackBar.h"
+#include "frame/ui/IconStore.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/Ribbon.h"
+#include "frame/ui/RibbonGroup.h"
+#include "frame/ui/TrackBarForm.h"
 
 namespace {
 
@@ -73,7 +71,7 @@ QBrush Wallpaper() {
 }  // namespace
 
 TMainForm::TMainForm(TSettingsFolders folders, QWidget* parent)
-    : QMainWindow(parent), folders_(std::move(folders)), noDocument_(std::make_unique<TNoDocument>()) {
+    : TMainWindow(parent), folders_(std::move(folders)), noDocument_(std::make_unique<TNoDocument>()) {
   setObjectName("MainForm");
   TBusyCursor busy;
   SkipCloseConfirmation = false;

@@ -2,6 +2,8 @@
 // in which the tool forms open, the dock panels and floating tool windows,
 // and the status bar. It answers the data module through the main-window
 // hooks and keeps the recent lists and the start panel's choice between runs.
+// It sits at the top: the subsystems' windows see it as the frame's
+// TMainWindow, and the program's wiring registers them on it.
 #pragma once
 
 #include <QFont>
@@ -12,9 +14,8 @@
 #include <functional>
 #include <memory>
 
-#include "document/FabricObserver.h"
+#include "frame/ui/MainWindow.h"
 #include "shell/RecentFileList.h"
-#include "document/MainWindowHooks.h"
 #include "settings/SettingsFolders.h"
 
 class QCheckBox;
@@ -31,37 +32,37 @@ class TFormTranslator;
 class TMainActions;
 class TRibbon;
 
-class TMainForm : public QMainWindow, public IMainWindowHooks, public IFabricObserver {
+class TMainForm : public TMainWindow {
   Q_OBJECT
 public:
   // folders: where "Vexa.ini" and the recent lists live.
   explicit TMainForm(TSettingsFolders folders = TSettingsFolders::ForCurrentUser(), QWidget* parent = nullptr);
   ~TMainForm() override;
 
-  TMainActions& Actions() const { return *actions_; }
-  TRibbon* Ribbon() const { return ribbon_; }
-  QMdiArea* DocumentArea() const { return mdi_; }
-  QLabel* StatusPanel(int index) const;
-  QProgressBar* StatusProgress() const { return progress_; }
-  QToolBar* ColourStrip() const { return colourStrip_; }
-  QWidget* ColourBox() const { return colourBox_; }
-  QDockWidget* Panel(const QString& name) const;
-  QLabel* TitleLabel() const { return titleLabel_; }
-  const TSettingsFolders& Folders() const { return folders_; }
-  TRecentFileList& RecentFiles() { return recentFiles_; }
-  TRecentFileList& RecentHarnessTies() { return recentTies_; }
+  TMainActions& Actions() const override { return *actions_; }
+  TRibbon* Ribbon() const override { return ribbon_; }
+  QMdiArea* DocumentArea() const override { return mdi_; }
+  QLabel* StatusPanel(int index) const override;
+  QProgressBar* StatusProgress() const override { return progress_; }
+  QToolBar* ColourStrip() const override { return colourStrip_; }
+  QWidget* ColourBox() const override { return colourBox_; }
+  QDockWidget* Panel(const QString& name) const override;
+  QLabel* TitleLabel() const override { return titleLabel_; }
+  const TSettingsFolders& Folders() const override { return folders_; }
+  TRecentFileList& RecentFiles() override { return recentFiles_; }
+  TRecentFileList& RecentHarnessTies() override { return recentTies_; }
 
   // The data module's services (not owned); nullptr: no document yet.
   void SetDocument(IDocumentServices* document);
-  IDocumentServices& Document() const;
+  IDocumentServices& Document() const override;
 
   // Opens a fabric given on the command line or picked in a recent list.
-  bool OpenFabricFile(const QString& path);
+  bool OpenFabricFile(const QString& path) override;
 
   // With several monitors the window stays on the primary one (maximised there when shown).
   void PlaceOnPrimaryScreen();
   void ApplicationIdle();
-  void UpdateTitleLabel();
+  void UpdateTitleLabel() override;
   void AttachFineAdjustForm();
   void RebuildHistoryMenu();
 
@@ -72,26 +73,9 @@ public:
   // The font of the menus and the status bar in a language.
   static QFont InterfaceFont(int language, const QFont& otherwise);
 
-  bool ShowWindowCount = false;
-  bool UnicodeCaptions = false;
-  bool SkipCloseConfirmation = false;
-  bool NeedleLoomMode = false;
-  int DesignZoomPercent = 100;
-  // The 2D design's zoom factor (percent / 100); the custom zoom sets it alone.
-  double DesignZoomFactor = 1.0;
-  // Asked before the open fabric goes (another one opened, the program
-  // closed); false keeps it. Empty: nothing to ask.
-  std::function<bool()> QueryUnsavedChanges;
-  // The assistants of the new-fabric commands: they set the new fabric up
-  // and return false when cancelled. Empty: the start-up fabric is taken.
-  std::function<bool()> NewDobbyAssistant;
-  std::function<bool()> NewJacquardAssistant;
-  // Whether the simulation window is open; a change of colourway re-runs the
-  // simulation only then. Empty: no simulation window can exist.
-  std::function<bool()> SimulationWindowOpen;
   // Shows a document window maximised; its normal size, for when it is
   // restored, is a good part of the document area rather than Qt's stub.
-  void ShowMaximizedDocumentWindow(QWidget* frame);
+  void ShowMaximizedDocumentWindow(QWidget* frame) override;
 
   // The point-paper exchange server "MECNamedPipeServer": started once the
   // data module exists, stopped at shutdown; null while it does not run.
@@ -125,10 +109,6 @@ public:
   void ShowLoadWarnings(const std::vector<std::string>& messages) override;
   void ShowFabricOptions(const TFabricOptions& options) override;
   void SetProfileAction(int index, const std::string& caption, const std::string& hint, bool enabled) override;
-  // The commands that show the finishing settings and the printer profiles
-  // on the ribbon; empty until they are attached.
-  std::function<void(const TFabricOptions&)> FabricOptionsShown;
-  std::function<void(int index, const std::string& caption, const std::string& hint, bool enabled)> ProfileActionSet;
   void ScanYarnFolder(const std::string& folder) override;
 
 protected:
@@ -177,5 +157,3 @@ private:
   std::unique_ptr<TMECServer> mecServer_;
 };
 
-// The one main window while it exists.
-extern QPointer<TMainForm> MainForm;

@@ -13,16 +13,16 @@
 #include <memory>
 
 #include "platform/Translation.h"
-#include "shell/FormTranslator.h"
-#include "shell/LanguageCaptions.h"
-#include "shell/RibbonLayout.h"
-#include "shell/ui/ApplicationMenu.h"
-#include "shell/ui/FineTrackBar.h"
-#include "shell/ui/MainActions.h"
+#include "frame/FormTranslator.h"
+#include "frame/LanguageCaptions.h"
+#include "frame/RibbonLayout.h"
+#include "frame/ui/ApplicationMenu.h"
+#include "frame/ui/FineTrackBar.h"
+#include "frame/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
-#include "shell/ui/QtText.h"
-#include "shell/ui/Ribbon.h"
-#include "shell/ui/RibbonGroup.h"
+#include "frame/ui/QtText.h"
+#include "frame/ui/Ribbon.h"
+#include "frame/ui/RibbonGroup.h"
 
 namespace {
 

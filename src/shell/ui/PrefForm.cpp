@@ -18,12 +18,12 @@
 #include <QVBoxLayout>
 
 #include "document/DM.h"
-#include "shell/FormTranslator.h"
-#include "shell/ui/ApplicationMenu.h"
-#include "shell/ui/MainActions.h"
+#include "frame/FormTranslator.h"
+#include "frame/ui/ApplicationMenu.h"
+#include "frame/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
-#include "shell/ui/QtText.h"
-#include "shell/ui/Ribbon.h"
+#include "frame/ui/QtText.h"
+#include "frame/ui/Ribbon.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
 #include "settings/SettingsFile.h"
-#include "shell/FormTranslator.h"
+#include "frame/FormTranslator.h"
 #include "shell/WebUpdate.h"
-#include "shell/ui/MainActions.h"
+#include "frame/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 
 namespace {

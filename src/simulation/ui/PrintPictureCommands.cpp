@@ -33,10 +33,10 @@
 #include "reports/SimulationPrinting.h"
 #include "reports/ui/SelImpF.h"
 #include "reports/ui/SimulationPrint.h"
-#include "shell/ui/FineTrackBar.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
-#include "shell/ui/Ribbon.h"
+#include "frame/ui/FineTrackBar.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
+#include "frame/ui/Ribbon.h"
 #include "simulation/SimulationOutputs.h"
 #include "simulation/SimulationPrints.h"
 
@@ -74,12 +74,12 @@ void PrintStripOnOnePage(TDM& dm, QPrinter& printer, const TPrintedStrip& s) {
   painter.end();
 }
 
-void ShowTrackBarValue(TMainForm& form, TFineTrackBar* bar) {
+void ShowTrackBarValue(TMainWindow& form, TFineTrackBar* bar) {
   form.SetStatusText(1, bar->toolTip().toStdString() + " : " + std::to_string(bar->Position()));
 }
 
 template <class T>
-T* PrintRibbonControl(TMainForm& form, const char* name) {
+T* PrintRibbonControl(TMainWindow& form, const char* name) {
   return qobject_cast<T*>(form.Ribbon()->Control(name));
 }
 
@@ -88,7 +88,7 @@ T* PrintRibbonControl(TMainForm& form, const char* name) {
 // data module tells and which lives as long as the commands).
 class TFinishingDisplay : public QObject {
 public:
-  explicit TFinishingDisplay(TMainForm& form) : QObject(&form), form_(form) {}
+  explicit TFinishingDisplay(TMainWindow& form) : QObject(&form), form_(form) {}
 
   void Show(const TFabricOptions& o) {
     showing_ = true;
@@ -144,11 +144,11 @@ public:
   bool Showing() const { return showing_; }
 
 private:
-  TMainForm& form_;
+  TMainWindow& form_;
   bool showing_ = false;
 };
 
-void AttachFinishingCommands(TMainForm& form, TDM& dm) {
+void AttachFinishingCommands(TMainWindow& form, TDM& dm) {
   auto* display = new TFinishingDisplay(form);
   form.FabricOptionsShown = [display](const TFabricOptions& o) { display->Show(o); };
   form.ProfileActionSet = [display](int index, const std::string& caption, const std::string& hint, bool) {
@@ -343,7 +343,7 @@ void ExportColourDrawdown(TDM& dm, const std::string& file) {
   if (SavePicture32(file, p, 0, 0) != TPictureStatus::Ok) throw EFileError("Cannot write " + file);
 }
 
-void AttachPictureCommands(TMainForm& form, TDM& dm) {
+void AttachPictureCommands(TMainWindow& form, TDM& dm) {
   TMainActions& A = form.Actions();
   A.Attach("ActOpenSurimpression", [](QAction*) {
     const auto file = UI().AskFileName(FinishingPictureDialog());
@@ -383,7 +383,7 @@ void AttachPictureCommands(TMainForm& form, TDM& dm) {
   });
 }
 
-void AttachPrintCommands(TMainForm& form, TDM& dm) {
+void AttachPrintCommands(TMainWindow& form, TDM& dm) {
   TMainActions& A = form.Actions();
   const std::pair<const char*, int> prints[] = {
       {"ActprintFullsize", 15}, {"ActPrintOnOnePage", 10}, {"actPrintMultipage3D", 1}, {"ActBrouillon", 13}};
@@ -446,7 +446,7 @@ void AttachPrintCommands(TMainForm& form, TDM& dm) {
 
 }  // namespace
 
-bool RunDirectPrint(TMainForm& form, TDM& dm, int mode) {
+bool RunDirectPrint(TMainWindow& form, TDM& dm, int mode) {
   QPrinter& printer = DirectPrinter();
   if (!AskDirectPrintDialog(printer, &form)) return false;
   TSimulationCommandState& st = SimulationCommandState();
@@ -591,7 +591,7 @@ bool MakeView3DTextures(TDM& dm, std::shared_ptr<TDibImage>& face, std::shared_p
   return SimulateView3DPicture(dm, true, back, startEnd, startPick);
 }
 
-void AttachPrintPictureCommands(TMainForm& form, TDM& dm) {
+void AttachPrintPictureCommands(TMainWindow& form, TDM& dm) {
   AttachFinishingCommands(form, dm);
   AttachPictureCommands(form, dm);
   AttachPrintCommands(form, dm);

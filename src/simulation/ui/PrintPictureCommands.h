@@ -15,10 +15,10 @@ class QPrinter;
 class QWidget;
 class TCMProfile;
 class TDM;
-class TMainForm;
+class TMainWindow;
 class TSelImpForm;
 
-void AttachPrintPictureCommands(TMainForm& form, TDM& dm);
+void AttachPrintPictureCommands(TMainWindow& form, TDM& dm);
 
 // The print dialog of the direct prints (true: OK); tests answer it here.
 inline std::function<bool(QPrinter&)> DirectPrintDialogHook;
@@ -29,7 +29,7 @@ inline std::function<bool()> ControlKeyHeldHook;
 
 // A direct print in mode 1, 10, 13 or 15, the dialogs first. False when
 // cancelled or stopped.
-bool RunDirectPrint(TMainForm& form, TDM& dm, int mode);
+bool RunDirectPrint(TMainWindow& form, TDM& dm, int mode);
 
 // The over-print picture: a CIELab TIFF keeps its samples (a and b offset to
 // unsigned), any other picture goes to Lab through the printer profile; white

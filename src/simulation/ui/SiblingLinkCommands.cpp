@@ -20,11 +20,11 @@
 #include "platform/Files.h"
 #include "platform/LocalSocket.h"
 #include "platform/UserInterface.h"
-#include "shell/FormTranslator.h"
+#include "frame/FormTranslator.h"
 #include "shell/MappingService.h"
 #include "shell/ModuleSwitcher.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
 #include "simulation/SimulationOutputs.h"
 
 namespace {
@@ -35,7 +35,7 @@ constexpr const char* SiblingHolderName = "SiblingLinkHolder";
 // be reached nor started is not offered: its action is disabled.
 class TSiblingHolder : public QObject {
 public:
-  explicit TSiblingHolder(TMainForm& form) : QObject(&form) {
+  explicit TSiblingHolder(TMainWindow& form) : QObject(&form) {
     setObjectName(SiblingHolderName);
     SetUpMainModuleSwitcher(Switcher);
     Switcher.MainCaption = form.windowTitle().toStdString();
@@ -147,7 +147,7 @@ void SendToMapping(TDM& dm) {
   WriteFileAtomic(IncludeTrailingSlash(dm.Settings.DataRootFolder) + "weave to dress.log", text);
 }
 
-TSiblingHolder* SiblingHolderOf(TMainForm& form) {
+TSiblingHolder* SiblingHolderOf(TMainWindow& form) {
   auto* holder = form.findChild<QObject*>(SiblingHolderName, Qt::FindDirectChildrenOnly);
   return holder ? static_cast<TSiblingHolder*>(holder) : nullptr;
 }
@@ -165,18 +165,18 @@ std::string MappingDesignName(const std::string& fabricFileName, const std::stri
   return name + "_" + (colourwayName.empty() ? std::string("Main Colorway") : colourwayName);
 }
 
-TModuleSwitcher* MainModuleSwitcher(TMainForm& form) {
+TModuleSwitcher* MainModuleSwitcher(TMainWindow& form) {
   auto* holder = SiblingHolderOf(form);
   return holder ? &holder->Switcher : nullptr;
 }
 
-QAction* ModuleSwitcherAction(TMainForm& form, int index) {
+QAction* ModuleSwitcherAction(TMainWindow& form, int index) {
   auto* holder = SiblingHolderOf(form);
   if (!holder || index < 0 || std::size_t(index) >= holder->Actions.size()) return nullptr;
   return holder->Actions[std::size_t(index)];
 }
 
-void RefreshModuleSwitcherActions(TMainForm& form) {
+void RefreshModuleSwitcherActions(TMainWindow& form) {
   if (auto* holder = SiblingHolderOf(form)) holder->RefreshItems();
 }
 
@@ -185,7 +185,7 @@ std::string& MappingProgramName() {
   return name;
 }
 
-void AttachSiblingLinkCommands(TMainForm& form, TDM& dm) {
+void AttachSiblingLinkCommands(TMainWindow& form, TDM& dm) {
   new TSiblingHolder(form);
   TMainActions& A = form.Actions();
   A.Attach("ActSendToMapping", [&dm](QAction*) { SendToMapping(dm); });

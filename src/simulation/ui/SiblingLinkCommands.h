@@ -9,20 +9,20 @@
 
 class QAction;
 class TDM;
-class TMainForm;
+class TMainWindow;
 class TModuleSwitcher;
 
 // The process that must run before a simulation is sent ("DARidivAvi");
 // tests name a stand-in of their own, since the process list is the machine's.
 std::string& MappingProgramName();
 
-void AttachSiblingLinkCommands(TMainForm& form, TDM& dm);
+void AttachSiblingLinkCommands(TMainWindow& form, TDM& dm);
 // The main window's switcher and the action of its entry index, or null.
-TModuleSwitcher* MainModuleSwitcher(TMainForm& form);
-QAction* ModuleSwitcherAction(TMainForm& form, int index);
+TModuleSwitcher* MainModuleSwitcher(TMainWindow& form);
+QAction* ModuleSwitcherAction(TMainWindow& form, int index);
 // Offers each entry's action exactly while its program can be reached or
 // started (also done every two seconds).
-void RefreshModuleSwitcherActions(TMainForm& form);
+void RefreshModuleSwitcherActions(TMainWindow& form);
 
 // The repeat simulated for the mapping program: the smallest multiple of
 // commonRepeat that is at least 300.

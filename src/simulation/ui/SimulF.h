@@ -12,7 +12,7 @@
 #include <string>
 
 #include "imaging/DibImage.h"
-#include "shell/ui/RSRulerBox.h"
+#include "frame/ui/RSRulerBox.h"
 
 class QMenu;
 class TZDataBitMap;

@@ -15,8 +15,8 @@
 #include "document/FabricObserver.h"
 #include "platform/UserInterface.h"
 #include "shell/DesignZoom.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
 #include "simulation/SimulationOutputs.h"
 #include "simulation/SimulationCommandState.h"
 #include "simulation/ui/PrintPictureCommands.h"
@@ -38,14 +38,14 @@ double SimulationZoom(int designZoomPercent, TSimulForm& simul) {
 
 }  // namespace
 
-bool RunScreenSimulation(TMainForm& form, TDM& dm) {
+bool RunScreenSimulation(TMainWindow& form, TDM& dm) {
   QMdiArea* area = form.DocumentArea();
   if (!SimulationFormOpen || !SimulForm) {
     const auto& s = dm.Settings;
     TSimulForm::TSettings settings{double(s.DensityUnitFactor), s.FirstEndAtRight, s.DisplayWidthValue,
                                    s.DisplayHeightValue};
     auto* simul = new TSimulForm(settings);
-    simul->OnZoomChanged = [window = QPointer<TMainForm>(&form), &dm] {
+    simul->OnZoomChanged = [window = QPointer<TMainWindow>(&form), &dm] {
       if (window && !IsSimulationRunning()) RunScreenSimulation(*window, dm);
     };
     QMdiSubWindow* frame = area->addSubWindow(simul);
@@ -95,7 +95,7 @@ int AskFullRepeatMode(QWidget* parent) {
   return FullRepeatCancel;
 }
 
-bool RunFullRepeatSimulation(TMainForm& form, TDM& dm, int renderMode) {
+bool RunFullRepeatSimulation(TMainWindow& form, TDM& dm, int renderMode) {
   if (renderMode != FullRepeatRealScale && renderMode != FullRepeatFullResolution) return false;
   TFullRepeatFiles files;
   if (!SimulateFullRepeat(dm, renderMode, files)) return false;
@@ -148,11 +148,11 @@ private:
 
 }  // namespace
 
-void AttachSimulationCommands(TMainForm& form, TDM& dm) {
+void AttachSimulationCommands(TMainWindow& form, TDM& dm) {
   InstallSimulationPreview(dm);
   new TSimulationWindowsCloser(dm, &form);
   // The colourway editor's right click on a yarn opens the virtual-yarn designer.
-  TVarianteForm::OpenVirtualYarnDesigner() = [window = QPointer<TMainForm>(&form), &dm](TColourwaySide side,
+  TVarianteForm::OpenVirtualYarnDesigner() = [window = QPointer<TMainWindow>(&form), &dm](TColourwaySide side,
                                                                                         int colourway, int slot) {
     if (window) OpenVirtualYarnDesigner(dm, side == TColourwaySide::Warp, colourway, slot, window);
   };

@@ -7,16 +7,16 @@
 
 class QWidget;
 class TDM;
-class TMainForm;
+class TMainWindow;
 
-void AttachSimulationCommands(TMainForm& form, TDM& dm);
+void AttachSimulationCommands(TMainWindow& form, TDM& dm);
 // The screen simulation of the open fabric: opens (or reuses) the window,
 // renders the shown area and puts the picture into it. False when the run
 // stopped before the picture was delivered.
-bool RunScreenSimulation(TMainForm& form, TDM& dm);
+bool RunScreenSimulation(TMainWindow& form, TDM& dm);
 // "Rapport entier": the choice of real scale (100), full resolution (101)
 // or cancel (102), then the full-repeat simulation shown in its window.
 int AskFullRepeatMode(QWidget* parent);
 // Tests answer the choice here instead of the dialog.
 inline std::function<int(QWidget*)> FullRepeatModeHook;
-bool RunFullRepeatSimulation(TMainForm& form, TDM& dm, int renderMode);
+bool RunFullRepeatSimulation(TMainWindow& form, TDM& dm, int renderMode);

@@ -10,10 +10,10 @@
 #include "imaging/DibImage.h"
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
-#include "shell/Slideshow.h"
-#include "shell/ui/FineTrackBar.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
+#include "simulation/Slideshow.h"
+#include "frame/ui/FineTrackBar.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
 #include "simulation/ThreadedResample.h"
 #include "simulation/ui/SimulF.h"
 
@@ -23,14 +23,14 @@ constexpr const char* SlideshowHolderName = "SlideshowHolder";
 
 class TSlideshowHolder : public QObject {
 public:
-  TSlideshowHolder(TMainForm& form, const std::string& stub)
+  TSlideshowHolder(TMainWindow& form, const std::string& stub)
       : QObject(&form), Show(stub, PrivateTempFolder() + "weavetmp.tmp") {
     setObjectName(SlideshowHolderName);
   }
   TSlideshow Show;
 };
 
-int SlideshowQuality(TMainForm& form) {
+int SlideshowQuality(TMainWindow& form) {
   auto* bar = form.findChild<TFineTrackBar*>(QStringLiteral("QualityTB"));
   return bar ? bar->Position() : 80;
 }
@@ -53,7 +53,7 @@ TFileDialogRequest SlideshowSaveDialog() {
   return r;
 }
 
-bool AppendSlideshowPicture(TMainForm& form, TSlideshow& show, const QImage& picture) {
+bool AppendSlideshowPicture(TMainWindow& form, TSlideshow& show, const QImage& picture) {
   const QByteArray jpeg = SlideshowJpeg(picture, SlideshowQuality(form));
   if (jpeg.isEmpty()) {
     UI().ShowMessage("Unable to write the picture as JPEG", TMsgKind::Error);
@@ -89,12 +89,12 @@ QByteArray SlideshowJpeg(const QImage& picture, int quality) {
   return bytes;
 }
 
-TSlideshow* SlideshowOf(TMainForm& form) {
+TSlideshow* SlideshowOf(TMainWindow& form) {
   auto* holder = form.findChild<QObject*>(SlideshowHolderName, Qt::FindDirectChildrenOnly);
   return holder ? &static_cast<TSlideshowHolder*>(holder)->Show : nullptr;
 }
 
-void AttachSlideshowCommands(TMainForm& form, TDM& dm) {
+void AttachSlideshowCommands(TMainWindow& form, TDM& dm) {
   auto* holder = new TSlideshowHolder(form, dm.Settings.SystemFolder + "ss.dat");
   TSlideshow& show = holder->Show;
   TMainActions& A = form.Actions();

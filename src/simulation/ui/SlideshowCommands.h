@@ -7,12 +7,12 @@
 #include <QImage>
 
 class TDM;
-class TMainForm;
+class TMainWindow;
 class TSlideshow;
 
-void AttachSlideshowCommands(TMainForm& form, TDM& dm);
+void AttachSlideshowCommands(TMainWindow& form, TDM& dm);
 // The show attached to form, or null.
-TSlideshow* SlideshowOf(TMainForm& form);
+TSlideshow* SlideshowOf(TMainWindow& form);
 
 // A picture as the show stores it: the longer side cut to 1024 pixels with
 // the Lanczos filter, then a progressive JPEG of the given quality.

@@ -50,9 +50,9 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
-#include "shell/ColourBoxCommands.h"
-#include "shell/ui/ColorBox.h"
-#include "shell/ui/MainForm.h"
+#include "colourtools/ColourBoxCommands.h"
+#include "colourtools/ui/ColorBox.h"
+#include "frame/ui/MainWindow.h"
 #include "simulation/CutEdges.h"
 #include "simulation/DistortedYarn.h"
 #include "simulation/ui/SimulF.h"
@@ -797,7 +797,7 @@ void OpenVirtualYarnDesigner(TDM& dm, bool warp, int colourway, int slot, QWidge
   CopyVirtualYarnDefinition(SlotYarnRecord(dm.Doc(), target), work);
   Target() = target;
   // The designer is a child of the main window that asked, or of the program's one.
-  TMainForm* main = qobject_cast<TMainForm*>(parent);
+  TMainWindow* main = qobject_cast<TMainWindow*>(parent);
   if (!main) main = MainForm;
   QMdiArea* area = main ? main->DocumentArea() : nullptr;
   if (area)

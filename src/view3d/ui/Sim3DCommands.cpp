@@ -7,15 +7,15 @@
 
 #include "document/DM.h"
 #include "platform/UserInterface.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
 #include "simulation/SimulateFabric.h"
 #include "simulation/SimulationCommandState.h"
 #include "simulation/ui/PrintPictureCommands.h"
 #include "view3d/Sim3DCloth.h"
 #include "view3d/ui/Sim3DF.h"
 
-bool ShowSim3DView(TMainForm& form, TDM& dm) {
+bool ShowSim3DView(TMainWindow& form, TDM& dm) {
   auto& d = dm.Doc();
   // The 3D runs read the weave as it stands: a dobby weave is composed first.
   if (d.JacquardMode)
@@ -33,7 +33,7 @@ bool ShowSim3DView(TMainForm& form, TDM& dm) {
   return true;
 }
 
-void OpenSim3DViewer(TMainForm& form) {
+void OpenSim3DViewer(TMainWindow& form) {
   QMdiArea* area = form.DocumentArea();
   if (!Sim3DForm()) {
     auto* viewer = new TSim3DForm;
@@ -50,7 +50,7 @@ void OpenSim3DViewer(TMainForm& form) {
   viewer->raise();
 }
 
-void AttachSim3DCommands(TMainForm& form, TDM& dm) {
+void AttachSim3DCommands(TMainWindow& form, TDM& dm) {
   TMainActions& actions = form.Actions();
   actions.Attach("act3D", [&form, &dm](QAction*) {
     try {

@@ -16,7 +16,7 @@
 #include <QWheelEvent>
 #include <chrono>
 
-#include "shell/FormTranslator.h"
+#include "frame/FormTranslator.h"
 #include "view3d/ui/ContextsOpenGL.h"
 #include "view3d/ui/PanelRendu3D.h"
 

@@ -6,8 +6,8 @@
 #include "document/DM.h"
 #include "document/FabricObserver.h"
 #include "platform/UserInterface.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/MainForm.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainWindow.h"
 #include "simulation/SimulateFabric.h"
 #include "view3d/Orvel3DEngine.h"
 #include "jacquard/ui/JacquardF.h"
@@ -32,7 +32,7 @@ private:
 
 }  // namespace
 
-void AttachView3DCommands(TMainForm& form, TDM& dm) {
+void AttachView3DCommands(TMainWindow& form, TDM& dm) {
   new TFabric3DLink(&form, dm);
   // The point-paper window's own engine object, made while the engine is loaded.
   Jacquard3DObjectMaker() = []() -> std::unique_ptr<TFabric3DObject> {

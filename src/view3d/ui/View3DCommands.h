@@ -3,7 +3,7 @@
 // dialog, which a fabric read closes.
 #pragma once
 
-class TMainForm;
+class TMainWindow;
 class TDM;
 
-void AttachView3DCommands(TMainForm& form, TDM& dm);
+void AttachView3DCommands(TMainWindow& form, TDM& dm);

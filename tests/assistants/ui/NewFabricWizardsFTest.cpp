@@ -14,7 +14,7 @@
 #include "assistants/ui/FabricAssistantCommands.h"
 #include "assistants/ui/JacquardWF.h"
 #include "imaging/ZDataBitMap.h"
-#include "shell/ui/UnitSpinEdit.h"
+#include "frame/ui/UnitSpinEdit.h"
 #include "../../support/MainWindowFixture.h"
 
 namespace {

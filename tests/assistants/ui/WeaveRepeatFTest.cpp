@@ -11,7 +11,7 @@
 #include "../../support/MainWindowFixture.h"
 #include "dobby/TechDobbyCommands.h"
 #include "dobby/TechDobbyF.h"
-#include "shell/ui/UnitSpinEdit.h"
+#include "frame/ui/UnitSpinEdit.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "catalogue/ui/FormDesigner.h"
 #include "platform/IniFile.h"
 #include "platform/Translation.h"
-#include "shell/ui/UnitSpinEdit.h"
+#include "frame/ui/UnitSpinEdit.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include "colourtools/ui/ColourwayGrid.h"
 #include "document/formats/FabricFileWriter.h"
 #include "document/formats/VirtualYarnPicture.h"
-#include "shell/ui/ColorBox.h"
-#include "shell/ui/Ribbon.h"
-#include "shell/ui/YarnExplorer.h"
+#include "colourtools/ui/ColorBox.h"
+#include "frame/ui/Ribbon.h"
+#include "frame/ui/YarnExplorer.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <filesystem>
 
 #include "dobby/DesignCommands.h"
-#include "shell/ui/RSRulerBox.h"
+#include "frame/ui/RSRulerBox.h"
 #include "imaging/zview/ui/ZImageBox.h"
 #include "document/DM.h"
 #include "imaging/ZDataBitMap.h"
@@ -24,9 +24,9 @@
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
-#include "shell/ui/MainActions.h"
+#include "frame/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
-#include "shell/ui/WeaveMimeData.h"
+#include "frame/ui/WeaveMimeData.h"
 
 namespace {
 

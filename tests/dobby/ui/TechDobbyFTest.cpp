@@ -22,11 +22,11 @@
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
-#include "shell/ui/FineTrackBar.h"
-#include "shell/ui/MainActions.h"
+#include "frame/ui/FineTrackBar.h"
+#include "frame/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
-#include "shell/ui/Ribbon.h"
-#include "shell/ui/WeaveMimeData.h"
+#include "frame/ui/Ribbon.h"
+#include "frame/ui/WeaveMimeData.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
-#include "shell/ui/MainActions.h"
+#include "frame/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
-#include "shell/ui/Ribbon.h"
+#include "frame/ui/Ribbon.h"
 
 namespace {
 

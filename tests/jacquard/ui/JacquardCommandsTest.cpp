@@ -23,7 +23,7 @@
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
 #include "document/MainWindowHooks.h"
-#include "shell/ui/MainActions.h"
+#include "frame/ui/MainActions.h"
 #include "shell/ui/MainCommands.h"
 #include "shell/ui/MainForm.h"
 

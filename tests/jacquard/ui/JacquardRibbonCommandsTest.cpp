@@ -32,12 +32,12 @@
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
-#include "shell/ui/FineTrackBar.h"
-#include "shell/ui/MainActions.h"
+#include "frame/ui/FineTrackBar.h"
+#include "frame/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
-#include "shell/ui/Ribbon.h"
-#include "shell/ui/RibbonGroup.h"
-#include "shell/ui/WhisperSplitter.h"
+#include "frame/ui/Ribbon.h"
+#include "frame/ui/RibbonGroup.h"
+#include "frame/ui/WhisperSplitter.h"
 
 namespace {
 

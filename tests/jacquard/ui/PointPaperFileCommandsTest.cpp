@@ -14,7 +14,7 @@
 #include "jacquard/ui/JacquardF.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
-#include "shell/ui/MainActions.h"
+#include "frame/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 
 namespace {

@@ -37,9 +37,9 @@
 #include "production/ui/MecanicF.h"
 #include "production/ui/ProductionCommands.h"
 #include "settings/SecretStore.h"
-#include "shell/ui/MainActions.h"
+#include "frame/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
-#include "shell/ui/Ribbon.h"
+#include "frame/ui/Ribbon.h"
 
 namespace {
 

@@ -32,10 +32,10 @@
 #include "production/ui/MecanicF.h"
 #include "production/ui/ProductionCommands.h"
 #include "production/ui/SelectFloppyF.h"
-#include "shell/ui/MainActions.h"
+#include "frame/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
-#include "shell/ui/Ribbon.h"
-#include "shell/ui/TNTDriveComboBox.h"
+#include "frame/ui/Ribbon.h"
+#include "frame/ui/TNTDriveComboBox.h"
 
 namespace {
 

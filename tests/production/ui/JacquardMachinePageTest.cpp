@@ -21,10 +21,10 @@
 #include "production/ui/HookTableForm.h"
 #include "production/ui/JacquardExport.h"
 #include "production/ui/ProductionCommands.h"
-#include "shell/ui/MainActions.h"
-#include "shell/ui/IPEdit.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/IPEdit.h"
 #include "shell/ui/MainForm.h"
-#include "shell/ui/Ribbon.h"
+#include "frame/ui/Ribbon.h"
 
 namespace {
 

@@ -30,9 +30,9 @@
 #include "production/ui/FunctionsF.h"
 #include "production/ui/JacquardExport.h"
 #include "production/ui/ProductionCommands.h"
-#include "shell/ui/MainActions.h"
+#include "frame/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
-#include "shell/ui/Ribbon.h"
+#include "frame/ui/Ribbon.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
 #include "production/ui/DB1ImportF.h"
-#include "shell/ui/MainActions.h"
+#include "frame/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "production/ui/PicanolContF.h"
 #include "production/ui/ProductionCommands.h"
 #include "reports/PrintService.h"
-#include "shell/ui/Ribbon.h"
+#include "frame/ui/Ribbon.h"
 
 namespace {
 

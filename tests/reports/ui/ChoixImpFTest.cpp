@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "ReportUiFixture.h"
-#include "shell/FormTranslator.h"
+#include "frame/FormTranslator.h"
 
 namespace {
 

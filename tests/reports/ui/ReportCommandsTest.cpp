@@ -9,7 +9,7 @@
 #include "platform/Translation.h"
 #include "shell/Preferences.h"
 #include "shell/DataModuleLink.h"
-#include "shell/ui/MainActions.h"
+#include "frame/ui/MainActions.h"
 #include "shell/ui/MainCommands.h"
 #include "shell/ui/MainForm.h"
 

@@ -20,7 +20,7 @@
 #include "reports/DataExport.h"
 #include "platform/Files.h"
 #include "shell/DataModuleLink.h"
-#include "shell/ui/MainActions.h"
+#include "frame/ui/MainActions.h"
 #include "shell/ui/MainCommands.h"
 #include "shell/ui/MainForm.h"
 #include "reports/ui/ReportCommands.h"

@@ -25,7 +25,7 @@
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
 #include "shell/DataModuleLink.h"
-#include "shell/ui/MainActions.h"
+#include "frame/ui/MainActions.h"
 #include "shell/ui/MainCommands.h"
 #include "shell/ui/MainForm.h"
 #include "simulation/ui/SimulF.h"

@@ -18,12 +18,12 @@
 #include "platform/IniFile.h"
 #include "platform/UserInterface.h"
 #include "shell/DocumentServices.h"
-#include "shell/ui/ApplicationMenu.h"
-#include "shell/ui/FineTrackBar.h"
-#include "shell/ui/MainActions.h"
+#include "frame/ui/ApplicationMenu.h"
+#include "frame/ui/FineTrackBar.h"
+#include "frame/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
-#include "shell/ui/Ribbon.h"
-#include "shell/ui/RibbonGroup.h"
+#include "frame/ui/Ribbon.h"
+#include "frame/ui/RibbonGroup.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
 #include "shell/DataModuleLink.h"
-#include "shell/ui/MainActions.h"
+#include "frame/ui/MainActions.h"
 #include "shell/ui/MainCommands.h"
 #include "shell/ui/MainForm.h"
 

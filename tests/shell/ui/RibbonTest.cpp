@@ -11,10 +11,10 @@
 #include <QToolButton>
 
 #include "../../support/MainWindowFixture.h"
-#include "shell/RibbonLayout.h"
+#include "frame/RibbonLayout.h"
 #include "shell/ui/MainForm.h"
-#include "shell/ui/Ribbon.h"
-#include "shell/ui/RibbonGroup.h"
+#include "frame/ui/Ribbon.h"
+#include "frame/ui/RibbonGroup.h"
 
 namespace {
 

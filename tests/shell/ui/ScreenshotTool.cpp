@@ -9,7 +9,7 @@
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
 #include "shell/ui/MainForm.h"
-#include "shell/ui/Ribbon.h"
+#include "frame/ui/Ribbon.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

@@ -1,4 +1,4 @@
-#include "shell/ui/YarnExplorer.h"
+#include "frame/ui/YarnExplorer.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -8,7 +8,7 @@
 #include "TwillFixture.h"
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
-#include "shell/ui/MainActions.h"
+#include "frame/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 #include "assistants/ui/FullRepeatF.h"
 #include "simulation/SimulationPictures.h"

@@ -13,7 +13,7 @@
 #include "colour/CMProfile.h"
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
-#include "shell/ui/MainActions.h"
+#include "frame/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 #include "simulation/SimulationCommandState.h"
 #include "simulation/ui/SimulF.h"

@@ -9,8 +9,8 @@
 #include "../../support/MainWindowFixture.h"
 #include "imaging/DibImage.h"
 #include "platform/Files.h"
-#include "shell/Slideshow.h"
-#include "shell/ui/FineTrackBar.h"
+#include "simulation/Slideshow.h"
+#include "frame/ui/FineTrackBar.h"
 #include "simulation/ui/SimulF.h"
 
 namespace {
