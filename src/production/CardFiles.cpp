@@ -398,7 +398,7 @@ std::vector<TBytes> WriteJC5Parts(const TJC5Card& c, bool split) {
   return parts;
 }
 
-TBytes WriteZC5(const TJC5Card& c) {
+TBytes WriteZC5(const TJC5Card& c, const TCardPackProgress& progress) {
   // The rows go through deflate in slices: the whole plain stream is never held.
   const TBytes head = JC5Header(c, 1, 1, 1);
   z_stream z{};
@@ -424,6 +424,7 @@ TBytes WriteZC5(const TJC5Card& c) {
     const std::size_t len = std::min(slice.size(), n - at);
     ReverseBitsOf(src + at, slice.data(), len);
     pump(slice.data(), len, Z_NO_FLUSH);
+    if (progress) progress(at + len, n);
   }
   const int r = pump(nullptr, 0, Z_FINISH);
   deflateEnd(&z);
@@ -431,10 +432,15 @@ TBytes WriteZC5(const TJC5Card& c) {
   return out;
 }
 
-std::vector<TNamedFile> WriteJC5Files(const TJC5Card& c, const std::string& fileName, bool flashDisk) {
+bool IsCompressedJC5Name(const std::string& fileName) {
+  return CardLower(std::filesystem::path(fileName).extension().string()) != ".jc5";
+}
+
+std::vector<TNamedFile> WriteJC5Files(const TJC5Card& c, const std::string& fileName, bool flashDisk,
+                                      const TCardPackProgress& progress) {
   std::vector<TNamedFile> files;
-  if (CardLower(std::filesystem::path(fileName).extension().string()) != ".jc5") {
-    files.push_back({fileName, WriteZC5(c)});
+  if (IsCompressedJC5Name(fileName)) {
+    files.push_back({fileName, WriteZC5(c, progress)});
     return files;
   }
   auto parts = WriteJC5Parts(c, !flashDisk);

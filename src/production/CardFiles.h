@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -93,11 +94,16 @@ std::string JC5PartName(const std::string& fileName, int part);
 std::int32_t JC5PicksPerPart(const TJC5Card& c);
 // The parts of the card (one when not split, and always one with pictures).
 std::vector<TBytes> WriteJC5Parts(const TJC5Card& c, bool split);
+// Told the card bytes packed so far and their total while a card is compressed.
+using TCardPackProgress = std::function<void(std::size_t done, std::size_t total)>;
 // The whole card as one gzip member.
-TBytes WriteZC5(const TJC5Card& c);
+TBytes WriteZC5(const TJC5Card& c, const TCardPackProgress& progress = {});
+// A card file other than ".jc5" (in any case) is one gzip member.
+bool IsCompressedJC5Name(const std::string& fileName);
 // The files of an export to fileName: ".jc5" split unless flashDisk, any
 // other extension compressed.
-std::vector<TNamedFile> WriteJC5Files(const TJC5Card& c, const std::string& fileName, bool flashDisk);
+std::vector<TNamedFile> WriteJC5Files(const TJC5Card& c, const std::string& fileName, bool flashDisk,
+                                      const TCardPackProgress& progress = {});
 
 struct TJC5Part {
   std::string Name;

@@ -8,6 +8,7 @@
 #include "imaging/DibImage.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/UserInterface.h"
 #include "production/MachineConfigFile.h"
 
 namespace {
@@ -154,6 +155,35 @@ TCardFileKind CardFileKindOf(const std::string& fileName) {
   return TCardFileKind::Unknown;
 }
 
+TCardBits ReadBonasCardFiles(const std::string& fileName) {
+  TBonasFile first = ParseBonasFile(CardImportReadFile(fileName));
+  // A single file says 0 for the whole card's picks and for its number.
+  if (first.TotalPicks == 0 && first.Number == 0) return std::move(first.Rows);
+  const auto inconsistent = [](const std::string& name) { return EFileError(LangText("BonasPartInconsistent") + name); };
+  if (first.Number != 1 || first.Picks > first.TotalPicks) throw inconsistent(fileName);
+  TCardBits card;
+  card.Resize(first.Rows.Columns, first.TotalPicks);
+  const std::size_t rowBytes = card.RowBytes();
+  const auto append = [&](const TCardBits& rows, std::int32_t at) {
+    std::copy_n(rows.Rows.begin(), rowBytes * std::size_t(rows.Picks), card.Rows.begin() + std::ptrdiff_t(rowBytes * std::size_t(at)));
+  };
+  append(first.Rows, 0);
+  std::int32_t at = first.Picks;
+  // Each part holds at least one pick, so the count of parts is bounded by the picks.
+  for (int t = 2; at < card.Picks; ++t) {
+    const std::string name = BonasFileName(fileName, t);
+    auto bytes = ReadFileBytes(name, std::uint64_t(1) << 30);
+    if (!bytes) throw EFileError(LangText("BonasPartMissing") + name);
+    const TBonasFile part = ParseBonasFile(*bytes);
+    if (part.Number != std::uint8_t(t) || part.TotalPicks != first.TotalPicks || part.Name != first.Name ||
+        part.Rows.Columns != card.Columns || part.Picks < 1 || part.Picks > card.Picks - at)
+      throw inconsistent(name);
+    append(part.Rows, at);
+    at += part.Picks;
+  }
+  return card;
+}
+
 TImportedCard ReadImportCardFile(const std::string& fileName, std::string_view passPhrase) {
   TImportedCard out;
   out.Name = std::filesystem::path(fileName).filename().string();
@@ -165,7 +195,7 @@ TImportedCard ReadImportCardFile(const std::string& fileName, std::string_view p
       out.Pictures = std::move(c.Pictures);
       break;
     }
-    case TCardFileKind::Bonas: out.Card = ParseBonasFile(CardImportReadFile(fileName)).Rows; break;
+    case TCardFileKind::Bonas: out.Card = ReadBonasCardFiles(fileName); break;
     case TCardFileKind::Actrom: out.Card = ReadActromCardFile(fileName); break;
     case TCardFileKind::Grosse: out.Card = GrosseImportCard(ParseGrosseWea(CardImportReadFile(fileName))); break;
     case TCardFileKind::Bitmap: out.Card = ReadBmpCard(CardImportReadFile(fileName)); break;

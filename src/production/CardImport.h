@@ -44,6 +44,10 @@ extern const char* const CardImportFilter;
 // of no known kind gives an empty card. passPhrase opens ".zqc" files.
 TImportedCard ReadImportCardFile(const std::string& fileName, std::string_view passPhrase);
 
+// A Bonas card whole: a card split over ".EP", ".01", ".02", ... is read from
+// every part; a missing part, or one of another card, throws EFileError
+// naming it.
+TCardBits ReadBonasCardFiles(const std::string& fileName);
 // JC5/JC6: the zones side by side without the rounding of each to 8 hooks.
 TCardBits DropJC5ZoneRounding(const TCardBits& fileCard, const std::vector<TJC5Zone>& zones);
 // A row of the zone grid: "Zone n", label, first and last hook (from 1) of

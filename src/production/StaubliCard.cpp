@@ -6,6 +6,7 @@
 #include "imaging/ZBitmap.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/UserInterface.h"
 #include "production/CardRepeat.h"
 #include "production/LoomFileOutput.h"
 
@@ -108,9 +109,25 @@ void ApplyStaubliCard(TDM& dm, const TStaubliCard& card, int loomType) {
   dm.SetModified(true);
 }
 
+void CheckStaubliShafts(const TFabricDocument& d, std::int64_t picks, int loomType, int shaftCount) {
+  // Byte 3 is shared by selectors 8 to 15, shafts 25 to 28 and the loom
+  // type's signals: a record where two of them meet would weave another fabric.
+  const int extra = std::clamp(shaftCount, 0, 28) - 24;
+  if (extra > 0 && loomType == StaubliZax) throw ERefusedValue(LangText("DB1ZaxShaftLimit"));
+  std::uint8_t taken = extra > 0 ? std::uint8_t((1u << extra) - 1) : 0;
+  taken |= loomType == StaubliZax ? 0x83 : loomType == StaubliFast ? 0xB0 : 0x80;
+  TPickView v(d);
+  TMixerState mixer(d);
+  for (std::int64_t i = 0; i < picks; ++i)
+    if (const std::uint8_t w = v.Weft(i); w != 255)
+      if (const int k = mixer.NextSelector(w); k >= 8 && (taken >> (k - 8) & 1))
+        throw ERefusedValue(LangText("DB1SelectorBitTaken") + std::to_string(k));
+}
+
 TBytes WriteStaubliDB1(const TFabricDocument& d, bool weftRepeatFlag, int shaftCount, int loomType, bool pegPlanFlag) {
   const std::int64_t R = CardRepeatPicks(d, weftRepeatFlag, pegPlanFlag);
   CheckPickCount(R, MaxPicks16);
+  CheckStaubliShafts(d, R, loomType, shaftCount);
   const TStaubliCard card = BuildStaubliCard(d, R, loomType, shaftCount);
   TBytes out;
   out.reserve(card.size() * 5 + 10);

@@ -37,6 +37,9 @@ TStaubliCard BuildStaubliCard(const TFabricDocument& d, std::int64_t picks, int 
 // Replaces the peg plan, weft, regulator and density sequences by the card's.
 void ApplyStaubliCard(TDM& dm, const TStaubliCard& card, int loomType);
 
+// Refuses (ERefusedValue) a card where shafts past 24, a weft selector the
+// fabric uses and the loom type's signals would share a bit.
+void CheckStaubliShafts(const TFabricDocument& d, std::int64_t picks, int loomType, int shaftCount);
 TBytes WriteStaubliDB1(const TFabricDocument& d, bool weftRepeatFlag, int shaftCount, int loomType, bool pegPlanFlag);
 // The card of a whole ".db1" file; ERefusedValue when its size is not 5 R + 10.
 TStaubliCard ParseStaubliDB1(std::span<const std::uint8_t> bytes);

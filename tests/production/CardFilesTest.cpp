@@ -153,6 +153,26 @@ TEST(CardFiles, ZC5IsOneGzipMemberThatGzipUnpacks) {
   ExpectEveryCutRefused(gz, [](const TBytes& b) { return ParseZC5(b); });
 }
 
+TEST(CardFiles, OnlyAJC5NameInAnyCaseIsWrittenPlainAndPackingTellsItsProgress) {
+  for (const auto& [name, compressed] : std::initializer_list<std::pair<const char*, bool>>{
+           {"X.jc5", false}, {"X.JC5", false}, {"X.Jc5", false}, {"X.zc5", true}, {"X.ZC5", true}, {"X.jc6", true}}) {
+    EXPECT_EQ(IsCompressedJC5Name(name), compressed) << name;
+    const auto files = WriteJC5Files(CardFilesJC5(3), name, true);
+    ASSERT_EQ(files.size(), 1u);
+    // A plain card starts with its signature, a packed one with gzip's.
+    EXPECT_EQ(files[0].Bytes[0], compressed ? 0x1F : 0x81) << name;
+  }
+  // A card larger than one packing slice reports several steps up to its whole size.
+  TJC5Card c = CardFilesJC5(0, {1344});
+  c.Card = CardFilesPattern(1344, 1000);
+  std::vector<std::pair<std::size_t, std::size_t>> steps;
+  WriteZC5(c, [&](std::size_t done, std::size_t total) { steps.emplace_back(done, total); });
+  ASSERT_GE(steps.size(), 2u);
+  EXPECT_EQ(steps.back().first, c.Card.Rows.size());
+  EXPECT_EQ(steps.back().second, c.Card.Rows.size());
+  EXPECT_LT(steps.front().first, steps.back().first);
+}
+
 TEST(CardFiles, JC5RefusesDamagedFiles) {
   const TBytes b = WriteJC5Parts(CardFilesJC5(6), true).front();
   ExpectEveryCutRefused(b, [](const TBytes& x) { return ParseJC5Part(x); });

@@ -288,6 +288,34 @@ TEST(CardImport, ReadsEachCardFileKindByItsExtension) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(CardImport, ABonasCardSplitOverItsFilesComesInWholeAndAMissingOrStrayPartIsNamed) {
+  const auto dir = CardImportDir("bonas-split");
+  // 2688 hooks are 336 bytes a row: 4091 picks a floppy, so 8200 picks take X.EP, X.01 and X.02.
+  const TCardBits card = CardImportPattern(2688, 8200);
+  const std::string chosen = (dir / "X.EP").string();
+  const auto files = WriteBonasFiles(card, chosen, false);
+  ASSERT_EQ(files.size(), 3u);
+  for (const auto& f : files) CardImportWrite(f.Name, f.Bytes);
+  EXPECT_EQ(ReadImportCardFile(chosen, "").Card, card);
+
+  const auto refusal = [&] {
+    try {
+      ReadImportCardFile(chosen, "");
+    } catch (const EFileError& e) {
+      return std::string(e.what());
+    }
+    return std::string("read");
+  };
+  // A part of another card of the same size in the place of the third.
+  const auto other = WriteBonasFiles(CardImportPattern(2688, 8200), (dir / "Y.EP").string(), false);
+  CardImportWrite(files[2].Name, other[2].Bytes);
+  EXPECT_NE(refusal().find("X.02"), std::string::npos);
+  // The second file gone.
+  std::filesystem::remove(files[1].Name);
+  EXPECT_NE(refusal().find("X.01"), std::string::npos);
+  std::filesystem::remove_all(dir);
+}
+
 TEST(CardImport, GrosseCardPutsItsFunctionHooksFirst) {
   TCardBits wea;
   wea.Resize(16 + 64, 2);

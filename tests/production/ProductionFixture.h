@@ -28,6 +28,16 @@ inline std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& b, std::
   return std::vector<std::uint8_t>(b.begin() + std::ptrdiff_t(from), b.begin() + std::ptrdiff_t(std::min(b.size(), from + count)));
 }
 
+// A jacquard fabric of five ends whose weave lifts end p % 5 on pick p.
+inline void MakeDiagonalJacquard(TFabricDocument& d, int picks) {
+  d.JacquardMode = true;
+  d.PegPlanPicks = picks;
+  d.DraftingRepeat = 5;
+  // Whatever weave the fabric held goes: only the diagonal is lifted.
+  d.WeaveMatrix.assign(std::size_t(picks), std::vector<std::uint8_t>(5, 1));
+  for (int p = 0; p < picks; ++p) d.WeaveMatrix[std::size_t(p)][std::size_t(p % 5)] = 0;
+}
+
 // A dobby fabric: rows[p][s] == '1' raises shaft s + 1 on pick p + 1.
 struct TFabricRecipe {
   std::vector<std::string> Rows = {"1000", "0100", "0010", "0001"};

@@ -1,8 +1,11 @@
 #include "production/StaubliCard.h"
 
+#include <filesystem>
+
 #include "ProductionFixture.h"
 #include "document/DMServices.h"
 #include "imaging/ZBitmap.h"
+#include "platform/Files.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -144,6 +147,46 @@ TEST(StaubliCard, RefusesFilesWhoseSizeDoesNotMatchThePickCountAndKeepsTheFabric
   TDM dm{MakeFabric(TFabricRecipe{})};
   EXPECT_TRUE(ReadStaubliDB1File(folder + "card.db1", dm, StaubliStandard));
   EXPECT_EQ(dm.Doc().PegPlanPicks, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StaubliCard, RefusesACardWhereShaftsSelectorsAndLoomSignalsShareABit) {
+  TScopedScriptedUI ui;
+  const std::string folder = TestFolder("db1-bits");
+  struct {
+    int loomType, shafts;
+    std::uint8_t weft;
+    bool written;
+  } cases[] = {
+      {StaubliZax, 28, 0, false},       // shafts 25 and 26 are its no-weft and regulator bits
+      {StaubliZax, 25, 0, false},
+      {StaubliZax, 24, 0, true},
+      {StaubliZax, 4, 8, false},        // selector 8 is the no-weft bit
+      {StaubliStandard, 28, 0, true},   // shafts 25 to 28 in bits 0 to 3
+      {StaubliStandard, 28, 8, false},  // selector 8 on shaft 25
+      {StaubliStandard, 26, 10, true},  // selector 10 is bit 2, past shaft 26
+      {StaubliStandard, 24, 15, false}, // selector 15 is the regulator bit
+      {StaubliZaxTerry, 27, 11, true},
+      {StaubliFast, 4, 12, false},      // a density bit
+      {StaubliFast, 28, 14, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.loomType) + " " + std::to_string(c.shafts) + " " + std::to_string(c.weft));
+    TFabricRecipe recipe;
+    recipe.Rows = {"1000", "0100"};
+    recipe.Weft = {c.weft};
+    recipe.WeftColours = 16;
+    auto d = MakeFabric(recipe);
+    const std::string file = folder + "card.db1";
+    std::filesystem::remove(file);
+    ui.Messages.clear();
+    EXPECT_EQ(WriteStaubliDB1File(file, *d, false, c.shafts, c.loomType, true), c.written);
+    EXPECT_EQ(FileExists(file), c.written);
+    EXPECT_EQ(ui.Messages.size(), c.written ? 0u : 1u);
+  }
 }
 
 }  // namespace

@@ -16,12 +16,12 @@
 #include "document/DM.h"
 #include "document/DMServices.h"
 #include "platform/Files.h"
-#include "platform/Process.h"
 #include "platform/UserInterface.h"
 #include "reports/CadReportObjects.h"
 #include "reports/PrintService.h"
 #include "reports/ReportTemplate.h"
 #include "reports/ui/CustPreviewF.h"
+#include "reports/ui/ReportDesignerCommands.h"
 #include "reports/ui/ReportPainter.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsFolders.h"
@@ -152,7 +152,7 @@ std::string CustomLibrarySheetFile(const std::string& folder) {
   return f + "Gamme de coloris" + ReportTemplateExtension;
 }
 
-void CustomiseLibrarySheet(QWidget*) {
+void CustomiseLibrarySheet(QWidget* owner) {
   const std::string folder = TChoixImpFormColor::TemplateFolder(DocumentsFolder());
   const std::string file = CustomLibrarySheetFile(folder);
   if (!FileExists(file)) {
@@ -161,5 +161,25 @@ void CustomiseLibrarySheet(QWidget*) {
       return;
     }
   }
-  if (!StartProgram({"xdg-open", file})) UI().ShowMessage("Unable to open " + file, TMsgKind::Error);
+  TReportDesignerSetup setup;
+  setup.Kind = TReportDesignKind::ColourLibrary;
+  setup.Folder = folder;
+  setup.FileName = file;
+  setup.DataSets = {{ColourSheetDataSet, {"Cell", "NomFichier", "CodeCoul", "DeltaE"}}};
+  setup.WeavingFunctions = false;
+  // The sheet as it stands over every colour of the library.
+  setup.Preview = [](const std::string& templateFile, QWidget* designer) {
+    const auto& library = DM().ColourLibraries;
+    try {
+      TReportTemplate report = TReportTemplate::Load(templateFile);
+      LoadSheetPrinterProfile();
+      const std::string fileName = ExtractFileName(DM().Settings.ColourLibraryFile);
+      std::vector<TColourSheetRow> rows;
+      for (const auto& c : library) rows.push_back({c->Name, fileName, LibraryCodeCoul(c->L, c->A, c->B), "", SheetPrinterRgb(c->L, c->A, c->B)});
+      RunColourSheet(designer, report, ColourSheetDataSet, rows, false);
+    } catch (const std::exception& e) {
+      UI().ShowMessage(e.what(), TMsgKind::Error);
+    }
+  };
+  RunReportDesigner(std::move(setup), owner);
 }

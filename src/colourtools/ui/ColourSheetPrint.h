@@ -30,7 +30,7 @@ void PrintLibrarySheet(TPickerLibraryPage& page);
 // "Dégradés": the gradient dialog, then the 49 variations of the current colour.
 void PrintGradientSheet(TCPickerForm& picker);
 // "Personnaliser": copies the built-in library sheet into the user's template
-// folder on first use and opens it with the desktop's editor.
+// folder on first use and opens it in the report designer.
 void CustomiseLibrarySheet(QWidget* owner);
 // The user's copy of the library sheet ("Gamme de coloris.vrt" in folder).
 std::string CustomLibrarySheetFile(const std::string& folder);

@@ -7,6 +7,7 @@
 #include <QProgressDialog>
 #include <filesystem>
 
+#include "document/DM.h"
 #include "imaging/DibImage.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"
@@ -19,6 +20,7 @@
 #include "production/ui/MecanicF.h"
 #include "settings/SecretStore.h"
 #include "settings/SettingsFile.h"
+#include "frame/FormTranslator.h"
 #include "frame/IPAddress.h"
 #include "frame/ui/MainWindow.h"
 
@@ -40,9 +42,47 @@ std::string CardExportSetting(TMainWindow& form, const char* key) {
   return settings.Text("Production", key);
 }
 
+std::string JC5Text(const char* key, const char* text) { return FormText("MecanicForm", key, text); }
+
+// The card's name for the controller, asked as the export dialog asks it:
+// the fabric's file name less its last four characters to start with.
+// Empty when cancelled or refused (after a message).
+std::string AskControllerCardName(const TCardExportContext& c) {
+  std::string name = DefaultControllerCardName(c.Dm.Doc().FabricFileName);
+  if (!UI().InputQuery(JC5Text("IDS_19", "Write name of card"), JC5Text("IDS_7", "Name : "), name)) return {};
+  // The name becomes a file of the temporary folder and of the controller's folder.
+  if (!IsSafeControllerFileName(name + ".zc5")) {
+    UI().ShowMessage(LangText("ControllerCardNameRefused") + " \"" + name + "\"", TMsgKind::Error);
+    return {};
+  }
+  return name + ".zc5";
+}
+
+// Moves the main window's progress bar while the card is packed.
+TCardPackProgress PackProgress(TMainWindow& form) {
+  return [&form](std::size_t done, std::size_t total) {
+    constexpr std::size_t steps = 1000;
+    form.SetStatusProgress(total ? int(done * steps / total) : int(steps), int(steps));
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  };
+}
+
 void ExportJC5(TMainWindow& form, TCardExportContext& c) {
   TJacquardMachine& m = c.Machine;
-  const std::string file = c.AskFile("", "JC5 card|*.jc5|Compressed JC5 card|*.zc5", "zc5");
+  std::string file;
+  if (m.NetworkExport) {
+    // The whole address is checked before anything is asked, written or sent.
+    if (!IsValidControllerAddress(m.ControllerAddress)) {
+      UI().ShowMessage(InvalidControllerAddressText(m.ControllerAddress), TMsgKind::Error);
+      return;
+    }
+    // Sent to the controller, the card is never written beside the fabric.
+    const std::string name = AskControllerCardName(c);
+    if (name.empty()) return;
+    file = PrivateTempFolder() + name;
+  } else {
+    file = c.AskFile("", "JC5 card|*.jc5|Compressed JC5 card|*.zc5", "zc5");
+  }
   if (file.empty()) return;
   const int n = JC5FunctionHookCount(m);
   // Function hooks join the table for this export only; the guard takes them out on every way out.
@@ -63,22 +103,25 @@ void ExportJC5(TMainWindow& form, TCardExportContext& c) {
     if (card.Pictures.empty())
       UI().ShowMessage("The simulation pictures are not available: the card is written without them.", TMsgKind::Warning);
   }
-  const bool compressed = std::filesystem::path(file).extension().string() != ".jc5" &&
-                          std::filesystem::path(file).extension().string() != ".JC5";
-  if (compressed && m.NetworkExport) {
-    // The whole address is checked before anything is written or sent.
-    if (!IsValidControllerAddress(m.ControllerAddress)) {
-      UI().ShowMessage(InvalidControllerAddressText(m.ControllerAddress), TMsgKind::Error);
-      return;
-    }
-    const std::string temp = PrivateTempFolder() + std::filesystem::path(file).filename().string();
-    SaveCardFiles({{temp, WriteZC5(card)}});
-    SendCardToController(form, m.ControllerAddress, temp);
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
+  struct TProgressReset {
+    TMainWindow& Form;
+    ~TProgressReset() { Form.SetStatusProgress(0, 100); }
+  } progressReset{form};
+  if (m.NetworkExport) {
+    struct TTempRemove {
+      std::string Path;
+      ~TTempRemove() {
+        std::error_code ec;
+        std::filesystem::remove(Path, ec);
+      }
+    } remove{file};
+    SaveCardFiles({{file, WriteZC5(card, PackProgress(form))}});
+    SendCardToController(form, m.ControllerAddress, file);
     return;
   }
-  SaveCardFiles(WriteJC5Files(card, file, m.CardExportFlags[3] != 0));
+  // A JC6 card goes whole to the machine's disk, as a flash disk's does.
+  const bool flashDisk = m.CardExportFlags[3] != 0 || m.MachineType == mtJC6;
+  SaveCardFiles(WriteJC5Files(card, file, flashDisk, PackProgress(form)));
 }
 
 void ExportBonas(TCardExportContext& c) {
@@ -110,6 +153,8 @@ void ExportGrosse(TCardExportContext& c) {
   const TWeaTime when{now.date().year(), now.date().month(), now.date().day(),
                       now.time().hour(), now.time().minute(), now.time().second()};
   SaveCardFiles({{file, WriteGrosseWea(CardBitsFromPicture(picture, 1, false), when)}});
+  // Said on every export: the file is whole, but its acceptance is not ours to promise.
+  UI().ShowMessage(LangText("GrosseCheckWordsMissing"), TMsgKind::Warning);
 }
 
 void ExportZqc(TMainWindow& form, TCardExportContext& c) {
@@ -126,15 +171,22 @@ void ExportZqc(TMainWindow& form, TCardExportContext& c) {
 
 }  // namespace
 
+std::string DefaultControllerCardName(const std::string& fabricFileName) {
+  const std::string name = std::filesystem::path(fabricFileName).filename().string();
+  return name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
+}
+
 void SetJC6PictureSource(TJC6PictureSource source) { JC6Pictures() = std::move(source); }
 
 void RegisterCardFileExporters(TMainWindow& form) {
+  TJacquardExport* ex = JacquardExportOf(form);
+  if (!ex) return;
   TMainWindow* f = &form;
-  for (int type : {int(mtJC6), int(mtJC5)}) TJacquardExport::SetCardExporter(type, [f](TCardExportContext& c) { ExportJC5(*f, c); });
-  TJacquardExport::SetCardExporter(mtBonasEP, ExportBonas);
-  TJacquardExport::SetCardExporter(mtActromS01, ExportActrom);
-  TJacquardExport::SetCardExporter(mtGrosseWEA, ExportGrosse);
-  TJacquardExport::SetCardExporter(mtCardFile, [f](TCardExportContext& c) { ExportZqc(*f, c); });
+  for (int type : {int(mtJC6), int(mtJC5)}) ex->SetCardExporter(type, [f](TCardExportContext& c) { ExportJC5(*f, c); });
+  ex->SetCardExporter(mtBonasEP, ExportBonas);
+  ex->SetCardExporter(mtActromS01, ExportActrom);
+  ex->SetCardExporter(mtGrosseWEA, ExportGrosse);
+  ex->SetCardExporter(mtCardFile, [f](TCardExportContext& c) { ExportZqc(*f, c); });
 }
 
 std::optional<TControllerAccount> ControllerAccountFor(TMainWindow& form, const std::string& address) {

@@ -20,6 +20,10 @@ class TMainWindow;
 using TJC6PictureSource = std::function<std::vector<std::vector<std::uint8_t>>(TCardExportContext& c, bool allColourways)>;
 void SetJC6PictureSource(TJC6PictureSource source);
 
+// The card name the network export offers: the fabric's file name without
+// its folder, less its last four characters (".zqf").
+std::string DefaultControllerCardName(const std::string& fabricFileName);
+
 // Registers the exporters of machine types JC6, JC5, Bonas EP, Grosse WEA,
 // Actrom S01 and the program's card file for this main window.
 void RegisterCardFileExporters(TMainWindow& form);

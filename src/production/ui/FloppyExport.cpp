@@ -140,14 +140,17 @@ void AttachFloppyCommands(TMainWindow& form, TDM& dm) {
     QAction* a = f->Actions().Find("ActJC4ToFile");
     return a && a->isChecked();
   };
-  TJacquardExport::SetCardExporter(mtJC4, [f, toFile](TCardExportContext& c) {
-    int floppies = 0;
-    ExportJC4Floppies(*f, c, toFile(), floppies);
-  });
-  TJacquardExport::SetCardExporter(mtJC3, [f, toFile](TCardExportContext& c) {
-    int floppies = 0;
-    ExportJC3Floppies(*f, c, toFile(), floppies);
-  });
+  // The exporters belong to this main window's jacquard export.
+  if (TJacquardExport* ex = JacquardExportOf(form)) {
+    ex->SetCardExporter(mtJC4, [f, toFile](TCardExportContext& c) {
+      int floppies = 0;
+      ExportJC4Floppies(*f, c, toFile(), floppies);
+    });
+    ex->SetCardExporter(mtJC3, [f, toFile](TCardExportContext& c) {
+      int floppies = 0;
+      ExportJC3Floppies(*f, c, toFile(), floppies);
+    });
+  }
 
   TMainActions& A = form.Actions();
   // The toggle keeps its own mark; the export reads it when it runs.

@@ -8,6 +8,7 @@
 #include "document/DM.h"
 #include "platform/UserInterface.h"
 #include "production/CardRepeat.h"
+#include "production/LoomFileOutput.h"
 #include "production/PocketStaubli.h"
 #include "production/ui/ComPortSetupF.h"
 
@@ -50,8 +51,10 @@ bool SendWeaveToHandheld(QWidget* parent, const THandheldLamps& lamps, const TFa
                          const std::string& weaveName, bool weftRepeatFlag, int shaftCount, int loomType,
                          bool pegPlanFlag) {
   // The card starts every weft colour's mixer sequence afresh.
-  const TStaubliCard card =
-      BuildStaubliCard(d, CardRepeatPicks(d, weftRepeatFlag, pegPlanFlag), loomType, shaftCount);
+  const std::int64_t picks = CardRepeatPicks(d, weftRepeatFlag, pegPlanFlag);
+  // The terminal takes the DB1 file's records: the same shafts are refused.
+  if (!RunLoomStep([&] { CheckStaubliShafts(d, picks, loomType, shaftCount); })) return false;
+  const TStaubliCard card = BuildStaubliCard(d, picks, loomType, shaftCount);
   return TransmitCardToHandheld(parent, lamps, card, weaveName);
 }
 

@@ -431,6 +431,8 @@ void TImportCardFrom::ReadFileButton() {
 }
 
 void TImportCardFrom::GetControllerList() {
+  // A list shown after a failed listing would offer cards the controller may no longer hold.
+  controllerList_->clear();
   auto account = ControllerAccountFor(form_, address_->text().trimmed().toStdString());
   if (!account) return;
   TBusyCursor busy;
@@ -446,7 +448,6 @@ void TImportCardFrom::GetControllerList() {
   } else if (result == 1) {
     UI().ShowMessage(ImportCardText("IDS_42", "Cannot connect to contoler !"), TMsgKind::Error);
   } else {
-    controllerList_->clear();
     for (const auto& n : names) controllerList_->addItem(QString::fromStdString(n));
   }
 }

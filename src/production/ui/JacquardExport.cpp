@@ -57,11 +57,6 @@ const std::pair<const char*, std::uint32_t> HookColourKeys[9] = {
     {"Design Hook", 0x00FF00}, {"Regulator Hook", 0xFF0000}, {"Function Hook", 0xFFFF00},
     {"Left Border Hook", 0x808000}, {"Right Border Hook", 0x800000}, {"Fringe Hook", 0x0000FF}};
 
-std::map<int, TCardExporter>& CardExporters() {
-  static std::map<int, TCardExporter> exporters{{mtBitmap, ExportCardBitmap}};
-  return exporters;
-}
-
 template <class T>
 T* RibbonControl(TMainWindow& form, const char* name) {
   return qobject_cast<T*>(form.Ribbon()->Control(name));
@@ -77,16 +72,17 @@ TJacquardExport* JacquardExportOf(TMainWindow& form) {
 }
 
 void TJacquardExport::SetCardExporter(int machineType, TCardExporter exporter) {
-  CardExporters()[machineType] = std::move(exporter);
+  exporters_[machineType] = std::move(exporter);
 }
 
-const TCardExporter* TJacquardExport::CardExporter(int machineType) {
-  auto it = CardExporters().find(machineType);
-  return it == CardExporters().end() || !it->second ? nullptr : &it->second;
+const TCardExporter* TJacquardExport::CardExporter(int machineType) const {
+  auto it = exporters_.find(machineType);
+  return it == exporters_.end() || !it->second ? nullptr : &it->second;
 }
 
 TJacquardExport::TJacquardExport(TMainWindow& form, TDM& dm) : QObject(&form), Form(form), Dm(dm) {
   setObjectName(JacquardExportHolderName);
+  SetCardExporter(mtBitmap, ExportCardBitmap);
   InitHookTable();
   AttachCommands();
   RegisterCardFileExporters(form);

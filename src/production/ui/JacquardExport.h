@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <array>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "production/JacquardMachine.h"
@@ -70,9 +71,10 @@ public:
   void AddRecentConfiguration(const std::string& path);
 
   // The export of a machine type; a type with none is refused with a message.
-  // The card file writers of the other machine types register here.
-  static void SetCardExporter(int machineType, TCardExporter exporter);
-  static const TCardExporter* CardExporter(int machineType);
+  // The card file writers of the other machine types register here, for
+  // this main window only: their functions hold on to it.
+  void SetCardExporter(int machineType, TCardExporter exporter);
+  const TCardExporter* CardExporter(int machineType) const;
 
 private:
   void AttachCommands();
@@ -83,6 +85,7 @@ private:
   QPointer<TFunctionsForm> functions_;
   QPointer<TColletageStaubliForm> staubli_;
   bool pushing_ = false;
+  std::map<int, TCardExporter> exporters_;
 };
 
 // The export attached to the main window, or null.

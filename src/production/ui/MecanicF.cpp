@@ -3,7 +3,10 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -17,6 +20,8 @@
 #include "imaging/ZDataBitMap.h"
 #include "imaging/zview/ui/ZImageBox.h"
 #include "jacquard/JacquardDesign.h"
+#include "jacquard/WeaveCells.h"
+#include "jacquard/ui/FlipWeaveF.h"
 #include "jacquard/ui/JacquardCommands.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -34,6 +39,7 @@
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainWindow.h"
 #include "shell/RecentFileList.h"
+#include "frame/ui/WeaveMimeData.h"
 
 namespace {
 
@@ -78,6 +84,9 @@ TMecanicForm::TMecanicForm(TJacquardExport& owner, QWidget* parent) : QDialog(pa
   weaves_->setRowHeight(0, 20);
   for (int r = 1; r <= 8; ++r) weaves_->setRowHeight(r, 80);
   weaves_->setFixedWidth(140);
+  // Weaves come from the library's tiles; a click other than the left one edits a row's weave.
+  weaves_->viewport()->setAcceptDrops(true);
+  weaves_->viewport()->installEventFilter(this);
   side->addWidget(weaves_, 1);
   auto* functions = new QPushButton(QString::fromUtf8("Fonctions spéciales"), this);
   functions->setObjectName("ActCustomSettingsBtn");
@@ -108,7 +117,61 @@ TMecanicForm::TMecanicForm(TJacquardExport& owner, QWidget* parent) : QDialog(pa
     if (TColletageStaubliForm* s = owner_.StaubliForm()) s->RefreshDrawing();
   };
   image.OnPaintBackground = [this](TZComponent*) { PaintCircles(); };
+  RefreshWeaveList();
   resize(900, 520);
+}
+
+bool TMecanicForm::eventFilter(QObject* watched, QEvent* e) {
+  if (watched != weaves_->viewport()) return QDialog::eventFilter(watched, e);
+  switch (e->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* d = static_cast<QDragMoveEvent*>(e);
+      const int row = weaves_->rowAt(d->position().toPoint().y());
+      if (row >= 1 && d->mimeData()->hasFormat(WeaveMimeType)) d->acceptProposedAction();
+      else d->ignore();
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* d = static_cast<QDropEvent*>(e);
+      bool taken = false;
+      RunGuarded([&] { taken = DropSelvedgeWeave(weaves_->rowAt(d->position().toPoint().y()), d->mimeData()); });
+      if (taken) d->acceptProposedAction();
+      else d->ignore();
+      return true;
+    }
+    case QEvent::MouseButtonRelease: {
+      auto* m = static_cast<QMouseEvent*>(e);
+      if (m->button() == Qt::LeftButton) return false;
+      const int row = weaves_->rowAt(m->position().toPoint().y());
+      RunGuarded([&] { EditSelvedgeWeave(row); });
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool TMecanicForm::DropSelvedgeWeave(int row, const QMimeData* data) {
+  if (row < 1 || row > 8) return false;
+  std::string name;
+  TBytes picture;
+  if (!ReadWeaveMimeData(data, name, picture)) return false;
+  auto weave = WeaveFromPicture(picture);
+  if (!weave) return false;
+  owner_.Machine.SelvedgeWeaves[std::size_t(row - 1)] = std::move(weave);
+  RefreshWeaveList();
+  return true;
+}
+
+void TMecanicForm::EditSelvedgeWeave(int row) {
+  if (row < 1 || row > 8 || !owner_.Machine.SelvedgeWeaveLoaded(row)) return;
+  auto& slot = owner_.Machine.SelvedgeWeaves[std::size_t(row - 1)];
+  TFlipWeaveForm editor(owner_.Dm, WeaveToMap(slot.get()), this);
+  if (editor.exec() != QDialog::Accepted) return;
+  auto edited = editor.TakeExchangeWeave();
+  if (!edited) return;
+  if (auto weave = WeaveFromMap(*edited)) slot = std::move(weave);
+  RefreshWeaveList();
 }
 
 TMecanicForm::~TMecanicForm() {
@@ -290,14 +353,23 @@ void TMecanicForm::RefreshWeaveList() {
     auto* item = new QTableWidgetItem(QString("Armure %1").arg(k));
     if (owner_.Machine.SelvedgeWeaveLoaded(k)) {
       const TDibImage& w = *owner_.Machine.SelvedgeWeaves[std::size_t(k - 1)];
-      const int g = std::max(1, std::min(78 / w.GetHeight(), (weaves_->columnWidth(0) - 2) / std::max(w.GetWidth(), 1)));
-      QPixmap pix(w.GetWidth() * g + 2, w.GetHeight() * g + 2);
-      pix.fill(Qt::black);
+      const int cellWidth = std::max(weaves_->columnWidth(0) - 8, 8);
+      const int g = std::max(1, std::min(76 / w.GetHeight(), (cellWidth - 2) / std::max(w.GetWidth(), 1)));
+      // The weave centred in a picture of the whole cell, as the list draws its rows.
+      QPixmap pix(cellWidth, 78);
+      pix.fill(Qt::transparent);
       QPainter p(&pix);
+      const int left = (cellWidth - w.GetWidth() * g - 2) / 2, top = (78 - w.GetHeight() * g - 2) / 2;
+      p.fillRect(left, top, w.GetWidth() * g + 2, w.GetHeight() * g + 2, Qt::black);
       for (int y = 0; y < w.GetHeight(); ++y)
         for (int x = 0; x < w.GetWidth(); ++x)
-          p.fillRect(1 + x * g, 1 + y * g, g, g, w.GetByte(x, y) == 0 ? Qt::red : Qt::white);
+          p.fillRect(left + 1 + x * g, top + 1 + y * g, g, g, w.GetByte(x, y) == 0 ? Qt::red : Qt::white);
+      p.end();
+      weaves_->setIconSize(pix.size());
       item->setIcon(QIcon(pix));
+      // The weave fills the row; its name stays in the hint.
+      item->setToolTip(item->text());
+      item->setText(QString());
     }
     weaves_->setItem(k, 0, item);
   }
@@ -350,7 +422,7 @@ void TMecanicForm::ActExportExecute() {
   }
   builder.RecomputeHookNumbers();
   builder.ResetMixer();
-  const TCardExporter* exporter = TJacquardExport::CardExporter(m.MachineType);
+  const TCardExporter* exporter = owner_.CardExporter(m.MachineType);
   if (!exporter) {
     UI().ShowMessage("The card export for this machine type is not available yet: nothing was written.",
                      TMsgKind::Warning);

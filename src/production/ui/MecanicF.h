@@ -11,6 +11,7 @@
 #include "production/ui/HookTableForm.h"
 
 class QLabel;
+class QMimeData;
 class QPainter;
 class QPrinter;
 class QTableWidget;
@@ -56,7 +57,14 @@ public:
   // when the user says so; kind is the preview's ("JC5", "BMP", ...).
   static bool ConfirmCardLifts(const TDibImage& card, const std::string& kind);
 
+  // A weave of the library dropped on row 1..8 of the selvedge weave list
+  // becomes that configuration weave; false when the row or data take none.
+  bool DropSelvedgeWeave(int row, const QMimeData* data);
+  // The weave editor on a copy of the row's weave; OK keeps the edit.
+  void EditSelvedgeWeave(int row);
+
 protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 

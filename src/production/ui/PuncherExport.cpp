@@ -43,7 +43,8 @@ std::string PuncherText(const char* key, const char* text) { return FormText("Me
 void RegisterPuncherExport(TMainWindow& form) {
   ShowPuncherLamps(form, false);
   TMainWindow* f = &form;
-  TJacquardExport::SetCardExporter(mtPuncher, [f](TCardExportContext& c) { SendCardToPuncher(*f, c); });
+  if (TJacquardExport* ex = JacquardExportOf(form))
+    ex->SetCardExporter(mtPuncher, [f](TCardExportContext& c) { SendCardToPuncher(*f, c); });
 }
 
 bool SendCardToPuncher(TMainWindow& form, TCardExportContext& c) {

@@ -21,6 +21,7 @@
 #include "reports/ui/VarSimulF.h"
 #include "reports/ReportLanguage.h"
 #include "reports/ui/ChoixImpF.h"
+#include "reports/ui/ReportDesignerCommands.h"
 #include "reports/ui/ReportExportCommands.h"
 #include "reports/ui/ReportPainter.h"
 #include "reports/ui/SimulationPrint.h"
@@ -52,7 +53,7 @@ std::optional<TSheetChoice> TQtReportFrontEnd::ChooseSheet(TReportRun& run) {
 }
 
 void TQtReportFrontEnd::ShowPreview(TReportRun& run, TPreparedReport report) {
-  auto* form = new TCustPreviewForm(owner_);
+  auto* form = new TCustPreviewForm(PreviewOwner ? PreviewOwner : owner_);
   preview_ = form;
   form->Preparing = [&run] { return run.ReportPreparing; };
   form->PrintReport = [this, &run](const TPreparedReport& r) {
@@ -166,5 +167,6 @@ TReportCommands& AttachReportCommands(TMainWindow& form, TDM& dm) {
     act->setEnabled(a.Find("ActSaveAs")->isEnabled() && dm.Doc().ColourwayCount > 0 && bool(BlanketPrintChoiceDialog()));
   });
   AttachReportExportCommands(form, dm, *commands);
+  AttachReportDesignerCommands(form, dm, *commands);
   return *commands;
 }

@@ -41,6 +41,9 @@ public:
   std::function<std::optional<std::vector<int>>(TDataSet&)> ExportWizard;
 
   TCustPreviewForm* Preview() const { return preview_.data(); }
+  // The window the next preview belongs to; null: the owner (the designer's
+  // preview lives in the modal designer, where it takes input).
+  QWidget* PreviewOwner = nullptr;
   // Sets up the printer of a print that goes to a printer (the print
   // dialog); false when the user cancelled. Tests replace it.
   std::function<bool(QPrinter&)> PrinterSetup;

@@ -13,6 +13,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QTableWidget>
 #include <QTimer>
 #include <signal.h>
 #include <sys/wait.h>
@@ -25,14 +31,19 @@
 #include <thread>
 
 #include "../ProductionFixture.h"
+#include "../../support/DropEvents.h"
 #include "../../support/LoopbackFtp.h"
 #include "../../support/MainWindowFixture.h"
 #include "imaging/DibImage.h"
+#include "imaging/ZDataBitMap.h"
+#include "jacquard/WeavePicture.h"
+#include "jacquard/ui/FlipWeaveF.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
 #include "production/CardBitmapBuilder.h"
 #include "production/CardFiles.h"
+#include "production/ui/FloppyExport.h"
 #include "production/ui/JacquardExport.h"
 #include "production/ui/MecanicF.h"
 #include "production/ui/ProductionCommands.h"
@@ -40,6 +51,7 @@
 #include "frame/ui/MainActions.h"
 #include "shell/ui/MainForm.h"
 #include "frame/ui/Ribbon.h"
+#include "frame/ui/WeaveMimeData.h"
 
 namespace {
 
@@ -55,12 +67,7 @@ struct TCardFileExportWindow : WindowFixture {
   void SetUp() override {
     WindowFixture::SetUp();
     commands->Files().NewDobby();
-    auto& d = dm.Doc();
-    d.JacquardMode = true;
-    d.PegPlanPicks = 6;
-    d.DraftingRepeat = 5;
-    ResizeMatrix(d.WeaveMatrix, 6, 5, 1);
-    for (int p = 0; p < 6; ++p) d.WeaveMatrix[std::size_t(p)][std::size_t(p % 5)] = 0;
+    MakeDiagonalJacquard(dm.Doc(), 6);
     form->Actions().RunUpdates();
     QApplication::processEvents();
     form->Actions().Find("ActExportMachineSmall")->trigger();
@@ -189,21 +196,32 @@ TEST_F(TCardFileExportWindow, NetworkExportSendsTheZC5ToTheControllersUsersFolde
   TSecretStore(folders.AppDataProductFolder).Set("Controller FTP password", password);
   ex->Machine.NetworkExport = true;
   ex->Machine.ControllerAddress = "127.0.0.1:" + std::to_string(port);
-  Export(mtJC6, dir + "sent.zc5");
-  const std::vector<std::string> sent = ui.Messages;
+  // The card goes by the name typed in the input box, not through a save dialog.
+  ui.InputAnswers = {std::string("sent")};
+  Export(mtJC6, dir + "chosen.zc5");
+  const std::vector<std::string> sentMessages = ui.Messages;
+  EXPECT_EQ(ui.InputCaptions, std::vector<std::string>{"Write name of card"});
+  EXPECT_TRUE(ui.FileDialogs.empty());
   // Without its folder the controller refuses the card: the user is told why.
   ui.Messages.clear();
   std::filesystem::rename(root + "/users", root + "/kept");
+  ui.InputAnswers = {std::string("lost")};
   Export(mtJC6, dir + "lost.zc5");
   std::filesystem::rename(root + "/kept", root + "/users");
   ::kill(pid, SIGTERM);
   ::waitpid(pid, nullptr, 0);
-  ASSERT_EQ(sent, std::vector<std::string>{"Carton Transféré avec succés !"});
+  ASSERT_EQ(sentMessages, std::vector<std::string>{"Carton Transféré avec succés !"});
   ASSERT_EQ(ui.Messages.size(), 1u);
   EXPECT_EQ(ui.Messages[0].rfind("L'ecriture du carton a échoué !\n550 ", 0), 0u) << ui.Messages[0];
-  EXPECT_EQ(ParseZC5(*ReadFileBytes(root + "/users/sent.zc5")).Card.Picks, 6);
+  const TJC5Card sent = ParseZC5(*ReadFileBytes(root + "/users/sent.zc5"));
+  EXPECT_EQ(sent.Card.Picks, 6);
+  EXPECT_EQ(sent.Name, "sent");
+  EXPECT_FALSE(FileExists(dir + "lost.zc5"));
+  EXPECT_FALSE(FileExists(PrivateTempFolder() + "lost.zc5"));
   // Only the temporary copy was written, and it is gone.
   EXPECT_FALSE(FileExists(dir + "sent.zc5"));
+  EXPECT_FALSE(FileExists(dir + "chosen.zc5"));
+  EXPECT_FALSE(FileExists(PrivateTempFolder() + "sent.zc5"));
   std::ifstream ini(folders.SettingsFileName());
   const std::string text((std::istreambuf_iterator<char>(ini)), {});
   EXPECT_EQ(text.find(password), std::string::npos);
@@ -259,6 +277,175 @@ TEST_F(TCardFileExportWindow, CardExportOptionsFollowTheMachineTypeAndEachOther)
   // Commands without a card export of their own yet stay disabled.
   for (auto name : {"ActJC4ToFile", "ActExportFunctions", "ActFormat", "ActOpenCard", "ActFormatFloppy"})
     EXPECT_FALSE(A.Find(name)->isEnabled()) << name;
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> CardFilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.is_regular_file()) names.push_back(e.path().filename().string());
+  return names;
+}
+
+TEST_F(TCardFileExportWindow, NetworkExportAsksTheCardNameWritesNothingLocallyAndTellsEveryOutcome) {
+  EXPECT_EQ(DefaultControllerCardName("/mill/fabrics/Damas.zqf"), "Damas");
+  EXPECT_EQ(DefaultControllerCardName(""), "");
+  TSecretStore(folders.AppDataProductFolder).Set("Controller FTP password", "unused");
+  ex->Machine.NetworkExport = true;
+  // A loopback port that nobody listens on.
+  ex->Machine.ControllerAddress = "127.0.0.1:" + std::to_string(fixture::FtpFreePort());
+  const auto before = CardFilesIn(dir);
+  struct {
+    std::optional<std::string> typed;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {std::nullopt, {}},  // Cancel in the input box: nothing at all
+      {std::string("card"), {"Impossible de se connecter au controleur !"}},
+      {std::string("../card"), {LangText("ControllerCardNameRefused") + " \"../card\""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed.value_or("(cancelled)"));
+    ui.InputAnswers = {c.typed};
+    ui.InputCaptions.clear();
+    Export(mtJC5, dir + "never.jc5", c.typed && c.typed->find('/') == std::string::npos);
+    EXPECT_EQ(ui.InputCaptions.size(), 1u);
+    // Each message as it starts; the link may add its own reason below it.
+    ASSERT_EQ(ui.Messages.size(), c.messages.size());
+    for (std::size_t k = 0; k < c.messages.size(); ++k) EXPECT_EQ(ui.Messages[k].rfind(c.messages[k], 0), 0u) << ui.Messages[k];
+    EXPECT_TRUE(ui.FileDialogs.empty());
+    EXPECT_EQ(CardFilesIn(dir), before);
+    EXPECT_FALSE(FileExists(PrivateTempFolder() + "card.zc5"));
+  }
+}
+
+TEST_F(TCardFileExportWindow, AJC5NameInAnyCaseIsWrittenPlainAndAPackedCardMovesTheProgressBar) {
+  Export(mtJC5, dir + "X.Jc5");
+  ASSERT_TRUE(FileExists(dir + "X.Jc5"));
+  EXPECT_EQ(ReadFileBytes(dir + "X.Jc5")->front(), 0x81);
+  EXPECT_EQ(ReadJC5CardFile(dir + "X.Jc5").Card.Picks, 6);
+
+  std::vector<int> seen;
+  QProgressBar* bar = form->StatusProgress();
+  ASSERT_NE(bar, nullptr);
+  const auto watch = QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) { seen.push_back(v); });
+  Export(mtJC5, dir + "X.zc5");
+  QObject::disconnect(watch);
+  ASSERT_TRUE(FileExists(dir + "X.zc5"));
+  EXPECT_EQ(ReadFileBytes(dir + "X.zc5")->front(), 0x1F);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(*std::max_element(seen.begin(), seen.end()), bar->maximum() == 100 ? 1000 : bar->maximum());
+  EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(TCardFileExportWindow, GrosseExportWarnsOfTheMissingCheckWordsEachTime) {
+  for (int k = 0; k < 2; ++k) {
+    Export(mtGrosseWEA, dir + "card" + std::to_string(k) + ".wea", false);
+    EXPECT_TRUE(FileExists(dir + "card" + std::to_string(k) + ".wea"));
+    EXPECT_EQ(ui.Messages, std::vector<std::string>{LangText("GrosseCheckWordsMissing")});
+  }
+  EXPECT_NE(LangText("GrosseCheckWordsMissing"), "GrosseCheckWordsMissing");
+}
+
+TEST_F(TCardFileExportWindow, SelvedgeWeavesDroppedFromTheLibraryExportAndARightClickEditsThem) {
+  // Hooks 9 and 10 weave "Armure 1".
+  ex->Machine.HookTypes[8] = ex->Machine.HookTypes[9] = 11;
+  Export(mtJC5, dir + "without.jc5", false);
+  EXPECT_EQ(ui.Messages, std::vector<std::string>{"Please select selvedges weaves before writting datas!"});
+  EXPECT_FALSE(FileExists(dir + "without.jc5"));
+
+  TMecanicForm* f = ex->MecanicForm();
+  QTableWidget* list = f->SelvedgeWeaveList();
+  TZDataBitMap twill;
+  AllocateWeave(twill, 2, 2);
+  twill.SetByte(0, 0, WeaveWarpUp);
+  twill.SetByte(1, 1, WeaveWarpUp);
+  std::unique_ptr<QMimeData> mime(NewWeaveMimeData("Serge", WeavePictureBytes(twill)));
+  const QPoint at = list->visualItemRect(list->item(1, 0)).center();
+  const auto dropped = fixture::DropOn(list->viewport(), at, mime.get());
+  EXPECT_TRUE(dropped.Entered);
+  EXPECT_TRUE(dropped.Dropped);
+  ASSERT_TRUE(ex->Machine.SelvedgeWeaveLoaded(1));
+  EXPECT_FALSE(list->item(1, 0)->icon().isNull());
+  // The header row takes no weave.
+  const QPoint header = list->visualItemRect(list->item(0, 0)).center();
+  QDragMoveEvent onHeader(header, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &onHeader);
+  EXPECT_FALSE(onHeader.isAccepted());
+
+  const TCardBits built = Built(1, false, &TCardBuilder::BuildJC5CardBitmap);
+  Export(mtJC5, dir + "selvedge.jc5");
+  for (auto& m : ui.Messages) ADD_FAILURE() << m;
+  const TJC5Card card = ReadJC5CardFile(dir + "selvedge.jc5");
+  EXPECT_EQ(card.Card, built);
+  // The twill lifts one of the two selvedge hooks on every pick, each in turn.
+  for (int p = 0; p < card.Card.Picks; ++p) EXPECT_NE(card.Card.Lifted(p, 8), card.Card.Lifted(p, 9)) << p;
+  QDir().mkpath(WEAVE_SCREENSHOT_DIR);
+  EXPECT_TRUE(f->grab().save(WEAVE_SCREENSHOT_DIR "/mecanic-selvedge-weaves.png"));
+
+  // A right click opens the weave editor on a copy; OK keeps the edited weave.
+  bool edited = false;
+  QTimer::singleShot(0, [&] {
+    auto* editor = qobject_cast<TFlipWeaveForm*>(QApplication::activeModalWidget());
+    if (!editor) return;
+    editor->Weave().SetByte(1, 0, WeaveWarpUp);
+    EXPECT_TRUE(ex->Machine.SelvedgeWeaveLoaded(1));
+    EXPECT_EQ(ex->Machine.SelvedgeWeaves[0]->GetByte(1, 0), WeaveWeftUp) << "the row's weave is not edited in place";
+    edited = true;
+    editor->accept();
+  });
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(list->viewport()->mapToGlobal(at)), Qt::RightButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &release);
+  ASSERT_TRUE(edited);
+  EXPECT_EQ(ex->Machine.SelvedgeWeaves[0]->GetByte(1, 0), WeaveWarpUp);
+  EXPECT_EQ(ex->Machine.SelvedgeWeaves[0]->GetByte(0, 1), WeaveWeftUp);
+}
+
+TEST_F(TCardFileExportWindow, EachMainWindowExportsThroughItsOwnExporters) {
+  // A second window with a fabric of its own, made while the first lives.
+  TDM otherDm(std::make_unique<TFabricDocument>(dm.Doc()));
+  otherDm.Settings.ProductionFolder = dir;
+  auto other = std::make_unique<TMainForm>(folders);
+  AttachProductionCommands(*other, otherDm);
+  AttachFloppyCommands(*other, otherDm);
+  TJacquardExport* otherEx = JacquardExportOf(*other);
+  ASSERT_NE(otherEx, nullptr);
+  ASSERT_NE(otherEx, ex);
+  ASSERT_NE(otherEx->OpenMecanicForm(), nullptr);
+  for (TJacquardExport* e : {ex, otherEx})
+    for (int type : {int(mtJC5), int(mtJC6), int(mtBonasEP), int(mtGrosseWEA), int(mtActromS01), int(mtCardFile),
+                     int(mtPuncher), int(mtBitmap), int(mtJC4), int(mtJC3)})
+      EXPECT_EQ(e->CardExporter(type) != nullptr, e == otherEx || (type != mtJC4 && type != mtJC3)) << type;
+
+  // Each window's export moves its own status bar.
+  int otherSteps = 0;
+  QObject::connect(other->StatusProgress(), &QProgressBar::valueChanged, [&](int) { ++otherSteps; });
+  qobject_cast<QComboBox*>(other->Ribbon()->Control("mecaniqueCB"))->setCurrentIndex(mtJC5);
+  ui.FileAnswers = {dir + "other.zc5"};
+  ui.Messages.clear();
+  QTimer::singleShot(0, [] {
+    if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) w->accept();
+  });
+  other->Actions().RunUpdates();
+  other->Actions().Find("ActExportCard")->trigger();
+  EXPECT_TRUE(FileExists(dir + "other.zc5"));
+  EXPECT_GT(otherSteps, 0);
+
+  // The second window goes; the first still exports, through itself.
+  otherEx->MecanicForm()->close();
+  other->SkipCloseConfirmation = true;
+  other->close();
+  other.reset();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  int steps = 0;
+  QObject::connect(form->StatusProgress(), &QProgressBar::valueChanged, [&](int) { ++steps; });
+  Export(mtJC5, dir + "first.zc5");
+  EXPECT_TRUE(FileExists(dir + "first.zc5"));
+  EXPECT_GT(steps, 0);
+  EXPECT_EQ(ReadJC5CardFile(dir + "first.zc5").Card, ReadJC5CardFile(dir + "other.zc5").Card);
 }
 
 }  // namespace

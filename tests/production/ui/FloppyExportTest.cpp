@@ -117,14 +117,7 @@ struct TFloppyExportWindow : WindowFixture {
     WindowFixture::TearDown();
     FloppyDriveSetup() = {};
   }
-  void Picks(int picks) {
-    auto& d = dm.Doc();
-    d.JacquardMode = true;
-    d.PegPlanPicks = picks;
-    d.DraftingRepeat = 5;
-    ResizeMatrix(d.WeaveMatrix, picks, 5, 1);
-    for (int p = 0; p < picks; ++p) d.WeaveMatrix[std::size_t(p)][std::size_t(p % 5)] = 0;
-  }
+  void Picks(int picks) { MakeDiagonalJacquard(dm.Doc(), picks); }
   void Export(int type, bool toFile) {
     qobject_cast<QComboBox*>(form->Ribbon()->Control("mecaniqueCB"))->setCurrentIndex(type);
     ex->Machine.HookGridDepth = 14;

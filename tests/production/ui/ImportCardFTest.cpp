@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QBuffer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -16,13 +17,18 @@
 #include <QTableWidget>
 #include <QComboBox>
 #include <QTimer>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 
 #include "../../support/HostileFtp.h"
+#include "../../support/LoopbackFtp.h"
 #include "../../support/MainWindowFixture.h"
 #include "../SerialPeer.h"
 #include "imaging/ZDataBitMap.h"
+#include "platform/ScopeGuard.h"
 #include "production/CardFiles.h"
 #include "production/MachineConfigFile.h"
 #include "production/S19x3Staubli.h"
@@ -32,6 +38,7 @@
 #include "production/ui/ComPortSetupF.h"
 #include "production/ui/FloppyF.h"
 #include "production/ui/SerialCardLink.h"
+#include "settings/SecretStore.h"
 
 namespace {
 
@@ -378,6 +385,77 @@ TEST_F(TCardImportWindow, ACardFromTheSerialReaderIsShownFirstPickAtTheBottom) {
   EXPECT_EQ(f->Picture()->GetByte(0, 1), 0);
   EXPECT_EQ(f->Picture()->GetByte(1, 1), 255);
   EXPECT_EQ(f->Picture()->GetByte(7, 0), 255);
+}
+
+TEST_F(TCardImportWindow, ABonasCardSplitOverThreeFilesComesInWholeAndAMissingPartIsNamed) {
+  commands->Files().NewJacquard();
+  TImportCardFrom* f = Open();
+  ASSERT_TRUE(f);
+  // 4091 picks a floppy at 2688 hooks: X.EP and X.01 hold 4091 each, X.02 the last 18.
+  const TCardBits card = ImportCardPattern(2688, 8200);
+  const auto files = WriteBonasFiles(card, dir + "X.EP", false);
+  ASSERT_EQ(files.size(), 3u);
+  for (const auto& file : files) ImportCardWrite(file.Name, file.Bytes);
+  ui.Messages.clear();
+  ui.FileAnswers.push_back(dir + "X.EP");
+  Click(f, "ReadFileBTN");
+  EXPECT_TRUE(ui.Messages.empty());
+  EXPECT_EQ(f->Card().Card, card);
+  EXPECT_EQ(f->findChild<QLabel*>("Label3")->text(), "2688 hooks  x  8200 picks ");
+  QDir().mkpath(WEAVE_SCREENSHOT_DIR);
+  EXPECT_TRUE(f->grab().save(WEAVE_SCREENSHOT_DIR "/card-import-bonas-split.png"));
+
+  fs::remove(dir + "X.01");
+  ui.FileAnswers.push_back(dir + "X.EP");
+  Click(f, "ReadFileBTN");
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_NE(ui.Messages[0].find(dir + "X.01"), std::string::npos) << ui.Messages[0];
+}
+
+TEST_F(TCardImportWindow, AFailedControllerListingLeavesNoListBehind) {
+  const std::string python = fixture::FtpPython();
+  if (python.empty()) {
+    if (std::getenv("CI")) FAIL() << "python3-pyftpdlib is missing";
+    GTEST_SKIP() << "python3-pyftpdlib is missing";
+  }
+  commands->Files().NewJacquard();
+  TImportCardFrom* f = Open();
+  ASSERT_TRUE(f);
+  const std::string root = dir + "ftproot";
+  fs::create_directories(root + "/users");
+  ImportCardWrite(root + "/users/CARD.zc5", TBytes{1, 2, 3});
+  const int port = fixture::FtpFreePort();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execlp(python.c_str(), python.c_str(), "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port).c_str(), "-d",
+             root.c_str(), "-u", "staubli", "-P", "listing", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  bool running = true;
+  const auto stop = [pid, &running] {
+    if (!running) return;
+    running = false;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+  };
+  // The server goes whatever way the test ends.
+  const auto stopAtEnd = MakeScopeGuard(stop);
+  if (!fixture::WaitForFtpPort(port)) FAIL() << "the FTP server did not start";
+  TSecretStore(folders.AppDataProductFolder).Set("Controller FTP password", "listing");
+  f->findChild<QLineEdit*>("IPEdit1")->setText(QString::fromStdString("127.0.0.1:" + std::to_string(port)));
+  auto* list = f->findChild<QListWidget*>("JC5ListBox");
+  ui.Messages.clear();
+  f->findChild<QAction*>("ActGetList")->trigger();
+  for (const auto& m : ui.Messages) ADD_FAILURE() << m;
+  ASSERT_EQ(list->count(), 1);
+  EXPECT_EQ(list->item(0)->text(), "CARD.zc5");
+
+  // The controller goes away: the list it gave is no longer shown.
+  stop();
+  f->findChild<QAction*>("ActGetList")->trigger();
+  EXPECT_EQ(ui.Messages, std::vector<std::string>{"Cannot connect to contoler !"});
+  EXPECT_EQ(list->count(), 0);
+  EXPECT_FALSE(f->findChild<QAction*>("ActOpen")->isEnabled());
 }
 
 TEST_F(TCardImportWindow, CancelEndsACardTheControllerTrickles) {

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -111,6 +112,50 @@ TEST_F(TMachineFixture, CardRepeatChoiceSetsThePicksOfTheFileAndACutPegPlanIsAsk
     if (c.picks) EXPECT_EQ(FileBytes(file).size(), 5 * c.picks + 10);
     else EXPECT_FALSE(FileExists(file));
     ui.FileAnswers.clear();
+  }
+}
+
+TEST_F(TMachineFixture, A28ShaftDraftIsRefusedForTheZaxAndWrittenWholeForTheStandardLoom) {
+  // 50 picks of a straight draft over 28 shafts.
+  TFabricRecipe recipe;
+  recipe.Rows.clear();
+  for (int p = 0; p < 50; ++p) {
+    std::string row(28, '0');
+    row[std::size_t(p % 28)] = '1';
+    recipe.Rows.push_back(row);
+  }
+  recipe.Weft = {0, 1};
+  recipe.WeftColours = 2;
+  TDM wide{MakeFabric(recipe)};
+  wide.Settings.ProductionFolder = folder;
+  TMachineForm form(wide);
+  EXPECT_EQ(form.findChild<QSpinBox*>("nbcadresStaubli")->value(), 28);
+  form.findChild<QRadioButton*>("CartonRG")->setChecked(true);
+  auto* loomTypes = form.findChild<QListWidget*>("LB_1858_3");
+  ASSERT_TRUE(loomTypes);
+  loomTypes->setCurrentRow(1);  // "Tsudakoma Zax"
+  ui.Messages.clear();
+  ui.FileAnswers.push_back(folder + "zax.db1");
+  form.findChild<QPushButton*>("Staubli18583Btn")->click();
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_EQ(ui.Messages[0], LangText("DB1ZaxShaftLimit"));
+  EXPECT_FALSE(FileExists(folder + "zax.db1"));
+
+  loomTypes->setCurrentRow(0);
+  ui.Messages.clear();
+  const std::string file = std::string(WEAVE_ARTIFACT_DIR) + "/db1-28-shafts-standard.db1";
+  ForceDirectories(WEAVE_ARTIFACT_DIR);
+  ui.FileAnswers.push_back(file);
+  form.findChild<QPushButton*>("Staubli18583Btn")->click();
+  EXPECT_TRUE(ui.Messages.empty());
+  const auto bytes = FileBytes(file);
+  ASSERT_EQ(bytes.size(), 5u * 50 + 10);
+  // Every pick raises its one shaft and chooses its selector; nothing else is set.
+  for (int p = 0; p < 50; ++p) {
+    const int s = p % 28;
+    for (int b = 0; b < 4; ++b)
+      EXPECT_EQ(bytes[std::size_t(5 * p + b)], b == s / 8 ? 1 << (s % 8) : 0) << p << " " << b;
+    EXPECT_EQ(bytes[std::size_t(5 * p + 4)], 1 << (p % 2)) << p;
   }
 }
 

@@ -352,7 +352,9 @@ TEST_F(WindowFixture, ChinesePutsTheCjkFontOnTheMenusAndTheStatusBarAndFrenchTak
   QLabel label(QString::fromUtf8("经纱"), &dialog);
   dialog.show();
   EXPECT_EQ(QFontInfo(label.font()).family(), "Noto Sans CJK SC");
-  if (QWidget* documents = form->centralWidget()) EXPECT_EQ(QFontInfo(documents->font()).family(), "Noto Sans CJK SC");
+  if (QWidget* documents = form->centralWidget()) {
+    EXPECT_EQ(QFontInfo(documents->font()).family(), "Noto Sans CJK SC");
+  }
 
   Run("French");
   EXPECT_EQ(QFontInfo(status->font()).family(), statusFamily);
