@@ -294,21 +294,60 @@ bool TPegPlanForm::ExportTo(const QString& fileName) {
   return false;
 }
 
-void TPegPlanForm::Print() {
-  QPrinter printer;
-  QPrintDialog dialog(&printer, this);
-  if (dialog.exec() != QDialog::Accepted) return;
+int PrintNumericPegPlan(const TNumericPegPlanGrid& data, QPrinter& printer, const std::string& title) {
   QPainter p;
-  if (!p.begin(&printer)) return;
+  if (!p.begin(&printer)) return 0;
+  QFont font("Arial", 9);
+  p.setFont(font);
+  const QFontMetrics fm(font, &printer);
   const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-  const QString title = "Pegplan printed with Vexa-Weave - https://www.vexa-weave.example";
-  p.drawText(QRect(0, 0, page.width(), 3 * p.fontMetrics().height()), Qt::AlignHCenter | Qt::AlignTop, title);
-  const int top = 3 * p.fontMetrics().height();
-  const double scale = std::min(1.0 * page.width() / std::max(grid_->viewport()->width(), 1), 4.0);
-  p.translate(0, top);
-  p.scale(scale, scale);
-  grid_->render(&p);
+  const int rowHeight = fm.height() * 3 / 2;
+  const int top = 3 * fm.height();
+  // The number columns a quarter of the list columns, as on screen (40 and 160).
+  const int unit = page.width() / (5 * (1 + 4));
+  const auto columnLeft = [unit](int c) { return (c / 2) * 5 * unit + (c % 2) * unit; };
+  const auto columnWidth = [unit](int c) { return c % 2 ? 4 * unit : unit; };
+  const int pairsPerPage = std::max(1, (page.height() - top) / (2 * rowHeight));
+  const int pairs = int(data.Cells.size()) / 2;
+  int pages = 0;
+  for (int first = 0; first < std::max(pairs, 1); first += pairsPerPage) {
+    if (pages++ > 0) printer.newPage();
+    p.setPen(Qt::black);
+    p.drawText(QRect(0, 0, page.width(), top), Qt::AlignHCenter | Qt::AlignTop, QString::fromStdString(title));
+    for (int b = first; b < std::min(pairs, first + pairsPerPage); ++b) {
+      const int y = top + (b - first) * 2 * rowHeight;
+      for (int c = 0; c < TNumericPegPlanGrid::Columns; ++c) {
+        const int x = columnLeft(c), w = columnWidth(c);
+        if (c % 2 == 0) {
+          // The pair number over both rows, framed as one cell.
+          const QRect cell(x, y, w, 2 * rowHeight);
+          p.fillRect(cell, QColor(0xE9, 0xE9, 0xE9));
+          p.drawRect(cell);
+          p.drawText(cell, Qt::AlignCenter, QString::fromStdString(data.Cells[std::size_t(2 * b)][std::size_t(c)]));
+          continue;
+        }
+        for (int s = 0; s < 2; ++s) {
+          const QRect cell(x, y + s * rowHeight, w, rowHeight);
+          p.drawRect(cell);
+          p.drawText(cell, Qt::AlignCenter, QString::fromStdString(data.Cells[std::size_t(2 * b + s)][std::size_t(c)]));
+        }
+      }
+    }
+  }
   p.end();
+  return pages;
+}
+
+int TPegPlanForm::Print() {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(windowTitle());
+  if (PegPlanPrintDialogHook) {
+    if (!PegPlanPrintDialogHook(printer)) return 0;
+  } else {
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted) return 0;
+  }
+  return PrintNumericPegPlan(data_, printer, "Pegplan printed with Vexa-Weave - https://www.vexa-weave.example");
 }
 
 // --- Openers -------------------------------------------------------------------------------

@@ -5,10 +5,13 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
+#include <string>
 
 #include "dobby/NumericPegPlan.h"
 
 class QButtonGroup;
+class QPrinter;
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
@@ -63,6 +66,12 @@ private:
   QLabel *label1_, *label2_, *label3_, *label4_;
 };
 
+// The numeric peg plan's print dialog (true: OK); tests answer it here.
+inline std::function<bool(QPrinter&)> PegPlanPrintDialogHook;
+// The grid on an open printer, cut into pages by row pairs: the title line
+// centred at the top of each, the number cells framed over their two rows.
+int PrintNumericPegPlan(const TNumericPegPlanGrid& grid, QPrinter& printer, const std::string& title);
+
 // "Carton numérique": the raised shafts of every pick, printed or exported.
 class TPegPlanForm : public QDialog {
   Q_OBJECT
@@ -73,7 +82,8 @@ public:
   // Asks for a file name and exports; false when nothing was written.
   bool SaveAs();
   bool ExportTo(const QString& fileName);
-  void Print();
+  // The print dialog, then the grid with its title line; the pages printed.
+  int Print();
 
 private:
   void FillGrid();

@@ -15,8 +15,10 @@
 #include "dobby/TechDobbyF.h"
 #include "dobby/TechMainEdit.h"
 #include "document/DM.h"
+#include "document/DataSet.h"
 #include "imaging/ZDataBitMap.h"
 #include "platform/UserInterface.h"
+#include "frame/ui/IconStore.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainWindow.h"
 #include "frame/ui/Ribbon.h"
@@ -136,6 +138,14 @@ TTechMainEdit* TechMainEdit(TMainWindow& form) {
   if (!link) return nullptr;
   link->Bind();
   return &link->Edit();
+}
+
+bool LibraryWeaveToPegPlan(TMainWindow& form, const TDataSet& weaves) {
+  TTechMainEdit* edit = TechMainEdit(form);
+  if (!edit || !weaves.Active() || weaves.IsEmpty()) return false;
+  if (!edit->WeaveToPegPlan(weaves.AsBytes("Data"))) return false;
+  QApplication::beep();
+  return true;
 }
 
 QMenu* BindSelectionTools(TMainWindow& form) {
@@ -283,20 +293,16 @@ void AttachTechMainCommands(TMainWindow& form, TDM& dm) {
   A.Attach("ActRedo", [](QAction*) { UI().ShowMessage("To Come"); });
 
   // Option switches: the actions' Checked states are the options.
-  for (auto name : {"ActProtectDesign", "ActRepeatDesign", "ActSymmetryDesign", "ActAllYarns", "ActOddYarns",
+  // The protect tool shows a closed lock while the design is protected, an open one while not.
+  const auto protectIcon = [](QAction* a) { a->setIcon(GlyphIcon(a->isChecked() ? "protect" : "unprotect")); };
+  A.Attach("ActProtectDesign", protectIcon);
+  if (QAction* a = A.Find("ActProtectDesign")) protectIcon(a);
+  for (auto name : {"ActRepeatDesign", "ActSymmetryDesign", "ActAllYarns", "ActOddYarns",
                     "ActPeerYarns", "ActLisieresFromRegulateur", "ActFonctionAGauche", "ActFonctionADroite",
                     "ActVirtualFunctions"})
     A.Attach(name, [](QAction*) {});
   A.Attach("ActDoubleFace", [](QAction*) {});
   A.AttachUpdate("ActDoubleFace", [&dm](QAction* a) { a->setEnabled(dm.Doc().JacquardFabricKind == 2); });
-
-  // The point-paper window's commands do nothing while it is not open.
-  A.Attach("ActRefreshMEC", [](QAction*) {});
-  A.Attach("ActinverserGalon", [](QAction*) {});
-  A.AttachUpdate("ActinverserGalon", [&dm](QAction* a) {
-    const auto& towel = dm.Doc().TowelLayerImage;
-    a->setEnabled(towel && towel->Width() > 0 && towel->Height() > 0);
-  });
 
   // Editing dialogs of the section.
   A.Attach("ActCartonNumerique", [&form, &dm](QAction*) { ShowPegPlanForm(dm, &form); });

@@ -68,5 +68,13 @@ using TLabRowSource = std::function<void(int y, std::uint8_t* lab)>;
 std::vector<std::uint8_t> WriteTiffLab(int width, int height, const TLabRowSource& row, int dpiX, int dpiY);
 std::vector<std::uint8_t> WriteGif(const TPixels32& pixels);
 std::vector<std::uint8_t> WriteBmp(const TPixels32& pixels, int dpiX, int dpiY);
+// The simple formats of the simulation's save dialog: PaintBrush with its
+// resolution, Targa, and the portable pixmap, greymap and bitmap.
+std::vector<std::uint8_t> WritePcx(const TPixels32& pixels, int dpiX, int dpiY);
+std::vector<std::uint8_t> WriteTga(const TPixels32& pixels);
+enum class TPnmKind { Colour, Grey, BlackAndWhite };
+std::vector<std::uint8_t> WritePnm(const TPixels32& pixels, TPnmKind kind);
+// The grey of the greymaps and bitmaps (Rec. 601 luma, rounded).
+std::uint8_t PictureGrey(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
 }  // namespace picture

@@ -2,6 +2,8 @@
 // checks of the readers.
 #include "imaging/PictureIO.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -123,18 +125,28 @@ bool LoadPictureToDataBitmap(const std::string& fileName, TZDataBitMap& map, std
 
 TPictureStatus SavePicture32(const std::string& fileName, const TPixels32& pixels, int dpiX, int dpiY) {
   if (!pixels.Top || pixels.Width <= 0 || pixels.Height <= 0) return TPictureStatus::InvalidParameter;
-  int encoder = GetEncoderIndex(EncoderMimeTypeOfExtension(ExtractFileExt(fileName)));
-  if (encoder < 0) return TPictureStatus::UnknownImageFormat;
+  std::string ext = ExtractFileExt(fileName);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  // The simple formats have no system encoder: our own writers make them.
+  const bool simple = ext == ".pcx" || ext == ".tga" || ext == ".pxm" || ext == ".ppm" || ext == ".pgm" || ext == ".pbm";
+  int encoder = simple ? -1 : GetEncoderIndex(EncoderMimeTypeOfExtension(ext));
+  if (encoder < 0 && !simple) return TPictureStatus::UnknownImageFormat;
   if (dpiX == 0 || dpiY == 0) dpiX = dpiY = 0;
   std::vector<std::uint8_t> bytes;
   try {
-    switch (encoder) {
-      case 0: bytes = picture::WriteBmp(pixels, dpiX, dpiY); break;
-      case 1: bytes = picture::WriteJpeg(pixels, dpiX, dpiY); break;
-      case 2: bytes = picture::WriteGif(pixels); break;
-      case 3: bytes = picture::WriteTiff(pixels, dpiX, dpiY); break;
-      default: bytes = picture::WritePng(pixels, dpiX, dpiY); break;
-    }
+    if (ext == ".pcx") bytes = picture::WritePcx(pixels, dpiX, dpiY);
+    else if (ext == ".tga") bytes = picture::WriteTga(pixels);
+    else if (ext == ".pgm") bytes = picture::WritePnm(pixels, picture::TPnmKind::Grey);
+    else if (ext == ".pbm") bytes = picture::WritePnm(pixels, picture::TPnmKind::BlackAndWhite);
+    else if (simple) bytes = picture::WritePnm(pixels, picture::TPnmKind::Colour);  // .ppm and .pxm
+    else
+      switch (encoder) {
+        case 0: bytes = picture::WriteBmp(pixels, dpiX, dpiY); break;
+        case 1: bytes = picture::WriteJpeg(pixels, dpiX, dpiY); break;
+        case 2: bytes = picture::WriteGif(pixels); break;
+        case 3: bytes = picture::WriteTiff(pixels, dpiX, dpiY); break;
+        default: bytes = picture::WritePng(pixels, dpiX, dpiY); break;
+      }
   } catch (const std::bad_alloc&) {
     return TPictureStatus::OutOfMemory;
   } catch (const std::exception&) {

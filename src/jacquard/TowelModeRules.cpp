@@ -15,6 +15,7 @@ namespace {
 // Zone marks of the towel layer: no loops yet, and the start colour column.
 constexpr std::uint8_t TowelNoLoops = 255;
 constexpr std::uint8_t TowelStartMark = 230;
+constexpr std::uint8_t TowelOtherZone = 254;
 
 TPalEntry EntryOf(TColor c) { return TPalEntry{BlueOf(c), GreenOf(c), RedOf(c), 0}; }
 
@@ -68,6 +69,16 @@ void SetTowelMode(TDM& dm, bool on, std::uint32_t seed) {
   if (on && !d.TowelLayerImage) InitTowelMode(dm, seed);
 }
 
+bool InvertTowelZones(TDM& dm) {
+  TZDataBitMap* layer = dm.Doc().TowelLayerImage.get();
+  if (!RasterHoldsData(layer) || layer->Width() < 1) return false;
+  for (int y = 0; y < layer->Height(); ++y)
+    layer->SetByte(0, y, layer->GetByte(0, y) == TowelNoLoops ? TowelOtherZone : TowelNoLoops);
+  dm.SetModified(true);
+  dm.NotifyObservers([](IFabricObserver& o) { o.DrawWeftPatternView(); });
+  return true;
+}
+
 bool TTowelRules::ModeEnabled(const TFabricDocument& d) { return d.JacquardWarpLayers > 1; }
 
 void TTowelRules::FollowWarpLayers(TFabricDocument& d) {
@@ -75,5 +86,6 @@ void TTowelRules::FollowWarpLayers(TFabricDocument& d) {
 }
 
 bool TTowelRules::InitEnabled(const TFabricDocument& d) { return d.TowelMode && d.DesignPickStrip; }
+bool TTowelRules::InvertEnabled(const TFabricDocument& d) { return RasterHoldsData(d.TowelLayerImage.get()); }
 bool TTowelRules::LoopHeightEnabled(const TFabricDocument& d) { return d.TowelMode; }
 bool TTowelRules::CreelTableEnabled(const TFabricDocument& d) { return !d.JacquardMode; }

@@ -23,6 +23,9 @@ bool InitTowelMode(TDM& dm, std::uint32_t seed);
 // The towel switch: TowelMode set, and a first layer made (without asking)
 // when there is none. Switching off keeps the layer for the next time.
 void SetTowelMode(TDM& dm, bool on, std::uint32_t seed);
+// "Inverser": each line marked 255 becomes 254 and every other line 255
+// (the zone mark is the first byte of the line); false without a layer.
+bool InvertTowelZones(TDM& dm);
 
 struct TTowelRules {
   // Loops need a warp of their own: the mode goes with more than one warp.
@@ -30,6 +33,8 @@ struct TTowelRules {
   // ActModeEponge's update: a fabric of one warp is no towel, whatever its file said.
   static void FollowWarpLayers(TFabricDocument& d);
   static bool InitEnabled(const TFabricDocument& d);
+  // ActinverserGalon: a towel layer that holds data.
+  static bool InvertEnabled(const TFabricDocument& d);
   // ActHauteurBoucle.
   static bool LoopHeightEnabled(const TFabricDocument& d);
   // ActEncantrage: the creel table of a dobby fabric.

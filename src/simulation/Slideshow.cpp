@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 #include "platform/Files.h"
@@ -31,7 +32,45 @@ void PutDecimalField(std::vector<std::uint8_t>& out, std::int32_t value) {
   out.insert(out.end(), field, field + 10);
 }
 
+// A field written by PutDecimalField: digits, then zero bytes to the end.
+std::optional<std::int32_t> DecimalField(const std::uint8_t* field) {
+  std::int64_t value = 0;
+  int digits = 0;
+  while (digits < 10 && field[digits] >= '0' && field[digits] <= '9') {
+    value = value * 10 + (field[digits] - '0');
+    ++digits;
+  }
+  if (digits == 0 || value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+  for (int i = digits; i < 10; ++i)
+    if (field[i] != 0) return std::nullopt;
+  return std::int32_t(value);
+}
+
 }  // namespace
+
+std::optional<std::vector<std::span<const std::uint8_t>>> ReadSlideshowPictures(std::span<const std::uint8_t> file) {
+  if (file.size() < std::size_t(SlideshowTrailerSize)) return std::nullopt;
+  const std::uint8_t* trailer = file.data() + file.size() - SlideshowTrailerSize;
+  if (std::any_of(trailer + 20, trailer + 30, [](std::uint8_t b) { return b != 'X'; })) return std::nullopt;
+  const auto count = DecimalField(trailer), stub = DecimalField(trailer + 10);
+  const std::size_t end = file.size() - SlideshowTrailerSize;
+  if (!count || !stub || std::size_t(*stub) > end) return std::nullopt;
+  std::vector<std::span<const std::uint8_t>> pictures;
+  std::size_t at = std::size_t(*stub);
+  for (std::int32_t i = 0; i < *count; ++i) {
+    if (end - at < 4) return std::nullopt;
+    const std::uint8_t* head = file.data() + at;
+    const std::uint32_t n = std::uint32_t(head[0]) | std::uint32_t(head[1]) << 8 | std::uint32_t(head[2]) << 16 |
+                            std::uint32_t(head[3]) << 24;
+    at += 4;
+    if (n > end - at) return std::nullopt;
+    pictures.push_back(file.subspan(at, n));
+    at += n;
+  }
+  // Bytes left between the last record and the trailer: not a show we wrote.
+  if (at != end) return std::nullopt;
+  return pictures;
+}
 
 std::vector<std::uint8_t> SlideshowTrailer(std::int32_t imageCount, std::int32_t stubSize) {
   std::vector<std::uint8_t> t;
@@ -115,6 +154,12 @@ bool TSlideshow::SaveTo(const std::string& fileName) {
     UI().ShowMessage(LastWriteError(), TMsgKind::Error);
     return false;
   }
+  // The show is the player program with its pictures: it runs as it is.
+  std::error_code ec;
+  std::filesystem::permissions(fileName,
+                               std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
+                                   std::filesystem::perms::others_exec,
+                               std::filesystem::perm_options::add, ec);
   Begin();
   return true;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,6 +22,11 @@ inline constexpr int SlideshowTrailerSize = 30;
 void SlideshowPictureSize(int width, int height, int& storedWidth, int& storedHeight);
 // The 30 bytes behind the last record.
 std::vector<std::uint8_t> SlideshowTrailer(std::int32_t imageCount, std::int32_t stubSize);
+
+// The JPEG records of a saved show (the whole file, stub included), in the
+// order added; empty when the trailer is missing or damaged or a record
+// runs past the pictures.
+std::optional<std::vector<std::span<const std::uint8_t>>> ReadSlideshowPictures(std::span<const std::uint8_t> file);
 
 class TSlideshow {
 public:

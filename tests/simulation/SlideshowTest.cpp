@@ -71,6 +71,49 @@ TEST_F(SlideshowTest, SavedFileIsStubRecordsAndTrailerByteForByte) {
   empty.insert(empty.end(), none.begin(), none.end());
   EXPECT_EQ(Bytes(dir + "empty.exe"), empty);
   EXPECT_TRUE(ui.Messages.empty());
+  // The saved show runs: it can be started as the program it holds.
+  struct stat st {};
+  ASSERT_EQ(::stat((dir + "show.exe").c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_IXUSR);
+
+  // The player finds the three records behind the stub, and none in the empty show.
+  const auto pictures = ReadSlideshowPictures(expected);
+  ASSERT_TRUE(pictures);
+  ASSERT_EQ(pictures->size(), 3u);
+  EXPECT_EQ(TB((*pictures)[0].begin(), (*pictures)[0].end()), a);
+  EXPECT_EQ(TB((*pictures)[1].begin(), (*pictures)[1].end()), b);
+  EXPECT_EQ(TB((*pictures)[2].begin(), (*pictures)[2].end()), c);
+  ASSERT_TRUE(ReadSlideshowPictures(empty));
+  EXPECT_TRUE(ReadSlideshowPictures(empty)->empty());
+}
+
+TEST(SlideshowReader, RefusesFilesWhoseTrailerOrRecordsDoNotAddUp) {
+  // A stub of 2 bytes and one record of 3 bytes, then the trailer.
+  const TB good = {'S', 'S', 0x03, 0x00, 0x00, 0x00, 0xAA, 0xBB, 0xCC,
+                   '1', 0, 0, 0, 0, 0, 0, 0, 0, 0, '2', 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                   'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X'};
+  ASSERT_TRUE(ReadSlideshowPictures(good));
+  EXPECT_EQ(ReadSlideshowPictures(good)->size(), 1u);
+  const auto changed = [&good](std::size_t at, std::uint8_t value) {
+    TB b = good;
+    b[at] = value;
+    return b;
+  };
+  struct {
+    const char* what;
+    TB file;
+  } cases[] = {
+      {"too short for a trailer", TB(29, 'X')},
+      {"marker broken", changed(good.size() - 1, 'Y')},
+      {"count of two records", changed(9, '2')},
+      {"record longer than the pictures", changed(2, 0x04)},
+      {"record shorter: bytes left over", changed(2, 0x02)},
+      {"stub larger than the file", changed(19, '9')},
+      {"count field without digits", changed(9, 0)},
+      {"digits after the zero fill", changed(12, '5')},
+      {"program without a show", TB(100, 0x7F)},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(ReadSlideshowPictures(c.file)) << c.what;
 }
 
 TEST_F(SlideshowTest, MissingPlayerIsReportedAtEveryAttemptAndWritesNothing) {

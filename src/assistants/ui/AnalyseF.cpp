@@ -196,6 +196,9 @@ TAnalyseForm::TAnalyseForm(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) 
 }
 
 TAnalyseForm::~TAnalyseForm() {
+  // The layer bar goes with the form: it is not rebuilt for the layers
+  // leaving (new buttons in a window being destroyed crash Qt).
+  zArmure_->Image().LayerSupport().Presenter = nullptr;
   layer1_->AttachToControl(&zArmure_->Image(), false);
   layer2_->AttachToControl(&zArmure_->Image(), false);
   zArmure_->SetBitmap(nullptr);

@@ -11,6 +11,7 @@
 #include "catalogue/ui/FilterDialog.h"
 #include "catalogue/ui/TodoF.h"
 #include "catalogue/ui/ZQNavigator.h"
+#include "dobby/TechMainCommands.h"
 #include "document/DM.h"
 #include "document/DataSet.h"
 #include "jacquard/ui/WeaveTileList.h"
@@ -68,6 +69,8 @@ void AttachCatalogueDataCommands(TMainWindow& form, TDM& dm) {
   auto follow = [content] {
     if (auto* list = content->findChild<TWeaveTileList*>("PanelWeaveTiles")) list->FollowTable();
   };
+  // Double-clicking the tile makes its weave the peg plan.
+  QObject::connect(tile, &TDBTileImage::DoubleClicked, tile, [&form, table] { LibraryWeaveToPegPlan(form, *table); });
   nav->OnClick = [follow](TNavigateBtn) { follow(); };
   combo->S.OnFound = follow;
 

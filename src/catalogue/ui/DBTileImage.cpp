@@ -184,6 +184,7 @@ void TDBTileImage::mousePressEvent(QMouseEvent* e) {
 void TDBTileImage::mouseDoubleClickEvent(QMouseEvent* e) {
   LoadPicture();
   QFrame::mouseDoubleClickEvent(e);
+  emit DoubleClicked();
 }
 
 void TDBTileImage::focusInEvent(QFocusEvent* e) {

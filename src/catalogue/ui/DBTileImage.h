@@ -43,6 +43,9 @@ public:
   void DataChange();
   int PaintCount() const { return paints_; }
 
+signals:
+  void DoubleClicked();
+
 protected:
   void paintEvent(QPaintEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;

@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDate>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,11 +13,16 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QPainter>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QStyleOptionProgressBar>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "document/DM.h"
 #include "platform/Files.h"
@@ -32,30 +39,68 @@ const char* const ItemNames[TodoColumnCount] = {"Reference", "Notes", "Customer"
                                                "Total time"};
 const char* const Captions[TodoColumnCount] = {"Reference", "Notes", "Customer", "Status", "Priority", "Complete",
                                               "Completion", "Create Date", "Due Date", "Compl. Date", "Total Time"};
-const char* const PriorityTexts[] = {"Trés basse", "Basse", "Normale", "Haute", "Urgente"};
-const char* const StatusTexts[] = {"Non commencée", "Terminée", "En cours", "Reportée"};
 constexpr int FixedColumns = 2;  // the handle and the image
+constexpr int CompleteColumn = 5, CompletionColumn = 6, StatusColumn = 3, PriorityColumn = 4;
 
-QString DateText(double days) {
-  if (days == 0) return "None";
-  return QDate(1899, 12, 30).addDays(qint64(std::floor(days))).toString("d/MM/yyyy");
-}
+QString CellText(const TTodoItem& t, int column) { return QString::fromStdString(TodoCellText(t, column)); }
 
-QString CellText(const TTodoItem& t, int column) {
-  switch (column) {
-    case 0: return QString::fromStdString(t.Subject);
-    case 1: return QString::fromStdString(t.Notes);
-    case 2: return QString::fromStdString(t.Resource);
-    case 3: return QString::fromUtf8(StatusTexts[int(t.Status)]);
-    case 4: return QString::fromUtf8(PriorityTexts[int(t.Priority)]);
-    case 5: return t.Complete ? "x" : "";
-    case 6: return QString::number(t.Completion) + "%";
-    case 7: return DateText(t.CreationDate);
-    case 8: return DateText(t.DueDate);
-    case 9: return DateText(t.CompletionDate);
-    default: return QString::number(t.TotalTime) + "h";
+// In-place editors for the columns with a choice or a number, and the
+// completion drawn as a bar with its percentage.
+class TTodoDelegate : public QStyledItemDelegate {
+public:
+  TTodoDelegate(std::function<int(int)> taskColumn, QObject* parent)
+      : QStyledItemDelegate(parent), taskColumn_(std::move(taskColumn)) {}
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const int column = taskColumn_(index.column());
+    if (column == StatusColumn || column == PriorityColumn) {
+      auto* box = new QComboBox(parent);
+      box->setObjectName("TodoChoice");
+      if (column == StatusColumn)
+        for (const char* t : TodoStatusTexts) box->addItem(QString::fromUtf8(t));
+      else
+        for (const char* t : TodoPriorityTexts) box->addItem(QString::fromUtf8(t));
+      return box;
+    }
+    if (column == CompletionColumn) {
+      auto* spin = new QSpinBox(parent);
+      spin->setObjectName("TodoCompletion");
+      spin->setRange(0, 100);
+      spin->setSuffix("%");
+      return spin;
+    }
+    if (column == CompleteColumn) return nullptr;  // the check box
+    return QStyledItemDelegate::createEditor(parent, option, index);
   }
-}
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    const QString text = index.data().toString();
+    if (auto* box = qobject_cast<QComboBox*>(editor)) box->setCurrentIndex(std::max(0, box->findText(text)));
+    else if (auto* spin = qobject_cast<QSpinBox*>(editor)) spin->setValue(text.chopped(text.endsWith('%') ? 1 : 0).toInt());
+    else QStyledItemDelegate::setEditorData(editor, index);
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    if (auto* box = qobject_cast<QComboBox*>(editor)) model->setData(index, box->currentText());
+    else if (auto* spin = qobject_cast<QSpinBox*>(editor)) model->setData(index, QString::number(spin->value()) + "%");
+    else QStyledItemDelegate::setModelData(editor, model, index);
+  }
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (taskColumn_(index.column()) != CompletionColumn || index.parent().isValid())
+      return QStyledItemDelegate::paint(p, option, index);
+    const QString text = index.data().toString();
+    QStyleOptionProgressBar bar;
+    bar.rect = option.rect.adjusted(1, 2, -1, -2);
+    bar.minimum = 0;
+    bar.maximum = 100;
+    bar.progress = std::clamp(text.chopped(text.endsWith('%') ? 1 : 0).toInt(), 0, 100);
+    bar.text = text;
+    bar.textVisible = true;
+    bar.state = option.state | QStyle::State_Horizontal;
+    const QWidget* w = option.widget;
+    (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_ProgressBar, &bar, p, w);
+  }
+
+private:
+  std::function<int(int)> taskColumn_;
+};
 
 TFileDialogRequest TodoDialog(bool save) {
   TFileDialogRequest r;
@@ -90,6 +135,19 @@ TToDoForm::TToDoForm(std::string iniPath, std::string defaultFile, QWidget* pare
   list_ = new QTreeWidget(this);
   list_->setObjectName("TodoList1");
   list_->setRootIsDecorated(false);
+  list_->setItemDelegate(new TTodoDelegate(
+      [this](int viewColumn) {
+        const int k = viewColumn - FixedColumns;
+        return k >= 0 && k < int(columns_.size()) ? columns_[std::size_t(k)] : -1;
+      },
+      list_));
+  list_->header()->setSectionsClickable(true);
+  connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int viewColumn) {
+    const int k = viewColumn - FixedColumns;
+    if (k < 0 || k >= int(columns_.size())) return;
+    const int column = columns_[std::size_t(k)];
+    SortBy(column, column == sortColumn_ ? !sortAscending_ : true);
+  });
   middle->addWidget(list_, 1);
   auto* side = new QVBoxLayout;
   side->addWidget(new QLabel("Vue :", this));
@@ -141,8 +199,13 @@ TToDoForm::TToDoForm(std::string iniPath, std::string defaultFile, QWidget* pare
                                                            : QString());
   });
   connect(list_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* it, int column) {
-    if (filling_ || column < FixedColumns) return;
-    EditDone(it->data(0, Qt::UserRole).toInt(), columns_[std::size_t(column - FixedColumns)], it->text(column));
+    if (filling_ || column < FixedColumns || it->parent()) return;
+    const int task = columns_[std::size_t(column - FixedColumns)];
+    const QString text = task == CompleteColumn ? (it->checkState(column) == Qt::Checked ? "x" : "") : it->text(column);
+    EditDone(it->data(0, Qt::UserRole).toInt(), task, text);
+    // The row shows the stored value in the list's form (or the old one
+    // back), once the editor that changed it is gone.
+    QMetaObject::invokeMethod(this, [this] { Fill(); }, Qt::QueuedConnection);
   });
 }
 
@@ -157,6 +220,11 @@ void TToDoForm::Fill() {
   list_->setHeaderLabels(headers);
   list_->header()->resizeSection(0, 12);
   list_->header()->resizeSection(1, 20);
+  const auto sorted = std::find(columns_.begin(), columns_.end(), sortColumn_);
+  list_->header()->setSortIndicatorShown(sorted != columns_.end());
+  if (sorted != columns_.end())
+    list_->header()->setSortIndicator(int(sorted - columns_.begin()) + FixedColumns,
+                                      sortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
   const bool preview = checkBox1_->isChecked();
   for (std::size_t i = 0; i < items_.size(); ++i) {
     const auto& t = items_[i];
@@ -165,13 +233,14 @@ void TToDoForm::Fill() {
     it->setFlags(it->flags() | Qt::ItemIsEditable);
     for (std::size_t k = 0; k < columns_.size(); ++k) {
       const int col = int(k) + FixedColumns;
-      it->setText(col, CellText(t, columns_[k]));
+      if (columns_[k] == CompleteColumn) it->setCheckState(col, t.Complete ? Qt::Checked : Qt::Unchecked);
+      else it->setText(col, CellText(t, columns_[k]));
       if (t.Complete) {
         QFont f = it->font(col);
         f.setStrikeOut(true);
         it->setFont(col, f);
         it->setForeground(col, Qt::gray);
-      } else if (columns_[k] == 4) {
+      } else if (columns_[k] == PriorityColumn) {
         it->setForeground(col, Qt::red);
       }
     }
@@ -235,15 +304,16 @@ void TToDoForm::ClearList() {
 
 void TToDoForm::EditDone(int row, int column, const QString& text) {
   if (row < 0 || row >= int(items_.size())) return;
-  auto& t = items_[std::size_t(row)];
-  switch (column) {
-    case 0: t.Subject = text.toStdString(); break;
-    case 1: t.Notes = text.toStdString(); break;
-    case 2: t.Resource = text.toStdString(); break;
-    case 6: t.Completion = std::clamp(text.chopped(text.endsWith('%') ? 1 : 0).toInt(), 0, 100); break;
-    default: break;
-  }
-  modified_ = true;
+  // A text the column cannot take leaves the task as it was.
+  if (ApplyTodoEdit(items_[std::size_t(row)], column, text.toStdString())) modified_ = true;
+}
+
+void TToDoForm::SortBy(int column, bool ascending) {
+  if (column < 0 || column >= TodoColumnCount) return;
+  sortColumn_ = column;
+  sortAscending_ = ascending;
+  SortTodoItems(items_, column, ascending);
+  Fill();
 }
 
 bool TToDoForm::LoadFrom(const std::string& path) {

@@ -42,8 +42,11 @@ public:
   void SaveList();
   void OpenList();
   void ClearList();
-  // A task edited in place.
+  // A task edited in place; a text the column cannot take changes nothing.
   void EditDone(int row, int column, const QString& text);
+  // The list ordered by a task column (a click on its header turns it round).
+  void SortBy(int column, bool ascending);
+  int SortColumn() const { return sortColumn_; }
   // Asks when there are unsaved edits; false keeps the window open.
   bool CanClose();
 
@@ -61,6 +64,8 @@ private:
   bool modified_ = false;
   bool filling_ = false;
   bool settingsWritten_ = false;
+  int sortColumn_ = -1;
+  bool sortAscending_ = true;
   QTreeWidget* list_;
   QListWidget* fieldList_;
   QLabel* curItem_;

@@ -110,13 +110,13 @@ void DrawColourCell(QPainter& p, const TColourCellRect& r, const TColourCellLook
     p.drawLine(r.Left, r.Bottom, r.Left, r.Top);
     p.drawLine(r.Left, r.Top, r.Right, r.Top);
   }
-  if (look.Current) p.fillRect(QRect(QPoint(r.Left + 2, r.Top + 2), QPoint(r.Left + 9, r.Top + 9)), inverse);
-  if (look.Used) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(inverse);
-    p.drawEllipse(QRect(QPoint(r.Right - 6, r.Bottom - 6), QPoint(r.Right - 3, r.Bottom - 3)));
-    p.setBrush(Qt::NoBrush);
-  }
+  // The current square and the used dot are drawn with the shadow pen round
+  // them: the current slot shows as a framed square.
+  p.setPen(QPen(ColourBoxShadow(), 1));
+  p.setBrush(inverse);
+  if (look.Current) p.drawRect(QRect(r.Left + 2, r.Top + 2, 7, 7));
+  if (look.Used) p.drawEllipse(QRect(r.Right - 6, r.Bottom - 6, 3, 3));
+  p.setBrush(Qt::NoBrush);
   QFont f = p.font();
   f.setUnderline(look.Virtual);
   p.setFont(f);
@@ -255,6 +255,14 @@ void TSelectedPaintbox::paintEvent(QPaintEvent*) {
   const auto weft = std::size_t(std::clamp(dm_->CurrentWeftColour, 0, MaxColourSlots - 1));
   DrawSunkenColourCell(p, TColourBoxGeometry::SelectedRect(width(), height(), false), d.WarpColours[warp]);
   DrawSunkenColourCell(p, TColourBoxGeometry::SelectedRect(width(), height(), true), d.WeftColours[weft]);
+  // The colour box frames its own client rectangle on this box too: the
+  // frame's top, left and bottom edges close the two swatches.
+  if (QWidget* strip = parentWidget())
+    if (auto* box = strip->findChild<TColorBox*>("ColorBox", Qt::FindDirectChildrenOnly)) {
+      p.setPen(ColourBoxShadow());
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(QRect(0, 0, box->width(), box->height()).adjusted(0, 0, -1, -1));
+    }
 }
 
 // --- The atlas's list --------------------------------------------------------

@@ -32,6 +32,14 @@ void TJacquardRibbon::AttachTowel() {
     if (PointPaperWindow()) InitTowelMode(dm_, TowelSeed());
   });
   A.AttachUpdate("ActInitTowelMode", [this](QAction* a) { a->setEnabled(TTowelRules::InitEnabled(dm_.Doc())); });
+  // The point-paper window's commands do nothing while it is not open.
+  A.Attach("ActinverserGalon", [this](QAction*) {
+    if (PointPaperWindow()) InvertTowelZones(dm_);
+  });
+  A.AttachUpdate("ActinverserGalon", [this](QAction* a) { a->setEnabled(TTowelRules::InvertEnabled(dm_.Doc())); });
+  A.Attach("ActRefreshMEC", [this](QAction*) {
+    if (IPointPaperWindow* w = PointPaperWindow()) w->LayoutViews();
+  });
   A.AttachUpdate("ActHauteurBoucle", [this](QAction* a) { a->setEnabled(TTowelRules::LoopHeightEnabled(dm_.Doc())); });
 }
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "dobby/TechMainCommands.h"
 #include "document/DM.h"
 #include "document/DataSet.h"
 #include "imaging/ZDataBitMap.h"
@@ -69,6 +70,9 @@ void AttachWeaveLibraryCommands(TMainWindow& form, TDM& dm) {
         if (library.FindWeave(text.toStdString())) list->FollowTable();
       });
     }
+    // A double-clicked tile's weave becomes the peg plan, as the library tile's does.
+    QObject::connect(list, &TWeaveTileList::RecordDoubleClicked, list,
+                     [&form, table] { LibraryWeaveToPegPlan(form, *table); });
     QObject::connect(panel, &QDockWidget::visibilityChanged, list, [list](bool visible) {
       if (visible) list->Reload();
     });

@@ -72,7 +72,19 @@ TSimulationPrintSettings ReadSimulationPrintSettings(const TDM& dm) {
   s.CheckMemory = flag("Always Check Memory", false);
   // The same address as the report footer.
   s.FooterAddress = file.FreeText("Printer Settings", "Footer Site", "");
+  s.Kit = ConfigureImagePrinter(file, std::max(dm.Settings.ThreadCount, 1));
   return s;
+}
+
+int SimulationPrintReduction(const TSimulationPrintSettings& s) {
+  if (!s.Kit.Reduction || *s.Kit.Reduction) return 1;
+  return std::max(s.Kit.ReductionX, 1);
+}
+
+QImage ReducedPrintPicture(const QImage& picture, int reduction) {
+  if (reduction <= 1 || picture.isNull()) return picture;
+  const int w = (picture.width() + reduction - 1) / reduction, h = (picture.height() + reduction - 1) / reduction;
+  return picture.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 TPassPrintOptions SimulationPassOptions(const TDM& dm, const TSimulationPrintSettings& s) {
@@ -94,12 +106,13 @@ TSimulationPictureOptions SimulationPictureOptions(const TDM& dm) {
 }
 
 void TQtPrintCanvas::DrawImage32(const TDibImage& image, int x, int y) {
-  painter_.drawImage(QPoint(x, y), SimQImage(image));
+  if (reduction_ > 1) StretchImage32(image, {x, y, x + image.GetWidth(), y + image.GetHeight()});
+  else painter_.drawImage(QPoint(x, y), SimQImage(image));
 }
 
 void TQtPrintCanvas::StretchImage32(const TDibImage& image, TDibRect d) {
   if (d.IsEmpty() || !image.IsValid() || image.GetWidth() <= 0 || image.GetHeight() <= 0) return;
-  painter_.drawImage(QRect(d.Left, d.Top, d.Width(), d.Height()), SimQImage(image));
+  painter_.drawImage(QRect(d.Left, d.Top, d.Width(), d.Height()), ReducedPrintPicture(SimQImage(image), reduction_));
 }
 
 void TQtPrintCanvas::FillRect(TDibRect r, std::uint32_t c) {
@@ -162,7 +175,7 @@ void TSimulationPrinter::PrintSimulationFile(const std::string& fileName) {
   if (!a.IsEmpty())
     rect = {SimPrintRoundUi(m.DpiX * a.Left / 25.4), SimPrintRoundUi(m.DpiY * a.Top / 25.4), SimPrintRoundUi(m.DpiX * a.Right / 25.4),
             SimPrintRoundUi(m.DpiY * a.Bottom / 25.4)};
-  TQtPrintCanvas canvas(painter);
+  TQtPrintCanvas canvas(painter, SimulationPrintReduction(settings));
   PrintBmpFileInPasses(fileName, rect, canvas, SimulationPassOptions(dm_, settings));
   std::string footer = "Simulation made with ZA-Zavuv Summit  -  " + settings.FooterAddress;
   const QString text = QString::fromStdString(footer);
@@ -210,7 +223,7 @@ int TSimulationPrinter::PrintSimulationMultiPage(const std::string& fileName, do
       const int p = (r - 1) * grid.Columns + c;
       painter.save();
       MoveOntoMargin(painter, m);
-      TQtPrintCanvas canvas(painter);
+      TQtPrintCanvas canvas(painter, SimulationPrintReduction(settings));
       PrintBmpFileInPasses(fileName, grid.SheetPlacement(c, r, m.UsableWidth, m.UsableHeight), canvas, options);
       QFont font("Arial");
       font.setPointSizeF(10.0 * m.DpiY / printer_.logicalDpiY());
@@ -269,6 +282,9 @@ int TSimulationPrinter::PrintSimulationDib(const TDibImage& image, double width,
       }
     }
   }
+  // This job's kit halves the picture each way when the printer compresses,
+  // whatever the rate, and lets the driver scale it.
+  if (ReadSimulationPrintSettings(dm_).Compression) picture = ReducedPrintPicture(picture, 2);
   TProgressScope progress("Printing", pages);
   int printed = 0;
   for (int r = 1; r <= grid.Rows; ++r) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "document/ImagePrinterConfig.h"
 #include "reports/SimulationPrinting.h"
 
 class TDM;
@@ -28,8 +29,14 @@ struct TSimulationPrintSettings {
   int CompressionRate = 1;
   bool ReduceMemory = true, ResampleOutputs = false, VeryHighQuality = false, CheckMemory = false;
   std::string FooterAddress;
+  // What the bitmap printing kit is told by the settings above.
+  TImagePrinterConfig Kit;
 };
 TSimulationPrintSettings ReadSimulationPrintSettings(const TDM& dm);
+// The kit's reduction of the pictures it sends: 1 with "Windows Reduction"
+// (the driver scales) or without optimisations, else the compression rate
+// while the printer compresses; the printer stretches them back.
+int SimulationPrintReduction(const TSimulationPrintSettings& s);
 // The pass and resampling options the settings and the machine give.
 TPassPrintOptions SimulationPassOptions(const TDM& dm, const TSimulationPrintSettings& s);
 
@@ -39,15 +46,20 @@ TSimulationPictureOptions SimulationPictureOptions(const TDM& dm);
 // The canvas of a painter on a printer, in device pixels from its origin.
 class TQtPrintCanvas : public TPrintCanvas {
 public:
-  explicit TQtPrintCanvas(QPainter& painter) : painter_(painter) {}
+  // Each picture goes to the printer with 1 / reduction of its pixels each way.
+  explicit TQtPrintCanvas(QPainter& painter, int reduction = 1) : painter_(painter), reduction_(reduction) {}
   void DrawImage32(const TDibImage& image, int x, int y) override;
-  // The printer scales: the picture goes to it whole.
+  // The printer scales: the picture goes to it whole, or reduced.
   void StretchImage32(const TDibImage& image, TDibRect destination) override;
   void FillRect(TDibRect rect, std::uint32_t colour) override;
 
 private:
   QPainter& painter_;
+  int reduction_ = 1;
 };
+
+// The picture with (size + reduction - 1) / reduction pixels each way; itself for 1.
+QImage ReducedPrintPicture(const QImage& picture, int reduction);
 
 
 class TSimulationPrinter {

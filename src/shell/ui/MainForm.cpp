@@ -1,4 +1,5 @@
 #include "shell/ui/MainForm.h"
+#include "shell/WindowPlacement.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -526,12 +527,26 @@ void TMainForm::RebuildHistoryMenu() {
   history->setEnabled(n > 0);
 }
 
-void TMainForm::PlaceOnPrimaryScreen() {
+bool TMainForm::PlaceOnScreens() {
   QScreen* primary = QGuiApplication::primaryScreen();
-  if (!primary) return;
+  if (!primary) return false;
+  // The primary monitor first, then the others as the desktop lists them.
+  std::vector<TScreenRect> monitors;
+  const auto add = [&monitors](const QScreen* s) {
+    const QRect g = s->geometry();
+    monitors.push_back({g.x(), g.y(), g.width(), g.height()});
+  };
+  add(primary);
+  for (const QScreen* s : QGuiApplication::screens())
+    if (s != primary) add(s);
   winId();
   if (QWindow* w = windowHandle()) w->setScreen(primary);
+  if (const auto spanned = MainWindowPlacement(monitors)) {
+    setGeometry(spanned->Left, spanned->Top, spanned->Width, spanned->Height);
+    return true;
+  }
   setGeometry(primary->availableGeometry());
+  return false;
 }
 
 void TMainForm::UpdateTitleLabel() {

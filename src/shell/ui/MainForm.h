@@ -59,8 +59,9 @@ public:
   // Opens a fabric given on the command line or picked in a recent list.
   bool OpenFabricFile(const QString& path) override;
 
-  // With several monitors the window stays on the primary one (maximised there when shown).
-  void PlaceOnPrimaryScreen();
+  // With two or more monitors the window spans the first two (true); with
+  // one it goes on the primary monitor, to be shown maximised there (false).
+  bool PlaceOnScreens();
   void ApplicationIdle();
   void UpdateTitleLabel() override;
   void AttachFineAdjustForm();

@@ -153,8 +153,8 @@ int RunProgram(int argc, char** argv) {
     if (AboutForm) AboutForm->repaint();
   }
 
-  mainForm->PlaceOnPrimaryScreen();
-  mainForm->showMaximized();
+  if (mainForm->PlaceOnScreens()) mainForm->show();
+  else mainForm->showMaximized();
   if (commandLine.FabricFile) {
     QString file = QString::fromStdString(*commandLine.FabricFile);
     QTimer::singleShot(0, mainForm.get(), [form = mainForm.get(), file] { form->OpenFabricFile(file); });

@@ -68,9 +68,10 @@ void PrintStripOnOnePage(TDM& dm, QPrinter& printer, const TPrintedStrip& s) {
   }
   const TPrintPageMetrics m = PrintPageMetrics(printer);
   painter.translate(m.Margin, m.Margin);
-  TQtPrintCanvas canvas(painter);
+  const TSimulationPrintSettings settings = ReadSimulationPrintSettings(dm);
+  TQtPrintCanvas canvas(painter, SimulationPrintReduction(settings));
   PrintSimulationFileCentred(s.FileName, canvas, double(s.WidthPx), double(s.HeightPx), m.UsableWidth, m.UsableHeight,
-                             SimulationPassOptions(dm, ReadSimulationPrintSettings(dm)));
+                             SimulationPassOptions(dm, settings));
   painter.end();
 }
 
@@ -131,8 +132,10 @@ public:
     if (QWidget* w = form_.Ribbon()->Control("SurimpressionAlphaTB")) w->setEnabled(o.OverPrintActive);
     if (QWidget* w = form_.Ribbon()->Control("PressureIntTB")) w->setEnabled(o.PressureActive);
     if (QWidget* w = form_.Ribbon()->Control("OmbrageIntTB")) w->setEnabled(o.ShadingActive);
-    if (QAction* a = A.Find("ActSurimpressionSize")) a->setEnabled(o.OverPrintActive);
-    if (QAction* a = A.Find("ActPressureSize")) a->setEnabled(o.PressureActive);
+    for (auto name : {"ActSurimpressionSize", "ActOpenSurimpression"})
+      if (QAction* a = A.Find(name)) a->setEnabled(o.OverPrintActive);
+    for (auto name : {"ActPressureSize", "ActOpenPressure"})
+      if (QAction* a = A.Find(name)) a->setEnabled(o.PressureActive);
     showing_ = false;
   }
   void SetProfile(int index, const std::string& caption, const std::string& hint) {
@@ -168,6 +171,9 @@ void AttachFinishingCommands(TMainWindow& form, TDM& dm) {
       QObject::connect(s, &QSpinBox::valueChanged, s, [field](int v) { SimulationCommandState().*field = v; });
     }
   A.Attach("ActEconomic", [](QAction* a) { SimulationCommandState().EconomicPrint = a->isChecked(); });
+  // "Précis": the renderer's resampling, precise or fast, for the whole program.
+  A.Attach("ActGoodQuality", [&dm](QAction* a) { dm.HighQualityResampling = a->isChecked(); });
+  if (QAction* a = A.Find("ActGoodQuality")) dm.HighQualityResampling = a->isChecked();
   // The pinking shears are the cut-edge overlay of the printed pictures.
   A.Attach("ActCrantage", [&dm](QAction* a) { dm.Settings.ScissorCut = a->isChecked(); });
 
@@ -202,11 +208,12 @@ void AttachFinishingCommands(TMainWindow& form, TDM& dm) {
   });
   // Each switch enables the controls of its effect.
   const std::tuple<const char*, bool TFabricOptions::*, std::vector<const char*>> plainSwitches[] = {
-      {"ActPressure", &TFabricOptions::PressureActive, {"PressureIntTB", "ActPressureSize"}},
+      {"ActPressure", &TFabricOptions::PressureActive, {"PressureIntTB", "ActOpenPressure", "ActPressureSize"}},
       {"ActOmbrage", &TFabricOptions::ShadingActive, {"OmbrageIntTB"}},
       {"ActSeersucker", &TFabricOptions::SeersuckerActive, {}},
       {"ActLavage", &TFabricOptions::WashingActive, {"LavageDispTB", "LavagePoilsTB", "LavageintTB"}},
-      {"ActSurimpression", &TFabricOptions::OverPrintActive, {"SurimpressionAlphaTB", "ActSurimpressionSize"}}};
+      {"ActSurimpression", &TFabricOptions::OverPrintActive,
+       {"SurimpressionAlphaTB", "ActOpenSurimpression", "ActSurimpressionSize"}}};
   for (const auto& [action, field, controls] : plainSwitches)
     A.Attach(action, [&form, &dm, &A, field, controls](QAction* a) {
       dm.FabricOptions.*field = a->isChecked();
@@ -353,11 +360,11 @@ void AttachPictureCommands(TMainWindow& form, TDM& dm) {
     const auto file = UI().AskFileName(FinishingPictureDialog());
     if (file) LoadPressurePicture(*file, SimulationCommandState().Pictures);
   });
-  // The pictures can be loaded whatever the effect's switch says.
-  for (auto name : {"ActOpenSurimpression", "ActOpenPressure"}) {
-    A.AttachUpdate(name, [](QAction* a) { a->setEnabled(true); });
-    if (QAction* a = A.Find(name)) a->setEnabled(true);
-  }
+  // The pictures follow their effect's switch, as its other controls do.
+  const std::pair<const char*, const char*> openers[] = {{"ActOpenSurimpression", "ActSurimpression"},
+                                                         {"ActOpenPressure", "ActPressure"}};
+  for (const auto& [name, effect] : openers)
+    if (QAction* a = A.Find(name); a && A.Find(effect)) a->setEnabled(A.Find(effect)->isChecked());
   A.Attach("ActExportImage", [&dm](QAction*) {
     const auto file = UI().AskFileName(TiffExportDialog());
     if (!file) return;
@@ -477,7 +484,9 @@ bool RunDirectPrint(TMainWindow& form, TDM& dm, int mode) {
     TPrintService::Instance().PrintToFileName =
         dm.Settings.UsePrintingServer ? MakeSpoolPrintFileName(dm.Settings.SpoolFolder) : std::string();
   TSimulationPrinter printerSide(dm, printer);
-  const TPassPrintOptions passes = SimulationPassOptions(dm, ReadSimulationPrintSettings(dm));
+  const TSimulationPrintSettings printSettings = ReadSimulationPrintSettings(dm);
+  const TPassPrintOptions passes = SimulationPassOptions(dm, printSettings);
+  const int reduction = SimulationPrintReduction(printSettings);
   TSimulationPrintSink sink;
   sink.PrintStrip = [&](const TPrintedStrip& s) {
     if (s.Mode == 1) printerSide.PrintSimulationMultiPage(s.FileName, s.WidthInches, s.HeightInches);
@@ -492,7 +501,7 @@ bool RunDirectPrint(TMainWindow& form, TDM& dm, int mode) {
   sink.DrawBand = [&](const TDibImage& band, TDibRect at) {
     if (QPainter* p = printerSide.SheetPainter()) {
       p->save();
-      TQtPrintCanvas canvas(*p);
+      TQtPrintCanvas canvas(*p, reduction);
       DrawBitmapInResampledTiles(canvas, band, at, 1024, passes);
       p->restore();
     }

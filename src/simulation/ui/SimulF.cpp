@@ -1,7 +1,6 @@
 #include "simulation/ui/SimulF.h"
 
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QCursor>
 #include <QMdiSubWindow>
@@ -88,15 +87,10 @@ bool SimulationSaveResolution(double displayWidthValue, double displayHeightValu
   return true;
 }
 
-QString SimulationSaveFilters() {
-  const QString list =
-      "JPEG Bitmap (JPG)|*.jpg|TIFF Bitmap (TIF)|*.tif|PaintBrush (PCX)|*.pcx|Portable Network Graphics (PNG)|*.png|"
-      "Windows Bitmap (BMP)|*.bmp|OS/2 Bitmap (BMP)|*.bmp|Targa Bitmap (TGA)|*.tga|Portable PixMap (PXM)|*.pxm|"
-      "Portable PixMap (PPM)|*.ppm|Portable GreyMap (PGM)|*.pgm|Portable Bitmap (PBM)|*.pbm";
-  const QStringList parts = list.split('|');
-  QStringList filters;
-  for (int i = 0; i + 1 < parts.size(); i += 2) filters << parts[i] + " (" + parts[i + 1] + ")";
-  return filters.join(";;");
+std::string SimulationSaveFilters() {
+  return "JPEG Bitmap (JPG)|*.jpg|TIFF Bitmap (TIF)|*.tif|PaintBrush (PCX)|*.pcx|Portable Network Graphics (PNG)|*.png|"
+         "Windows Bitmap (BMP)|*.bmp|OS/2 Bitmap (BMP)|*.bmp|Targa Bitmap (TGA)|*.tga|Portable PixMap (PXM)|*.pxm|"
+         "Portable PixMap (PPM)|*.ppm|Portable GreyMap (PGM)|*.pgm|Portable Bitmap (PBM)|*.pbm";
 }
 
 TSimulForm::TSimulForm(const TSettings& settings, QWidget* parent) : QWidget(parent), settings_(settings) {
@@ -210,11 +204,16 @@ bool TSimulForm::SavePicture(const std::string& fileName) {
 
 void TSimulForm::SaveImageClick() {
   if (!dib_.IsValid()) return;
-  QString selected;
-  const QString file = QFileDialog::getSaveFileName(this, "Simulation", QString(), SimulationSaveFilters(), &selected);
-  if (file.isEmpty()) return;
+  TFileDialogRequest request;
+  request.Title = "Simulation";
+  request.Filter = SimulationSaveFilters();
+  request.DefaultExt = "jpg";
+  request.Save = true;
+  request.ConfirmOverwrite = true;
+  const auto file = UI().AskFileName(request);
+  if (!file) return;
   try {
-    SavePicture(file.toStdString());
+    SavePicture(*file);
   } catch (const std::exception& e) {
     UI().ShowMessage(e.what(), TMsgKind::Error);
   }

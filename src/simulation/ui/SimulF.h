@@ -55,8 +55,8 @@ private:
 // Saved resolution of a picture shown at 150 / value pixels per millimetre;
 // false (writer's default) when a display value is 0.
 bool SimulationSaveResolution(double displayWidthValue, double displayHeightValue, int& dpiX, int& dpiY);
-// The save dialog's filter list in the dialog's own form.
-QString SimulationSaveFilters();
+// The save dialog's filter list ("name|pattern|..."); each format is written.
+std::string SimulationSaveFilters();
 
 class TSimulForm : public QWidget {
   Q_OBJECT

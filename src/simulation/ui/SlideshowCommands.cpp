@@ -5,9 +5,11 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <cstring>
+#include <filesystem>
 
 #include "document/DM.h"
 #include "imaging/DibImage.h"
+#include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
 #include "simulation/Slideshow.h"
@@ -29,6 +31,17 @@ public:
   }
   TSlideshow Show;
 };
+
+// The player stub: "ss.dat" of the system folder when there is one, else
+// the program's own player installed beside it.
+std::string SlideshowStubFile(const std::string& systemFolder) {
+  const std::string stub = systemFolder + "ss.dat";
+  if (FileExists(stub)) return stub;
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const std::string player = (self.parent_path() / "vexa-slideshow").string();
+  return !ec && FileExists(player) ? player : stub;
+}
 
 int SlideshowQuality(TMainWindow& form) {
   auto* bar = form.findChild<TFineTrackBar*>(QStringLiteral("QualityTB"));
@@ -95,7 +108,7 @@ TSlideshow* SlideshowOf(TMainWindow& form) {
 }
 
 void AttachSlideshowCommands(TMainWindow& form, TDM& dm) {
-  auto* holder = new TSlideshowHolder(form, dm.Settings.SystemFolder + "ss.dat");
+  auto* holder = new TSlideshowHolder(form, SlideshowStubFile(dm.Settings.SystemFolder));
   TSlideshow& show = holder->Show;
   TMainActions& A = form.Actions();
 

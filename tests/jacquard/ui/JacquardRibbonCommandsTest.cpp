@@ -23,6 +23,7 @@
 #include "dobby/TechDobbyF.h"
 #include "dobby/TechSection.h"
 #include "document/MainWindowHooks.h"
+#include "imaging/ZDataBitMap.h"
 #include "jacquard/ui/JacquardCommands.h"
 #include "jacquard/ui/JacquardF.h"
 #include "jacquard/ui/WeaveLibraryCommands.h"
@@ -425,6 +426,48 @@ TEST_F(JacquardRibbon, TowelModeNeedsTwoWarpsAndTheWindowAndKeepsItsLayer) {
   EXPECT_TRUE(Doc().TowelMode);
   EXPECT_EQ(Doc().TowelLayerImage, layer);
   EXPECT_EQ(ui.Questions.size(), 1u);
+}
+
+TEST_F(JacquardRibbon, RefreshLaysTheWindowOutAndInvertSwapsTheTowelZonesBackAndForth) {
+  jacfix::Design(Doc(), 6, 4, 3);
+  Doc().JacquardWarpLayers = 2;
+  windowOpen_ = false;
+  Updates();
+  // Without a towel layer there is nothing to invert; without the window nothing to refresh.
+  EXPECT_FALSE(Act("ActinverserGalon")->isEnabled());
+  ASSERT_TRUE(Act("ActRefreshMEC")->isEnabled());
+  Act("ActRefreshMEC")->trigger();
+  EXPECT_EQ(window_.Layouts, 0);
+  windowOpen_ = true;
+  Act("ActRefreshMEC")->trigger();
+  EXPECT_EQ(window_.Layouts, 1);
+
+  ribbon_->TowelSeed = [] { return 7u; };
+  Act("ActModeEponge")->trigger();
+  ASSERT_TRUE(Doc().TowelLayerImage);
+  TZDataBitMap& layer = *Doc().TowelLayerImage;
+  ASSERT_GE(layer.Height(), 3);
+  // Each line's first byte marks its zone: 255, 254, or any other mark.
+  layer.SetByte(0, 0, 255);
+  layer.SetByte(0, 1, 254);
+  layer.SetByte(0, 2, 17);
+  Updates();
+  ASSERT_TRUE(Act("ActinverserGalon")->isEnabled());
+  window_.WeftDraws = 0;
+  Act("ActinverserGalon")->trigger();
+  EXPECT_EQ(layer.GetByte(0, 0), 254);
+  EXPECT_EQ(layer.GetByte(0, 1), 255);
+  EXPECT_EQ(layer.GetByte(0, 2), 255);
+  EXPECT_EQ(layer.GetByte(1, 0), 230) << "only the zone marks change";
+  EXPECT_EQ(window_.WeftDraws, 1);
+  Act("ActinverserGalon")->trigger();
+  EXPECT_EQ(layer.GetByte(0, 0), 255);
+  EXPECT_EQ(layer.GetByte(0, 1), 254);
+  EXPECT_EQ(layer.GetByte(0, 2), 254);
+  // The window closed: the marks stay.
+  windowOpen_ = false;
+  Act("ActinverserGalon")->trigger();
+  EXPECT_EQ(layer.GetByte(0, 0), 255);
 }
 
 TEST_F(JacquardRibbon, SpecialWeaveOpenersStayVisibleAndDisabledUntilTheirForms) {

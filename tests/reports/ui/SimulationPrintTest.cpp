@@ -7,8 +7,10 @@
 #include <QPageSize>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 
 #include "../ReportsFixture.h"
+#include "platform/Files.h"
 #include "ReportUiFixture.h"
 #include "document/BitmapStripFile.h"
 #include "reports/PrintService.h"
@@ -89,6 +91,70 @@ TEST(SimulationPrint, PageWithFooterPrintsThePictureAtThePrintAreaAndDeletesTheF
   EXPECT_NEAR(box.top(), 236, 1);
   EXPECT_NEAR(box.width(), 591, 1);
   EXPECT_NEAR(box.height(), 295, 1);
+}
+
+// The pictures embedded in the PDF, "width x height", as pdfimages lists them.
+std::vector<std::string> SimPrintEmbeddedSizes(TSimPrintCase& c) {
+  std::vector<std::string> sizes;
+  std::istringstream list(RunTool("pdfimages -list " + ShellQuoted(c.Pdf)));
+  std::string line;
+  for (int n = 0; std::getline(list, line); ++n) {
+    if (n < 2) continue;  // the heading and its rule
+    std::istringstream fields(line);
+    std::string page, num, type, width, height;
+    if (fields >> page >> num >> type >> width >> height) sizes.push_back(width + " x " + height);
+  }
+  return sizes;
+}
+
+TEST(SimulationPrint, KitReductionFollowsWindowsReductionPrinterCompressionAndItsRate) {
+  REQUIRE_POPPLER();
+  // The kit prints the 100 x 50 picture at the printer's resolution (50 x 25 mm
+  // at 150 dpi: 295 x 148 pixels), or that divided by its reduction.
+  struct {
+    const char* settings;
+    const char* embedded;
+  } cases[] = {
+      {"", "295 x 148"},
+      {"Printer Compression=True\nCompression Rate=4\n", "74 x 37"},
+      {"Printer Compression=True\nCompression Rate=3\n", "99 x 50"},
+      {"Printer Compression=False\nCompression Rate=4\n", "295 x 148"},
+      // The driver reduces: the kit's factors are 1, whatever the rate.
+      {"Windows Reduction=True\nPrinter Compression=True\nCompression Rate=4\n", "295 x 148"},
+      {"Desactivate optimizations=True\nPrinter Compression=True\nCompression Rate=4\n", "295 x 148"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.settings);
+    TSimPrintCase c(150);
+    ASSERT_TRUE(WriteFileAtomic(c.Folder + "/Vexa.ini", "[Printer Settings]\n" + std::string(k.settings)));
+    const std::string file = SimPrintUiFile(c.Folder, 100, 50);
+    SimulationPrintArea() = {20, 20, 70, 45};
+    TSimulationPrinter(c.Dm, c.Printer).PrintSimulationFile(file);
+    SimulationPrintArea() = {};
+    ASSERT_EQ(c.Pages(), 1);
+    const auto sizes = SimPrintEmbeddedSizes(c);
+    ASSERT_FALSE(sizes.empty());
+    for (const auto& size : sizes) EXPECT_EQ(size, k.embedded);
+    // Reduced or not, the picture fills the same place on the sheet.
+    const QRect box = SimPrintRedBox(c.PageImage(1, 150, "reduction"));
+    EXPECT_NEAR(box.width(), 295, 2);
+    EXPECT_NEAR(box.height(), 148, 2);
+  }
+}
+
+TEST(SimulationPrint, ThePrinterPictureIsHalvedWhenThePrinterCompresses) {
+  REQUIRE_POPPLER();
+  for (bool compress : {false, true}) {
+    TSimPrintCase c(72);
+    ASSERT_TRUE(WriteFileAtomic(c.Folder + "/Vexa.ini", std::string("[Printer Settings]\nPrinter Compression=") +
+                                                          (compress ? "True" : "False") + "\nCompression Rate=5\n"));
+    TDibImage image;
+    ASSERT_TRUE(CreateDib32(image, 60, 40));
+    EXPECT_EQ(TSimulationPrinter(c.Dm, c.Printer).PrintSimulationDib(image, 1.0, 0.5), 1);
+    const auto sizes = SimPrintEmbeddedSizes(c);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0], compress ? "30 x 20" : "60 x 40");
+  }
 }
 
 TEST(SimulationPrint, MissingPictureFileIsReportedAndNoDocumentMade) {

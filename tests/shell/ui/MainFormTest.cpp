@@ -11,7 +11,9 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QWindow>
+#include <filesystem>
 
+#include "../../support/CommandOutput.h"
 #include "../../support/WaitForEvents.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
@@ -130,15 +132,43 @@ TEST(MainForm, OpensWithItsRibbonPanelsAndStatusBarAndClosesCleanly) {
 }
 
 TEST(MainForm, StartsOnThePrimaryScreenOnly) {
+  if (QGuiApplication::screens().size() != 1) GTEST_SKIP() << "the desktop has several screens";
   TScopedScriptedUI ui;
   TMainForm form(TempFolders());
-  form.PlaceOnPrimaryScreen();
+  EXPECT_FALSE(form.PlaceOnScreens());
   QScreen* primary = QGuiApplication::primaryScreen();
   ASSERT_NE(primary, nullptr);
   EXPECT_EQ(form.windowHandle()->screen(), primary);
   EXPECT_TRUE(primary->availableGeometry().contains(form.geometry()));
   form.SkipCloseConfirmation = true;
   form.close();
+}
+
+// The offscreen platform fakes two monitors, the second left of the first,
+// for a run of this test in a process of its own.
+TEST(MainForm, SpansTwoMonitorsOfTheDesktop) {
+  if (qEnvironmentVariableIsSet("WEAVE_TWO_SCREEN_RUN")) {
+    ASSERT_EQ(QGuiApplication::screens().size(), 2);
+    EXPECT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1600, 900));
+    TScopedScriptedUI ui;
+    TMainForm form(TempFolders());
+    EXPECT_TRUE(form.PlaceOnScreens());
+    EXPECT_EQ(form.geometry(), QRect(-1280, 0, 1600 + 1280, 900));
+    form.SkipCloseConfirmation = true;
+    form.close();
+    return;
+  }
+  const std::string dir = PrivateTempFolder() + "screens-" + NewGuidText() + "/";
+  ForceDirectories(dir);
+  const std::string config = dir + "screens.json";
+  ASSERT_TRUE(WriteFileAtomic(config, std::string_view(R"({"screens": [
+    {"name": "first", "x": 0, "y": 0, "width": 1600, "height": 900, "logicalDpi": 96},
+    {"name": "second", "x": -1280, "y": 0, "width": 1280, "height": 1024, "logicalDpi": 96}]})")));
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string out = CommandOutput("WEAVE_TWO_SCREEN_RUN=1 QT_QPA_PLATFORM='offscreen:configfile=" + config + "' '" +
+                                        self + "' --gtest_filter=MainForm.SpansTwoMonitorsOfTheDesktop 2>&1");
+  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+  std::filesystem::remove_all(dir);
 }
 
 TEST(MainForm, HooksReachActionsRibbonAndStatusBar) {

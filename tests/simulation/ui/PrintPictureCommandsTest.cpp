@@ -648,8 +648,21 @@ TEST_F(PrintPictureWindow, AfterOpeningAFabricEveryEnabledActionOfTheRibbonHasAC
   }
   EXPECT_GT(enabled, 20);
   for (auto name : {"ActprintFullsize", "ActPrintOnOnePage", "actPrintMultipage3D", "ActBrouillon", "ActPrinterSetup",
-                    "ActExportImage", "ActExportLowRes", "ActOpenSurimpression", "ActEconomic"})
+                    "ActExportImage", "ActExportLowRes", "ActEconomic", "ActGoodQuality"})
     EXPECT_TRUE(Act(name)->isEnabled()) << name;
+  // The finishing pictures open while their effect is on, as its other controls do.
+  for (auto [effect, opener] : {std::pair{"ActSurimpression", "ActOpenSurimpression"}, std::pair{"ActPressure", "ActOpenPressure"}}) {
+    EXPECT_FALSE(Act(opener)->isEnabled()) << opener;
+    Act(effect)->trigger();
+    EXPECT_TRUE(Act(opener)->isEnabled()) << opener;
+    Act(effect)->trigger();
+    EXPECT_FALSE(Act(opener)->isEnabled()) << opener;
+  }
+  // "Précis" switches the renderer's resampling between precise and fast.
+  Act("ActGoodQuality")->trigger();
+  EXPECT_FALSE(dm.HighQualityResampling);
+  Act("ActGoodQuality")->trigger();
+  EXPECT_TRUE(dm.HighQualityResampling);
   SetMainWindowHooks(nullptr);
 }
 

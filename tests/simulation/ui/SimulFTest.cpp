@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <filesystem>
+#include <unistd.h>
 
+#include "../../imaging/ImageMagick.h"
 #include "TwillFixture.h"
 #include "imaging/DibImage.h"
 #include "imaging/zview/ui/ZImageBox.h"
@@ -95,7 +98,7 @@ TEST(SimulF, SavedResolutionFromTheDisplayValues) {
   EXPECT_EQ(x, 76);  // Round(3810 / 50) = Round(76.2)
   EXPECT_EQ(y, 95);  // Round(95.25)
   EXPECT_FALSE(SimulationSaveResolution(0, 40, x, y));
-  EXPECT_TRUE(SimulationSaveFilters().startsWith("JPEG Bitmap (JPG) (*.jpg);;TIFF Bitmap (TIF) (*.tif)"));
+  EXPECT_TRUE(SimulationSaveFilters().starts_with("JPEG Bitmap (JPG)|*.jpg|TIFF Bitmap (TIF)|*.tif|"));
 }
 
 TEST(SimulF, SavesThePictureAsPngAndRefusesAnUnknownFormat) {
@@ -109,6 +112,70 @@ TEST(SimulF, SavesThePictureAsPngAndRefusesAnUnknownFormat) {
   TDibImage back;
   EXPECT_FALSE(form.SavePicture(dir + "simul-save.unknown"));
   EXPECT_EQ(ui.Messages.size(), 1u);
+}
+
+// Every format the save dialog offers is written through "&Sauver L'image"
+// and read back by ImageMagick with the picture's size and pixels (grey for
+// the greymap, black below the middle grey for the bitmap, near for JPEG).
+TEST(SimulF, SaveImageWritesEveryOfferedFormatAsImageMagickReadsIt) {
+  if (!imagemagick::Available()) GTEST_SKIP() << "ImageMagick is not installed";
+  TScopedScriptedUI ui;
+  TSimulForm form({1, false, 50, 50});
+  constexpr int W = 37, H = 23;
+  TDibImage picture;
+  ASSERT_TRUE(CreateDib32(picture, W, H));
+  std::vector<std::uint8_t> rgb;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      // Runs of equal pixels and single ones, dark and light, for the coders' both paths.
+      const std::uint8_t r = std::uint8_t(x < 20 ? 200 : x * 6), g = std::uint8_t(y * 11), b = std::uint8_t((x / 4 + y) % 2 ? 250 : 10);
+      std::uint8_t* p = picture.GetScanLine(y) + x * 4;
+      p[0] = b, p[1] = g, p[2] = r, p[3] = 255;
+      rgb.insert(rgb.end(), {r, g, b});
+    }
+  form.SetPicture(picture);
+  QAction* save = form.PopupMenu()->findChild<QAction*>("SauverLimage1_OLD");
+  ASSERT_NE(save, nullptr);
+  const std::string dir = ::testing::TempDir() + "simul-formats-" + std::to_string(::getpid()) + "/";
+  std::filesystem::create_directories(dir);
+  std::vector<std::string> extensions;
+  const std::string filters = SimulationSaveFilters();
+  for (std::size_t at = filters.find("*."); at != std::string::npos; at = filters.find("*.", at + 2))
+    extensions.push_back(filters.substr(at + 2, filters.find('|', at) == std::string::npos ? std::string::npos
+                                                                                              : filters.find('|', at) - at - 2));
+  ASSERT_EQ(extensions.size(), 11u);
+  const auto grey = [](const std::uint8_t* p) { return (299 * p[0] + 587 * p[1] + 114 * p[2] + 500) / 1000; };
+  for (std::size_t i = 0; i < extensions.size(); ++i) {
+    const std::string& ext = extensions[i];
+    SCOPED_TRACE(ext);
+    const std::string file = dir + "picture" + std::to_string(i) + "." + ext;
+    ui.FileAnswers = {file};
+    save->trigger();
+    ASSERT_TRUE(ui.Messages.empty()) << ui.Messages.front();
+    EXPECT_EQ(imagemagick::Identify("%w %h", file), std::to_string(W) + " " + std::to_string(H));
+    const bool greyOnly = ext == "pgm" || ext == "pbm";
+    const std::vector<std::uint8_t> back = imagemagick::Pixels(file, greyOnly ? "gray" : "rgb");
+    ASSERT_EQ(back.size(), greyOnly ? std::size_t(W * H) : rgb.size());
+    int worst = 0;
+    double sums[3] = {0, 0, 0};  // of the differences, per channel, for JPEG
+    for (int k = 0; k < W * H; ++k) {
+      const std::uint8_t* want = rgb.data() + k * 3;
+      if (ext == "pgm") worst = std::max(worst, std::abs(back[k] - grey(want)));
+      else if (ext == "pbm") worst = std::max(worst, std::abs(back[k] - (grey(want) < 128 ? 0 : 255)));
+      else
+        for (int c = 0; c < 3; ++c) {
+          worst = std::max(worst, std::abs(back[k * 3 + c] - want[c]));
+          sums[c] += back[k * 3 + c] - want[c];
+        }
+    }
+    // JPEG rings at the stripes' edges: its picture keeps its mean colours.
+    if (ext == "jpg")
+      for (double s : sums) EXPECT_LE(std::abs(s) / (W * H), 4.0);
+    else EXPECT_EQ(worst, 0);
+  }
+  // PaintBrush keeps the resolution of the display values, as TIFF does.
+  EXPECT_EQ(imagemagick::Identify("%x %y", dir + "picture2.pcx"), "76 76");
+  if (!HasFailure()) std::filesystem::remove_all(dir);
 }
 
 }  // namespace
