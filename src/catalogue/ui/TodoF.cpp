@@ -27,6 +27,7 @@
 #include "document/DM.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
+#include "frame/FormTranslator.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainWindow.h"
 
@@ -42,7 +43,31 @@ const char* const Captions[TodoColumnCount] = {"Reference", "Notes", "Customer",
 constexpr int FixedColumns = 2;  // the handle and the image
 constexpr int CompleteColumn = 5, CompletionColumn = 6, StatusColumn = 3, PriorityColumn = 4;
 
-QString CellText(const TTodoItem& t, int column) { return QString::fromStdString(TodoCellText(t, column)); }
+constexpr const char* TodoTable = "ToDoForm";
+
+QString TodoText(const std::string& key, const char* french) { return QString::fromStdString(FormText(TodoTable, key, french)); }
+
+// Status and priority are kept by their French names; the list shows them in the language.
+QString ChoiceText(int column, std::size_t i) {
+  if (column == StatusColumn) return TodoText("Status." + std::to_string(i), TodoStatusTexts[i]);
+  return TodoText("Priority." + std::to_string(i), TodoPriorityTexts[i]);
+}
+std::size_t ChoiceCount(int column) { return column == StatusColumn ? TodoStatusTexts.size() : TodoPriorityTexts.size(); }
+
+// The French name of a shown choice, or the text itself for other columns.
+QString StoredChoice(int column, const QString& shown) {
+  if (column != StatusColumn && column != PriorityColumn) return shown;
+  for (std::size_t i = 0; i < ChoiceCount(column); ++i)
+    if (ChoiceText(column, i) == shown)
+      return QString::fromUtf8(column == StatusColumn ? TodoStatusTexts[i] : TodoPriorityTexts[i]);
+  return shown;
+}
+
+QString CellText(const TTodoItem& t, int column) {
+  if (column == StatusColumn) return ChoiceText(column, std::size_t(t.Status));
+  if (column == PriorityColumn) return ChoiceText(column, std::size_t(t.Priority));
+  return QString::fromStdString(TodoCellText(t, column));
+}
 
 // In-place editors for the columns with a choice or a number, and the
 // completion drawn as a bar with its percentage.
@@ -55,10 +80,7 @@ public:
     if (column == StatusColumn || column == PriorityColumn) {
       auto* box = new QComboBox(parent);
       box->setObjectName("TodoChoice");
-      if (column == StatusColumn)
-        for (const char* t : TodoStatusTexts) box->addItem(QString::fromUtf8(t));
-      else
-        for (const char* t : TodoPriorityTexts) box->addItem(QString::fromUtf8(t));
+      for (std::size_t i = 0; i < ChoiceCount(column); ++i) box->addItem(ChoiceText(column, i));
       return box;
     }
     if (column == CompletionColumn) {
@@ -104,8 +126,9 @@ private:
 
 TFileDialogRequest TodoDialog(bool save) {
   TFileDialogRequest r;
-  r.Title = save ? "Sauver la liste de  taches" : "Ouvrir une liste de taches";
-  r.Filter = "Todo files (*.tod)|*.tod|All files (*.*)|*.*";
+  r.Title = save ? FormText(TodoTable, "SaveTitle", "Sauver la liste de  taches")
+               : FormText(TodoTable, "OpenTitle", "Ouvrir une liste de taches");
+  r.Filter = FormText(TodoTable, "TodoFilter", "Todo files (*.tod)|*.tod|All files (*.*)|*.*");
   r.DefaultExt = "tod";
   r.Save = save;
   r.ConfirmOverwrite = save;
@@ -119,16 +142,24 @@ TToDoForm* TodoFormInstance() { return Instance.data(); }
 TToDoForm::TToDoForm(std::string iniPath, std::string defaultFile, QWidget* parent)
     : QWidget(parent), iniPath_(std::move(iniPath)) {
   setObjectName("ToDoForm");
-  setWindowTitle(QString::fromUtf8("Gestion de tâches"));
   setAttribute(Qt::WA_DeleteOnClose);
+  translator_ = std::make_unique<TFormTranslator>(TodoTable);
+  translator_->Add("Caption", "Gestion de tâches", [this](const std::string& t) { setWindowTitle(QString::fromStdString(t)); });
+  auto label = [this](const char* key, const char* french) {
+    auto* l = new QLabel(this);
+    l->setObjectName(key);
+    translator_->Add(key, french, [l](const std::string& t) { l->setText(QString::fromStdString(t)); });
+    return l;
+  };
   auto* box = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
-  top->addWidget(new QLabel(QString::fromUtf8("Tâche courrante : "), this));
+  top->addWidget(label("CurItemLabel", "Tâche courrante : "));
   curItem_ = new QLabel(this);
   curItem_->setObjectName("CurItem");
   top->addWidget(curItem_, 1);
-  checkBox1_ = new QCheckBox(QString::fromUtf8("Aperçu des notes"), this);
+  checkBox1_ = new QCheckBox(this);
   checkBox1_->setObjectName("CheckBox1");
+  translator_->Add("CheckBox1", "Aperçu des notes", [this](const std::string& t) { checkBox1_->setText(QString::fromStdString(t)); });
   top->addWidget(checkBox1_);
   box->addLayout(top);
   auto* middle = new QHBoxLayout;
@@ -150,22 +181,28 @@ TToDoForm::TToDoForm(std::string iniPath, std::string defaultFile, QWidget* pare
   });
   middle->addWidget(list_, 1);
   auto* side = new QVBoxLayout;
-  side->addWidget(new QLabel("Vue :", this));
+  side->addWidget(label("ViewLabel", "Vue :"));
   fieldList_ = new QListWidget(this);
   fieldList_->setObjectName("FieldList");
   fieldList_->setMaximumWidth(170);
-  for (const char* n : ItemNames) {
-    auto* it = new QListWidgetItem(n, fieldList_);
+  for (int i = 0; i < TodoColumnCount; ++i) {
+    auto* it = new QListWidgetItem(fieldList_);
     it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
     it->setCheckState(Qt::Unchecked);
+    translator_->Add("Field." + std::to_string(i), ItemNames[i], [this, it](const std::string& t) {
+      filling_ = true;
+      it->setText(QString::fromStdString(t));
+      filling_ = false;
+    });
   }
   side->addWidget(fieldList_, 1);
   middle->addLayout(side);
   box->addLayout(middle, 1);
   auto* buttons = new QHBoxLayout;
   auto button = [&](const char* name, const char* text, void (TToDoForm::*slot)()) {
-    auto* b = new QPushButton(QString::fromUtf8(text), this);
+    auto* b = new QPushButton(this);
     b->setObjectName(name);
+    translator_->Add(name, text, [b](const std::string& t) { b->setText(QString::fromStdString(t)); });
     connect(b, &QPushButton::clicked, this, slot);
     buttons->addWidget(b);
   };
@@ -188,6 +225,9 @@ TToDoForm::TToDoForm(std::string iniPath, std::string defaultFile, QWidget* pare
   fileName_ = s.FileName;
   Fill();
   modified_ = false;
+  // Column titles and the status and priority cells are made by Fill.
+  translator_->OnChange = [this](int) { Fill(); };
+  translator_->Attach();
 
   connect(fieldList_, &QListWidget::itemChanged, this, [this](QListWidgetItem* it) {
     if (!filling_) SetColumnShown(fieldList_->row(it), it->checkState() == Qt::Checked);
@@ -201,7 +241,8 @@ TToDoForm::TToDoForm(std::string iniPath, std::string defaultFile, QWidget* pare
   connect(list_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* it, int column) {
     if (filling_ || column < FixedColumns || it->parent()) return;
     const int task = columns_[std::size_t(column - FixedColumns)];
-    const QString text = task == CompleteColumn ? (it->checkState(column) == Qt::Checked ? "x" : "") : it->text(column);
+    const QString text =
+        task == CompleteColumn ? (it->checkState(column) == Qt::Checked ? "x" : "") : StoredChoice(task, it->text(column));
     EditDone(it->data(0, Qt::UserRole).toInt(), task, text);
     // The row shows the stored value in the list's form (or the old one
     // back), once the editor that changed it is gone.
@@ -214,7 +255,7 @@ TToDoForm::~TToDoForm() = default;
 void TToDoForm::Fill() {
   filling_ = true;
   QStringList headers{"", ""};
-  for (int c : columns_) headers << Captions[c];
+  for (int c : columns_) headers << TodoText("Column." + std::to_string(c), Captions[c]);
   list_->clear();
   list_->setColumnCount(headers.size());
   list_->setHeaderLabels(headers);
@@ -351,8 +392,9 @@ void TToDoForm::OpenList() {
 
 bool TToDoForm::CanClose() {
   if (!modified_) return true;
-  if (UI().Ask("Voulez-vous fermer l'editeur de taches sans enregistrer les modifications ?", TMsgButtons::YesNo) ==
-      TAnswer::Yes)
+  if (UI().Ask(FormText(TodoTable, "CloseUnsaved",
+                        "Voulez-vous fermer l'editeur de taches sans enregistrer les modifications ?"),
+               TMsgButtons::YesNo) == TAnswer::Yes)
     return true;
   SaveList();
   return false;

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TDM;
+class TFormTranslator;
 class TMainWindow;
 
 class TToDoForm : public QWidget {
@@ -70,6 +72,7 @@ private:
   QListWidget* fieldList_;
   QLabel* curItem_;
   QCheckBox* checkBox1_;
+  std::unique_ptr<TFormTranslator> translator_;
 };
 
 // The main window's task list command: one window at a time, a child of the

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStyleOptionViewItem>
 #include <functional>
@@ -18,6 +19,7 @@
 
 #include "../../support/MainWindowFixture.h"
 #include "CatalogueDataFixture.h"
+#include "platform/Translation.h"
 #include "catalogue/ui/CatalogueDataCommands.h"
 
 namespace {
@@ -212,4 +214,31 @@ TEST_F(TodoWindow, AClickOnAHeaderSortsByThatColumn) {
   todo->parentWidget()->resize(1300, 420);
   QApplication::processEvents();
   todo->grab().save(QString::fromStdString(ScreenshotPath("TodoF-sorted.png")));
+}
+
+TEST_F(TodoWindow, FollowsTheLanguageAndKeepsItsChoicesInFrench) {
+  struct TLanguageGuard {
+    ~TLanguageGuard() { TTranslationStore::Instance().SetLanguage(1); }
+  } guard;
+  Run("ActTodo");
+  TToDoForm* todo = TodoFormInstance();
+  ASSERT_NE(todo, nullptr);
+  todo->AddTask();
+  todo->show();
+  auto header = [&](int column) { return todo->List()->headerItem()->text(ViewColumn(*todo, column)).toStdString(); };
+  TTranslationStore::Instance().SetLanguage(3);
+  EXPECT_EQ(todo->windowTitle().toStdString(), "Aufgabenverwaltung");
+  EXPECT_EQ(todo->findChild<QPushButton*>("Button3")->text().toStdString(), "Aufgabe hinzufügen");
+  EXPECT_EQ(header(4), "Priorität");
+  EXPECT_EQ(todo->FieldList()->item(2)->text().toStdString(), "Kunde");
+  EXPECT_EQ(todo->List()->topLevelItem(0)->text(ViewColumn(*todo, 4)).toStdString(), "Normal");
+  TTranslationStore::Instance().SetLanguage(8);
+  EXPECT_EQ(header(3), "状态");
+  EditWith(*todo, 0, 3, [](QWidget* e) { qobject_cast<QComboBox*>(e)->setCurrentIndex(2); });
+  EXPECT_EQ(todo->Items()[0].Status, TTodoStatus::InProgress);
+  EXPECT_EQ(todo->List()->topLevelItem(0)->text(ViewColumn(*todo, 3)).toStdString(), "进行中");
+  // Switching the language touches neither the view nor the list.
+  EXPECT_EQ(todo->Columns().size(), std::size_t(TodoColumnCount));
+  todo->window()->resize(1000, 400);
+  todo->grab().save(QString::fromStdString(ScreenshotPath("TodoF-zh.png")));
 }
