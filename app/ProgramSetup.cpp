@@ -4,6 +4,7 @@
 
 #include "assistants/ui/AssistantsUi.h"
 #include "catalogue/ui/CatalogueUi.h"
+#include "colourtools/ArgyllSpectro.h"
 #include "dobby/DobbyUi.h"
 #include "document/DM.h"
 #include "jacquard/WeaveLibrary.h"
@@ -26,6 +27,8 @@ void InstallProgramHooks() {
     NewWeaveLibraryHook() = [](TDataSet& weaves) {
       InstallStarterWeaves(weaves, ResourcesFolder() + "weaves/StarterWeaves.txt");
     };
+    // The first instrument is measured through ArgyllCMS.
+    RegisterArgyllSpectro();
     return true;
   }();
   (void)installed;

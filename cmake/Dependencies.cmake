@@ -16,6 +16,9 @@ pkg_check_modules(HOGWEED REQUIRED IMPORTED_TARGET hogweed)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(OPENJP2 REQUIRED IMPORTED_TARGET libopenjp2)
 pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
+# Scanners (libsane-dev); the spectrophotometers are driven through ArgyllCMS's
+# spotread (the argyll package), a program, not a library.
+pkg_check_modules(SANE REQUIRED IMPORTED_TARGET sane-backends)
 find_package(pugixml REQUIRED)
 find_library(ZINT_LIBRARY NAMES zint REQUIRED)
 find_path(ZINT_INCLUDE_DIR zint.h REQUIRED)

@@ -16,6 +16,7 @@ packages=(
   poppler-utils qt6-translations-l10n
   libtiff-tools
   libvips-dev
+  libsane-dev sane-utils argyll
 )
 
 missing=()

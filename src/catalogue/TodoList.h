@@ -53,3 +53,16 @@ TTodoSettings ReadTodoSettings(const std::string& iniPath, const std::string& de
 bool SaveTodoSettings(const std::string& iniPath, const TTodoSettings& settings);
 // The date of now, in days since 30 December 1899.
 double TodoNow();
+
+// The list's texts: "Trés basse" .. "Urgente", "Non commencée" .. "Reportée".
+extern const std::array<const char*, 5> TodoPriorityTexts;
+extern const std::array<const char*, 4> TodoStatusTexts;
+// A task's cell as the list shows it: dates "d/MM/yyyy" ("None" for none),
+// completion "40%", total time "2.5h", complete "x" or empty.
+std::string TodoCellText(const TTodoItem& item, int column);
+// An edit of a cell in the list's form (a number for completion and total
+// time may come without its sign); false, nothing changed, for a text the
+// column cannot take.
+bool ApplyTodoEdit(TTodoItem& item, int column, const std::string& text);
+// Ordered by a column, keeping the order of equal tasks.
+void SortTodoItems(std::vector<TTodoItem>& items, int column, bool ascending);

@@ -64,6 +64,9 @@ public:
   // instruments that give one; the others answer False.
   virtual bool MeasureSpectrum(TSpectralCurveSingle& curve) { return false; }
   virtual bool HasSpectra() const { return false; }
+  // Why the last operation failed, for the forms' messages; empty when the
+  // instrument gives no reason.
+  virtual std::string LastError() const { return {}; }
 
 protected:
   bool looping_ = false;

@@ -246,6 +246,8 @@ double DataExportRatio(double a, double b) { return b != 0 && std::isfinite(a / 
 
 std::span<const TExportFormatInfo> ExportFormats() { return DataExportFormats; }
 
+std::string XmlEscapedText(const std::string& text) { return DataExportEscapeXml(text); }
+
 std::string ExportFormatFilter() {
   std::string filter;
   for (const auto& f : DataExportFormats)

@@ -51,6 +51,10 @@ int FillCustomExportTable(TDM& dm);
 // The chosen fields of every record of a table, captions the field names.
 TExportTable TableExportContents(TDataSet& table, const std::vector<int>& fields);
 
+// A text for XML content and attribute values: the markup signs escaped,
+// control characters other than tab and line ends as spaces.
+std::string XmlEscapedText(const std::string& text);
+
 // The file in the format, written atomically; false (old file whole) on failure.
 bool WriteExportFile(const TExportTable& table, TExportFormat format, const std::string& fileName);
 

@@ -22,11 +22,15 @@ constexpr TReportDocumentFormatInfo MailDocumentFormats[] = {
 constexpr TReportDocumentFormatInfo PreviewDocumentFormats[] = {
     {TReportDocumentFormat::Pdf, "Adobe PDF", ".pdf"},
     {TReportDocumentFormat::Rtf, "Microsoft Word", ".rtf"},
+    {TReportDocumentFormat::Odt, "Open office Text", ".odt"},
     {TReportDocumentFormat::Html, "HTML", ".htm"},
     {TReportDocumentFormat::Bmp, "Windows Bitmap", ".bmp"},
     {TReportDocumentFormat::Jpeg, "Jpeg Picture", ".jpg"},
     {TReportDocumentFormat::Tiff, "Tiff Picture", ".tif"},
     {TReportDocumentFormat::Gif, "Gif Picture", ".gif"},
+    {TReportDocumentFormat::Xlsx, "Microsoft Excel", ".xlsx"},
+    {TReportDocumentFormat::Ods, "Open Office Spreadsheet", ".ods"},
+    {TReportDocumentFormat::XmlSheet, "XML", ".xml"},
     {TReportDocumentFormat::Text, "Text File", ".txt"},
     {TReportDocumentFormat::Csv, "CSV Document", ".csv"},
     {TReportDocumentFormat::Prepared, "Prepared Report", PreparedReportExtension}};

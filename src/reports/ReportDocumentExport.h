@@ -11,7 +11,7 @@
 
 #include "reports/ReportDisplayList.h"
 
-enum class TReportDocumentFormat { Pdf, Rtf, Html, Svg, Text, Csv, Png, Tiff, Bmp, Jpeg, Gif, Prepared };
+enum class TReportDocumentFormat { Pdf, Rtf, Html, Svg, Text, Csv, Png, Tiff, Bmp, Jpeg, Gif, Prepared, Odt, Ods, Xlsx, XmlSheet };
 
 struct TReportDocumentFormatInfo {
   TReportDocumentFormat Format;

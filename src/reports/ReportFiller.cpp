@@ -15,6 +15,7 @@
 #include "document/DMServices.h"
 #include "document/SequenceText.h"
 #include "platform/UserInterface.h"
+#include "reports/CareSymbols.h"
 #include "reports/NotationTexts.h"
 #include "reports/ReportEngine.h"
 #include "reports/ReportRun.h"
@@ -1369,48 +1370,29 @@ TCadPicture DrawDraftingGrid(TDM& dm, const TCadDraftingObject& object) {
 }
 
 TCadPicture DrawCarePicture(const TDM& dm, int colourway) {
-  // Cells of 30 by 30 (tenths), one per kind: washing, bleaching, ironing,
-  // professional care, tumble drying; the code is written inside.
-  TCadPicture p{150, 30, {}};
-  if (colourway < 0 || colourway >= MaxColourways) return p;
+  // A bitmap of the caption's size and the five 30 x 25 symbol cells below
+  // it, in units of CareSymbolUnits a pixel; the caption ("IDS_1243", the
+  // registered sign) right-aligned on the first line.
+  if (colourway < 0 || colourway >= MaxColourways) return {};
+  // The bitmap canvas's small sans-serif font.
+  constexpr double CareCaptionPixels = 11;
+  const std::string caption = LangText("IDS_1243");
+  TDisplayFont font;
+  font.Size = std::int32_t(std::lround(CareCaptionPixels * CareSymbolUnits * 720.0 / 254.0));
+  TCadPicture p;
+  TCadCanvas canvas{p, font};
+  // A bitmap's size is whole pixels.
+  auto pixels = [](int units) { return (units + CareSymbolUnits - 1) / CareSymbolUnits * CareSymbolUnits; };
+  const int captionW = caption.empty() ? 0 : pixels(canvas.TextWidth(caption));
+  const int captionH = caption.empty() ? 0 : pixels(canvas.TextHeight());
+  p.W = captionW + 5 * CareSymbolWidth * CareSymbolUnits;
+  p.H = captionH + CareSymbolHeight * CareSymbolUnits;
   const auto& codes = dm.Doc().ColourwayCareCodes[std::size_t(colourway)];
-  TCadCanvas canvas{p, CadPointFont(5)};
   for (int k = 0; k < 5; ++k) {
-    const int x = 30 * k;
-    switch (k) {
-      case 0:  // a tub
-        canvas.Line(x + 3, x == 0 ? 8 : 8, x + 7, 26);
-        canvas.Line(x + 7, 26, x + 23, 26);
-        canvas.Line(x + 23, 26, x + 27, 8);
-        canvas.Line(x + 3, 8, x + 27, 8);
-        break;
-      case 1:  // a triangle
-        canvas.Line(x + 15, 4, x + 27, 26);
-        canvas.Line(x + 27, 26, x + 3, 26);
-        canvas.Line(x + 3, 26, x + 15, 4);
-        break;
-      case 2:  // an iron
-        canvas.Line(x + 3, 24, x + 27, 24);
-        canvas.Line(x + 27, 24, x + 24, 10);
-        canvas.Line(x + 24, 10, x + 8, 10);
-        canvas.Line(x + 8, 10, x + 3, 24);
-        break;
-      case 3: {  // a circle
-        TDisplayItem c = DisplayRect(x + 4, 4, 22, 22, 1, std::nullopt);
-        c.Kind = TDisplayKind::Ellipse;
-        p.Items.push_back(c);
-        break;
-      }
-      default: {  // a square holding a circle
-        canvas.Rect(x + 3, 3, x + 27, 27, std::nullopt);
-        TDisplayItem c = DisplayRect(x + 7, 7, 16, 16, 1, std::nullopt);
-        c.Kind = TDisplayKind::Ellipse;
-        p.Items.push_back(c);
-        break;
-      }
-    }
-    canvas.CentredText(x, 8, x + 30, 26, std::to_string(codes[std::size_t(k)]));
+    auto items = CareSymbolItems(k, codes[std::size_t(k)], k * CareSymbolWidth * CareSymbolUnits, captionH);
+    p.Items.insert(p.Items.end(), items.begin(), items.end());
   }
+  if (!caption.empty()) canvas.Text(p.W - captionW, 0, caption);
   return p;
 }
 

@@ -32,7 +32,7 @@ TCadPicture DrawDataGridPicture(TDM& dm, const TCadDataGridObject& object);
 // The colour profile linked to the report's printer; a profile that fails
 // to load leaves the one in use (the data module's loading).
 void LoadReportPrinterProfile(TDM& dm, const std::string& printerName);
-// Five cells of neutral care symbols for the codes of a colourway.
+// The care label of a colourway: its five symbols under the registered-sign caption.
 TCadPicture DrawCarePicture(const TDM& dm, int colourway);
 // The yarn weights of the report's colourway, by slot, from its Warp and
 // Weft records ("Consumption"); a slot without one shows an empty cell.

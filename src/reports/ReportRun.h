@@ -135,12 +135,13 @@ public:
   // The mail password's keeper: the desktop's secret service, or only the
   // per-user file (tests).
   bool DesktopSecrets = true;
+  // The prepared report in a document file, then sent by e-mail (mode 3,
+  // and the sheets of other windows' previews).
+  void ExportAndMail(const TPreparedReport& prepared);
 
 private:
   // The data exports of the filled rows (modes 4 and 5).
   void RunDataExport(int mode);
-  // The prepared report in a document file, then sent by e-mail (mode 3).
-  void ExportAndMail(const TPreparedReport& prepared);
   void RestoreColourway(bool copyColours);
   void EndBlanketRun();
   void EmptyTables(bool withMultiFabric = false);

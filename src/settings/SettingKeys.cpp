@@ -133,6 +133,8 @@ constexpr TSettingKeyInfo Keys[] = {
     // enciphered with, which comes with the maker's files: none is built in.
     {"Colour Measurement", "Conversion File", T::File, ""},
     {"Colour Measurement", "Conversion Pass Phrase", T::Text, ""},
+    // ArgyllCMS's spotread, which drives the first instrument (empty: the one on the path).
+    {"Colour Measurement", "Spotread Program", T::File, ""},
     {"Square", "Coeff", T::Text, "1"},
     {"Profiles ZQ-CMS", "Printer", T::File, ""},
     {"Profiles ZQ-CMS", "Printer 2", T::File, ""},

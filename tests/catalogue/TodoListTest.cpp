@@ -84,3 +84,49 @@ TEST(TodoList, SettingsShowEveryColumnUnlessFalseAndRememberTheFile) {
   EXPECT_EQ(back.Shown, s.Shown);
   EXPECT_EQ(back.FileName, dir + "x.tod");
 }
+
+// Each column takes back the text it shows, and refuses what it cannot hold.
+TEST(TodoEdits, EachColumnTakesItsOwnTextsAndRefusesOthers) {
+  struct {
+    int column;
+    const char* text;
+    bool taken;
+    const char* shown;  // the cell afterwards
+  } cases[] = {
+      {3, "En cours", true, "En cours"},      {3, "Started", false, "Non commencée"},
+      {4, "Urgente", true, "Urgente"},        {4, "", false, "Normale"},
+      {5, "x", true, "x"},                    {5, "yes", false, ""},
+      {6, "40%", true, "40%"},                {6, "75", true, "75%"},
+      {6, "101", false, "0%"},                {7, "3/02/2027", true, "3/02/2027"},
+      {8, "29/02/2028", true, "29/02/2028"},  {8, "29/02/2027", false, "None"},
+      {9, "None", true, "None"},              {9, "12-01-2027", false, "None"},
+      {10, "2,5", true, "2.5h"},              {10, "1.25h", true, "1.25h"},
+      {10, "-1", false, "0h"},                {10, "soon", false, "0h"},
+  };
+  for (const auto& c : cases) {
+    TTodoItem t;
+    EXPECT_EQ(ApplyTodoEdit(t, c.column, c.text), c.taken) << c.column << " " << c.text;
+    EXPECT_EQ(TodoCellText(t, c.column), c.shown) << c.column << " " << c.text;
+  }
+  TTodoItem t;
+  ASSERT_TRUE(ApplyTodoEdit(t, 8, "3/02/2027"));
+  EXPECT_EQ(t.DueDate, 46421);  // days since 30 December 1899
+}
+
+TEST(TodoEdits, SortingKeepsTheOrderOfEqualTasks) {
+  std::vector<TTodoItem> items(4);
+  const char* subjects[] = {"d", "b", "c", "a"};
+  const double due[] = {2, 1, 2, 1};
+  for (std::size_t i = 0; i < 4; ++i) items[i].Subject = subjects[i], items[i].DueDate = due[i];
+  auto order = [&] {
+    std::string s;
+    for (const auto& t : items) s += t.Subject;
+    return s;
+  };
+  SortTodoItems(items, 8, true);
+  EXPECT_EQ(order(), "badc");
+  SortTodoItems(items, 0, false);
+  EXPECT_EQ(order(), "dcba");
+  SortTodoItems(items, 8, true);
+  EXPECT_EQ(order(), "badc");
+}

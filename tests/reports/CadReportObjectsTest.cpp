@@ -11,8 +11,10 @@
 #include "ReportsFixture.h"
 #include "document/DM.h"
 #include "platform/Errors.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 #include "reports/CadReportObjects.h"
+#include "reports/CareSymbols.h"
 #include "reports/NotationTexts.h"
 #include "reports/ReportEngine.h"
 #include "reports/ReportFiller.h"
@@ -584,15 +586,49 @@ TEST(CadReportFiller, TextObjectsTakeThePatternFieldsOrTheBuiltTexts) {
   EXPECT_EQ(std::count(peg.Text.begin(), peg.Text.end(), '\n') + 1, std::ptrdiff_t(lines.size()));
 }
 
+// Each cell holds the symbol the care-codes dialog shows for the code, under
+// the caption line that carries the registered sign at the right.
 TEST(CadReportFiller, CareSymbolsFollowTheReportsColourway) {
   TReportsFixture f;
+  TTranslationStore::Instance().SetLanguage(1);
   auto& d = f.D();
-  d.ColourwayCareCodes[0] = {1, 2, 3, 4, 5};
-  d.ColourwayCareCodes[1] = {6, 7, 8, 9, 10};
+  d.ColourwayCareCodes[0] = {0, 0, 0, 0, 0};
+  d.ColourwayCareCodes[1] = {11, 2, 3, 4, 200};
   const TCadPicture a = DrawCarePicture(f.Dm, 0), b = DrawCarePicture(f.Dm, 1);
-  EXPECT_EQ(CadTexts(a), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
-  EXPECT_EQ(CadTexts(b), (std::vector<std::string>{"6", "7", "8", "9", "10"}));
+  ASSERT_FALSE(a.Empty());
+  EXPECT_NE(a, b);
+  const auto texts = CadTexts(a);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back(), "\u00ae");
+  const TDisplayItem& caption = a.Items.back();
+  EXPECT_EQ(caption.Y, 0);
+  EXPECT_GE(caption.X + caption.W, a.W - 1);
+  const int captionH = a.H - CareSymbolHeight * CareSymbolUnits;
+  EXPECT_GT(captionH, 0);
+  EXPECT_EQ(caption.X, 5 * CareSymbolWidth * CareSymbolUnits) << "the caption's width beside the cells";
+  // The cells: the dialog's drawing of each code, side by side under the caption.
+  std::vector<TDisplayItem> want;
+  for (int k = 0; k < 5; ++k) {
+    auto cell = CareSymbolItems(k, d.ColourwayCareCodes[1][std::size_t(k)], k * CareSymbolWidth * CareSymbolUnits, captionH);
+    want.insert(want.end(), cell.begin(), cell.end());
+  }
+  EXPECT_TRUE(CareSymbolItems(4, 200).empty()) << "a code beyond the list draws nothing";
+  ASSERT_EQ(b.Items.size(), want.size() + 1);
+  EXPECT_TRUE(std::equal(want.begin(), want.end(), b.Items.begin()));
   EXPECT_TRUE(DrawCarePicture(f.Dm, -1).Empty());
+}
+
+// Every index of a kind is a picture of its own.
+TEST(CareSymbols, EachIndexOfAKindDrawsDifferently) {
+  for (int k = 0; k < 5; ++k) {
+    ASSERT_GT(CareSymbolCount(k), 0);
+    for (int i = 0; i < CareSymbolCount(k); ++i) {
+      EXPECT_FALSE(CareSymbolItems(k, i).empty()) << k << " " << i;
+      for (int j = 0; j < i; ++j) EXPECT_NE(CareSymbolItems(k, i), CareSymbolItems(k, j)) << k << " " << i << " " << j;
+    }
+    EXPECT_TRUE(CareSymbolItems(k, CareSymbolCount(k)).empty());
+  }
+  EXPECT_EQ(CareSymbolCount(5), 0);
 }
 
 TEST(CadGeneralLayout, WarpTokensFillTheirColumnsUnderOneOuterBracket) {

@@ -130,8 +130,8 @@ std::map<std::string, std::string> MessageKeysOfTheCode() {
 }
 
 TEST(LanguageTables, EveryMessageKeyTheCodeAsksForHasEnglish) {
-  // Shown as the French text on purpose: the English report leaves it blank.
-  const std::set<std::string> frenchOnly = {"IDS_331"};
+  // Shown as the French text on purpose: the English report leaves them blank.
+  const std::set<std::string> frenchOnly = {"IDS_331", "IDS_1243"};
   const auto keys = MessageKeysOfTheCode();
   ASSERT_GT(keys.size(), 150u);
   for (const char* k : {"IDS_1350", "IDS_1356", "IDS_396", "IDS_450", "IDS_1164", "IDS_1118", "IDS_1489", "JacCardTooLarge"})

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
+#include "YarnFixtures.h"
 #include "view3d/Tissu.h"
 
 namespace {
@@ -133,4 +137,77 @@ TEST(SeparateLayers, MarkContactsSetsLeadPointsAndTouchingCrossings) {
   TTissu t = Built({{1, 0}, {0, 1}}, 2, 2, 1, 3.0f);
   for (const auto& y : t.WarpYarns)
     for (int i : {0, 1, 4, 5}) EXPECT_EQ(y->PointMarks[i][Contact], 1);
+}
+
+namespace {
+
+// Flat yarns of n crossings (n + 4 points, all at height 0, marks 0,
+// tension 1) and half thickness 0.5.
+TFilList FlatYarns(int count, int crossings, bool isWarp) {
+  TFilList list;
+  for (int i = 0; i < count; ++i) {
+    TProprieteFil p;
+    p.HalfThickness = 0.5;
+    auto y = std::make_unique<TFilNormal>(p, crossings + 4, 10, 8, TestTables(), isWarp, -1000, 1000);
+    y->ControlPoints.assign(std::size_t(crossings + 4), TModelPoint{0, 0, 0});
+    y->Tensions.assign(std::size_t(crossings + 4), 1.0f);
+    y->PointMarks.assign(std::size_t(crossings + 4), TPointMarks{});
+    y->ControlPointCount = crossings + 4;
+    y->HalfThickness = 0.5;
+    list.push_back(std::move(y));
+  }
+  return list;
+}
+
+}  // namespace
+
+// A 4 x 4 double cloth worked out by hand, separation 3, from flat yarns.
+// Picks (rows) 0: 0001, 1: 0010, 2: 1010, 3: 1000 (1: the warp over).
+//  - Lifting: warp 1 (under every pick) and warp 3 (under picks 1-3) go to
+//    the back (-3), picks 0 and 3 (over ends 0-2 and 1-3) to the face (+3);
+//    filling carries warp 3's point 2 and the picks' last or first point along.
+//  - Following the crossing layer: warp 0 rises over face pick 0, goes under
+//    pick 1, rises over pick 2, whose layer is not known yet, and over face
+//    pick 3; warp 2 and picks 1 and 2 meet only back yarns and go down.
+//  - Layer change: warp 0 binds face pick 0, then back pick 1; it meets face
+//    pick 3 again only after back pick 2, which it follows down (+3 - 6).
+//  - Binding point: warp 3 rises over face pick 0 from the back: both move a
+//    separation towards each other (to 0) with tension 1.5.
+//  - Free stretches: warp 0 touches neither pick 0 (it lies on it, face,
+//    next to a back crossing) nor pick 3, and is spread between its
+//    neighbours: (3 + -3) / 2 = 0; pick 0 runs from 3 down to its binding
+//    point at 0 over two free crossings: 2, then 1.
+TEST(SeparateLayers, AHandWorkedDoubleClothValueByValue) {
+  const TWeaveMatrix weave = {{0, 0, 0, 1}, {0, 0, 1, 0}, {1, 0, 1, 0}, {1, 0, 0, 0}};
+  TFilList warps = FlatYarns(4, 4, true), wefts = FlatYarns(4, 4, false);
+  TControlPoint cp;
+  cp.WarpCount = cp.WeftCount = 4;
+  cp.WeaveWidth = cp.WeaveHeight = 4;
+  cp.SeparateLayers(warps, wefts, 3.0f, 1, {}, weave, 0, 0);
+
+  struct TWant {
+    const char* name;
+    const TFil& yarn;
+    std::vector<double> y;
+    std::vector<int> layer, contact;
+    std::vector<float> tension;
+  };
+  const TWant want[] = {
+      {"warp 0", *warps[0], {3, 3, 0, -3, -3, 0, 3, 3}, {1, 1, 1, 3, 3, 1, 1, 1}, {1, 1, 0, 1, 1, 0, 1, 1}, {1, 1, 0, 1, 1, 0, 1, 1}},
+      {"warp 1", *warps[1], {-3, -3, -3, -3, -3, -3, -3, -3}, {3, 3, 3, 3, 3, 3, 3, 3}, {1, 1, 0, 1, 1, 0, 1, 1}, {1, 1, 0, 1, 1, 0, 1, 1}},
+      {"warp 2", *warps[2], {-3, -3, -3, -3, -3, -3, -3, -3}, {3, 3, 3, 3, 3, 3, 3, 3}, {1, 1, 0, 1, 1, 0, 1, 1}, {1, 1, 0, 1, 1, 0, 1, 1}},
+      {"warp 3", *warps[3], {-3, -3, 0, -3, -3, -3, -3, -3}, {3, 3, 3, 3, 3, 3, 3, 3}, {1, 1, 1, 1, 1, 0, 1, 1}, {1, 1, 1.5f, 1, 1, 0, 1, 1}},
+      {"pick 0", *wefts[0], {3, 3, 3, 2, 1, 0, 3, 3}, {1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 0, 0, 1, 1, 1}, {1, 1, 1, 0, 0, 1.5f, 1, 1}},
+      {"pick 1", *wefts[1], {-3, -3, -3, -3, -3, -3, -3, -3}, {3, 3, 3, 3, 3, 3, 3, 3}, {1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1, 1}},
+      {"pick 2", *wefts[2], {-3, -3, -3, -3, -3, -3, -3, -3}, {3, 3, 3, 3, 3, 3, 3, 3}, {1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1, 1}},
+      {"pick 3", *wefts[3], {3, 3, 3, 3, 3, 3, 3, 3}, {1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 0, 0, 0, 1, 1}, {1, 1, 1, 0, 0, 0, 1, 1}},
+  };
+  for (const auto& w : want)
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_EQ(w.yarn.ControlPoints[i].y, w.y[std::size_t(i)]) << w.name << " point " << i;
+      EXPECT_EQ(w.yarn.PointMarks[i][Layer], w.layer[std::size_t(i)]) << w.name << " point " << i;
+      EXPECT_EQ(w.yarn.PointMarks[i][Contact], w.contact[std::size_t(i)]) << w.name << " point " << i;
+      EXPECT_EQ(w.yarn.Tensions[i], w.tension[std::size_t(i)]) << w.name << " point " << i;
+      EXPECT_EQ(w.yarn.ControlPoints[i].z, 0.0) << w.name << " point " << i;
+    }
 }

@@ -202,3 +202,43 @@ TEST(StackWarps, NothingMovesWithoutCrowdingOrOverTheSameWholeRun) {
     EXPECT_EQ(warps[1]->ControlPoints, before1) << crowded;
   }
 }
+
+// Three crowded picks worked out by hand: picks 0, 1, 2 lie under ends 0,
+// 0-1 and 0-2 (rows 1000, 1100, 1110), half thicknesses 1, 0.5 and 2, all
+// flat at 0. The first sweep (last pick first) lowers pick 2's run by half
+// pick 1's thickness (-0.25) and lays pick 1's shorter run a thickness above
+// it (0.25); then pick 1 over pick 0: pick 1's run to 0.25 - 0.5 = -0.25,
+// pick 0 at end 0 to -0.25 + 1 = 0.75, and pick 2, stacked on pick 1 before,
+// moves down with it by half pick 1's thickness (-0.5). Mark 6 tells what the
+// first sweep moved; the second sweep finds no shorter neighbour run.
+TEST(StackWefts, ADownStackMovesTheYarnsStackedBeforeWithIt) {
+  const double half[] = {1.0, 0.5, 2.0};
+  TFilList wefts;
+  for (double h : half) {
+    TProprieteFil p;
+    p.HalfThickness = h;
+    auto y = std::make_unique<TFilNormal>(p, 8, 10, 8, TestTables(), false, -1000, 1000);
+    y->ControlPoints.assign(8, TModelPoint{0, 0, 0});
+    y->Tensions.assign(8, 1.0f);
+    y->PointMarks.assign(8, TPointMarks{});
+    y->ControlPointCount = 8;
+    y->HalfThickness = h;
+    y->Crowded = true;
+    wefts.push_back(std::move(y));
+  }
+  TControlPoint cp;
+  cp.WarpCount = 4;
+  cp.WeftCount = 3;
+  cp.WeaveWidth = 4;
+  cp.WeaveHeight = 3;
+  const TWeaveMatrix weave = {{1, 0, 0, 0}, {1, 1, 0, 0}, {1, 1, 1, 0}};
+  cp.StackWefts(wefts, weave, 0, 0);
+  const double want[3][4] = {{0.75, 0, 0, 0}, {-0.25, -0.25, 0, 0}, {-0.5, -0.5, -0.5, 0}};
+  const int marked[3] = {1, 2, 3};  // crossings from end 0 with mark 6
+  for (int w = 0; w < 3; ++w)
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(wefts[w]->ControlPoints[k + 2].y, want[w][k]) << "pick " << w << " end " << k;
+      EXPECT_EQ(wefts[w]->PointMarks[k + 2][6], k < marked[w] ? 1 : 0) << "pick " << w << " end " << k;
+      for (int m : {3, 4, 5}) EXPECT_EQ(wefts[w]->PointMarks[k + 2][m], 0) << "pick " << w << " end " << k << " mark " << m;
+    }
+}

@@ -11,6 +11,7 @@
 #include "document/BitmapStripFile.h"
 #include "imaging/JpegStrips.h"
 #include "platform/Errors.h"
+#include "frame/FormTranslator.h"
 
 namespace {
 
@@ -127,7 +128,10 @@ void TFullRepeatView::Click(Qt::KeyboardModifiers modifiers) {
 }
 
 TFullRepeatForm::TFullRepeatForm(QWidget* parent) : QWidget(parent), view_(new TFullRepeatView(this)) {
-  setWindowTitle(QString::fromUtf8("Vue du rapport entier"));
+  translator_ = std::make_unique<TFormTranslator>("FullRepeatForm");
+  translator_->Add("Caption", "Vue du rapport entier",
+                   [this](const std::string& t) { setWindowTitle(QString::fromStdString(t)); });
+  translator_->Attach();
   setAttribute(Qt::WA_DeleteOnClose);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

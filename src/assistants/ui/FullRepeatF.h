@@ -15,6 +15,7 @@
 #include "imaging/zview/ZScrollWindow.h"
 #include "imaging/zview/ui/ZScrollBox.h"
 
+class TFormTranslator;
 class TFullRepeatView;
 
 // The one view of the window: as large as the picture at the zoom, it
@@ -84,6 +85,7 @@ private:
   bool Load(const std::string& fileName, int picture, int quality);
   TFullRepeatView* view_;
   std::string error_;
+  std::unique_ptr<TFormTranslator> translator_;
 };
 
 // The one open full repeat view, or null; cleared when it closes.

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "assistants/PictureToData.h"
+#include "assistants/ui/ScanAcquire.h"
 #include "document/DM.h"
 #include "document/FabricDocument.h"
 #include "imaging/GridTransforms.h"
@@ -130,8 +131,33 @@ void TImage2DataForm::Open() {
 }
 
 void TImage2DataForm::Scan() {
-  // No scanner interface on this system.
-  UI().ShowMessage(Image2DataText("NoScanner"), TMsgKind::Warning);
+  // The default source, in grey: the cells are read from a grey picture.
+  TScanAcquireRequest request;
+  request.Colour = false;
+  request.ChooseSource = false;
+  const auto picture = AcquireFromScanner(this, request);
+  if (!picture) return;
+  const QImage rgb = picture->convertToFormat(QImage::Format_RGB888);
+  TZDataBitMap read, grey;
+  read.AllocateInMemory(rgb.width(), rgb.height(), pf24bit, false);
+  for (int y = 0; y < rgb.height(); ++y) {
+    const uchar* src = rgb.constScanLine(y);
+    std::uint8_t* dst = read.Rows()[std::size_t(y)];
+    // Bitmap rows hold blue, green, red.
+    for (int x = 0; x < rgb.width(); ++x) {
+      dst[x * 3] = src[x * 3 + 2];
+      dst[x * 3 + 1] = src[x * 3 + 1];
+      dst[x * 3 + 2] = src[x * 3];
+    }
+  }
+  if (!PictureToGrey(read, grey)) {
+    UI().ShowMessage(Image2DataText("PictureRefused"), TMsgKind::Error);
+    return;
+  }
+  layer_->ClearObjects(nullptr);
+  view_->SetBitmap(nullptr);
+  picture_.Swap(grey);
+  ShowPicture();
 }
 
 void TImage2DataForm::Crop() {

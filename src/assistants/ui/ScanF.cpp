@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "assistants/ui/ScanAcquire.h"
 #include "dobby/DesignF.h"
 #include "dobby/TechDobbyF.h"
 #include "document/DM.h"
@@ -185,8 +186,13 @@ void TScanForm::ActOpenExecute() {
 }
 
 void TScanForm::ActScanExecute() {
-  // No scanner interface exists on this system: say so, change nothing.
-  UI().ShowMessage(FormText(ScanFormName, "NoScanner", "Aucun scanner n'est disponible."), TMsgKind::Warning);
+  TScanAcquireRequest request;
+  bool ok = false;
+  const int dpi = resolEdit_->text().toInt(&ok);
+  if (ok && dpi > 0) request.DotsPerInch = dpi;
+  auto picture = AcquireFromScanner(this, request);
+  if (!picture) return;
+  SetPicture(*picture, int(std::lround(picture->dotsPerMeterX() * 0.0254)));
 }
 
 void TScanForm::IMGFabricMouseDown(Qt::MouseButton button, int x, int pixelRow) {

@@ -30,9 +30,9 @@ std::function<int(QDialog&)>& StatDialogRunner() {
 
 namespace {
 
-constexpr const char* FormName = "StatForm";
+constexpr const char* StatFormName = "StatForm";
 
-QString Text(const char* key, const char* french) { return Q(FormText(FormName, key, french)); }
+QString StatText(const char* key, const char* french) { return Q(FormText(StatFormName, key, french)); }
 
 int BarValue(std::int64_t picks) { return int(std::clamp<std::int64_t>(picks, 0, std::numeric_limits<int>::max())); }
 
@@ -41,29 +41,29 @@ QColor FromTColor(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 }  // namespace
 
 TStatForm::TStatForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
-  setObjectName(FormName);
-  setWindowTitle(Text("Caption", "Statistiques"));
+  setObjectName(StatFormName);
+  setWindowTitle(StatText("Caption", "Statistiques"));
   auto* box = new QVBoxLayout(this);
-  Label1 = new QLabel(Text("Label1", "Nombre de coups total :"), this);
+  Label1 = new QLabel(StatText("Label1", "Nombre de coups total :"), this);
   Label1->setObjectName("Label1");
   box->addWidget(Label1);
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName("PageControl1");
-  Chart1 = new TBarChart(Text("Series1", "Utilisation des lats (coups)"), QString(), PageControl1);
+  Chart1 = new TBarChart(StatText("Series1", "Utilisation des lats (coups)"), QString(), PageControl1);
   Chart1->setObjectName("Chart1");
   Chart1->setMinimumSize(320, 200);
-  Chart2 = new TBarChart(Text("Series2", "Utilisation des lattages (coups)"), QString(), PageControl1);
+  Chart2 = new TBarChart(StatText("Series2", "Utilisation des lattages (coups)"), QString(), PageControl1);
   Chart2->setObjectName("Chart2");
   Chart2->setMinimumSize(320, 200);
-  PageControl1->addTab(Chart1, Text("TabSheet1", "Nombre de coups par lat"));
-  PageControl1->addTab(Chart2, Text("TabSheet2", "Nombre de coup par sequence"));
+  PageControl1->addTab(Chart1, StatText("TabSheet1", "Nombre de coups par lat"));
+  PageControl1->addTab(Chart2, StatText("TabSheet2", "Nombre de coup par sequence"));
   box->addWidget(PageControl1, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  OkBtn = new QPushButton(Text("OkBtn", "OK"), this);
+  OkBtn = new QPushButton(StatText("OkBtn", "OK"), this);
   OkBtn->setObjectName("OkBtn");
   OkBtn->setDefault(true);
-  CancelBtn = new QPushButton(Text("CancelBtn", "Annuler"), this);
+  CancelBtn = new QPushButton(StatText("CancelBtn", "Annuler"), this);
   CancelBtn->setObjectName("CancelBtn");
   buttons->addWidget(OkBtn);
   buttons->addWidget(CancelBtn);
@@ -87,13 +87,13 @@ void TStatForm::FormActivate() {
   const auto& d = dm_.Doc();
   const TLatStatistics s = CountLatUsage(d);
   std::vector<TBarChart::TBar> lats;
-  const QString lat = Text("IDS_0", "Lat ");
+  const QString lat = StatText("IDS_0", "Lat ");
   for (int i = 0; i < std::clamp(d.JacquardWeftLayers, 0, 16); ++i)
     lats.push_back({lat + QString::number(i + 1), BarValue(s.LatPicks[std::size_t(i)]), FromTColor(d.WeftColours[std::size_t(i)])});
   Chart1->SetBars(std::move(lats));
-  Label1->setText(Text("IDS_1", "Nombre de coups total : ") + QString::number(s.Total));
+  Label1->setText(StatText("IDS_1", "Nombre de coups total : ") + QString::number(s.Total));
   std::vector<TBarChart::TBar> keys;
-  const QString key = Text("IDS_2", "Sequence ");
+  const QString key = StatText("IDS_2", "Sequence ");
   const TPalArray palette = d.DesignPickStrip ? d.DesignPickStrip->Palette() : TPalArray{};
   for (std::size_t k = 0; k < s.KeyPicks.size(); ++k) {
     // A key past the strip's palette has no colour of its own.

@@ -6,7 +6,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -15,100 +14,17 @@
 
 #include "catalogue/CareCodes.h"
 #include "document/DM.h"
+#include "reports/CareSymbols.h"
 #include "reports/ReportDisplayList.h"
 #include "reports/ReportObjects.h"
 #include "frame/ActionGuard.h"
 #include "frame/FormTranslator.h"
 #include "frame/ui/QtText.h"
+#include "reports/ui/ReportPainter.h"
 
 namespace {
 
-constexpr int SymbolW = 30, SymbolH = 25;
-
-void Cross(QPainter& p) {
-  p.drawLine(QPointF(3, 2), QPointF(27, 23));
-  p.drawLine(QPointF(27, 2), QPointF(3, 23));
-}
-
-void Bars(QPainter& p, int count, double y) {
-  for (int i = 0; i < count; ++i) p.drawLine(QPointF(6, y + 2.0 * i), QPointF(24, y + 2.0 * i));
-}
-
-void Dots(QPainter& p, int count, double cx, double cy) {
-  p.setBrush(Qt::black);
-  for (int i = 0; i < count; ++i) p.drawEllipse(QPointF(cx + (i - (count - 1) / 2.0) * 5, cy), 1.2, 1.2);
-  p.setBrush(Qt::NoBrush);
-}
-
-// The symbols drawn in the manner of ISO 3758: a tub, a triangle, an iron,
-// a circle and a square holding a circle.
-void DrawSymbol(QPainter& p, int kind, int index) {
-  QFont f = p.font();
-  f.setPixelSize(8);
-  f.setBold(true);
-  p.setFont(f);
-  switch (kind) {
-    case 0: {
-      static const char* temps[] = {"95", "95", "60", "60", "40", "40", "40", "30", "30", "30", "", ""};
-      static const int bars[] = {0, 1, 0, 1, 0, 1, 2, 0, 1, 2, 0, 0};
-      QPainterPath tub;
-      tub.moveTo(2, 6);
-      tub.lineTo(6, 19);
-      tub.lineTo(24, 19);
-      tub.lineTo(28, 6);
-      p.drawPath(tub);
-      p.drawLine(QPointF(4, 9), QPointF(26, 9));
-      if (index == 10) {
-        // A hand in the tub.
-        p.drawArc(QRectF(10, 3, 10, 8), 0, 180 * 16);
-      } else {
-        p.drawText(QRectF(6, 9, 18, 10), Qt::AlignCenter, temps[index]);
-      }
-      Bars(p, bars[index], 21);
-      if (index == 11) Cross(p);
-      break;
-    }
-    case 1: {
-      QPolygonF t({QPointF(15, 2), QPointF(28, 22), QPointF(2, 22)});
-      p.drawPolygon(t);
-      if (index == 1) {
-        p.drawLine(QPointF(12, 20), QPointF(17, 10));
-        p.drawLine(QPointF(16, 20), QPointF(21, 12));
-      }
-      if (index == 2) Cross(p);
-      break;
-    }
-    case 2: {
-      QPainterPath iron;
-      iron.moveTo(3, 20);
-      iron.lineTo(27, 20);
-      iron.lineTo(25, 8);
-      iron.lineTo(10, 8);
-      iron.quadTo(4, 10, 3, 20);
-      p.drawPath(iron);
-      p.drawLine(QPointF(25, 8), QPointF(28, 5));
-      if (index < 3) Dots(p, 3 - index, 16, 15);
-      if (index == 3) Cross(p);
-      break;
-    }
-    case 3: {
-      static const char* letters[] = {"P", "P", "A", "F", "", "W", "W", "W", "W"};
-      static const int bars[] = {0, 1, 0, 1, 0, 0, 1, 2, 0};
-      p.drawEllipse(QRectF(6, 1, 18, 18));
-      p.drawText(QRectF(6, 1, 18, 18), Qt::AlignCenter, letters[index]);
-      Bars(p, bars[index], 21);
-      if (index == 4 || index == 8) Cross(p);
-      break;
-    }
-    default: {
-      p.drawRect(QRectF(4, 1, 22, 21));
-      p.drawEllipse(QRectF(7, 3, 16, 16));
-      if (index < 2) Dots(p, 2 - index, 15, 11);
-      if (index == 2) Cross(p);
-      break;
-    }
-  }
-}
+constexpr int SymbolW = CareSymbolWidth, SymbolH = CareSymbolHeight;
 
 constexpr const char* KindHeaders[] = {"Lavage", "Chlorage", "Repassage", "Nettoyage", "Sechage"};
 constexpr const char* KindKeys[] = {"Washing", "Bleaching", "Ironing", "Cleaning", "Tumbler"};
@@ -188,12 +104,12 @@ int ColourwayRows(const TDM& dm) { return std::clamp(dm.Doc().ColourwayCount, 0,
 
 QPixmap CareSymbolPicture(int kind, int index) {
   if (kind < 0 || kind >= CareKinds || index < 0 || index >= int(CareSymbolNames(kind).size())) return {};
+  // The report's care label draws the same items.
+  TDisplayPage page{SymbolW * CareSymbolUnits, SymbolH * CareSymbolUnits, CareSymbolItems(kind, index)};
   QPixmap pm(SymbolW, SymbolH);
   pm.fill(Qt::transparent);
   QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(Qt::black, 1.2));
-  DrawSymbol(p, kind, index);
+  PaintDisplayPage(p, page, 1.0 / CareSymbolUnits);
   return pm;
 }
 

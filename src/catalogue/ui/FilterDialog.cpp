@@ -16,10 +16,13 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
+#include "frame/FormTranslator.h"
 
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+constexpr const char* FilterDialogTable = "FilterDialog";
 
 // The list shows a condition's TABs as wide gaps, as the tab stops did.
 QString Shown(const std::string& line) { return Q(line).replace('\t', "    "); }
@@ -34,11 +37,18 @@ void GoTo(TDataSet& table, std::int64_t recNo) {
 
 TFFilterDialog::TFFilterDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("FFilterDialog");
-  setWindowTitle("Filtrer");
   setWindowFlag(Qt::Tool);
+  translator_ = std::make_unique<TFormTranslator>(FilterDialogTable);
+  auto texts = [this](const char* key, const char* french, auto* widget) {
+    translator_->Add(key, french, [widget](const std::string& t) {
+      if constexpr (requires { widget->setTitle(Q(t)); }) widget->setTitle(Q(t));
+      else widget->setText(Q(t));
+    });
+    return widget;
+  };
   auto* box = new QVBoxLayout(this);
 
-  auto* criteria = new QGroupBox("&Critères", this);
+  auto* criteria = texts("Criteres", "&Critères", new QGroupBox(this));
   auto* grid = new QGridLayout(criteria);
   cbColNames_ = new QComboBox(criteria);
   cbColNames_->setObjectName("cbColNames");
@@ -47,22 +57,22 @@ TFFilterDialog::TFFilterDialog(QWidget* parent) : QDialog(parent) {
   for (const char* op : FilterOperators) cbOperators_->addItem(op);
   edValue_ = new QLineEdit(criteria);
   edValue_->setObjectName("edValue");
-  auto label = [&](const char* text, QWidget* buddy, int column) {
-    auto* l = new QLabel(text, criteria);
+  auto label = [&](const char* key, const char* text, QWidget* buddy, int column) {
+    auto* l = texts(key, text, new QLabel(criteria));
     l->setBuddy(buddy);
     grid->addWidget(l, 0, column);
     grid->addWidget(buddy, 1, column);
   };
-  label("Nom de &colonnes:", cbColNames_, 0);
-  label("&Opérateur", cbOperators_, 1);
-  label("&Valeur:", edValue_, 2);
+  label("ColNamesLabel", "Nom de &colonnes:", cbColNames_, 0);
+  label("OperatorLabel", "&Opérateur", cbOperators_, 1);
+  label("ValueLabel", "&Valeur:", edValue_, 2);
   grid->setColumnStretch(0, 2);
   grid->setColumnStretch(2, 2);
-  rbAND_ = new QRadioButton("Et", criteria);
+  rbAND_ = texts("rbAND", "Et", new QRadioButton(criteria));
   rbAND_->setObjectName("rbAND");
-  rbOR_ = new QRadioButton("Ou", criteria);
+  rbOR_ = texts("rbOR", "Ou", new QRadioButton(criteria));
   rbOR_->setObjectName("rbOR");
-  btnAdd_ = new QPushButton("&Ajouter à la liste", criteria);
+  btnAdd_ = texts("ActAddToList", "&Ajouter à la liste", new QPushButton(criteria));
   btnAdd_->setObjectName("BtnAdd");
   btnAdd_->setDefault(true);
   auto* joinRow = new QHBoxLayout;
@@ -73,21 +83,21 @@ TFFilterDialog::TFFilterDialog(QWidget* parent) : QDialog(parent) {
   grid->addLayout(joinRow, 2, 0, 1, 3);
   box->addWidget(criteria);
 
-  auto* conditions = new QGroupBox("Condition(s)", this);
+  auto* conditions = texts("Conditions", "Condition(s)", new QGroupBox(this));
   auto* cbox = new QVBoxLayout(conditions);
   listBox_ = new QListWidget(conditions);
   listBox_->setObjectName("ListBox1");
   cbox->addWidget(listBox_, 1);
   auto* crow = new QHBoxLayout;
-  deleteBtn_ = new QPushButton("&Supprimer", conditions);
+  deleteBtn_ = texts("ActDelete", "&Supprimer", new QPushButton(conditions));
   deleteBtn_->setObjectName("DeleteBtn");
-  chkCaseSensitive_ = new QCheckBox("&Respecter la casse", conditions);
+  chkCaseSensitive_ = texts("chkCaseSensitive", "&Respecter la casse", new QCheckBox(conditions));
   chkCaseSensitive_->setObjectName("chkCaseSensitive");
-  chkPartialCompare_ = new QCheckBox("Recherche &partielle", conditions);
+  chkPartialCompare_ = texts("chkPartialCompare", "Recherche &partielle", new QCheckBox(conditions));
   chkPartialCompare_->setObjectName("chkPartialCompare");
-  saveBtn_ = new QPushButton("Sauver", conditions);
+  saveBtn_ = texts("ActSave", "Sauver", new QPushButton(conditions));
   saveBtn_->setObjectName("SaveBtn");
-  openBtn_ = new QPushButton("Ouvrir", conditions);
+  openBtn_ = texts("ActOpen", "Ouvrir", new QPushButton(conditions));
   openBtn_->setObjectName("OpenBtn");
   crow->addWidget(deleteBtn_);
   crow->addWidget(chkCaseSensitive_);
@@ -99,17 +109,20 @@ TFFilterDialog::TFFilterDialog(QWidget* parent) : QDialog(parent) {
   box->addWidget(conditions, 1);
 
   auto* foot = new QHBoxLayout;
-  applyBtn_ = new QPushButton("Appliquer le &filtre", this);
+  applyBtn_ = texts("ActApplyFilter", "Appliquer le &filtre", new QPushButton(this));
   applyBtn_->setObjectName("ApplyBtn");
-  suppressBtn_ = new QPushButton("&Enlever le filtre", this);
+  suppressBtn_ = texts("ActRemoveFilter", "&Enlever le filtre", new QPushButton(this));
   suppressBtn_->setObjectName("SuppressBtn");
-  cancelBtn_ = new QPushButton("Annuler", this);
+  cancelBtn_ = texts("CancelBtn", "Annuler", new QPushButton(this));
   cancelBtn_->setObjectName("CancelBtn");
   foot->addStretch();
   foot->addWidget(applyBtn_);
   foot->addWidget(suppressBtn_);
   foot->addWidget(cancelBtn_);
   box->addLayout(foot);
+  // A caller's own title stays through a change of language.
+  translator_->Add("Caption", "Filtrer", [this](const std::string& t) { setWindowTitle(Q(Title.empty() ? t : Title)); });
+  translator_->Attach();
   resize(520, 400);
 
   connect(btnAdd_, &QPushButton::clicked, this, &TFFilterDialog::AddToList);
@@ -121,6 +134,8 @@ TFFilterDialog::TFFilterDialog(QWidget* parent) : QDialog(parent) {
   connect(cancelBtn_, &QPushButton::clicked, this, &QDialog::reject);
   connect(listBox_, &QListWidget::currentRowChanged, this, [this] { UpdateButtons(); });
 }
+
+TFFilterDialog::~TFFilterDialog() = default;
 
 void TFFilterDialog::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
@@ -226,8 +241,8 @@ void TFFilterDialog::RemoveFilter() {
 
 void TFFilterDialog::SaveList() {
   TFileDialogRequest r;
-  r.Title = "Sauver le filtre";
-  r.Filter = "Fichier Texte|*.txt";
+  r.Title = FormText(FilterDialogTable, "SaveTitle", "Sauver le filtre");
+  r.Filter = FormText(FilterDialogTable, "TextFilter", "Fichier Texte|*.txt");
   r.DefaultExt = "txt";
   r.Save = true;
   r.ConfirmOverwrite = true;
@@ -238,8 +253,8 @@ void TFFilterDialog::SaveList() {
 
 void TFFilterDialog::OpenList() {
   TFileDialogRequest r;
-  r.Title = "Ouvrir un filtre";
-  r.Filter = "Fichier Texte|*.txt";
+  r.Title = FormText(FilterDialogTable, "OpenTitle", "Ouvrir un filtre");
+  r.Filter = FormText(FilterDialogTable, "TextFilter", "Fichier Texte|*.txt");
   r.DefaultExt = "txt";
   auto path = UI().AskFileName(r);
   if (!path) return;
@@ -272,7 +287,8 @@ void TFilterDialog::SetTable(TDataSet* table) {
 bool TFilterDialog::Execute() {
   if (!table_) throw EWeaveError("Propriété Table manquante.");
   if (!form_) return false;
-  form_->setWindowTitle(Title.empty() ? QString("Filtrer") : Q(Title));
+  form_->Title = Title;
+  form_->setWindowTitle(Title.empty() ? Q(FormText(FilterDialogTable, "Caption", "Filtrer")) : Q(Title));
   form_->Table = table_;
   form_->Filter = Filter;
   form_->CaseInsensitive = CaseInsensitive;

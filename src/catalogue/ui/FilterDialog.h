@@ -20,14 +20,17 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class TDataSet;
+class TFormTranslator;
 
 class TFFilterDialog : public QDialog {
   Q_OBJECT
 public:
   explicit TFFilterDialog(QWidget* parent = nullptr);
+  ~TFFilterDialog() override;
 
   // What the component hands over before showing and takes back after OK.
   TDataSet* Table = nullptr;
+  std::string Title;
   std::string Filter;
   bool CaseInsensitive = false;
   bool NoPartialCompare = false;
@@ -78,6 +81,7 @@ private:
   QPushButton* openBtn_;
   QPushButton* applyBtn_;
   QPushButton* suppressBtn_;
+  std::unique_ptr<TFormTranslator> translator_;
   QPushButton* cancelBtn_;
 };
 

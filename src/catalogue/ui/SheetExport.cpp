@@ -10,6 +10,7 @@
 #include "imaging/PictureIO.h"
 #include "platform/Files.h"
 #include "platform/TextCodec.h"
+#include "reports/ui/ReportDocumentWriter.h"
 #include "reports/ui/ReportPainter.h"
 
 namespace {
@@ -87,7 +88,8 @@ bool WriteText(const TPreparedReport& report, const std::string& file, std::stri
 
 const std::string& SheetExportFilter() {
   static const std::string filter =
-      "Adobe PDF Files (*.pdf)|*.pdf|Scalable Vector Graphics (*.svg)|*.svg|Text Document (*.txt)|*.txt|"
+      "Adobe PDF Files (*.pdf)|*.pdf|Rich Text Format (*.rtf)|*.rtf|HyperText Markup Language (*.htm)|*.htm|"
+      "Scalable Vector Graphics (*.svg)|*.svg|Text Document (*.txt)|*.txt|"
       "Portable Network Graphics (*.png)|*.png|Tagged Image File Format (*.tif)|*.tif|"
       "Windows Bitmap (*.bmp)|*.bmp|JPEG File Interchange Format (*.jpg)|*.jpg|"
       "Graphics Interchange Format (*.gif)|*.gif";
@@ -104,12 +106,17 @@ bool ExportSheetPages(const TPreparedReport& report, const std::string& chosen, 
   if (report.Pages.empty()) return Fail(error, "the preview has no page");
   std::string file = chosen;
   std::string ext = LowerText(ExtractFileExt(file));
-  static const char* const known[] = {".pdf", ".svg", ".txt", ".png", ".tif", ".tiff", ".bmp", ".jpg", ".jpeg", ".gif"};
+  static const char* const known[] = {".pdf", ".rtf", ".htm", ".html", ".svg", ".txt", ".png", ".tif", ".tiff", ".bmp", ".jpg", ".jpeg", ".gif"};
   if (std::find(std::begin(known), std::end(known), ext) == std::end(known)) {
     file += ".pdf";
     ext = ".pdf";
   }
   if (ext == ".pdf") return WriteReportPdf(report, file) || Fail(error, LastWriteError());
+  // The report writer's documents: every page a picture in one file.
+  if (ext == ".rtf" || ext == ".htm" || ext == ".html") {
+    const auto format = ext == ".rtf" ? TReportDocumentFormat::Rtf : TReportDocumentFormat::Html;
+    return !WriteReportDocument(report, format, file).empty() || Fail(error, LastWriteError());
+  }
   if (ext == ".txt") return WriteText(report, file, error);
   for (std::size_t p = 0; p < report.Pages.size(); ++p) {
     const std::string name = SheetPageFileName(file, int(p));

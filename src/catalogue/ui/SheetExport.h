@@ -1,5 +1,6 @@
 // The document exports of the contact sheet: each preview page as a page of
-// a PDF, as an SVG or picture file of its own, or as the lines of a text.
+// a PDF, an RTF or HTML document, as an SVG or picture file of its own, or
+// as the lines of a text.
 #pragma once
 
 #include <string>

@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDate>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,15 +13,21 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QPainter>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QStyleOptionProgressBar>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "document/DM.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
+#include "frame/FormTranslator.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainWindow.h"
 
@@ -32,35 +40,95 @@ const char* const ItemNames[TodoColumnCount] = {"Reference", "Notes", "Customer"
                                                "Total time"};
 const char* const Captions[TodoColumnCount] = {"Reference", "Notes", "Customer", "Status", "Priority", "Complete",
                                               "Completion", "Create Date", "Due Date", "Compl. Date", "Total Time"};
-const char* const PriorityTexts[] = {"Trés basse", "Basse", "Normale", "Haute", "Urgente"};
-const char* const StatusTexts[] = {"Non commencée", "Terminée", "En cours", "Reportée"};
 constexpr int FixedColumns = 2;  // the handle and the image
+constexpr int CompleteColumn = 5, CompletionColumn = 6, StatusColumn = 3, PriorityColumn = 4;
 
-QString DateText(double days) {
-  if (days == 0) return "None";
-  return QDate(1899, 12, 30).addDays(qint64(std::floor(days))).toString("d/MM/yyyy");
+constexpr const char* TodoTable = "ToDoForm";
+
+QString TodoText(const std::string& key, const char* french) { return QString::fromStdString(FormText(TodoTable, key, french)); }
+
+// Status and priority are kept by their French names; the list shows them in the language.
+QString ChoiceText(int column, std::size_t i) {
+  if (column == StatusColumn) return TodoText("Status." + std::to_string(i), TodoStatusTexts[i]);
+  return TodoText("Priority." + std::to_string(i), TodoPriorityTexts[i]);
+}
+std::size_t ChoiceCount(int column) { return column == StatusColumn ? TodoStatusTexts.size() : TodoPriorityTexts.size(); }
+
+// The French name of a shown choice, or the text itself for other columns.
+QString StoredChoice(int column, const QString& shown) {
+  if (column != StatusColumn && column != PriorityColumn) return shown;
+  for (std::size_t i = 0; i < ChoiceCount(column); ++i)
+    if (ChoiceText(column, i) == shown)
+      return QString::fromUtf8(column == StatusColumn ? TodoStatusTexts[i] : TodoPriorityTexts[i]);
+  return shown;
 }
 
 QString CellText(const TTodoItem& t, int column) {
-  switch (column) {
-    case 0: return QString::fromStdString(t.Subject);
-    case 1: return QString::fromStdString(t.Notes);
-    case 2: return QString::fromStdString(t.Resource);
-    case 3: return QString::fromUtf8(StatusTexts[int(t.Status)]);
-    case 4: return QString::fromUtf8(PriorityTexts[int(t.Priority)]);
-    case 5: return t.Complete ? "x" : "";
-    case 6: return QString::number(t.Completion) + "%";
-    case 7: return DateText(t.CreationDate);
-    case 8: return DateText(t.DueDate);
-    case 9: return DateText(t.CompletionDate);
-    default: return QString::number(t.TotalTime) + "h";
-  }
+  if (column == StatusColumn) return ChoiceText(column, std::size_t(t.Status));
+  if (column == PriorityColumn) return ChoiceText(column, std::size_t(t.Priority));
+  return QString::fromStdString(TodoCellText(t, column));
 }
+
+// In-place editors for the columns with a choice or a number, and the
+// completion drawn as a bar with its percentage.
+class TTodoDelegate : public QStyledItemDelegate {
+public:
+  TTodoDelegate(std::function<int(int)> taskColumn, QObject* parent)
+      : QStyledItemDelegate(parent), taskColumn_(std::move(taskColumn)) {}
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const int column = taskColumn_(index.column());
+    if (column == StatusColumn || column == PriorityColumn) {
+      auto* box = new QComboBox(parent);
+      box->setObjectName("TodoChoice");
+      for (std::size_t i = 0; i < ChoiceCount(column); ++i) box->addItem(ChoiceText(column, i));
+      return box;
+    }
+    if (column == CompletionColumn) {
+      auto* spin = new QSpinBox(parent);
+      spin->setObjectName("TodoCompletion");
+      spin->setRange(0, 100);
+      spin->setSuffix("%");
+      return spin;
+    }
+    if (column == CompleteColumn) return nullptr;  // the check box
+    return QStyledItemDelegate::createEditor(parent, option, index);
+  }
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    const QString text = index.data().toString();
+    if (auto* box = qobject_cast<QComboBox*>(editor)) box->setCurrentIndex(std::max(0, box->findText(text)));
+    else if (auto* spin = qobject_cast<QSpinBox*>(editor)) spin->setValue(text.chopped(text.endsWith('%') ? 1 : 0).toInt());
+    else QStyledItemDelegate::setEditorData(editor, index);
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    if (auto* box = qobject_cast<QComboBox*>(editor)) model->setData(index, box->currentText());
+    else if (auto* spin = qobject_cast<QSpinBox*>(editor)) model->setData(index, QString::number(spin->value()) + "%");
+    else QStyledItemDelegate::setModelData(editor, model, index);
+  }
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (taskColumn_(index.column()) != CompletionColumn || index.parent().isValid())
+      return QStyledItemDelegate::paint(p, option, index);
+    const QString text = index.data().toString();
+    QStyleOptionProgressBar bar;
+    bar.rect = option.rect.adjusted(1, 2, -1, -2);
+    bar.minimum = 0;
+    bar.maximum = 100;
+    bar.progress = std::clamp(text.chopped(text.endsWith('%') ? 1 : 0).toInt(), 0, 100);
+    bar.text = text;
+    bar.textVisible = true;
+    bar.state = option.state | QStyle::State_Horizontal;
+    const QWidget* w = option.widget;
+    (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_ProgressBar, &bar, p, w);
+  }
+
+private:
+  std::function<int(int)> taskColumn_;
+};
 
 TFileDialogRequest TodoDialog(bool save) {
   TFileDialogRequest r;
-  r.Title = save ? "Sauver la liste de  taches" : "Ouvrir une liste de taches";
-  r.Filter = "Todo files (*.tod)|*.tod|All files (*.*)|*.*";
+  r.Title = save ? FormText(TodoTable, "SaveTitle", "Sauver la liste de  taches")
+               : FormText(TodoTable, "OpenTitle", "Ouvrir une liste de taches");
+  r.Filter = FormText(TodoTable, "TodoFilter", "Todo files (*.tod)|*.tod|All files (*.*)|*.*");
   r.DefaultExt = "tod";
   r.Save = save;
   r.ConfirmOverwrite = save;
@@ -74,40 +142,67 @@ TToDoForm* TodoFormInstance() { return Instance.data(); }
 TToDoForm::TToDoForm(std::string iniPath, std::string defaultFile, QWidget* parent)
     : QWidget(parent), iniPath_(std::move(iniPath)) {
   setObjectName("ToDoForm");
-  setWindowTitle(QString::fromUtf8("Gestion de tâches"));
   setAttribute(Qt::WA_DeleteOnClose);
+  translator_ = std::make_unique<TFormTranslator>(TodoTable);
+  translator_->Add("Caption", "Gestion de tâches", [this](const std::string& t) { setWindowTitle(QString::fromStdString(t)); });
+  auto label = [this](const char* key, const char* french) {
+    auto* l = new QLabel(this);
+    l->setObjectName(key);
+    translator_->Add(key, french, [l](const std::string& t) { l->setText(QString::fromStdString(t)); });
+    return l;
+  };
   auto* box = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
-  top->addWidget(new QLabel(QString::fromUtf8("Tâche courrante : "), this));
+  top->addWidget(label("CurItemLabel", "Tâche courrante : "));
   curItem_ = new QLabel(this);
   curItem_->setObjectName("CurItem");
   top->addWidget(curItem_, 1);
-  checkBox1_ = new QCheckBox(QString::fromUtf8("Aperçu des notes"), this);
+  checkBox1_ = new QCheckBox(this);
   checkBox1_->setObjectName("CheckBox1");
+  translator_->Add("CheckBox1", "Aperçu des notes", [this](const std::string& t) { checkBox1_->setText(QString::fromStdString(t)); });
   top->addWidget(checkBox1_);
   box->addLayout(top);
   auto* middle = new QHBoxLayout;
   list_ = new QTreeWidget(this);
   list_->setObjectName("TodoList1");
   list_->setRootIsDecorated(false);
+  list_->setItemDelegate(new TTodoDelegate(
+      [this](int viewColumn) {
+        const int k = viewColumn - FixedColumns;
+        return k >= 0 && k < int(columns_.size()) ? columns_[std::size_t(k)] : -1;
+      },
+      list_));
+  list_->header()->setSectionsClickable(true);
+  connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int viewColumn) {
+    const int k = viewColumn - FixedColumns;
+    if (k < 0 || k >= int(columns_.size())) return;
+    const int column = columns_[std::size_t(k)];
+    SortBy(column, column == sortColumn_ ? !sortAscending_ : true);
+  });
   middle->addWidget(list_, 1);
   auto* side = new QVBoxLayout;
-  side->addWidget(new QLabel("Vue :", this));
+  side->addWidget(label("ViewLabel", "Vue :"));
   fieldList_ = new QListWidget(this);
   fieldList_->setObjectName("FieldList");
   fieldList_->setMaximumWidth(170);
-  for (const char* n : ItemNames) {
-    auto* it = new QListWidgetItem(n, fieldList_);
+  for (int i = 0; i < TodoColumnCount; ++i) {
+    auto* it = new QListWidgetItem(fieldList_);
     it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
     it->setCheckState(Qt::Unchecked);
+    translator_->Add("Field." + std::to_string(i), ItemNames[i], [this, it](const std::string& t) {
+      filling_ = true;
+      it->setText(QString::fromStdString(t));
+      filling_ = false;
+    });
   }
   side->addWidget(fieldList_, 1);
   middle->addLayout(side);
   box->addLayout(middle, 1);
   auto* buttons = new QHBoxLayout;
   auto button = [&](const char* name, const char* text, void (TToDoForm::*slot)()) {
-    auto* b = new QPushButton(QString::fromUtf8(text), this);
+    auto* b = new QPushButton(this);
     b->setObjectName(name);
+    translator_->Add(name, text, [b](const std::string& t) { b->setText(QString::fromStdString(t)); });
     connect(b, &QPushButton::clicked, this, slot);
     buttons->addWidget(b);
   };
@@ -130,6 +225,9 @@ TToDoForm::TToDoForm(std::string iniPath, std::string defaultFile, QWidget* pare
   fileName_ = s.FileName;
   Fill();
   modified_ = false;
+  // Column titles and the status and priority cells are made by Fill.
+  translator_->OnChange = [this](int) { Fill(); };
+  translator_->Attach();
 
   connect(fieldList_, &QListWidget::itemChanged, this, [this](QListWidgetItem* it) {
     if (!filling_) SetColumnShown(fieldList_->row(it), it->checkState() == Qt::Checked);
@@ -141,8 +239,14 @@ TToDoForm::TToDoForm(std::string iniPath, std::string defaultFile, QWidget* pare
                                                            : QString());
   });
   connect(list_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* it, int column) {
-    if (filling_ || column < FixedColumns) return;
-    EditDone(it->data(0, Qt::UserRole).toInt(), columns_[std::size_t(column - FixedColumns)], it->text(column));
+    if (filling_ || column < FixedColumns || it->parent()) return;
+    const int task = columns_[std::size_t(column - FixedColumns)];
+    const QString text =
+        task == CompleteColumn ? (it->checkState(column) == Qt::Checked ? "x" : "") : StoredChoice(task, it->text(column));
+    EditDone(it->data(0, Qt::UserRole).toInt(), task, text);
+    // The row shows the stored value in the list's form (or the old one
+    // back), once the editor that changed it is gone.
+    QMetaObject::invokeMethod(this, [this] { Fill(); }, Qt::QueuedConnection);
   });
 }
 
@@ -151,12 +255,17 @@ TToDoForm::~TToDoForm() = default;
 void TToDoForm::Fill() {
   filling_ = true;
   QStringList headers{"", ""};
-  for (int c : columns_) headers << Captions[c];
+  for (int c : columns_) headers << TodoText("Column." + std::to_string(c), Captions[c]);
   list_->clear();
   list_->setColumnCount(headers.size());
   list_->setHeaderLabels(headers);
   list_->header()->resizeSection(0, 12);
   list_->header()->resizeSection(1, 20);
+  const auto sorted = std::find(columns_.begin(), columns_.end(), sortColumn_);
+  list_->header()->setSortIndicatorShown(sorted != columns_.end());
+  if (sorted != columns_.end())
+    list_->header()->setSortIndicator(int(sorted - columns_.begin()) + FixedColumns,
+                                      sortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
   const bool preview = checkBox1_->isChecked();
   for (std::size_t i = 0; i < items_.size(); ++i) {
     const auto& t = items_[i];
@@ -165,13 +274,14 @@ void TToDoForm::Fill() {
     it->setFlags(it->flags() | Qt::ItemIsEditable);
     for (std::size_t k = 0; k < columns_.size(); ++k) {
       const int col = int(k) + FixedColumns;
-      it->setText(col, CellText(t, columns_[k]));
+      if (columns_[k] == CompleteColumn) it->setCheckState(col, t.Complete ? Qt::Checked : Qt::Unchecked);
+      else it->setText(col, CellText(t, columns_[k]));
       if (t.Complete) {
         QFont f = it->font(col);
         f.setStrikeOut(true);
         it->setFont(col, f);
         it->setForeground(col, Qt::gray);
-      } else if (columns_[k] == 4) {
+      } else if (columns_[k] == PriorityColumn) {
         it->setForeground(col, Qt::red);
       }
     }
@@ -235,15 +345,16 @@ void TToDoForm::ClearList() {
 
 void TToDoForm::EditDone(int row, int column, const QString& text) {
   if (row < 0 || row >= int(items_.size())) return;
-  auto& t = items_[std::size_t(row)];
-  switch (column) {
-    case 0: t.Subject = text.toStdString(); break;
-    case 1: t.Notes = text.toStdString(); break;
-    case 2: t.Resource = text.toStdString(); break;
-    case 6: t.Completion = std::clamp(text.chopped(text.endsWith('%') ? 1 : 0).toInt(), 0, 100); break;
-    default: break;
-  }
-  modified_ = true;
+  // A text the column cannot take leaves the task as it was.
+  if (ApplyTodoEdit(items_[std::size_t(row)], column, text.toStdString())) modified_ = true;
+}
+
+void TToDoForm::SortBy(int column, bool ascending) {
+  if (column < 0 || column >= TodoColumnCount) return;
+  sortColumn_ = column;
+  sortAscending_ = ascending;
+  SortTodoItems(items_, column, ascending);
+  Fill();
 }
 
 bool TToDoForm::LoadFrom(const std::string& path) {
@@ -281,8 +392,9 @@ void TToDoForm::OpenList() {
 
 bool TToDoForm::CanClose() {
   if (!modified_) return true;
-  if (UI().Ask("Voulez-vous fermer l'editeur de taches sans enregistrer les modifications ?", TMsgButtons::YesNo) ==
-      TAnswer::Yes)
+  if (UI().Ask(FormText(TodoTable, "CloseUnsaved",
+                        "Voulez-vous fermer l'editeur de taches sans enregistrer les modifications ?"),
+               TMsgButtons::YesNo) == TAnswer::Yes)
     return true;
   SaveList();
   return false;

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TDM;
+class TFormTranslator;
 class TMainWindow;
 
 class TToDoForm : public QWidget {
@@ -42,8 +44,11 @@ public:
   void SaveList();
   void OpenList();
   void ClearList();
-  // A task edited in place.
+  // A task edited in place; a text the column cannot take changes nothing.
   void EditDone(int row, int column, const QString& text);
+  // The list ordered by a task column (a click on its header turns it round).
+  void SortBy(int column, bool ascending);
+  int SortColumn() const { return sortColumn_; }
   // Asks when there are unsaved edits; false keeps the window open.
   bool CanClose();
 
@@ -61,10 +66,13 @@ private:
   bool modified_ = false;
   bool filling_ = false;
   bool settingsWritten_ = false;
+  int sortColumn_ = -1;
+  bool sortAscending_ = true;
   QTreeWidget* list_;
   QListWidget* fieldList_;
   QLabel* curItem_;
   QCheckBox* checkBox1_;
+  std::unique_ptr<TFormTranslator> translator_;
 };
 
 // The main window's task list command: one window at a time, a child of the

@@ -16,7 +16,9 @@
 
 #include "colour/CMProfile.h"
 #include "colourtools/PickerColour.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
+#include "platform/WorkWhileWaiting.h"
 
 namespace {
 
@@ -166,7 +168,7 @@ bool TADjustForm::GetInstrument() {
   if (!instrument_)
     instrument_ = TSpectroRegistry::Instance().Create(SpectroCamRB->isChecked() ? TSpectroKind::SpectroCam
                                                                                  : TSpectroKind::EyeOne);
-  ready_ = instrument_ && instrument_->Connect();
+  ready_ = instrument_ && RunWhileProcessingEvents<bool>([this] { return instrument_->Connect(); });
   return ready_;
 }
 
@@ -175,13 +177,15 @@ void TADjustForm::ShowNotReady() {
   if (!TSpectroRegistry::Instance().HasDriver(SpectroCamRB->isChecked() ? TSpectroKind::SpectroCam
                                                                          : TSpectroKind::EyeOne))
     text += std::string("\n") + NoSpectroDriverText;
+  else if (instrument_ && !instrument_->LastError().empty())
+    text += "\n" + instrument_->LastError();
   UI().ShowMessage(text, TMsgKind::Error);
 }
 
 void TADjustForm::MeasureSide(bool found) {
   if (!GetInstrument()) return ShowNotReady();
   float L = 0, a = 0, b = 0;
-  if (!instrument_->MeasureLab(L, a, b)) {
+  if (!RunWhileProcessingEvents<bool>([&] { return instrument_->MeasureLab(L, a, b); })) {
     UI().ShowMessage("erreur", TMsgKind::Error);
     return;
   }
@@ -197,7 +201,9 @@ void TADjustForm::MeasureSide(bool found) {
 
 void TADjustForm::CalibrateInstrument() {
   if (!GetInstrument()) return ShowNotReady();
-  if (!instrument_->Calibrate()) UI().ShowMessage("Impossible de calibrer le spectrocolorimetre", TMsgKind::Error);
+  // The picker's step: the instrument calibrates on its white tile.
+  UI().ShowMessage(TTranslationStore::Instance().Text("CPicker", "IDS_66"));
+  if (!RunWhileProcessingEvents<bool>([this] { return instrument_->Calibrate(); })) UI().ShowMessage("Impossible de calibrer le spectrocolorimetre", TMsgKind::Error);
 }
 
 void TADjustForm::ShowDeltaE() { DeltaELabel->setText(QString::fromStdString(AdjustDeltaEText(Values()))); }

@@ -20,7 +20,9 @@
 #include "reports/CadReportObjects.h"
 #include "reports/PrintService.h"
 #include "reports/ReportTemplate.h"
+#include "reports/ReportRun.h"
 #include "reports/ui/CustPreviewF.h"
+#include "reports/ui/ReportCommands.h"
 #include "reports/ui/ReportDesignerCommands.h"
 #include "reports/ui/ReportPainter.h"
 #include "settings/SettingsFile.h"
@@ -98,8 +100,21 @@ void ShowColourSheet(QWidget* owner, TPreparedReport report) {
     QPageSetupDialog dialog(printer.get(), form);
     dialog.exec();
   };
+  form->MailReport = [form](const TPreparedReport& sheet) { MailColourSheet(sheet, form); };
   form->SetReport(std::move(report));
   form->show();
+}
+
+void MailColourSheet(const TPreparedReport& sheet, QWidget* owner) {
+  // The fabric reports' e-mail export: the document file, the mail dialog
+  // and the sending with the [Internet] settings.
+  TQtReportFrontEnd frontEnd(DM(), owner);
+  TReportRun run(DM(), frontEnd);
+  try {
+    run.ExportAndMail(sheet);
+  } catch (const std::exception& e) {
+    UI().ShowMessage(e.what(), TMsgKind::Error);
+  }
 }
 
 void PrintLibrarySheet(TPickerLibraryPage& page) {

@@ -1,6 +1,6 @@
 // The picker's colour sheets from the window side: the template choice, the
 // printing server's file, the printer colours, the preview from which the
-// user prints or saves a PDF, and the template the user customises.
+// user prints, exports or e-mails the sheet, and the template the user customises.
 #pragma once
 
 #include <functional>
@@ -12,8 +12,10 @@ class QWidget;
 class TCPickerForm;
 class TPickerLibraryPage;
 
-// Shows the sheet in the report preview (print, PDF, page set-up).
+// Shows the sheet in the report preview (print, export, e-mail, page set-up).
 void ShowColourSheet(QWidget* owner, TPreparedReport report);
+// The preview's "Envoyer par email": the sheet sent as the fabric reports are.
+void MailColourSheet(const TPreparedReport& sheet, QWidget* owner);
 // When set, receives the sheet instead of the preview (tests).
 extern std::function<void(const TPreparedReport&)> ColourSheetShown;
 

@@ -22,10 +22,12 @@
 #include "colour/Colorimetry.h"
 #include "colourtools/PickerColour.h"
 #include "colourtools/ui/CPickerF.h"
+#include "document/MainWindowHooks.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
+#include "platform/WorkWhileWaiting.h"
 #include "settings/SettingsFile.h"
 
 namespace {
@@ -235,15 +237,33 @@ bool TPickerMeasurePage::ConnectSpectro() {
   const TPickerInstrument i = Instrument();
   if (i == TPickerInstrument::DataColor) return false;
   if (!device_) device_ = TSpectroRegistry::Instance().Create(TSpectroKind(int(i)));
-  connected_ = device_ && device_->Connect();
+  connected_ = device_ && DeviceStep([this] { return device_->Connect(); });
   UpdateEnabling();
   return connected_;
+}
+
+bool TPickerMeasurePage::DeviceStep(const std::function<bool()>& step) {
+  // The instrument may take seconds: the window keeps answering meanwhile.
+  if (stepping_) return false;
+  stepping_ = true;
+  UI().SetBusy(true);
+  const bool ok = RunWhileProcessingEvents<bool>(step);
+  UI().SetBusy(false);
+  stepping_ = false;
+  return ok;
+}
+
+std::string TPickerMeasurePage::WithReason(const std::string& text) const {
+  if (!device_ || device_->LastError().empty()) return text;
+  return text + "\n" + device_->LastError();
 }
 
 void TPickerMeasurePage::ShowCannotInitialise() {
   std::string text = Text("IDS_32", "Cannot initialize Spectrocolorimeter");
   if (!TSpectroRegistry::Instance().HasDriver(TSpectroKind(int(Instrument()))))
     text += "\n" + Text("NoDriver", NoSpectroDriverText);
+  else if (device_ && !device_->LastError().empty())
+    text += "\n" + device_->LastError();
   UI().ShowMessage(text, TMsgKind::Error);
 }
 
@@ -252,7 +272,8 @@ void TPickerMeasurePage::Calibrate() {
   if (!connected_) ConnectSpectro();
   if (!connected_) return ShowCannotInitialise();
   UI().ShowMessage(Text("IDS_66", "Place Spectro on the White Tile"));
-  if (!device_->Calibrate()) UI().ShowMessage(Text("IDS_34", "Cannot Calibrate colorimeter"), TMsgKind::Error);
+  if (!DeviceStep([this] { return device_->Calibrate(); }))
+    UI().ShowMessage(WithReason(Text("IDS_34", "Cannot Calibrate colorimeter")), TMsgKind::Error);
 }
 
 void TPickerMeasurePage::Measure() {
@@ -274,14 +295,14 @@ void TPickerMeasurePage::Measure() {
   float L = 0, a = 0, b = 0;
   if (i == TPickerInstrument::EyeOne) {
     TSpectralCurveSingle curve;
-    if (!device_->MeasureSpectrum(curve) || !SpectrumToLab(curve, L, a, b)) {
-      UI().ShowMessage(Text("IDS_39", "Error"), TMsgKind::Error);
+    if (!DeviceStep([&] { return device_->MeasureSpectrum(curve); }) || !SpectrumToLab(curve, L, a, b)) {
+      UI().ShowMessage(WithReason(Text("IDS_39", "Error")), TMsgKind::Error);
       return;
     }
     RecordReading(L, a, b, &curve, true, true);
   } else {
-    if (!device_->MeasureLab(L, a, b)) {
-      UI().ShowMessage(Text("IDS_39", "Error"), TMsgKind::Error);
+    if (!DeviceStep([&] { return device_->MeasureLab(L, a, b); })) {
+      UI().ShowMessage(WithReason(Text("IDS_39", "Error")), TMsgKind::Error);
       return;
     }
     RecordReading(L, a, b, nullptr, true, true);
@@ -342,7 +363,13 @@ void TPickerMeasurePage::SetAutomatic(bool on) {
       started = device_->RunMeasureLoop([this](float L, float a, float b) { RecordReading(L, a, b, nullptr, true, false); });
   }
   auto_->setChecked(started);
-  if (started) timer_->start();
+  if (started) {
+    // The readings come from the instrument's own button.
+    MainWindowHooks().SetStatusText(0, Text("PressButton", "Press the instrument's button to measure"));
+    timer_->start();
+  } else if (device_ && !device_->LastError().empty()) {
+    UI().ShowMessage(WithReason(Text("IDS_39", "Error")), TMsgKind::Error);
+  }
 }
 
 void TPickerMeasurePage::PollAutomatic() {
@@ -354,7 +381,7 @@ void TPickerMeasurePage::PollAutomatic() {
     case TSpectroPass::Failed:
       // The message box runs events: no tick may come in while it shows.
       timer_->stop();
-      UI().ShowMessage(Text("IDS_39", "Error"), TMsgKind::Error);
+      UI().ShowMessage(WithReason(Text("IDS_39", "Error")), TMsgKind::Error);
       if (device_ && device_->Looping()) timer_->start();
       break;
     case TSpectroPass::Waiting:

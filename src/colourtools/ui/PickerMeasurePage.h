@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,6 +98,11 @@ private:
   bool ConnectSpectro();
   void FreeDevice();
   void ShowCannotInitialise();
+  // One exchange with the instrument on a worker thread; a second one asked
+  // meanwhile answers False.
+  bool DeviceStep(const std::function<bool()>& step);
+  std::string WithReason(const std::string& text) const;
+  bool stepping_ = false;
   // Records a reading and refreshes the labels and the panel.
   void RecordReading(float L, float a, float b, const TSpectralCurveSingle* spectrum, bool correctable,
                      bool showReading);

@@ -11,6 +11,7 @@
 #include "production/LoomFileOutput.h"
 #include "production/PocketStaubli.h"
 #include "production/ui/ComPortSetupF.h"
+#include "frame/FormTranslator.h"
 
 namespace {
 
@@ -63,10 +64,10 @@ bool TransmitCardToHandheld(QWidget* parent, const THandheldLamps& lamps, const 
   THandheldTransfer t(parent, lamps);
   try {
     if (t.Link.SendWeave(card, weaveName) == 0) return true;
-    UI().ShowMessage("Probleme lors de l'envoi de l' armure", TMsgKind::Error);
+    UI().ShowMessage(FormText("MachineForm", "SendFailed", "Probleme lors de l'envoi de l' armure"), TMsgKind::Error);
   } catch (const std::exception&) {
     t.Link.Port.Close();
-    UI().ShowMessage("Probleme lors de l'envoi de l' armure, le Pocket est peut être mal connecté !", TMsgKind::Error);
+    UI().ShowMessage(FormText("MachineForm", "SendFailedLink", "Probleme lors de l'envoi de l' armure, le Pocket est peut être mal connecté !"), TMsgKind::Error);
   }
   return false;
 }
@@ -80,10 +81,10 @@ bool ReceiveWeaveFromHandheld(QWidget* parent, const THandheldLamps& lamps, TDM&
       ApplyStaubliCard(dm, card, loomType);
       return true;
     }
-    UI().ShowMessage("Probleme lors de la reception de l' armure", TMsgKind::Error);
+    UI().ShowMessage(FormText("MachineForm", "ReceiveFailed", "Probleme lors de la reception de l' armure"), TMsgKind::Error);
   } catch (const std::exception&) {
     t.Link.Port.Close();
-    UI().ShowMessage("Probleme lors de la reception de l' armure, le Pocket est peut être mal connecté !",
+    UI().ShowMessage(FormText("MachineForm", "ReceiveFailedLink", "Probleme lors de la reception de l' armure, le Pocket est peut être mal connecté !"),
                      TMsgKind::Error);
   }
   return false;

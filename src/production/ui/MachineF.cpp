@@ -53,25 +53,38 @@ QWidget* NewPage(const char* name) {
 
 QBoxLayout* PageLayout(QWidget* page) { return qobject_cast<QBoxLayout*>(page->layout()); }
 
+
+constexpr const char* MachineTable = "MachineForm";
+constexpr int PanelKeyRole = Qt::UserRole + 2;
+
+// The buttons' captions, shared by every page; other captions are machine names.
+const char* ButtonKey(const QString& caption) {
+  if (caption == "Exporter") return "ExportBtn";
+  if (caption == "Importer") return "ImportBtn";
+  if (caption == "Envoyer") return "SendBtn";
+  return nullptr;
+}
+
 }  // namespace
 
 TMachineForm::TMachineForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
   setObjectName("MachineForm");
-  setWindowTitle("Pilotage Machines");
   setAttribute(Qt::WA_DeleteOnClose);
+  translator_ = std::make_unique<TFormTranslator>(MachineTable);
+  translator_->Add("Caption", "Pilotage Machines", [this](const std::string& t) { setWindowTitle(QString::fromStdString(t)); });
   auto* top = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
-  bar->addWidget(new QLabel("Nombre de cadres : "));
+  bar->addWidget(TextLabel("ShaftsLabel", "Nombre de cadres : ", this));
   shafts_ = new QSpinBox;
   shafts_->setObjectName("nbcadresStaubli");
   shafts_->setRange(2, 28);
   shafts_->setValue(std::clamp(dm_.Doc().ShaftCount, 2, 28));
   bar->addWidget(shafts_);
   bar->addSpacing(16);
-  bar->addWidget(new QLabel("Rapport du carton : "));
-  weftPattern_ = new QRadioButton("WeftPattern");
+  bar->addWidget(TextLabel("CardRepeatLabel", "Rapport du carton : ", this));
+  weftPattern_ = Texted("WeftPatternRG", "WeftPattern", new QRadioButton);
   weftPattern_->setObjectName("WeftPatternRG");
-  carton_ = new QRadioButton("Carton");
+  carton_ = Texted("CartonRG", "Carton", new QRadioButton);
   carton_->setObjectName("CartonRG");
   ppdc_ = new QRadioButton("PPDC");
   ppdc_->setObjectName("PPDCRG");
@@ -93,21 +106,21 @@ TMachineForm::TMachineForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) 
 
   // The pages of this program's loom files; pages still to be built
   // (Suzuki warpers) are not listed yet.
-  AddMachinePage("Ratières", {"Staübli 1858 III", "Staübli 1858 IV"}, BuildStaubli1858Page());
-  AddMachinePage("Ratières", {"Staübli 1858 II", "Staübli 1859 II"}, BuildHandheldPage());
-  AddMachinePage("Metier à tisser", {"Picanol PCS Design"}, BuildPcsPage());
-  AddMachinePage("Metier à tisser", {"Picanol Pattern Editor"}, BuildPatternEditorPage());
-  AddMachinePage("Metier à tisser", {"Dornier"}, BuildDornierPage());
-  AddMachinePage("Metier à tisser", {"Sulzer Pattern File (Smit)"}, BuildSmitPage());
-  sulzerPage_ = AddMachinePage("Metier à tisser", {"Sulzer DS Format (Sultex)", "Sulzer PAS-2000 (Sultex)"}, BuildSulzerDSPage());
-  AddMachinePage("Metier à tisser", {"Vamatex Leonardo Silver"}, BuildLeonardoPage());
-  AddMachinePage("Metier à tisser", {"Vamatex EditArt Format"}, BuildEditArtPage());
-  AddMachinePage("Metier à tisser", {"Müload 2"}, BuildMuloadPage());
-  AddMachinePage("Metier à tisser", {"CCI SL8900"}, BuildCciPages(1));
-  AddMachinePage("Metier à tisser", {"CCI SF2"}, BuildCciPages(2));
-  AddMachinePage("Machines à rentrer", {"Elm Vega-KL", "Elm SuperVega"}, BuildVegaPage());
-  AddMachinePage("Machines à rentrer", {"Staübli Delta"}, BuildDeltaPage());
-  AddMachinePage("Ourdissoirs", {"CCI SW550"}, BuildCciPages(0));
+  AddMachinePage("Dobbies", {"Staübli 1858 III", "Staübli 1858 IV"}, BuildStaubli1858Page());
+  AddMachinePage("Dobbies", {"Staübli 1858 II", "Staübli 1859 II"}, BuildHandheldPage());
+  AddMachinePage("Looms", {"Picanol PCS Design"}, BuildPcsPage());
+  AddMachinePage("Looms", {"Picanol Pattern Editor"}, BuildPatternEditorPage());
+  AddMachinePage("Looms", {"Dornier"}, BuildDornierPage());
+  AddMachinePage("Looms", {"Sulzer Pattern File (Smit)"}, BuildSmitPage());
+  sulzerPage_ = AddMachinePage("Looms", {"Sulzer DS Format (Sultex)", "Sulzer PAS-2000 (Sultex)"}, BuildSulzerDSPage());
+  AddMachinePage("Looms", {"Vamatex Leonardo Silver"}, BuildLeonardoPage());
+  AddMachinePage("Looms", {"Vamatex EditArt Format"}, BuildEditArtPage());
+  AddMachinePage("Looms", {"Müload 2"}, BuildMuloadPage());
+  AddMachinePage("Looms", {"CCI SL8900"}, BuildCciPages(1));
+  AddMachinePage("Looms", {"CCI SF2"}, BuildCciPages(2));
+  AddMachinePage("DrawingInMachines", {"Elm Vega-KL", "Elm SuperVega"}, BuildVegaPage());
+  AddMachinePage("DrawingInMachines", {"Staübli Delta"}, BuildDeltaPage());
+  AddMachinePage("Warpers", {"CCI SW550"}, BuildCciPages(0));
   for (int i = 0; i < sideBar_->topLevelItemCount(); ++i) {
     auto* panel = sideBar_->topLevelItem(i);
     for (int k = 0; k < panel->childCount(); ++k)
@@ -123,15 +136,24 @@ TMachineForm::TMachineForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) 
   });
   SetSulzerPasMode(SulzerPasMode);
   ShowPage(0);
+  translator_->Attach();
   resize(760, 420);
 }
+
+TMachineForm::~TMachineForm() = default;
 
 int TMachineForm::AddMachinePage(const QString& panel, const QStringList& items, QWidget* page) {
   const int index = pages_->addWidget(page);
   QTreeWidgetItem* group = nullptr;
   for (int i = 0; i < sideBar_->topLevelItemCount() && !group; ++i)
-    if (sideBar_->topLevelItem(i)->text(0) == panel) group = sideBar_->topLevelItem(i);
-  if (!group) group = new QTreeWidgetItem(sideBar_, QStringList{panel});
+    if (sideBar_->topLevelItem(i)->data(0, PanelKeyRole).toString() == panel) group = sideBar_->topLevelItem(i);
+  if (!group) {
+    // Panels are found by key, so that they keep their pages in every language.
+    group = new QTreeWidgetItem(sideBar_, QStringList{panel});
+    group->setData(0, PanelKeyRole, panel);
+    translator_->Add("Panel." + panel.toStdString(), panel.toStdString(),
+                     [group](const std::string& t) { group->setText(0, QString::fromStdString(t)); });
+  }
   for (const auto& caption : items) {
     auto* item = new QTreeWidgetItem(group, QStringList{caption});
     item->setData(0, PageRole, index);
@@ -168,9 +190,26 @@ bool TMachineForm::ConfirmCardRepeat() {
 QPushButton* TMachineForm::AddButton(QWidget* page, const char* name, const QString& caption, void (TMachineForm::*handler)()) {
   auto* b = new QPushButton(caption);
   b->setObjectName(name);
+  if (const char* key = ButtonKey(caption))
+    translator_->Add(key, caption.toStdString(), [b](const std::string& t) { b->setText(QString::fromStdString(t)); });
   connect(b, &QPushButton::clicked, this, [this, handler] { RunGuarded([&] { (this->*handler)(); }); });
   PageLayout(page)->addWidget(b, 0, Qt::AlignLeft);
   return b;
+}
+
+QLabel* TMachineForm::TextLabel(const char* key, const char* french, QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(key);
+  return Texted(key, french, l);
+}
+
+template <class TWidget>
+TWidget* TMachineForm::Texted(const char* key, const char* french, TWidget* widget) {
+  translator_->Add(key, french, [widget](const std::string& t) {
+    if constexpr (requires { widget->setTitle(QString::fromStdString(t)); }) widget->setTitle(QString::fromStdString(t));
+    else widget->setText(QString::fromStdString(t));
+  });
+  return widget;
 }
 
 std::string TMachineForm::AskFile(const std::string& filter, const std::string& defaultExt, bool save) {
@@ -247,9 +286,9 @@ QWidget* TMachineForm::BuildPatternEditorPage() {
   peId_->setObjectName("PEID");
   peName_ = new QLineEdit("None");
   peName_->setObjectName("PEMN");
-  form->addRow("Machine type", peMachineType_);
-  form->addRow("Machine id", peId_);
-  form->addRow("Machine name", peName_);
+  form->addRow(TextLabel("PEMachineTypeLabel", "Machine type", page), peMachineType_);
+  form->addRow(TextLabel("PEIDLabel", "Machine id", page), peId_);
+  form->addRow(TextLabel("PEMNLabel", "Machine name", page), peName_);
   PageLayout(page)->addLayout(form);
   AddButton(page, "PatternEditorBtn", "Exporter", &TMachineForm::ExportPatternEditor);
   PageLayout(page)->addStretch();
@@ -265,7 +304,7 @@ QWidget* TMachineForm::BuildDornierPage() {
   auto* browse = new QPushButton("...");
   connect(browse, &QPushButton::clicked, this, [this] {
     TFileDialogRequest r;
-    r.Title = "Fichier Dotech à sauvegarder";
+    r.Title = FormText(MachineTable, "DotechTitle", "Fichier Dotech à sauvegarder");
     r.Folder = IncludeTrailingSlash(dm_.Settings.DotechFolder) + "MUS/";
     r.Save = true;
     r.ConfirmOverwrite = true;
@@ -294,15 +333,14 @@ QWidget* TMachineForm::BuildSmitPage() {
 QWidget* TMachineForm::BuildSulzerDSPage() {
   QWidget* page = NewPage("PageSulzerDS");
   auto* row = new QHBoxLayout;
-  auto* label = new QLabel("Nom : ");
-  label->setObjectName("NomSulzer");
+  auto* label = TextLabel("NomSulzer", "Nom : ", page);
   sulzerNameLabel_ = label;
   sulzerName_ = new QLineEdit("Sulzer Card Data");
   sulzerName_->setObjectName("SulzerEdit");
   row->addWidget(label);
   row->addWidget(sulzerName_, 1);
   PageLayout(page)->addLayout(row);
-  auto* group = new QGroupBox("Métier à tisser");
+  auto* group = Texted("MetierDSRG", "Métier à tisser", new QGroupBox);
   group->setObjectName("MetierDSRG");
   auto* radios = new QHBoxLayout(group);
   sulzerLoom_ = new QButtonGroup(this);
@@ -315,7 +353,8 @@ QWidget* TMachineForm::BuildSulzerDSPage() {
   }
   PageLayout(page)->addWidget(group);
   openPas2000_ = AddButton(page, "OpenPas2000Btn", "Importer", &TMachineForm::ImportPas2000);
-  openPas2000_->setToolTip("Importer un carton Sulzer PAS2000");
+  translator_->Add("OpenPas2000Btn.Hint", "Importer un carton Sulzer PAS2000",
+                   [b = openPas2000_](const std::string& t) { b->setToolTip(QString::fromStdString(t)); });
   AddButton(page, "SulZerDSBtn", "Exporter", &TMachineForm::ExportSulzerDS);
   PageLayout(page)->addStretch();
   return page;
@@ -350,13 +389,16 @@ QWidget* TMachineForm::BuildMuloadPage() {
 QWidget* TMachineForm::BuildDeltaPage() {
   QWidget* page = NewPage("PageDelta");
   deltaPage_ = page;
-  const auto radioGroup = [page](const char* name, const QString& title, const QStringList& items) {
-    auto* group = new QGroupBox(title, page);
+  // The files take the chosen button's place, never its caption.
+  const auto radioGroup = [this, page](const char* name, const char* title, const std::vector<const char*>& items,
+                                       bool translated = true) {
+    auto* group = Texted(name, title, new QGroupBox(page));
     group->setObjectName(name);
     auto* row = new QHBoxLayout(group);
     auto* buttons = new QButtonGroup(group);
-    for (int i = 0; i < items.size(); ++i) {
-      auto* r = new QRadioButton(items[i], group);
+    for (int i = 0; i < int(items.size()); ++i) {
+      auto* r = new QRadioButton(QString::fromUtf8(items[std::size_t(i)]), group);
+      if (translated) Texted((std::string(name) + ".Item" + std::to_string(i)).c_str(), items[std::size_t(i)], r);
       r->setChecked(i == 0);
       buttons->addButton(r, i);
       row->addWidget(r);
@@ -364,8 +406,8 @@ QWidget* TMachineForm::BuildDeltaPage() {
     PageLayout(page)->addWidget(group);
   };
   // The model is not written into the file.
-  radioGroup("ModelRG", QString::fromUtf8("Modèle"), {"100", "110", "200"});
-  auto* doubles = new QCheckBox("Lisses doubles", page);
+  radioGroup("ModelRG", "Modèle", {"100", "110", "200"}, false);
+  auto* doubles = Texted("LissesdoubleCB", "Lisses doubles", new QCheckBox(page));
   doubles->setObjectName("LissesdoubleCB");
   PageLayout(page)->addWidget(doubles);
   auto* form = new QFormLayout;
@@ -377,18 +419,18 @@ QWidget* TMachineForm::BuildDeltaPage() {
   advance->setObjectName("AvanceCadres");
   advance->setRange(1, 10);
   advance->setValue(2);
-  form->addRow("Vitesse max : ", speed);
-  form->addRow("Avance cadres (mm) : ", advance);
+  form->addRow(TextLabel("MaxSpeedLabel", "Vitesse max : ", page), speed);
+  form->addRow(TextLabel("AvanceCadresLabel", "Avance cadres (mm) : ", page), advance);
   PageLayout(page)->addLayout(form);
   radioGroup("leaseControlRG", "Lease control", {"Sans", "Avec", "Externe"});
-  radioGroup("SelvedgePositionDelta", "Position des lisieres", {QString::fromUtf8("Coté Peigne"), QString::fromUtf8("Coté Chaine")});
+  radioGroup("SelvedgePositionDelta", "Position des lisieres", {"Coté Peigne", "Coté Chaine"});
   auto* wires = new QFormLayout;
   auto* wire1 = new QLineEdit("1234", page);
   wire1->setObjectName("DropWire1Edit");
   auto* wire2 = new QLineEdit("1234", page);
   wire2->setObjectName("DropWire2Edit");
-  wires->addRow("Sequence lamelles 1", wire1);
-  wires->addRow("Sequence lamelles 2", wire2);
+  wires->addRow(TextLabel("DropWire1Label", "Sequence lamelles 1", page), wire1);
+  wires->addRow(TextLabel("DropWire2Label", "Sequence lamelles 2", page), wire2);
   PageLayout(page)->addLayout(wires);
   AddButton(page, "Delta200Btn", "Exporter", &TMachineForm::ExportDelta);
   PageLayout(page)->addStretch();
@@ -409,12 +451,12 @@ QWidget* TMachineForm::BuildVegaPage() {
   thickness->setDecimals(2);
   thickness->setSingleStep(0.1);
   thickness->setValue(0.4);
-  form->addRow("Nombre de casse-chaine :", wires);
-  form->addRow("Epaisseur des lamelles (mm) :", thickness);
+  form->addRow(TextLabel("DropWireLabel", "Nombre de casse-chaine :", page), wires);
+  form->addRow(TextLabel("EpaisseurLabel", "Epaisseur des lamelles (mm) :", page), thickness);
   PageLayout(page)->addLayout(form);
-  auto* doubleReed = new QCheckBox("Use Double Reed", page);
+  auto* doubleReed = Texted("doubleReed", "Use Double Reed", new QCheckBox(page));
   doubleReed->setObjectName("doubleReed");
-  auto* duplex = new QCheckBox("Use Dupplex Heddles", page);
+  auto* duplex = Texted("DupplexHeddles", "Use Dupplex Heddles", new QCheckBox(page));
   duplex->setObjectName("DupplexHeddles");
   PageLayout(page)->addWidget(doubleReed);
   PageLayout(page)->addWidget(duplex);
@@ -430,7 +472,7 @@ QWidget* TMachineForm::BuildCciPages(int which) {
   QWidget* page = NewPage(names[which]);
   cciPages_[which] = page;
   if (which == 1) {
-    PageLayout(page)->addWidget(new QLabel("Commentaire", page));
+    PageLayout(page)->addWidget(TextLabel("CommentLabel", "Commentaire", page));
     auto* memo = new QPlainTextEdit("ZELMORA INC.", page);
     memo->setObjectName("CCILoomMemo");
     PageLayout(page)->addWidget(memo);
@@ -442,7 +484,7 @@ QWidget* TMachineForm::BuildCciPages(int which) {
   beam->setObjectName(which == 0 ? "rouleauEdit" : "roulSF2");
   beam->setRange(1, BeamCount);
   beam->setValue(1);
-  form->addRow("Rouleau", beam);
+  form->addRow(TextLabel(which == 0 ? "rouleauLabel" : "roulSF2Label", "Rouleau", page), beam);
   PageLayout(page)->addLayout(form);
   if (which == 0) AddButton(page, "CCIWarperBtn", "Exporter", &TMachineForm::ExportCciWarper);
   else AddButton(page, "CCISF2ExportBtn", "Exporter", &TMachineForm::ExportCciSf2);
@@ -473,7 +515,7 @@ void TMachineForm::ExportStaubli1858() {
 void TMachineForm::SendToHandheld() {
   if (!ConfirmCardRepeat()) return;
   std::string name = "WEAVE1";
-  if (!UI().InputQuery("Nom de l'armure", "Nom : ", name)) return;
+  if (!UI().InputQuery(FormText(MachineTable, "WeaveNameTitle", "Nom de l'armure"), FormText(MachineTable, "NomSulzer", "Nom : "), name)) return;
   // The terminal shows one byte per character.
   const std::string bytes = QString::fromStdString(name).toLatin1().toStdString();
   const auto c = CardRepeatChoice();
@@ -578,7 +620,12 @@ void TMachineForm::ExportMuload() {
   for (auto& ch : ext) ch = char(std::tolower(static_cast<unsigned char>(ch)));
   if (ext == ".ep") WriteBonasEpFiles(file, dm_.Doc(), ShaftCount());
   else if (ext == ".upt") WriteMuloadUptFile(file, dm_.Doc(), ShaftCount());
-  else UI().ShowMessage("Müload 2 files end in .UPT or .EP: nothing was written to " + file, TMsgKind::Error);
+  else {
+    std::string text = FormText(MachineTable, "MuloadExtension",
+                                "Les fichiers Müload 2 finissent par .UPT ou .EP : rien n'a été écrit dans %1");
+    if (const auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, file);
+    UI().ShowMessage(text, TMsgKind::Error);
+  }
 }
 
 void TMachineForm::ExportVegaKL() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <memory>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,7 @@
 
 class QButtonGroup;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -21,11 +23,13 @@ class QSpinBox;
 class QStackedWidget;
 class QTreeWidget;
 class TDM;
+class TFormTranslator;
 
 class TMachineForm : public QDialog {
   Q_OBJECT
 public:
   TMachineForm(TDM& dm, QWidget* parent = nullptr);
+  ~TMachineForm() override;
 
   // Adds a machine page under a side-bar panel (made on first use); each
   // item caption shows the page. Returns the page's index.
@@ -54,6 +58,11 @@ private:
   QWidget* BuildCciPages(int which);
   void SetSulzerPasMode(bool on);
   QPushButton* AddButton(QWidget* page, const char* name, const QString& caption, void (TMachineForm::*handler)());
+  // Widgets whose caption follows the language, under the key given.
+  QLabel* TextLabel(const char* key, const char* french, QWidget* parent);
+  template <class TWidget>
+  TWidget* Texted(const char* key, const char* french, TWidget* widget);
+  std::unique_ptr<TFormTranslator> translator_;
 
   // Asks before a card that cuts the peg plan is written; false writes nothing.
   bool ConfirmCardRepeat();

@@ -191,6 +191,10 @@ TCustPreviewForm::TCustPreviewForm(QWidget* parent) : QDialog(parent) {
     UpdateActions();
     if (Action("ActExport")->isEnabled()) ExportReportWithDialog(report_);
   });
+  add("ActMail", "Envoyer par email", [this] {
+    UpdateActions();
+    if (Action("ActMail")->isEnabled()) MailReport(report_);
+  });
   add("ActPrint", "Imprimer", [this] { Print(); });
   add("CloseBtrn", "&Fermer", [this] { close(); });
 
@@ -353,6 +357,9 @@ void TCustPreviewForm::UpdateActions() {
   const bool preparing = Preparing && Preparing();
   Action("ActPrint")->setEnabled(!preparing && !report_.Pages.empty());
   Action("ActExport")->setEnabled(!preparing && !report_.Pages.empty());
+  // Offered where the owner of the preview sends its reports.
+  Action("ActMail")->setVisible(bool(MailReport));
+  Action("ActMail")->setEnabled(MailReport && !preparing && !report_.Pages.empty());
   Action("SaveBtn")->setEnabled(!preparing && !report_.Pages.empty());
   Action("DeleteBtn")->setEnabled(!report_.Pages.empty());
 }

@@ -36,6 +36,7 @@ public:
   std::function<bool(const TPreparedReport&)> PrintReport;
   std::function<void()> Closed;                        // FormClose of the run
   std::function<void()> PageSetup;                     // the page setup dialog
+  std::function<void(const TPreparedReport&)> MailReport;  // "Envoyer par email"; none: no such button
 
   void GoToPage(int page);
   void FirstPage() { GoToPage(0); }

@@ -11,6 +11,7 @@
 #include "imaging/PictureCodecs.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
+#include "reports/ReportOfficeExport.h"
 #include "reports/ui/ReportPainter.h"
 
 namespace {
@@ -150,6 +151,14 @@ std::vector<std::string> WriteReportDocument(const TPreparedReport& report, TRep
     case TReportDocumentFormat::Html: return text(DocumentHtml(report));
     case TReportDocumentFormat::Rtf: return text(DocumentRtf(report));
     case TReportDocumentFormat::Svg: return text(DocumentSvg(report));
+    case TReportDocumentFormat::Ods: return one(WriteReportOds(report, fileName));
+    case TReportDocumentFormat::Xlsx: return one(WriteReportXlsx(report, fileName));
+    case TReportDocumentFormat::XmlSheet: return text(ReportSpreadsheetXml(report));
+    case TReportDocumentFormat::Odt: {
+      std::vector<std::vector<std::uint8_t>> pictures;
+      for (const auto& page : report.Pages) pictures.push_back(DocumentPicture(DocumentPageImage(page), TReportDocumentFormat::Png));
+      return one(WriteReportOdt(report, pictures, fileName));
+    }
     case TReportDocumentFormat::Png:
     case TReportDocumentFormat::Tiff:
     case TReportDocumentFormat::Bmp:

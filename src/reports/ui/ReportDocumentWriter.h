@@ -1,6 +1,6 @@
-// A prepared report written as a document file: PDF, RTF and HTML (each
-// page a picture), SVG, plain text and CSV of its texts, pictures (one file
-// a page) and the program's own prepared-report file. Used by the e-mail
+// A prepared report written as a document file: PDF, RTF, HTML and ODT
+// (each page a picture), SVG, plain text, CSV and spreadsheets of its texts,
+// pictures (one file a page) and the program's own prepared-report file. Used by the e-mail
 // export and the preview's "Exporter l'impression".
 #pragma once
 

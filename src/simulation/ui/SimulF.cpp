@@ -17,6 +17,7 @@
 #include "simulation/SimulationBuffers.h"
 #include "platform/DelphiMath.h"
 #include "platform/UserInterface.h"
+#include "frame/FormTranslator.h"
 
 TSimulForm* SimulForm = nullptr;
 bool SimulationFormOpen = false;
@@ -94,7 +95,8 @@ std::string SimulationSaveFilters() {
 }
 
 TSimulForm::TSimulForm(const TSettings& settings, QWidget* parent) : QWidget(parent), settings_(settings) {
-  setWindowTitle("Simulation");
+  translator_ = std::make_unique<TFormTranslator>("SimulForm");
+  translator_->Add("Caption", "Simulation", [this](const std::string& t) { setWindowTitle(QString::fromStdString(t)); });
   setAttribute(Qt::WA_DeleteOnClose);
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(0, 0, 0, 0);
@@ -122,10 +124,14 @@ TSimulForm::TSimulForm(const TSettings& settings, QWidget* parent) : QWidget(par
   }
   ApplyRulerScale();
   popup_ = new QMenu(this);
-  QAction* save = popup_->addAction("&Sauver L'image");
+  QAction* save = popup_->addAction(QString());
   save->setObjectName("SauverLimage1_OLD");
-  QAction* mail = popup_->addAction("Envoyer par e-mail");
+  QAction* mail = popup_->addAction(QString());
   mail->setObjectName("Envoyerparemail1_OLD");
+  for (QAction* a : {save, mail})
+    translator_->Add(a->objectName().toStdString(), a == save ? "&Sauver L'image" : "Envoyer par e-mail",
+                     [a](const std::string& t) { a->setText(QString::fromStdString(t)); });
+  translator_->Attach();
   connect(save, &QAction::triggered, this, [this] { SaveImageClick(); });
   connect(view_, &TSimulationPictureView::PointerMoved, this, [this](int x, int y) {
     rulers_[0]->SetHairLinePos(x);
@@ -205,7 +211,7 @@ bool TSimulForm::SavePicture(const std::string& fileName) {
 void TSimulForm::SaveImageClick() {
   if (!dib_.IsValid()) return;
   TFileDialogRequest request;
-  request.Title = "Simulation";
+  request.Title = windowTitle().toStdString();
   request.Filter = SimulationSaveFilters();
   request.DefaultExt = "jpg";
   request.Save = true;

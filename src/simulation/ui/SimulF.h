@@ -58,6 +58,8 @@ bool SimulationSaveResolution(double displayWidthValue, double displayHeightValu
 // The save dialog's filter list ("name|pattern|..."); each format is written.
 std::string SimulationSaveFilters();
 
+class TFormTranslator;
+
 class TSimulForm : public QWidget {
   Q_OBJECT
 public:
@@ -109,6 +111,7 @@ private:
   std::array<TRSRulerBox*, 4> rulers_{};
   QMenu* popup_ = nullptr;
   TDibImage dib_;
+  std::unique_ptr<TFormTranslator> translator_;
 };
 
 // The open simulation window, null while closed.

@@ -15,6 +15,7 @@
 #include "document/FabricObserver.h"
 #include "platform/UserInterface.h"
 #include "shell/DesignZoom.h"
+#include "frame/FormTranslator.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainWindow.h"
 #include "simulation/SimulationOutputs.h"
@@ -81,7 +82,7 @@ bool RunScreenSimulation(TMainWindow& form, TDM& dm) {
 
 int AskFullRepeatMode(QWidget* parent) {
   QMessageBox box(parent);
-  box.setWindowTitle(QString::fromUtf8("Simulation grand rapport"));
+  box.setWindowTitle(QString::fromStdString(FormText("FullRepeatForm", "ModeCaption", "Simulation grand rapport")));
   box.setIcon(QMessageBox::Information);
   box.setText(QString::fromStdString(LangText("IDS_272")));
   box.setInformativeText(QString::fromStdString(LangText("IDS_273")));

@@ -15,12 +15,14 @@
 #include "document/FabricDocument.h"
 #include "platform/IniFile.h"
 #include "platform/DelphiMath.h"
+#include "frame/FormTranslator.h"
 #include "view3d/ui/ContextsOpenGL.h"
 #include "view3d/ui/PanelRendu3D.h"
 #include "view3d/ui/Weave3DView.h"
 
 namespace {
 constexpr const char* Section = "3D Fabric";
+
 
 }  // namespace
 
@@ -31,7 +33,14 @@ TFabric3DForm*& Fabric3DForm() {
 
 TFabric3DForm::TFabric3DForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
   setObjectName("Fabric3DForm");
-  setWindowTitle("Vue 3D du tissu");
+  translator_ = std::make_unique<TFormTranslator>("Fabric3DForm");
+  translator_->Add("Caption", "Vue 3D du tissu", [this](const std::string& t) { setWindowTitle(QString::fromStdString(t)); });
+  auto label = [this](const char* key, const char* french) {
+    auto* l = new QLabel(this);
+    l->setObjectName(key);
+    translator_->Add(key, french, [l](const std::string& t) { l->setText(QString::fromStdString(t)); });
+    return l;
+  };
   setAttribute(Qt::WA_DeleteOnClose);
   auto* root = new QVBoxLayout(this);
   auto* bar = new QToolBar(this);
@@ -63,7 +72,7 @@ TFabric3DForm::TFabric3DForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm
     engine_->RotateFabric(true);
     QApplication::restoreOverrideCursor();
   }));
-  bar->addWidget(new QLabel("Ecartement", this));
+  bar->addWidget(label("SeparationLabel", "Ecartement"));
   separationTB_ = new QSlider(Qt::Horizontal, this);
   separationTB_->setObjectName("SeparationTB");
   separationTB_->setRange(1, 200);
@@ -117,9 +126,9 @@ TFabric3DForm::TFabric3DForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm
 
   auto* quality = new QToolBar(this);
   quality->setObjectName("QualityBar");
-  quality->addWidget(new QLabel(QString::fromUtf8("Qualité :"), this));
+  quality->addWidget(label("QualityLabel", "Qualité :"));
   auto edit = [&](const char* caption, const char* name, int low, int high, int value) {
-    quality->addWidget(new QLabel(caption, this));
+    quality->addWidget(label((std::string(name) + "Label").c_str(), caption));
     QSpinBox* s = AddEdit(name, low, high, value);
     quality->addWidget(s);
     return s;
@@ -134,6 +143,7 @@ TFabric3DForm::TFabric3DForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm
   haut_ = edit("Limite Hauteur", "HautEdit", 2, 10000,
                int(std::clamp<long long>(ini.ReadInteger(Section, "Max Repeat Y", 300), 2, 10000)));
   root->addWidget(quality);
+  translator_->Attach();
   resize(1040, 680);
   UpdateActions();
   Fabric3DForm() = this;
@@ -146,9 +156,10 @@ TFabric3DForm::~TFabric3DForm() {
 
 std::string TFabric3DForm::SettingsFile() const { return dm_.Settings.AppDataProductFolder + "Vexa-Weave.ini"; }
 
-QAction* TFabric3DForm::AddAction(const char* name, const QString& caption, std::function<void()> run) {
-  auto* a = new QAction(caption, this);
+QAction* TFabric3DForm::AddAction(const char* name, const char* caption, std::function<void()> run) {
+  auto* a = new QAction(this);
   a->setObjectName(name);
+  translator_->Add(name, caption, [a](const std::string& t) { a->setText(QString::fromStdString(t)); });
   connect(a, &QAction::triggered, this, [this, run = std::move(run)] {
     run();
     UpdateActions();

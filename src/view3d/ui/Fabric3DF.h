@@ -11,6 +11,7 @@
 
 class QAction;
 class QSlider;
+class TFormTranslator;
 class QSpinBox;
 class TDM;
 class TPanelRendu3D;
@@ -34,11 +35,12 @@ protected:
   void closeEvent(QCloseEvent* e) override;
 
 private:
-  QAction* AddAction(const char* name, const QString& caption, std::function<void()> run);
+  QAction* AddAction(const char* name, const char* caption, std::function<void()> run);
   QSpinBox* AddEdit(const char* name, int low, int high, int value);
 
   TDM& dm_;
   std::unique_ptr<TOrvel3DEngine> engine_;
+  std::unique_ptr<TFormTranslator> translator_;
   TPanelRendu3D* panel_ = nullptr;
   QSlider* separationTB_ = nullptr;
   QSpinBox* sommets_ = nullptr;

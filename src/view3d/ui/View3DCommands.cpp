@@ -6,6 +6,7 @@
 #include "document/DM.h"
 #include "document/FabricObserver.h"
 #include "platform/UserInterface.h"
+#include "frame/FormTranslator.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainWindow.h"
 #include "simulation/SimulateFabric.h"
@@ -51,13 +52,14 @@ void AttachView3DCommands(TMainWindow& form, TDM& dm) {
   actions.AttachUpdate("Act3DDetail", [](QAction* a) { a->setEnabled(!IsSimulationRunning()); });
   actions.Attach("ActLoad3DLib", [](QAction*) {
     Orvel3DLoaded() = LoadOrvel3DLibrary();
-    UI().ShowMessage(Orvel3DLoaded() ? "DLL chargée !" : "impossible de charger la DLL !");
+    UI().ShowMessage(Orvel3DLoaded() ? FormText("Fabric3DForm", "LibLoaded", "DLL chargée !")
+                                     : FormText("Fabric3DForm", "LibNotLoaded", "impossible de charger la DLL !"));
   });
   actions.AttachUpdate("ActLoad3DLib", [](QAction* a) { a->setEnabled(!Orvel3DLoaded()); });
   actions.Attach("ActUnload3DLib", [](QAction*) {
     UnloadOrvel3DLibrary();
     Orvel3DLoaded() = false;
-    UI().ShowMessage("DLL déchargée !");
+    UI().ShowMessage(FormText("Fabric3DForm", "LibUnloaded", "DLL déchargée !"));
   });
   actions.AttachUpdate("ActUnload3DLib", [](QAction* a) { a->setEnabled(Orvel3DLoaded()); });
 }

@@ -16,6 +16,7 @@
 #include "simulation/SimulationOutputs.h"
 #include "imaging/JpegStrips.h"
 #include "platform/Files.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -165,3 +166,15 @@ TEST(FullRepeatForm, ShowsTheFullResolutionRepeatOfTheOpenFabric) {
 }
 
 }  // namespace
+
+TEST(FullRepeatForm, CaptionFollowsTheLanguage) {
+  struct TLanguageGuard {
+    ~TLanguageGuard() { TTranslationStore::Instance().SetLanguage(1); }
+  } guard;
+  TFullRepeatForm form;
+  EXPECT_EQ(form.windowTitle().toStdString(), "Vue du rapport entier");
+  TTranslationStore::Instance().SetLanguage(3);
+  EXPECT_EQ(form.windowTitle().toStdString(), "Ansicht des ganzen Rapports");
+  TTranslationStore::Instance().SetLanguage(8);
+  EXPECT_EQ(form.windowTitle().toStdString(), "完整循环视图");
+}

@@ -156,6 +156,28 @@ TEST_F(CatalogInMainWindow, ThePreviewLaysTheCheckedFabricsOutAndThePdfHasOnePag
   EXPECT_NE(text.find(dm.Settings.CatalogSheetText), std::string::npos);
   EXPECT_NE(text.find("other"), std::string::npos) << "a file of another kind keeps a blank cell";
 
+  // RTF and HTML: one document, each page a picture of the page's size, the
+  // HTML with the page's texts beside it.
+  const std::string rtfFile = CatalogArtifact("fabric-catalog.rtf"), htmlFile = CatalogArtifact("fabric-catalog.htm");
+  ui.FileAnswers = {rtfFile};
+  c->ActExport->trigger();
+  const std::string rtf = ReadFileText(rtfFile).value_or("");
+  EXPECT_EQ(rtf.substr(0, 6), "{\\rtf1");
+  std::size_t pictures = 0;
+  for (auto at = rtf.find("\\pngblip\\picw1240\\pich1754"); at != std::string::npos; at = rtf.find("\\pngblip", at + 1)) ++pictures;
+  EXPECT_EQ(pictures, 2u);
+  EXPECT_NE(rtf.find("\\page"), std::string::npos);
+  ui.FileAnswers = {htmlFile};
+  c->ActExport->trigger();
+  const std::string html = ReadFileText(htmlFile).value_or("");
+  const std::string mark = "data:image/png;base64,";
+  const std::size_t first = html.find(mark);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(html.find(mark, first + 1), std::string::npos) << "a picture a page";
+  const std::string base64 = html.substr(first + mark.size(), html.find('"', first) - first - mark.size());
+  EXPECT_EQ(QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(base64)), "PNG").size(), QSize(1240, 1754));
+  EXPECT_NE(html.find("tissu01"), std::string::npos);
+
   // A picture format: a file per page.
   const std::string png = CatalogArtifact("fabric-catalog.png");
   std::remove(SheetPageFileName(png, 1).c_str());

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -21,6 +22,9 @@
 #include "platform/IniFile.h"
 #include "platform/Translation.h"
 #include "frame/ui/UnitSpinEdit.h"
+#include "reports/CareSymbols.h"
+#include "reports/ReportFiller.h"
+#include "reports/ui/ReportPainter.h"
 
 namespace {
 
@@ -350,6 +354,54 @@ TEST_F(DataFormCommands, CareCodesAndBarCodesEditTheColourways) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(d.ColourwayCareCodes[i], (std::array<std::uint8_t, 5>{4, 1, 2, 3, 1})) << i;
   EXPECT_EQ(d.ColourwayBarcodes[1], "");
   EXPECT_EQ(d.ColourwayBarcodes[2], "NEW");
+}
+
+// The symbols picked in the care-codes dialog are the ones the report's care
+// label draws: each cell of the painted label is the dialog's picture.
+TEST_F(DataFormCommands, TheReportsCareLabelShowsTheSymbolsPickedInTheDialog) {
+  auto& d = dm.Doc();
+  d.ColourwayCount = 1;
+  const int picked[] = {10, 1, 3, 5, 2};
+  WithForm([&](TDataForm& f) {
+    auto inner = DataFormDialogRunner();
+    DataFormDialogRunner() = [&](QDialog& dlg) {
+      if (auto* care = qobject_cast<TEntretienForm*>(&dlg)) {
+        for (int k = 0; k < 5; ++k) care->AdvStringGrid1->item(1, k + 1)->setText(QString::number(picked[k]));
+        care->OkBtn->click();
+      }
+      return dlg.result();
+    };
+    f.ActEntretien->trigger();
+    DataFormDialogRunner() = inner;
+    f.CancelBtn->click();
+  });
+  EXPECT_EQ(d.ColourwayCareCodes[0], (std::array<std::uint8_t, 5>{10, 1, 3, 5, 2}));
+  const TCadPicture label = DrawCarePicture(dm, 0);
+  ASSERT_FALSE(label.Empty());
+  const int w = label.W / CareSymbolUnits, h = label.H / CareSymbolUnits;
+  QImage painted(w, h, QImage::Format_ARGB32_Premultiplied);
+  painted.fill(Qt::transparent);
+  {
+    QPainter p(&painted);
+    PaintDisplayPage(p, TDisplayPage{label.W, label.H, label.Items}, 1.0 / CareSymbolUnits);
+  }
+  std::filesystem::create_directories(WEAVE_ARTIFACT_DIR);
+  painted.save(QString(WEAVE_ARTIFACT_DIR) + "/care-label.png");
+  const int top = h - CareSymbolHeight;
+  for (int k = 0; k < 5; ++k) {
+    const QImage cell = painted.copy(k * CareSymbolWidth, top, CareSymbolWidth, CareSymbolHeight);
+    const QImage want = CareSymbolPicture(k, picked[k]).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // The same drawing at another place in a picture: the same pixels, up to
+    // the rounding of the antialiased edges.
+    ASSERT_EQ(cell.size(), want.size());
+    int worst = 0;
+    for (int y = 0; y < cell.height(); ++y)
+      for (int x = 0; x < cell.width(); ++x) {
+        const QRgb a = cell.pixel(x, y), b = want.pixel(x, y);
+        worst = std::max({worst, std::abs(qAlpha(a) - qAlpha(b)), std::abs(qGray(a) - qGray(b))});
+      }
+    EXPECT_LE(worst, 8) << "cell " << k;
+  }
 }
 
 TEST_F(DataFormCommands, FollowsTheLanguageAndTheKindOfFabric) {

@@ -14,6 +14,7 @@
 
 #include "CatalogueDataFixture.h"
 #include "platform/Errors.h"
+#include "platform/Translation.h"
 
 namespace {
 
@@ -114,4 +115,27 @@ TEST(FilterDialog, ConditionListsAreSavedAndOpenedAndBadFilesRefused) {
   EXPECT_EQ(w.Ui.FileDialogs[0].Title, "Sauver le filtre");
   EXPECT_EQ(w.Ui.FileDialogs[1].Title, "Ouvrir un filtre");
   EXPECT_EQ(w.Ui.FileDialogs[1].Filter, "Fichier Texte|*.txt");
+}
+
+TEST(FilterDialog, FollowsTheLanguageWhileOpen) {
+  struct TLanguageGuard {
+    ~TLanguageGuard() { TTranslationStore::Instance().SetLanguage(1); }
+  } guard;
+  TFFilterDialog f;
+  auto button = [&](const char* name) { return f.findChild<QPushButton*>(name)->text().toStdString(); };
+  EXPECT_EQ(button("ApplyBtn"), "Appliquer le &filtre");
+  TTranslationStore::Instance().SetLanguage(3);
+  EXPECT_EQ(f.windowTitle().toStdString(), "Filter");
+  EXPECT_EQ(button("ApplyBtn"), "&Filter anwenden");
+  EXPECT_EQ(f.CaseSensitive()->text().toStdString(), "&Groß-/Kleinschreibung beachten");
+  f.grab().save(QString::fromStdString(ScreenshotPath("FilterDialog-de.png")));
+  TTranslationStore::Instance().SetLanguage(8);
+  EXPECT_EQ(f.windowTitle().toStdString(), "筛选");
+  EXPECT_EQ(button("CancelBtn"), "取消");
+  EXPECT_EQ(f.OrButton()->text().toStdString(), "或");
+  f.grab().save(QString::fromStdString(ScreenshotPath("FilterDialog-zh.png")));
+  f.Title = "Recherche d'Armures";
+  TTranslationStore::Instance().SetLanguage(5);
+  EXPECT_EQ(f.windowTitle().toStdString(), "Recherche d'Armures");
+  EXPECT_EQ(button("OpenBtn"), "Abrir");
 }

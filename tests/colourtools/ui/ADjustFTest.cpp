@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QRadioButton>
 
 #include "PickerUiFixture.h"
+#include "colourtools/ArgyllSpectro.h"
 
 namespace {
 
@@ -99,7 +101,9 @@ TEST_F(ADjustFTest, MeasuresWithTheChosenInstrumentOrSaysThereIsNone) {
   EXPECT_EQ(PanelColour(f.PanelOrigin), QColor(rgb.R, rgb.G, rgb.B));
   f.MesureFoundBtn->click();
   f.CalibBtn->click();
-  EXPECT_EQ(ui_.Messages, (std::vector<std::string>{"erreur", "Impossible de calibrer le spectrocolorimetre"}));
+  // The calibration first says where the instrument goes.
+  EXPECT_EQ(ui_.Messages, (std::vector<std::string>{"erreur", "Placez le spectro sur la céramique blanche",
+                                                    "Impossible de calibrer le spectrocolorimetre"}));
   EXPECT_EQ(f.Values().LFound, 52);
   // Connected once for both measurements and the calibration.
   EXPECT_EQ(std::count(eye->Calls.begin(), eye->Calls.end(), "Connect"), 1);
@@ -123,4 +127,28 @@ TEST_F(ADjustFTest, AdjustmentDialogScreenshot) {
   const QString dir = WEAVE_SCREENSHOT_DIR;
   QDir().mkpath(dir);
   EXPECT_TRUE(f.grab().save(dir + "/colour-adjustment.png"));
+}
+
+// The "Eye One" item through the peer that speaks spotread's dialogue: the
+// calibration is asked first, then each side is measured.
+TEST_F(ADjustFTest, SpotreadReadingsFillBothSides) {
+  TSpectroRegistry::Instance().Register(TSpectroKind::EyeOne, [] {
+    return std::make_unique<TArgyllSpectro>(FAKE_SPOTREAD, std::vector<std::string>{"--flat", "20,50"},
+                                            TArgyllLimits{5000, 5000, 5000});
+  });
+  TADjustForm f;
+  f.MesureOriginBtn->click();
+  // Before the white tile the reading fails with the dialog's error.
+  ASSERT_EQ(ui_.Messages.size(), 1u);
+  EXPECT_EQ(ui_.Messages[0], "erreur");
+  ui_.Messages.clear();
+  f.CalibBtn->click();
+  ASSERT_EQ(ui_.Messages.size(), 1u) << ui_.Messages.back();
+  f.MesureOriginBtn->click();
+  f.MesureFoundBtn->click();
+  EXPECT_EQ(ui_.Messages.size(), 1u);
+  // L* of flat greys of 20 % and 50 % as spotread prints them.
+  EXPECT_NEAR(f.Values().LOrigin, 116 * std::cbrt(0.2) - 16, 0.01);
+  EXPECT_NEAR(f.Values().LFound, 116 * std::cbrt(0.5) - 16, 0.01);
+  TSpectroRegistry::Instance().Unregister(TSpectroKind::EyeOne);
 }

@@ -7,12 +7,15 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QListWidget>
+#include <QTimer>
 #include <QToolButton>
+#include <functional>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "PickerUiFixture.h"
 #include "colour/Colorimetry.h"
@@ -23,7 +26,10 @@
 #include "colourtools/ui/ColourSheetPrint.h"
 #include "colourtools/ui/PickerLibraryPage.h"
 #include "reports/ReportTemplate.h"
+#include "reports/ui/CustPreviewF.h"
+#include "reports/ui/ReportExportDialogs.h"
 #include "reports/ui/ReportPainter.h"
+#include "../../reports/LoopbackSmtp.h"
 #include "../../support/CommandOutput.h"
 
 namespace {
@@ -42,14 +48,20 @@ std::string SheetsUiGrey(const std::string& name, int percent) {
 
 struct ColourSheetsUiTest : TPickerUiFixture {
   std::filesystem::path dir = std::filesystem::temp_directory_path() / ("sheets-ui-" + std::to_string(::getpid()));
+  std::optional<std::string> documents;
   void SetUp() override {
     TPickerUiFixture::SetUp();
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     SelectIlluminantObserver(IlluminantD65, 2);
     InstallQtReportServices();
+    // The user's own sheet templates would bring up the template choice.
+    if (const char* d = std::getenv("XDG_DOCUMENTS_DIR")) documents = d;
+    ::setenv("XDG_DOCUMENTS_DIR", (dir / "documents").c_str(), 1);
   }
   void TearDown() override {
+    if (documents) ::setenv("XDG_DOCUMENTS_DIR", documents->c_str(), 1);
+    else ::unsetenv("XDG_DOCUMENTS_DIR");
     ColourSheetShown = nullptr;
     CloseColoursFinderShown = nullptr;
     DM().ColourLibraries.clear();
@@ -98,6 +110,53 @@ TEST_F(ColourSheetsUiTest, TheLibrarySheetOfThreeCheckedColoursPrintsThemInListO
   const std::string info = CommandOutput("pdfinfo '" + pdf + "'");
   EXPECT_NE(info.find("Author:          Vexa\xC2\xAE"), std::string::npos) << info;
   EXPECT_NE(info.find("Subject:         Vexa\xC2\xAE PDF export"), std::string::npos) << info;
+}
+
+// The sheet's preview sends it by e-mail as the fabric reports are sent: the
+// document file, the mail dialog, then the SMTP server of [Internet].
+TEST_F(ColourSheetsUiTest, TheSheetsPreviewSendsItByEmail) {
+  const TDMSettings saved = DM().Settings;
+  DM().Settings.SettingsFolder = (dir / "cfg").string() + "/";
+  DM().Settings.AppDataProductFolder = (dir / "data").string() + "/";
+  std::filesystem::create_directories(dir / "cfg");
+  std::filesystem::create_directories(dir / "data");
+  TLoopbackSmtp server;
+  Write("cfg/Vexa.ini", "[Internet]\nServer=" + server.Server() + "\nE-Mail=atelier@example.invalid\n");
+  for (int i = 0; i < 3; ++i) {
+    auto c = std::make_unique<TColorLib>();
+    c->Name = "Coloris" + std::to_string(i);
+    c->L = 40 + 10 * i;
+    DM().ColourLibraries.push_back(std::move(c));
+  }
+  auto picker = std::make_unique<TCPickerForm>();
+  TPickerLibraryPage& page = *picker->LibraryPage();
+  page.Fill();
+  page.Button("Imprimer")->click();
+  QApplication::processEvents();
+  TCustPreviewForm* preview = picker->findChild<TCustPreviewForm*>();
+  ASSERT_NE(preview, nullptr);
+  ASSERT_TRUE(preview->Action("ActMail")->isVisible());
+  ASSERT_TRUE(preview->Action("ActMail")->isEnabled());
+  // The mail dialog, once it is up, gets its recipient and is accepted.
+  std::function<void()> answer = [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* mail = dynamic_cast<TMailExportForm*>(w); mail && mail->isVisible()) {
+        mail->ToEdit->setText("client@example.invalid");
+        mail->accept();
+        return;
+      }
+    QTimer::singleShot(0, answer);
+  };
+  QTimer::singleShot(0, answer);
+  ui_.FileAnswers = {(dir / "Gamme.pdf").string()};
+  preview->Action("ActMail")->trigger();
+  const std::string data = server.Data();
+  EXPECT_NE(data.find("filename=\"Gamme.pdf\""), std::string::npos) << (ui_.Messages.empty() ? data : ui_.Messages.back());
+  EXPECT_NE(data.find("client@example.invalid"), std::string::npos) << "the recipient the dialog took";
+  EXPECT_NE(data.find("JVBERi0"), std::string::npos) << "the attachment starts with %PDF-";
+  preview->close();
+  picker.reset();
+  DM().Settings = saved;
 }
 
 TEST_F(ColourSheetsUiTest, TheGradientSheetHasFortyNineRows) {

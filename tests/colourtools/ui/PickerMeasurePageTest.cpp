@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "colour/Colorimetry.h"
+#include "colourtools/ArgyllSpectro.h"
 #include "colourtools/ui/CPickerF.h"
 #include "platform/Files.h"
 #include "platform/Translation.h"
@@ -278,4 +279,51 @@ TEST_F(PickerMeasurePageTest, MeasurePageScreenshot) {
   const TRGBBytes mean = ScreenColourOf(DisplayProfile.get(), 56, 31, 19);
   const QPoint centre = page.MeasuredPanel()->mapTo(&form, page.MeasuredPanel()->rect().center());
   EXPECT_EQ(shot.pixelColor(centre), QColor(mean.R, mean.G, mean.B)) << "the panel as the picture shows it";
+}
+
+// The first instrument through the peer that speaks spotread's dialogue.
+void RegisterSpotreadPeer(std::vector<std::string> args) {
+  TSpectroRegistry::Instance().Register(TSpectroKind::EyeOne, [args] {
+    return std::make_unique<TArgyllSpectro>(FAKE_SPOTREAD, args, TArgyllLimits{5000, 5000, 5000});
+  });
+}
+
+TEST_F(PickerMeasurePageTest, ReadingsThroughSpotreadBecomeThePickersColour) {
+  RegisterSpotreadPeer({"--flat", "20,50,80"});
+  TCPickerForm form;
+  TPickerMeasurePage& page = *form.MeasurePage();
+  page.CalibrateButton()->click();
+  EXPECT_EQ(ui_.Messages, std::vector<std::string>{"Place Spectro on the White Tile"});
+  ui_.Messages.clear();
+  page.MultipleCheck()->setChecked(true);
+  page.YarnCheck()->setChecked(true);
+  for (int i = 0; i < 3; ++i) page.MeasureButton()->click();
+  EXPECT_TRUE(ui_.Messages.empty()) << ui_.Messages.front();
+  EXPECT_EQ(Label(page.CounterLabel()), "3 measures");
+  // Each grey's L* from its spectrum, lightened by 5 for yarn, at most 100.
+  float expected = 0;
+  for (float r : {0.2f, 0.5f, 0.8f}) {
+    float L, a, b;
+    ASSERT_TRUE(SpectrumToLab(MeasurePageSpectrum(r, r), L, a, b));
+    expected += std::min(L + 5, 100.0f) / 3;
+  }
+  page.ValidateButton()->click();
+  EXPECT_NEAR(form.CurrentColour().L, expected, 1e-3);
+  EXPECT_EQ(Label(page.CounterLabel()), "");
+  TSpectroRegistry::Instance().Unregister(TSpectroKind::EyeOne);
+}
+
+TEST_F(PickerMeasurePageTest, AnUnpluggedSpotreadSaysWhyAndKeepsTheSeries) {
+  RegisterSpotreadPeer({"--unplug", "1"});
+  TCPickerForm form;
+  TPickerMeasurePage& page = *form.MeasurePage();
+  page.CalibrateButton()->click();
+  page.MultipleCheck()->setChecked(true);
+  page.MeasureButton()->click();
+  ui_.Messages.clear();
+  page.MeasureButton()->click();
+  EXPECT_EQ(page.Series().Count(), 1);
+  ASSERT_EQ(ui_.Messages.size(), 1u);
+  EXPECT_EQ(ui_.Messages[0].rfind("Error\nthe instrument was disconnected", 0), 0u) << ui_.Messages[0];
+  TSpectroRegistry::Instance().Unregister(TSpectroKind::EyeOne);
 }

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QImage>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +16,7 @@
 #include <QTreeWidget>
 
 #include "../ProductionFixture.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -330,3 +332,30 @@ TEST_F(TMachineFixture, CancellingTheDialogWritesNothing) {
 }
 
 }  // namespace
+
+TEST_F(TMachineFixture, FollowsTheLanguageWhileOpen) {
+  struct TLanguageGuard {
+    ~TLanguageGuard() { TTranslationStore::Instance().SetLanguage(1); }
+  } guard;
+  TMachineForm form(dm);
+  auto* bar = form.findChild<QTreeWidget*>("InspectorBar4");
+  auto text = [&](const char* name) { return form.findChild<QAbstractButton*>(name)->text().toStdString(); };
+  TTranslationStore::Instance().SetLanguage(3);
+  EXPECT_EQ(form.windowTitle().toStdString(), "Maschinensteuerung");
+  EXPECT_EQ(bar->topLevelItem(0)->text(0).toStdString(), "Schaftmaschinen");
+  EXPECT_EQ(text("Staubli18583Btn"), "Exportieren");
+  EXPECT_EQ(form.findChild<QLabel*>("ShaftsLabel")->text().toStdString(), "Anzahl der Schäfte: ");
+  ForceDirectories(WEAVE_SCREENSHOT_DIR "/lang");
+  form.resize(820, 520);
+  form.ShowPage(form.findChild<QStackedWidget*>()->indexOf(form.findChild<QWidget*>("PageDelta")));
+  form.grab().save(WEAVE_SCREENSHOT_DIR "/lang/machine-delta-de.png");
+  TTranslationStore::Instance().SetLanguage(8);
+  EXPECT_EQ(bar->topLevelItem(1)->text(0).toStdString(), "织机");
+  EXPECT_EQ(text("Staubli1859Btn"), "发送");
+  EXPECT_EQ(form.findChild<QCheckBox*>("LissesdoubleCB")->text().toStdString(), "双综丝");
+  form.grab().save(WEAVE_SCREENSHOT_DIR "/lang/machine-delta-zh.png");
+  // A page added after the change still joins its panel.
+  const int before = bar->topLevelItemCount();
+  form.AddMachinePage("Looms", {"Extra"}, new QWidget);
+  EXPECT_EQ(bar->topLevelItemCount(), before);
+}

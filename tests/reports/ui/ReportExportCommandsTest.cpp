@@ -13,8 +13,10 @@
 #include <QSvgRenderer>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "../LoopbackSmtp.h"
+#include "../OfficeReader.h"
 #include "../ReportRunFixture.h"
 #include "document/DatabaseTables.h"
 #include "reports/DataExport.h"
@@ -270,6 +272,62 @@ TEST_F(TExportWindow, CustomExportWritesTheWizardsFieldsAndThePreviewExportsItsP
   f.Ui.FileAnswers = {f.Folder + "Shown.pdf.bak"};
   preview->Action("ActExport")->trigger();
   EXPECT_FALSE(FileExists(f.Folder + "Shown.pdf.bak"));
+}
+
+// The preview's export writes the office formats, each opened by an
+// independent reader with every page and the texts of its lines.
+TEST_F(TExportWindow, ThePreviewExportsOfficeDocumentsThatOtherReadersOpen) {
+  commands->Files().NewDobby();
+  form->Actions().RunUpdates();
+  Act("ActPrintPreviewsmall")->trigger();
+  QApplication::processEvents();
+  auto* preview = reports->FrontEnd.Preview();
+  ASSERT_NE(preview, nullptr);
+  const std::string want = ExpectedOfficeText(preview->Report());
+  ASSERT_NE(want.find("Page 1: "), std::string::npos);
+  std::error_code ec;
+  std::filesystem::create_directories(WEAVE_ARTIFACT_DIR, ec);
+  for (const char* name : {"Sheet.odt", "Sheet.ods", "Sheet.xlsx", "Sheet.XML"}) {
+    const std::string file = f.Folder + name;
+    f.Ui.FileAnswers = {file};
+    preview->Action("ActExport")->trigger();
+    ASSERT_TRUE(FileExists(file)) << name << (f.Ui.Messages.empty() ? "" : " " + f.Ui.Messages.back());
+    EXPECT_EQ(ReadOfficeFile(f.Folder, file), want) << name;
+    std::filesystem::copy_file(file, std::string(WEAVE_ARTIFACT_DIR) + "/report-export-" + name,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+  }
+  EXPECT_NE(f.Ui.FileDialogs.back().Filter.find("Open office Text (*.odt)|*.odt"), std::string::npos);
+}
+
+// The technical sheet's care label shows the symbols of the colourway's care
+// codes: their figures stand beside the registered sign, and change with them.
+TEST_F(TExportWindow, TheSheetsCareLabelShowsTheColourwaysSymbols) {
+  commands->Files().NewDobby();
+  form->Actions().RunUpdates();
+  auto labelTexts = [&](std::array<std::uint8_t, 5> codes) {
+    for (int c = 0; c < f.D().ColourwayCount; ++c) f.D().ColourwayCareCodes[std::size_t(c)] = codes;
+    Act("ActPrintPreviewsmall")->trigger();
+    QApplication::processEvents();
+    auto* preview = reports->FrontEnd.Preview();
+    std::set<std::string> texts;
+    if (!preview || preview->Report().Pages.empty()) return texts;
+    const TDisplayPage& page = preview->Report().Pages[0];
+    const auto mark = std::find_if(page.Items.begin(), page.Items.end(),
+                                   [](const TDisplayItem& i) { return i.Kind == TDisplayKind::Text && i.Text == "\u00ae"; });
+    if (mark == page.Items.end()) return texts;
+    // The label: its caption line and the cells below, within the object's
+    // width (113 report units) left of the sign's right edge.
+    const std::int32_t top = mark->Y, bottom = mark->Y + 4 * mark->H, right = mark->X + mark->W;
+    const std::int32_t left = right - std::int32_t(113 * 10 / ReportUnitsPerMm) - 5;
+    for (const auto& i : page.Items)
+      if (i.Kind == TDisplayKind::Text && i.Y >= top && i.Y < bottom && i.X <= right && i.X >= left) texts.insert(i.Text);
+    preview->close();
+    QApplication::processEvents();
+    return texts;
+  };
+  // 30 degrees fine wash, dry-cleaning "A"; then hand wash and no dry-cleaning: no figures.
+  EXPECT_EQ(labelTexts({7, 0, 1, 2, 0}), (std::set<std::string>{"30", "A", "\u00ae"}));
+  EXPECT_EQ(labelTexts({10, 2, 3, 4, 2}), (std::set<std::string>{"\u00ae"}));
 }
 
 }  // namespace

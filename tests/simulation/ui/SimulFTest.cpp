@@ -12,6 +12,7 @@
 #include "TwillFixture.h"
 #include "imaging/DibImage.h"
 #include "imaging/zview/ui/ZImageBox.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -78,6 +79,20 @@ TEST(SimulF, HairLinesFollowThePointerAndEveryButtonOpensTheMenu) {
   form.PopupMenu()->hide();
   const QStringList items = {form.PopupMenu()->actions()[0]->text(), form.PopupMenu()->actions()[1]->text()};
   EXPECT_EQ(items, (QStringList{"&Sauver L'image", "Envoyer par e-mail"}));
+}
+
+TEST(SimulF, FollowsTheLanguageWhileOpen) {
+  struct TLanguageGuard {
+    ~TLanguageGuard() { TTranslationStore::Instance().SetLanguage(1); }
+  } guard;
+  TSimulForm form(TSimulForm::TSettings{});
+  auto item = [&](int i) { return form.PopupMenu()->actions()[i]->text().toStdString(); };
+  TTranslationStore::Instance().SetLanguage(3);
+  EXPECT_EQ(item(0), "Bild &speichern");
+  EXPECT_EQ(item(1), "Per E-Mail senden");
+  TTranslationStore::Instance().SetLanguage(8);
+  EXPECT_EQ(form.windowTitle().toStdString(), "仿真");
+  EXPECT_EQ(item(0), "保存图像(&S)");
 }
 
 TEST(SimulF, RulersFollowTheZoomOfThePicture) {

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QSpinBox>
 #include <cstdlib>
 
@@ -13,6 +14,7 @@
 #include "../../support/RenderedColours.h"
 #include "document/FabricDocument.h"
 #include "platform/IniFile.h"
+#include "platform/Translation.h"
 #include "view3d/ui/ContextsOpenGL.h"
 #include "view3d/ui/PanelRendu3D.h"
 #include "view3d/ui/View3DCommands.h"
@@ -92,6 +94,23 @@ TEST_F(Fabric3DF, UnloadingTheLibraryLeavesTheViewCommandWithoutAnEngine) {
   EXPECT_EQ(ui.Messages.back(), "DLL chargée !");
   Act("Act3DView")->trigger();
   EXPECT_NE(d.Engine(), nullptr);
+}
+
+TEST_F(Fabric3DF, FollowsTheLanguageWhileOpen) {
+  struct TLanguageGuard {
+    ~TLanguageGuard() { TTranslationStore::Instance().SetLanguage(1); }
+  } guard;
+  TFabric3DForm& d = OpenDialog();
+  auto label = [&](const char* name) { return d.findChild<QLabel*>(name)->text().toStdString(); };
+  TTranslationStore::Instance().SetLanguage(3);
+  EXPECT_EQ(d.windowTitle().toStdString(), "3D-Ansicht des Gewebes");
+  EXPECT_EQ(Act("ActBackSide")->text().toStdString(), "Rückseite");
+  EXPECT_EQ(label("DepartYEditLabel"), "Erster Schuss");
+  TTranslationStore::Instance().SetLanguage(8);
+  EXPECT_EQ(Act("ActDoubleLayer")->text().toStdString(), "双层");
+  EXPECT_EQ(label("SeparationLabel"), "间距");
+  form->Actions().Find("ActUnload3DLib")->trigger();
+  EXPECT_EQ(ui.Messages.back(), "库已卸载！");
 }
 
 TEST_F(Fabric3DF, ReadingAFabricClosesTheViewOfTheOldOne) {
