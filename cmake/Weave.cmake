@@ -109,10 +109,12 @@ function(weave_ui name)
   target_precompile_headers(${name}_ui REUSE_FROM weave_pch_qt)
 endfunction()
 
-# weave_test(<exe> LABEL core|ui SOURCES ... DEPS ...): one GoogleTest
-# executable, each test case a ctest entry so that ctest -j runs them in parallel.
+# weave_test(<exe> LABEL core|ui SOURCES ... DEPS ... [GL_TESTS <gtest filter>]):
+# one GoogleTest executable, each test case a ctest entry so that ctest -j
+# runs them in parallel. The GL_TESTS draw with OpenGL: where xvfb-run is
+# found they run only under Xvfb (weave_xvfb_gl_test), never skipped offscreen.
 function(weave_test exe)
-  cmake_parse_arguments(W "" "LABEL" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(W "" "LABEL;GL_TESTS" "SOURCES;DEPS" ${ARGN})
   add_executable(${exe} ${W_SOURCES})
   target_link_libraries(${exe} PRIVATE weave_options GTest::gtest GTest::gtest_main GTest::gmock ${W_DEPS})
   target_compile_definitions(${exe} PRIVATE
@@ -133,9 +135,26 @@ function(weave_test exe)
   if(W_LABEL STREQUAL "ui")
     set(env "QT_QPA_PLATFORM=offscreen")
   endif()
+  set(filter "")
+  if(W_GL_TESTS)
+    find_program(WEAVE_XVFB_RUN xvfb-run)
+    if(WEAVE_XVFB_RUN)
+      set(filter TEST_FILTER "-${W_GL_TESTS}")
+    endif()
+  endif()
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
+    ${filter}
     PROPERTIES LABELS "${W_LABEL}" ENVIRONMENT "${env}" TIMEOUT 300)
+  # The whole program once in one process as well, so that state one test
+  # leaves behind (a program-wide table, a dead window) shows in the next.
+  # Its own label: the usual runs, by core and ui, leave it out.
+  set(one_filter "")
+  if(filter)
+    set(one_filter "--gtest_filter=-${W_GL_TESTS}")
+  endif()
+  add_test(NAME ${exe}.InOneProcess COMMAND ${exe} ${one_filter})
+  set_tests_properties(${exe}.InOneProcess PROPERTIES LABELS "oneprocess" ENVIRONMENT "${env}" TIMEOUT 1200)
 endfunction()
 
 # weave_mark_test_code(<dir>): every executable made in <dir> and below, but

@@ -28,7 +28,20 @@ stage setup scripts/setup.sh
 # output; the sanitizer build keeps line tables for its stacks.
 stage configure scripts/build.sh build --configure-only -DWEAVE_UI=ON -DWEAVE_TESTS=ON -DWEAVE_DEBUG_INFO=none
 stage build scripts/build.sh build
-stage tests ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600
+# ctest lists skipped tests only by name: their count shows in every log.
+count_skips() {
+  local log rc=0
+  log=$(mktemp)
+  "$@" 2>&1 | tee "$log" || rc=$?
+  echo "== skipped tests: $(grep -c '\*\*\*Skipped' "$log" || true)"
+  rm -f "$log"
+  return $rc
+}
+
+stage tests count_skips ctest --test-dir build -j "$jobs" -LE oneprocess --output-on-failure --timeout 600
+# Each test program again, all its tests in one process, as a user's session
+# runs them: what one test leaves behind for the next shows here.
+stage one-process count_skips ctest --test-dir build -j "$jobs" -L oneprocess --output-on-failure
 
 if [[ -x scripts/screenshot.sh ]]; then
   stage screenshots scripts/screenshot.sh build || echo "screenshot: not taken"
@@ -43,5 +56,5 @@ if [[ "${WEAVE_SKIP_SANITIZE:-0}" != 1 ]]; then
   stage asan-configure scripts/build.sh build-asan --configure-only -DWEAVE_UI=OFF -DWEAVE_TESTS=ON -DWEAVE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DWEAVE_DEBUG_INFO=lines "${asan_compiler[@]}"
   stage asan-build scripts/build.sh build-asan
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    stage asan-tests ctest --test-dir build-asan -j "$jobs" -L core --output-on-failure --timeout 900
+    stage asan-tests count_skips ctest --test-dir build-asan -j "$jobs" -L core --output-on-failure --timeout 900
 fi

@@ -14,6 +14,7 @@
 #include "document/DatabaseTables.h"
 #include "platform/UserInterface.h"
 #include "reports/TechnicalSheet.h"
+#include "WideSheetFabric.h"
 
 namespace {
 
@@ -111,6 +112,21 @@ void BM_PreparedInsertOfTheSameRows(benchmark::State& state) {
   state.counters["rows"] = double(article.size() + warp.size() + weft.size());
 }
 BENCHMARK(BM_PreparedInsertOfTheSameRows)->Unit(benchmark::kMillisecond);
+
+// The fill of a billion ends counts by repeats, never end by end.
+void BM_TechnicalSheetFillOfAWideFabric(benchmark::State& state) {
+  TScopedScriptedUI ui;
+  char tmpl[] = "/tmp/reports-bench-XXXXXX";
+  const std::string folder = ::mkdtemp(tmpl);
+  TDM dm{std::make_unique<TFabricDocument>(3)};
+  dm.OpenDatabase(folder);
+  MakeWideSheetFabric(dm);
+  for (auto _ : state) FillTechnicalSheetTables(dm);
+  dm.CloseDatabase();
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+BENCHMARK(BM_TechnicalSheetFillOfAWideFabric)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

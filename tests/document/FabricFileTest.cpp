@@ -80,8 +80,25 @@ void ExpectFabricOfVersion(const TFabricDocument& d, const TDM& dm, int v) {
     EXPECT_NEAR(double(d.BeamWarpLength[0]), 120, 1e-4);
     EXPECT_NEAR(double(d.BeamWarpLength[1]), v >= 5 ? 130 : 0, 1e-4);
     EXPECT_NEAR(double(d.FinishedLength), 110, 1e-4);
+    EXPECT_EQ(d.FinishedWidth, 95) << "not the raw width";
+    EXPECT_EQ(d.SelvedgeEndsPerDent, 2);
+    EXPECT_EQ(d.WeftWaste, 4);
+    EXPECT_EQ(d.WarpDensity, 24);
     EXPECT_EQ(d.QualityText, "Quality");
-    EXPECT_EQ(d.ArticleTexts[10], v >= 3 ? "Text10" : "");
+    EXPECT_EQ((std::vector<std::string>{d.FinishingText, d.CustomerText, d.WeaveName, d.DesignName}),
+              (std::vector<std::string>{"Finishing", "Customer", "Weave", "Design"}));
+    for (int i = 1; i <= 10; ++i) EXPECT_EQ(d.ArticleTexts[std::size_t(i)], v >= 3 ? "Text" + std::to_string(i) : "") << i;
+    EXPECT_EQ(d.CompositionText, v >= 12 ? "Composition" : "");
+    // The six costs in the file's order, coefficient 1 + i and amount 1.00 x (i + 1).
+    const std::pair<float, std::int64_t> costs[] = {{d.WarpingCostCoeff, d.WarpingCost},   {d.WeavingCostCoeff, d.WeavingCost},
+                                                    {d.DyingCostCoeff, d.DyingCost},       {d.DraftingCostCoeff, d.DraftingCost},
+                                                    {d.VisitingCostCoeff, d.VisitingCost}, {d.FinishingCostCoeff, d.FinishingCost}};
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(costs[i].first, 1.0f + float(i)) << "cost " << i;
+      EXPECT_EQ(costs[i].second, 10000 * (i + 1)) << "cost " << i;
+    }
+    EXPECT_EQ(d.DraftingMemo, (std::vector<std::string>{"drafting"}));
+    EXPECT_EQ(d.FinishingMemo, (std::vector<std::string>{"finish"}));
     EXPECT_EQ(d.DraftingName, v >= 12 ? "Drafting" : "");
     EXPECT_EQ(d.CardName, v >= 19 ? "Card" : "");
     EXPECT_EQ(d.DeliveryDate, 45000.5);

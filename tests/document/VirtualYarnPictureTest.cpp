@@ -451,9 +451,8 @@ TEST(VirtualYarnGenerator, GradientUnitsFarNarrowerThanAColumnEndQuickly) {
     y.SegmentLength = c.segmentLength;
     y.ColourShares[0] = c.share;
     std::shared_ptr<TDibImage> picture;
-    const auto start = std::chrono::steady_clock::now();
+    // A position that stopped advancing would loop past the test's time limit.
     GenerateVirtualYarnPicture(y, picture);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     ASSERT_TRUE(picture);
     EXPECT_GE(picture->GetWidth(), 1);
     for (int row = 0; row < picture->GetHeight(); ++row)

@@ -18,6 +18,7 @@
 #include "platform/BinaryStream.h"
 #include "platform/Files.h"
 #include "platform/Errors.h"
+#include "../support/MissingInCI.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ TEST(DffFormat, BodyInflatedByZlibIsTheWholePictureAndThumbnailOpensInImageMagic
   EXPECT_EQ(DffLe32(raw, 4), 200u);
   EXPECT_TRUE(std::equal(px.begin(), px.end(), raw.begin() + 8));
 
-  if (!imagemagick::Available()) GTEST_SKIP() << "ImageMagick is not installed";
+  if (!imagemagick::Available()) WEAVE_SKIP_OR_FAIL_IN_CI("ImageMagick is not installed");
   const std::string thumb =
       (std::filesystem::temp_directory_path() / ("thumb-" + std::to_string(::getpid()) + ".bmp")).string();
   ASSERT_TRUE(WriteFileAtomic(thumb, std::vector<std::uint8_t>(b.begin() + std::ptrdiff_t(parts.ThumbAt),

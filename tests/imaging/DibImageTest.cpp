@@ -10,6 +10,7 @@
 #include "platform/Folders.h"
 #include "platform/MappedMemory.h"
 #include "platform/UserInterface.h"
+#include "../support/MissingInCI.h"
 
 using namespace dibtest;
 
@@ -597,7 +598,7 @@ TPpm Striped(int w, int h) {
 }
 
 TEST(DibImage, ReadsTheBmpVariantsImageMagickWrites) {
-  if (!HaveConvert()) GTEST_SKIP() << "no /usr/bin/convert";
+  if (!HaveConvert()) WEAVE_SKIP_OR_FAIL_IN_CI("no /usr/bin/convert");
   struct TCase {
     const char* options;
     bool striped;
@@ -647,7 +648,7 @@ TEST(DibImage, ReadsTheBmpVariantsImageMagickWrites) {
 }
 
 TEST(DibImage, ImageMagickReadsTheFilesWeWriteWithTheSamePixels) {
-  if (!HaveConvert()) GTEST_SKIP() << "no /usr/bin/convert";
+  if (!HaveConvert()) WEAVE_SKIP_OR_FAIL_IN_CI("no /usr/bin/convert");
   struct TCase {
     int bits, height;
     std::uint32_t colors;

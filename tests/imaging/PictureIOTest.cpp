@@ -8,6 +8,7 @@
 #include "imaging/ZDataBitMap.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
+#include "../support/MissingInCI.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ struct TReadCase {
 };
 
 TEST(PictureIO, ReadsPicturesThatImageMagickMade) {
-  if (!imagemagick::Available()) GTEST_SKIP() << "ImageMagick is not installed";
+  if (!imagemagick::Available()) WEAVE_SKIP_OR_FAIL_IN_CI("ImageMagick is not installed");
   const TReadCase cases[] = {
       {"bmp", "-alpha off", "BMP3:%s.bmp", dt24bit, 3, 0},
       {"bmp v5 header", "-alpha off", "%s.bmp", dt24bit, 3, 0},
@@ -215,7 +216,7 @@ TEST(PictureIO, ReadsPicturesThatImageMagickMade) {
 }
 
 TEST(PictureIO, DamagedAndTruncatedPicturesAreRefusedAndTheOldRasterKept) {
-  if (!imagemagick::Available()) GTEST_SKIP() << "ImageMagick is not installed";
+  if (!imagemagick::Available()) WEAVE_SKIP_OR_FAIL_IN_CI("ImageMagick is not installed");
   std::string raw = RawPattern(false);
   const char* kinds[] = {"PNG24:%s.png", "%s.jpg", "%s.tif", "%s.gif", "%s.jp2", "%s.j2k", "%s.bmp"};
   for (const char* kind : kinds) {
@@ -285,7 +286,7 @@ TEST(PictureIO, HugeClaimedSizesAreRefusedBeforeAllocation) {
 }
 
 TEST(PictureIO, SavedPicturesReadBackInImageMagickWithTheirResolution) {
-  if (!imagemagick::Available()) GTEST_SKIP() << "ImageMagick is not installed";
+  if (!imagemagick::Available()) WEAVE_SKIP_OR_FAIL_IN_CI("ImageMagick is not installed");
   TZDataBitMap m;
   m.AllocateDataInMemory(W, H, 4, dt32bit, false);
   auto rgba = Pattern(false);

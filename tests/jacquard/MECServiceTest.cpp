@@ -143,15 +143,16 @@ TEST_F(MECServiceTest, RequestsWaitForTheInterfaceThreadWithinATimeOut) {
   EXPECT_EQ(proxy.AsMECInWeave(), true) << "the connection goes on after a busy reply";
 
   // Shutting down releases a request that waits for the interface thread.
-  server.RequestTimeout = 60s;
+  // Waits far past the test's own time limit on both sides: only the stop can end them in time.
+  server.RequestTimeout = 24h;
+  TMECService_Proxy patient{client, 24 * 3600 * 1000};
+  gui.Drain();
   gui.Hold(true);
   std::atomic<bool> answered{true};
-  std::thread companion([&] { answered = proxy.Sum(1, 1).has_value(); });
-  std::this_thread::sleep_for(50ms);
-  const auto start = std::chrono::steady_clock::now();
+  std::thread companion([&] { answered = patient.Sum(1, 1).has_value(); });
+  gui.WaitForQueued(1);
   server.Stop();
   companion.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
   EXPECT_FALSE(answered);
   gui.Hold(false);
 }

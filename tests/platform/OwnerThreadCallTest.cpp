@@ -44,12 +44,11 @@ TEST(OwnerThreadCall, CloseReleasesAWaitingCallerAndRefusesNewJobs) {
   owner.Hold(true);
   std::atomic<int> result{-1};
   std::atomic<bool> ran{false};
-  std::thread waiter([&] { result = caller.Run([&] { ran = true; }, 60s) ? 1 : 0; });
-  std::this_thread::sleep_for(50ms);
-  const auto start = std::chrono::steady_clock::now();
+  // A wait far past the test's own time limit: only Close can end it in time.
+  std::thread waiter([&] { result = caller.Run([&] { ran = true; }, 24h) ? 1 : 0; });
+  owner.WaitForQueued(1);
   caller.Close();
   waiter.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
   EXPECT_EQ(result, 0);
   EXPECT_FALSE(caller.Run([&] { ran = true; }, 1s));
   owner.Hold(false);

@@ -197,12 +197,7 @@ struct TPocketTerminal {
   bool SendEot = true;
   std::vector<B> Answers;
   void Play(TPtyPeer& t) {
-    B first;
-    for (int i = 0; i < 30 && first.empty(); ++i) {
-      t.Write({ENQ});
-      first = t.Read(TestAnswerWait);
-    }
-    Answers.push_back(first);
+    Answers.push_back(serialpeer::BidUntilAnswered(t));
     for (std::size_t i = 0; i < Blocks.size(); ++i) {
       int bad = i < Bad.size() ? Bad[i] : 0;
       for (;;) {

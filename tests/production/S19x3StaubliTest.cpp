@@ -136,7 +136,7 @@ struct TS19x3Transfer : ::testing::Test {
     link.Port.Settings.Port = peer.SlavePath;
     ShortenLinkWaits(link);
     link.InterruptionWait = 2000;
-    link.LongWait = 2000;
+    link.LongWait = serialpeer::LoadedMachineWait;
     link.OnProgress = [this](TS19x3Staubli&, int n) { progress.push_back(n); };
   }
   // The puncher's answer to the bid, then each frame as answer says.

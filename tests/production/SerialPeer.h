@@ -19,6 +19,11 @@
 
 namespace serialpeer {
 
+// How long the peer waits for a packet the program is due to send: on a
+// loaded two-core machine a thread can wait seconds for its turn. A peer
+// that answers ends every such wait at once.
+inline constexpr int LoadedMachineWait = 20000;
+
 using TBytes = std::vector<std::uint8_t>;
 
 inline constexpr std::uint8_t STX = 0x02, ETX = 0x03, EOT = 0x04, ENQ = 0x05, DLE = 0x10, NAK = 0x15, ETB = 0x17;
@@ -82,8 +87,15 @@ public:
       done += std::size_t(n);
     }
   }
-  // The next packet from the program, or empty after ms of silence.
-  TBytes Read(int ms = 3000) {
+  // From now on the peer holds no handle of the program's side: once the
+  // program closes its port, a read ends at once instead of waiting out its time.
+  void EndReadsWhenTheProgramCloses() {
+    if (slave_ >= 0) ::close(slave_);
+    slave_ = -1;
+  }
+  // The next packet from the program, or empty after ms of silence (or once
+  // the program closed its port, after EndReadsWhenTheProgramCloses).
+  TBytes Read(int ms = LoadedMachineWait) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
       if (std::size_t n = Complete()) {
@@ -99,10 +111,12 @@ public:
       std::uint8_t chunk[512];
       const ssize_t n = ::read(master_, chunk, sizeof chunk);
       if (n > 0) buffer_.insert(buffer_.end(), chunk, chunk + n);
+      // Hung up: nothing more can come.
+      else if (slave_ < 0 && (p.revents & POLLHUP)) return {};
     }
   }
   // Reads until a packet equal to want came (true) or the time ran out.
-  bool Expect(const TBytes& want, int ms = 3000) {
+  bool Expect(const TBytes& want, int ms = LoadedMachineWait) {
     for (;;) {
       TBytes p = Read(ms);
       if (p.empty()) return false;
@@ -133,6 +147,20 @@ private:
   std::thread thread_;
   TBytes buffer_;
 };
+
+// A terminal's line bid, ENQ again every second until the program answers:
+// the program takes only the bids that come after its port opened, and its
+// first wait is longer than the pace of the bids. The answer, or empty when
+// none came for a loaded machine's margin.
+inline TBytes BidUntilAnswered(TPtyPeer& t) {
+  constexpr int pace = 1000;
+  TBytes answer;
+  for (int waited = 0; answer.empty() && waited < 3 * LoadedMachineWait; waited += pace) {
+    t.Write({ENQ});
+    answer = t.Read(pace);
+  }
+  return answer;
+}
 
 // The machine's side of a transfer after the program's line bid: every
 // frame acknowledged with DLE "1", DLE "0", ... until EOT. answer(frame
@@ -175,7 +203,9 @@ struct TReaderScript {
 
 inline void PlayReader(TPtyPeer& p, TReaderScript& s) {
   // The link opens after its set-up dialog, which can take a while on a loaded machine.
-  if (p.Read(15000) != TBytes{ENQ}) return;
+  if (p.Read() != TBytes{ENQ}) return;
+  // The reader's waits end when the program gives up and closes its port.
+  p.EndReadsWhenTheProgramCloses();
   p.Write({DLE, '0'});
   s.Request = Payload(p.Read());
   p.Write({DLE, '1'});
@@ -187,7 +217,7 @@ inline void PlayReader(TPtyPeer& p, TReaderScript& s) {
     int bad = int(i) == s.BadBlock ? s.BadTimes : 0;
     for (;;) {
       p.Write(Frame(s.Blocks[i], last, bad > 0 ? 1 : 0));
-      TBytes answer = p.Read(400);
+      TBytes answer = p.Read();
       if (answer.empty()) return;
       s.Acks.push_back(answer);
       if (answer != TBytes{NAK}) break;
@@ -199,9 +229,10 @@ inline void PlayReader(TPtyPeer& p, TReaderScript& s) {
 
 }  // namespace serialpeer
 
-// How long a test link waits for an answer its peer gives (ms); tests of a
-// silent peer set a short wait of their own.
-constexpr int TestAnswerWait = 1000;
+// How long a test link waits for an answer its peer gives (ms), with room
+// for a loaded two-core machine; tests of a silent peer set a short wait of
+// their own.
+constexpr int TestAnswerWait = 5000;
 constexpr int TestSilenceWait = 60;
 
 // A link's protocol delays cut to a test's: no pause between bytes, and

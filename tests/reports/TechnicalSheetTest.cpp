@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "ReportsFixture.h"
+#include "WideSheetFabric.h"
 #include "document/DMServices.h"
 #include "document/DatabaseTables.h"
 #include "document/formats/XmlExchange.h"
@@ -211,6 +211,40 @@ TEST(TechnicalSheet, EveryFieldOfTwoColourwaysWorkedOutByHand) {
   ASSERT_EQ(f.Warp().RecordCount(), 3);
 }
 
+// The sample fabric woven in at 20 % with 5 cm of loss on its beam and
+// finished at 80 of its 100 cm: every weight worked out by hand.
+TEST(TechnicalSheet, WeavingInLossAndAFinishedWidthBelowTheRawOneWorkedOutByHand) {
+  TSheetCase f;
+  auto& d = f.D();
+  d.BeamWeavingIn[0] = 20;
+  d.BeamWarpLoss[0] = 5;
+  d.FinishedWidth = 80;
+  FillTechnicalSheetTables(f.Dm, {0});
+  auto& a = f.Article();
+  EXPECT_EQ(Real(a, "RawWidth"), 100);
+  EXPECT_EQ(Real(a, "FinishedWidth"), 80);
+  EXPECT_EQ(Real(a, "WeavingIn1"), 20);
+  EXPECT_EQ(Real(a, "WarpDensity"), 12) << "1200 ends on 100 cm";
+  EXPECT_EQ(Real(a, "WarpFinishedDensity"), 15) << "1200 ends on 80 cm";
+  // 5 + 100 / (1 - 0.2) cm of warp for 100 cm of fabric.
+  EXPECT_NEAR(Real(a, "WarpLength1"), 1.30, 1e-12);
+  // Warp 400 x 1.3 / 10000 + 200 x 1.3 / 20000 + 600 x 1.3 / 50000 kg.
+  EXPECT_NEAR(Real(a, "TotalWarpWeight"), 0.052 + 0.013 + 0.0156, 1e-12);
+  EXPECT_NEAR(Real(a, "TotalWeftWeight"), 0.0725, 1e-12);
+  // Per metre of fabric the loss does not count: 400 / (0.8 x 10000) kg is
+  // 50 g, then 12.5 and 15 g of warp, 60 and 12.5 g of weft.
+  EXPECT_NEAR(Real(a, "WeightMl"), 150, 1e-9);
+  // 150 g on the 0.8 m of finished width.
+  EXPECT_NEAR(Real(a, "WeightM2"), 187.5, 1e-9);
+  // Yarns 0.65 + 0.26 + 0.156 + 0.48 + 0.05, weaving 2 x 1.00.
+  EXPECT_NEAR(a.AsFloat("Price"), 3.596, 1e-9);
+  const double consumption[] = {0.052, 0.013, 0.0156};
+  auto& w = f.Warp();
+  ASSERT_EQ(w.RecordCount(), 3);
+  w.First();
+  for (int i = 0; i < 3; ++i, w.Next()) EXPECT_NEAR(Real(w, "Consumption"), consumption[i], 1e-12) << i;
+}
+
 TEST(TechnicalSheet, EnglishAndFrenchNamesOfCottonAreOneMaterial) {
   TSheetCase f;
   FillTechnicalSheetTables(f.Dm, {0});
@@ -304,19 +338,12 @@ TEST(TechnicalSheet, BlanketRunNamesTheCellOfTheTwoColourways) {
   EXPECT_EQ(f.Article().AsString("Colorway"), "Colourway 1") << "only a blanket run names cells";
 }
 
-TEST(TechnicalSheet, WideFabricsFillQuickly) {
+// How long it takes is measured by reports_bench (BM_TechnicalSheetFillOfAWideFabric):
+// a fill that walked every end would not end within the test's time limit.
+TEST(TechnicalSheet, WideFabricsFillWithoutWalkingEveryEnd) {
   TSheetCase f;
-  auto& d = f.D();
-  d.TotalEnds = 1'000'000'000;
-  d.ShaftCount = 300;
-  d.DraftingRepeat = 300;
-  for (int e = 0; e < 300; ++e) d.Drafting[std::size_t(e)] = e;
-  d.PegPlan.assign(4, std::vector<std::uint8_t>(300, 1));
-  f.Dm.RepeatDrafting();
-  const auto start = std::chrono::steady_clock::now();
+  MakeWideSheetFabric(f.Dm);
   FillTechnicalSheetTables(f.Dm);
-  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 5.0);
   EXPECT_EQ(f.Article().AsInteger("WarpNBYarn"), 1'000'000'000);
   EXPECT_EQ(f.Article().AsInteger("NBShafts"), 300);
   const std::string heddles = LinesText(LoadStringsFromBlobField(f.Article(), f.Article().FieldNumber("HeddlesSetting")));

@@ -37,6 +37,7 @@
 #include "view3d/ui/ContextsOpenGL.h"
 #include "view3d/ui/Fabric3DF.h"
 #include "view3d/ui/PanelRendu3D.h"
+#include "../support/MissingInCI.h"
 
 namespace {
 
@@ -200,8 +201,7 @@ TEST_F(NewDesignerRoad, TheJacquardFabricsThreeDViewShowsItsYarnColours) {
   ASSERT_NE(engine, nullptr);
   auto* context = dynamic_cast<TQtGLContext*>(engine->View.Context.get());
   if (!context || !context->Valid()) {
-    if (std::getenv("WEAVE_REQUIRE_OPENGL")) FAIL() << "no OpenGL context under this display";
-    GTEST_SKIP() << "no OpenGL context on this platform";
+    WEAVE_SKIP_WITHOUT_OPENGL();
   }
   // The view as the user gets it: no camera moved by the test.
   ASSERT_TRUE(WaitForEvents([&] { return !view.Host()->Frame().isNull(); }));

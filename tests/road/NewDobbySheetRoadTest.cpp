@@ -24,6 +24,7 @@
 #include "reports/ui/ChoixImpF.h"
 #include "reports/ui/ReportCommands.h"
 #include "frame/ui/UnitSpinEdit.h"
+#include "../support/MissingInCI.h"
 
 namespace {
 
@@ -238,7 +239,7 @@ struct NewDobbySheetRoad : RoadFixture {
 }  // namespace
 
 TEST_F(NewDobbySheetRoad, TheSheetOfANewFabricFitsItsPageAndShowsWhatTheFabricIs) {
-  if (!PopplerPresent()) GTEST_SKIP() << "poppler-utils are missing";
+  if (!PopplerPresent()) WEAVE_SKIP_OR_FAIL_IN_CI("poppler-utils are missing");
   // A pointed drafting over the four shafts; three warp yarns, the weft takes A and C and leaves B unused.
   MakeFabric(1, "1,2,3,4,3,2", "12A4B2C", "8A4C", "sheet");
   EXPECT_EQ(dm.Doc().DraftingRepeat, 6);
@@ -296,7 +297,7 @@ TEST_F(NewDobbySheetRoad, TheSheetOfANewFabricFitsItsPageAndShowsWhatTheFabricIs
   }
 }
 TEST_F(NewDobbySheetRoad, TheOtherShippedSheetsFitTheirPagesAndNameTheYarnsInUse) {
-  if (!PopplerPresent()) GTEST_SKIP() << "poppler-utils are missing";
+  if (!PopplerPresent()) WEAVE_SKIP_OR_FAIL_IN_CI("poppler-utils are missing");
   MakeFabric(1, "1,2,3,4,3,2", "12A4B2C", "8A4C", "sheets");
   std::string colourSheet;
   for (const auto& page : PrintSheet("Fiche coloris.vrt", "colourway-sheet")) colourSheet += page.Line();
@@ -314,7 +315,7 @@ TEST_F(NewDobbySheetRoad, TheOtherShippedSheetsFitTheirPagesAndNameTheYarnsInUse
 }
 
 TEST_F(NewDobbySheetRoad, ALargeFabricGoesOnOverTheNextPageInsteadOfIntoTheFooter) {
-  if (!PopplerPresent()) GTEST_SKIP() << "poppler-utils are missing";
+  if (!PopplerPresent()) WEAVE_SKIP_OR_FAIL_IN_CI("poppler-utils are missing");
   // Eight shafts list eight heddle lines and draw a wide drafting; long sequences.
   MakeFabric(2, "1,2,3,4,5,6,7,8,7,6,5,4,3,2", "6(4A2B3C1D)12E", "5(8A4C2D)3E", "large-sheet");
   EXPECT_EQ(dm.Doc().ShaftCount, 8);

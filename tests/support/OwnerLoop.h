@@ -26,6 +26,7 @@ class TOwnerLoop {
       jobs_.push_back(std::move(job));
     }
     changed_.notify_all();
+    queued_.notify_all();
   }
   // While held, the loop takes no job: the thread is "busy".
   void Hold(bool held) {
@@ -38,6 +39,12 @@ class TOwnerLoop {
   void Drain() {
     std::unique_lock<std::mutex> lock(mutex_);
     idle_.wait(lock, [this] { return jobs_.empty() && !running_; });
+  }
+  // Waits until count jobs wait in the queue: a caller that posted one is
+  // then waiting for it, which no fixed pause can promise.
+  void WaitForQueued(std::size_t count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    queued_.wait(lock, [&] { return jobs_.size() >= count; });
   }
   std::thread::id Id() const { return thread_.get_id(); }
   std::function<void(std::function<void()>)> Poster() {
@@ -62,7 +69,7 @@ class TOwnerLoop {
   }
 
   std::mutex mutex_;
-  std::condition_variable changed_, idle_;
+  std::condition_variable changed_, idle_, queued_;
   std::deque<std::function<void()>> jobs_;
   bool stop_ = false, held_ = false, running_ = false;
   std::thread thread_;

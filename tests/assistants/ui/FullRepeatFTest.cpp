@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "document/BitmapStripFile.h"
+#include "colour/CMProfile.h"
 #include "document/DM.h"
 #include "imaging/DibImage.h"
 #include "simulation/SimulationOutputs.h"
@@ -111,6 +112,14 @@ TEST(FullRepeatForm, StripEncodingCarriesThePicturesLastRows) {
 
 TEST(FullRepeatForm, ShowsTheFullResolutionRepeatOfTheOpenFabric) {
   TScopedScriptedUI ui;
+  // The display profile the program loads at its start: the yarns' Lab bytes become screen colours.
+  const auto keptProfile = DisplayProfile;
+  DisplayProfile = OpenCMProfile(WEAVE_BUILD_RESOURCES_DIR "/colour/CMProfileStandard.cmp");
+  ASSERT_TRUE(DisplayProfile);
+  struct TRestore {
+    std::shared_ptr<TCMProfile> Kept;
+    ~TRestore() { DisplayProfile = Kept; }
+  } restore{keptProfile};
   TDM dm(std::make_unique<TFabricDocument>(7));
   dm.NewDobbyFabric();
   auto& d = dm.Doc();
@@ -145,7 +154,12 @@ TEST(FullRepeatForm, ShowsTheFullResolutionRepeatOfTheOpenFabric) {
   EXPECT_GT(form.View().VirtualSize().width(), 0);
   QApplication::processEvents();
   ForceDirectories(WEAVE_SCREENSHOT_DIR);
-  EXPECT_TRUE(form.grab().save(WEAVE_SCREENSHOT_DIR "/full-repeat.png"));
+  const QImage shot = form.grab().toImage();
+  EXPECT_TRUE(shot.save(WEAVE_SCREENSHOT_DIR "/full-repeat.png"));
+  // The first warp block is the mid blue of its Lab bytes, not those bytes read as RGB.
+  const QColor warp = shot.pixelColor(100, 150);
+  EXPECT_NE(warp, QColor(0x5A, 0x98, 0x70));
+  EXPECT_GT(warp.blue(), warp.red() + 30) << warp.name().toStdString();
   form.View().Click(Qt::AltModifier);
   QApplication::processEvents();
   EXPECT_TRUE(form.grab().save(WEAVE_SCREENSHOT_DIR "/full-repeat-half.png"));

@@ -296,9 +296,12 @@ TEST_F(ThumbsViewTest, HandMadeThumbnailsAndFileLists) {
 }
 
 TEST_F(ThumbsViewTest, AFileAddedAsTheBuilderEndsStillGetsItsThumbnail) {
+  ThumbThread* builder = nullptr;
+  view->OnThumbsStart = [&builder](ThumbThread* t) { builder = t; };
   view->AddFile(dir + "ecru.bmp");
+  ASSERT_NE(builder, nullptr);
   // The builder ends while the window is busy; its end is not yet taken up.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  builder->WaitFor();
   view->AddFile(dir + "Chaine rouge.png");
   WaitForThumbs();
   auto lock = view->LockEntries();

@@ -24,6 +24,7 @@
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
+#include "../../support/MissingInCI.h"
 
 namespace {
 
@@ -356,8 +357,7 @@ TEST(VisuGamutFRender, DrawsTheSolidsMarkersAndPointsAndKeepsAScreenshot) {
   TGamutSceneView* viewer = form->GLViewer();
   if (!viewer || !viewer->CanDraw()) {
     form->close();
-    if (std::getenv("WEAVE_REQUIRE_OPENGL")) FAIL() << "no OpenGL context under this display";
-    GTEST_SKIP() << "no OpenGL context on this platform";
+    WEAVE_SKIP_WITHOUT_OPENGL();
   }
   const QImage frame = viewer->grabFramebuffer();
   ASSERT_FALSE(frame.isNull());

@@ -229,6 +229,14 @@ TEST_F(ColorBoxFixture, ScreenshotOfTheColourBox) {
   Library();
   Run("ActShowPalette");
   QApplication::processEvents();
+  // Every warp and weft cell shows its yarn's colour, the locked and current ones too.
+  const QImage box = Box()->grab().toImage();
+  for (bool weft : {false, true})
+    for (int i = 0; i < 4; ++i) {
+      const TColor c = weft ? dm.Doc().WeftColours[std::size_t(i)] : dm.Doc().WarpColours[std::size_t(i)];
+      EXPECT_EQ(box.pixelColor(Centre(i, weft) + QPoint(4, -4)), QColor(RedOf(c), GreenOf(c), BlueOf(c)))
+          << (weft ? "weft " : "warp ") << i;
+    }
   QDir().mkpath(WEAVE_SCREENSHOT_DIR);
   EXPECT_TRUE(form->grab().save(WEAVE_SCREENSHOT_DIR "/colour-box.png"));
   EXPECT_TRUE(form->Panel("ColorsWindow")->grab().save(WEAVE_SCREENSHOT_DIR "/colour-atlas.png"));

@@ -271,7 +271,14 @@ TEST_F(PickerMeasurePageTest, MeasurePageScreenshot) {
   QApplication::processEvents();
   const QString dir = WEAVE_SCREENSHOT_DIR;
   QDir().mkpath(dir);
-  EXPECT_TRUE(form.grab().save(dir + "/picker-measure-page.png"));
+  const QImage shot = form.grab().toImage();
+  EXPECT_TRUE(shot.save(dir + "/picker-measure-page.png"));
+  // The page shows both readings counted, the last one, and their mean in the panel.
+  EXPECT_EQ(Label(page.CounterLabel()), "2 measures");
+  EXPECT_EQ(Label(page.ReadingLabel()), "L=57.00   a=32.00   b=18.00   ");
+  const TRGBBytes mean = ScreenColourOf(DisplayProfile.get(), 56, 31, 19);
+  const QPoint centre = page.MeasuredPanel()->mapTo(&form, page.MeasuredPanel()->rect().center());
+  EXPECT_EQ(shot.pixelColor(centre), QColor(mean.R, mean.G, mean.B)) << "the panel as the picture shows it";
 }
 
 // The first instrument through the peer that speaks spotread's dialogue.

@@ -204,7 +204,10 @@ TEST_F(CorrectForm, Screenshot) {
   f.show();
   QApplication::processEvents();
   ForceDirectories(WEAVE_SCREENSHOTS_DIR);
-  EXPECT_TRUE(f.grab().save(QString(WEAVE_SCREENSHOTS_DIR) + "/float-correction.png"));
+  const QImage shot = f.grab().toImage();
+  EXPECT_TRUE(shot.save(QString(WEAVE_SCREENSHOTS_DIR) + "/float-correction.png"));
+  // The picture holds warp code B's green swatch where its row is shown.
+  EXPECT_GT(floatfix::SwatchPixels(shot, f, *f.LBChaine(), 1, QColor(0, 255, 0)), 20) << "warp code B's swatch";
 }
 
 }  // namespace correct_form_test

@@ -4,6 +4,9 @@
 // what the float panel and dialog tell the status bar.
 #pragma once
 
+#include <QColor>
+#include <QImage>
+#include <QListWidget>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,5 +55,16 @@ struct TStatusHooks : IMainWindowHooks {
   void SetStatusProgress(int position, int max) override { Progress.emplace_back(position, max); }
   void RepaintColourBox() override { ++ColourBoxRepaints; }
 };
+
+// Pixels of colour in the row of a list as a grab of window shows it: the
+// swatch its delegate paints.
+inline int SwatchPixels(const QImage& shot, QWidget& window, QListWidget& list, int row, const QColor& colour) {
+  const QRect r = list.visualItemRect(list.item(row));
+  const QPoint at = list.viewport()->mapTo(&window, r.topLeft());
+  int n = 0;
+  for (int y = at.y(); y < at.y() + r.height(); ++y)
+    for (int x = at.x(); x < at.x() + r.width(); ++x) n += shot.pixelColor(x, y) == colour;
+  return n;
+}
 
 }  // namespace floatfix

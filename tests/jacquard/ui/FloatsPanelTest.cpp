@@ -232,7 +232,12 @@ TEST_F(FloatsPanel, Screenshot) {
   p.ActNextFloatExecute();
   QApplication::processEvents();
   ForceDirectories(WEAVE_SCREENSHOTS_DIR);
-  EXPECT_TRUE(p.grab().save(QString(WEAVE_SCREENSHOTS_DIR) + "/float-panel.png"));
+  const QImage shot = p.grab().toImage();
+  EXPECT_TRUE(shot.save(QString(WEAVE_SCREENSHOTS_DIR) + "/float-panel.png"));
+  // The picture shows the second of the four floats and the red swatch of warp code B.
+  EXPECT_EQ(Label(), "2/4");
+  EXPECT_TRUE(p.FloatPosLabel()->isVisible());
+  EXPECT_GT(floatfix::SwatchPixels(shot, p, *p.LBWarp(), 1, QColor(255, 0, 0)), 20) << "warp code B's swatch";
 }
 
 }  // namespace floats_panel_test

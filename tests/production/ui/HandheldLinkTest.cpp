@@ -128,12 +128,7 @@ TEST_F(THandheldFixture, ImportLoadsTheReceivedCardIntoTheFabric) {
   const std::vector<B> blocks = cutter.Packets;
   std::vector<B> answers;
   peer.Run([&blocks, &answers](serialpeer::TPtyPeer& t) {
-    B first;
-    for (int i = 0; i < 30 && first.empty(); ++i) {
-      t.Write({ENQ});
-      first = t.Read(TestAnswerWait);
-    }
-    answers.push_back(first);
+    answers.push_back(serialpeer::BidUntilAnswered(t));
     for (std::size_t i = 0; i < blocks.size(); ++i) {
       t.Write(serialpeer::Frame(blocks[i], i + 1 == blocks.size()));
       answers.push_back(t.Read(TestAnswerWait));

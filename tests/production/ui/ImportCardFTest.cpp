@@ -361,7 +361,7 @@ TEST_F(TCardImportWindow, ACardFromTheSerialReaderIsShownFirstPickAtTheBottom) {
   peer.Run([&script](serialpeer::TPtyPeer& p) { serialpeer::PlayReader(p, script); });
   SetSerialCardLinkSetup([](TS19x3Staubli& link) {
     ShortenLinkWaits(link);
-    link.LongWait = 1000;
+    link.LongWait = serialpeer::LoadedMachineWait;
   });
   const std::string port = peer.SlavePath;
   QTimer::singleShot(0, [&port] {

@@ -28,7 +28,7 @@ TEST(SerialCardLink, ReadsACardThroughTheChosenPortAndDarkensTheLamps) {
   peer.Run([&script](serialpeer::TPtyPeer& p) { serialpeer::PlayReader(p, script); });
   SetSerialCardLinkSetup([](TS19x3Staubli& link) {
     ShortenLinkWaits(link);
-    link.LongWait = 1000;
+    link.LongWait = serialpeer::LoadedMachineWait;
   });
   QLabel conn, rx, tx;
   bool connLit = false;

@@ -71,11 +71,12 @@ TEST(CustPreviewForm, ZoomBoxTakesTypedPercentAndItsLastItems) {
 TEST(CustPreviewForm, SearchGoesToTheNextPageHoldingTheText) {
   TPreviewCase f;
   ASSERT_TRUE(f.Form);
+  // Every page's warp arrangement lists the four colourways: the next page holds any of them.
   f.Ui.InputAnswers = {std::string("coloris 2"), std::string("no such text")};
   f.Form->Action("FindBtn")->trigger();
-  EXPECT_EQ(f.Page(), "3 / 4");
+  EXPECT_EQ(f.Page(), "2 / 4");
   f.Form->Action("FindBtn")->trigger();
-  EXPECT_EQ(f.Page(), "3 / 4");
+  EXPECT_EQ(f.Page(), "2 / 4");
   ASSERT_FALSE(f.Ui.Messages.empty());
   EXPECT_NE(f.Ui.Messages.back().find("no such text"), std::string::npos);
 }
@@ -86,7 +87,16 @@ TEST(CustPreviewForm, DeletePageThenSaveAndOpenThePreparedReport) {
   f.Form->Action("NextPageBtn")->trigger();
   f.Form->Action("DeleteBtn")->trigger();
   EXPECT_EQ(f.Page(), "2 / 3");
-  EXPECT_EQ(f.Form->Report().FindText("Coloris 1"), -1) << "the page of colourway 1 is gone";
+  // The title is the topmost text naming a colourway.
+  auto title = [&f](int page) {
+    const TDisplayItem* top = nullptr;
+    for (const auto& i : f.Form->Report().Pages[std::size_t(page)].Items)
+      if (i.Kind == TDisplayKind::Text && i.Text.find("Coloris") != std::string::npos && (!top || i.Y < top->Y)) top = &i;
+    return top ? top->Text : std::string();
+  };
+  EXPECT_EQ((std::vector<std::string>{title(0), title(1), title(2)}),
+            (std::vector<std::string>{"Article : Demo   -   Coloris 0", "Article : Demo   -   Coloris 2", "Article : Demo   -   Coloris 3"}))
+      << "the page of colourway 1 is gone";
   const std::string file = f.Folder + "kept.vrp";
   f.Ui.FileAnswers = {file, file};
   f.Form->Action("SaveBtn")->trigger();

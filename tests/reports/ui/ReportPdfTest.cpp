@@ -37,15 +37,50 @@ TEST(ReportPdf, TechnicalSheetOfTheDemoFabricReadsBackFromThePdf) {
 
   EXPECT_EQ(PdfPages(pdf), 4) << "one page per colourway";
   const std::string text = RunTool("pdftotext -layout " + ShellQuoted(pdf) + " -");
-  for (const char* expected : {"Fiche technique", "Article : Demo", "Article : Demo - Coloris 3", "Densité chaîne", "20",
-                               "18", "Nm 30", "Nm 31", "Nm 24", "Page 4 of 4", "Printed with Vexa-Weave"})
+  for (const char* expected : {"Fiche technique", "Article : Demo - Coloris 3", "Nm 30", "Nm 31", "Nm 24", "Page 4 of 4",
+                               "Printed with Vexa-Weave"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text.substr(0, 1500);
+  // Each value beside its own caption on page 1: the widths in the left
+  // column, the ends and densities in the right one.
+  const std::vector<TPdfWord> words = PdfWords(pdf, 1);
+  const struct {
+    std::vector<std::string> label;
+    const char* value;
+    bool right;
+  } fields[] = {{{"Article", ":"}, "Demo", false},       {{"Laize", "écrue"}, "20", false},
+                {{"Laize", "finie"}, "20", false},        {{"Fils", "total"}, "400", true},
+                {{"Densité", "chaîne"}, "20", true},      {{"Densité", "trame"}, "18", true},
+                {{"Densité", "trame", "finie"}, "18", true}, {{"Contexture"}, "20", false}};
+  for (const auto& f : fields) {
+    const TPdfField field = PdfFieldOf(words, f.label);
+    SCOPED_TRACE(f.label[0] + " " + f.label.back());
+    ASSERT_TRUE(field.Found) << text.substr(0, 1500);
+    EXPECT_EQ(field.Value.Text, f.value);
+    EXPECT_EQ(field.Label.X0 > 595 / 2.0, f.right) << "the caption's column";
+    EXPECT_GT(field.Value.X0, field.Label.X0 + 40) << "the value stands in its own column";
+  }
   const std::string info = RunTool("pdfinfo " + ShellQuoted(pdf));
   const auto title = info.find("Title:");
   ASSERT_NE(title, std::string::npos);
   EXPECT_EQ(info.substr(title, info.find('\n', title) - title).find("Fiche technique de Demo") != std::string::npos, true) << info;
   RunTool("pdftoppm -png -r 60 -f 1 -l 1 -singlefile " + ShellQuoted(pdf) + " " + ShellQuoted(ArtifactFolder() + "technical-sheet-page1"));
-  EXPECT_TRUE(FileExists(ArtifactFolder() + "technical-sheet-page1.png"));
+  const QImage page(QString::fromStdString(ArtifactFolder() + "technical-sheet-page1.png"));
+  ASSERT_FALSE(page.isNull());
+  // The drawings below their captions are drawn: the drafting, the weave,
+  // the card and the peg plan, then the warp and weft arrangements.
+  std::vector<double> captions;
+  for (const auto& w : words)
+    if (w.X0 < 40 && w.Y0 > 300 && (w.Text == "Rentrage" || w.Text == "Armure" || w.Text == "Dispositif" || w.Text == "N°"))
+      captions.push_back(w.Y0);
+  ASSERT_GE(captions.size(), 4u) << "Rentrage, Armure, Dispositif and the first yarn table";
+  const double scale = page.width() / 595.0;
+  for (std::size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE("the band under the caption at " + std::to_string(int(captions[k])) + " pt");
+    int inked = 0;
+    for (int y = int((captions[k] + 12) * scale); y < int(captions[k + 1] * scale); ++y)
+      for (int x = 0; x < page.width(); ++x) inked += qGray(page.pixel(x, y)) < 160;
+    EXPECT_GT(inked, 200) << "a blank drawing";
+  }
 }
 
 TEST(ReportPdf, PrintingServerPrintLandsInItsSpoolFileAndTheNextGoesToThePrinter) {

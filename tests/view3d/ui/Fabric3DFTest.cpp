@@ -18,6 +18,7 @@
 #include "view3d/ui/ContextsOpenGL.h"
 #include "view3d/ui/PanelRendu3D.h"
 #include "view3d/ui/View3DCommands.h"
+#include "../../support/MissingInCI.h"
 
 namespace {
 
@@ -143,8 +144,7 @@ TEST_F(Fabric3DFRender, DrawsTheOpenFabricAndKeepsAScreenshot) {
   auto& view = static_cast<TFabric3DEngine*>(d.Engine())->View;
   auto* context = dynamic_cast<TQtGLContext*>(view.Context.get());
   if (!context || !context->Valid()) {
-    if (std::getenv("WEAVE_REQUIRE_OPENGL")) FAIL() << "no OpenGL context under this display";
-    GTEST_SKIP() << "no OpenGL context on this platform";
+    WEAVE_SKIP_WITHOUT_OPENGL();
   }
   // The view as the command leaves it, no camera moved: every region of the
   // picture's middle shows the warp's and the weft's colours.

@@ -16,6 +16,7 @@
 #include "view3d/ui/ContextsOpenGL.h"
 #include "view3d/ui/PanelRendu3D.h"
 #include "view3d/ui/View3DCommands.h"
+#include "../../support/MissingInCI.h"
 
 TEST(Jacquard3DObject, DrawsOverTheRenderPanelAndFeedsTheEngine) {
   QWidget host;
@@ -127,8 +128,7 @@ TEST_F(PointPaper3DRender, ThePreviewTabShowsTheCompoundWeaveInTubes) {
   ASSERT_NE(object, nullptr);
   auto* context = dynamic_cast<TQtGLContext*>(object->Engine().View.Context.get());
   if (!context || !context->Valid()) {
-    if (std::getenv("WEAVE_REQUIRE_OPENGL")) FAIL() << "no OpenGL context under this display";
-    GTEST_SKIP() << "no OpenGL context on this platform";
+    WEAVE_SKIP_WITHOUT_OPENGL();
   }
   object->Engine().View.AngleX = -55;
   object->Engine().View.AngleY = 15;

@@ -23,6 +23,7 @@
 #include "view3d/ui/ContextsOpenGL.h"
 #include "view3d/ui/PanelRendu3D.h"
 #include "view3d/ui/Sim3DCommands.h"
+#include "../../support/MissingInCI.h"
 
 namespace {
 
@@ -210,8 +211,7 @@ TEST_F(Sim3DFRender, DrapesTheFaceAndTheFoldedBackAndKeepsScreenshots) {
   for (int i = 0; i < 10; ++i) QApplication::processEvents();
   auto* context = dynamic_cast<TQtGLContext*>(v.Context());
   if (!context || !context->Valid()) {
-    if (std::getenv("WEAVE_REQUIRE_OPENGL")) FAIL() << "no OpenGL context under this display";
-    GTEST_SKIP() << "no OpenGL context on this platform";
+    WEAVE_SKIP_WITHOUT_OPENGL();
   }
   v.Timer()->stop();
   Control<QSlider>("zoomTb")->setValue(40);
@@ -221,25 +221,50 @@ TEST_F(Sim3DFRender, DrapesTheFaceAndTheFoldedBackAndKeepsScreenshots) {
   for (int i = 0; i < 10; ++i) QApplication::processEvents();
   const QImage shot = v.Viewer()->Frame();
   ASSERT_FALSE(shot.isNull());
-  // The cloth covers a good part of the view, not only the grey background.
-  const QColor background(244, 244, 244);
-  int cloth = 0, samples = 0;
-  for (int y = 0; y < shot.height(); y += 4)
-    for (int x = 0; x < shot.width(); x += 4, ++samples)
-      if (shot.pixelColor(x, y) != background) ++cloth;
-  EXPECT_GT(cloth, samples / 10);
+  // The cloth covers a good part of the view, and it is the fabric's cloth:
+  // its pink warp and its green weft each show in a good share of it, lit
+  // and shaded, which a plain or wrongly textured surface would not give.
+  struct TCloth {
+    int Samples = 0, Cloth = 0, Pink = 0, Green = 0;
+  };
+  auto measure = [](const QImage& image) {
+    const QColor background(244, 244, 244);
+    TCloth c;
+    for (int y = 0; y < image.height(); y += 4)
+      for (int x = 0; x < image.width(); x += 4, ++c.Samples) {
+        const QColor p = image.pixelColor(x, y);
+        if (p == background) continue;
+        ++c.Cloth;
+        if (p.red() > p.green() + 15 && p.blue() > p.green() + 10) ++c.Pink;
+        if (p.green() > p.red() + 10) ++c.Green;
+      }
+    return c;
+  };
+  const TCloth face = measure(shot);
+  EXPECT_GT(face.Cloth, face.Samples / 10);
+  EXPECT_GT(face.Pink, face.Cloth / 10) << "the pink warp stripes";
+  EXPECT_GT(face.Green, face.Cloth / 10) << "the green weft stripes";
   QDir().mkpath(WEAVE_SCREENSHOT_DIR);
   EXPECT_TRUE(frame->grab().save(WEAVE_SCREENSHOT_DIR "/sim3d-viewer.png"));
-  // From below: the back picture.
+  // From below: the back picture, the same yarns.
   v.Scene().Camera.MoveAroundTarget(180, 0);
   v.Viewer()->repaint();
   for (int i = 0; i < 10; ++i) QApplication::processEvents();
-  EXPECT_TRUE(v.Viewer()->Frame().save(WEAVE_SCREENSHOT_DIR "/sim3d-back.png"));
-  // The wave, a few ticks on, from above again.
+  const QImage back = v.Viewer()->Frame();
+  const TCloth below = measure(back);
+  EXPECT_GT(below.Cloth, below.Samples / 10);
+  EXPECT_GT(below.Pink, below.Cloth / 10);
+  EXPECT_GT(below.Green, below.Cloth / 10);
+  EXPECT_NE(back, shot) << "seen from below";
+  EXPECT_TRUE(back.save(WEAVE_SCREENSHOT_DIR "/sim3d-back.png"));
+  // The wave, a few ticks on, from above again: the cloth has moved.
   v.Scene().Camera.MoveAroundTarget(-180, 0);
   Control<QRadioButton>("AnimRG1")->click();
   for (int i = 0; i < 4; ++i) v.Timer1Timer();
   v.Viewer()->repaint();
   for (int i = 0; i < 10; ++i) QApplication::processEvents();
-  EXPECT_TRUE(v.Viewer()->Frame().save(WEAVE_SCREENSHOT_DIR "/sim3d-wave.png"));
+  const QImage wave = v.Viewer()->Frame();
+  EXPECT_GT(measure(wave).Cloth, face.Samples / 10);
+  EXPECT_NE(wave, shot) << "the wave moves the cloth";
+  EXPECT_TRUE(wave.save(WEAVE_SCREENSHOT_DIR "/sim3d-wave.png"));
 }

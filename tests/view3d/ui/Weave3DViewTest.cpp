@@ -24,6 +24,7 @@
 #include "view3d/ui/ContextsOpenGL.h"
 #include "view3d/ui/PanelRendu3D.h"
 #include "view3d/ui/View3DCommands.h"
+#include "../../support/MissingInCI.h"
 
 namespace {
 
@@ -80,8 +81,6 @@ void SendMouse(QWidget& w, QEvent::Type type, Qt::MouseButton button, Qt::MouseB
   QMouseEvent e(type, QPointF(at), w.mapToGlobal(QPointF(at)), button, buttons, mods);
   QApplication::sendEvent(&w, &e);
 }
-
-bool RequireOpenGL() { return std::getenv("WEAVE_REQUIRE_OPENGL") != nullptr; }
 
 }  // namespace
 
@@ -223,8 +222,7 @@ TEST_F(Weave3DViewRender, DrawsTheTwillAsLitTubesAndKeepsScreenshots) {
     EXPECT_TRUE(panel->Frame().save(WEAVE_SCREENSHOT_DIR "/weave-3d-double.png"));
   });
   if (!drew) {
-    if (RequireOpenGL()) FAIL() << "no OpenGL context under this display";
-    GTEST_SKIP() << "no OpenGL context on this platform";
+    WEAVE_SKIP_WITHOUT_OPENGL();
   }
 }
 
@@ -241,8 +239,7 @@ TEST(ContextsOpenGLRender, OffScreenFramesFillTheBitmapTheRightWayUp) {
     auto context = CreateRenderingContext(false, nullptr, &bitmap);
     ASSERT_NE(context, nullptr);
     if (!static_cast<TQtGLContext&>(*context).Valid()) {
-      if (RequireOpenGL()) FAIL() << "no OpenGL context under this display";
-      GTEST_SKIP() << "no OpenGL context on this platform";
+      WEAVE_SKIP_WITHOUT_OPENGL();
     }
     TGLCallTable& gl = *GLCalls();
     gl.Viewport(40, 30);
