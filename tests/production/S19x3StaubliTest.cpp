@@ -212,13 +212,13 @@ TEST_F(TS19x3Transfer, RefusedFrameIsSentAgainAtMostTwice) {
 
 TEST_F(TS19x3Transfer, PausedPuncherGetsTheSameBlockAgainAfterItResumes) {
   // Four waits run out unanswered; the others are answered.
-  link.T1 = link.T2 = 250;
+  link.T1 = link.T2 = TestRunOutWait;
   TZDataBitMap card;
   PunchMakeCard(card, 1344, 2);
   PunchSetPixel(card, 5, 0);
   std::vector<B> frames;
   bool scriptOk = false;
-  const auto peerRun = peer.Run([&frames, &scriptOk](TPtyPeer& p) {
+  const auto peerRun = peer.Run([this, &frames, &scriptOk](TPtyPeer& p) {
     if (p.Read() != B{ENQ}) return;
     p.Write({DLE, '0'});
     B f = p.Read();
@@ -229,9 +229,10 @@ TEST_F(TS19x3Transfer, PausedPuncherGetsTheSameBlockAgainAfterItResumes) {
     for (int i = 0; i < 3; ++i)
       if (p.Read() != B{ENQ}) return;
     if (p.Read() != B{EOT}) return;
-    for (std::uint8_t command : {0x12, 0x13}) {
-      // The machine's pause: its next bid comes after the program took the EOT.
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (const auto& [command, taken] : {std::pair<std::uint8_t, const char*>{0x12, "Transfer interrupted"},
+                                         {0x13, "Writer wants pause"}}) {
+      // The machine's next bid comes after the program took the EOT before it.
+      if (!AwaitLinkLog(p, link, taken)) return;
       p.Write({ENQ});
       if (p.Read() != B{DLE, '0'}) return;
       p.Write(serialpeer::Frame({command}, true));
@@ -258,7 +259,7 @@ TEST_F(TS19x3Transfer, PausedPuncherGetsTheSameBlockAgainAfterItResumes) {
 }
 
 TEST_F(TS19x3Transfer, PuncherThatSendsNoPauseEndsTheTransfer) {
-  link.T1 = link.T2 = TestSilenceWait;
+  link.T1 = link.T2 = TestRunOutWait;
   TZDataBitMap card;
   PunchMakeCard(card, 1344, 1);
   const auto peerRun = peer.Run([](TPtyPeer& p) {

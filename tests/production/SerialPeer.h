@@ -111,6 +111,10 @@ public:
   void Stop() {
     if (stop_[1] >= 0) (void)!::write(stop_[1], "s", 1);
   }
+  bool Stopped() const {
+    pollfd p{stop_[0], POLLIN, 0};
+    return stop_[0] >= 0 && ::poll(&p, 1, 0) > 0;
+  }
   void Write(const TBytes& b) {
     std::size_t done = 0;
     while (done < b.size()) {
@@ -274,6 +278,10 @@ inline void PlayReader(TPtyPeer& p, TReaderScript& s) {
 // their own.
 constexpr int TestAnswerWait = 5000;
 constexpr int TestSilenceWait = 60;
+// For a transfer where some waits run out by design and the peer answers
+// the others: as short as the waits that run out allow, yet a loaded
+// machine's peer still answers in time.
+constexpr int TestRunOutWait = 1000;
 
 // A link's protocol delays cut to a test's: no pause between bytes, and
 // every wait for an answer as long as wait. The waits have room for a loaded
@@ -290,4 +298,18 @@ template <class TLink>
 bool LinkLogHas(const TLink& link, const std::string& text) {
   const auto lines = link.LogLines();
   return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+// A peer's wait until the link logged text, the step it waits for: a link
+// keeps only its last packet, so a peer that must not speak before the
+// program took its previous packet waits for the program, not for a time.
+template <class TLink>
+bool AwaitLinkLog(const serialpeer::TPtyPeer& peer, const TLink& link, const std::string& text,
+                  int ms = serialpeer::LoadedMachineWait) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!LinkLogHas(link, text)) {
+    if (peer.Stopped() || std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
