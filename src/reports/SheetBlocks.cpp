@@ -106,7 +106,8 @@ std::vector<std::string> BuildBeamEndsRtf(const TDM& dm) {
     const std::string beam = BlockText("IDS_1344"), between = BlockText("IDS_1346");
     for (std::int32_t b = 1; b < c; ++b)
       line += beam + std::to_string(b) + ": \\cf0\\ulnone " + std::to_string(dm.CountEndsOnBeam(b - 1)) + between;
-    line += beam + std::to_string(c) + ": \\cf0\\ulnone " + std::to_string(dm.CountEndsOnBeam(c - 1)) + BlockText("IDS_1343");
+    line += beam + std::to_string(c) + ": \\cf0\\ulnone " + std::to_string(dm.CountEndsOnBeam(c - 1)) +
+            BlockText("IDS_1343");
   }
   return {RtfHeader, BlueRed, BlockText("IDS_1340"), "\\cf2\\b0\\par", line, "}"};
 }

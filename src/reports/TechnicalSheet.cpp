@@ -217,15 +217,14 @@ TSheetColourwayRows BuildColourwayRows(TDM& dm, TSheetRun& run, const TSheetOpti
   for (int i = 0; i < warpSlots; ++i) totalEnds += run.Slots.BodyEnds[std::size_t(i)] + run.Slots.SelvedgeEnds[std::size_t(i)];
   long double warpConsumption = 0, warpM = 0, yarnPrice = 0;
   // The fields both directions end with, and what each yarn adds to the totals.
+  const auto materialName = [language](const std::string& m) { return NormaliseMaterialName(m, language); };
   auto FinishYarnRow = [&](TSheetYarnRow& row, const TParamYarnImage& yarn, auto colour, long double& consumption,
                            long double& weightPerMetre) {
     const long double nm = yarn.Nm;
     row.Fields.insert(row.Fields.end(), {TFieldValue(yarn.CountText), TFieldValue(std::int64_t(yarn.ColourCount)),
                                          TFieldValue(yarn.Description), TFieldValue(double(yarn.Price) / 10000.0),
                                          TFieldValue(RealValue(nm)), TFieldValue(std::int64_t(colour)),
-                                         TFieldValue(TDM::FormatYarnComposition(
-                                             yarn, [language](const std::string& m) { return NormaliseMaterialName(m, language); },
-                                             CompositionPercent))});
+                                         TFieldValue(TDM::FormatYarnComposition(yarn, materialName, CompositionPercent))});
     if (row.Consumption) consumption += *row.Consumption;
     if (row.WeightPerMetre) weightPerMetre += *row.WeightPerMetre;
     if (row.Price) yarnPrice += delphi::Round(double(*row.Price * 10000)) / 10000.0L;
@@ -419,7 +418,8 @@ std::string NormaliseMaterialName(const std::string& name, int language) {
   auto& store = TTranslationStore::Instance();
   for (std::string_view known : YarnMaterialNames)
     for (int shown : {1, 2, 3, 5, 7, 8})
-      if (SheetSameText(n, store.Text(YarnMaterialTable, known, shown))) return store.Text(YarnMaterialTable, known, language);
+      if (SheetSameText(n, store.Text(YarnMaterialTable, known, shown)))
+        return store.Text(YarnMaterialTable, known, language);
   return n;
 }
 
@@ -431,8 +431,8 @@ std::string BuildCompositionText(std::vector<TMaterialWeight> materials, long do
   std::string text;
   for (const auto& m : materials) {
     const long double p = m.Weight * 100 / weightPerMetre;
-    text += (roundPercent ? std::to_string(delphi::Round(double(p))) : FormatGeneralFloat(p, 3, locale)) + CompositionPercent +
-            m.Name + " ";
+    const std::string share = roundPercent ? std::to_string(delphi::Round(double(p))) : FormatGeneralFloat(p, 3, locale);
+    text += share + CompositionPercent + m.Name + " ";
   }
   return text;
 }

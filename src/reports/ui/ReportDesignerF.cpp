@@ -781,7 +781,8 @@ void TReportDesignerForm::RebuildInspector() {
     const std::string scope = sel.empty() ? std::string("band") : node->Element;
     for (const auto& p : props) {
       const std::string scoped = "Prop." + scope + "." + p.Key;
-      const std::string textKey = TTranslationStore::Instance().HasKey("ReportDesigner", scoped) ? scoped : "Prop." + p.Key;
+      const std::string textKey =
+          TTranslationStore::Instance().HasKey("ReportDesigner", scoped) ? scoped : "Prop." + p.Key;
       const QString caption = DText(textKey.c_str(), p.Caption.c_str());
       const bool pageKey = p.Key.rfind("page:", 0) == 0;
       const std::string value =

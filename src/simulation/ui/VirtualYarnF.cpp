@@ -310,6 +310,20 @@ void TVirtualYarnform::BuildControls() {
     text(g, key, french);
     return g;
   };
+  // A spin box with its hint, and a check box with its caption and hint.
+  const auto hintedSpin = [&](QWidget* parent, const char* name, int minimum, int maximum, int value, const char* key,
+                              const char* french) {
+    QSpinBox* s = Spin(parent, name, minimum, maximum, value);
+    hint(s, key, french);
+    return s;
+  };
+  const auto check = [&](QWidget* parent, const char* name, const char* french, const char* hintKey,
+                         const char* hintFrench) {
+    QCheckBox* c = Check(parent, name);
+    text(c, name, french);
+    if (hintKey) hint(c, hintKey, hintFrench);
+    return c;
+  };
   const auto tab = [this](QWidget* page, const char* key, const char* french) {
     const int index = Tabs->addTab(page, QString());
     translator_->Add(key, french, [this, index](const std::string& t) { Tabs->setTabText(index, Q(t)); });
@@ -397,8 +411,7 @@ void TVirtualYarnform::BuildControls() {
   TitreCb->setObjectName("TitreCb");
   TitreCb->addItems({"Nm", "Tex", "DTex", "Den", "Ne"});
   RetorsEdit = Spin(twistGroup, "RetorsEdit", 1, 10, 1);
-  fil_torsion = Spin(twistGroup, "fil_torsion", 0, 100000, 400);
-  hint(fil_torsion, "Twist.Hint", "Torsion (T/m)");
+  fil_torsion = hintedSpin(twistGroup, "fil_torsion", 0, 100000, 400, "Twist.Hint", "Torsion (T/m)");
   TwistCB = new QComboBox(twistGroup);
   TwistCB->setObjectName("TwistCB");
   hint(TwistCB, "TwistDirection.Hint", "Sens de torsion");
@@ -433,10 +446,8 @@ void TVirtualYarnform::BuildControls() {
   aspectBox->setContentsMargins(3, 3, 3, 3);
   aspectBox->setSpacing(2);
   auto* reliefBox = new QGridLayout;
-  ContrastEdit = Spin(aspect, "ContrastEdit", 0, 100, 25);
-  hint(ContrastEdit, "ReliefLabel", "Relief");
-  RondeurEdit = Spin(aspect, "RondeurEdit", 0, 100, 10);
-  hint(RondeurEdit, "RoundnessLabel", "Rondeur");
+  ContrastEdit = hintedSpin(aspect, "ContrastEdit", 0, 100, 25, "ReliefLabel", "Relief");
+  RondeurEdit = hintedSpin(aspect, "RondeurEdit", 0, 100, 10, "RoundnessLabel", "Rondeur");
   ActCompressRelief = new QAction(this);
   ActCompressRelief->setObjectName("ActCompressRelief");
   ActCompressRondeur = new QAction(this);
@@ -461,15 +472,10 @@ void TVirtualYarnform::BuildControls() {
   auto* hairGroup = group(aspect, "HairGroup", "Pilosité et délavage");
   auto* hairBox = new QGridLayout(hairGroup);
   hairBox->setContentsMargins(4, 2, 4, 2);
-  PilositeEdit = Spin(hairGroup, "PilositeEdit", 0, 1000, 0);
-  hint(PilositeEdit, "HairLengthLabel", "Longueur des poils");
-  DensPoilEdit = Spin(hairGroup, "DensPoilEdit", 0, 100, 0);
-  hint(DensPoilEdit, "HairDensity.Hint", "Densité de la pilosité");
-  DelavableCB = Check(hairGroup, "DelavableCB");
-  text(DelavableCB, "DelavableCB", "Délavable");
-  hint(DelavableCB, "DelavableCB.Hint", "Fil délavable");
-  PrelavageEdit = Spin(hairGroup, "PrelavageEdit", 0, 100, 0);
-  hint(PrelavageEdit, "Prewash.Hint", "Prélavage");
+  PilositeEdit = hintedSpin(hairGroup, "PilositeEdit", 0, 1000, 0, "HairLengthLabel", "Longueur des poils");
+  DensPoilEdit = hintedSpin(hairGroup, "DensPoilEdit", 0, 100, 0, "HairDensity.Hint", "Densité de la pilosité");
+  DelavableCB = check(hairGroup, "DelavableCB", "Délavable", "DelavableCB.Hint", "Fil délavable");
+  PrelavageEdit = hintedSpin(hairGroup, "PrelavageEdit", 0, 100, 0, "Prewash.Hint", "Prélavage");
   hairBox->addWidget(label(hairGroup, "HairLengthLabel", "Longueur des poils"), 0, 0);
   hairBox->addWidget(PilositeEdit, 0, 1);
   hairBox->addWidget(label(hairGroup, "HairDensityLabel", "Densité"), 1, 0);
@@ -480,13 +486,10 @@ void TVirtualYarnform::BuildControls() {
   auto* speckleGroup = group(aspect, "SpeckleGroup", "Chinés");
   auto* speckleBox = new QGridLayout(speckleGroup);
   speckleBox->setContentsMargins(4, 2, 4, 2);
-  Edit_TailleCarreau = Spin(speckleGroup, "Edit_TailleCarreau", 1, 20, 4);
-  hint(Edit_TailleCarreau, "Grain.Hint", "Grain du chiné");
-  EspacementEdit = Spin(speckleGroup, "EspacementEdit", 0, 100, 0);
-  hint(EspacementEdit, "Irregularity.Hint", "Irrégularité du chiné");
-  FibreOrienteCB = Check(speckleGroup, "FibreOrienteCB");
-  text(FibreOrienteCB, "FibreOrienteCB", "Fibres orientées");
-  hint(FibreOrienteCB, "FibreOrienteCB.Hint", "Chiné à fibres orientées");
+  Edit_TailleCarreau = hintedSpin(speckleGroup, "Edit_TailleCarreau", 1, 20, 4, "Grain.Hint", "Grain du chiné");
+  EspacementEdit = hintedSpin(speckleGroup, "EspacementEdit", 0, 100, 0, "Irregularity.Hint", "Irrégularité du chiné");
+  FibreOrienteCB =
+      check(speckleGroup, "FibreOrienteCB", "Fibres orientées", "FibreOrienteCB.Hint", "Chiné à fibres orientées");
   speckleBox->addWidget(label(speckleGroup, "GrainLabel", "Grain"), 0, 0);
   speckleBox->addWidget(Edit_TailleCarreau, 0, 1);
   speckleBox->addWidget(label(speckleGroup, "IrregularityLabel", "Irrégularité"), 1, 0);
@@ -566,8 +569,7 @@ void TVirtualYarnform::BuildControls() {
   YarnPreview->setFixedHeight(YarnPreviewRows / 2);
   box->addWidget(YarnPreview);
 
-  cbtitle = Check(this, "cbtitle");
-  text(cbtitle, "cbtitle", "Modifier les fils aux titres identiques");
+  cbtitle = check(this, "cbtitle", "Modifier les fils aux titres identiques", nullptr, nullptr);
   auto* buttons = new QHBoxLayout;
   OkBtn = new QPushButton(this);
   OkBtn->setObjectName("OkBtn");
