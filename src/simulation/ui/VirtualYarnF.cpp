@@ -577,7 +577,8 @@ void TVirtualYarnform::BuildControls() {
   CancelBtn = new QPushButton(this);
   CancelBtn->setObjectName("CancelBtn");
   text(CancelBtn, "CancelBtn", "Annuler");
-  for (QPushButton* b : {OkBtn, CancelBtn}) b->setFixedWidth(64);
+  // The form's 64 pixels, wider where a language's caption needs more.
+  for (QPushButton* b : {OkBtn, CancelBtn}) b->setMinimumWidth(64);
   box->addWidget(cbtitle);
   buttons->addStretch();
   buttons->addWidget(OkBtn);

@@ -322,6 +322,14 @@ TEST_F(DesignerWindow, FollowsTheLanguageWhileOpen) {
   EXPECT_EQ(openBadFile(), "Die Datei " + dir + "bad.zqy ist kein vollständiges virtuelles Garn und wurde nicht gelesen.");
   EXPECT_EQ(ui.FileDialogs.back().Title, "Virtuelles Garn öffnen");
   EXPECT_EQ(ui.FileDialogs.back().Filter, "Virtuelles Garn|*.zqy");
+  const auto screenshot = [&](const char* file) {
+    f.Tabs->setCurrentIndex(0);
+    f.show();
+    QApplication::processEvents();
+    std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
+    EXPECT_TRUE(f.grab().save(QString(WEAVE_SCREENSHOT_DIR "/") + file));
+  };
+  screenshot("virtual-yarn-designer-de.png");
 
   TTranslationStore::Instance().SetLanguage(8);
   EXPECT_EQ(f.windowTitle().toStdString(), "虚拟纱线向导");
@@ -332,11 +340,7 @@ TEST_F(DesignerWindow, FollowsTheLanguageWhileOpen) {
   EXPECT_EQ(label("VerticalAmplitude"), "垂直幅度：7");
   EXPECT_EQ(f.GrilleMatiere->horizontalHeader()->font().family().toStdString(), "Noto Sans CJK SC");
   EXPECT_EQ(openBadFile(), "文件 " + dir + "bad.zqy 不是完整的虚拟纱线，未读取。");
-  f.Tabs->setCurrentIndex(0);
-  f.show();
-  QApplication::processEvents();
-  std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
-  EXPECT_TRUE(f.grab().save(WEAVE_SCREENSHOT_DIR "/virtual-yarn-designer-zh.png"));
+  screenshot("virtual-yarn-designer-zh.png");
 
   TTranslationStore::Instance().SetLanguage(1);
   EXPECT_EQ(f.windowTitle().toStdString(), "Assistant fil virtuel");
