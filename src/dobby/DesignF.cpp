@@ -24,7 +24,6 @@
 #include "platform/BandRunner.h"
 #include "platform/UserInterface.h"
 #include "frame/ActionGuard.h"
-#include "shell/CloseQuery.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainWindow.h"
 #include "frame/ui/Ribbon.h"
@@ -332,7 +331,7 @@ void TDesignForm::FormActivate() {
 }
 
 void TDesignForm::FormResize() {
-  if (ProgramClosing()) return;
+  if (MainClosing()) return;
   view_.Zoom = Zoom();
   view_.BoxWidth = paintBox_->width();
   view_.BoxHeight = paintBox_->height();
@@ -366,12 +365,14 @@ void TDesignForm::HairLines(int x, int y) {
   }
 }
 
+bool TDesignForm::MainClosing() const { return main_ && main_->Closing(); }
+
 void TDesignForm::Status(int panel, const std::string& text) {
   if (main_) main_->SetStatusText(panel, text);
 }
 
 void TDesignForm::DrawTissu() {
-  if (drawing_ || !isVisible() || ProgramClosing()) return;
+  if (drawing_ || !isVisible() || MainClosing()) return;
   drawing_ = true;
   struct TDone {
     bool& flag;
@@ -474,7 +475,7 @@ std::optional<TDesignButton> ButtonOf(Qt::MouseButton button) {
 }  // namespace
 
 void TDesignForm::PaintBox1MouseDown(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers) {
-  if (ProgramClosing()) return;
+  if (MainClosing()) return;
   auto b = ButtonOf(button);
   if (!b) return;
   RunGuarded([&] {
@@ -485,7 +486,7 @@ void TDesignForm::PaintBox1MouseDown(QPoint at, Qt::MouseButton button, Qt::Keyb
 }
 
 void TDesignForm::PaintBox1MouseMove(QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers) {
-  if (ProgramClosing()) return;
+  if (MainClosing()) return;
   const int e = EndAtX(at.x()), p = PickAtY(at.y());
   Status(2, editor_.FabricStatusShort(e, p));
   Status(1, editor_.FabricStatusLong(e, p));
@@ -499,7 +500,7 @@ void TDesignForm::PaintBox1MouseMove(QPoint at, Qt::MouseButtons buttons, Qt::Ke
 }
 
 void TDesignForm::PaintBox1MouseUp(QPoint, Qt::MouseButton, Qt::KeyboardModifiers) {
-  if (ProgramClosing()) return;
+  if (MainClosing()) return;
   RunGuarded([&] {
     ReadTools();
     editor_.FabricRelease();
@@ -507,7 +508,7 @@ void TDesignForm::PaintBox1MouseUp(QPoint, Qt::MouseButton, Qt::KeyboardModifier
 }
 
 void TDesignForm::WarpZoneMouseDown(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
-  if (ProgramClosing()) return;
+  if (MainClosing()) return;
   auto b = ButtonOf(button);
   if (!b) return;
   RunGuarded([&] {
@@ -519,7 +520,7 @@ void TDesignForm::WarpZoneMouseDown(QPoint at, Qt::MouseButton button, Qt::Keybo
 }
 
 void TDesignForm::WarpZoneMouseMove(QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
-  if (ProgramClosing()) return;
+  if (MainClosing()) return;
   const int e = EndAtX(at.x());
   Status(1, editor_.WarpStripStatus(e));
   HairLines(at.x(), -1);
@@ -545,7 +546,7 @@ void TDesignForm::WarpZoneMouseUp(QPoint at, Qt::MouseButton, Qt::KeyboardModifi
 }
 
 void TDesignForm::WeftZoneMouseDown(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
-  if (ProgramClosing()) return;
+  if (MainClosing()) return;
   auto b = ButtonOf(button);
   if (!b) return;
   RunGuarded([&] {
@@ -557,7 +558,7 @@ void TDesignForm::WeftZoneMouseDown(QPoint at, Qt::MouseButton button, Qt::Keybo
 }
 
 void TDesignForm::WeftZoneMouseMove(QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
-  if (ProgramClosing()) return;
+  if (MainClosing()) return;
   const int p = PickAtY(at.y());
   Status(1, editor_.WeftStripStatus(p));
   HairLines(-1, at.y());

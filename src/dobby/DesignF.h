@@ -141,6 +141,8 @@ private:
   // The weave a drop carries; nothing, after the message, when it is none.
   std::optional<TDesignWeave> DroppedWeave(const QMimeData* data) const;
   void ShowPosition(int index);
+  // Its main window is going: nothing is drawn or edited any more.
+  bool MainClosing() const;
 
   TDM& dm_;
   QPointer<TMainWindow> main_;

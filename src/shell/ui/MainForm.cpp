@@ -611,6 +611,7 @@ void TMainForm::closeEvent(QCloseEvent* e) {
     e->ignore();
     return;
   }
+  SetClosing();
   e->accept();
 }
 
