@@ -506,80 +506,80 @@ void TDesignForm::PaintBox1MouseUp(QPoint, Qt::MouseButton, Qt::KeyboardModifier
   });
 }
 
-void TDesignForm::WarpZoneMouseDown(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+// The strips: the warp's threads run along x, the weft's along y.
+int TDesignForm::ThreadAt(TSequenceDirection direction, QPoint at) const {
+  return direction == TSequenceDirection::Warp ? EndAtX(at.x()) : PickAtY(at.y());
+}
+
+TDesignPicture* TDesignForm::Zone(TSequenceDirection direction) const {
+  return direction == TSequenceDirection::Warp ? warpZone_ : weftZone_;
+}
+
+void TDesignForm::ZoneMouseDown(TSequenceDirection direction, QPoint at, Qt::MouseButton button,
+                                Qt::KeyboardModifiers modifiers) {
   if (ProgramClosing()) return;
   auto b = ButtonOf(button);
   if (!b) return;
   RunGuarded([&] {
     ReadTools();
-    editor_.StripPress(TSequenceDirection::Warp, EndAtX(at.x()), *b, modifiers & Qt::ShiftModifier,
+    editor_.StripPress(direction, ThreadAt(direction, at), *b, modifiers & Qt::ShiftModifier,
                        modifiers & Qt::ControlModifier, modifiers & Qt::AltModifier);
     WriteBackTools();
   });
+}
+
+void TDesignForm::ZoneMouseMove(TSequenceDirection direction, QPoint at, Qt::MouseButtons buttons,
+                                Qt::KeyboardModifiers modifiers) {
+  if (ProgramClosing()) return;
+  const bool warp = direction == TSequenceDirection::Warp;
+  const int thread = ThreadAt(direction, at);
+  Status(1, warp ? editor_.WarpStripStatus(thread) : editor_.WeftStripStatus(thread));
+  HairLines(warp ? at.x() : -1, warp ? -1 : at.y());
+  TDesignPicture* zone = Zone(direction);
+  // Shift carries the pending sequence's strip along; any other move hides
+  // it. The weft layer's bottom edge follows the mouse: its first entry is at the bottom.
+  if (modifiers & Qt::ShiftModifier) {
+    zone->ShowOverlayAt(warp ? QPoint(at.x(), 0) : QPoint(0, at.y() - zone->OverlayGeometry().height()));
+    return;
+  }
+  zone->HideOverlay();
+  if (!(buttons & Qt::LeftButton)) return;
+  RunGuarded([&] {
+    ReadTools();
+    editor_.Paint(direction, thread, false);
+  });
+}
+
+void TDesignForm::ZoneMouseUp(TSequenceDirection direction, QPoint at, Qt::KeyboardModifiers modifiers) {
+  RunGuarded([&] {
+    if ((modifiers & Qt::ShiftModifier) && Zone(direction)->HasOverlay())
+      editor_.StripPaste(direction, ThreadAt(direction, at));
+    editor_.StripRelease(direction);
+  });
+}
+
+void TDesignForm::WarpZoneMouseDown(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+  ZoneMouseDown(TSequenceDirection::Warp, at, button, modifiers);
 }
 
 void TDesignForm::WarpZoneMouseMove(QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
-  if (ProgramClosing()) return;
-  const int e = EndAtX(at.x());
-  Status(1, editor_.WarpStripStatus(e));
-  HairLines(at.x(), -1);
-  // Shift carries the pending sequence's strip along; any other move hides it.
-  if (modifiers & Qt::ShiftModifier) {
-    warpZone_->ShowOverlayAt({at.x(), 0});
-    return;
-  }
-  warpZone_->HideOverlay();
-  if (!(buttons & Qt::LeftButton)) return;
-  RunGuarded([&] {
-    ReadTools();
-    editor_.PaintWarp(e, false);
-  });
+  ZoneMouseMove(TSequenceDirection::Warp, at, buttons, modifiers);
 }
 
 void TDesignForm::WarpZoneMouseUp(QPoint at, Qt::MouseButton, Qt::KeyboardModifiers modifiers) {
-  RunGuarded([&] {
-    if ((modifiers & Qt::ShiftModifier) && warpZone_->HasOverlay())
-      editor_.StripPaste(TSequenceDirection::Warp, EndAtX(at.x()));
-    editor_.StripRelease(TSequenceDirection::Warp);
-  });
+  ZoneMouseUp(TSequenceDirection::Warp, at, modifiers);
 }
 
 void TDesignForm::WeftZoneMouseDown(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
-  if (ProgramClosing()) return;
-  auto b = ButtonOf(button);
-  if (!b) return;
-  RunGuarded([&] {
-    ReadTools();
-    editor_.StripPress(TSequenceDirection::Weft, PickAtY(at.y()), *b, modifiers & Qt::ShiftModifier,
-                       modifiers & Qt::ControlModifier, modifiers & Qt::AltModifier);
-    WriteBackTools();
-  });
+  ZoneMouseDown(TSequenceDirection::Weft, at, button, modifiers);
 }
 
 void TDesignForm::WeftZoneMouseMove(QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
-  if (ProgramClosing()) return;
-  const int p = PickAtY(at.y());
-  Status(1, editor_.WeftStripStatus(p));
-  HairLines(-1, at.y());
-  // The layer's bottom edge follows the mouse: the first entry is at the bottom.
-  if (modifiers & Qt::ShiftModifier) {
-    weftZone_->ShowOverlayAt({0, at.y() - weftZone_->OverlayGeometry().height()});
-    return;
-  }
-  weftZone_->HideOverlay();
-  if (!(buttons & Qt::LeftButton)) return;
-  RunGuarded([&] {
-    ReadTools();
-    editor_.PaintWeft(p, false);
-  });
+  ZoneMouseMove(TSequenceDirection::Weft, at, buttons, modifiers);
 }
 
 void TDesignForm::WeftZoneMouseUp(QPoint at, Qt::MouseButton, Qt::KeyboardModifiers modifiers) {
-  RunGuarded([&] {
-    if ((modifiers & Qt::ShiftModifier) && weftZone_->HasOverlay())
-      editor_.StripPaste(TSequenceDirection::Weft, PickAtY(at.y()));
-    editor_.StripRelease(TSequenceDirection::Weft);
-  });
+  ZoneMouseUp(TSequenceDirection::Weft, at, modifiers);
 }
 
 bool TDesignForm::AcceptsWeaveDrop(const QMimeData* data) const {
@@ -604,16 +604,17 @@ void TDesignForm::PaintBox1DragDrop(const QMimeData* data, QPoint at) {
   });
 }
 
-void TDesignForm::WarpZoneDragDrop(const QMimeData* data, QPoint at) {
+void TDesignForm::ZoneDragDrop(TSequenceDirection direction, const QMimeData* data, QPoint at) {
   if (!AcceptsWeaveDrop(data)) return;
   RunGuarded([&] {
-    if (auto weave = DroppedWeave(data)) editor_.DropOnStrip(TSequenceDirection::Warp, EndAtX(at.x()), *weave);
+    if (auto weave = DroppedWeave(data)) editor_.DropOnStrip(direction, ThreadAt(direction, at), *weave);
   });
 }
 
+void TDesignForm::WarpZoneDragDrop(const QMimeData* data, QPoint at) {
+  ZoneDragDrop(TSequenceDirection::Warp, data, at);
+}
+
 void TDesignForm::WeftZoneDragDrop(const QMimeData* data, QPoint at) {
-  if (!AcceptsWeaveDrop(data)) return;
-  RunGuarded([&] {
-    if (auto weave = DroppedWeave(data)) editor_.DropOnStrip(TSequenceDirection::Weft, PickAtY(at.y()), *weave);
-  });
+  ZoneDragDrop(TSequenceDirection::Weft, data, at);
 }

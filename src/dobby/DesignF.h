@@ -141,6 +141,13 @@ private:
   // The weave a drop carries; nothing, after the message, when it is none.
   std::optional<TDesignWeave> DroppedWeave(const QMimeData* data) const;
   void ShowPosition(int index);
+  // The two strips' mouse and drops, told which direction they show.
+  int ThreadAt(TSequenceDirection direction, QPoint at) const;
+  TDesignPicture* Zone(TSequenceDirection direction) const;
+  void ZoneMouseDown(TSequenceDirection direction, QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+  void ZoneMouseMove(TSequenceDirection direction, QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+  void ZoneMouseUp(TSequenceDirection direction, QPoint at, Qt::KeyboardModifiers modifiers);
+  void ZoneDragDrop(TSequenceDirection direction, const QMimeData* data, QPoint at);
 
   TDM& dm_;
   QPointer<TMainWindow> main_;

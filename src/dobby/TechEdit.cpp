@@ -138,16 +138,11 @@ void TTechEditor::SetDentingRepeat(std::int32_t n) {
   Redraw(RedrawDrafting | RedrawWeave);
 }
 
-void TTechEditor::SetWarpRepeat(std::int32_t n) {
-  dm_.Doc().WarpRepeat = std::clamp(n, 1, MaxSequenceEntries);
-  dm_.RepeatWarpSequence();
-  Redraw(RedrawDrafting | (Tools.ColourMode ? RedrawWeave : 0u) | RedrawDesign);
-}
-
-void TTechEditor::SetWeftRepeat(std::int32_t n) {
-  dm_.Doc().WeftRepeat = std::clamp(n, 1, MaxSequenceEntries);
-  dm_.RepeatWeftSequence();
-  Redraw(RedrawEverything);
+void TTechEditor::SetSequenceRepeat(TSequenceDirection direction, std::int32_t n) {
+  TThreadSequence(dm_, direction).SetRepeat(n);
+  // The weft's colours lie under the peg plan, the weave and the selvedges.
+  Redraw(direction == TSequenceDirection::Warp ? RedrawDrafting | (Tools.ColourMode ? RedrawWeave : 0u) | RedrawDesign
+                                               : unsigned(RedrawEverything));
 }
 
 void TTechEditor::SetRegulatorRepeat(std::int32_t n) {
@@ -209,15 +204,27 @@ void TTechEditor::RepeatSelvedgeColoursFrom(bool right, std::int32_t n) {
 
 // --- Drafting view ------------------------------------------------------------------
 
-void TTechEditor::PaintWarp(std::int64_t q, bool locksApply) {
-  auto& d = dm_.Doc();
+void TTechEditor::PaintEntry(TSequenceDirection direction, std::int64_t q, bool locksApply) {
+  const TThreadSequence side(dm_, direction);
   if (q < 0 || q >= MaxSequenceEntries) return;
-  if (q >= d.WarpRepeat) SetWarpRepeat(std::int32_t(q + 1));
-  const std::uint8_t now = d.WarpSequence[std::size_t(q)];
-  if (!(locksApply && now < 16 && dm_.WarpColourLocks[now]))
-    d.WarpSequence[std::size_t(q)] = std::uint8_t(std::clamp(dm_.CurrentWarpColour, 0, MaxColourSlots - 1));
-  if (d.WarpColourCount < dm_.CurrentWarpColour + 1) dm_.SetWarpColourCount(dm_.CurrentWarpColour + 1);
-  dm_.RepeatWarpSequence();
+  if (q >= side.Repeat()) side.Repeat() = std::int32_t(q + 1);
+  std::uint8_t& entry = side.Entries()[std::size_t(q)];
+  const bool kept = locksApply && side.Locked(entry);
+  if (!kept) entry = side.PaintsNoWeft() ? std::uint8_t(255) : side.CurrentColour();
+  // The warp's count takes the current colour in even over a kept end; the
+  // weft's only from a pick painted with it.
+  if (side.IsWarp() || !(kept || side.PaintsNoWeft())) side.CountCurrentColour();
+  side.Refill();
+}
+
+bool TTechEditor::SequenceCellDown(TSequenceDirection direction, std::int64_t q, bool ctrl) {
+  dm_.TakeUndoSnapshot();
+  if (ctrl) {
+    if (q < MaxSequenceEntries) SetSequenceRepeat(direction, std::int32_t(q + 1));
+    return false;
+  }
+  PaintEntry(direction, q, true);
+  return true;
 }
 
 void TTechEditor::DentingPress(const TCellEvent& e, int f, bool gap) {
@@ -303,14 +310,9 @@ void TTechEditor::DraftingDown(const TCellEvent& e) {
       Redraw(RedrawDrafting | RedrawWeave | RedrawDesign);
     }
   } else if (r == s + 1 || r == s + 2) {
-    dm_.TakeUndoSnapshot();
     const std::int64_t q = std::int64_t(f) + (dm_.Settings.IndependentSelvedges ? 0 : std::max(d.LeftSelvedgeEnds, 0));
-    if (e.Ctrl) {
-      if (q < MaxSequenceEntries) SetWarpRepeat(std::int32_t(q + 1));
-    } else {
-      PaintWarp(q, true);
+    if (SequenceCellDown(TSequenceDirection::Warp, q, e.Ctrl))
       Redraw(RedrawDrafting | (Tools.ColourMode ? RedrawWeave : 0u) | RedrawDesign);
-    }
   } else if (r == s + 4) {
     dm_.TakeUndoSnapshot();
     DentingPress(e, f, gap);
@@ -405,24 +407,8 @@ void TTechEditor::PegPlanDown(const TCellEvent& e) {
     d.PegPlan[std::size_t(p)][std::size_t(ShaftOfColumn(c))] = e.Left ? 0 : 1;
     Redraw(RedrawPegPlan | RedrawWeave | RedrawDesign | selvedges);
   } else if (c > s && c < s + 3) {
-    dm_.TakeUndoSnapshot();
-    if (e.Ctrl) {
-      SetWeftRepeat(p + 1);
-      return;
-    }
-    if (p >= d.WeftRepeat) d.WeftRepeat = p + 1;
-    const std::uint8_t v = d.WeftSequence[std::size_t(p)];
-    if (!(v < 16 && dm_.WeftColourLocks[v])) {
-      if (dm_.NoWeftMode) {
-        d.WeftSequence[std::size_t(p)] = 255;
-      } else {
-        d.WeftSequence[std::size_t(p)] = std::uint8_t(std::clamp(dm_.CurrentWeftColour, 0, MaxColourSlots - 1));
-        if (d.WeftColourCount < dm_.CurrentWeftColour + 1) dm_.SetWeftColourCount(dm_.CurrentWeftColour + 1);
-      }
-    }
-    dm_.RepeatWeftSequence();
-    Redraw(RedrawPegPlan | RedrawDesign |
-           (Tools.ColourMode || dm_.NoWeftMode ? RedrawWeave | selvedges : 0u));
+    if (SequenceCellDown(TSequenceDirection::Weft, p, e.Ctrl))
+      Redraw(RedrawPegPlan | RedrawDesign | (Tools.ColourMode || dm_.NoWeftMode ? RedrawWeave | selvedges : 0u));
   } else if (c == s + 4) {
     dm_.TakeUndoSnapshot();
     if (e.Ctrl) {
@@ -581,7 +567,7 @@ void TTechEditor::SelvedgeDraftingDown(bool right, const TCellEvent& e) {
           std::uint8_t(std::clamp(dm_.CurrentWarpColour, 0, MaxColourSlots - 1));
       if (d.WarpColourCount < dm_.CurrentWarpColour + 1) dm_.SetWarpColourCount(dm_.CurrentWarpColour + 1);
     } else {
-      PaintWarp(q, false);
+      PaintEntry(TSequenceDirection::Warp, q, false);
     }
     Redraw(RedrawSelvedgeDrafting | (Tools.ColourMode ? RedrawSelvedgeWeave : 0u) | RedrawDesign |
            (independent ? 0u : RedrawDrafting | (Tools.ColourMode ? RedrawWeave : 0u)));
@@ -888,22 +874,29 @@ void TTechEditor::RepeatPegPlan() {
   RepeatPegPlanBlock(TechEditCount(answer));
 }
 
+bool TTechEditor::RepeatFits(int first, int last, std::int64_t times) {
+  const std::int64_t b = std::int64_t(last) - first + 1;
+  if (b < 1 || times < 1 || first < 0) return false;
+  // Picks and ends are counted alike: the sequences' size.
+  return !(times > MaxTechThreads || Refuse64(std::int64_t(last) + times * b + 1));
+}
+
+template <class F>
+void TTechEditor::RepeatBlockAfter(int first, int last, std::int64_t times, F&& copy) {
+  const std::int64_t b = std::int64_t(last) - first + 1;
+  for (std::int64_t k = 0; k < times * b; ++k) copy(std::size_t(last + 1 + k), std::size_t(first + k % b));
+}
+
 void TTechEditor::RepeatPegPlanBlock(std::int64_t times) {
   auto& d = dm_.Doc();
   OrderSelection();
   const auto& q = Selection;
-  const std::int64_t b = std::int64_t(q.LastRow) - q.FirstRow + 1;
-  if (b < 1 || times < 1 || q.FirstRow < 0) return;
-  const std::int64_t a = times * b;
-  // The plan's picks are counted like the picks of the sequences.
-  if (times > MaxTechThreads || Refuse64(std::int64_t(q.LastRow) + a + 1)) return;
-  if (q.FirstRow >= d.PegPlanPicks) return;
+  if (!RepeatFits(q.FirstRow, q.LastRow, times) || q.FirstRow >= d.PegPlanPicks) return;
+  // The block ends with the plan's last pick.
   const int y2 = std::min(q.LastRow, d.PegPlanPicks - 1);
-  const std::int64_t bb = y2 - q.FirstRow + 1;
-  const std::int64_t aa = times * bb;
-  GrowPegPlan(std::int32_t(y2 + aa + 1), 1, false);
+  GrowPegPlan(std::int32_t(y2 + times * (y2 - q.FirstRow + 1) + 1), 1, false);
   TechEditResizeRows(d.PegPlan, d.PegPlanPicks, d.ShaftCount, 1);
-  for (std::int64_t k = 0; k < aa; ++k) d.PegPlan[std::size_t(y2 + 1 + k)] = d.PegPlan[std::size_t(q.FirstRow + k % bb)];
+  RepeatBlockAfter(q.FirstRow, y2, times, [&](std::size_t to, std::size_t from) { d.PegPlan[to] = d.PegPlan[from]; });
   Redraw(RedrawEverything);
 }
 
@@ -918,13 +911,11 @@ void TTechEditor::RepeatDraftingBlock(std::int64_t times) {
   auto& d = dm_.Doc();
   OrderSelection();
   const auto& q = Selection;
+  if (!RepeatFits(q.FirstColumn, q.LastColumn, times)) return;
   const std::int64_t b = std::int64_t(q.LastColumn) - q.FirstColumn + 1;
-  if (b < 1 || times < 1 || q.FirstColumn < 0) return;
-  const std::int64_t a = times * b;
-  if (times > MaxTechThreads || Refuse64(std::int64_t(q.LastColumn) + a + 1)) return;
-  d.DraftingRepeat = std::max<std::int32_t>(d.DraftingRepeat, std::int32_t(q.LastColumn + a + 1));
-  for (std::int64_t k = 0; k < a; ++k)
-    d.Drafting[std::size_t(q.LastColumn + 1 + k)] = d.Drafting[std::size_t(q.FirstColumn + k % b)];
+  d.DraftingRepeat = std::max<std::int32_t>(d.DraftingRepeat, std::int32_t(q.LastColumn + times * b + 1));
+  RepeatBlockAfter(q.FirstColumn, q.LastColumn, times,
+                   [&](std::size_t to, std::size_t from) { d.Drafting[to] = d.Drafting[from]; });
   dm_.RepeatDrafting();
   Redraw(RedrawEverything);
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "dobby/TechSection.h"
+#include "dobby/ThreadSequence.h"
 
 class TDM;
 
@@ -74,8 +75,9 @@ public:
   // Repeat operations.
   void SetDraftingRepeat(std::int32_t n);
   void SetDentingRepeat(std::int32_t n);
-  void SetWarpRepeat(std::int32_t n);
-  void SetWeftRepeat(std::int32_t n);
+  void SetSequenceRepeat(TSequenceDirection direction, std::int32_t n);
+  void SetWarpRepeat(std::int32_t n) { SetSequenceRepeat(TSequenceDirection::Warp, n); }
+  void SetWeftRepeat(std::int32_t n) { SetSequenceRepeat(TSequenceDirection::Weft, n); }
   void SetRegulatorRepeat(std::int32_t n);
   void SetDensityRepeat(std::int32_t n);
   void RepeatDraftingFrom(std::int32_t n);
@@ -157,7 +159,15 @@ private:
   void GrowPegPlan(std::int32_t picks, std::uint8_t fill, bool repeat);
   void SetPegPlanPicks(std::int32_t picks);
   void GrowCard(std::int32_t picks);
-  void PaintWarp(std::int64_t q, bool locksApply);
+  // A press on a colour cell of the direction's strip: Ctrl sets the repeat
+  // there, else the entry is painted; true when it was (the caller redraws).
+  bool SequenceCellDown(TSequenceDirection direction, std::int64_t q, bool ctrl);
+  void PaintEntry(TSequenceDirection direction, std::int64_t q, bool locksApply);
+  // The checks of a block repeated times after itself, the count of
+  // threads it then holds, and the copy of it: copy(to, from).
+  bool RepeatFits(int first, int last, std::int64_t times);
+  template <class F>
+  static void RepeatBlockAfter(int first, int last, std::int64_t times, F&& copy);
   void DentingPress(const TCellEvent& e, int f, bool gap);
 
   void DeletePickRows(int y1, int n, bool sequences);

@@ -142,6 +142,56 @@ TEST_F(TechEdit, WeftPaintingKeepsLockedPicksAndWritesNoWeftInNoWeftMode) {
   EXPECT_EQ(status_[2], "Duite : 4 |  Couleur : 256");
 }
 
+// The drafting's colour strip and the peg plan's weft column: a press past
+// the repeat paints the thread and grows the repeat to it, a locked colour
+// stays, Ctrl ends the repeat there; the weft's count only takes a colour
+// a pick was painted with, the warp's also one a kept end was pressed with.
+TEST_F(TechEdit, BothColourStripsPaintPastTheRepeatKeepLockedThreadsAndEndTheRepeatWithCtrl) {
+  struct {
+    TSequenceDirection Direction;
+    bool CountsKeptThread;
+  } cases[] = {{TSequenceDirection::Warp, true}, {TSequenceDirection::Weft, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Direction == TSequenceDirection::Warp ? "warp" : "weft");
+    Build(4, 6, 6);
+    const bool warp = c.Direction == TSequenceDirection::Warp;
+    auto& seq = warp ? Doc().WarpSequence : Doc().WeftSequence;
+    auto& repeat = warp ? Doc().WarpRepeat : Doc().WeftRepeat;
+    auto& count = warp ? Doc().WarpColourCount : Doc().WeftColourCount;
+    auto& current = warp ? dm_->CurrentWarpColour : dm_->CurrentWeftColour;
+    auto& locks = warp ? dm_->WarpColourLocks : dm_->WeftColourLocks;
+    for (int i = 0; i < 6; ++i) seq[std::size_t(i)] = std::uint8_t(i % 3);
+    dm_->RepeatAllSequences();
+    dm_->SetWarpColourCount(3);
+    dm_->SetWeftColourCount(3);
+    auto press = [&](int thread, bool ctrl) {
+      TCellEvent e = Click(warp ? thread : 4 + 1, warp ? 4 + 1 : thread);
+      e.Ctrl = ctrl;
+      if (warp) edit_->DraftingDown(e);
+      else edit_->PegPlanDown(e);
+    };
+    current = 5;
+    press(9, false);
+    EXPECT_EQ(repeat, 10);
+    EXPECT_EQ(seq[9], 5);
+    EXPECT_EQ(seq[6], 0) << "the old repeat continued up to the thread";
+    EXPECT_EQ(seq[10], seq[0]) << "the new repeat continued past it";
+    EXPECT_EQ(count, 6);
+
+    locks[1] = true;
+    current = 9;
+    press(1, false);
+    EXPECT_EQ(seq[1], 1);
+    EXPECT_EQ(count, c.CountsKeptThread ? 10 : 6);
+
+    press(2, true);
+    EXPECT_EQ(repeat, 3);
+    EXPECT_EQ(seq[3], seq[0]);
+    dm_->UndoEdit();
+    EXPECT_EQ(repeat, 10);
+  }
+}
+
 TEST_F(TechEdit, LineToolThreadsARunThatStartsAgainAfterTheSpan) {
   Build(8, 4, 8);
   edit_->Tools.LineTool = true;
