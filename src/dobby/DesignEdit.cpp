@@ -311,6 +311,29 @@ void TDesignEditor::GrowPegPlan(int picks) {
   d.PegPlanPicks = picks;
 }
 
+// The drafting repeat taken first to the warp repeat, then grown; 0 for a
+// step the drop does not need.
+void TDesignEditor::GrowDrafting(int toWarpRepeat, int grown) {
+  auto& d = dm_.Doc();
+  if (toWarpRepeat > 0) {
+    dm_.RepeatDrafting();
+    d.DraftingRepeat = toWarpRepeat;
+  }
+  if (grown > 0) {
+    dm_.RepeatDrafting();
+    d.DraftingRepeat = grown;
+    dm_.RepeatDrafting();
+  }
+}
+
+// The weave matrix written: the peg plan and drafting made from it.
+bool TDesignEditor::DropDone() {
+  dm_.JacquardToDobby(false);
+  dm_.RepeatDrafting();
+  Redraw();
+  return true;
+}
+
 bool TDesignEditor::RegionToWeave(int firstEnd, int firstPick, int lastPick, int lastEnd, const TDesignWeave& weave,
                                   TSave save) {
   auto& d = dm_.Doc();
@@ -339,15 +362,7 @@ bool TDesignEditor::RegionToWeave(int firstEnd, int firstPick, int lastPick, int
   if (firstEnd > lastEnd || firstPick > lastPick) return Outside();
 
   Save(save);
-  if (toWarpRepeat) {
-    dm_.RepeatDrafting();
-    d.DraftingRepeat = drafting1;
-  }
-  if (grow) {
-    dm_.RepeatDrafting();
-    d.DraftingRepeat = drafting;
-    dm_.RepeatDrafting();
-  }
+  GrowDrafting(toWarpRepeat ? drafting1 : 0, grow ? drafting : 0);
   GrowPegPlan(picks);
   dm_.ComposeWeaveMatrix();
   for (int p = firstPick; p <= lastPick && p < int(d.WeaveMatrix.size()); ++p) {
@@ -355,10 +370,7 @@ bool TDesignEditor::RegionToWeave(int firstEnd, int firstPick, int lastPick, int
     for (int e = firstEnd; e <= lastEnd && e < int(row.size()); ++e)
       row[std::size_t(e)] = weave.At(Mod(e - firstEnd, weave.Width), Mod(p - firstPick, weave.Height));
   }
-  dm_.JacquardToDobby(false);
-  dm_.RepeatDrafting();
-  Redraw();
-  return true;
+  return DropDone();
 }
 
 bool TDesignEditor::EndsToWeave(int firstEnd, int lastEnd, const TDesignWeave& weave, TSave save,
@@ -380,15 +392,7 @@ bool TDesignEditor::EndsToWeave(int firstEnd, int lastEnd, const TDesignWeave& w
   const int picks = std::max(d.PegPlanPicks, CommonRepeat(d.PegPlanPicks, weave.Height));
 
   Save(save);
-  if (toWarpRepeat) {
-    dm_.RepeatDrafting();
-    d.DraftingRepeat = drafting1;
-  }
-  if (grow) {
-    dm_.RepeatDrafting();
-    d.DraftingRepeat = drafting;
-    dm_.RepeatDrafting();
-  }
+  GrowDrafting(toWarpRepeat ? drafting1 : 0, grow ? drafting : 0);
   GrowPegPlan(picks);
   dm_.ComposeWeaveMatrix();
   for (int p = 0; p < int(d.WeaveMatrix.size()); ++p) {
@@ -396,10 +400,7 @@ bool TDesignEditor::EndsToWeave(int firstEnd, int lastEnd, const TDesignWeave& w
     for (int e = firstEnd; e <= lastEnd && e < int(row.size()); ++e)
       row[std::size_t(e)] = weave.At(Mod(e - firstEnd, weave.Width), p % weave.Height);
   }
-  dm_.JacquardToDobby(false);
-  dm_.RepeatDrafting();
-  Redraw();
-  return true;
+  return DropDone();
 }
 
 bool TDesignEditor::PicksToWeave(int firstPick, int lastPick, const TDesignWeave& weave, TSave save) {
@@ -430,11 +431,8 @@ bool TDesignEditor::PicksToWeave(int firstPick, int lastPick, const TDesignWeave
     for (int e = 0; e < int(row.size()); ++e)
       row[std::size_t(e)] = weave.At(e % weave.Width, Mod(p - firstPick, weave.Height));
   }
-  dm_.JacquardToDobby(false);
   // The straight drafting of the new repeat continued over the array.
-  dm_.RepeatDrafting();
-  Redraw();
-  return true;
+  return DropDone();
 }
 
 bool TDesignEditor::ApplyWeaveToRegion(int firstEnd, int firstPick, int lastPick, int lastEnd,

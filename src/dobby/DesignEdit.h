@@ -155,6 +155,8 @@ private:
   bool EndsToWeave(int firstEnd, int lastEnd, const TDesignWeave& weave, TSave save, bool overWarpRepeat);
   bool PicksToWeave(int firstPick, int lastPick, const TDesignWeave& weave, TSave save);
   void GrowPegPlan(int picks);
+  void GrowDrafting(int toWarpRepeat, int grown);
+  bool DropDone();
 
   TDM& dm_;
   TDesignView& view_;

@@ -274,19 +274,21 @@ TDesignForm::TDesignForm(TDM& dm, TMainWindow* mainForm, QWidget* parent)
   connect(paintBox_, &TDesignPicture::Pressed, this, &TDesignForm::PaintBox1MouseDown);
   connect(paintBox_, &TDesignPicture::PointerMoved, this, &TDesignForm::PaintBox1MouseMove);
   connect(paintBox_, &TDesignPicture::Released, this, &TDesignForm::PaintBox1MouseUp);
-  connect(warpZone_, &TDesignPicture::Pressed, this, &TDesignForm::WarpZoneMouseDown);
-  connect(warpZone_, &TDesignPicture::PointerMoved, this, &TDesignForm::WarpZoneMouseMove);
-  connect(warpZone_, &TDesignPicture::Released, this, &TDesignForm::WarpZoneMouseUp);
-  connect(weftZone_, &TDesignPicture::Pressed, this, &TDesignForm::WeftZoneMouseDown);
-  connect(weftZone_, &TDesignPicture::PointerMoved, this, &TDesignForm::WeftZoneMouseMove);
-  connect(weftZone_, &TDesignPicture::Released, this, &TDesignForm::WeftZoneMouseUp);
+  for (TSequenceDirection d : {TSequenceDirection::Warp, TSequenceDirection::Weft}) {
+    TDesignPicture* zone = Zone(d);
+    connect(zone, &TDesignPicture::Pressed, this,
+            [this, d](QPoint at, Qt::MouseButton b, Qt::KeyboardModifiers m) { ZoneMouseDown(d, at, b, m); });
+    connect(zone, &TDesignPicture::PointerMoved, this,
+            [this, d](QPoint at, Qt::MouseButtons b, Qt::KeyboardModifiers m) { ZoneMouseMove(d, at, b, m); });
+    connect(zone, &TDesignPicture::Released, this,
+            [this, d](QPoint at, Qt::MouseButton, Qt::KeyboardModifiers m) { ZoneMouseUp(d, at, m); });
+    zone->Dropped = [this, d](const QMimeData* data, QPoint at) { ZoneDragDrop(d, data, at); };
+  }
   for (auto* zone : {paintBox_, warpZone_, weftZone_}) {
     zone->AcceptsDrop = [this](const QMimeData* data) { return AcceptsWeaveDrop(data); };
     connect(zone, &TDesignPicture::PointerLeft, this, [this] { Status(2, ""); });
   }
   paintBox_->Dropped = [this](const QMimeData* data, QPoint at) { PaintBox1DragDrop(data, at); };
-  warpZone_->Dropped = [this](const QMimeData* data, QPoint at) { WarpZoneDragDrop(data, at); };
-  weftZone_->Dropped = [this](const QMimeData* data, QPoint at) { WeftZoneDragDrop(data, at); };
   editor_.Redraw = [this] { DrawTissu(); };
   editor_.ShowPosition = [this](int index) { ShowPosition(index); };
   view_.SelWarpFirst = view_.SelWarpLast = view_.SelWeftFirst = view_.SelWeftLast = -1;
@@ -558,30 +560,6 @@ void TDesignForm::ZoneMouseUp(TSequenceDirection direction, QPoint at, Qt::Keybo
   });
 }
 
-void TDesignForm::WarpZoneMouseDown(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
-  ZoneMouseDown(TSequenceDirection::Warp, at, button, modifiers);
-}
-
-void TDesignForm::WarpZoneMouseMove(QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
-  ZoneMouseMove(TSequenceDirection::Warp, at, buttons, modifiers);
-}
-
-void TDesignForm::WarpZoneMouseUp(QPoint at, Qt::MouseButton, Qt::KeyboardModifiers modifiers) {
-  ZoneMouseUp(TSequenceDirection::Warp, at, modifiers);
-}
-
-void TDesignForm::WeftZoneMouseDown(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
-  ZoneMouseDown(TSequenceDirection::Weft, at, button, modifiers);
-}
-
-void TDesignForm::WeftZoneMouseMove(QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
-  ZoneMouseMove(TSequenceDirection::Weft, at, buttons, modifiers);
-}
-
-void TDesignForm::WeftZoneMouseUp(QPoint at, Qt::MouseButton, Qt::KeyboardModifiers modifiers) {
-  ZoneMouseUp(TSequenceDirection::Weft, at, modifiers);
-}
-
 bool TDesignForm::AcceptsWeaveDrop(const QMimeData* data) const {
   return data && data->hasFormat(WeaveMimeType) && !dm_.Doc().JacquardMode;
 }
@@ -609,12 +587,4 @@ void TDesignForm::ZoneDragDrop(TSequenceDirection direction, const QMimeData* da
   RunGuarded([&] {
     if (auto weave = DroppedWeave(data)) editor_.DropOnStrip(direction, ThreadAt(direction, at), *weave);
   });
-}
-
-void TDesignForm::WarpZoneDragDrop(const QMimeData* data, QPoint at) {
-  ZoneDragDrop(TSequenceDirection::Warp, data, at);
-}
-
-void TDesignForm::WeftZoneDragDrop(const QMimeData* data, QPoint at) {
-  ZoneDragDrop(TSequenceDirection::Weft, data, at);
 }

@@ -859,7 +859,7 @@ void TTechEditor::ClearWeaveOnNoWeft() {
   }
   dm_.TakeUndoSnapshot();
   TMatrix& m = d.JacquardMode ? d.WeaveMatrix : d.PegPlan;
-  const int columns = d.JacquardMode ? std::min(d.DraftingRepeat, MaxSequenceEntries) : d.ShaftCount;
+  const int columns = PlanColumns();
   TechEditResizeRows(m, d.PegPlanPicks, columns, 1);
   for (int p = 0; p < d.PegPlanPicks && p < MaxSequenceEntries; ++p)
     if (d.WeftSequence[std::size_t(p)] == 255) std::fill(m[std::size_t(p)].begin(), m[std::size_t(p)].end(), 1);
@@ -994,6 +994,18 @@ bool TTechEditor::MoveSequences(TKind kind, bool deleting) {
   return UI().Ask(text, TMsgButtons::YesNo) == TAnswer::Yes;
 }
 
+bool TTechEditor::BeginThreadEdit(TKind kind, bool deleting) {
+  const bool sequences = MoveSequences(kind, deleting);
+  OrderSelection();
+  dm_.TakeUndoSnapshot();
+  return sequences;
+}
+
+int TTechEditor::PlanColumns() const {
+  const auto& d = dm_.Doc();
+  return d.JacquardMode ? std::min(d.DraftingRepeat, MaxSequenceEntries) : d.ShaftCount;
+}
+
 void TTechEditor::DeletePickRows(int y1, int n, bool sequences) {
   auto& d = dm_.Doc();
   TMatrix& m = d.JacquardMode ? d.WeaveMatrix : d.PegPlan;
@@ -1021,11 +1033,9 @@ void TTechEditor::DeletePickRows(int y1, int n, bool sequences) {
 
 void TTechEditor::DeletePicks() {
   auto& d = dm_.Doc();
-  const bool sequences = MoveSequences(TKind::Picks, true);
-  OrderSelection();
-  dm_.TakeUndoSnapshot();
+  const bool sequences = BeginThreadEdit(TKind::Picks, true);
   auto& q = Selection;
-  const int columns = d.JacquardMode ? std::min(d.DraftingRepeat, MaxSequenceEntries) : d.ShaftCount;
+  const int columns = PlanColumns();
   if ((d.JacquardMode || SelectionShown(TTechView::Carton)) && q.FirstColumn <= columns - 1 &&
       q.FirstRow <= d.PegPlanPicks - 1 && q.FirstRow >= 0) {
     q.LastRow = std::min(q.LastRow, d.PegPlanPicks - 1);
@@ -1043,9 +1053,7 @@ void TTechEditor::DeletePicks() {
 
 void TTechEditor::DeleteColumns() {
   auto& d = dm_.Doc();
-  const bool sequences = MoveSequences(TKind::Ends, true);
-  OrderSelection();
-  dm_.TakeUndoSnapshot();
+  const bool sequences = BeginThreadEdit(TKind::Ends, true);
   auto& q = Selection;
   if (d.JacquardMode) {
     const int ends = std::min(d.DraftingRepeat, MaxSequenceEntries);
@@ -1138,7 +1146,7 @@ void TTechEditor::DeleteColumns() {
 void TTechEditor::InsertPickRows(int y1, int n, bool sequences) {
   auto& d = dm_.Doc();
   TMatrix& m = d.JacquardMode ? d.WeaveMatrix : d.PegPlan;
-  const int columns = d.JacquardMode ? std::min(d.DraftingRepeat, MaxSequenceEntries) : d.ShaftCount;
+  const int columns = PlanColumns();
   const int old = d.PegPlanPicks;
   // Only a plan short of rows needs mending; a pass over every row would
   // cost more than the insertion.
@@ -1169,11 +1177,9 @@ void TTechEditor::InsertPickRows(int y1, int n, bool sequences) {
 
 void TTechEditor::InsertPicks() {
   auto& d = dm_.Doc();
-  const bool sequences = MoveSequences(TKind::Picks, false);
-  OrderSelection();
-  dm_.TakeUndoSnapshot();
+  const bool sequences = BeginThreadEdit(TKind::Picks, false);
   const auto& q = Selection;
-  const int columns = d.JacquardMode ? std::min(d.DraftingRepeat, MaxSequenceEntries) : d.ShaftCount;
+  const int columns = PlanColumns();
   if ((d.JacquardMode || SelectionShown(TTechView::Carton)) && q.FirstColumn >= 0 && q.FirstColumn <= columns - 1 &&
       q.FirstRow >= 0 && q.FirstRow <= d.PegPlanPicks - 1) {
     const std::int64_t n = std::int64_t(q.LastRow) - q.FirstRow + 1;
@@ -1249,9 +1255,7 @@ void TTechEditor::InsertCardEnds(int x1, int n, bool sequences) {
 
 void TTechEditor::InsertColumns() {
   auto& d = dm_.Doc();
-  const bool sequences = MoveSequences(TKind::Ends, false);
-  OrderSelection();
-  dm_.TakeUndoSnapshot();
+  const bool sequences = BeginThreadEdit(TKind::Ends, false);
   const auto& q = Selection;
   const std::int64_t n = std::int64_t(q.LastColumn) - q.FirstColumn + 1;
   if (q.FirstColumn < 0 || n < 1) return Redraw(RedrawEverything);

@@ -148,6 +148,11 @@ public:
 private:
   enum class TKind { Picks, Ends };
   bool MoveSequences(TKind kind, bool deleting);
+  // The start of a deletion or an insertion at the selection: whether the
+  // sequences move along, the selection ordered, the undo snapshot.
+  bool BeginThreadEdit(TKind kind, bool deleting);
+  // The columns of the plan the picks belong to: the shafts, or the card's ends.
+  int PlanColumns() const;
   bool Refuse64(std::int64_t total);
   void RefuseShafts();
   void OrderSelection();
