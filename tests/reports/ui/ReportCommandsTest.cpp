@@ -8,34 +8,7 @@
 #include "platform/Translation.h"
 #include "shell/Preferences.h"
 #include "shell/ui/MainForm.h"
-#include "../../support/MainWindowFixture.h"
-
-// The main window of the tests' support with the report commands attached,
-// over a data module with its scratch database and the report tests' language.
-struct TReportWindow : WindowFixture {
-  TReportWindow() : WindowFixture({"reportcmds", 7, true}) {}
-  TReportCommands* reports = nullptr;
-  void Prepare() override {
-    dm.ActiveLanguageNumber = 2;
-    dm.Settings.TempFolder = dir;
-    ASSERT_TRUE(dm.OpenDatabase(dir));
-    dm.Settings.DefaultYarnFolder = dir;
-    dm.Settings.SettingsFolder = folders.SettingsFolder;
-  }
-  void Attach() override {
-    reports = &AttachReportCommands(*form, dm);
-    reports->FrontEnd.Chooser = [](TReportRun&) {
-      return std::optional<TSheetChoice>(TSheetChoice{std::string(WEAVE_RESOURCES_DIR) + "/reports/Fiche technique.vrt", {true}});
-    };
-  }
-  void TearDown() override {
-    if (reports)
-      if (auto* p = reports->FrontEnd.Preview()) p->close();
-    Close();
-    if (dm.DatabaseOpen()) dm.CloseDatabase();
-    WindowFixture::TearDown();
-  }
-};
+#include "ReportWindowFixture.h"
 
 TEST_F(TReportWindow, PrintCommandsWaitForAFabricThenPreviewItsSheetOnce) {
   form->Actions().RunUpdates();

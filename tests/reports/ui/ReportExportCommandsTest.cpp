@@ -22,37 +22,22 @@
 #include "reports/DataExport.h"
 #include "platform/Files.h"
 #include "shell/ui/MainForm.h"
-#include "../../support/MainWindowFixture.h"
+#include "ReportWindowFixture.h"
 #include "reports/ui/ReportCommands.h"
 #include "reports/ui/ReportDocumentWriter.h"
 #include "reports/ui/ReportExportDialogs.h"
 
-// The main window of the tests' support with the report commands attached,
-// over a data module with its scratch database and the report tests' language.
-struct TExportWindow : WindowFixture {
-  TExportWindow() : WindowFixture({"reportexport", 7, true}) {}
-  TReportCommands* reports = nullptr;
+// The report window with the per-user data folder and the secrets kept
+// off the desktop's store.
+struct TExportWindow : TReportWindow {
+  TExportWindow() : TReportWindow("reportexport") {}
   void Prepare() override {
-    dm.ActiveLanguageNumber = 2;
-    dm.Settings.TempFolder = dir;
-    ASSERT_TRUE(dm.OpenDatabase(dir));
-    dm.Settings.DefaultYarnFolder = dir;
-    dm.Settings.SettingsFolder = folders.SettingsFolder;
+    TReportWindow::Prepare();
     dm.Settings.AppDataProductFolder = folders.AppDataProductFolder;
   }
   void Attach() override {
-    reports = &AttachReportCommands(*form, dm);
+    TReportWindow::Attach();
     reports->Run.DesktopSecrets = false;
-    reports->FrontEnd.Chooser = [](TReportRun&) {
-      return std::optional<TSheetChoice>(TSheetChoice{std::string(WEAVE_RESOURCES_DIR) + "/reports/Fiche technique.vrt", {true}});
-    };
-  }
-  void TearDown() override {
-    if (reports)
-      if (auto* p = reports->FrontEnd.Preview()) p->close();
-    Close();
-    if (dm.DatabaseOpen()) dm.CloseDatabase();
-    WindowFixture::TearDown();
   }
 };
 
