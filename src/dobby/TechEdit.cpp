@@ -749,20 +749,31 @@ void TTechEditor::PegPlanRedraw(bool withSelvedges) {
   Redraw(RedrawPegPlan | RedrawWeave | RedrawDesign | (withSelvedges && Tools.ShowSelvedges ? RedrawSelvedgeWeave : 0u));
 }
 
-void TTechEditor::Invert() {
+// A block command on the selection: on the card's or the peg plan's
+// rectangle, or on the drafting's ends; then everything is redrawn.
+template <class M, class R>
+void TTechEditor::OnSelectedBlock(M&& onMatrix, R&& onDrafting) {
   auto& d = dm_.Doc();
   OrderSelection();
   dm_.TakeUndoSnapshot();
-  const auto& q = Selection;
   if (d.JacquardMode) {
-    if (FitToCard())
-      for (int i = q.FirstRow; i <= q.LastRow; ++i)
-        for (int j = q.FirstColumn; j <= q.LastColumn; ++j) d.WeaveMatrix[std::size_t(i)][std::size_t(j)] ^= 1;
-  } else if (SelectionShown(TTechView::Carton) && FitToPegPlan(false)) {
-    for (int i = q.FirstRow; i <= q.LastRow; ++i)
-      for (int j = q.FirstColumn; j <= q.LastColumn; ++j) d.PegPlan[std::size_t(i)][std::size_t(j)] ^= 1;
+    if (FitToCard()) onMatrix(d.WeaveMatrix);
+  } else if (SelectionShown(TTechView::Carton)) {
+    if (FitToPegPlan(false)) onMatrix(d.PegPlan);
+  } else if (SelectionShown(TTechView::Rentrage)) {
+    onDrafting();
   }
   Redraw(RedrawEverything);
+}
+
+void TTechEditor::Invert() {
+  const auto& q = Selection;
+  OnSelectedBlock(
+      [&](TMatrix& m) {
+        for (int i = q.FirstRow; i <= q.LastRow; ++i)
+          for (int j = q.FirstColumn; j <= q.LastColumn; ++j) m[std::size_t(i)][std::size_t(j)] ^= 1;
+      },
+      [] {});
 }
 
 void TTechEditor::ClearPegPlan() {
@@ -922,51 +933,39 @@ void TTechEditor::RepeatDraftingBlock(std::int64_t times) {
 
 void TTechEditor::Mirror() {
   auto& d = dm_.Doc();
-  OrderSelection();
-  dm_.TakeUndoSnapshot();
   auto& q = Selection;
-  auto reverse = [&](TMatrix& m) {
-    for (int i = q.FirstRow; i <= q.LastRow; ++i)
-      std::reverse(m[std::size_t(i)].begin() + q.FirstColumn, m[std::size_t(i)].begin() + q.LastColumn + 1);
-  };
-  if (d.JacquardMode) {
-    if (FitToCard()) reverse(d.WeaveMatrix);
-  } else if (SelectionShown(TTechView::Carton)) {
-    if (FitToPegPlan(false)) reverse(d.PegPlan);
-  } else if (SelectionShown(TTechView::Rentrage)) {
-    if (q.FirstRow <= d.ShaftCount - 1 && q.FirstColumn >= 0) {
-      q.LastRow = std::min(q.LastRow, d.ShaftCount - 1);
-      const int last = std::min(q.LastColumn, MaxSequenceEntries - 1);
-      std::reverse(d.Drafting.begin() + q.FirstColumn, d.Drafting.begin() + last + 1);
-      dm_.RepeatDrafting();
-    }
-  }
-  Redraw(RedrawEverything);
+  OnSelectedBlock(
+      [&](TMatrix& m) {
+        for (int i = q.FirstRow; i <= q.LastRow; ++i)
+          std::reverse(m[std::size_t(i)].begin() + q.FirstColumn, m[std::size_t(i)].begin() + q.LastColumn + 1);
+      },
+      [&] {
+        if (q.FirstRow > d.ShaftCount - 1 || q.FirstColumn < 0) return;
+        q.LastRow = std::min(q.LastRow, d.ShaftCount - 1);
+        const int last = std::min(q.LastColumn, MaxSequenceEntries - 1);
+        std::reverse(d.Drafting.begin() + q.FirstColumn, d.Drafting.begin() + last + 1);
+        dm_.RepeatDrafting();
+      });
 }
 
 void TTechEditor::Flip() {
   auto& d = dm_.Doc();
-  OrderSelection();
-  dm_.TakeUndoSnapshot();
   const auto& q = Selection;
-  auto flip = [&](TMatrix& m) {
-    for (int k = 0; k < (q.LastRow - q.FirstRow + 1) / 2; ++k)
-      for (int j = q.FirstColumn; j <= q.LastColumn; ++j)
-        std::swap(m[std::size_t(q.FirstRow + k)][std::size_t(j)], m[std::size_t(q.LastRow - k)][std::size_t(j)]);
-  };
-  if (d.JacquardMode) {
-    if (FitToCard()) flip(d.WeaveMatrix);
-  } else if (SelectionShown(TTechView::Carton)) {
-    if (FitToPegPlan(false)) flip(d.PegPlan);
-  } else if (SelectionShown(TTechView::Rentrage) && q.FirstColumn >= 0) {
-    const int last = std::min(q.LastColumn, MaxSequenceEntries - 1);
-    for (int e = q.FirstColumn; e <= last; ++e) {
-      std::int32_t& s = d.Drafting[std::size_t(e)];
-      if (s >= q.FirstRow && s <= q.LastRow) s = q.FirstRow + q.LastRow - s;
-    }
-    dm_.RepeatDrafting();
-  }
-  Redraw(RedrawEverything);
+  OnSelectedBlock(
+      [&](TMatrix& m) {
+        for (int k = 0; k < (q.LastRow - q.FirstRow + 1) / 2; ++k)
+          for (int j = q.FirstColumn; j <= q.LastColumn; ++j)
+            std::swap(m[std::size_t(q.FirstRow + k)][std::size_t(j)], m[std::size_t(q.LastRow - k)][std::size_t(j)]);
+      },
+      [&] {
+        if (q.FirstColumn < 0) return;
+        const int last = std::min(q.LastColumn, MaxSequenceEntries - 1);
+        for (int e = q.FirstColumn; e <= last; ++e) {
+          std::int32_t& s = d.Drafting[std::size_t(e)];
+          if (s >= q.FirstRow && s <= q.LastRow) s = q.FirstRow + q.LastRow - s;
+        }
+        dm_.RepeatDrafting();
+      });
 }
 
 void TTechEditor::SplitShaftAlternateEnds(std::int32_t fromShaft, std::int32_t toShaft) {

@@ -156,6 +156,8 @@ private:
   bool Refuse64(std::int64_t total);
   void RefuseShafts();
   void OrderSelection();
+  template <class M, class R>
+  void OnSelectedBlock(M&& onMatrix, R&& onDrafting);
   bool FitToPegPlan(bool grow);
   bool FitToCard();
   void PegPlanRedraw(bool withSelvedges);
