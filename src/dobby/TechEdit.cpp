@@ -30,6 +30,23 @@ std::int64_t TechEditCount(const std::string& text) {
   return end == text.data() + text.size() ? v : 1;
 }
 
+// The entries [from + n, end) moved n down over the n threads deleted at from.
+template <class S>
+void TechEditRemoveEntries(S& s, int from, int n, int end) {
+  for (int i = from + n; i < end; ++i) s[std::size_t(i - n)] = s[std::size_t(i)];
+}
+
+// count entries from at moved n up, opening n entries for the threads inserted at at.
+template <class S>
+void TechEditOpenEntries(S& s, int at, int n, int count) {
+  if (count > 0) std::memmove(s.data() + at + n, s.data() + at, std::size_t(count) * sizeof(s[0]));
+}
+
+// A repeat loses the deleted threads, but never its last one.
+void TechEditShrinkRepeat(std::int32_t& repeat, int n) {
+  if (repeat > n) repeat -= n;
+}
+
 void TechEditResizeRows(TMatrix& m, int rows, int columns, std::uint8_t fill) {
   const std::size_t old = m.size();
   m.resize(std::size_t(std::max(rows, 0)));
@@ -1011,9 +1028,8 @@ void TTechEditor::DeletePickRows(int y1, int n, bool sequences) {
   const int picks = d.PegPlanPicks;
   m.erase(m.begin() + y1, m.begin() + std::min<std::size_t>(std::size_t(y1 + n), m.size()));
   if (sequences) {
-    auto shift = [&](TByteSequence& s, std::int32_t& repeat) {
-      if (n >= repeat) return;
-      for (int i = y1 + n; i < picks && i < MaxSequenceEntries; ++i) s[std::size_t(i - n)] = s[std::size_t(i)];
+    auto shift = [&](TByteSequence& s, std::int32_t repeat) {
+      if (n < repeat) TechEditRemoveEntries(s, y1, n, std::min(picks, MaxSequenceEntries));
     };
     shift(d.RegulatorSequence, d.RegulatorRepeat);
     shift(d.WeftSequence, d.WeftRepeat);
@@ -1022,8 +1038,7 @@ void TTechEditor::DeletePickRows(int y1, int n, bool sequences) {
   d.PegPlanPicks = picks - n;
   m.resize(std::size_t(d.PegPlanPicks));
   if (sequences) {
-    for (std::int32_t* r : {&d.RegulatorRepeat, &d.WeftRepeat, &d.DensityRepeat})
-      if (*r > n) *r -= n;
+    for (std::int32_t* r : {&d.RegulatorRepeat, &d.WeftRepeat, &d.DensityRepeat}) TechEditShrinkRepeat(*r, n);
     dm_.RepeatRegulator();
     dm_.RepeatWeftSequence();
     dm_.RepeatDensityPattern();
@@ -1067,15 +1082,13 @@ void TTechEditor::DeleteColumns() {
     TechEditResizeRows(d.WeaveMatrix, d.PegPlanPicks, ends, 1);
     for (auto& row : d.WeaveMatrix) row.erase(row.begin() + q.FirstColumn, row.begin() + q.LastColumn + 1);
     if (sequences) {
-      for (int i = q.LastColumn + 1; i < ends; ++i) {
-        d.Denting[std::size_t(i - n)] = d.Denting[std::size_t(i)];
-        d.WarpSequence[std::size_t(i - n)] = d.WarpSequence[std::size_t(i)];
-      }
+      TechEditRemoveEntries(d.Denting, q.FirstColumn, n, ends);
+      TechEditRemoveEntries(d.WarpSequence, q.FirstColumn, n, ends);
     }
     d.DraftingRepeat = ends - n;
     if (sequences) {
-      if (d.DentingRepeat > n) d.DentingRepeat -= n;
-      if (d.WarpRepeat > n) d.WarpRepeat -= n;
+      TechEditShrinkRepeat(d.DentingRepeat, n);
+      TechEditShrinkRepeat(d.WarpRepeat, n);
       dm_.RepeatDenting();
       dm_.RepeatWarpSequence();
     }
@@ -1118,18 +1131,15 @@ void TTechEditor::DeleteColumns() {
       UI().ShowMessage(Text("LastEnd", "Suppression impossible, le dessin doit garder au moins un fil !"));
       return;
     }
-    auto shift = [&](auto& s) {
-      for (int i = x1 + n; i < MaxSequenceEntries; ++i) s[std::size_t(i - n)] = s[std::size_t(i)];
-    };
-    shift(d.Drafting);
+    TechEditRemoveEntries(d.Drafting, x1, n, MaxSequenceEntries);
     if (sequences) {
-      shift(d.Denting);
-      shift(d.WarpSequence);
+      TechEditRemoveEntries(d.Denting, x1, n, MaxSequenceEntries);
+      TechEditRemoveEntries(d.WarpSequence, x1, n, MaxSequenceEntries);
     }
     d.DraftingRepeat -= lost;
     if (sequences) {
-      if (d.DentingRepeat > lost) d.DentingRepeat -= lost;
-      if (d.WarpRepeat > lost) d.WarpRepeat -= lost;
+      TechEditShrinkRepeat(d.DentingRepeat, lost);
+      TechEditShrinkRepeat(d.WarpRepeat, lost);
     }
     dm_.RepeatDrafting();
     if (sequences) {
@@ -1159,12 +1169,9 @@ void TTechEditor::InsertPickRows(int y1, int n, bool sequences) {
   if (sequences) {
     d.RegulatorRepeat = std::min(d.RegulatorRepeat + n, MaxSequenceEntries);
     d.WeftRepeat = std::min(d.WeftRepeat + n, MaxSequenceEntries);
-    auto shift = [&](TByteSequence& s) {
-      const int top = std::min(old - 1, MaxSequenceEntries - 1 - n);
-      if (top >= y1) std::memmove(s.data() + y1 + n, s.data() + y1, std::size_t(top - y1 + 1));
-    };
-    shift(d.RegulatorSequence);
-    shift(d.WeftSequence);
+    const int top = std::min(old - 1, MaxSequenceEntries - 1 - n);
+    TechEditOpenEntries(d.RegulatorSequence, y1, n, top - y1 + 1);
+    TechEditOpenEntries(d.WeftSequence, y1, n, top - y1 + 1);
   }
   for (int i = y1; i < y1 + n && i < MaxSequenceEntries; ++i) {
     d.RegulatorSequence[std::size_t(i)] = 0;
@@ -1209,15 +1216,12 @@ void TTechEditor::InsertDraftingEnds(int x1, int x2, bool sequences) {
     grow(d.DentingRepeat);
     grow(d.WarpRepeat);
   }
-  auto shift = [&](auto& s) {
-    // Entries move n up; the last entry keeps its value, as before.
-    const int count = MaxSequenceEntries - 1 - (x1 + n);
-    if (count > 0) std::memmove(s.data() + x1 + n, s.data() + x1, std::size_t(count) * sizeof(s[0]));
-  };
-  shift(d.Drafting);
+  // Entries move n up; the last entry keeps its value, as before.
+  const int count = MaxSequenceEntries - 1 - (x1 + n);
+  TechEditOpenEntries(d.Drafting, x1, n, count);
   if (sequences) {
-    shift(d.Denting);
-    shift(d.WarpSequence);
+    TechEditOpenEntries(d.Denting, x1, n, count);
+    TechEditOpenEntries(d.WarpSequence, x1, n, count);
   }
   for (int i = x1; i <= x2 && i < MaxSequenceEntries; ++i) {
     d.Drafting[std::size_t(i)] = 0;
@@ -1243,8 +1247,7 @@ void TTechEditor::InsertCardEnds(int x1, int n, bool sequences) {
     d.DentingRepeat = std::min(d.DentingRepeat + n, MaxSequenceEntries);
     d.WarpRepeat = std::min(d.WarpRepeat + n, MaxSequenceEntries);
     for (auto* s : {&d.Denting, &d.WarpSequence}) {
-      const int count = ends - x1;
-      if (count > 0) std::memmove(s->data() + x1 + n, s->data() + x1, std::size_t(count));
+      TechEditOpenEntries(*s, x1, n, ends - x1);
       std::fill(s->data() + x1, s->data() + x1 + n, std::uint8_t(0));
     }
     dm_.RepeatDenting();

@@ -523,6 +523,57 @@ TEST_F(TechEdit, InsertingPicksAtPickZeroAndShaftsBeforeShaftTwo) {
   for (int e = 0; e < 4; ++e) EXPECT_EQ(Doc().Drafting[e], expected[e]);
 }
 
+// Threads inserted and then deleted again at the same place, in both
+// directions of the card and of the drafting: the sequences whose repeats
+// agree move along and come back as they were.
+TEST_F(TechEdit, ThreadsInsertedThenDeletedLeaveTheSequencesAsTheyWere) {
+  auto letters = [](const TByteSequence& s, int n) {
+    std::string t;
+    for (int i = 0; i < n; ++i) t += char('A' + s[std::size_t(i)]);
+    return t;
+  };
+  for (bool jacquard : {false, true}) {
+    SCOPED_TRACE(jacquard ? "card" : "drafting");
+    Build(4, 6, 6);
+    auto& d = Doc();
+    if (jacquard) {
+      d.JacquardMode = true;
+      ResizeMatrix(d.WeaveMatrix, 6, 6, 1);
+      section_->BuildColumnMap();
+    }
+    for (int i = 0; i < 6; ++i) d.WarpSequence[std::size_t(i)] = d.Denting[std::size_t(i)] = std::uint8_t(i);
+    dm_->RepeatAllSequences();
+
+    Select(jacquard ? TTechView::Carton : TTechView::Rentrage, 2, 0, 3, 0);
+    edit_->InsertColumns();
+    EXPECT_EQ(d.DraftingRepeat, 8);
+    EXPECT_EQ(d.WarpRepeat, 8);
+    EXPECT_EQ(letters(d.WarpSequence, 9), "ABAACDEFA");
+    EXPECT_EQ(letters(d.Denting, 8), "ABAACDEF");
+    Select(jacquard ? TTechView::Carton : TTechView::Rentrage, 2, 0, 3, 0);
+    edit_->DeleteColumns();
+    EXPECT_EQ(d.DraftingRepeat, 6);
+    EXPECT_EQ(d.WarpRepeat, 6);
+    EXPECT_EQ(d.DentingRepeat, 6);
+    EXPECT_EQ(letters(d.WarpSequence, 7), "ABCDEFA");
+    EXPECT_EQ(letters(d.Denting, 6), "ABCDEF");
+
+    Select(TTechView::Carton, 0, 1, 0, 2);
+    edit_->InsertPicks();
+    EXPECT_EQ(d.PegPlanPicks, 8);
+    EXPECT_EQ(d.WeftRepeat, 8);
+    EXPECT_EQ(letters(d.WeftSequence, 8), "AAABCABC");
+    EXPECT_EQ(letters(d.RegulatorSequence, 8), "AAABABAB");
+    Select(TTechView::Carton, 0, 1, 0, 2);
+    edit_->DeletePicks();
+    EXPECT_EQ(d.PegPlanPicks, 6);
+    EXPECT_EQ(d.WeftRepeat, 6);
+    EXPECT_EQ(letters(d.WeftSequence, 7), "ABCABCA");
+    EXPECT_EQ(letters(d.RegulatorSequence, 6), "ABABAB");
+    EXPECT_TRUE(ui_.Questions.empty()) << "the repeats agree: nothing to ask";
+  }
+}
+
 TEST_F(TechEdit, InsertionDialogCountsPastTheSequencesAreRefused) {
   Build(4, 6, 4);
   edit_->InsertRowsAfter(3, 100000000, true);
