@@ -1185,12 +1185,16 @@ void TTechEditor::InsertPicks() {
   auto& d = dm_.Doc();
   const bool sequences = BeginThreadEdit(TKind::Picks, false);
   const auto& q = Selection;
-  const int columns = PlanColumns();
-  if ((d.JacquardMode || SelectionShown(TTechView::Carton)) && q.FirstColumn >= 0 && q.FirstColumn <= columns - 1 &&
-      q.FirstRow >= 0 && q.FirstRow <= d.PegPlanPicks - 1) {
-    const std::int64_t n = std::int64_t(q.LastRow) - q.FirstRow + 1;
-    if (!Refuse64(std::int64_t(d.PegPlanPicks) + n)) InsertPickRows(q.FirstRow, int(n), sequences);
-  }
+  const bool onPlan = (d.JacquardMode || SelectionShown(TTechView::Carton)) && q.FirstColumn >= 0 &&
+                      q.FirstColumn <= PlanColumns() - 1;
+  InsertRows(q.FirstRow, std::int64_t(q.LastRow) - q.FirstRow + 1, onPlan, sequences);
+}
+
+// c picks inserted before pick a of the plan (the card's in jacquard mode).
+void TTechEditor::InsertRows(std::int64_t a, std::int64_t c, bool onPlan, bool sequences) {
+  auto& d = dm_.Doc();
+  if (onPlan && a >= 0 && c >= 1 && a <= d.PegPlanPicks - 1 && !Refuse64(std::int64_t(d.PegPlanPicks) + c))
+    InsertPickRows(int(a), int(c), sequences);
   Redraw(RedrawEverything);
 }
 
@@ -1260,37 +1264,22 @@ void TTechEditor::InsertColumns() {
   const bool sequences = BeginThreadEdit(TKind::Ends, false);
   const auto& q = Selection;
   const std::int64_t n = std::int64_t(q.LastColumn) - q.FirstColumn + 1;
-  if (q.FirstColumn < 0 || n < 1) return Redraw(RedrawEverything);
-  if (d.JacquardMode) {
-    if (q.FirstColumn <= d.DraftingRepeat - 1 && q.FirstRow <= d.PegPlanPicks - 1 &&
-        !Refuse64(std::int64_t(d.DraftingRepeat) + n))
-      InsertCardEnds(q.FirstColumn, int(n), sequences);
-    Redraw(RedrawEverything);
-  } else if (SelectionShown(TTechView::Carton)) {
-    if (q.FirstColumn <= d.ShaftCount - 1 && q.FirstRow <= d.PegPlanPicks - 1) {
-      if (std::int64_t(d.ShaftCount) + n > MaxTechShafts) return RefuseShafts();
-      InsertShafts(q.FirstColumn, int(n));
-    }
-    Redraw(RedrawResize);
-  } else if (SelectionShown(TTechView::Rentrage)) {
-    if (!Refuse64(std::int64_t(q.LastColumn) + 1) && !(q.FirstColumn < d.DraftingRepeat && Refuse64(d.DraftingRepeat + n)))
-      InsertDraftingEnds(q.FirstColumn, q.LastColumn, sequences);
-    Redraw(RedrawEverything);
-  } else {
-    Redraw(RedrawEverything);
-  }
+  const bool shafts = SelectionShown(TTechView::Carton);
+  if (q.FirstColumn < 0 || n < 1 || !(d.JacquardMode || shafts || SelectionShown(TTechView::Rentrage)))
+    return Redraw(RedrawEverything);
+  InsertEnds(q.FirstColumn, n, shafts, sequences, q.FirstRow <= d.PegPlanPicks - 1);
 }
 
-void TTechEditor::InsertColumnsAfter(std::int64_t a, std::int64_t c, bool pegPlan) {
+// c ends inserted after the first a: ends of the card, shafts, or ends of
+// the drafting. A selection below the plan's picks inserts no card end nor shaft.
+void TTechEditor::InsertEnds(std::int64_t a, std::int64_t c, bool shafts, bool sequences, bool rowOnPlan) {
   auto& d = dm_.Doc();
-  const bool sequences = MoveSequences(TKind::Ends, false);
-  dm_.TakeUndoSnapshot();
   if (a < 0 || c < 1) return Redraw(RedrawEverything);
   if (d.JacquardMode) {
-    if (a <= d.DraftingRepeat - 1 && !Refuse64(d.DraftingRepeat + c)) InsertCardEnds(int(a), int(c), sequences);
+    if (rowOnPlan && a <= d.DraftingRepeat - 1 && !Refuse64(d.DraftingRepeat + c)) InsertCardEnds(int(a), int(c), sequences);
     Redraw(RedrawEverything);
-  } else if (pegPlan) {
-    if (a <= d.ShaftCount - 1) {
+  } else if (shafts) {
+    if (rowOnPlan && a <= d.ShaftCount - 1) {
       if (d.ShaftCount + c > MaxTechShafts) return RefuseShafts();
       InsertShafts(int(a), int(c));
     }
@@ -1303,12 +1292,14 @@ void TTechEditor::InsertColumnsAfter(std::int64_t a, std::int64_t c, bool pegPla
   }
 }
 
+void TTechEditor::InsertColumnsAfter(std::int64_t a, std::int64_t c, bool pegPlan) {
+  const bool sequences = MoveSequences(TKind::Ends, false);
+  dm_.TakeUndoSnapshot();
+  InsertEnds(a, c, pegPlan, sequences, true);
+}
+
 void TTechEditor::InsertRowsAfter(std::int64_t a, std::int64_t c, bool pegPlan) {
-  auto& d = dm_.Doc();
   const bool sequences = MoveSequences(TKind::Picks, false);
   dm_.TakeUndoSnapshot();
-  if ((d.JacquardMode || pegPlan) && a >= 0 && c >= 1 && a <= d.PegPlanPicks - 1 &&
-      !Refuse64(std::int64_t(d.PegPlanPicks) + c))
-    InsertPickRows(int(a), int(c), sequences);
-  Redraw(RedrawEverything);
+  InsertRows(a, c, dm_.Doc().JacquardMode || pegPlan, sequences);
 }

@@ -182,6 +182,8 @@ private:
   void InsertShafts(int x1, int n);
   void InsertDraftingEnds(int x1, int x2, bool sequences);
   void InsertCardEnds(int x1, int n, bool sequences);
+  void InsertRows(std::int64_t a, std::int64_t c, bool onPlan, bool sequences);
+  void InsertEnds(std::int64_t a, std::int64_t c, bool shafts, bool sequences, bool rowOnPlan);
 
   TDM& dm_;
   TTechSection& section_;
