@@ -597,13 +597,13 @@ void TDataForm::FillBeamGrid() {
 void TDataForm::ApplyUnitCaptions() {
   TSettingsFile settings(folders_.SettingsFileName(), folders_);
   for (int i = 0; i < ArticleTextCount; ++i)
-    Texts[std::size_t(i)]->EditLabel->setText(Q(settings.Text("Fields", "Text" + std::to_string(i + 1))));
-  if (auto k = WidthCaptionKeys(settings.Integer("Units", "Width"))) {
+    Texts[std::size_t(i)]->EditLabel->setText(Q(settings.Text(*SettingKey::Fields[std::size_t(i)])));
+  if (auto k = WidthCaptionKeys(settings.Integer(SettingKey::UnitsWidth))) {
     Label2->setText(Text(k->Reed, "Largeur au peigne"));
     Label5->setText(Text(k->Raw, "Laize écrue"));
     Label6->setText(Text(k->Finished, "Laize finie"));
   }
-  if (auto k = DensityCaptionKeys(settings.Integer("Units", "Density"))) {
+  if (auto k = DensityCaptionKeys(settings.Integer(SettingKey::UnitsDensity))) {
     Label3->setText(Text(k->Reed, "Dents (peigne/fini)"));
     Label14->setText(Text(k->GreyEnds, "Nb fils Ecru"));
     Label42->setText(Text(k->FinishedEnds, "Nb fils (fini)"));
@@ -611,7 +611,7 @@ void TDataForm::ApplyUnitCaptions() {
     Label41->setText(Text(k->FinishedPicks, "Nb duites (fini)"));
     SetCell(DensiteGrid, 1, 0, Text(k->GridHeader, "Duites"));
   }
-  if (auto k = LengthCaptionKeys(settings.Integer("Units", "Lenght"))) {
+  if (auto k = LengthCaptionKeys(settings.Integer(SettingKey::UnitsLenght))) {
     SetCell(RouleauGrid, 0, 4, Text(k->Length, "Longueur"));
     SetCell(RouleauGrid, 0, 2, Text(k->Loss, "Pertes"));
   }
