@@ -67,7 +67,7 @@ struct TBenchView {
 
 // A frame of the sample once built: what turning and zooming cost.
 void BM_WeaveViewFrameBesideEmptyFrame(benchmark::State& state) {
-  TBenchView b(int(state.range(0)), int(state.range(1)), 1920, 1080);
+  TBenchView b(int(state.range(0)), int(state.range(1)), getenv("BW") ? atoi(getenv("BW")) : 1920, getenv("BH") ? atoi(getenv("BH")) : 1080);
   if (!b.valid) {
     state.SkipWithError("no OpenGL context (run under Xvfb with QT_QPA_PLATFORM=xcb)");
     return;
@@ -80,6 +80,8 @@ void BM_WeaveViewFrameBesideEmptyFrame(benchmark::State& state) {
         b.view.Render();
       },
       [&] { b.EmptyFrame(); });
+  state.counters["mesh_builds"] = b.view.Tissu->MeshBuilds;
+  state.counters["vertices"] = double(b.view.Tissu->Mesh.VertexCount());
 }
 
 // From the fabric fed to its first frame, on a jacquard of that repeat; then

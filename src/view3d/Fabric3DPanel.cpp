@@ -18,7 +18,9 @@ std::array<float, 4> ColourOf(std::uint32_t c) {
 TFabric3DPanel::TFabric3DPanel() = default;
 
 TFabric3DPanel::~TFabric3DPanel() {
-  // The model goes first, then the context it was drawn in.
+  // The model goes first, its buffers freed in the context it was drawn in,
+  // then the context.
+  if (Context && Tissu) Context->MakeCurrent();
   Tissu.reset();
   Context.reset();
 }

@@ -14,6 +14,7 @@ TTissu::TTissu() {
 }
 
 bool TTissu::BuildYarns(const TYarnRecords& warpProps, const TYarnRecords& weftProps, const TYarnBuild& build) {
+  meshStale_ = true;
   WarpYarns.clear();
   WeftYarns.clear();
   WarpCount = WeftCount = 0;
@@ -64,6 +65,7 @@ bool TTissu::BuildYarns(const TYarnRecords& warpProps, const TYarnRecords& weftP
 
 void TTissu::ComputePaths(int layerMode, float separation, const TPileSettings& pile, const TWeaveMatrix& weave,
                           int startEnd, int startPick) {
+  meshStale_ = true;
   const auto& wp = Engine.WarpPositions;
   const auto& fp = Engine.WeftPositions;
   FirstWarp = 0;
@@ -108,6 +110,46 @@ void TTissu::ComputePaths(int layerMode, float separation, const TPileSettings& 
 }
 
 void TTissu::Draw(bool showStrands) {
+  if (UseVertexBuffers && GLCalls()) {
+    if (meshStale_ || meshStrands_ != showStrands) BuildMesh(showStrands);
+    if (Mesh.Ready()) {
+      Mesh.Draw();
+      return;
+    }
+  }
+  DrawImmediate(showStrands);
+}
+
+void TTissu::BuildMesh(bool showStrands) {
+  // What DrawImmediate sends, yarn by yarn, into the buffers.
+  Mesh.Clear();
+  ++MeshBuilds;
+  meshStale_ = false;
+  meshStrands_ = showStrands;
+  auto addFamily = [&](TFilList& yarns, int first, int last, const std::array<std::array<float, 4>, 16>& colours) {
+    for (int i = std::max(0, first); i <= last && i < static_cast<int>(yarns.size()); ++i) {
+      TFil& y = *yarns[i];
+      auto colour = [&](int k) {
+        const int c = k < static_cast<int>(y.StrandColors.size()) ? y.StrandColors[k] : 0;
+        return colours[static_cast<std::size_t>(std::clamp(c, 0, 15))];
+      };
+      if (y.Twisted) y.ShowStrands = showStrands;
+      y.AppendDraw(colour(0), Mesh);
+      if (y.Twisted && showStrands)
+        for (int k = 0; k < y.StrandCount; ++k) {
+          Mesh.BeginYarn(colour(k));
+          y.AppendStrand(k, Mesh);
+        }
+      y.FreeMesh();
+    }
+  };
+  addFamily(WarpYarns, FirstWarp, LastWarp, WarpColors);
+  Mesh.EndWarps();
+  addFamily(WeftYarns, FirstWeft, LastWeft, WeftColors);
+  Mesh.Finish();
+}
+
+void TTissu::DrawImmediate(bool showStrands) {
   TGLCallTable* gl = GLCalls();
   auto drawFamily = [&](TFilList& yarns, int first, int last, const std::array<std::array<float, 4>, 16>& colours) {
     for (int i = std::max(0, first); i <= last && i < static_cast<int>(yarns.size()); ++i) {
