@@ -67,7 +67,7 @@ struct TBenchView {
 
 // A frame of the sample once built: what turning and zooming cost.
 void BM_WeaveViewFrameBesideEmptyFrame(benchmark::State& state) {
-  TBenchView b(int(state.range(0)), int(state.range(1)), getenv("BW") ? atoi(getenv("BW")) : 1920, getenv("BH") ? atoi(getenv("BH")) : 1080);
+  TBenchView b(int(state.range(0)), int(state.range(1)), 1920, 1080);
   if (!b.valid) {
     state.SkipWithError("no OpenGL context (run under Xvfb with QT_QPA_PLATFORM=xcb)");
     return;
@@ -82,6 +82,25 @@ void BM_WeaveViewFrameBesideEmptyFrame(benchmark::State& state) {
       [&] { b.EmptyFrame(); });
   state.counters["mesh_builds"] = b.view.Tissu->MeshBuilds;
   state.counters["vertices"] = double(b.view.Tissu->Mesh.VertexCount());
+}
+
+// A frame of the line sketch that stands in for the tubes while the user drags.
+void BM_WeaveViewSketchBesideEmptyFrame(benchmark::State& state) {
+  TBenchView b(int(state.range(0)), int(state.range(1)), 1920, 1080);
+  if (!b.valid) {
+    state.SkipWithError("no OpenGL context (run under Xvfb with QT_QPA_PLATFORM=xcb)");
+    return;
+  }
+  b.view.BuildFabric();
+  b.view.SetMoving(true);
+  bench::RunBeside(
+      state, "empty_frame",
+      [&] {
+        b.view.AngleZ += 1;
+        b.view.Render();
+      },
+      [&] { b.EmptyFrame(); });
+  state.counters["mesh_builds"] = b.view.Tissu->MeshBuilds;
 }
 
 // From the fabric fed to its first frame, on a jacquard of that repeat; then
@@ -112,6 +131,9 @@ void BM_JacquardFirstFrame(benchmark::State& state) {
 BENCHMARK(BM_WeaveViewFrameBesideEmptyFrame)
     ->Args({16, 16})->Args({16, 64})->ArgNames({"repeat", "yarns"})
     ->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
+BENCHMARK(BM_WeaveViewSketchBesideEmptyFrame)
+    ->Args({16, 16})->Args({240, 240})->ArgNames({"repeat", "yarns"})
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
 BENCHMARK(BM_JacquardFirstFrame)
-    ->Arg(240)->ArgName("repeat")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+    ->Arg(240)->ArgName("repeat")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK_MAIN();

@@ -41,7 +41,7 @@ void TFilNormal::FreeMesh() {
   PointMarks.clear();
 }
 
-void TFilNormal::BuildTube() {
+void TFilNormal::BuildTube(bool randomTexture) {
   const int pc = PathCount;
   const int s = Sides;
   VertexCount = 0;
@@ -51,7 +51,7 @@ void TFilNormal::BuildTube() {
   }
   const auto& p = Path;
   Vertices.assign(static_cast<std::size_t>(pc - 2) * (s + 1) + 2, TSommet{});
-  double v = View3DRandom(1000) / 100.0;
+  double v = randomTexture ? View3DRandom(1000) / 100.0 : 0;
   const double ref = IsWarp ? ControlPoints[0].x : ControlPoints[0].z;
   bool first = true;
   int written = 0;
@@ -152,7 +152,7 @@ void TFilNormal::DrawTube() {
 
 void TFilNormal::AppendDraw(const std::array<float, 4>& colour, TYarnMesh& mesh) {
   Interpolate();
-  BuildTube();
+  BuildTube(false);
   mesh.BeginYarn(colour);
   if (!PlaceCaps()) return;
   const int r = PathCount;

@@ -75,8 +75,9 @@ public:
   // be made. A mesh draws only in the context that made it.
   virtual unsigned CreateMesh(const float* vertices, std::size_t vertexCount, const std::uint32_t* indices,
                               std::size_t indexCount) = 0;
-  // count indices from first, as one primitive of that mode, lit by the normals.
-  virtual void DrawMesh(unsigned mesh, unsigned mode, std::size_t first, std::size_t count) = 0;
+  // count indices from first, as one primitive of that mode, lit by the
+  // mesh's normals, or (withNormals false) by the current normal.
+  virtual void DrawMesh(unsigned mesh, unsigned mode, std::size_t first, std::size_t count, bool withNormals) = 0;
   virtual void DeleteMesh(unsigned mesh) = 0;
   // Reads Width x Height from (0, 0) whatever x and y say; GL_RGB gives a
   // 24-bit bitmap, GL_RGBA a 32-bit one, any other format an empty 32-bit one.

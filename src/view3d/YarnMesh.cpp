@@ -21,6 +21,7 @@ TYarnMesh& TYarnMesh::operator=(TYarnMesh&& other) noexcept {
   draws_ = std::move(other.draws_);
   buffers_ = std::exchange(other.buffers_, {});
   warpDraws_ = other.warpDraws_;
+  lit_ = other.lit_;
   vertexTotal_ = other.vertexTotal_;
   lastNormal_ = other.lastNormal_;
   hasNormal_ = other.hasNormal_;
@@ -46,7 +47,7 @@ void TYarnMesh::Clear() {
 }
 
 void TYarnMesh::BeginYarn(const std::array<float, 4>& colour) {
-  if (vertices_.size() >= ChunkVertices * 6) Flush();
+  if (ChunkVertices > 0 && vertices_.size() / 6 >= ChunkVertices) Flush();
   TDraw d;
   d.Buffer = buffers_.size();
   d.ColourOnly = true;
@@ -56,18 +57,22 @@ void TYarnMesh::BeginYarn(const std::array<float, 4>& colour) {
 
 std::uint32_t TYarnMesh::AddVertex(const TSommet& v) {
   const std::size_t at = vertices_.size();
-  if (at == 0) vertices_.reserve((ChunkVertices + (std::size_t(1) << 14)) * 6);
-  vertices_.resize(at + 6);
-  float* d = vertices_.data() + at;
+  if (at == 0 && ChunkVertices > 0) Reserve(ChunkVertices + (std::size_t(1) << 14));
   // As the immediate drawing sends it: OpenGL looks down -z.
-  d[0] = v.x;
-  d[1] = v.y;
-  d[2] = -v.z;
   const double l = std::sqrt(v.nx * v.nx + v.ny * v.ny + v.nz * v.nz);
-  d[3] = l > 0 ? static_cast<float>(v.nx / l) : 0.0f;
-  d[4] = l > 0 ? static_cast<float>(v.ny / l) : 0.0f;
-  d[5] = l > 0 ? static_cast<float>(-v.nz / l) : 0.0f;
+  vertices_.push_back(v.x);
+  vertices_.push_back(v.y);
+  vertices_.push_back(-v.z);
+  vertices_.push_back(l > 0 ? static_cast<float>(v.nx / l) : 0.0f);
+  vertices_.push_back(l > 0 ? static_cast<float>(v.ny / l) : 0.0f);
+  vertices_.push_back(l > 0 ? static_cast<float>(-v.nz / l) : 0.0f);
   return static_cast<std::uint32_t>(at / 6);
+}
+
+void TYarnMesh::Reserve(std::size_t vertices) {
+  vertices_.reserve(vertices * 6);
+  // A strip takes two indices a vertex.
+  indices_.reserve(vertices * 2);
 }
 
 void TYarnMesh::BeginPrimitive(unsigned mode) {
@@ -108,8 +113,20 @@ void TYarnMesh::Flush() {
   indices_.clear();
 }
 
-bool TYarnMesh::Finish() {
+void TYarnMesh::Append(TYarnMesh&& piece) {
+  if (!draws_.empty() && draws_.back().Buffer == buffers_.size()) Flush();
+  for (TDraw d : piece.draws_) {
+    d.Buffer = buffers_.size();
+    draws_.push_back(d);
+  }
+  vertices_ = std::move(piece.vertices_);
+  indices_ = std::move(piece.indices_);
+  piece.Clear();
   Flush();
+}
+
+bool TYarnMesh::Finish() {
+  if (!vertices_.empty() || (!draws_.empty() && draws_.back().Buffer == buffers_.size())) Flush();
   vertices_.shrink_to_fit();
   indices_.shrink_to_fit();
   if (failed_) {
@@ -125,7 +142,7 @@ void TYarnMesh::Draw() const {
   TGLCallTable* gl = GLCalls();
   if (!gl || !ready_) return;
   for (int family = 0; family < 2; ++family) {
-    gl->BindTexture(gl::Texture2D, static_cast<unsigned>(family));
+    if (lit_) gl->BindTexture(gl::Texture2D, static_cast<unsigned>(family));
     const std::size_t from = family ? warpDraws_ : 0, to = family ? draws_.size() : warpDraws_;
     for (std::size_t i = from; i < to; ++i) {
       const TDraw& d = draws_[i];
@@ -133,10 +150,10 @@ void TYarnMesh::Draw() const {
         gl->Materialfv(gl::Front, gl::Ambient, d.Colour.data());
         gl->Materialfv(gl::Front, gl::Diffuse, d.Colour.data());
       } else {
-        gl->DrawMesh(buffers_[d.Buffer], d.Mode, d.First, d.Count);
+        gl->DrawMesh(buffers_[d.Buffer], d.Mode, d.First, d.Count, lit_);
       }
     }
   }
   // Arrays leave the current normal undefined; the line sketch is lit by it.
-  if (hasNormal_) gl->Normal3f(lastNormal_[0], lastNormal_[1], lastNormal_[2]);
+  if (lit_ && hasNormal_) gl->Normal3f(lastNormal_[0], lastNormal_[1], lastNormal_[2]);
 }

@@ -13,7 +13,9 @@ struct TSommet;
 
 class TYarnMesh {
 public:
-  TYarnMesh() = default;
+  // lit: tubes lit by their normals, drawn with the yarn textures bound;
+  // else lines lit by the current normal, as the line sketch draws them.
+  explicit TYarnMesh(bool lit = true) : lit_(lit) {}
   ~TYarnMesh();
   // A moved mesh takes the buffers with it.
   TYarnMesh(TYarnMesh&& other) noexcept;
@@ -25,12 +27,17 @@ public:
   void BeginYarn(const std::array<float, 4>& colour);
   // The index of the vertex in the yarn's buffer.
   std::uint32_t AddVertex(const TSommet& v);
+  // Room for that many vertices and their indices.
+  void Reserve(std::size_t vertices);
   // A primitive of the indices added after it, until the next one.
   void BeginPrimitive(unsigned mode);
   void AddIndex(std::uint32_t index) { indices_.push_back(index); }
   // The draws added so far are the warps', drawn with texture 0; the rest
   // with texture 1, as the immediate drawing binds them.
   void EndWarps();
+  // The yarns of a piece built apart (on another thread, never flushed), in
+  // a buffer of their own after those added so far.
+  void Append(TYarnMesh&& piece);
   // Uploads what is left; false (and nothing kept) when the table made no buffer.
   bool Finish();
 
@@ -39,7 +46,8 @@ public:
   std::size_t VertexCount() const { return vertexTotal_; }
   std::size_t BufferCount() const { return buffers_.size(); }
 
-  // A new buffer starts at the first yarn past this many vertices.
+  // A new buffer starts at the first yarn past this many vertices; 0 never
+  // starts one (a piece for Append).
   std::size_t ChunkVertices = std::size_t(1) << 20;  // 24 MB
 
 private:
@@ -58,5 +66,5 @@ private:
   std::vector<unsigned> buffers_;
   std::size_t warpDraws_ = 0, vertexTotal_ = 0;
   std::array<double, 3> lastNormal_{0, 0, 1};
-  bool hasNormal_ = false, failed_ = false, ready_ = false;
+  bool lit_ = true, hasNormal_ = false, failed_ = false, ready_ = false;
 };

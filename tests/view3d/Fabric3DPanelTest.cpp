@@ -49,7 +49,7 @@ TEST(Fabric3DPanel, BuildFabricDrawsTubesAndADragDrawsTheLineSketch) {
   EXPECT_EQ(f.view.AngleX, -90 - 30);
   EXPECT_EQ(f.view.AngleY, -15);
   EXPECT_EQ(Count(f.gl.Primitives, gl::TriangleStrip), 0);
-  EXPECT_GT(Count(f.gl.Primitives, gl::Lines), 16);
+  EXPECT_GT(f.gl.Count(gl::Lines), 2 * 16);  // a line a segment
   // Release: the window follows the drag and the tubes come back.
   f.gl.Primitives.clear();
   f.view.MouseUp(mbLeft, 0, 25, 40);

@@ -97,11 +97,13 @@ public:
     Meshes.push_back(std::move(m));
     return static_cast<unsigned>(Meshes.size());
   }
-  void DrawMesh(unsigned mesh, unsigned mode, std::size_t first, std::size_t count) override {
+  void DrawMesh(unsigned mesh, unsigned mode, std::size_t first, std::size_t count, bool withNormals) override {
     Primitives.push_back({mode, {}});
     if (mesh == 0 || mesh > Meshes.size() || first + count > Meshes[mesh - 1].size()) return;
     const auto& m = Meshes[mesh - 1];
     Primitives.back().Vertices.assign(m.begin() + std::ptrdiff_t(first), m.begin() + std::ptrdiff_t(first + count));
+    if (!withNormals)
+      for (auto& v : Primitives.back().Vertices) v.nx = nx, v.ny = ny, v.nz = nz, v.u = u, v.v = this->v;
   }
   void DeleteMesh(unsigned) override { ++MeshesDeleted; }
   void ReadPixelsToBitmap(int, int, int, int, unsigned, unsigned, TGLBitmap&) override {}

@@ -116,22 +116,29 @@ TEST(YarnMesh, TheBuffersDrawTheTrianglesOfTheImmediateDrawing) {
     const TMeshFrame fast = DrawFrame(*t, gl, true);
     EXPECT_GT(plain.Triangles.size(), 100u);
     ExpectSameMeshFrame(plain, fast);
-    EXPECT_EQ(gl.Meshes.size(), 1u);
+    EXPECT_EQ(t->Mesh.BufferCount(), gl.Meshes.size());
     EXPECT_EQ(t->MeshBuilds, 1);
     // The cut yarns lose their caps, as before.
     if (c.window < 100) EXPECT_GT(t->FirstWarp, 0);
   }
 }
 
-TEST(YarnMesh, AFabricPastOneBufferIsSplitAtYarnsAndDrawsTheSame) {
-  TGLRecorder gl;
-  auto t = TwillTissu(10, 10, 1000);
-  const TMeshFrame plain = DrawFrame(*t, gl, false);
-  t->Mesh.ChunkVertices = 1500;  // about one yarn
-  const TMeshFrame fast = DrawFrame(*t, gl, true);
-  ExpectSameMeshFrame(plain, fast);
-  EXPECT_GE(gl.Meshes.size(), 10u);
-  EXPECT_EQ(t->Mesh.BufferCount(), gl.Meshes.size());
+// Built on one thread, the buffers are cut where they fill up; on several,
+// each thread's piece has buffers of its own.
+TEST(YarnMesh, BuffersSplitAtYarnsOnOneThreadOrInPiecesOnSeveralDrawTheSame) {
+  for (int workers : {1, 3}) {
+    SCOPED_TRACE(workers);
+    TGLRecorder gl;
+    auto t = TwillTissu(10, 10, 1000);
+    const TMeshFrame plain = DrawFrame(*t, gl, false);
+    t->Workers = workers;
+    t->Mesh.ChunkVertices = 1500;  // about one yarn
+    t->PieceVertices = 3000;
+    const TMeshFrame fast = DrawFrame(*t, gl, true);
+    ExpectSameMeshFrame(plain, fast);
+    EXPECT_GE(gl.Meshes.size(), 5u);
+    EXPECT_EQ(t->Mesh.BufferCount(), gl.Meshes.size());
+  }
 }
 
 TEST(YarnMesh, WithoutRoomForBuffersTheYarnsAreSentVertexByVertex) {
@@ -154,26 +161,74 @@ TEST(YarnMesh, TurningZoomingAndTheSketchKeepTheBuffersAndANewFabricRemakesThem)
   view->Init([&] { return std::make_unique<TCountingContext>(&presents); }, 800, 600);
   view->SetWeave({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 3, 3);
   view->BuildFabric();
+  // A drag that ends where it began leaves the window, and so the sketch, as they are.
+  auto drag = [&] {
+    view->MouseDown(mbLeft, ssLeft, 10, 10);
+    view->MouseMove(ssLeft, 30, 40);
+    view->MouseUp(mbLeft, 0, 10, 10);
+  };
+  drag();
   const int builds = view->Tissu->MeshBuilds;
-  const std::size_t meshes = gl.Meshes.size();
-  ASSERT_EQ(meshes, 1u);
+  const auto meshes = static_cast<int>(gl.Meshes.size());
+  ASSERT_GE(meshes, 2);  // the tubes' and the sketch's
+  view->RotateFabric(true);
   view->RotateFabric(false);
   view->ZoomIn();
   view->ShowBackSide();
-  view->MouseDown(mbLeft, ssLeft, 10, 10);
-  view->MouseMove(ssLeft, 30, 40);
-  view->MouseUp(mbLeft, 0, 30, 40);
-  view->SetWarpYarnColor(0x00FF0000, 0);
-  view->Render();
+  drag();
   EXPECT_EQ(view->Tissu->MeshBuilds, builds);
-  EXPECT_EQ(gl.Meshes.size(), meshes);
+  EXPECT_EQ(static_cast<int>(gl.Meshes.size()), meshes);
   EXPECT_EQ(gl.MeshesDeleted, 0);
-  // The colour, the weave and the window take effect when the fabric is built again.
+  // A colour shows in the sketch at once, and in the tubes once built again.
+  view->SetWarpYarnColor(0x00FF0000, 0);
+  view->SetMoving(true);
+  gl.Materials.clear();
+  view->Render();
+  EXPECT_EQ(static_cast<int>(gl.Meshes.size()), meshes + 1);
+  EXPECT_EQ(gl.MeshesDeleted, 1);
+  EXPECT_EQ(gl.Materials.front(), (std::array<float, 4>{0, 0, 1, 1}));
+  view->SetMoving(false);
   view->SetWeave({{1, 0}, {0, 1}}, 2, 2);
   view->BuildFabric();
   EXPECT_EQ(view->Tissu->MeshBuilds, builds + 1);
-  EXPECT_EQ(gl.Meshes.size(), meshes + 1);
-  EXPECT_EQ(gl.MeshesDeleted, 1);
   view.reset();
-  EXPECT_EQ(gl.MeshesDeleted, 2);
+  EXPECT_EQ(gl.MeshesDeleted, static_cast<int>(gl.Meshes.size()));
+}
+
+// The sketch from its buffer: the lines of the segments inside the window,
+// lit by the normal the tubes left.
+TEST(YarnMesh, TheSketchBufferDrawsTheLinesOfTheImmediateSketch) {
+  TGLRecorder gl;
+  int presents = 0;
+  TFabric3DPanel view;
+  view.Init([&] { return std::make_unique<TCountingContext>(&presents); }, 800, 600);
+  view.SetWeave({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 3, 3);
+  view.SetRepeatCount(9, 9);
+  view.SetWarpColorIndices({0, 2}, 2);
+  view.BuildFabric();
+  view.ViewYMin = -4;  // cuts the warps' lines
+  view.ViewYMax = 6;
+  auto lines = [&](bool buffers) {
+    view.Tissu->UseVertexBuffers = buffers;
+    view.SetMoving(false);
+    view.Render();
+    gl.Primitives.clear();
+    gl.Materials.clear();
+    view.SetMoving(true);
+    view.Render();
+    std::vector<TRecordedVertex> v;
+    for (const auto& p : gl.Primitives)
+      if (p.Mode == gl::Lines) v.insert(v.end(), p.Vertices.begin(), p.Vertices.end());
+    return std::make_pair(v, gl.Materials.back());
+  };
+  const auto [plain, plainColour] = lines(false);
+  const auto [fast, fastColour] = lines(true);
+  EXPECT_GT(plain.size(), 40u);
+  EXPECT_EQ(fastColour, plainColour);
+  ASSERT_EQ(fast.size(), plain.size());
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    ASSERT_TRUE(plain[i].x == fast[i].x && plain[i].y == fast[i].y && plain[i].z == fast[i].z) << i;
+    ASSERT_NEAR(plain[i].nx, fast[i].nx, 1e-7);
+    ASSERT_NEAR(plain[i].nz, fast[i].nz, 1e-7);
+  }
 }

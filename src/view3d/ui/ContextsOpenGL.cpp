@@ -155,7 +155,7 @@ public:
     meshes_[++lastMesh_] = {context_, names[0], names[1]};
     return lastMesh_;
   }
-  void DrawMesh(unsigned mesh, unsigned mode, std::size_t first, std::size_t count) override {
+  void DrawMesh(unsigned mesh, unsigned mode, std::size_t first, std::size_t count, bool withNormals) override {
     auto* f = F();
     const auto m = meshes_.find(mesh);
     if (!f || count == 0 || m == meshes_.end() || m->second.Context != context_) return;
@@ -163,11 +163,11 @@ public:
     f->glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), nullptr);
     f->glNormalPointer(GL_FLOAT, 6 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
     f->glEnableClientState(GL_VERTEX_ARRAY);
-    f->glEnableClientState(GL_NORMAL_ARRAY);
+    if (withNormals) f->glEnableClientState(GL_NORMAL_ARRAY);
     f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m->second.Indices);
     f->glDrawElements(mode, GLsizei(count), GL_UNSIGNED_INT, reinterpret_cast<const void*>(first * sizeof(std::uint32_t)));
     // The immediate drawing around it sees no arrays.
-    f->glDisableClientState(GL_NORMAL_ARRAY);
+    if (withNormals) f->glDisableClientState(GL_NORMAL_ARRAY);
     f->glDisableClientState(GL_VERTEX_ARRAY);
     f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     f->glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -241,6 +241,12 @@ int DifferentPixels(const QImage& a, const QImage& b, int tolerance = 2) {
   return n;
 }
 
+int LitPixels(const QImage& frame) {
+  QImage black(frame.size(), frame.format());
+  black.fill(Qt::black);
+  return DifferentPixels(frame, black);
+}
+
 }  // namespace
 
 // The frames drawn from the vertex buffers against those the yarns sent
@@ -274,11 +280,15 @@ TEST_F(Weave3DViewRender, TheBuffersDrawWhatTheImmediateDrawingDrewAndTurningKee
       QDir().mkpath(WEAVE_SCREENSHOT_DIR);
       EXPECT_TRUE(f[0].save(QString(WEAVE_SCREENSHOT_DIR "/weave-3d-%1-buffers.png").arg(name)));
       EXPECT_TRUE(f[1].save(QString(WEAVE_SCREENSHOT_DIR "/weave-3d-%1-immediate.png").arg(name)));
+      EXPECT_TRUE(f[2].save(QString(WEAVE_SCREENSHOT_DIR "/weave-3d-%1-sketch-buffers.png").arg(name)));
+      EXPECT_TRUE(f[3].save(QString(WEAVE_SCREENSHOT_DIR "/weave-3d-%1-sketch-immediate.png").arg(name)));
       EXPECT_EQ(RegionsMissingYarnColours(f[0], QColor(0xE0, 0xC0, 0x00), QColor(0x20, 0x80, 0xE0)),
                 std::vector<std::string>{});
-      const int pixels = f[0].width() * f[0].height();
-      EXPECT_LE(DifferentPixels(f[0], f[1]), pixels / 1000) << name;
-      EXPECT_LE(DifferentPixels(f[2], f[3]), pixels / 1000) << name << " sketch";
+      // A thousandth of the lit pixels may round another way.
+      EXPECT_LE(DifferentPixels(f[0], f[1]), LitPixels(f[1]) / 1000) << name;
+      const int sketchLit = LitPixels(f[3]);
+      EXPECT_GT(sketchLit, 1000) << name;
+      EXPECT_LE(DifferentPixels(f[2], f[3]), sketchLit / 1000) << name << " sketch";
     };
     view.BuildFabric();
     frames("single");
