@@ -18,9 +18,9 @@ std::array<float, 4> ColourOf(std::uint32_t c) {
 TFabric3DPanel::TFabric3DPanel() = default;
 
 TFabric3DPanel::~TFabric3DPanel() {
-  // The model goes first, its buffers freed in the context it was drawn in,
-  // then the context.
-  if (Context && Tissu) Context->MakeCurrent();
+  // The model goes first, then the context it was drawn in, which takes the
+  // buffers that could not be freed without it current. (Making it current
+  // here would bind a frame of a host that may be gone.)
   sketch_.Clear();
   Tissu.reset();
   Context.reset();

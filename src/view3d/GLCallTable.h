@@ -72,7 +72,8 @@ public:
   virtual void End() = 0;
   // Vertex buffers in the current context: vertexCount vertices of six floats
   // (x, y, z, nx, ny, nz) and their indices, uploaded once; 0 when none could
-  // be made. A mesh draws only in the context that made it.
+  // be made. A mesh draws only in the context that made it; deleted while
+  // another is current, it is freed with its own context.
   virtual unsigned CreateMesh(const float* vertices, std::size_t vertexCount, const std::uint32_t* indices,
                               std::size_t indexCount) = 0;
   // count indices from first, as one primitive of that mode, lit by the
