@@ -56,6 +56,11 @@ struct TBenchView {
     view.AngleY = 20;
   }
 
+  bool Ready(benchmark::State& state) const {
+    if (!valid) state.SkipWithError("no OpenGL context (run under Xvfb with QT_QPA_PLATFORM=xcb)");
+    return valid;
+  }
+
   void EmptyFrame() {
     view.Context->MakeCurrent();
     TGLCallTable* gl = GLCalls();
@@ -65,14 +70,13 @@ struct TBenchView {
   }
 };
 
-// A frame of the sample once built: what turning and zooming cost.
+// A frame of the sample once built, of its tubes or of the line sketch that
+// stands in for them while the user drags: what turning and zooming cost.
 void BM_WeaveViewFrameBesideEmptyFrame(benchmark::State& state) {
   TBenchView b(int(state.range(0)), int(state.range(1)), 1920, 1080);
-  if (!b.valid) {
-    state.SkipWithError("no OpenGL context (run under Xvfb with QT_QPA_PLATFORM=xcb)");
-    return;
-  }
+  if (!b.Ready(state)) return;
   b.view.BuildFabric();
+  b.view.SetMoving(state.range(2) != 0);
   bench::RunBeside(
       state, "empty_frame",
       [&] {
@@ -84,34 +88,12 @@ void BM_WeaveViewFrameBesideEmptyFrame(benchmark::State& state) {
   state.counters["vertices"] = double(b.view.Tissu->Mesh.VertexCount());
 }
 
-// A frame of the line sketch that stands in for the tubes while the user drags.
-void BM_WeaveViewSketchBesideEmptyFrame(benchmark::State& state) {
-  TBenchView b(int(state.range(0)), int(state.range(1)), 1920, 1080);
-  if (!b.valid) {
-    state.SkipWithError("no OpenGL context (run under Xvfb with QT_QPA_PLATFORM=xcb)");
-    return;
-  }
-  b.view.BuildFabric();
-  b.view.SetMoving(true);
-  bench::RunBeside(
-      state, "empty_frame",
-      [&] {
-        b.view.AngleZ += 1;
-        b.view.Render();
-      },
-      [&] { b.EmptyFrame(); });
-  state.counters["mesh_builds"] = b.view.Tissu->MeshBuilds;
-}
-
 // From the fabric fed to its first frame, on a jacquard of that repeat; then
 // the next frame, as when the user starts turning it.
 void BM_JacquardFirstFrame(benchmark::State& state) {
   const int repeat = int(state.range(0));
   TBenchView b(repeat, repeat, 1920, 1080);
-  if (!b.valid) {
-    state.SkipWithError("no OpenGL context (run under Xvfb with QT_QPA_PLATFORM=xcb)");
-    return;
-  }
+  if (!b.Ready(state)) return;
   std::vector<double> next;
   bench::RunBeside(
       state, "empty_frame",
@@ -129,10 +111,7 @@ void BM_JacquardFirstFrame(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_WeaveViewFrameBesideEmptyFrame)
-    ->Args({16, 16})->Args({16, 64})->ArgNames({"repeat", "yarns"})
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
-BENCHMARK(BM_WeaveViewSketchBesideEmptyFrame)
-    ->Args({16, 16})->Args({240, 240})->ArgNames({"repeat", "yarns"})
+    ->Args({16, 16, 0})->Args({16, 64, 0})->Args({16, 16, 1})->Args({240, 240, 1})->ArgNames({"repeat", "yarns", "sketch"})
     ->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
 BENCHMARK(BM_JacquardFirstFrame)
     ->Arg(240)->ArgName("repeat")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
