@@ -1,5 +1,6 @@
 // A frame of the 3D weave view at 1920 x 1080, and the first frame of a big
-// jacquard fabric. Beside each frame, in turns, an empty frame in the same
+// jacquard fabric, drawn from the vertex buffers (buffers:1) or vertex by
+// vertex (buffers:0). Beside each frame, in turns, an empty frame in the same
 // context: clear, read back and hand to the panel, the floor of any frame.
 // It needs an OpenGL context: run it under Xvfb with Mesa's software
 // renderer, e.g. LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb
@@ -75,6 +76,7 @@ struct TBenchView {
 void BM_WeaveViewFrameBesideEmptyFrame(benchmark::State& state) {
   TBenchView b(int(state.range(0)), int(state.range(1)), 1920, 1080);
   if (!b.Ready(state)) return;
+  b.view.Tissu->UseVertexBuffers = state.range(3) != 0;
   b.view.BuildFabric();
   b.view.SetMoving(state.range(2) != 0);
   bench::RunBeside(
@@ -94,6 +96,7 @@ void BM_JacquardFirstFrame(benchmark::State& state) {
   const int repeat = int(state.range(0));
   TBenchView b(repeat, repeat, 1920, 1080);
   if (!b.Ready(state)) return;
+  b.view.Tissu->UseVertexBuffers = state.range(1) != 0;
   std::vector<double> next;
   bench::RunBeside(
       state, "empty_frame",
@@ -111,8 +114,9 @@ void BM_JacquardFirstFrame(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_WeaveViewFrameBesideEmptyFrame)
-    ->Args({16, 16, 0})->Args({16, 64, 0})->Args({16, 16, 1})->Args({240, 240, 1})->ArgNames({"repeat", "yarns", "sketch"})
+    ->ArgsProduct({{16}, {16, 64}, {0, 1}, {0, 1}})->Args({240, 240, 1, 0})->Args({240, 240, 1, 1})
+    ->ArgNames({"repeat", "yarns", "sketch", "buffers"})
     ->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
 BENCHMARK(BM_JacquardFirstFrame)
-    ->Arg(240)->ArgName("repeat")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+    ->ArgsProduct({{240}, {0, 1}})->ArgNames({"repeat", "buffers"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK_MAIN();
