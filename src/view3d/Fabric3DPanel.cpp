@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <random>
 
 namespace {
@@ -245,6 +246,35 @@ void TFabric3DPanel::VisitSketch(bool wefts, const std::function<void(const std:
     family(Tissu->WeftYarns, Tissu->FirstWeft, Tissu->LastWeft, WeftColorIdx, WeftProps, false);
 }
 
+void TFabric3DPanel::BuildSketch() {
+  sketch_.Clear();
+  try {
+    // One primitive of lines a yarn draws what a primitive a segment drew.
+    for (bool wefts : {false, true}) {
+      VisitSketch(
+          wefts,
+          [&](const std::array<float, 4>& c) {
+            sketch_.BeginYarn(c);
+            sketch_.BeginPrimitive(gl::Lines);
+          },
+          [&](const TModelPoint& a, const TModelPoint& b, bool inside) {
+            if (!inside) return;
+            for (const TModelPoint* p : {&a, &b}) {
+              TSommet v;
+              v.x = static_cast<float>(p->x);
+              v.y = static_cast<float>(p->y);
+              v.z = static_cast<float>(p->z);
+              sketch_.AddIndex(sketch_.AddVertex(v));
+            }
+          });
+      if (!wefts) sketch_.EndWarps();
+    }
+    sketch_.Finish();
+  } catch (const std::bad_alloc&) {
+    sketch_.Clear();  // drawn line by line instead
+  }
+}
+
 void TFabric3DPanel::DrawSketch() {
   TGLCallTable* gl = GLCalls();
   if (Tissu->UseVertexBuffers) {
@@ -256,28 +286,7 @@ void TFabric3DPanel::DrawSketch() {
     }
     if (sketchKey_ != key) {
       sketchKey_ = key;
-      sketch_.Clear();
-      // One primitive of lines a yarn draws what a primitive a segment drew.
-      for (bool wefts : {false, true}) {
-        VisitSketch(
-            wefts,
-            [&](const std::array<float, 4>& c) {
-              sketch_.BeginYarn(c);
-              sketch_.BeginPrimitive(gl::Lines);
-            },
-            [&](const TModelPoint& a, const TModelPoint& b, bool inside) {
-              if (!inside) return;
-              for (const TModelPoint* p : {&a, &b}) {
-                TSommet v;
-                v.x = static_cast<float>(p->x);
-                v.y = static_cast<float>(p->y);
-                v.z = static_cast<float>(p->z);
-                sketch_.AddIndex(sketch_.AddVertex(v));
-              }
-            });
-        if (!wefts) sketch_.EndWarps();
-      }
-      sketch_.Finish();
+      BuildSketch();
     }
     if (sketch_.Ready()) {
       sketch_.Draw();

@@ -82,6 +82,7 @@ private:
   void SetupFabricLighting();
   void RecentreWindow();
   void DrawSketch();
+  void BuildSketch();
   // Calls yarn with each sketched warp's (or weft's) colour, then segment with
   // each of its control-point segments and whether it lies inside the window.
   void VisitSketch(bool wefts, const std::function<void(const std::array<float, 4>&)>& yarn,

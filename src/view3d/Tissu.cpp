@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 #include "platform/BandRunner.h"
 #include "platform/DelphiMath.h"
@@ -114,7 +115,14 @@ void TTissu::ComputePaths(int layerMode, float separation, const TPileSettings& 
 
 void TTissu::Draw(bool showStrands) {
   if (UseVertexBuffers && GLCalls()) {
-    if (meshStale_ || meshStrands_ != showStrands) BuildMesh(showStrands);
+    if (meshStale_ || meshStrands_ != showStrands) {
+      try {
+        BuildMesh(showStrands);
+      } catch (const std::bad_alloc&) {
+        // A fabric too big to keep in memory is drawn yarn by yarn, as it fits.
+        Mesh.Clear();
+      }
+    }
     if (Mesh.Ready()) {
       Mesh.Draw();
       return;

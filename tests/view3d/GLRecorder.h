@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -84,9 +85,11 @@ public:
   // RefuseMeshes stands for a GL that has no room for them.
   std::vector<std::vector<TRecordedVertex>> Meshes;
   bool RefuseMeshes = false;
+  bool OutOfMemory = false;  // throws as an allocation would
   int MeshesDeleted = 0;
   unsigned CreateMesh(const float* vertices, std::size_t vertexCount, const std::uint32_t* indices,
                       std::size_t indexCount) override {
+    if (OutOfMemory) throw std::bad_alloc();
     if (RefuseMeshes) return 0;
     std::vector<TRecordedVertex> m;
     for (std::size_t i = 0; i < indexCount; ++i) {

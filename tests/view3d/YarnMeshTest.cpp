@@ -142,16 +142,20 @@ TEST(YarnMesh, BuffersSplitAtYarnsOnOneThreadOrInPiecesOnSeveralDrawTheSame) {
 }
 
 TEST(YarnMesh, WithoutRoomForBuffersTheYarnsAreSentVertexByVertex) {
-  TGLRecorder gl;
-  auto t = TwillTissu(6, 6, 1000);
-  const TMeshFrame plain = DrawFrame(*t, gl, false);
-  gl.RefuseMeshes = true;
-  t->Mesh.ChunkVertices = 1500;
-  ExpectSameMeshFrame(plain, DrawFrame(*t, gl, true));
-  // Tried once for this fabric, not at every frame.
-  ExpectSameMeshFrame(plain, DrawFrame(*t, gl, true));
-  EXPECT_EQ(t->MeshBuilds, 1);
-  EXPECT_FALSE(t->Mesh.Ready());
+  for (bool inGL : {true, false}) {
+    SCOPED_TRACE(inGL ? "no room in GL" : "no memory");
+    TGLRecorder gl;
+    auto t = TwillTissu(6, 6, 1000);
+    const TMeshFrame plain = DrawFrame(*t, gl, false);
+    (inGL ? gl.RefuseMeshes : gl.OutOfMemory) = true;
+    t->Workers = 1;
+    t->Mesh.ChunkVertices = 1500;
+    ExpectSameMeshFrame(plain, DrawFrame(*t, gl, true));
+    // Tried once for this fabric, not at every frame.
+    ExpectSameMeshFrame(plain, DrawFrame(*t, gl, true));
+    EXPECT_EQ(t->MeshBuilds, 1);
+    EXPECT_FALSE(t->Mesh.Ready());
+  }
 }
 
 TEST(YarnMesh, TurningZoomingAndTheSketchKeepTheBuffersAndANewFabricRemakesThem) {
