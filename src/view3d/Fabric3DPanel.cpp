@@ -197,8 +197,9 @@ void TFabric3DPanel::BuildFabric() {
 }
 
 void TFabric3DPanel::Render() {
-  if (!Context) return;
-  Context->MakeCurrent();
+  // Without its own context current the frame would land in another
+  // window's, and the buffers made for it there.
+  if (!Context || !Context->MakeCurrent()) return;
   TGLCallTable* gl = GLCalls();
   if (!gl) return;
   gl->ClearColor(0, 0, 0, 1);

@@ -115,3 +115,31 @@ TEST(Fabric3DPanel, ResizeIsIgnoredUntilInitAndThenSetsTheViewport) {
   EXPECT_EQ(gl.Calls.back(), "Enable");
   EXPECT_NE(std::find(gl.Calls.begin(), gl.Calls.end(), "Viewport 301 201"), gl.Calls.end());
 }
+
+// A context that cannot be made current: the frame would go to another
+// window's context, so none is drawn.
+TEST(Fabric3DPanel, AContextThatCannotBeMadeCurrentGetsNoFrame) {
+  class TLostContext : public T3DRenderingContext {
+  public:
+    explicit TLostContext(int* presents) : presents_(presents) {}
+    ~TLostContext() override { ForgetIfCurrent(); }
+    bool MakeCurrent() override {
+      BecomeCurrent();
+      return false;
+    }
+    void Present() override { ++*presents_; }
+
+  private:
+    int* presents_;
+  };
+  TGLRecorder gl;
+  int presents = 0;
+  TFabric3DPanel view;
+  view.Init([&] { return std::make_unique<TLostContext>(&presents); }, 800, 600);
+  view.BuildFabric();
+  view.SetMoving(true);
+  view.Render();
+  EXPECT_EQ(presents, 0);
+  EXPECT_TRUE(gl.Primitives.empty());
+  EXPECT_TRUE(gl.Meshes.empty());
+}
