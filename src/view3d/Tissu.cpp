@@ -168,7 +168,7 @@ void TTissu::AddFamily(TFilList& yarns, int first, int last, const std::array<st
       std::size_t(y0.Sides + 1);
   const std::size_t pieceYarns = std::clamp<std::size_t>(PieceVertices / std::max<std::size_t>(perYarn, 1), 1, shown.size());
   const std::size_t pieces = (shown.size() + pieceYarns - 1) / pieceYarns;
-  const std::size_t round = std::size_t(2) * std::size_t(workers);
+  const std::size_t round = std::size_t(workers);
   for (std::size_t from = 0; from < pieces; from += round) {
     std::vector<TYarnMesh> built(std::min(round, pieces - from));
     for (auto& m : built) m.ChunkVertices = 0;
