@@ -1,6 +1,6 @@
-// Vertices are kept in chunks of a few megabytes: a big jacquard's yarns fill
-// hundreds of megabytes, which one staging copy beside the buffers would
-// double. Each yarn starts its own colour, as the immediate drawing sets it.
+// Vertices are uploaded in chunks of up to a million: a big jacquard's yarns
+// fill hundreds of megabytes, which one staging copy beside the buffers would
+// double. Each yarn starts with its colour, as the immediate drawing sets it.
 #include "view3d/YarnMesh.h"
 
 #include <cmath>
@@ -22,6 +22,7 @@ TYarnMesh& TYarnMesh::operator=(TYarnMesh&& other) noexcept {
   buffers_ = std::exchange(other.buffers_, {});
   warpDraws_ = other.warpDraws_;
   lit_ = other.lit_;
+  ChunkVertices = other.ChunkVertices;
   vertexTotal_ = other.vertexTotal_;
   lastNormal_ = other.lastNormal_;
   hasNormal_ = other.hasNormal_;

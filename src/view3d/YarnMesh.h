@@ -21,7 +21,8 @@ public:
   TYarnMesh(TYarnMesh&& other) noexcept;
   TYarnMesh& operator=(TYarnMesh&& other) noexcept;
 
-  // Releases the buffers; call it with the context that drew them current.
+  // Releases the buffers: at once when the context that made them is current,
+  // else with that context.
   void Clear();
   // Starts a yarn (or a strand) drawn in that colour.
   void BeginYarn(const std::array<float, 4>& colour);

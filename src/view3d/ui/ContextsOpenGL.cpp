@@ -137,6 +137,7 @@ public:
                       std::size_t indexCount) override {
     auto* f = F();
     if (!f || vertexCount == 0) return 0;
+    // Errors left by earlier calls are not this upload's.
     for (int i = 0; i < 16 && f->glGetError() != GL_NO_ERROR; ++i) {
     }
     GLuint names[2] = {0, 0};
