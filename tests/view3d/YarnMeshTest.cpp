@@ -24,9 +24,12 @@ TYarnRecords MeshRecords() {
 
 // A 3/1 twill of warps x wefts yarns in two colours each; a window of 8
 // units either side cuts the outer yarns, which then have no caps.
-std::unique_ptr<TTissu> TwillTissu(int warps, int wefts, int window, int layerMode = 0) {
+std::unique_ptr<TTissu> TwillTissu(int warps, int wefts, int window, int layerMode = 0, int sides = 8,
+                                   int subdivisions = 10) {
   auto t = std::make_unique<TTissu>();
   TYarnBuild b;
+  b.Sides = sides;
+  b.Subdivisions = subdivisions;
   b.WarpCount = warps;
   b.WeftCount = wefts;
   b.WarpColorIdx = {0, 3};
@@ -105,13 +108,16 @@ void ExpectSameMeshFrame(const TMeshFrame& plain, const TMeshFrame& fast) {
 }  // namespace
 
 TEST(YarnMesh, TheBuffersDrawTheTrianglesOfTheImmediateDrawing) {
+  // The dialog's mesh quality gives 5 to 23 sides and 7 to 25 subdivisions.
   const struct {
-    int warps, wefts, window, layerMode;
-  } cases[] = {{6, 5, 1000, 0}, {12, 12, 8, 0}, {8, 8, 1000, 2}};
+    int warps, wefts, window, layerMode, sides, subdivisions;
+  } cases[] = {{6, 5, 1000, 0, 8, 10}, {12, 12, 8, 0, 8, 10}, {8, 8, 1000, 2, 8, 10}, {9, 8, 5, 1, 5, 7},
+               {5, 5, 1000, 0, 23, 25}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.warps) + " x " + std::to_string(c.wefts) + " in " + std::to_string(c.window));
+    SCOPED_TRACE(std::to_string(c.warps) + " x " + std::to_string(c.wefts) + " in " + std::to_string(c.window) +
+                 ", sides " + std::to_string(c.sides));
     TGLRecorder gl;
-    auto t = TwillTissu(c.warps, c.wefts, c.window, c.layerMode);
+    auto t = TwillTissu(c.warps, c.wefts, c.window, c.layerMode, c.sides, c.subdivisions);
     const TMeshFrame plain = DrawFrame(*t, gl, false);
     const TMeshFrame fast = DrawFrame(*t, gl, true);
     EXPECT_GT(plain.Triangles.size(), 100u);
