@@ -31,6 +31,7 @@
 #include "ActionWalk.h"
 #include "RoadFixture.h"
 #include "document/DM.h"
+#include "platform/Translation.h"
 #include "frame/ui/MainActions.h"
 #include "reports/ui/ChoixImpF.h"
 #include "assistants/ui/BoucleF.h"
@@ -247,6 +248,21 @@ struct SixLanguagesRoad : RoadFixture, ::testing::WithParamInterface<TLanguageCa
   // of sheet is answered with the technical sheet, so that its preview opens.
   bool LookAtWindow(QWidget& w) {
     Measure(w);
+    if (const char* dump = std::getenv("WEAVE_DUMP_TEXTS"); dump && PictureOf(currentAction, w) == dump) {
+      for (QAction* a : w.findChildren<QAction*>())
+        std::fprintf(stderr, "TEXT action %s | %s | %s\n", a->objectName().toUtf8().data(), a->text().toUtf8().data(), a->toolTip().toUtf8().data());
+      for (QWidget* c : w.findChildren<QWidget*>()) {
+        QString t;
+        if (auto* l = qobject_cast<QLabel*>(c)) t = l->text();
+        else if (auto* b = qobject_cast<QAbstractButton*>(c)) t = b->text();
+        else if (auto* g = qobject_cast<QGroupBox*>(c)) t = g->title();
+        else if (c->isWindow() || qobject_cast<QDockWidget*>(c)) t = c->windowTitle();
+        else if (auto* tb = qobject_cast<QTabBar*>(c)) for (int i = 0; i < tb->count(); ++i) t += tb->tabText(i) + ";";
+        if (!t.isEmpty() || !c->toolTip().isEmpty())
+          std::fprintf(stderr, "TEXT %s %s in %s | %s | %s\n", c->metaObject()->className(), c->objectName().toUtf8().data(),
+                       c->parentWidget() ? c->parentWidget()->objectName().toUtf8().data() : "", t.toUtf8().data(), c->toolTip().toUtf8().data());
+      }
+    }
     if (const std::string picture = PictureOf(currentAction, w); !picture.empty()) Keep(w, picture);
     auto* choice = qobject_cast<TChoixImpForm*>(&w);
     if (!choice || currentAction != "ActImprimerPreview") return false;
@@ -290,6 +306,8 @@ TEST_P(SixLanguagesRoad, EveryWindowShowsEveryCaptionWhole) {
       if (dm.Modified() || dm.Doc().FabricFilePath != path || dm.Doc().JacquardMode != jacquard) OpenFixture(path);
       form->Actions().RunUpdates();
       if (!a->isEnabled() || !a->isVisible()) continue;
+      // The language flags are commands too: the walk stays in its language.
+      if (TTranslationStore::Instance().Language() != GetParam().Number) dm.ChangeLanguage(GetParam().Number);
       currentAction = name;
       a->trigger();
       QApplication::processEvents();

@@ -1,6 +1,7 @@
 #include "catalogue/ui/DataF.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -615,6 +616,28 @@ void TDataForm::ApplyUnitCaptions() {
     SetCell(RouleauGrid, 0, 4, Text(k->Length, "Longueur"));
     SetCell(RouleauGrid, 0, 2, Text(k->Loss, "Pertes"));
   }
+  FitCaptions();
+}
+
+void TDataForm::FitCaptions() {
+  // The buttons under the density grid, where they stand by default: a row
+  // that keeps its right edge and its spacing when one of them is too narrow.
+  QWidget* const row[] = {TntBitBtn2, TntBitBtn1, dxButton1};
+  const bool rowAtHome = TntBitBtn2->pos() == QPoint(660, 256) && dxButton1->pos() == QPoint(400, 256);
+  if (rowAtHome && std::any_of(std::begin(row), std::end(row), [](QWidget* b) { return b->sizeHint().width() > b->width(); })) {
+    int x = TntBitBtn2->geometry().right() + 1;
+    for (QWidget* b : row) {
+      const int w = std::max(b->sizeHint().width(), 90);
+      x -= w;
+      b->setGeometry(x, b->y(), w, b->height());
+      x -= 10;
+    }
+  }
+  // Elsewhere the controls keep the places the layout mode gives them; a
+  // caption longer than its place in this language widens its control.
+  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if ((qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)) && w->sizeHint().width() > w->width())
+      w->resize(w->sizeHint().width(), w->height());
 }
 
 void TDataForm::FormCreate() {

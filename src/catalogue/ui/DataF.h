@@ -129,6 +129,7 @@ private:
   void FormCreate();
   void FillBeamGrid();
   void ApplyUnitCaptions();
+  void FitCaptions();
   void SavePickLists();
   char DecimalSeparator() const;
   std::optional<long double> CellNumber(QTableWidget* grid, int column, int row) const;
