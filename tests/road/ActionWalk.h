@@ -55,6 +55,15 @@ private:
   std::function<bool(QWidget&)> lookAt_;
 };
 
+// No update server, and the libraries as the program opens them at start.
+inline void PrepareWalk(RoadFixture& f) {
+  ASSERT_TRUE(WriteFileAtomic(f.folders.SettingsFolder + "Vexa.ini",
+                              std::string_view("[Web Update]\nAddress=http://127.0.0.1:9/update.ini\n"
+                                               "Connection Test Address=http://127.0.0.1:9/\n")));
+  ForceDirectories(f.dir + "db/");
+  ASSERT_TRUE(f.dm.OpenDatabase(f.dir + "db/"));
+}
+
 // The two fabrics of the walk: a dobby one whose warp and weft differ, and a
 // jacquard one of a four-colour picture.
 inline void WriteWalkFixtures(RoadFixture& f) {

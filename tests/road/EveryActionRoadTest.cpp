@@ -115,16 +115,11 @@ const std::map<std::string, std::string>& QuietActions() {
 
 struct EveryActionRoad : RoadFixture {
   void Prepare() override {
-    // No update server and no printer: the commands say so and end.
-    ASSERT_TRUE(WriteFileAtomic(folders.SettingsFolder + "Vexa.ini",
-                                std::string_view("[Web Update]\nAddress=http://127.0.0.1:9/update.ini\n"
-                                                 "Connection Test Address=http://127.0.0.1:9/\n")));
+    PrepareWalk(*this);
+    // No printer: the commands say so and end.
     DirectPrintDialogHook = [this](QPrinter&) { return ++printDialogs, false; };
     GridPrintDialogHook = [this](QPrinter&) { return ++printDialogs, false; };
     PegPlanPrintDialogHook = [this](QPrinter&) { return ++printDialogs, false; };
-    // The libraries, as the program opens them at start.
-    ForceDirectories(dir + "db/");
-    ASSERT_TRUE(dm.OpenDatabase(dir + "db/"));
   }
   int printDialogs = 0;
   bool loaded3D_ = Orvel3DLoaded();

@@ -172,7 +172,6 @@ void MeasureControl(QWidget& c, const std::string& window, std::vector<TCutCapti
       if (h->isSectionHidden(i) || h->sectionSize(i) <= 0) continue;
       const QString text = h->model()->headerData(i, Qt::Horizontal).toString();
       if (text.trimmed().isEmpty()) continue;
-      // The last column stretched to the edge may run under the view's edge.
       cut(text, static_cast<THeaderMeasure*>(h)->sectionSizeFromContents(i).width(), h->sectionSize(i));
     }
   }
@@ -220,13 +219,7 @@ const char* const Pictures[] = {"main-window",  "technical-section", "point-pape
                                 "colour-picker", "jacquard-export",   "technical-sheet-preview"};
 
 struct SixLanguagesRoad : RoadFixture, ::testing::WithParamInterface<TLanguageCase> {
-  void Prepare() override {
-    ASSERT_TRUE(WriteFileAtomic(folders.SettingsFolder + "Vexa.ini",
-                                std::string_view("[Web Update]\nAddress=http://127.0.0.1:9/update.ini\n"
-                                                 "Connection Test Address=http://127.0.0.1:9/\n")));
-    ForceDirectories(dir + "db/");
-    ASSERT_TRUE(dm.OpenDatabase(dir + "db/"));
-  }
+  void Prepare() override { PrepareWalk(*this); }
   std::set<TCutCaption> cuts;
   std::set<std::string> pictured;
   std::string currentAction;
@@ -234,7 +227,6 @@ struct SixLanguagesRoad : RoadFixture, ::testing::WithParamInterface<TLanguageCa
   void Measure(QWidget& window) {
     std::vector<TCutCaption> found;
     MeasureWindow(window, NameOf(window), found);
-    if (std::getenv("WEAVE_LIST_WINDOWS")) std::fprintf(stderr, "WINDOW %s %s %d\n", currentAction.c_str(), NameOf(window).c_str(), int(window.findChildren<QWidget*>().size()));
     cuts.insert(found.begin(), found.end());
   }
   void Keep(QWidget& w, const std::string& name) {
@@ -248,21 +240,6 @@ struct SixLanguagesRoad : RoadFixture, ::testing::WithParamInterface<TLanguageCa
   // of sheet is answered with the technical sheet, so that its preview opens.
   bool LookAtWindow(QWidget& w) {
     Measure(w);
-    if (const char* dump = std::getenv("WEAVE_DUMP_TEXTS"); dump && PictureOf(currentAction, w) == dump) {
-      for (QAction* a : w.findChildren<QAction*>())
-        std::fprintf(stderr, "TEXT action %s | %s | %s\n", a->objectName().toUtf8().data(), a->text().toUtf8().data(), a->toolTip().toUtf8().data());
-      for (QWidget* c : w.findChildren<QWidget*>()) {
-        QString t;
-        if (auto* l = qobject_cast<QLabel*>(c)) t = l->text();
-        else if (auto* b = qobject_cast<QAbstractButton*>(c)) t = b->text();
-        else if (auto* g = qobject_cast<QGroupBox*>(c)) t = g->title();
-        else if (c->isWindow() || qobject_cast<QDockWidget*>(c)) t = c->windowTitle();
-        else if (auto* tb = qobject_cast<QTabBar*>(c)) for (int i = 0; i < tb->count(); ++i) t += tb->tabText(i) + ";";
-        if (!t.isEmpty() || !c->toolTip().isEmpty())
-          std::fprintf(stderr, "TEXT %s %s in %s | %s | %s\n", c->metaObject()->className(), c->objectName().toUtf8().data(),
-                       c->parentWidget() ? c->parentWidget()->objectName().toUtf8().data() : "", t.toUtf8().data(), c->toolTip().toUtf8().data());
-      }
-    }
     if (const std::string picture = PictureOf(currentAction, w); !picture.empty()) Keep(w, picture);
     auto* choice = qobject_cast<TChoixImpForm*>(&w);
     if (!choice || currentAction != "ActImprimerPreview") return false;
