@@ -2,6 +2,9 @@
 
 #include <QAction>
 #include <algorithm>
+#include <array>
+#include <iterator>
+#include <vector>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -169,6 +172,7 @@ TDataForm::TDataForm(TDM& dm, TSettingsFolders folders, QWidget* parent)
   FD = new TFormDesigner(this);
   FD->setObjectName("FD");
   FormCreate();
+  FitCaptions();
 }
 
 TDataForm::~TDataForm() {
@@ -616,28 +620,44 @@ void TDataForm::ApplyUnitCaptions() {
     SetCell(RouleauGrid, 0, 4, Text(k->Length, "Longueur"));
     SetCell(RouleauGrid, 0, 2, Text(k->Loss, "Pertes"));
   }
-  FitCaptions();
 }
 
 void TDataForm::FitCaptions() {
-  // The buttons under the density grid, where they stand by default: a row
-  // that keeps its right edge and its spacing when one of them is too narrow.
-  QWidget* const row[] = {TntBitBtn2, TntBitBtn1, dxButton1};
-  const bool rowAtHome = TntBitBtn2->pos() == QPoint(660, 256) && dxButton1->pos() == QPoint(400, 256);
-  if (rowAtHome && std::any_of(std::begin(row), std::end(row), [](QWidget* b) { return b->sizeHint().width() > b->width(); })) {
-    int x = TntBitBtn2->geometry().right() + 1;
-    for (QWidget* b : row) {
-      const int w = std::max(b->sizeHint().width(), 90);
-      x -= w;
-      b->setGeometry(x, b->y(), w, b->height());
-      x -= 10;
-    }
+  // A layout file keeps the places its user chose.
+  if (layoutFromFile_) return;
+  // A label's box is wider than its words by default; what it needs is its words.
+  const auto needs = [](const QWidget* w) {
+    if (qobject_cast<const QLabel*>(w)) return w->sizeHint().width();
+    return qobject_cast<const QAbstractButton*>(w) ? std::max(w->width(), w->sizeHint().width()) : w->width();
+  };
+  // Above the beam grid the controls stand in five columns: a column whose
+  // captions need more room in this language pushes those right of it, and
+  // the two buttons under the density grid stand side by side.
+  constexpr int starts[] = {8, 224, 408, 560, 768};
+  constexpr int count = int(std::size(starts));
+  std::array<std::vector<QWidget*>, count> columns;
+  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (w->isWindow() || w->isHidden() || w->y() >= RouleauGrid->y() || w == TntBitBtn2) continue;
+    int k = count - 1;
+    while (k > 0 && starts[k] > w->x() + 8) --k;
+    columns[std::size_t(k)].push_back(w);
   }
-  // Elsewhere the controls keep the places the layout mode gives them; a
-  // caption longer than its place in this language widens its control.
-  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-    if ((qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)) && w->sizeHint().width() > w->width())
-      w->resize(w->sizeHint().width(), w->height());
+  int shift = 0, right = 0;
+  for (int k = 0; k < count; ++k) {
+    int needed = 0;
+    for (QWidget* w : columns[std::size_t(k)]) {
+      needed = std::max(needed, w->x() - starts[k] + needs(w));
+      w->setGeometry(w->x() + shift, w->y(), std::max(w->width(), needs(w)), w->height());
+      right = std::max(right, w->geometry().right());
+    }
+    if (k == 3) {
+      const int x = std::max(TntBitBtn2->x() + shift, TntBitBtn1->geometry().right() + 11);
+      TntBitBtn2->setGeometry(x, TntBitBtn2->y(), needs(TntBitBtn2), TntBitBtn2->height());
+      needed = std::max(needed, TntBitBtn2->geometry().right() + 1 - shift - starts[k]);
+    }
+    if (k + 1 < count) shift += std::max(0, needed - (starts[k + 1] - starts[k] - 8));
+  }
+  if (right + 9 > width()) resize(right + 9, height());
 }
 
 void TDataForm::FormCreate() {
@@ -849,6 +869,7 @@ std::vector<QWidget*> LayoutControls(QWidget* form) {
 void TDataForm::LoadLayout() {
   const std::string name = DataFormLayoutFileName(folders_.AppDataProductFolder);
   if (!FileExists(name)) return;
+  layoutFromFile_ = true;
   const TIniFile file(name);
   TFormLayout layout;
   const auto controls = LayoutControls(this);
