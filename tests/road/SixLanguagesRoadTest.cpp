@@ -1,9 +1,9 @@
 // A designer's walk over every window of the program in each of its six
 // languages: every window a command opens is laid out and each caption
 // measured in its own font against its control (labels, buttons, group
-// titles, tabs, column titles). The walk lists every cut caption before it
-// fails, and keeps pictures of the main windows per language under
-// screenshots/lang/.
+// titles, tabs, column titles) and against its neighbours. The walk lists
+// every cut or overlapping caption before it fails, and keeps pictures of
+// the main windows per language under screenshots/lang/.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -78,7 +78,7 @@ struct TLanguageCase {
 };
 const TLanguageCase SixLanguages[] = {{1, "fr"}, {2, "en"}, {3, "de"}, {5, "es"}, {7, "tr"}, {8, "zh"}};
 
-// One caption wider than its control.
+// One caption wider than its control, or running into another (Has < 0).
 struct TCutCaption {
   std::string Window, Control, Text;
   int Needs = 0, Has = 0;
@@ -183,12 +183,55 @@ void LayOut(QWidget& window) {
   QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
+// Where a label's or a button's words stand in its window.
+QRect WordsRect(QWidget& c, QWidget& window) {
+  QRect r(c.mapTo(&window, QPoint(0, 0)), c.size());
+  auto* l = qobject_cast<QLabel*>(&c);
+  if (!l || l->wordWrap()) return r;
+  const int words = std::min(r.width(), l->sizeHint().width());
+  if (l->alignment() & Qt::AlignRight) r.setLeft(r.right() + 1 - words);
+  else if (l->alignment() & Qt::AlignHCenter) r.setLeft(r.left() + (r.width() - words) / 2);
+  r.setWidth(words);
+  return r;
+}
+
+// Captions whose words run into another caption's.
+void FindOverlaps(QWidget& window, const std::string& name, const std::vector<QWidget*>& controls,
+                  std::vector<TCutCaption>& cuts) {
+  std::vector<std::pair<QWidget*, QRect>> captions;
+  for (QWidget* c : controls) {
+    auto* l = qobject_cast<QLabel*>(c);
+    auto* b = qobject_cast<QAbstractButton*>(c);
+    if ((l && !l->text().trimmed().isEmpty() && l->pixmap().isNull()) || (b && !b->text().trimmed().isEmpty()))
+      captions.emplace_back(c, WordsRect(*c, window));
+  }
+  for (std::size_t i = 0; i < captions.size(); ++i)
+    for (std::size_t j = i + 1; j < captions.size(); ++j) {
+      auto [a, ra] = captions[i];
+      auto [b, rb] = captions[j];
+      if (a->isAncestorOf(b) || b->isAncestorOf(a)) continue;
+      const QRect both = ra.intersected(rb);
+      if (both.width() > Slack && both.height() > Slack) {
+        const auto text = [](QWidget* w) {
+          if (auto* l = qobject_cast<QLabel*>(w)) return l->text().toStdString();
+          return static_cast<QAbstractButton*>(w)->text().toStdString();
+        };
+        cuts.push_back({name, ControlName(*a) + " over " + ControlName(*b), text(a) + " / " + text(b), both.width(), -1});
+      }
+    }
+}
+
 // The window's visible controls, and those of each of its tab pages in turn.
 void MeasureWindow(QWidget& window, const std::string& name, std::vector<TCutCaption>& cuts) {
   LayOut(window);
   const auto measureVisible = [&] {
+    std::vector<QWidget*> controls;
     for (QWidget* c : window.findChildren<QWidget*>())
-      if (c->window() == &window && c->isVisibleTo(&window) && c->width() > 0) MeasureControl(*c, name, cuts);
+      if (c->window() == &window && c->isVisibleTo(&window) && c->width() > 0) {
+        MeasureControl(*c, name, cuts);
+        controls.push_back(c);
+      }
+    FindOverlaps(window, name, controls, cuts);
   };
   measureVisible();
   for (QTabWidget* tabs : window.findChildren<QTabWidget*>()) {
@@ -253,9 +296,11 @@ struct SixLanguagesRoad : RoadFixture, ::testing::WithParamInterface<TLanguageCa
   void ReportCuts() {
     std::ostringstream list;
     for (const auto& c : cuts)
-      list << "  " << c.Window << " | " << c.Control << " | " << GetParam().Code << " | \"" << c.Text << "\" needs "
-           << c.Needs << " px, has " << c.Has << "\n";
-    EXPECT_TRUE(cuts.empty()) << cuts.size() << " cut captions:\n" << list.str();
+      list << "  " << c.Window << " | " << c.Control << " | " << GetParam().Code << " | \"" << c.Text << "\" "
+           << (c.Has < 0 ? "overlap by " + std::to_string(c.Needs) + " px"
+                         : "needs " + std::to_string(c.Needs) + " px, has " + std::to_string(c.Has))
+           << "\n";
+    EXPECT_TRUE(cuts.empty()) << cuts.size() << " cut or overlapping captions:\n" << list.str();
   }
   void OpenFixture(const std::string& path) {
     ui.FileAnswers = {path};
