@@ -1,6 +1,10 @@
 #include "catalogue/ui/DataF.h"
 
 #include <QAction>
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <vector>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -168,6 +172,7 @@ TDataForm::TDataForm(TDM& dm, TSettingsFolders folders, QWidget* parent)
   FD = new TFormDesigner(this);
   FD->setObjectName("FD");
   FormCreate();
+  FitCaptions();
 }
 
 TDataForm::~TDataForm() {
@@ -617,6 +622,44 @@ void TDataForm::ApplyUnitCaptions() {
   }
 }
 
+void TDataForm::FitCaptions() {
+  // A layout file keeps the places its user chose.
+  if (layoutFromFile_) return;
+  // A label's box is wider than its words by default; what it needs is its words.
+  const auto needs = [](const QWidget* w) {
+    if (qobject_cast<const QLabel*>(w)) return w->sizeHint().width();
+    return qobject_cast<const QAbstractButton*>(w) ? std::max(w->width(), w->sizeHint().width()) : w->width();
+  };
+  // Above the beam grid the controls stand in five columns: a column whose
+  // captions need more room in this language pushes those right of it, and
+  // the two buttons under the density grid stand side by side.
+  constexpr int starts[] = {8, 224, 408, 560, 768};
+  constexpr int count = int(std::size(starts));
+  std::array<std::vector<QWidget*>, count> columns;
+  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (w->isWindow() || w->isHidden() || w->y() >= RouleauGrid->y() || w == TntBitBtn2) continue;
+    int k = count - 1;
+    while (k > 0 && starts[k] > w->x() + 8) --k;
+    columns[std::size_t(k)].push_back(w);
+  }
+  int shift = 0, right = 0;
+  for (int k = 0; k < count; ++k) {
+    int needed = 0;
+    for (QWidget* w : columns[std::size_t(k)]) {
+      needed = std::max(needed, w->x() - starts[k] + needs(w));
+      w->setGeometry(w->x() + shift, w->y(), std::max(w->width(), needs(w)), w->height());
+      right = std::max(right, w->geometry().right());
+    }
+    if (k == 3) {
+      const int x = std::max(TntBitBtn2->x() + shift, TntBitBtn1->geometry().right() + 11);
+      TntBitBtn2->setGeometry(x, TntBitBtn2->y(), needs(TntBitBtn2), TntBitBtn2->height());
+      needed = std::max(needed, TntBitBtn2->geometry().right() + 1 - shift - starts[k]);
+    }
+    if (k + 1 < count) shift += std::max(0, needed - (starts[k + 1] - starts[k] - 8));
+  }
+  if (right + 9 > width()) resize(right + 9, height());
+}
+
 void TDataForm::FormCreate() {
   auto& d = dm_.Doc();
   const char sep = DecimalSeparator();
@@ -826,6 +869,7 @@ std::vector<QWidget*> LayoutControls(QWidget* form) {
 void TDataForm::LoadLayout() {
   const std::string name = DataFormLayoutFileName(folders_.AppDataProductFolder);
   if (!FileExists(name)) return;
+  layoutFromFile_ = true;
   const TIniFile file(name);
   TFormLayout layout;
   const auto controls = LayoutControls(this);
