@@ -6,10 +6,19 @@
 // The complex card comes from one pass over the card: the per-colour counters
 // of the cell weaves are the same for every colour that shares an index table,
 // so they are counted once per distinct table instead of once per colour. The
-// per-colour layer of the literal path stays as the reference.
+// per-colour layer of the literal path stays as the reference. Where they are
+// few beside the card, the weave rows are laid along the card's ends once, as
+// bits, and the picks are filled a run of one colour at a time from them.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <map>
+#include <tuple>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "document/DM.h"
 #include "document/DMPictures.h"
@@ -31,13 +40,27 @@ constexpr int CardGenPreviewBlock = 64;  // picks between progress reports
 
 std::string ColourSuffix(int colour) { return " (" + std::to_string(colour + 1) + ")"; }
 
+// The spare map of the card before is taken when it has the same shape: its
+// pages are mapped already, where a fresh disk file faults in page by page.
+bool SpareFits(TZDataBitMap& spare, int w, int h, const TPalArray& palette, bool onDisk) {
+  return spare.Allocated() && spare.OwnsTempFile() == onDisk && spare.Mode() == (onDisk ? mmDisk : mmMemory) &&
+         !spare.ReadOnly() && spare.Width() == w && spare.Height() == h && spare.PixelFormat() == pf8bit &&
+         !spare.IsTopDown() && spare.GetPalette() == palette && !spare.ResetSubRect(false);
+}
+
 // filled false: the caller writes every row itself, on the threads that fill
 // the card, so the fresh pages are first touched there and only once.
 std::shared_ptr<TZDataBitMap> NewCardMap(int w, int h, const TPalArray& palette, bool onDisk, std::uint8_t fill,
-                                         bool filled = true) {
-  auto map = std::make_shared<TZDataBitMap>();
-  if (onDisk) map->Allocate(mmDisk, std::string(), w, h, pf8bit, false, palette);
-  else map->AllocateInMemory(w, h, pf8bit, false, palette);
+                                         bool filled = true, std::shared_ptr<TZDataBitMap>* spare = nullptr) {
+  std::shared_ptr<TZDataBitMap> map;
+  if (spare && *spare && SpareFits(**spare, w, h, palette, onDisk)) {
+    map = std::move(*spare);
+    map->SetModified(true);
+  } else {
+    map = std::make_shared<TZDataBitMap>();
+    if (onDisk) map->Allocate(mmDisk, std::string(), w, h, pf8bit, false, palette);
+    else map->AllocateInMemory(w, h, pf8bit, false, palette);
+  }
   if (filled) map->FillBytes(fill);
   return map;
 }
@@ -90,6 +113,182 @@ private:
   std::map<std::pair<const std::int32_t*, std::int32_t>, std::vector<std::int32_t>> tables_;
 };
 
+// Weave rows laid out along the card's ends, a bit an end, made once a card:
+// a table is one weave read through one column table by the ends of some
+// warp codes, each of its rows the warp points of one weave row (counted from
+// the bottom) at those ends and none at every other. A cell is then warp up
+// where one of its colour's tables has the bit at its pick's rows, which a
+// run of ends of one colour takes sixteen at a time; as bits the tables stay
+// in the core's cache, where as bytes they were read from memory.
+class TCardRowTables {
+public:
+  // warpUp: per weave cell value, whether the card has the warp up there.
+  TCardRowTables(int ends, const std::array<bool, 256>& warpUp)
+      : ends_(ends), rowBytes_((std::size_t(ends) / 64 + 2) * 8), warpUp_(warpUp) {}
+
+  // The table of the weave and columns at the ends whose code is in codes (a
+  // bit a code), made once for the same three.
+  int Of(const TDibImage& weave, const std::int32_t* columns, std::uint32_t codes) {
+    auto [at, made] = index_.try_emplace({&weave, columns, codes}, int(tables_.size()));
+    if (made) {
+      const std::uint32_t h = std::uint32_t(weave.GetHeight());
+      tables_.push_back({&weave, columns, codes, rows_, int(h), ~std::uint64_t(0) / h + 1});
+      rows_ += std::size_t(weave.GetHeight());
+    }
+    return at->second;
+  }
+  // Cells to work out to make every table.
+  std::size_t Cells() const { return rows_ * std::size_t(ends_); }
+
+  // Fills every table on the workers; endCodes: per end its warp code.
+  void Build(const std::int32_t* endCodes, int workers) {
+    bits_.assign(rows_ * rowBytes_, 0);
+    // Per set of codes, its ends: a table's row walks only those.
+    std::map<std::uint32_t, std::vector<std::int32_t>> endsOf;
+    for (const TTable& t : tables_) endsOf.try_emplace(t.Codes);
+    for (auto& [codes, ends] : endsOf)
+      for (int x = 0; x < ends_; ++x)
+        if (codes >> endCodes[x] & 1) ends.push_back(x);
+    std::vector<const std::vector<std::int32_t>*> endsOfTable;
+    std::vector<std::pair<int, int>> jobs;  // table, row
+    for (std::size_t t = 0; t < tables_.size(); ++t) {
+      endsOfTable.push_back(&endsOf.at(tables_[t].Codes));
+      for (int y = 0; y < tables_[t].Height; ++y) jobs.emplace_back(int(t), y);
+    }
+    RunBands(int(jobs.size()), workers, [&](int j0, int j1) {
+      for (int j = j0; j < j1; ++j) {
+        const TTable& t = tables_[std::size_t(jobs[std::size_t(j)].first)];
+        const std::vector<std::int32_t>& ends = *endsOfTable[std::size_t(jobs[std::size_t(j)].first)];
+        const int y = jobs[std::size_t(j)].second;
+        const std::uint8_t* in = t.Weave->GetScanLine(t.Height - 1 - y);
+        std::uint8_t* out = bits_.data() + (t.First + std::size_t(y)) * rowBytes_;
+        // 64 ends a word, kept in a register until the ends leave it.
+        std::uint64_t word = 0;
+        int at = 0;
+        auto store = [&] {
+          if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+          std::memcpy(out + 8 * std::size_t(at), &word, 8);
+        };
+        for (const std::int32_t x : ends) {
+          if (x >> 6 != at) {
+            store();
+            word = 0;
+            at = x >> 6;
+          }
+          word |= std::uint64_t(warpUp_[in[t.Columns[x]]]) << (x & 63);
+        }
+        store();
+      }
+    });
+  }
+
+  // Row v from the bottom of a table, wrapped: the remainder by a multiply,
+  // as it is taken for every colour of every pick.
+  const std::uint8_t* Row(int table, std::int64_t v) const {
+    const TTable& t = tables_[std::size_t(table)];
+    const std::uint64_t low = t.Reciprocal * std::uint64_t(v);
+    const auto row = std::size_t((static_cast<unsigned __int128>(low) * std::uint64_t(t.Height)) >> 64);
+    return bits_.data() + (t.First + row) * rowBytes_;
+  }
+
+private:
+  struct TTable {
+    const TDibImage* Weave;
+    const std::int32_t* Columns;
+    std::uint32_t Codes;
+    std::size_t First;  // its first row among all
+    int Height;
+    std::uint64_t Reciprocal;  // 2^64 / Height, rounded up: v % Height for v below 2^32
+  };
+  int ends_;
+  std::size_t rowBytes_;  // a few bytes past the last end's, for whole-word reads
+  std::array<bool, 256> warpUp_;
+  std::vector<TTable> tables_;
+  std::map<std::tuple<const TDibImage*, const std::int32_t*, std::uint32_t>, int> index_;
+  std::size_t rows_ = 0;
+  std::vector<std::uint8_t> bits_;
+};
+
+// Calls run(colour, first, end) for each run of one colour along a design
+// row, as card ends [first, end); cardEnds: per design end its first card end,
+// then the card's width (card ends follow the design's ends in order).
+template <class F>
+void ForEachColourRun(const std::uint8_t* cells, int designEnds, const std::int32_t* cardEnds, F&& run) {
+  for (int e = 0; e < designEnds;) {
+    const std::uint8_t k = cells[e];
+    int n = e + 1;
+    // Eight cells at a time through a long run.
+    const std::uint64_t same = 0x0101010101010101ull * k;
+    for (; n + 8 <= designEnds; n += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, cells + n, 8);
+      if (const std::uint64_t differ = word ^ same) {
+        n += (std::endian::native == std::endian::little ? std::countr_zero(differ) : std::countl_zero(differ)) / 8;
+        break;
+      }
+    }
+    while (n < designEnds && cells[n] == k) ++n;
+    if (cardEnds[n] > cardEnds[e]) run(k, cardEnds[e], cardEnds[n]);
+    e = n;
+  }
+}
+
+// Sixteen ends' bits of the tables' rows from end x, ORed: each end is in one of them.
+std::uint32_t RowBits(const std::uint8_t* const* rows, int count, int x) {
+  std::uint32_t bits = 0;
+  for (int g = 0; g < count; ++g) {
+    std::uint32_t word;
+    std::memcpy(&word, rows[g] + (x >> 3), 4);
+    bits |= word;
+  }
+  if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap32(bits);
+  return bits >> (x & 7) & 0xFFFF;
+}
+
+// out[first, end) from a run's tables at their rows.
+void CombineRows(std::uint8_t* out, const std::uint8_t* const* rows, int count, int first, int end) {
+  int x = first;
+#if defined(__SSE2__)
+  // Each byte of the sixteen takes its own bit, then becomes the card byte.
+  const __m128i bit = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  const __m128i flip = _mm_set1_epi8(char(CardWarpUp ^ CardWeftUp)), weft = _mm_set1_epi8(char(CardWeftUp));
+  auto expand = [&](std::uint32_t bits) {
+    __m128i v = _mm_cvtsi32_si128(int(bits));
+    v = _mm_unpacklo_epi8(v, v);
+    v = _mm_unpacklo_epi16(v, v);
+    v = _mm_unpacklo_epi32(v, v);
+    const __m128i warp = _mm_cmpeq_epi8(_mm_and_si128(v, bit), bit);
+    return _mm_xor_si128(_mm_and_si128(warp, flip), weft);
+  };
+  for (; x + 16 <= end; x += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), expand(RowBits(rows, count, x)));
+  if (x < end) {
+    alignas(16) std::uint8_t last[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(last), expand(RowBits(rows, count, x)));
+    std::memcpy(out + x, last, std::size_t(end - x));
+    return;
+  }
+#endif
+  for (; x < end; ++x) {
+    const std::uint32_t bits = RowBits(rows, count, x & ~7) >> (x & 7);
+    out[x] = bits & 1 ? CardWarpUp : CardWeftUp;
+  }
+}
+
+// The highest byte of a row.
+std::uint8_t HighestByte(const std::uint8_t* row, int n) {
+  int x = 0;
+  std::uint8_t top = 0;
+#if defined(__SSE2__)
+  __m128i high = _mm_setzero_si128();
+  for (; x + 16 <= n; x += 16) high = _mm_max_epu8(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)));
+  alignas(16) std::uint8_t lanes[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), high);
+  for (std::uint8_t b : lanes) top = std::max(top, b);
+#endif
+  for (; x < n; ++x) top = std::max(top, row[x]);
+  return top;
+}
+
 // Picks are filled in blocks: the caller reports progress and takes a cancel
 // between blocks, and the workers share each block's picks.
 int CardWorkers(const TDM& dm) { return EffectiveWorkerCount(std::max(dm.Settings.ThreadCount, 1)); }
@@ -123,9 +322,12 @@ bool TJacquardDesign::CheckStripSizes(bool quiet) {
 bool TJacquardDesign::DesignColoursInPalette(bool quiet, int& paletteSize) {
   const TZDataBitMap& design = *Doc().DesignImage;
   paletteSize = std::min(design.ColorCount(), MaxDesignColours);
-  for (int y = 0; y < design.Height(); ++y) {
-    const std::uint8_t* row = design.Rows()[std::size_t(y)];
-    const std::uint8_t top = *std::max_element(row, row + design.Width());
+  // Every row's highest colour on the workers; the first row past the palette is named.
+  std::vector<std::uint8_t> tops(static_cast<std::size_t>(design.Height()));
+  RunBands(design.Height(), CardWorkers(dm_), [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) tops[std::size_t(y)] = HighestByte(design.Rows()[std::size_t(y)], design.Width());
+  });
+  for (const std::uint8_t top : tops) {
     if (top >= paletteSize) {
       if (!quiet) ShowLangMessage("IDS_1750", ColourSuffix(top));
       return false;
@@ -181,15 +383,18 @@ bool TJacquardDesign::ValidateLattage() {
 
 void TJacquardDesign::InstallCard(TCardLayout& card, bool refresh) {
   auto& d = Doc();
-  auto install = [](std::shared_ptr<TZDataBitMap>& slot, std::shared_ptr<TZDataBitMap>& fresh) {
+  // The maps of the card replaced are kept for the next card where on disk.
+  auto install = [](std::shared_ptr<TZDataBitMap>& slot, std::shared_ptr<TZDataBitMap>& fresh,
+                    std::shared_ptr<TZDataBitMap>* spare = nullptr) {
     if (!slot) slot = std::make_shared<TZDataBitMap>();
     slot->Swap(*fresh);
-    fresh->Close();
+    if (spare && fresh->Allocated() && fresh->OwnsTempFile()) *spare = std::move(fresh);
+    else fresh->Close();
   };
-  install(d.FinalWeaveMap, card.Card);
+  install(d.FinalWeaveMap, card.Card, &spareCard_);
   install(d.FinalWeavePickStrip, card.PickStrip);
   install(d.FinalWeaveEndStrip, card.EndStrip);
-  install(d.FinalDesignPreview, card.Preview);
+  install(d.FinalDesignPreview, card.Preview, &sparePreview_);
   CardPickPatternRows = card.PickRow;
   cardInputs_ = CardInputsFingerprint();
   dm_.ResetProgress();
@@ -225,7 +430,7 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
   card.H = h;
   card.Preview = std::make_shared<TZDataBitMap>();
   d.DesignImage->CloneInto(*card.Preview, mmMemory, std::string(), true);
-  card.Card = NewCardMap(w, h, cardPalette, true, CardWeftUp, false);
+  card.Card = NewCardMap(w, h, cardPalette, true, CardWeftUp, false, &spareCard_);
   card.PickStrip = NewCardMap(9, h, cardPalette, false, 255);
   card.EndStrip = NewCardMap(w, 4, cardPalette, false, 255);
   for (int e = 0; e < w; ++e) {
@@ -242,6 +447,20 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
   for (int c = 0; c < palette; ++c) columnsOf[std::size_t(c)] = weaveColumns.Of(nullptr, d.JacquardCellWeaves[std::size_t(c)][0][0]->GetWidth());
   std::vector<std::uint8_t> emptyLine(std::size_t(h), 0);
   const int workers = CardWorkers(dm_), block = CardBlockPicks(workers);
+  // Or each colour's weave rows laid along the card, a run of one colour at a time.
+  std::array<bool, 256> warpUp;
+  for (int b = 0; b < 256; ++b) warpUp[std::size_t(b)] = b == 0;
+  TCardRowTables rowTables(w, warpUp);
+  std::vector<int> tableOf(static_cast<std::size_t>(palette));
+  for (int c = 0; c < palette; ++c) tableOf[std::size_t(c)] = rowTables.Of(*d.JacquardCellWeaves[std::size_t(c)][0][0], columnsOf[std::size_t(c)], 1);
+  const bool rows = CardFill == TCardFill::Rows ||
+                    (CardFill == TCardFill::Auto && rowTables.Cells() <= std::size_t(w) * std::size_t(h) / 4);
+  std::vector<std::int32_t> cardEnds(std::size_t(w) + 1);
+  if (rows) {
+    const std::vector<std::int32_t> codes(std::size_t(w), 0);
+    rowTables.Build(codes.data(), workers);
+    for (int x = 0; x <= w; ++x) cardEnds[std::size_t(x)] = x;
+  }
   for (int first = 0; first < h; first += block) {
     const int end = std::min(h, first + block);
     for (int k = first; k < end; ++k) {
@@ -272,16 +491,26 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
         }
         FillRowTail(*card.Card, out, w, CardWeftUp);
         const std::uint8_t* const cells = design.Rows()[std::size_t(h - 1 - k)];
-        const std::uint8_t** const rows = rowOf.data();
+        if (rows) {
+          ForEachColourRun(cells, w, cardEnds.data(), [&](int c, int x0, int x1) {
+            if (stamp[std::size_t(c)] != k) {
+              stamp[std::size_t(c)] = k;
+              rowOf[std::size_t(c)] = rowTables.Row(tableOf[std::size_t(c)], k);
+            }
+            CombineRows(out, &rowOf[std::size_t(c)], 1, x0, x1);
+          });
+          continue;
+        }
+        const std::uint8_t** const weaveRows = rowOf.data();
         const std::int32_t* const* const columns = columnsOf.data();
         std::int32_t* const stamps = stamp.data();
         for (int x = 0; x < w; ++x) {
           const std::uint8_t c = cells[x];
           if (stamps[c] != k) {
             stamps[c] = k;
-            rows[c] = WeaveRowFromBottom(*d.JacquardCellWeaves[c][0][0], k);
+            weaveRows[c] = WeaveRowFromBottom(*d.JacquardCellWeaves[c][0][0], k);
           }
-          const std::uint8_t weft = std::uint8_t(-std::uint8_t(rows[c][columns[c][x]] != 0));
+          const std::uint8_t weft = std::uint8_t(-std::uint8_t(weaveRows[c][columns[c][x]] != 0));
           out[x] = std::uint8_t((weft & CardWeftUp) | (~weft & CardWarpUp));
         }
       }
@@ -400,8 +629,8 @@ void TJacquardDesign::AllocateComplexCard(TCardLayout& card, bool filled) {
   const auto& d = Doc();
   const TPalArray cardPalette = BuildCardPalette(d);
   const bool towel = d.TowelMode && d.TowelLayerImage && d.TowelLayerImage->Allocated();
-  card.Preview = NewCardMap(card.W, card.H, d.DesignImage->GetPalette(), true, 0, filled);
-  card.Card = NewCardMap(card.W, card.H, cardPalette, true, CardWeftUp, filled);
+  card.Preview = NewCardMap(card.W, card.H, d.DesignImage->GetPalette(), true, 0, filled, &sparePreview_);
+  card.Card = NewCardMap(card.W, card.H, cardPalette, true, CardWeftUp, filled, &spareCard_);
   card.PickStrip = NewCardMap(towel ? 15 : 9, card.H, cardPalette, false, 255);
   card.EndStrip = NewCardMap(card.W, 4, cardPalette, false, 255);
   // Lat picks.
@@ -544,6 +773,37 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal) {
   const std::int32_t* endCode = card.EndWarpCode.data();
   const std::int32_t* endDesign = card.EndDesign.data();
   const int workers = CardWorkers(dm_), block = CardBlockPicks(workers);
+
+  // The row tables: per colour and lat code, one table per group of warp
+  // codes that read the same weave through the same columns.
+  std::array<bool, 256> warpUp;
+  for (int b = 0; b < 256; ++b) warpUp[std::size_t(b)] = b != 255;
+  TCardRowTables rowTables(W, warpUp);
+  std::vector<std::int32_t> groupTables(std::size_t(palette) * 256), groupCount(std::size_t(palette) * 16, 0);
+  for (int k = 0; k < palette; ++k)
+    for (int r = 0; r < 16; ++r) {
+      if (!latCodes[std::size_t(r)]) continue;
+      const TCellWeave* cell = &cellWeaves[std::size_t(k) * 256 + std::size_t(r) * 16];
+      std::uint32_t grouped = 0;
+      for (int q = 0; q < 16; ++q) {
+        if (!warpCodes[std::size_t(q)] || grouped >> q & 1) continue;
+        std::uint32_t codes = 0;
+        for (int o = q; o < 16; ++o)
+          if (warpCodes[std::size_t(o)] && cell[o].Weave == cell[q].Weave && cell[o].Columns == cell[q].Columns) codes |= 1u << o;
+        grouped |= codes;
+        std::int32_t& n = groupCount[std::size_t(k) * 16 + std::size_t(r)];
+        groupTables[std::size_t(k) * 256 + std::size_t(r) * 16 + std::size_t(n++)] = rowTables.Of(*cell[q].Weave, cell[q].Columns, codes);
+      }
+    }
+  // Worth it where the tables' cells are few beside the card's.
+  const bool rows = CardFill == TCardFill::Rows ||
+                    (CardFill == TCardFill::Auto && rowTables.Cells() <= std::size_t(W) * std::size_t(H) / 4);
+  std::vector<std::int32_t> cardEnds(std::size_t(design.Width()) + 1, 0);
+  if (rows) {
+    rowTables.Build(endCode, workers);
+    for (int x = 0; x < W; ++x) ++cardEnds[std::size_t(endDesign[x]) + 1];
+    for (std::size_t e = 1; e < cardEnds.size(); ++e) cardEnds[e] += cardEnds[e - 1];
+  }
   TProgressScope progress("Génération d'armures", H);
   for (int first = 0; first < H; first += block) {
     const int end = std::min(H, first + block);
@@ -559,6 +819,7 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal) {
       PrefaultRows(*card.Preview, first + b0, first + b1);
       // Per pick, each colour's weave row for each warp code, made on first use.
       std::vector<TWeaveRowRef> refs(std::size_t(palette) * 16);
+      std::vector<const std::uint8_t*> rowOf(rows ? std::size_t(palette) * 16 : 0);
       std::vector<std::int32_t> stamp(std::size_t(palette), -1);
       // Locals, not the captures: the byte stores below could otherwise be
       // any of them, and each would be read again for every cell.
@@ -580,6 +841,20 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal) {
         FillRowTail(*card.Preview, preview, width, 0);
         const int r = card.PickCode[std::size_t(p)];
         const std::uint8_t* const cells = designRow(p);
+        if (rows) {
+          ForEachColourRun(cells, design.Width(), cardEnds.data(), [&](int k, int x0, int x1) {
+            std::memset(preview + x0, k, std::size_t(x1 - x0));
+            const std::int32_t n = groupCount[std::size_t(k) * 16 + std::size_t(r)];
+            const std::uint8_t** at = rowOf.data() + std::size_t(k) * 16;
+            if (stamps[k] != p) {
+              stamps[k] = p;
+              const std::int64_t v = d.CompoundWeaveColours[std::size_t(k)] ? p : (*verticalOf[std::size_t(k)])[std::size_t(p)];
+              for (int g = 0; g < n; ++g) at[g] = rowTables.Row(groupTables[std::size_t(k) * 256 + std::size_t(r) * 16 + std::size_t(g)], v);
+            }
+            CombineRows(out, at, n, x0, x1);
+          });
+          continue;
+        }
         for (int x = 0; x < width; ++x) {
           const int k = cells[ends[x]];
           TWeaveRowRef* ref = rowRefs + std::size_t(k) * 16;

@@ -85,6 +85,12 @@ public:
   // The complex cards through the per-colour layer (colours x cells): the
   // reference the one-pass generation is checked against.
   bool UseLiteralComplexPath = false;
+  // How the one-pass complex and damask cards fill their cells: cell by cell
+  // through the weaves, or from rows of the weaves laid out along the card
+  // once, a run of ends of one colour at a time. Auto takes the rows where
+  // they are small beside the card; the same card either way.
+  enum class TCardFill { Auto, Cells, Rows };
+  TCardFill CardFill = TCardFill::Auto;
   TCardOptions CardOptions;
   // Per card pick (from the bottom), the weft-pattern row (top-down) it was
   // made from; the selvedges follow the card through it.
@@ -178,6 +184,9 @@ private:
   std::uint64_t appliedInputs_ = 0;  // of the card last applied
   std::uint64_t appliedFabric_ = 0;  // of the fabric right after
   std::uint64_t randomState_ = 0;  // 0: not seeded yet
+  // The maps of the card before the one installed: the next card of the same
+  // size writes them again instead of faulting in fresh disk files.
+  std::shared_ptr<TZDataBitMap> spareCard_, sparePreview_;
 };
 
 // The cell of weave column x, row y counted from the weave's bottom, both

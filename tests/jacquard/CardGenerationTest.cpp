@@ -141,15 +141,22 @@ void RandomComplex(TFabricDocument& d, TJacquardDesign& design, unsigned seed, i
       d.DesignPickStrip->SetByte(i, r, i < n ? std::uint8_t(pick(8) == 0 ? 253 : 200 + pick(3)) : 255);
   }
   d.LatTable = BuildLatTable(d.DesignPickStrip.get());
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) d.DesignImage->SetByte(x, y, std::uint8_t(pick(colours)));
+  // Cells at random, or in runs of one colour as a point paper has them.
+  const bool runs = seed % 2 == 0;
+  for (int y = 0; y < h; ++y) {
+    int colour = pick(colours);
+    for (int x = 0; x < w; ++x) {
+      if (!runs || pick(12) == 0) colour = pick(colours);
+      d.DesignImage->SetByte(x, y, std::uint8_t(colour));
+    }
+  }
   for (int c = 0; c < colours; ++c) {
     d.CompoundWeaveColours[std::size_t(c)] = pick(5) == 0;
     for (int m = 0; m < 3; ++m)
       for (int s = 0; s < 3; ++s) {
         std::vector<std::string> rows(std::size_t(1 + pick(5)), std::string(std::size_t(1 + pick(6)), '1'));
         for (auto& row : rows)
-          for (auto& ch : row) ch = pick(2) ? '1' : '0';
+          for (auto& ch : row) ch = "0112"[pick(4)];
         d.JacquardCellWeaves[std::size_t(c)][std::size_t(m)][std::size_t(s)] = Weave(rows);
       }
     for (int r = 0; r < 3; ++r) {
@@ -160,19 +167,29 @@ void RandomComplex(TFabricDocument& d, TJacquardDesign& design, unsigned seed, i
   }
 }
 
+// The maps of the card in place are those the card after next rewrites:
+// spoiled, a cell that the generation leaves unwritten shows.
+void Spoil(TFabricDocument& d) {
+  for (auto* map : {d.FinalWeaveMap.get(), d.FinalDesignPreview.get()})
+    if (map && map->Allocated()) map->FillBytes(77);
+}
+
 std::vector<std::uint8_t> Bytes(const TZDataBitMap& m) {
   std::vector<std::uint8_t> b;
   for (int y = 0; y < m.Height(); ++y) b.insert(b.end(), m.Rows()[std::size_t(y)], m.Rows()[std::size_t(y)] + m.Width());
   return b;
 }
 
-// On one thread and on several, over designs tall enough for several blocks
-// of picks: the same card as the literal per-colour layers.
+// Cell by cell and from the weave rows laid along the card, on one thread
+// and on several, over designs tall enough for several blocks of picks and
+// wide enough for several words of ends: the same card as the literal
+// per-colour layers.
 TEST_F(CardGenerationTest, OnePassCardEqualsTheLiteralPerColourCard) {
-  for (unsigned seed = 1; seed <= 14; ++seed) {
+  for (unsigned seed = 1; seed <= 16; ++seed) {
     const int colours = seed < 6 ? 2 + int(seed) : 40;
     const int lines = seed > 12 ? 400 + int(seed) : 13 + int(seed) % 5;
-    RandomComplex(d, design, seed, colours, 17 + int(seed), lines);
+    const int ends = seed > 8 ? 60 + 9 * int(seed) : 17 + int(seed);
+    RandomComplex(d, design, seed, colours, ends, lines);
     ASSERT_FALSE(design.IsUniformLattage());
     design.UseLiteralComplexPath = true;
     design.GenerateCarton(false, false);
@@ -180,14 +197,48 @@ TEST_F(CardGenerationTest, OnePassCardEqualsTheLiteralPerColourCard) {
     const auto literalCard = Bytes(*d.FinalWeaveMap), literalPreview = Bytes(*d.FinalDesignPreview);
     const auto literalStrip = Bytes(*d.FinalWeavePickStrip);
     design.UseLiteralComplexPath = false;
-    for (int threads : {1, 3, 8}) {
-      dm.Settings.ThreadCount = threads;
-      design.GenerateCarton(false, false);
-      EXPECT_EQ(Bytes(*d.FinalWeaveMap), literalCard) << "seed " << seed << ", " << threads << " threads";
-      EXPECT_EQ(Bytes(*d.FinalDesignPreview), literalPreview) << "seed " << seed << ", " << threads << " threads";
-      EXPECT_EQ(Bytes(*d.FinalWeavePickStrip), literalStrip) << "seed " << seed << ", " << threads << " threads";
-    }
+    for (auto fill : {TJacquardDesign::TCardFill::Cells, TJacquardDesign::TCardFill::Rows})
+      for (int threads : {1, 3, 8}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << threads << " threads, "
+                                        << (fill == TJacquardDesign::TCardFill::Rows ? "rows" : "cells"));
+        design.CardFill = fill;
+        dm.Settings.ThreadCount = threads;
+        Spoil(d);
+        design.GenerateCarton(false, false);
+        EXPECT_EQ(Bytes(*d.FinalWeaveMap), literalCard);
+        EXPECT_EQ(Bytes(*d.FinalDesignPreview), literalPreview);
+        EXPECT_EQ(Bytes(*d.FinalWeavePickStrip), literalStrip);
+      }
+    design.CardFill = TJacquardDesign::TCardFill::Auto;
   }
+}
+
+// The next card of the same size rewrites the maps of the card before the
+// one installed, and a card of another size takes fresh ones: either way the
+// card is the one its design gives.
+TEST_F(CardGenerationTest, ACardRewritesTheMapsOfTheCardBeforeOnlyWhereTheyFit) {
+  RandomComplex(d, design, 4, 6, 30, 40);
+  design.UseLiteralComplexPath = true;
+  design.GenerateCarton(false, false);
+  ASSERT_TRUE(d.FinalWeaveMap->Allocated()) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+  const auto first = Bytes(*d.FinalWeaveMap), firstPreview = Bytes(*d.FinalDesignPreview);
+  design.UseLiteralComplexPath = false;
+  std::vector<std::uint8_t*> rows;
+  for (int round = 0; round < 3; ++round) {
+    Spoil(d);
+    design.GenerateCarton(false, false);
+    EXPECT_EQ(Bytes(*d.FinalWeaveMap), first) << round;
+    EXPECT_EQ(Bytes(*d.FinalDesignPreview), firstPreview) << round;
+    rows.push_back(d.FinalWeaveMap->Row0());
+  }
+  EXPECT_EQ(rows[2], rows[0]) << "the third card is written where the first of the three was";
+  RandomComplex(d, design, 6, 5, 31, 40);
+  design.UseLiteralComplexPath = true;
+  design.GenerateCarton(false, false);
+  const auto wider = Bytes(*d.FinalWeaveMap);
+  design.UseLiteralComplexPath = false;
+  design.GenerateCarton(false, false);
+  EXPECT_EQ(Bytes(*d.FinalWeaveMap), wider);
 }
 
 // A damask card on one thread and on several is the colours' weaves read
@@ -196,21 +247,28 @@ TEST_F(CardGenerationTest, DamaskCardIsEveryCellsWeaveOnAnyThreadCount) {
   for (unsigned seed = 1; seed <= 6; ++seed) {
     std::mt19937 rng(seed);
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
-    const int colours = 2 + pick(30), w = 20 + pick(60), h = seed % 2 ? 30 + pick(20) : 500 + pick(300);
+    const int colours = 2 + pick(30), w = 20 + pick(160), h = seed % 2 ? 30 + pick(20) : 500 + pick(300);
     Design(d, w, h, colours);
     for (int y = 0; y < h; ++y) {
       if (pick(9) == 0) d.DesignPickStrip->SetByte(0, y, 253);
-      for (int x = 0; x < w; ++x) d.DesignImage->SetByte(x, y, std::uint8_t(pick(colours)));
+      int colour = pick(colours);
+      for (int x = 0; x < w; ++x) {
+        if (seed % 3 != 0 || pick(10) == 0) colour = pick(colours);  // some designs in runs of one colour
+        d.DesignImage->SetByte(x, y, std::uint8_t(colour));
+      }
     }
     d.LatTable = BuildLatTable(d.DesignPickStrip.get());
     for (int c = 0; c < colours; ++c) {
       std::vector<std::string> rows(std::size_t(1 + pick(9)), std::string(std::size_t(1 + pick(11)), '1'));
       for (auto& row : rows)
-        for (auto& ch : row) ch = pick(2) ? '1' : '0';
+        for (auto& ch : row) ch = "0112"[pick(4)];
       d.JacquardCellWeaves[std::size_t(c)][0][0] = Weave(rows);
     }
+    for (auto fill : {TJacquardDesign::TCardFill::Cells, TJacquardDesign::TCardFill::Rows})
     for (int threads : {1, 3, 8}) {
+      design.CardFill = fill;
       dm.Settings.ThreadCount = threads;
+      Spoil(d);
       design.GenerateCarton(false, false);
       ASSERT_TRUE(d.FinalWeaveMap->Allocated()) << seed << (ui.Messages.empty() ? "" : ui.Messages[0]);
       int wrong = 0;
@@ -225,7 +283,7 @@ TEST_F(CardGenerationTest, DamaskCardIsEveryCellsWeaveOnAnyThreadCount) {
           wrong += Card(d, x, k) != expected;
         }
       }
-      EXPECT_EQ(wrong, 0) << "seed " << seed << ", " << threads << " threads";
+      EXPECT_EQ(wrong, 0) << "seed " << seed << ", " << threads << " threads, fill " << int(fill);
     }
   }
 }

@@ -21,7 +21,11 @@ inline std::shared_ptr<TDibImage> Weave(const std::vector<std::string>& rowsFrom
   w->CreateDib(width, height, 8, BI_RGB, 256);
   w->SetGreyPalette();
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) w->SetByte(x, y, rowsFromTop[std::size_t(y)][std::size_t(x)] == '0' ? 0 : 255);
+    for (int x = 0; x < width; ++x) {
+      // '2': a grey cell, which a card reads as neither 0 nor 255.
+      const char c = rowsFromTop[std::size_t(y)][std::size_t(x)];
+      w->SetByte(x, y, c == '0' ? 0 : c == '2' ? 128 : 255);
+    }
   return w;
 }
 
