@@ -89,30 +89,6 @@ struct TWeaveRowRef {
   const std::int32_t* Columns = nullptr;
 };
 
-const std::uint8_t* WeaveRowFromBottom(const TDibImage& weave, std::int64_t y) {
-  const int h = weave.GetHeight();
-  return weave.GetScanLine(int(h - 1 - (y % h)));
-}
-
-// Per card end, its column in weaves of one width under one counter (the
-// end's own number without one): worked out once a card, not once a cell.
-class TWeaveColumns {
-public:
-  explicit TWeaveColumns(int ends) : ends_(ends) {}
-  const std::int32_t* Of(const std::int32_t* counter, std::int32_t width) {
-    auto [at, made] = tables_.try_emplace({counter, width});
-    if (made) {
-      at->second.resize(std::size_t(ends_));
-      for (int x = 0; x < ends_; ++x) at->second[std::size_t(x)] = (counter ? counter[x] : x) % width;
-    }
-    return at->second.data();
-  }
-
-private:
-  int ends_;
-  std::map<std::pair<const std::int32_t*, std::int32_t>, std::vector<std::int32_t>> tables_;
-};
-
 // Weave rows laid out along the card's ends, a bit an end, made once a card:
 // a table is one weave read through one column table by the ends of some
 // warp codes, each of its rows the warp points of one weave row (counted from
@@ -896,6 +872,12 @@ void TJacquardDesign::GenerateComplexByColourWeaves(bool refresh, bool quiet, bo
   AllocateComplexCard(card);
   const TZDataBitMap& design = *d.DesignImage;
   const int dh = design.Height();
+  // Each colour's column of every end, and per pick its row on first use: no cell divides.
+  TWeaveColumns weaveColumns(card.W);
+  std::vector<const std::int32_t*> columnsOf(static_cast<std::size_t>(palette));
+  for (int c = 0; c < palette; ++c) columnsOf[std::size_t(c)] = weaveColumns.Of(nullptr, weaveOf(c)->GetWidth());
+  std::vector<const std::uint8_t*> rowOf(static_cast<std::size_t>(palette));
+  std::vector<int> stamp(static_cast<std::size_t>(palette), -1);
   for (int p = 0; p < card.H; ++p) {
     Progress(p, card.H);
     const std::uint8_t* cells = design.Rows()[std::size_t(dh - 1 - card.PickLine[std::size_t(p)])];
@@ -905,7 +887,12 @@ void TJacquardDesign::GenerateComplexByColourWeaves(bool refresh, bool quiet, bo
     for (int x = 0; x < card.W; ++x) {
       const int c = cells[card.EndDesign[std::size_t(x)]];
       preview[x] = std::uint8_t(c);
-      if (!empty) out[x] = WeaveCellFromBottom(*weaveOf(c), x, p) != 0 ? CardWeftUp : CardWarpUp;
+      if (empty) continue;
+      if (stamp[std::size_t(c)] != p) {
+        stamp[std::size_t(c)] = p;
+        rowOf[std::size_t(c)] = WeaveRowFromBottom(*weaveOf(c), p);
+      }
+      out[x] = rowOf[std::size_t(c)][columnsOf[std::size_t(c)][x]] != 0 ? CardWeftUp : CardWarpUp;
     }
   }
   InstallCard(card, refresh);

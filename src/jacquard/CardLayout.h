@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "imaging/DibImage.h"
 #include "jacquard/JacquardDesign.h"
 
 struct TJacquardDesign::TCardLayout {
@@ -30,4 +31,29 @@ struct TJacquardDesign::TCardCellCounters {
 
   const TCardLayout& Card;
   std::map<std::array<std::int32_t, 16>, std::vector<std::int32_t>> ByLatTable, ByWarpMap;
+};
+
+// A weave's row y counted from its bottom, wrapped.
+inline const std::uint8_t* WeaveRowFromBottom(const TDibImage& weave, std::int64_t y) {
+  const int h = weave.GetHeight();
+  return weave.GetScanLine(int(h - 1 - (y % h)));
+}
+
+// Per card end, its column in weaves of one width under one counter (the
+// end's own number without one): worked out once a card, not once a cell.
+class TWeaveColumns {
+public:
+  explicit TWeaveColumns(int ends) : ends_(ends) {}
+  const std::int32_t* Of(const std::int32_t* counter, std::int32_t width) {
+    auto [at, made] = tables_.try_emplace({counter, width});
+    if (made) {
+      at->second.resize(std::size_t(ends_));
+      for (int x = 0; x < ends_; ++x) at->second[std::size_t(x)] = (counter ? counter[x] : x) % width;
+    }
+    return at->second.data();
+  }
+
+private:
+  int ends_;
+  std::map<std::pair<const std::int32_t*, std::int32_t>, std::vector<std::int32_t>> tables_;
 };

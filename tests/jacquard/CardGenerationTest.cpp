@@ -122,64 +122,6 @@ TEST_F(CardGenerationTest, ComplexEndsOfOneWarpReadConsecutiveWeaveColumns) {
   EXPECT_EQ(d.FinalWeaveEndStrip->GetByte(1, 3), 33);
 }
 
-// A random complex design with random index tables, compound colours and
-// empty picks.
-void RandomComplex(TFabricDocument& d, TJacquardDesign& design, unsigned seed, int colours, int w, int h) {
-  std::mt19937 rng(seed);
-  auto pick = [&](int n) { return int(rng() % unsigned(n)); };
-  d.JacquardFabricKind = 1;
-  d.JacquardWarpLayers = 3;
-  d.JacquardWeftLayers = 3;
-  Design(d, w, h, colours, {0}, {0});
-  for (int e = 0; e < w; ++e) {
-    const int n = 1 + pick(3);
-    for (int i = 0; i < 10; ++i) d.DesignEndStrip->SetByte(e, i, i < n ? std::uint8_t(100 + pick(3)) : 255);
-  }
-  for (int r = 0; r < h; ++r) {
-    const int n = 1 + pick(3);
-    for (int i = 0; i < 10; ++i)
-      d.DesignPickStrip->SetByte(i, r, i < n ? std::uint8_t(pick(8) == 0 ? 253 : 200 + pick(3)) : 255);
-  }
-  d.LatTable = BuildLatTable(d.DesignPickStrip.get());
-  // Cells at random, or in runs of one colour as a point paper has them.
-  const bool runs = seed % 2 == 0;
-  for (int y = 0; y < h; ++y) {
-    int colour = pick(colours);
-    for (int x = 0; x < w; ++x) {
-      if (!runs || pick(12) == 0) colour = pick(colours);
-      d.DesignImage->SetByte(x, y, std::uint8_t(colour));
-    }
-  }
-  for (int c = 0; c < colours; ++c) {
-    d.CompoundWeaveColours[std::size_t(c)] = pick(5) == 0;
-    for (int m = 0; m < 3; ++m)
-      for (int s = 0; s < 3; ++s) {
-        std::vector<std::string> rows(std::size_t(1 + pick(5)), std::string(std::size_t(1 + pick(6)), '1'));
-        for (auto& row : rows)
-          for (auto& ch : row) ch = "0112"[pick(4)];
-        d.JacquardCellWeaves[std::size_t(c)][std::size_t(m)][std::size_t(s)] = Weave(rows);
-      }
-    for (int r = 0; r < 3; ++r) {
-      design.SetLatCellIndex(c, r, pick(3));
-      design.WarpCellIndexUsed[std::size_t(c)][std::size_t(r)] = pick(2) == 0;
-    }
-    for (int q = 0; q < 3; ++q) design.SetWarpCellIndex(c, q, pick(3));
-  }
-}
-
-// The maps of the card in place are those the card after next rewrites:
-// spoiled, a cell that the generation leaves unwritten shows.
-void Spoil(TFabricDocument& d) {
-  for (auto* map : {d.FinalWeaveMap.get(), d.FinalDesignPreview.get()})
-    if (map && map->Allocated()) map->FillBytes(77);
-}
-
-std::vector<std::uint8_t> Bytes(const TZDataBitMap& m) {
-  std::vector<std::uint8_t> b;
-  for (int y = 0; y < m.Height(); ++y) b.insert(b.end(), m.Rows()[std::size_t(y)], m.Rows()[std::size_t(y)] + m.Width());
-  return b;
-}
-
 // Cell by cell and from the weave rows laid along the card, on one thread
 // and on several, over designs tall enough for several blocks of picks and
 // wide enough for several words of ends: the same card as the literal
@@ -327,6 +269,51 @@ TEST_F(CardGenerationTest, HighDesignColoursGetTheirOwnWeaves) {
     EXPECT_EQ(Card(d, 0, 0), CardWeftUp);
     EXPECT_EQ(Card(d, 1, 0), CardWarpUp) << "first end of warp 1 reads column 0 of colour 200's weave";
     EXPECT_EQ(Card(d, 2, 0), CardWeftUp) << "second end of warp 1 reads column 1";
+  }
+}
+
+// Every colour compound, or a uniform lattage that composes each colour's
+// weave: on random designs every card cell is its colour's weave read at the
+// cell itself, and the preview its colour.
+TEST_F(CardGenerationTest, ColourWeaveCardsAreEveryCellsOwnWeaveOnRandomDesigns) {
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 rng(seed);
+    const bool compound = seed % 2 == 1;
+    const int colours = 2 + int(seed), w = 15 + 11 * int(seed), lines = 9 + int(seed);
+    const std::vector<int> lats = compound ? std::vector<int>{0, 253, 1} : std::vector<int>{0, 1};
+    d.JacquardFabricKind = 1;
+    d.JacquardWarpLayers = d.JacquardWeftLayers = 2;
+    Design(d, w, lines, colours, lats, {0, 1});
+    for (int y = 0; y < lines; ++y)
+      for (int x = 0; x < w; ++x) d.DesignImage->SetByte(x, y, std::uint8_t(rng() % unsigned(colours)));
+    for (int c = 0; c < colours; ++c) {
+      d.CompoundWeaveColours[std::size_t(c)] = compound;
+      for (int m = 0; m < 2; ++m)
+        for (int l = 0; l < 2; ++l) {
+          std::vector<std::string> rows(1 + rng() % 6, std::string(1 + rng() % 7, '1'));
+          for (auto& row : rows)
+            for (auto& ch : row) ch = "0112"[rng() % 4];
+          d.JacquardCellWeaves[std::size_t(c)][std::size_t(m)][std::size_t(l)] = Weave(rows);
+        }
+    }
+    ASSERT_TRUE(compound || design.IsUniformLattage());
+    Spoil(d);
+    design.GenerateCarton(false, false);
+    ASSERT_TRUE(d.FinalWeaveMap->Allocated()) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+    const int picks = int(lats.size()) * lines;
+    ASSERT_EQ(d.FinalWeaveMap->Height(), picks);
+    int wrong = 0;
+    for (int p = 0; p < picks; ++p)
+      for (int x = 0; x < 2 * w; ++x) {
+        const int c = d.DesignImage->GetByte(x / 2, lines - 1 - p / int(lats.size()));
+        const TDibImage& weave = compound ? *d.JacquardCellWeaves[std::size_t(c)][0][0] : *design.ColourWeaves[std::size_t(c)];
+        const bool empty = lats[std::size_t(p) % lats.size()] == 253;
+        const std::uint8_t expected = !empty && WeaveCellFromBottom(weave, x, p) == 0 ? CardWarpUp : CardWeftUp;
+        wrong += Card(d, x, p) != expected;
+        wrong += d.FinalDesignPreview->GetByte(x, picks - 1 - p) != c;
+      }
+    EXPECT_EQ(wrong, 0);
   }
 }
 

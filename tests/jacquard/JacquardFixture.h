@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,64 @@ inline std::uint8_t Card(const TFabricDocument& d, int x, int p) {
 
 inline std::uint8_t PickStrip(const TFabricDocument& d, int p, int byte) {
   return d.FinalWeavePickStrip->GetByte(byte, d.FinalWeavePickStrip->Height() - 1 - p);
+}
+
+// A random complex design with random index tables, compound colours and
+// empty picks.
+inline void RandomComplex(TFabricDocument& d, TJacquardDesign& design, unsigned seed, int colours, int w, int h) {
+  std::mt19937 rng(seed);
+  auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  d.JacquardFabricKind = 1;
+  d.JacquardWarpLayers = 3;
+  d.JacquardWeftLayers = 3;
+  Design(d, w, h, colours, {0}, {0});
+  for (int e = 0; e < w; ++e) {
+    const int n = 1 + pick(3);
+    for (int i = 0; i < 10; ++i) d.DesignEndStrip->SetByte(e, i, i < n ? std::uint8_t(100 + pick(3)) : 255);
+  }
+  for (int r = 0; r < h; ++r) {
+    const int n = 1 + pick(3);
+    for (int i = 0; i < 10; ++i)
+      d.DesignPickStrip->SetByte(i, r, i < n ? std::uint8_t(pick(8) == 0 ? 253 : 200 + pick(3)) : 255);
+  }
+  d.LatTable = BuildLatTable(d.DesignPickStrip.get());
+  // Cells at random, or in runs of one colour as a point paper has them.
+  const bool runs = seed % 2 == 0;
+  for (int y = 0; y < h; ++y) {
+    int colour = pick(colours);
+    for (int x = 0; x < w; ++x) {
+      if (!runs || pick(12) == 0) colour = pick(colours);
+      d.DesignImage->SetByte(x, y, std::uint8_t(colour));
+    }
+  }
+  for (int c = 0; c < colours; ++c) {
+    d.CompoundWeaveColours[std::size_t(c)] = pick(5) == 0;
+    for (int m = 0; m < 3; ++m)
+      for (int s = 0; s < 3; ++s) {
+        std::vector<std::string> rows(std::size_t(1 + pick(5)), std::string(std::size_t(1 + pick(6)), '1'));
+        for (auto& row : rows)
+          for (auto& ch : row) ch = "0112"[pick(4)];
+        d.JacquardCellWeaves[std::size_t(c)][std::size_t(m)][std::size_t(s)] = Weave(rows);
+      }
+    for (int r = 0; r < 3; ++r) {
+      design.SetLatCellIndex(c, r, pick(3));
+      design.WarpCellIndexUsed[std::size_t(c)][std::size_t(r)] = pick(2) == 0;
+    }
+    for (int q = 0; q < 3; ++q) design.SetWarpCellIndex(c, q, pick(3));
+  }
+}
+
+// The maps of the card in place are those the card after next rewrites:
+// spoiled, a cell that the generation leaves unwritten shows.
+inline void Spoil(TFabricDocument& d) {
+  for (auto* map : {d.FinalWeaveMap.get(), d.FinalDesignPreview.get()})
+    if (map && map->Allocated()) map->FillBytes(77);
+}
+
+inline std::vector<std::uint8_t> Bytes(const TZDataBitMap& m) {
+  std::vector<std::uint8_t> b;
+  for (int y = 0; y < m.Height(); ++y) b.insert(b.end(), m.Rows()[std::size_t(y)], m.Rows()[std::size_t(y)] + m.Width());
+  return b;
 }
 
 }  // namespace jacfix
