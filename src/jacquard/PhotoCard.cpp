@@ -114,10 +114,14 @@ void BuildShadedLayer(const TZDataBitMap& grey, std::shared_ptr<TZDataBitMap>& l
     shaded.Build(weave);
   }
   layer = PhotoGreyMap(grey.Width(), grey.Height(), 255);
+  // Columns once, a row once a line: no cell divides.
+  TWeaveColumns weaveColumns(grey.Width());
+  const std::int32_t* columns = weaveColumns.Of(nullptr, shaded.Width);
   for (int y = 0; y < grey.Height(); ++y) {
     const std::uint8_t* in = grey.Rows()[std::size_t(y)];
     std::uint8_t* out = layer->Rows()[std::size_t(y)];
-    for (int x = 0; x < grey.Width(); ++x) out[x] = shaded.GetPoint(x, y, in[x]);
+    const int row = y % shaded.Height;
+    for (int x = 0; x < grey.Width(); ++x) out[x] = shaded.PointAt(columns[x], row, in[x]);
   }
 }
 

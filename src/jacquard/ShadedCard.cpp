@@ -96,6 +96,9 @@ void TJacquardDesign::GenerateShaded(bool refresh, bool quiet) {
 
   card.PickRow.assign(std::size_t(cardH), 0);
   std::vector<int> greys(static_cast<std::size_t>(w), 0);
+  // Columns once, a row once a line: no cell divides.
+  TWeaveColumns weaveColumns(w);
+  const std::int32_t* columns = weaveColumns.Of(nullptr, shaded.Width);
   for (int k = 0; k < h; ++k) {
     Progress(k, h);
     const int patternRow = patternRows ? weft->Height() - 1 - k : -1;
@@ -119,6 +122,7 @@ void TJacquardDesign::GenerateShaded(bool refresh, bool quiet) {
         continue;
       }
       std::uint8_t* out = card.Card->Rows()[std::size_t(cardH - 1 - p)];
+      const int row = (h - 1 - k) % shaded.Height;
       for (int x = 0; x < w; ++x) {
         // the back pick reuses the face pick's jittered grey, end by end
         if (s == 0) {
@@ -126,7 +130,7 @@ void TJacquardDesign::GenerateShaded(bool refresh, bool quiet) {
           if (opt.Irregular) g = std::clamp(g + DrawRandom(2 * amplitude + 1) - amplitude, 0, 255);
           greys[std::size_t(x)] = g;
         }
-        const bool weftUp = shaded.GetPoint(x, h - 1 - k, std::uint8_t(greys[std::size_t(x)])) != 0;
+        const bool weftUp = shaded.PointAt(columns[x], row, std::uint8_t(greys[std::size_t(x)])) != 0;
         out[x] = (weftUp != (s == 1)) ? CardWeftUp : CardWarpUp;
       }
     }
