@@ -3,97 +3,28 @@
 // rewrites. Also the question that drops the card before a save, and the
 // check that the fabric still weaves the design's card before an export.
 #include <algorithm>
-#include <bit>
-#include <cstring>
-#include <type_traits>
 
 #include "document/DM.h"
 #include "document/formats/RasterParts.h"
 #include "imaging/DibImage.h"
 #include "imaging/ZDataBitMap.h"
+#include "jacquard/CardFingerprint.h"
 #include "jacquard/JacquardDesign.h"
-#include "platform/BandRunner.h"
 #include "platform/UserInterface.h"
 
-namespace {
 
-// FNV-1a over 8-byte words in four lanes, folded at the end of each block:
-// enough to tell a changed design from an unchanged one, and fast enough
-// beside the card (a byte at a time cost more than filling it).
-class TFingerprint {
-public:
-  void Add(const void* data, std::size_t size) {
-    constexpr std::uint64_t prime = 1099511628211ull;
-    const auto* b = static_cast<const std::uint8_t*>(data);
-    auto mix = [](std::uint64_t lane, const std::uint8_t* at) {
-      std::uint64_t word;
-      std::memcpy(&word, at, 8);
-      return (std::rotl(lane, 23) ^ word) * prime;
-    };
-    std::uint64_t v0 = value_, v1 = value_ ^ 1, v2 = value_ ^ 2, v3 = value_ ^ 3;
-    std::size_t i = 0;
-    for (; i + 32 <= size; i += 32) {
-      v0 = mix(v0, b + i);
-      v1 = mix(v1, b + i + 8);
-      v2 = mix(v2, b + i + 16);
-      v3 = mix(v3, b + i + 24);
-    }
-    std::uint64_t v = v0;
-    for (std::uint64_t lane : {v1, v2, v3}) v = (std::rotl(v, 23) ^ lane) * prime;
-    for (; i < size; ++i) v = (v ^ b[i]) * prime;
-    value_ = v;
-  }
-  template <class T>
-  void Add(const T& v) {
-    static_assert(std::is_trivially_copyable_v<T>);
-    Add(&v, sizeof v);
-  }
-  // Blocks of rows are taken on the workers, each from the same start, and
-  // added in order: the same value on any worker count.
-  void Add(const TZBitmap* raster, int workers) {
-    if (!RasterHoldsData(raster)) return Add(std::int32_t(-1));
-    Add(raster->Width());
-    Add(raster->Height());
-    Add(std::int32_t(raster->PixelFormat()));
-    constexpr int blockRows = 64;
-    const std::size_t bytes = std::size_t(raster->RowBytes());
-    const auto& rows = raster->Rows();
-    const int blocks = (int(rows.size()) + blockRows - 1) / blockRows;
-    std::vector<std::uint64_t> values(static_cast<std::size_t>(blocks));
-    RunBands(blocks, workers, [&](int b0, int b1) {
-      for (int b = b0; b < b1; ++b) {
-        TFingerprint block;
-        for (int y = b * blockRows; y < std::min(int(rows.size()), (b + 1) * blockRows); ++y) block.Add(rows[std::size_t(y)], bytes);
-        values[std::size_t(b)] = block.value_;
-      }
-    });
-    Add(values.data(), values.size() * sizeof(std::uint64_t));
-  }
-  void Add(const TDibImage& weave) {
-    Add(weave.GetWidth());
-    Add(weave.GetHeight());
-    for (int y = 0; y < weave.GetHeight(); ++y) Add(weave.GetScanLine(y), std::size_t(weave.GetWidth()));
-  }
-  // Never 0, which stands for "no card".
-  std::uint64_t Value() const { return value_ ? value_ : 1; }
-
-private:
-  std::uint64_t value_ = 14695981039346656037ull;
-};
-
-}  // namespace
-
-std::uint64_t TJacquardDesign::CardInputsFingerprint() const {
+std::uint64_t TJacquardDesign::CardInputsFingerprint(const std::vector<std::uint64_t>* designBlocks) const {
   const auto& d = Doc();
-  TFingerprint f;
+  TCardFingerprint f;
   for (std::int32_t v : {d.JacquardFabricKind, d.JacquardWarpLayers, d.JacquardWeftLayers, d.DentingRepeat,
                          std::int32_t(d.TowelMode)})
     f.Add(v);
-  for (const TZBitmap* raster : {static_cast<const TZBitmap*>(d.DesignImage.get()),
-                                 static_cast<const TZBitmap*>(d.DesignPickStrip.get()),
+  const int workers = EffectiveWorkerCount(std::max(dm_.Settings.ThreadCount, 1));
+  f.Add(d.DesignImage.get(), workers, designBlocks);
+  for (const TZBitmap* raster : {static_cast<const TZBitmap*>(d.DesignPickStrip.get()),
                                  static_cast<const TZBitmap*>(d.DesignEndStrip.get()),
                                  static_cast<const TZBitmap*>(d.TowelLayerImage.get())})
-    f.Add(raster, EffectiveWorkerCount(std::max(dm_.Settings.ThreadCount, 1)));
+    f.Add(raster, workers);
   for (const auto& line : d.LatTable) f.Add(line.data(), line.size() * sizeof(std::int32_t));
   for (std::size_t c = 0; c < d.JacquardCellWeaves.size(); ++c)
     for (std::size_t w = 0; w < LisageLayers; ++w)
@@ -122,7 +53,7 @@ std::uint64_t TJacquardDesign::CardInputsFingerprint() const {
 
 std::uint64_t TJacquardDesign::FabricCardFingerprint() const {
   const auto& d = Doc();
-  TFingerprint f;
+  TCardFingerprint f;
   f.Add(d.PegPlanPicks);
   f.Add(d.DraftingRepeat);
   for (const auto& row : d.WeaveMatrix) f.Add(row.data(), row.size() * sizeof(row[0]));

@@ -11,9 +11,11 @@
 // bits, and the picks are filled a run of one colour at a time from them.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <map>
+#include <thread>
 #include <tuple>
 
 #if defined(__SSE2__)
@@ -26,6 +28,7 @@
 #include "document/formats/RasterParts.h"
 #include "imaging/DibImage.h"
 #include "imaging/ZDataBitMap.h"
+#include "jacquard/CardFingerprint.h"
 #include "jacquard/CardLayout.h"
 #include "jacquard/JacquardDesign.h"
 #include "jacquard/WeaveLayer.h"
@@ -37,6 +40,7 @@
 namespace {
 
 constexpr int CardGenPreviewBlock = 64;  // picks between progress reports
+constexpr int CardChunkPicks = 16;       // picks a worker takes at a time
 
 std::string ColourSuffix(int colour) { return " (" + std::to_string(colour + 1) + ")"; }
 
@@ -50,10 +54,14 @@ bool SpareFits(TZDataBitMap& spare, int w, int h, const TPalArray& palette, bool
 
 // filled false: the caller writes every row itself, on the threads that fill
 // the card, so the fresh pages are first touched there and only once.
+// fresh: set to whether the map is new, its pages not mapped yet.
 std::shared_ptr<TZDataBitMap> NewCardMap(int w, int h, const TPalArray& palette, bool onDisk, std::uint8_t fill,
-                                         bool filled = true, std::shared_ptr<TZDataBitMap>* spare = nullptr) {
+                                         bool filled = true, std::shared_ptr<TZDataBitMap>* spare = nullptr,
+                                         bool* fresh = nullptr) {
   std::shared_ptr<TZDataBitMap> map;
-  if (spare && *spare && SpareFits(**spare, w, h, palette, onDisk)) {
+  const bool reuse = spare && *spare && SpareFits(**spare, w, h, palette, onDisk);
+  if (fresh) *fresh = !reuse;
+  if (reuse) {
     map = std::move(*spare);
     map->SetModified(true);
   } else {
@@ -265,6 +273,32 @@ std::uint8_t HighestByte(const std::uint8_t* row, int n) {
   return top;
 }
 
+// Fills [0, count) in chunks handed out as the workers free up, so that a
+// worker the system holds back holds up no other. Each worker makes its own
+// fill (makeFill()) and calls it per chunk; the calling thread, before each
+// chunk it takes and once at the end, calls report with how far the handing
+// out has got, and report false stops it. False when stopped.
+template <class MakeFill, class Report>
+bool FillInChunks(int count, int workers, int chunk, MakeFill&& makeFill, Report&& report) {
+  std::atomic<int> next{0};
+  std::atomic<bool> stopped{false};
+  const std::thread::id caller = std::this_thread::get_id();
+  RunBands(workers, workers, [&](int, int) {
+    const bool reports = std::this_thread::get_id() == caller;
+    auto fill = makeFill();
+    while (!stopped.load(std::memory_order_relaxed)) {
+      const int first = next.fetch_add(chunk, std::memory_order_relaxed);
+      if (first >= count) return;
+      if (reports && !report(first)) {
+        stopped = true;
+        return;
+      }
+      fill(first, std::min(count, first + chunk));
+    }
+  });
+  return !stopped && report(count);
+}
+
 // Picks are filled in blocks: the caller reports progress and takes a cancel
 // between blocks, and the workers share each block's picks.
 int CardWorkers(const TDM& dm) { return EffectiveWorkerCount(std::max(dm.Settings.ThreadCount, 1)); }
@@ -295,13 +329,21 @@ bool TJacquardDesign::CheckStripSizes(bool quiet) {
   return sound;
 }
 
-bool TJacquardDesign::DesignColoursInPalette(bool quiet, int& paletteSize) {
+bool TJacquardDesign::DesignColoursInPalette(bool quiet, int& paletteSize, std::vector<std::uint64_t>* designBlocks) {
   const TZDataBitMap& design = *Doc().DesignImage;
   paletteSize = std::min(design.ColorCount(), MaxDesignColours);
-  // Every row's highest colour on the workers; the first row past the palette is named.
+  // Every row's highest colour on the workers, a block of rows at a time,
+  // with the block's fingerprint while its rows are at hand; the first row
+  // past the palette is named.
   std::vector<std::uint8_t> tops(static_cast<std::size_t>(design.Height()));
-  RunBands(design.Height(), CardWorkers(dm_), [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) tops[std::size_t(y)] = HighestByte(design.Rows()[std::size_t(y)], design.Width());
+  const int blocks = TCardFingerprint::BlocksOf(design);
+  if (designBlocks) designBlocks->assign(std::size_t(blocks), 0);
+  RunBands(blocks, CardWorkers(dm_), [&](int b0, int b1) {
+    for (int b = b0; b < b1; ++b) {
+      for (int y = b * TCardFingerprint::BlockRows; y < std::min(design.Height(), (b + 1) * TCardFingerprint::BlockRows); ++y)
+        tops[std::size_t(y)] = HighestByte(design.Rows()[std::size_t(y)], design.Width());
+      if (designBlocks) (*designBlocks)[std::size_t(b)] = TCardFingerprint::OfBlock(design, b);
+    }
   });
   for (const std::uint8_t top : tops) {
     if (top >= paletteSize) {
@@ -357,7 +399,7 @@ bool TJacquardDesign::ValidateLattage() {
   return true;
 }
 
-void TJacquardDesign::InstallCard(TCardLayout& card, bool refresh) {
+void TJacquardDesign::InstallCard(TCardLayout& card, bool refresh, const std::vector<std::uint64_t>* designBlocks) {
   auto& d = Doc();
   // The maps of the card replaced are kept for the next card where on disk.
   auto install = [](std::shared_ptr<TZDataBitMap>& slot, std::shared_ptr<TZDataBitMap>& fresh,
@@ -372,7 +414,7 @@ void TJacquardDesign::InstallCard(TCardLayout& card, bool refresh) {
   install(d.FinalWeaveEndStrip, card.EndStrip);
   install(d.FinalDesignPreview, card.Preview, &sparePreview_);
   CardPickPatternRows = card.PickRow;
-  cardInputs_ = CardInputsFingerprint();
+  cardInputs_ = CardInputsFingerprint(designBlocks);
   dm_.ResetProgress();
   if (refresh && LayoutCartonViews) LayoutCartonViews();
   dm_.NotifyObservers([](IFabricObserver& o) { o.RefreshCartonViews(); });
@@ -406,7 +448,7 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
   card.H = h;
   card.Preview = std::make_shared<TZDataBitMap>();
   d.DesignImage->CloneInto(*card.Preview, mmMemory, std::string(), true);
-  card.Card = NewCardMap(w, h, cardPalette, true, CardWeftUp, false, &spareCard_);
+  card.Card = NewCardMap(w, h, cardPalette, true, CardWeftUp, false, &spareCard_, &card.FreshCard);
   card.PickStrip = NewCardMap(9, h, cardPalette, false, 255);
   card.EndStrip = NewCardMap(w, 4, cardPalette, false, 255);
   for (int e = 0; e < w; ++e) {
@@ -455,7 +497,7 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
       }
     }
     RunBands(end - first, workers, [&](int b0, int b1) {
-      PrefaultRows(*card.Card, first + b0, first + b1);
+      if (card.FreshCard) PrefaultRows(*card.Card, first + b0, first + b1);
       // Each colour's weave row of the line, looked up once a line.
       std::vector<const std::uint8_t*> rowOf(static_cast<std::size_t>(palette));
       std::vector<std::int32_t> stamp(std::size_t(palette), -1);
@@ -515,7 +557,9 @@ void TJacquardDesign::GenerateComplex(bool refresh, bool quiet) {
   }
   if (!RasterHoldsData(d.DesignImage.get()) || !ValidateLattage()) return;
   int palette = 0;
-  if (!DesignColoursInPalette(quiet, palette)) return;
+  // The design's fingerprint blocks on the way: nothing changes the design before the card is in place.
+  std::vector<std::uint64_t> designBlocks;
+  if (!DesignColoursInPalette(quiet, palette, &designBlocks)) return;
 
   TCardLayout card;
   // The layout first: its codes are checked before any weave is looked up.
@@ -528,7 +572,7 @@ void TJacquardDesign::GenerateComplex(bool refresh, bool quiet) {
   GenerationCancelled = false;
   FillComplexCard(card, UseLiteralComplexPath);
   if (GenerationCancelled) return;
-  InstallCard(card, refresh);
+  InstallCard(card, refresh, &designBlocks);
 }
 
 bool TJacquardDesign::ComplexCellWeavesReady(const TCardLayout& card, int palette, bool quiet) {
@@ -605,8 +649,8 @@ void TJacquardDesign::AllocateComplexCard(TCardLayout& card, bool filled) {
   const auto& d = Doc();
   const TPalArray cardPalette = BuildCardPalette(d);
   const bool towel = d.TowelMode && d.TowelLayerImage && d.TowelLayerImage->Allocated();
-  card.Preview = NewCardMap(card.W, card.H, d.DesignImage->GetPalette(), true, 0, filled, &sparePreview_);
-  card.Card = NewCardMap(card.W, card.H, cardPalette, true, CardWeftUp, filled, &spareCard_);
+  card.Preview = NewCardMap(card.W, card.H, d.DesignImage->GetPalette(), true, 0, filled, &sparePreview_, &card.FreshPreview);
+  card.Card = NewCardMap(card.W, card.H, cardPalette, true, CardWeftUp, filled, &spareCard_, &card.FreshCard);
   card.PickStrip = NewCardMap(towel ? 15 : 9, card.H, cardPalette, false, 255);
   card.EndStrip = NewCardMap(card.W, 4, cardPalette, false, 255);
   // Lat picks.
@@ -748,7 +792,7 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal) {
   }
   const std::int32_t* endCode = card.EndWarpCode.data();
   const std::int32_t* endDesign = card.EndDesign.data();
-  const int workers = CardWorkers(dm_), block = CardBlockPicks(workers);
+  const int workers = CardWorkers(dm_);
 
   // The row tables: per colour and lat code, one table per group of warp
   // codes that read the same weave through the same columns.
@@ -781,22 +825,22 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal) {
     for (std::size_t e = 1; e < cardEnds.size(); ++e) cardEnds[e] += cardEnds[e - 1];
   }
   TProgressScope progress("Génération d'armures", H);
-  for (int first = 0; first < H; first += block) {
-    const int end = std::min(H, first + block);
-    for (int p = first; p < end; p += CardGenPreviewBlock) {
-      Progress(p, H);
-      if (!progress.Step(p) || GenerationCancelled) {
-        GenerationCancelled = true;
-        return;
-      }
+  // Progress at every block of picks, as far as the picks handed out.
+  int reported = 0;
+  auto report = [&](int upTo) {
+    for (; reported < H && reported <= upTo; reported += CardGenPreviewBlock) {
+      Progress(reported, H);
+      if (!progress.Step(reported) || GenerationCancelled) return false;
     }
-    RunBands(end - first, workers, [&](int b0, int b1) {
-      PrefaultRows(*card.Card, first + b0, first + b1);
-      PrefaultRows(*card.Preview, first + b0, first + b1);
-      // Per pick, each colour's weave row for each warp code, made on first use.
-      std::vector<TWeaveRowRef> refs(std::size_t(palette) * 16);
-      std::vector<const std::uint8_t*> rowOf(rows ? std::size_t(palette) * 16 : 0);
-      std::vector<std::int32_t> stamp(std::size_t(palette), -1);
+    return true;
+  };
+  auto makeFill = [&] {
+    // Per pick, each colour's weave row for each warp code, made on first use.
+    return [&, refs = std::vector<TWeaveRowRef>(std::size_t(palette) * 16),
+            rowOf = std::vector<const std::uint8_t*>(rows ? std::size_t(palette) * 16 : 0),
+            stamp = std::vector<std::int32_t>(std::size_t(palette), -1)](int p0, int p1) mutable {
+      if (card.FreshCard) PrefaultRows(*card.Card, p0, p1);
+      if (card.FreshPreview) PrefaultRows(*card.Preview, p0, p1);
       // Locals, not the captures: the byte stores below could otherwise be
       // any of them, and each would be read again for every cell.
       TWeaveRowRef* const rowRefs = refs.data();
@@ -804,7 +848,7 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal) {
       const std::int32_t* const ends = endDesign;
       const std::int32_t* const codes = endCode;
       const int width = W;
-      for (int p = first + b0; p < first + b1; ++p) {
+      for (int p = p0; p < p1; ++p) {
         // Nothing the loop reads is written through these two.
         std::uint8_t* __restrict const out = card.Card->Rows()[std::size_t(H - 1 - p)];
         std::uint8_t* __restrict const preview = card.Preview->Rows()[std::size_t(H - 1 - p)];
@@ -849,8 +893,9 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal) {
           out[x] = std::uint8_t((point & CardWarpUp) | (~point & CardWeftUp));
         }
       }
-    });
-  }
+    };
+  };
+  if (!FillInChunks(H, workers, CardChunkPicks, makeFill, report)) GenerationCancelled = true;
 }
 
 void TJacquardDesign::GenerateComplexByColourWeaves(bool refresh, bool quiet, bool useColourWeaves) {

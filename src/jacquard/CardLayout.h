@@ -17,6 +17,9 @@ struct TJacquardDesign::TCardLayout {
   std::vector<std::int32_t> PickLine, PickRow, PickLat, PickCode;  // per card pick from the bottom; code 0..15 or 253
   std::vector<std::uint8_t> PickEmpty;
   std::shared_ptr<TZDataBitMap> Card, PickStrip, EndStrip, Preview;
+  // The card's and the preview's maps are new, their pages still to be faulted
+  // in, rather than the card before's rewritten.
+  bool FreshCard = true, FreshPreview = true;
 };
 
 // The cell-weave counters of a complex card, counted once per distinct index

@@ -163,8 +163,10 @@ private:
   struct TCardCellCounters;
   void Progress(std::int64_t index, std::int64_t count);
   bool CheckStripSizes(bool quiet);
-  bool DesignColoursInPalette(bool quiet, int& paletteSize);
-  void InstallCard(TCardLayout& card, bool refresh);
+  // designBlocks: the design's fingerprint blocks, taken in the same pass.
+  bool DesignColoursInPalette(bool quiet, int& paletteSize, std::vector<std::uint64_t>* designBlocks = nullptr);
+  // designBlocks: from DesignColoursInPalette, the design unchanged since.
+  void InstallCard(TCardLayout& card, bool refresh, const std::vector<std::uint64_t>* designBlocks = nullptr);
   // Card ends and picks of a multi-warp design; false for bad codes (named when report).
   bool LayOutComplexCard(TCardLayout& card, bool report);
   // The complex card's maps, its lat picks and its multi-warp end strip.
@@ -176,7 +178,7 @@ private:
 
   int DrawRandom(int range);
   // What the card is made from, and what applying it wrote; 0: nothing yet.
-  std::uint64_t CardInputsFingerprint() const;
+  std::uint64_t CardInputsFingerprint(const std::vector<std::uint64_t>* designBlocks = nullptr) const;
   std::uint64_t FabricCardFingerprint() const;
 
   TDM& dm_;
