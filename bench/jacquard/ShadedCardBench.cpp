@@ -8,7 +8,6 @@
 
 #include <cstring>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "document/DM.h"
@@ -18,18 +17,14 @@
 #include "jacquard/JacquardDesign.h"
 
 #include "../support/Beside.h"
+#include "CardBenchDesign.h"
 
 namespace {
 
 constexpr int ShadedCardEnds = 2400, ShadedCardPicks = 4000;
 
-struct TShadedBench {
-  std::unique_ptr<TDM> Dm = std::make_unique<TDM>(std::make_unique<TFabricDocument>(1));
-  std::unique_ptr<TJacquardDesign> Design = std::make_unique<TJacquardDesign>(*Dm);
-};
-
-std::unique_ptr<TShadedBench> MakeShadedBench(int kind, int w, int h) {
-  auto b = std::make_unique<TShadedBench>();
+std::unique_ptr<TBenchDesign> MakeShadedBench(int kind, int w, int h) {
+  auto b = std::make_unique<TBenchDesign>();
   auto& d = b->Dm->Doc();
   d.JacquardMode = true;
   d.JacquardFabricKind = kind;
@@ -63,65 +58,8 @@ std::unique_ptr<TShadedBench> MakeShadedBench(int kind, int w, int h) {
   return b;
 }
 
-// Every colour compound: a 16-colour design of blobs over two warps and two
-// lats, its weaves 4 to 12 cells a side; kind 4 takes a separated layer, half
-// its colours shaded.
-std::unique_ptr<TShadedBench> MakeColourWeaveBench(int kind, int ends, int lines) {
-  auto b = std::make_unique<TShadedBench>();
-  auto& d = b->Dm->Doc();
-  constexpr int colours = 16;
-  d.JacquardMode = true;
-  d.JacquardFabricKind = kind;
-  d.JacquardWarpLayers = d.JacquardWeftLayers = 2;
-  d.DesignColourCount = colours;
-  auto map = [](int w, int h, int entries, std::uint8_t fill) {
-    auto m = std::make_shared<TZDataBitMap>();
-    m->AllocateInMemory(w, h, pf8bit, false, TPalArray(std::size_t(entries)));
-    m->FillBytes(fill);
-    return m;
-  };
-  d.DesignImage = map(ends, lines, colours, 0);
-  for (int y = 0; y < lines; ++y)
-    for (int x = 0; x < ends; ++x) d.DesignImage->SetByte(x, y, std::uint8_t(((x / 24) * 7 + (y / 40) * 3) % colours));
-  d.DesignPickStrip = map(12, lines, 256, 255);
-  for (int r = 0; r < lines; ++r) {
-    d.DesignPickStrip->SetByte(0, r, 200);
-    d.DesignPickStrip->SetByte(1, r, 201);
-    d.DesignPickStrip->SetByte(10, r, 230);
-    d.DesignPickStrip->SetByte(11, r, 230);
-  }
-  d.DesignEndStrip = map(ends, 10, 256, 255);
-  for (int e = 0; e < ends; ++e) {
-    d.DesignEndStrip->SetByte(e, 0, 100);
-    d.DesignEndStrip->SetByte(e, 1, 101);
-  }
-  d.LatTable = BuildLatTable(d.DesignPickStrip.get());
-  std::mt19937 rng(11);
-  for (int c = 0; c < colours; ++c) {
-    d.CompoundWeaveColours[std::size_t(c)] = true;
-    auto w = std::make_shared<TDibImage>();
-    const int ww = 4 + int(rng() % 9), wh = 4 + int(rng() % 9);
-    w->CreateDib(ww, wh, 8, BI_RGB, 256);
-    for (int y = 0; y < wh; ++y)
-      for (int x = 0; x < ww; ++x) w->SetByte(x, y, rng() % 2 ? 255 : 0);
-    d.JacquardCellWeaves[std::size_t(c)][0][0] = w;
-    d.LisageShadeMarks[std::size_t(c)][0][0] = c % 2;
-  }
-  if (kind == 4) {
-    d.SeparationPalette.assign(std::size_t(colours), TRGBQuad{});
-    d.SeparationPixels.assign(std::size_t(ends), std::vector<std::uint16_t>(std::size_t(lines)));
-    for (int x = 0; x < ends; ++x)
-      for (int y = 0; y < lines; ++y)
-        d.SeparationPixels[std::size_t(x)][std::size_t(y)] =
-            std::uint16_t(((x * 5 + y * 3) % 256) << 8 | d.DesignImage->GetByte(x, y));
-  }
-  b->Design->CardOptions.Irregular = false;
-  b->Design->StepProgress = [](std::int64_t, std::int64_t) {};
-  return b;
-}
-
 // The card of a bench design beside a copy of its bytes, in turns.
-void RunBesideCopy(benchmark::State& state, TShadedBench& b) {
+void RunBesideCopy(benchmark::State& state, TBenchDesign& b) {
   auto generate = [&] {
     b.Design->GenerateCarton(false, true);
     benchmark::DoNotOptimize(b.Dm->Doc().FinalWeaveMap->Row0());
@@ -146,10 +84,10 @@ void BM_ShadedCard(benchmark::State& state) { RunBesideCopy(state, *MakeShadedBe
 void BM_PhotoCard(benchmark::State& state) { RunBesideCopy(state, *MakeShadedBench(3, ShadedCardEnds / 2, ShadedCardPicks / 3)); }
 // 2400 hooks by 4000 picks: 1200 design ends of two warps, 2000 lines of two lats.
 void BM_ColourWeaveCard(benchmark::State& state) {
-  RunBesideCopy(state, *MakeColourWeaveBench(1, ShadedCardEnds / 2, ShadedCardPicks / 2));
+  RunBesideCopy(state, *MakeTwoWarpDesign(1, ShadedCardEnds / 2, ShadedCardPicks / 2, 16, true));
 }
 void BM_ColourShadeCompoundCard(benchmark::State& state) {
-  RunBesideCopy(state, *MakeColourWeaveBench(4, ShadedCardEnds / 2, ShadedCardPicks / 2));
+  RunBesideCopy(state, *MakeTwoWarpDesign(4, ShadedCardEnds / 2, ShadedCardPicks / 2, 16, true));
 }
 
 }  // namespace

@@ -579,10 +579,7 @@ bool TJacquardDesign::ComplexCellWeavesReady(const TCardLayout& card, int palett
   const auto& d = Doc();
   const TCellIndexTable latCell = LatCellTable(), warpCell = WarpCellTable();
   // Every weave the card will read must be there.
-  std::array<bool, 16> warpCodes{}, latCodes{};
-  for (int q : card.EndWarpCode) warpCodes[std::size_t(q)] = true;
-  for (std::size_t p = 0; p < card.PickCode.size(); ++p)
-    if (!card.PickEmpty[p]) latCodes[std::size_t(card.PickCode[p])] = true;
+  const std::array<bool, 16> warpCodes = card.WarpCodesUsed(), latCodes = card.LatCodesUsed();
   for (int c = 0; c < palette; ++c) {
     const auto& cw = d.JacquardCellWeaves[std::size_t(c)];
     bool ready = true;
@@ -759,10 +756,7 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal) {
   std::vector<const std::vector<std::int32_t>*> verticalOf(std::size_t(palette), nullptr);
   for (int k = 0; k < palette; ++k)
     if (!d.CompoundWeaveColours[std::size_t(k)]) verticalOf[std::size_t(k)] = &counters.Vertical(latCell[std::size_t(k)]);
-  std::array<bool, 16> warpCodes{}, latCodes{};
-  for (int q : card.EndWarpCode) warpCodes[std::size_t(q)] = true;
-  for (std::size_t p = 0; p < card.PickCode.size(); ++p)
-    if (!card.PickEmpty[p]) latCodes[std::size_t(card.PickCode[p])] = true;
+  const std::array<bool, 16> warpCodes = card.WarpCodesUsed(), latCodes = card.LatCodesUsed();
   // Per colour, lat code and warp code: the weave the cell reads and each
   // end's column in it. A compound colour reads its one weave at the end itself.
   struct TCellWeave {

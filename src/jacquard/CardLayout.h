@@ -20,6 +20,19 @@ struct TJacquardDesign::TCardLayout {
   // The card's and the preview's maps are new, their pages still to be faulted
   // in, rather than the card before's rewritten.
   bool FreshCard = true, FreshPreview = true;
+
+  // The warp codes of the card's ends, and the lat codes of its picks that are not empty.
+  std::array<bool, 16> WarpCodesUsed() const {
+    std::array<bool, 16> used{};
+    for (int q : EndWarpCode) used[std::size_t(q)] = true;
+    return used;
+  }
+  std::array<bool, 16> LatCodesUsed() const {
+    std::array<bool, 16> used{};
+    for (std::size_t p = 0; p < PickCode.size(); ++p)
+      if (!PickEmpty[p]) used[std::size_t(PickCode[p])] = true;
+    return used;
+  }
 };
 
 // The cell-weave counters of a complex card, counted once per distinct index

@@ -139,10 +139,7 @@ void TJacquardDesign::GenerateColourShade(bool refresh, bool quiet) {
     // Per colour, lat code and warp code: the weave or shaded weave a cell
     // reads and each end's column in it, made before the picks; per pick,
     // each colour's rows on first use. No cell divides.
-    std::array<bool, 16> warpCodes{}, latCodes{};
-    for (int q : card.EndWarpCode) warpCodes[std::size_t(q)] = true;
-    for (std::size_t p = 0; p < card.PickCode.size(); ++p)
-      if (!card.PickEmpty[p]) latCodes[std::size_t(card.PickCode[p])] = true;
+    const std::array<bool, 16> warpCodes = card.WarpCodesUsed(), latCodes = card.LatCodesUsed();
     struct TCellRead {
       const TDibImage* Weave = nullptr;
       const TShadedWeave* Shaded = nullptr;
