@@ -92,6 +92,10 @@ void RandomLayer(TFabricDocument& d, unsigned seed, int colours) {
 // With both shading methods and the irregular effect on a fixed draw: the
 // one pass gives the colour-by-colour card.
 TEST_F(ColourShadeCardTest, OnePassCardEqualsTheColourByColourCardOnRandomDesigns) {
+  // The method is a setting of the whole program: later tests start from the default.
+  struct TRestore {
+    ~TRestore() { ShadedMethodSmooth = false; }
+  } restore;
   for (unsigned seed = 1; seed <= 8; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     const int colours = 2 + int(seed) % 5;
@@ -116,6 +120,10 @@ TEST_F(ColourShadeCardTest, OnePassCardEqualsTheColourByColourCardOnRandomDesign
 // Every colour compound, on random designs, weaves, shades and marks: each
 // cell is its colour's shaded weave or weave read at the cell itself.
 TEST_F(ColourShadeCardTest, ACompoundCardIsEveryCellsOwnWeaveOnRandomDesigns) {
+  // The method is a setting of the whole program: later tests start from the default.
+  struct TRestore {
+    ~TRestore() { ShadedMethodSmooth = false; }
+  } restore;
   for (unsigned seed = 1; seed <= 6; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 rng(seed);

@@ -88,6 +88,10 @@ TEST_F(PhotoCardTest, ShiftWeaveColumnsRotatesEachRowRight) {
 // On random greys and weaves, across the row and column shading, the column
 // shifts and both methods: each layer cell is the shaded weave's point there.
 TEST_F(PhotoCardTest, AShadedLayerIsTheShadedWeavesPointAtEachCellOnRandomGreys) {
+  // The method is a setting of the whole program: later tests start from the default.
+  struct TRestore {
+    ~TRestore() { ShadedMethodSmooth = false; }
+  } restore;
   for (unsigned seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 rng(seed);
@@ -114,7 +118,6 @@ TEST_F(PhotoCardTest, AShadedLayerIsTheShadedWeavesPointAtEachCellOnRandomGreys)
       for (int x = 0; x < w; ++x) wrong += layer->GetByte(x, y) != shaded.GetPoint(x, y, grey->GetByte(x, y));
     EXPECT_EQ(wrong, 0);
   }
-  ShadedMethodSmooth = false;
 }
 
 TEST_F(PhotoCardTest, APhotoCardHasTwoEndsAndThreePicksADesignCell) {

@@ -60,6 +60,10 @@ TEST_F(ShadedCardTest, WhiteGivesTheBaseWeaveAndBlackTheLastLevel) {
 // On random greys and weaves, with both shading methods and the double face:
 // every pick reads its line's greys through the shaded weave at the cell itself.
 TEST_F(ShadedCardTest, EveryCellIsItsGreysShadedWeavePointOnRandomDesigns) {
+  // The method is a setting of the whole program: later tests start from the default.
+  struct TRestore {
+    ~TRestore() { ShadedMethodSmooth = false; }
+  } restore;
   for (unsigned seed = 1; seed <= 8; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 rng(seed);
