@@ -299,10 +299,8 @@ bool FillInChunks(int count, int workers, int chunk, MakeFill&& makeFill, Report
   return !stopped && report(count);
 }
 
-// Picks are filled in blocks: the caller reports progress and takes a cancel
-// between blocks, and the workers share each block's picks.
+// The settings' worker count for the card's picks.
 int CardWorkers(const TDM& dm) { return EffectiveWorkerCount(std::max(dm.Settings.ThreadCount, 1)); }
-int CardBlockPicks(int workers) { return CardGenPreviewBlock * std::max(workers, 1); }
 
 }  // namespace
 
@@ -446,8 +444,11 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
   TCardLayout card;
   card.W = w;
   card.H = h;
+  // The preview is the design's clone; the workers copy its rows with the card's.
   card.Preview = std::make_shared<TZDataBitMap>();
-  d.DesignImage->CloneInto(*card.Preview, mmMemory, std::string(), true);
+  d.DesignImage->CloneInto(*card.Preview, mmMemory, std::string(), false);
+  const bool copiesPreview = !card.Preview->Trailer();
+  if (!copiesPreview) d.DesignImage->CloneInto(*card.Preview, mmMemory, std::string(), true);
   card.Card = NewCardMap(w, h, cardPalette, true, CardWeftUp, false, &spareCard_, &card.FreshCard);
   card.PickStrip = NewCardMap(9, h, cardPalette, false, 255);
   card.EndStrip = NewCardMap(w, 4, cardPalette, false, 255);
@@ -464,7 +465,7 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
   std::vector<const std::int32_t*> columnsOf(static_cast<std::size_t>(palette));
   for (int c = 0; c < palette; ++c) columnsOf[std::size_t(c)] = weaveColumns.Of(nullptr, d.JacquardCellWeaves[std::size_t(c)][0][0]->GetWidth());
   std::vector<std::uint8_t> emptyLine(std::size_t(h), 0);
-  const int workers = CardWorkers(dm_), block = CardBlockPicks(workers);
+  const int workers = CardWorkers(dm_);
   // Or each colour's weave rows laid along the card, a run of one colour at a time.
   std::array<bool, 256> warpUp;
   for (int b = 0; b < 256; ++b) warpUp[std::size_t(b)] = b == 0;
@@ -479,29 +480,38 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
     rowTables.Build(codes.data(), workers);
     for (int x = 0; x <= w; ++x) cardEnds[std::size_t(x)] = x;
   }
-  for (int first = 0; first < h; first += block) {
-    const int end = std::min(h, first + block);
-    for (int k = first; k < end; ++k) {
-      Progress(k, h);
-      const int patternRow = ph - 1 - k;
-      card.PickRow[std::size_t(k)] = patternRow;
-      std::uint8_t* strip = card.PickStrip->Rows()[std::size_t(h - 1 - k)];
-      const auto& lats = std::size_t(k) < d.LatTable.size() ? d.LatTable[std::size_t(k)] : std::vector<std::int32_t>{};
-      strip[0] = strip[1] = std::uint8_t((lats.empty() ? 0 : std::clamp(lats[0], 0, 15)) + 16);
-      strip[5] = std::uint8_t(GetLineDensityCode(patternRow));
-      strip[7] = std::uint8_t(GetLineSelvedgeCode(patternRow));
-      if (weft.GetByte(0, patternRow) == EmptyPickCode) {
-        strip[0] = 253;
-        strip[1] = 254;
-        emptyLine[std::size_t(k)] = 1;
-      }
+  for (int k = 0; k < h; ++k) {
+    const int patternRow = ph - 1 - k;
+    card.PickRow[std::size_t(k)] = patternRow;
+    std::uint8_t* strip = card.PickStrip->Rows()[std::size_t(h - 1 - k)];
+    const auto& lats = std::size_t(k) < d.LatTable.size() ? d.LatTable[std::size_t(k)] : std::vector<std::int32_t>{};
+    strip[0] = strip[1] = std::uint8_t((lats.empty() ? 0 : std::clamp(lats[0], 0, 15)) + 16);
+    strip[5] = std::uint8_t(GetLineDensityCode(patternRow));
+    strip[7] = std::uint8_t(GetLineSelvedgeCode(patternRow));
+    if (weft.GetByte(0, patternRow) == EmptyPickCode) {
+      strip[0] = 253;
+      strip[1] = 254;
+      emptyLine[std::size_t(k)] = 1;
     }
-    RunBands(end - first, workers, [&](int b0, int b1) {
-      if (card.FreshCard) PrefaultRows(*card.Card, first + b0, first + b1);
-      // Each colour's weave row of the line, looked up once a line.
-      std::vector<const std::uint8_t*> rowOf(static_cast<std::size_t>(palette));
-      std::vector<std::int32_t> stamp(std::size_t(palette), -1);
-      for (int k = first + b0; k < first + b1; ++k) {
+  }
+  // Progress at every line, as far as the lines handed out.
+  int reported = 0;
+  auto report = [&](int upTo) {
+    for (; reported < h && reported <= upTo; ++reported) Progress(reported, h);
+    return true;
+  };
+  const std::size_t previewBytes = std::size_t(std::min(design.DataRowBytes(), card.Preview->DataRowBytes()));
+  auto makeFill = [&] {
+    // Each colour's weave row of the line, looked up once a line.
+    return [&, rowOf = std::vector<const std::uint8_t*>(static_cast<std::size_t>(palette)),
+            stamp = std::vector<std::int32_t>(std::size_t(palette), -1)](int k0, int k1) mutable {
+      if (card.FreshCard) PrefaultRows(*card.Card, k0, k1);
+      if (copiesPreview) {
+        PrefaultRows(*card.Preview, k0, k1);
+        for (int k = k0; k < k1; ++k)
+          std::memcpy(card.Preview->Rows()[std::size_t(h - 1 - k)], design.Rows()[std::size_t(h - 1 - k)], previewBytes);
+      }
+      for (int k = k0; k < k1; ++k) {
         std::uint8_t* __restrict const out = card.Card->Rows()[std::size_t(h - 1 - k)];
         if (emptyLine[std::size_t(k)]) {
           std::memset(out, CardWeftUp, static_cast<std::size_t>(card.Card->DataRowBytes()));
@@ -532,8 +542,9 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
           out[x] = std::uint8_t((weft & CardWeftUp) | (~weft & CardWarpUp));
         }
       }
-    });
-  }
+    };
+  };
+  FillInChunks(h, workers, CardChunkPicks, makeFill, report);
   InstallCard(card, refresh);
 }
 

@@ -226,6 +226,7 @@ TEST_F(CardGenerationTest, DamaskCardIsEveryCellsWeaveOnAnyThreadCount) {
         }
       }
       EXPECT_EQ(wrong, 0) << "seed " << seed << ", " << threads << " threads, fill " << int(fill);
+      EXPECT_EQ(Bytes(*d.FinalDesignPreview), Bytes(*d.DesignImage)) << "the preview is the design";
     }
   }
 }
