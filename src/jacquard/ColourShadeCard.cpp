@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <vector>
 
 #include "document/DM.h"
 #include "document/formats/RasterParts.h"
@@ -13,6 +14,30 @@
 #include "jacquard/JacquardDesign.h"
 #include "jacquard/ShadedWeave.h"
 #include "platform/UserInterface.h"
+
+namespace {
+
+// The separated layer's cells of one design line, in the order of the design's
+// ends. The layer is kept a column an end, so a line read across it takes a
+// cache line a cell: read once a line here, the line's picks read a row.
+class TSeparatedLine {
+public:
+  explicit TSeparatedLine(const std::vector<std::vector<std::uint16_t>>& layer) : layer_(layer), cells_(layer.size()) {}
+  const std::uint16_t* Of(int line) {
+    if (line != line_) {
+      for (std::size_t e = 0; e < layer_.size(); ++e) cells_[e] = layer_[e][std::size_t(line)];
+      line_ = line;
+    }
+    return cells_.data();
+  }
+
+private:
+  const std::vector<std::vector<std::uint16_t>>& layer_;
+  std::vector<std::uint16_t> cells_;
+  int line_ = -1;
+};
+
+}  // namespace
 
 bool TJacquardDesign::HoldsColourShadeLayer() const {
   const auto& d = Doc();
@@ -165,6 +190,7 @@ void TJacquardDesign::GenerateColourShade(bool refresh, bool quiet) {
         }
       }
     }
+    TSeparatedLine separatedLine(d.SeparationPixels);
     std::vector<TRowRead> rowsOf(std::size_t(n) * 16);
     std::vector<std::int32_t> stamp(std::size_t(n), -1);
     TProgressScope progress("Génération d'armures", H);
@@ -182,9 +208,10 @@ void TJacquardDesign::GenerateColourShade(bool refresh, bool quiet) {
       const std::uint8_t* cells = design.Rows()[std::size_t(line)];
       std::uint8_t* out = card.Card->Rows()[std::size_t(H - 1 - p)];
       std::uint8_t* preview = card.Preview->Rows()[std::size_t(H - 1 - p)];
+      const std::uint16_t* separated = separatedLine.Of(line);
       for (int x = 0; x < W; ++x) {
         const int e = card.EndDesign[std::size_t(x)];
-        const std::uint16_t cell = d.SeparationPixels[std::size_t(e)][std::size_t(line)];
+        const std::uint16_t cell = separated[e];
         const int k = cell & 0xFF;
         if (k >= n) continue;
         TRowRead* rowOf = &rowsOf[std::size_t(k) * 16];
@@ -245,6 +272,7 @@ void TJacquardDesign::GenerateColourShadeCompound(bool refresh, bool quiet) {
                                                                                  : d.JacquardCellWeaves[std::size_t(c)][0][0]->GetWidth());
   std::vector<const std::uint8_t*> rowOf(static_cast<std::size_t>(n));
   std::vector<int> shadedRowOf(static_cast<std::size_t>(n)), stamp(static_cast<std::size_t>(n), -1);
+  TSeparatedLine separatedLine(d.SeparationPixels);
   for (int p = 0; p < card.H; ++p) {
     Progress(p, card.H);
     const int r = dh - 1 - card.PickLine[std::size_t(p)];
@@ -252,11 +280,12 @@ void TJacquardDesign::GenerateColourShadeCompound(bool refresh, bool quiet) {
     std::uint8_t* out = card.Card->Rows()[std::size_t(card.H - 1 - p)];
     std::uint8_t* preview = card.Preview->Rows()[std::size_t(card.H - 1 - p)];
     const bool empty = card.PickEmpty[std::size_t(p)] != 0;
+    const std::uint16_t* separated = empty ? nullptr : separatedLine.Of(r);
     for (int x = 0; x < card.W; ++x) {
       const int e = card.EndDesign[std::size_t(x)];
       preview[x] = cells[e];
       if (empty) continue;
-      const std::uint16_t cell = d.SeparationPixels[std::size_t(e)][std::size_t(r)];
+      const std::uint16_t cell = separated[e];
       const int c = cell & 0xFF, shade = cell >> 8;
       if (c >= n) continue;
       const auto& s = shaded[std::size_t(c)];
