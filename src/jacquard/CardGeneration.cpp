@@ -44,35 +44,6 @@ constexpr int CardChunkPicks = 16;       // picks a worker takes at a time
 
 std::string ColourSuffix(int colour) { return " (" + std::to_string(colour + 1) + ")"; }
 
-// The spare map of the card before is taken when it has the same shape: its
-// pages are mapped already, where a fresh disk file faults in page by page.
-bool SpareFits(TZDataBitMap& spare, int w, int h, const TPalArray& palette, bool onDisk) {
-  return spare.Allocated() && spare.OwnsTempFile() == onDisk && spare.Mode() == (onDisk ? mmDisk : mmMemory) &&
-         !spare.ReadOnly() && spare.Width() == w && spare.Height() == h && spare.PixelFormat() == pf8bit &&
-         !spare.IsTopDown() && spare.GetPalette() == palette && !spare.ResetSubRect(false);
-}
-
-// filled false: the caller writes every row itself, on the threads that fill
-// the card, so the fresh pages are first touched there and only once.
-// fresh: set to whether the map is new, its pages not mapped yet.
-std::shared_ptr<TZDataBitMap> NewCardMap(int w, int h, const TPalArray& palette, bool onDisk, std::uint8_t fill,
-                                         bool filled = true, std::shared_ptr<TZDataBitMap>* spare = nullptr,
-                                         bool* fresh = nullptr) {
-  std::shared_ptr<TZDataBitMap> map;
-  const bool reuse = spare && *spare && SpareFits(**spare, w, h, palette, onDisk);
-  if (fresh) *fresh = !reuse;
-  if (reuse) {
-    map = std::move(*spare);
-    map->SetModified(true);
-  } else {
-    map = std::make_shared<TZDataBitMap>();
-    if (onDisk) map->Allocate(mmDisk, std::string(), w, h, pf8bit, false, palette);
-    else map->AllocateInMemory(w, h, pf8bit, false, palette);
-  }
-  if (filled) map->FillBytes(fill);
-  return map;
-}
-
 // The pages of rows [first, end) of a map that holds its rows bottom-up
 // (rows counted from the bottom), made writable before a band writes them.
 void PrefaultRows(TZDataBitMap& map, int first, int end) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imaging/DibImage.h"
+#include "imaging/ZDataBitMap.h"
 #include "jacquard/JacquardDesign.h"
 
 struct TJacquardDesign::TCardLayout {
@@ -73,3 +74,32 @@ private:
   int ends_;
   std::map<std::pair<const std::int32_t*, std::int32_t>, std::vector<std::int32_t>> tables_;
 };
+
+// The spare map of the card before is taken when it has the same shape: its
+// pages are mapped already, where a fresh disk file faults in page by page.
+inline bool SpareFits(TZDataBitMap& spare, int w, int h, const TPalArray& palette, bool onDisk) {
+  return spare.Allocated() && spare.OwnsTempFile() == onDisk && spare.Mode() == (onDisk ? mmDisk : mmMemory) &&
+         !spare.ReadOnly() && spare.Width() == w && spare.Height() == h && spare.PixelFormat() == pf8bit &&
+         !spare.IsTopDown() && spare.GetPalette() == palette && !spare.ResetSubRect(false);
+}
+
+// A map of the card, one byte a cell. filled false: the caller writes every row itself, on the threads that fill
+// the card, so the fresh pages are first touched there and only once.
+// fresh: set to whether the map is new, its pages not mapped yet.
+inline std::shared_ptr<TZDataBitMap> NewCardMap(int w, int h, const TPalArray& palette, bool onDisk, std::uint8_t fill,
+                                         bool filled = true, std::shared_ptr<TZDataBitMap>* spare = nullptr,
+                                         bool* fresh = nullptr) {
+  std::shared_ptr<TZDataBitMap> map;
+  const bool reuse = spare && *spare && SpareFits(**spare, w, h, palette, onDisk);
+  if (fresh) *fresh = !reuse;
+  if (reuse) {
+    map = std::move(*spare);
+    map->SetModified(true);
+  } else {
+    map = std::make_shared<TZDataBitMap>();
+    if (onDisk) map->Allocate(mmDisk, std::string(), w, h, pf8bit, false, palette);
+    else map->AllocateInMemory(w, h, pf8bit, false, palette);
+  }
+  if (filled) map->FillBytes(fill);
+  return map;
+}

@@ -16,17 +16,6 @@
 #include "jacquard/ShadedWeave.h"
 #include "platform/UserInterface.h"
 
-namespace {
-
-std::shared_ptr<TZDataBitMap> ShadedCardMap(int w, int h, const TPalArray& palette, bool onDisk, std::uint8_t fill) {
-  auto map = std::make_shared<TZDataBitMap>();
-  if (onDisk) map->Allocate(mmDisk, std::string(), w, h, pf8bit, false, palette);
-  else map->AllocateInMemory(w, h, pf8bit, false, palette);
-  map->FillBytes(fill);
-  return map;
-}
-
-}  // namespace
 
 int TJacquardDesign::DrawRandom(int range) {
   if (range <= 1) return 0;
@@ -75,9 +64,9 @@ void TJacquardDesign::GenerateShaded(bool refresh, bool quiet) {
     card.Preview = std::make_shared<TZDataBitMap>();
     d.DesignImage->CloneInto(*card.Preview, mmMemory, std::string(), true);
   }
-  card.Card = ShadedCardMap(w, cardH, cardPalette, true, CardWeftUp);
-  card.PickStrip = ShadedCardMap(9, cardH, cardPalette, false, 255);
-  card.EndStrip = ShadedCardMap(w, 4, cardPalette, false, 255);
+  card.Card = NewCardMap(w, cardH, cardPalette, true, CardWeftUp, true, &spareCard_);
+  card.PickStrip = NewCardMap(9, cardH, cardPalette, false, 255);
+  card.EndStrip = NewCardMap(w, 4, cardPalette, false, 255);
   for (int e = 0; e < w; ++e) {
     card.EndStrip->SetByte(e, 0, 0);
     card.EndStrip->SetByte(e, 1, 0);

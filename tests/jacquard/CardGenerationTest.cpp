@@ -201,10 +201,7 @@ TEST_F(CardGenerationTest, DamaskCardIsEveryCellsWeaveOnAnyThreadCount) {
     }
     d.LatTable = BuildLatTable(d.DesignPickStrip.get());
     for (int c = 0; c < colours; ++c) {
-      std::vector<std::string> rows(std::size_t(1 + pick(9)), std::string(std::size_t(1 + pick(11)), '1'));
-      for (auto& row : rows)
-        for (auto& ch : row) ch = "0112"[pick(4)];
-      d.JacquardCellWeaves[std::size_t(c)][0][0] = Weave(rows);
+      d.JacquardCellWeaves[std::size_t(c)][0][0] = RandomWeaveOf(rng, 9, 11);
     }
     for (auto fill : {TJacquardDesign::TCardFill::Cells, TJacquardDesign::TCardFill::Rows})
     for (int threads : {1, 3, 8}) {
@@ -292,10 +289,7 @@ TEST_F(CardGenerationTest, ColourWeaveCardsAreEveryCellsOwnWeaveOnRandomDesigns)
       d.CompoundWeaveColours[std::size_t(c)] = compound;
       for (int m = 0; m < 2; ++m)
         for (int l = 0; l < 2; ++l) {
-          std::vector<std::string> rows(1 + rng() % 6, std::string(1 + rng() % 7, '1'));
-          for (auto& row : rows)
-            for (auto& ch : row) ch = "0112"[rng() % 4];
-          d.JacquardCellWeaves[std::size_t(c)][std::size_t(m)][std::size_t(l)] = Weave(rows);
+          d.JacquardCellWeaves[std::size_t(c)][std::size_t(m)][std::size_t(l)] = RandomWeaveOf(rng, 6, 7);
         }
     }
     ASSERT_TRUE(compound || design.IsUniformLattage());

@@ -92,10 +92,7 @@ void RandomLayer(TFabricDocument& d, unsigned seed, int colours) {
 // With both shading methods and the irregular effect on a fixed draw: the
 // one pass gives the colour-by-colour card.
 TEST_F(ColourShadeCardTest, OnePassCardEqualsTheColourByColourCardOnRandomDesigns) {
-  // The method is a setting of the whole program: later tests start from the default.
-  struct TRestore {
-    ~TRestore() { ShadedMethodSmooth = false; }
-  } restore;
+  const TKeepShadedMethod keep;
   for (unsigned seed = 1; seed <= 8; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     const int colours = 2 + int(seed) % 5;
@@ -120,10 +117,7 @@ TEST_F(ColourShadeCardTest, OnePassCardEqualsTheColourByColourCardOnRandomDesign
 // Every colour compound, on random designs, weaves, shades and marks: each
 // cell is its colour's shaded weave or weave read at the cell itself.
 TEST_F(ColourShadeCardTest, ACompoundCardIsEveryCellsOwnWeaveOnRandomDesigns) {
-  // The method is a setting of the whole program: later tests start from the default.
-  struct TRestore {
-    ~TRestore() { ShadedMethodSmooth = false; }
-  } restore;
+  const TKeepShadedMethod keep;
   for (unsigned seed = 1; seed <= 6; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 rng(seed);
@@ -134,10 +128,7 @@ TEST_F(ColourShadeCardTest, ACompoundCardIsEveryCellsOwnWeaveOnRandomDesigns) {
       for (int x = 0; x < w; ++x) d.DesignImage->SetByte(x, y, std::uint8_t(rng() % unsigned(colours)));
     for (int c = 0; c < colours; ++c) {
       d.CompoundWeaveColours[std::size_t(c)] = true;
-      std::vector<std::string> rows(1 + rng() % 6, std::string(1 + rng() % 7, '1'));
-      for (auto& row : rows)
-        for (auto& ch : row) ch = "0112"[rng() % 4];
-      d.JacquardCellWeaves[std::size_t(c)][0][0] = Weave(rows);
+      d.JacquardCellWeaves[std::size_t(c)][0][0] = RandomWeaveOf(rng, 6, 7);
     }
     RandomLayer(d, seed, colours);
     dm.Settings.ShadedWeaveMethod = seed % 2 == 0;

@@ -13,6 +13,7 @@
 #include "imaging/DibImage.h"
 #include "imaging/ZDataBitMap.h"
 #include "jacquard/JacquardDesign.h"
+#include "jacquard/ShadedWeave.h"
 
 namespace jacfix {
 
@@ -28,6 +29,15 @@ inline std::shared_ptr<TDibImage> Weave(const std::vector<std::string>& rowsFrom
       w->SetByte(x, y, c == '0' ? 0 : c == '2' ? 128 : 255);
     }
   return w;
+}
+
+// A weave of 1 to maxHeight rows and 1 to maxWidth columns, its cells warp
+// up, weft up or grey at random.
+inline std::shared_ptr<TDibImage> RandomWeaveOf(std::mt19937& rng, int maxHeight, int maxWidth) {
+  std::vector<std::string> rows(1 + rng() % unsigned(maxHeight), std::string(1 + rng() % unsigned(maxWidth), '1'));
+  for (auto& row : rows)
+    for (auto& ch : row) ch = "0112"[rng() % 4];
+  return Weave(rows);
 }
 
 inline std::shared_ptr<TZDataBitMap> Map8(int w, int h, int colours, std::uint8_t fill) {
@@ -104,10 +114,7 @@ inline void RandomComplex(TFabricDocument& d, TJacquardDesign& design, unsigned 
     d.CompoundWeaveColours[std::size_t(c)] = pick(5) == 0;
     for (int m = 0; m < 3; ++m)
       for (int s = 0; s < 3; ++s) {
-        std::vector<std::string> rows(std::size_t(1 + pick(5)), std::string(std::size_t(1 + pick(6)), '1'));
-        for (auto& row : rows)
-          for (auto& ch : row) ch = "0112"[pick(4)];
-        d.JacquardCellWeaves[std::size_t(c)][std::size_t(m)][std::size_t(s)] = Weave(rows);
+        d.JacquardCellWeaves[std::size_t(c)][std::size_t(m)][std::size_t(s)] = RandomWeaveOf(rng, 5, 6);
       }
     for (int r = 0; r < 3; ++r) {
       design.SetLatCellIndex(c, r, pick(3));
@@ -116,6 +123,12 @@ inline void RandomComplex(TFabricDocument& d, TJacquardDesign& design, unsigned 
     for (int q = 0; q < 3; ++q) design.SetWarpCellIndex(c, q, pick(3));
   }
 }
+
+// The shading method is a setting of the whole program: a test that changes
+// it leaves the default to the tests after it.
+struct TKeepShadedMethod {
+  ~TKeepShadedMethod() { ShadedMethodSmooth = false; }
+};
 
 // The maps of the card in place are those the card after next rewrites:
 // spoiled, a cell that the generation leaves unwritten shows.

@@ -88,10 +88,7 @@ TEST_F(PhotoCardTest, ShiftWeaveColumnsRotatesEachRowRight) {
 // On random greys and weaves, across the row and column shading, the column
 // shifts and both methods: each layer cell is the shaded weave's point there.
 TEST_F(PhotoCardTest, AShadedLayerIsTheShadedWeavesPointAtEachCellOnRandomGreys) {
-  // The method is a setting of the whole program: later tests start from the default.
-  struct TRestore {
-    ~TRestore() { ShadedMethodSmooth = false; }
-  } restore;
+  const TKeepShadedMethod keep;
   for (unsigned seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 rng(seed);
@@ -99,10 +96,7 @@ TEST_F(PhotoCardTest, AShadedLayerIsTheShadedWeavesPointAtEachCellOnRandomGreys)
     auto grey = Map8(w, h, 256, 0);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) grey->SetByte(x, y, std::uint8_t(rng() % 256));
-    std::vector<std::string> rows(1 + rng() % 6, std::string(1 + rng() % 7, '1'));
-    for (auto& row : rows)
-      for (auto& ch : row) ch = "0112"[rng() % 4];
-    const auto weave = Weave(rows);
+    const auto weave = RandomWeaveOf(rng, 6, 7);
     const bool vertical = seed % 2 == 0;
     const int shift = int(seed % 3);
     ShadedMethodSmooth = seed % 4 == 3;

@@ -60,10 +60,7 @@ TEST_F(ShadedCardTest, WhiteGivesTheBaseWeaveAndBlackTheLastLevel) {
 // On random greys and weaves, with both shading methods and the double face:
 // every pick reads its line's greys through the shaded weave at the cell itself.
 TEST_F(ShadedCardTest, EveryCellIsItsGreysShadedWeavePointOnRandomDesigns) {
-  // The method is a setting of the whole program: later tests start from the default.
-  struct TRestore {
-    ~TRestore() { ShadedMethodSmooth = false; }
-  } restore;
+  const TKeepShadedMethod keep;
   for (unsigned seed = 1; seed <= 8; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 rng(seed);
@@ -71,10 +68,7 @@ TEST_F(ShadedCardTest, EveryCellIsItsGreysShadedWeavePointOnRandomDesigns) {
     GreyDesign(w, h);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) d.DesignImage->SetByte(x, y, std::uint8_t(rng() % 256));
-    std::vector<std::string> rows(1 + rng() % 6, std::string(1 + rng() % 7, '1'));
-    for (auto& row : rows)
-      for (auto& ch : row) ch = "0112"[rng() % 4];
-    d.JacquardCellWeaves[0][0][0] = Weave(rows);
+    d.JacquardCellWeaves[0][0][0] = RandomWeaveOf(rng, 6, 7);
     dm.Settings.ShadedWeaveMethod = seed % 2 == 0;
     design.CardOptions.DoubleFace = seed % 3 == 0;
     design.GenerateCarton(false, false);
