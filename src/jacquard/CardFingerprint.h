@@ -69,6 +69,8 @@ public:
     const int count = BlocksOf(*raster);
     if (blocks && int(blocks->size()) == count) return Add(blocks->data(), blocks->size() * sizeof(std::uint64_t));
     std::vector<std::uint64_t> values(static_cast<std::size_t>(count));
+    // A strip is hashed sooner than the workers wake.
+    if (std::size_t(raster->RowBytes()) * raster->Rows().size() < (std::size_t(1) << 20)) workers = 1;
     RunBands(count, workers, [&](int b0, int b1) {
       for (int b = b0; b < b1; ++b) values[std::size_t(b)] = OfBlock(*raster, b);
     });
