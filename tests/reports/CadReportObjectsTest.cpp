@@ -494,9 +494,9 @@ TEST(CadDataGrid, ColourwayTableListsTheYarnsPerColourwayAndPortraitIsEmpty) {
   f.Dm.RepeatAllSequences();
   const TCadPicture p = DrawColourwayYarnTable(f.Dm, false, false);
   EXPECT_EQ(p.H, 3 * 20);
-  for (const std::string& want : {LangText("IDS_1364"), LangText("IDS_317") + "B", std::string("Marine"), std::string("Soie bleue")})
+  for (const std::string& want : {LangText("IDS_1364"), LangTextWith("SheetThread", {"B"}), std::string("Marine"), std::string("Soie bleue")})
     EXPECT_TRUE(CadHasText(p, want)) << want;
-  EXPECT_FALSE(CadHasText(p, LangText("IDS_317") + "C"));
+  EXPECT_FALSE(CadHasText(p, LangTextWith("SheetThread", {"C"})));
   for (auto& i : p.Items)
     if (i.Kind == TDisplayKind::Text && i.Text == "Marine") { EXPECT_EQ(i.Font.Color, 0x0000FFu); }
   EXPECT_TRUE(DrawColourwayYarnTable(f.Dm, true, false).Empty());
