@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
@@ -560,6 +561,11 @@ void TReportDesignerForm::BuildPalette() {
     item->setData(0, Qt::UserRole, QString(k.Element));
   }
   palette_->expandAll();
+  // The palette is as wide as its longest name in the language needs.
+  // The tree's measure counts each name's indentation.
+  const int names = static_cast<const QAbstractItemView*>(palette_)->sizeHintForColumn(0) + 2 * palette_->frameWidth() +
+                    palette_->verticalScrollBar()->sizeHint().width();
+  palette_->setMinimumWidth(std::max(170, names));
 }
 
 void TReportDesignerForm::BuildDataTree() {
