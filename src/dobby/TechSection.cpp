@@ -2,6 +2,8 @@
 // pass over the view, whatever the size of the fabric.
 #include "dobby/TechSection.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <climits>
 
@@ -24,6 +26,8 @@ std::size_t Mod(std::int64_t i, std::int32_t repeat) {
 std::uint16_t Clamped(int v, int lo, int hi) { return std::uint16_t(std::clamp(v, lo, hi)); }
 
 }  // namespace
+
+bool TechWeaveInRuns = true;
 
 TTechSection::TTechSection(TDM& dm) : dm_(dm) { InitColours(); }
 
@@ -247,6 +251,27 @@ void TTechSection::DrawWeave(TCellGrid& grid, int pickPosition, int columnPositi
   if (d.DraftingRepeat > 0)
     for (int i = 0; i <= last; ++i)
       if (ends[std::size_t(i)] >= 0) inRow[std::size_t(i)] = ends[std::size_t(i)] % d.DraftingRepeat;
+  // Runs of columns whose places in a weave row follow one another (a
+  // straight column map, up to the drafting's repeat): there a colour row
+  // reads the weave row as it lies, sixteen cells at a time.
+  struct TRun {
+    int From, To;
+    std::int64_t At;  // place of From in the weave row; -1: cell by cell
+  };
+  std::vector<TRun> runs;
+  for (int i = 0; i <= last;) {
+    int j = i + 1;
+    if (inRow[std::size_t(i)] >= 0 && TechWeaveInRuns && colourMode && !atRight) {
+      while (j <= last && inRow[std::size_t(j)] == inRow[std::size_t(j - 1)] + 1) ++j;
+      runs.push_back({i, j, inRow[std::size_t(i)]});
+    } else {
+      while (j <= last && !(inRow[std::size_t(j)] >= 0 && TechWeaveInRuns && colourMode && !atRight)) ++j;
+      runs.push_back({i, j, -1});
+    }
+    i = j;
+  }
+  std::vector<std::uint16_t> colours16(std::size_t(last) + 1);
+  for (int i = 0; i <= last; ++i) colours16[std::size_t(i)] = std::uint16_t(colours[std::size_t(i)]);
   for (int r = 0; r < h; ++r) {
     const std::int64_t p = std::int64_t(pickPosition) + (h - 1 - r);
     if (p < 0) continue;
@@ -263,26 +288,57 @@ void TTechSection::DrawWeave(TCellGrid& grid, int pickPosition, int columnPositi
     const bool pickOutside = p >= d.PegPlanPicks;
     // Every column lies within the grid's width and r within its height.
     std::uint16_t* out = grid.Cells.data() + std::size_t(r) * std::size_t(grid.Width);
-    for (int i = 0; i <= last; ++i) {
-      const int e = ends[std::size_t(i)];
-      const int col = columns[std::size_t(i)];
-      if (e == -2) continue;
-      if (e < 0) {
-        if (colourMode && !noWeft) out[col] = weftEntry;
+    auto cellByCell = [&](int from, int to) {
+      for (int i = from; i < to; ++i) {
+        const int e = ends[std::size_t(i)];
+        const int col = columns[std::size_t(i)];
+        if (e == -2) continue;
+        if (e < 0) {
+          if (colourMode && !noWeft) out[col] = weftEntry;
+          continue;
+        }
+        const std::int64_t at = inRow[std::size_t(i)];
+        bool raised = false;
+        if (raisedAt && at >= 0 && at < rowSize) raised = raisedAt[at] == 0;
+        if (colourMode) {
+          // A select, not a branch: the weave's cells follow no pattern a predictor learns.
+          const auto take = std::uint16_t(-std::uint16_t(raised | noWeft));
+          out[col] = std::uint16_t(weftEntry ^ ((weftEntry ^ std::uint16_t(colours[std::size_t(i)])) & take));
+        } else {
+          bool outside = shade && (pickOutside || e >= d.DraftingRepeat);
+          if (raised) out[col] = outside ? 121 : raisedTwoTone;
+          else if (outside) out[col] = 122;
+        }
+      }
+    };
+    for (const TRun& run : runs) {
+      const int n = run.To - run.From;
+      if (run.At < 0 || (raisedAt && run.At + n > rowSize)) {
+        cellByCell(run.From, run.To);
         continue;
       }
-      const std::int64_t at = inRow[std::size_t(i)];
-      bool raised = false;
-      if (raisedAt && at >= 0 && at < rowSize) raised = raisedAt[at] == 0;
-      if (colourMode) {
-        // A select, not a branch: the weave's cells follow no pattern a predictor learns.
-        const auto take = std::uint16_t(-std::uint16_t(raised | noWeft));
-        out[col] = std::uint16_t(weftEntry ^ ((weftEntry ^ std::uint16_t(colours[std::size_t(i)])) & take));
-      } else {
-        bool outside = shade && (pickOutside || e >= d.DraftingRepeat);
-        if (raised) out[col] = outside ? 121 : raisedTwoTone;
-        else if (outside) out[col] = 122;
+      // Columns in order (not mirrored), each an end: the warp's colour where
+      // the warp is raised or no weft is thrown, the weft's elsewhere.
+      const std::uint16_t* warp = colours16.data() + run.From;
+      std::uint16_t* to = out + run.From;
+      if (!raisedAt) {
+        if (noWeft) std::copy_n(warp, n, to);
+        else std::fill_n(to, n, weftEntry);
+        continue;
       }
+      const std::uint8_t* points = raisedAt + run.At;
+      int i = 0;
+      const __m128i zero = _mm_setzero_si128(), weft = _mm_set1_epi16(short(weftEntry));
+      for (; i + 16 <= n; i += 16) {
+        const __m128i up = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(points + i)), zero);
+        const __m128i masks[2] = {_mm_unpacklo_epi8(up, up), _mm_unpackhi_epi8(up, up)};
+        for (int q = 0; q < 2; ++q) {
+          const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(warp + i + 8 * q));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8 * q),
+                           _mm_or_si128(_mm_and_si128(masks[q], c), _mm_andnot_si128(masks[q], weft)));
+        }
+      }
+      for (; i < n; ++i) to[i] = points[i] == 0 ? warp[i] : weftEntry;
     }
   }
 }

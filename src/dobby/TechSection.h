@@ -121,3 +121,7 @@ private:
   bool hasMissDents_ = false;
   int displayColumns_ = 0;
 };
+
+// The weave's colour rows drawn a run of straight columns at a time; false
+// draws them cell by cell, as tests compare.
+extern bool TechWeaveInRuns;
