@@ -40,6 +40,55 @@ TSettingsFolders TempFolders() {
 
 }  // namespace
 
+// The pictures painted straight from their bitmaps are the pixels the image
+// box paints from its own copy: a striped twill at reductions, one to one and
+// enlargements, scrolled, into a part of the window too.
+TEST(DesignForm, PicturesPaintedDirectlyGiveTheImageBoxsPixels) {
+  TScopedScriptedUI ui;
+  auto main = std::make_unique<TMainForm>(TempFolders());
+  TDM& dm = DM();
+  auto& d = dm.Doc();
+  d.JacquardMode = false;
+  d.ShaftCount = 8;
+  d.PegPlanPicks = 8;
+  ResizeMatrix(d.PegPlan, 8, 8);
+  for (int p = 0; p < 8; ++p)
+    for (int s = 0; s < 8; ++s) d.PegPlan[p][s] = (s - p + 8) % 4 < 2 ? 0 : 1;
+  d.DraftingRepeat = 2400;
+  for (int e = 0; e < 2400; ++e) d.Drafting[e] = e % 8 + 1;
+  d.WarpRepeat = 2400;
+  d.WeftRepeat = 1800;
+  for (int i = 0; i < 2400; ++i) d.WarpSequence[i] = std::uint8_t(i / 6 % 6);
+  for (int i = 0; i < 1800; ++i) d.WeftSequence[i] = std::uint8_t(i / 5 % 5);
+  for (int k = 0; k < 8; ++k) {
+    d.WarpColours[k] = RGBColor(std::uint8_t(30 * k), std::uint8_t(200 - 20 * k), 90);
+    d.WeftColours[k] = RGBColor(200, std::uint8_t(25 * k), std::uint8_t(60 + 15 * k));
+  }
+  dm.RepeatAllSequences();
+  TDesignForm form(dm, main.get());
+  form.resize(640, 420);
+  form.show();
+  QApplication::processEvents();
+  auto render = [&](bool directly, const QRegion& region) {
+    DesignPicturesPaintDirectly = directly;
+    QImage image(form.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(0xFF203040u);
+    form.render(&image, QPoint(), region);
+    DesignPicturesPaintDirectly = true;
+    return image;
+  };
+  const QRegion whole, part(37, 21, 301, 177);
+  for (int zoom : {5, 10, 25, 50, 100, 300, 800})
+    for (int scroll : {0, 137}) {
+      main->DesignZoomPercent = zoom;
+      form.HorzScrollBar()->setValue(scroll);
+      form.VertScrollBar()->setValue(scroll / 2);
+      form.DrawTissu();
+      for (const QRegion& region : {whole, part})
+        EXPECT_EQ(render(true, region), render(false, region)) << zoom << " % scrolled " << scroll;
+    }
+}
+
 TEST(DesignForm, DrawsTheFabricAndFollowsTheZoom) {
   TScopedScriptedUI ui;
   auto main = std::make_unique<TMainForm>(TempFolders());
