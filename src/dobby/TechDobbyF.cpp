@@ -509,10 +509,21 @@ void TTechDobbyForm::Present(TTechView v) {
   QImage& bitmap = view->Bitmap();
   if (bitmap.width() != g.Width || bitmap.height() != g.Height) view->ResizeBitmap();
   if (bitmap.width() != g.Width || bitmap.height() != g.Height) return;
-  for (int y = 0; y < g.Height; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(bitmap.scanLine(y));
-    const std::uint16_t* cells = g.Cells.data() + std::size_t(y) * std::size_t(g.Width);
-    for (int x = 0; x < g.Width; ++x) line[x] = section_.CellColour(cells[x]);
+  // CellColour, with the palette and the sizes held where the loop keeps
+  // them: read through the section at every cell they were most of a
+  // redraw at one pixel a cell.
+  const std::uint32_t* palette = section_.DrawingPalette32.data();
+  const int w = g.Width, h = g.Height;
+  uchar* const bits = bitmap.bits();
+  const qsizetype stride = bitmap.bytesPerLine();
+  for (int y = 0; y < h; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(bits + qsizetype(y) * stride);
+    const std::uint16_t* cells = g.Cells.data() + std::size_t(y) * std::size_t(w);
+    for (int x = 0; x < w; ++x) {
+      const std::uint16_t c = cells[x];
+      const QRgb colour = palette[c & 0xFF];
+      line[x] = c == GapCell ? GapCellColour : colour;
+    }
   }
   view->Changed();
 }

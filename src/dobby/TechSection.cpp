@@ -29,6 +29,17 @@ std::uint16_t Clamped(int v, int lo, int hi) { return std::uint16_t(std::clamp(v
 
 bool TechWeaveInRuns = true;
 
+void TCellGrid::Clear() {
+  // Eight cells a store: the compiler fills 16-bit cells one by one, which
+  // was most of a redraw at one pixel a cell.
+  std::uint16_t* cells = Cells.data();
+  const std::size_t n = Cells.size();
+  const __m128i blank = _mm_set1_epi16(255);
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i), blank);
+  for (; i < n; ++i) cells[i] = 255;
+}
+
 TTechSection::TTechSection(TDM& dm) : dm_(dm) { InitColours(); }
 
 int TTechSection::S() const {

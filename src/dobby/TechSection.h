@@ -27,7 +27,7 @@ struct TCellGrid {
     Height = std::max(h, 0);
     Cells.assign(std::size_t(Width) * std::size_t(Height), 255);
   }
-  void Clear() { std::fill(Cells.begin(), Cells.end(), std::uint16_t(255)); }
+  void Clear();
   std::uint16_t At(int x, int y) const { return Cells[std::size_t(y) * std::size_t(Width) + std::size_t(x)]; }
   void Set(int x, int y, std::uint16_t v) {
     if (x >= 0 && x < Width && y >= 0 && y < Height) Cells[std::size_t(y) * std::size_t(Width) + std::size_t(x)] = v;
