@@ -229,7 +229,11 @@ public:
   TColor GetWarpYarnColor(int colourway, int slot) const;
   TColor GetWeftYarnColor(int colourway, int slot) const;
   // "60% Coton / 40% Laine": each material's percentage, "% " and its name.
-  static std::string FormatYarnComposition(const TParamYarnImage& yarn);
+  // "60% Coton / 40% Laine"; the sheet names each material in its language
+  // and spells the share as its fabric composition does.
+  static std::string FormatYarnComposition(const TParamYarnImage& yarn,
+                                           const std::function<std::string(const std::string&)>& materialName = {},
+                                           std::string_view percent = "% ");
 
   // Drawings.
   void DrawTechnicalDiagram(IDiagramCanvas& canvas, int percent, bool compact, bool coloured);

@@ -49,12 +49,15 @@ TColor TDM::GetWeftYarnColor(int colourway, int slot) const {
   return YarnPrintColour(Doc().WeftYarnParams[std::size_t(colourway)][std::size_t(slot)], Settings.ReportUsesDisplayProfile);
 }
 
-std::string TDM::FormatYarnComposition(const TParamYarnImage& yarn) {
+std::string TDM::FormatYarnComposition(const TParamYarnImage& yarn,
+                                       const std::function<std::string(const std::string&)>& materialName,
+                                       std::string_view percent) {
   std::string text;
   const int n = std::clamp(yarn.MaterialCount, 0, int(yarn.Materials.size()));
   for (int i = 0; i < n; ++i) {
+    const auto& m = yarn.Materials[std::size_t(i)];
     if (i > 0) text += " / ";
-    text += std::to_string(yarn.Materials[std::size_t(i)].Percentage) + "% " + yarn.Materials[std::size_t(i)].Name;
+    text += std::to_string(m.Percentage) + std::string(percent) + (materialName ? materialName(m.Name) : m.Name);
   }
   return text;
 }

@@ -13,10 +13,12 @@
 #include "document/DM.h"
 #include "document/DMServices.h"
 #include "document/DatabaseTables.h"
+#include "document/YarnMaterials.h"
 #include "platform/DelphiMath.h"
 #include "platform/Files.h"
 #include "platform/TextCodec.h"
 #include "platform/TextParse.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 #include "reports/NotationTexts.h"
 #include "reports/ReportText.h"
@@ -28,6 +30,11 @@
 namespace {
 
 using TOptionalReal = std::optional<long double>;
+
+// The materials' names in each language, and how the sheet writes a share:
+// the fabric's composition and each yarn's the same way.
+constexpr const char* YarnMaterialTable = "YarnMaterials";
+constexpr const char* CompositionPercent = " % ";
 
 bool SheetSameText(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -210,13 +217,14 @@ TSheetColourwayRows BuildColourwayRows(TDM& dm, TSheetRun& run, const TSheetOpti
   for (int i = 0; i < warpSlots; ++i) totalEnds += run.Slots.BodyEnds[std::size_t(i)] + run.Slots.SelvedgeEnds[std::size_t(i)];
   long double warpConsumption = 0, warpM = 0, yarnPrice = 0;
   // The fields both directions end with, and what each yarn adds to the totals.
+  const auto materialName = [language](const std::string& m) { return NormaliseMaterialName(m, language); };
   auto FinishYarnRow = [&](TSheetYarnRow& row, const TParamYarnImage& yarn, auto colour, long double& consumption,
                            long double& weightPerMetre) {
     const long double nm = yarn.Nm;
     row.Fields.insert(row.Fields.end(), {TFieldValue(yarn.CountText), TFieldValue(std::int64_t(yarn.ColourCount)),
                                          TFieldValue(yarn.Description), TFieldValue(double(yarn.Price) / 10000.0),
                                          TFieldValue(RealValue(nm)), TFieldValue(std::int64_t(colour)),
-                                         TFieldValue(TDM::FormatYarnComposition(yarn))});
+                                         TFieldValue(TDM::FormatYarnComposition(yarn, materialName, CompositionPercent))});
     if (row.Consumption) consumption += *row.Consumption;
     if (row.WeightPerMetre) weightPerMetre += *row.WeightPerMetre;
     if (row.Price) yarnPrice += delphi::Round(double(*row.Price * 10000)) / 10000.0L;
@@ -405,8 +413,13 @@ std::string JoinMemoLines(const std::vector<std::string>& lines) {
 
 std::string NormaliseMaterialName(const std::string& name, int language) {
   std::string n = TrimSpace(name);
-  if (language == 1 && SheetSameText(n, "cotton")) return "Coton";
-  if (language == 2 && SheetSameText(n, "coton")) return "Cotton";
+  // A material of the program's list, named in any of its languages, takes the
+  // sheet's name ("cotton" is "Coton" on a French sheet); any other stays as typed.
+  auto& store = TTranslationStore::Instance();
+  for (std::string_view known : YarnMaterialNames)
+    for (int shown : {1, 2, 3, 5, 7, 8})
+      if (SheetSameText(n, store.Text(YarnMaterialTable, known, shown)))
+        return store.Text(YarnMaterialTable, known, language);
   return n;
 }
 
@@ -418,7 +431,8 @@ std::string BuildCompositionText(std::vector<TMaterialWeight> materials, long do
   std::string text;
   for (const auto& m : materials) {
     const long double p = m.Weight * 100 / weightPerMetre;
-    text += (roundPercent ? std::to_string(delphi::Round(double(p))) : FormatGeneralFloat(p, 3, locale)) + " % " + m.Name + " ";
+    const std::string share = roundPercent ? std::to_string(delphi::Round(double(p))) : FormatGeneralFloat(p, 3, locale);
+    text += share + CompositionPercent + m.Name + " ";
   }
   return text;
 }

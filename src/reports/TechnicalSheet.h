@@ -34,8 +34,9 @@ struct TMaterialWeight {
 };
 std::string BuildCompositionText(std::vector<TMaterialWeight> materials, long double weightPerMetre, bool roundPercent,
                                  const std::locale& locale = std::locale());
-// The material name as the sheet counts it: trimmed; "cotton" is "Coton" in
-// French (language 1), "coton" is "Cotton" in English (language 2).
+// The material name as the sheet counts and shows it: trimmed; a material of
+// the program's list, in any language, is named in the sheet's ("cotton" is
+// "Coton" in French, "coton" is "Cotton" in English, "Baumwolle" in German).
 std::string NormaliseMaterialName(const std::string& name, int language);
 
 // Empties Article, Warp and Weft and writes the rows of each colourway

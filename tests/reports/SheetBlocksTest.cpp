@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ReportsFixture.h"
 #include "document/DMServices.h"
+#include "platform/Translation.h"
+#include "reports/ReportObjects.h"
 
 namespace {
 
@@ -23,6 +27,23 @@ void TwoShafts(TReportsFixture& f) {
   f.Dm.RepeatAllSequences();
 }
 
+// The blocks take the program's language; these hold the English bytes.
+struct TSheetLanguage {
+  explicit TSheetLanguage(int language) { TTranslationStore::Instance().SetLanguage(language); }
+  ~TSheetLanguage() { TTranslationStore::Instance().SetLanguage(1); }
+};
+
+// The paragraphs' texts as the sheet prints them.
+std::vector<std::string> Printed(const std::vector<std::string>& rtf) {
+  std::vector<std::string> out;
+  for (const auto& para : ParseRichText(LinesText(rtf))) {
+    std::string text;
+    for (const auto& run : para) text += run.Text;
+    out.push_back(text);
+  }
+  return out;
+}
+
 const char* const Header = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1036{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\r\n";
 const char* const ThreeColours = "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue0;\\red0\\green0\\blue255;}\r\n";
 
@@ -30,6 +51,7 @@ const char* const ThreeColours = "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\g
 
 TEST(RtfBlocks, HeddlesPerShaftByteForByte) {
   TReportsFixture f;
+  const TSheetLanguage english(2);
   TwoShafts(f);
   const std::string expected = std::string(Header) + ThreeColours +
       "{\\*\\generator Msftedit 5.41.15.1507;}\\viewkind4\\uc1\\pard\\qc\\cf1\\ul\\b\\f0\\fs20 Number of heddles per shaft\\par\r\n"
@@ -44,6 +66,7 @@ TEST(RtfBlocks, HeddlesPerShaftByteForByte) {
 
 TEST(RtfBlocks, WeftDensityByteForByte) {
   TReportsFixture f;
+  const TSheetLanguage english(2);
   f.D().DensityRepeat = 1;
   f.D().WeftDensities[0] = 24.5L;
   const std::string expected = std::string(Header) + ThreeColours +
@@ -54,8 +77,41 @@ TEST(RtfBlocks, WeftDensityByteForByte) {
   EXPECT_EQ(LinesText(BuildWeftDensityRtf(f.Dm, std::locale::classic())), expected);
 }
 
+TEST(RtfBlocks, PrintInTheProgramsLanguageWithItsOwnLetters) {
+  TReportsFixture f;
+  TwoShafts(f);
+  f.D().DensityRepeat = 1;
+  f.D().WeftDensities[0] = 24.5L;
+  const struct {
+    int language;
+    std::vector<std::string> heddles, density, beams;
+  } cases[] = {
+      {1, {"Nombre de lisses par lame", "", "Lame 1 : 5 lisses", "Lame 2 : 5 lisses"},
+       {"Densité trame", "", "Séquence  : 24.5Dts/Cm - "}, {"Nombre de fils par ensouple.", "", "Ensouple 1: 10 fils"}},
+      {3, {"Anzahl Litzen je Schaft", "", "Schaft 1 : 5 Litzen", "Schaft 2 : 5 Litzen"},
+       {"Schussdichte", "", "Folge  : 24.5Schuss/cm - "}, {"Anzahl Garne je Kettbaum.", "", "Kettbaum 1: 10 Fäden"}},
+      {7, {"Çerçeve başına gücü teli sayısı", "", "Çerçeve 1 : 5 gücü teli", "Çerçeve 2 : 5 gücü teli"},
+       {"Atkı sıklığı", "", "Dizi  : 24.5Atkı/cm - "}, {"Levent başına iplik sayısı.", "", "Levent 1: 10 tel"}},
+      {8, {"每片综框的综丝数", "", "综框 1 : 5 根综丝", "综框 2 : 5 根综丝"}, {"纬密", "", "序列  : 24.5纬/厘米 - "},
+       {"每个经轴的纱线数。", "", "经轴 1： 10 根"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    const TSheetLanguage language(c.language);
+    f.Dm.ActiveLanguageNumber = c.language;
+    EXPECT_EQ(Printed(BuildHeddleCountRtf(f.Dm)), c.heddles);
+    EXPECT_EQ(Printed(BuildWeftDensityRtf(f.Dm, std::locale::classic())), c.density);
+    EXPECT_EQ(Printed(BuildBeamEndsRtf(f.Dm)), c.beams);
+    // The RTF itself stays ANSI: every letter past ASCII is an escape.
+    for (const auto& line : BuildHeddleCountRtf(f.Dm))
+      EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
+          << line;
+  }
+}
+
 TEST(RtfBlocks, EndsPerBeamByteForByteWithTheDoubledS) {
   TReportsFixture f;
+  const TSheetLanguage english(2);
   TwoShafts(f);
   const std::string head = std::string(Header) + "{\\colortbl ;\\red0\\green0\\blue255;\\red255\\green0\\blue0;}\r\n" +
       "{\\*\\generator Msftedit 5.41.15.1507;}\\viewkind4\\uc1\\pard\\cf1\\ul\\b\\f0\\fs20 Number of yarns per Beam.\\par\r\n"
@@ -89,6 +145,7 @@ TEST(WeftDensityText, RunsFoldedWithTheLocaleSeparator) {
 
 TEST(Heddles, OneCounterPerShaftEvenPastTwoHundredAndFiftySix) {
   TReportsFixture f;
+  const TSheetLanguage english(2);
   auto& d = f.D();
   d.ShaftCount = 300;
   d.DraftingRepeat = 300;

@@ -147,8 +147,8 @@ TEST(TechnicalSheet, EveryFieldOfTwoColourwaysWorkedOutByHand) {
   EXPECT_EQ(a.AsInteger("WarpSequenceRepeat1"), 6);
   EXPECT_EQ(a.AsInteger("NBShafts"), 2);
   EXPECT_EQ(a.AsString("ThreadlingMemo"), "first\r\nsecond\r\n");
-  // cotton 40 + 5 + 60, Polyester 5 + 12.5, wool 12 of 134.5 g.
-  EXPECT_EQ(a.AsString("Composition"), "78 % cotton 13 % Polyester 9 % wool ");
+  // cotton 40 + 5 + 60, Polyester 5 + 12.5, wool 12 of 134.5 g, named as an English sheet names them.
+  EXPECT_EQ(a.AsString("Composition"), "78 % Cotton 13 % Polyester 9 % Wool ");
   EXPECT_EQ(a.AsString("Contexture"), "12 * 20 / (10 + 20 + 50) * (25 + 40)");
   EXPECT_EQ(a.AsFloat("WeavingCost"), 1.0);
   EXPECT_EQ(Real(a, "WeavingCostCoeff"), 2);
@@ -196,7 +196,7 @@ TEST(TechnicalSheet, EveryFieldOfTwoColourwaysWorkedOutByHand) {
     EXPECT_NEAR(Real(t, "Percentage"), wefts[j].percent, 1e-9);
     EXPECT_NEAR(Real(t, "Consumption"), wefts[j].consumption, 1e-12);
     EXPECT_NEAR(t.AsFloat("Price"), wefts[j].price / 10000.0, 1e-12);
-    EXPECT_EQ(t.AsString("Composition"), j == 0 ? "100% coton" : "100% Polyester");
+    EXPECT_EQ(t.AsString("Composition"), j == 0 ? "100 % Cotton" : "100 % Polyester") << "written as the fabric's";
   }
 
   a.Next();
@@ -206,7 +206,7 @@ TEST(TechnicalSheet, EveryFieldOfTwoColourwaysWorkedOutByHand) {
   EXPECT_NEAR(Real(a, "TotalWarpWeight"), 0.057, 1e-12);
   EXPECT_NEAR(Real(a, "WeightMl"), 129.5, 1e-9);
   EXPECT_NEAR(a.AsFloat("Price"), 3.25, 1e-12);
-  EXPECT_EQ(a.AsString("Composition"), "79 % cotton 12 % Polyester 9 % wool ");
+  EXPECT_EQ(a.AsString("Composition"), "79 % Cotton 12 % Polyester 9 % Wool ");
   EXPECT_EQ(a.AsString("Contexture"), "12 * 20 / (10 + 40 + 50) * (25 + 40)");
   ASSERT_EQ(f.Warp().RecordCount(), 3);
 }
@@ -245,14 +245,33 @@ TEST(TechnicalSheet, WeavingInLossAndAFinishedWidthBelowTheRawOneWorkedOutByHand
   for (int i = 0; i < 3; ++i, w.Next()) EXPECT_NEAR(Real(w, "Consumption"), consumption[i], 1e-12) << i;
 }
 
-TEST(TechnicalSheet, EnglishAndFrenchNamesOfCottonAreOneMaterial) {
+TEST(TechnicalSheet, AMaterialNamedInAnyLanguageIsOneMaterialInTheSheetsLanguage) {
   TSheetCase f;
-  FillTechnicalSheetTables(f.Dm, {0});
-  EXPECT_EQ(f.Article().AsString("Composition"), "78 % cotton 13 % Polyester 9 % wool ");
-  f.Dm.ActiveLanguageNumber = 1;
-  FillTechnicalSheetTables(f.Dm, {0});
-  EXPECT_EQ(f.Article().AsString("Composition"), "78 % Coton 13 % Polyester 9 % wool ");
-  EXPECT_EQ(f.D().CompositionText, "78 % Coton 13 % Polyester 9 % wool ");
+  const struct {
+    int language;
+    const char* composition;
+    const char* weft;
+  } sheets[] = {{2, "78 % Cotton 13 % Polyester 9 % Wool ", "100 % Cotton"},
+                {1, "78 % Coton 13 % Polyester 9 % Laine ", "100 % Coton"},
+                {3, "78 % Baumwolle 13 % Polyester 9 % Wolle ", "100 % Baumwolle"},
+                {8, "78 % 棉 13 % 涤纶 9 % 羊毛 ", "100 % 棉"}};
+  for (const auto& sheet : sheets) {
+    SCOPED_TRACE(sheet.language);
+    f.Dm.ActiveLanguageNumber = sheet.language;
+    FillTechnicalSheetTables(f.Dm, {0});
+    EXPECT_EQ(f.Article().AsString("Composition"), sheet.composition);
+    EXPECT_EQ(f.D().CompositionText, sheet.composition);
+    f.Weft().First();
+    EXPECT_EQ(f.Weft().AsString("Composition"), sheet.weft);
+  }
+  const struct {
+    const char* typed;
+    int language;
+    const char* shown;
+  } names[] = {{" coton ", 2, "Cotton"},   {"COTTON", 1, "Coton"},      {"Baumwolle", 5, "Algodón"},
+               {"Laine Vierge", 3, "Schurwolle"}, {"Soie", 7, "İpek"},
+               {"Fantaisie", 3, "Fantaisie"}, {"Polyester", 8, "涤纶"}};
+  for (const auto& n : names) EXPECT_EQ(NormaliseMaterialName(n.typed, n.language), n.shown) << n.typed;
 }
 
 TEST(TechnicalSheet, CompositionPercentRoundedOrWithThreeDigits) {
@@ -347,7 +366,7 @@ TEST(TechnicalSheet, WideFabricsFillWithoutWalkingEveryEnd) {
   EXPECT_EQ(f.Article().AsInteger("WarpNBYarn"), 1'000'000'000);
   EXPECT_EQ(f.Article().AsInteger("NBShafts"), 300);
   const std::string heddles = LinesText(LoadStringsFromBlobField(f.Article(), f.Article().FieldNumber("HeddlesSetting")));
-  EXPECT_NE(heddles.find("Shaft 300 :\\cf2\\ulnone\\b0  3333333 heddles"), std::string::npos);
+  EXPECT_NE(heddles.find("Lame 300 :\\cf2\\ulnone\\b0  3333333 lisses"), std::string::npos);
   f.Warp().First();
   EXPECT_EQ(f.Warp().AsInteger("DesignThreads"), 333'333'334);
 }
@@ -360,7 +379,7 @@ TEST(TechnicalSheet, XmlExportCarriesTheSheetRows) {
   const auto text = ReadFileText(file);
   ASSERT_TRUE(text);
   for (const char* part : {"<Contexture>12 * 20 / (10 + 20 + 50) * (25 + 40)</Contexture>",
-                           "<Composition>78 % cotton 13 % Polyester 9 % wool </Composition>", "<WarpPattern>2A1B3C</WarpPattern>",
+                           "<Composition>78 % Cotton 13 % Polyester 9 % Wool </Composition>", "<WarpPattern>2A1B3C</WarpPattern>",
                            "<WarpName>Wool 50</WarpName>", "<TotalThreads>600</TotalThreads>", "<RepeatThreads>3</RepeatThreads>"})
     EXPECT_NE(text->find(part), std::string::npos) << part;
   EXPECT_EQ(f.Article().RecordCount(), 0) << "the export empties the tables again";

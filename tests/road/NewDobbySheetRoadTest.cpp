@@ -323,7 +323,7 @@ TEST_F(NewDobbySheetRoad, ALargeFabricGoesOnOverTheNextPageInsteadOfIntoTheFoote
   ASSERT_GE(pages.size(), 2u);
   std::string all;
   for (const auto& page : pages) all += page.Line();
-  for (const char* want : {"Dispositif chaîne", "Dispositif trame", "Fil de chaîne", "Fil de trame", "Shaft 8"})
+  for (const char* want : {"Dispositif chaîne", "Dispositif trame", "Fil de chaîne", "Fil de trame", "Lame 8"})
     EXPECT_NE(all.find(want), std::string::npos) << want;
 }
 

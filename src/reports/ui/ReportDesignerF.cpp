@@ -34,6 +34,7 @@
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
 #include "frame/FormTranslator.h"
+#include "platform/Translation.h"
 
 namespace {
 
@@ -382,6 +383,7 @@ TReportDesignerForm::TReportDesignerForm(TReportDesignerSetup setup, QWidget* pa
   inspector_->setObjectName("ObjectInspector");
   auto* inspectorBox = new QVBoxLayout(inspector_);
   inspectorTitle_ = new QLabel(inspector_);
+  inspectorTitle_->setObjectName("InspectorTitle");
   inspectorTitle_->setStyleSheet("font-weight: bold");
   inspectorBox->addWidget(inspectorTitle_);
   inspectorLayout_ = new QFormLayout;
@@ -775,8 +777,13 @@ void TReportDesignerForm::RebuildInspector() {
     inspectorTitle_->clear();
   }
   if (node) {
+    // A key that names two things (a memo's colour, a line's colour) has a row per element.
+    const std::string scope = sel.empty() ? std::string("band") : node->Element;
     for (const auto& p : props) {
-      const QString caption = DText(("Prop." + p.Key).c_str(), p.Caption.c_str());
+      const std::string scoped = "Prop." + scope + "." + p.Key;
+      const std::string textKey =
+          TTranslationStore::Instance().HasKey("ReportDesigner", scoped) ? scoped : "Prop." + p.Key;
+      const QString caption = DText(textKey.c_str(), p.Caption.c_str());
       const bool pageKey = p.Key.rfind("page:", 0) == 0;
       const std::string value =
           pageKey ? designer_.Page().Node.Get(p.Key.substr(5), p.Default) : DesignPropertyValue(*node, p.Key, p.Default);

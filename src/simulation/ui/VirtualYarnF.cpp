@@ -49,9 +49,11 @@
 #include "imaging/DibImage.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 #include "colourtools/ColourBoxCommands.h"
 #include "colourtools/ui/ColorBox.h"
+#include "frame/FormTranslator.h"
 #include "frame/ui/MainWindow.h"
 #include "simulation/CutEdges.h"
 #include "simulation/DistortedYarn.h"
@@ -63,7 +65,7 @@ namespace {
 
 constexpr int DesignerWidth = 346, DesignerHeight = 534;
 constexpr int MaxDesignerWidth = 362, MaxDesignerHeight = 570;
-constexpr const char* FileFilter = "Fil Virtuel|*.zqy";
+constexpr const char* TableName = "VirtualYarnForm";
 
 TParamYarnImage& WorkRecord() {
   static TParamYarnImage record;
@@ -78,17 +80,26 @@ TVirtualYarnSlot& Target() {
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
+// A text of the form's table in the active language.
+std::string Text(const char* key, const char* french) { return FormText(TableName, key, french); }
+
+// A message of the table with its one argument.
+std::string Message(const char* key, const char* french, const std::string& argument) {
+  return Q(Text(key, french)).arg(Q(argument)).toStdString();
+}
+
+std::string FileFilter() { return Text("FileKind", "Fil Virtuel") + "|*.zqy"; }
+
 QColor SlotQColor(const TLabBytes& lab) {
   const TColor c = ProfileLabToColour(DisplayProfile.get(), lab);
   return QColor(RedOf(c), GreenOf(c), BlueOf(c));
 }
 
-QSpinBox* Spin(QWidget* parent, const char* name, int minimum, int maximum, int value, const char* hint) {
+QSpinBox* Spin(QWidget* parent, const char* name, int minimum, int maximum, int value) {
   auto* s = new QSpinBox(parent);
   s->setObjectName(name);
   s->setRange(minimum, maximum);
   s->setValue(value);
-  if (hint) s->setToolTip(Q(hint));
   return s;
 }
 
@@ -101,10 +112,9 @@ QDoubleSpinBox* FloatSpin(QWidget* parent, const char* name, double minimum, dou
   return s;
 }
 
-QCheckBox* Check(QWidget* parent, const char* name, const char* text, const char* hint) {
-  auto* c = new QCheckBox(Q(text), parent);
+QCheckBox* Check(QWidget* parent, const char* name) {
+  auto* c = new QCheckBox(parent);
   c->setObjectName(name);
-  if (hint) c->setToolTip(Q(hint));
   return c;
 }
 
@@ -255,10 +265,14 @@ void TYarnColourSwatch::dropEvent(QDropEvent* e) {
 
 TVirtualYarnform::TVirtualYarnform(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
   setObjectName("VirtualYarnform");
-  setWindowTitle(Q("Assistant fil virtuel"));
+  translator_ = std::make_unique<TFormTranslator>(TableName);
+  translator_->Add("Caption", "Assistant fil virtuel", [this](const std::string& t) { setWindowTitle(Q(t)); });
   Picker = [this](TLabBytes& lab) { return EditLabColour(lab, this); };
   AdjustDialog = [this] { return AdjustColourFromProof(this); };
   BuildControls();
+  translator_->OnChange = [this](int) { HeaderFont(); };
+  translator_->Attach();
+  HeaderFont();
   LoadYarnParams();
 }
 
@@ -269,24 +283,73 @@ void TVirtualYarnform::BuildControls() {
   QFont small = font();
   small.setPointSizeF(8);
   setFont(small);
+  // Each text of the window follows the language while the window is open.
+  const auto text = [this](QWidget* w, const char* key, const char* french) {
+    translator_->Add(key, french, [w](const std::string& t) {
+      if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(Q(t));
+      else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(Q(t));
+      else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(Q(t));
+    });
+    return w;
+  };
+  const auto hint = [this](auto* o, const char* key, const char* french) {
+    translator_->Add(key, french, [o](const std::string& t) { o->setToolTip(Q(t)); });
+  };
+  const auto caption = [this](QAction* a, const char* key, const char* french) {
+    translator_->Add(key, french, [a](const std::string& t) { a->setText(Q(t)); });
+  };
+  const auto label = [&](QWidget* parent, const char* key, const char* french) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(key);
+    text(l, key, french);
+    return l;
+  };
+  const auto group = [&](QWidget* parent, const char* key, const char* french) {
+    auto* g = new QGroupBox(parent);
+    g->setObjectName(key);
+    text(g, key, french);
+    return g;
+  };
+  // A spin box with its hint, and a check box with its caption and hint.
+  const auto hintedSpin = [&](QWidget* parent, const char* name, int minimum, int maximum, int value, const char* key,
+                              const char* french) {
+    QSpinBox* s = Spin(parent, name, minimum, maximum, value);
+    hint(s, key, french);
+    return s;
+  };
+  const auto check = [&](QWidget* parent, const char* name, const char* french, const char* hintKey,
+                         const char* hintFrench) {
+    QCheckBox* c = Check(parent, name);
+    text(c, name, french);
+    if (hintKey) hint(c, hintKey, hintFrench);
+    return c;
+  };
+  const auto tab = [this](QWidget* page, const char* key, const char* french) {
+    const int index = Tabs->addTab(page, QString());
+    translator_->Add(key, french, [this, index](const std::string& t) { Tabs->setTabText(index, Q(t)); });
+  };
   auto* box = new QVBoxLayout(this);
   box->setContentsMargins(4, 2, 4, 4);
   box->setSpacing(2);
 
   auto* bar = new QToolBar(this);
   bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  ActOpen = bar->addAction(Q("Ouvrir"));
+  ActOpen = bar->addAction(QString());
   ActOpen->setObjectName("ActOpen");
-  ActOpen->setToolTip(Q("Ouvrir un fil virtuel"));
-  ActsaveAs = bar->addAction(Q("Sauver"));
+  caption(ActOpen, "ActOpen", "Ouvrir");
+  hint(ActOpen, "ActOpen.Hint", "Ouvrir un fil virtuel");
+  ActsaveAs = bar->addAction(QString());
   ActsaveAs->setObjectName("ActsaveAs");
-  ActsaveAs->setToolTip(Q("Sauver les caractéristiques"));
-  ActPreview = bar->addAction(Q("Aperçu"));
+  caption(ActsaveAs, "ActsaveAs", "Sauver");
+  hint(ActsaveAs, "ActsaveAs.Hint", "Sauver les caractéristiques");
+  ActPreview = bar->addAction(QString());
   ActPreview->setObjectName("ActPreview");
-  ActPreview->setToolTip(Q("Aperçu du fil"));
+  caption(ActPreview, "ActPreview", "Aperçu");
+  hint(ActPreview, "ActPreview.Hint", "Aperçu du fil");
   // The deformation runs from the hidden "Effets" page; the action stays off the bar with it.
-  ActSimulate = new QAction(Q("Simuler"), this);
+  ActSimulate = new QAction(this);
   ActSimulate->setObjectName("ActSimulate");
+  caption(ActSimulate, "ActSimulate", "Simuler");
   addAction(ActSimulate);
   box->addWidget(bar);
 
@@ -299,7 +362,7 @@ void TVirtualYarnform::BuildControls() {
   auto* mainBox = new QVBoxLayout(main);
   mainBox->setContentsMargins(3, 3, 3, 3);
   mainBox->setSpacing(2);
-  auto* nameGroup = new QGroupBox(Q("Nom du fil"), main);
+  auto* nameGroup = group(main, "NameGroup", "Nom du fil");
   auto* nameBox = new QHBoxLayout(nameGroup);
   nameBox->setContentsMargins(4, 2, 4, 2);
   NameEdit = new QLineEdit(nameGroup);
@@ -307,37 +370,39 @@ void TVirtualYarnform::BuildControls() {
   nameBox->addWidget(NameEdit);
   mainBox->addWidget(nameGroup);
 
-  auto* typeGroup = new QGroupBox(Q("Type de fil et composition"), main);
+  auto* typeGroup = group(main, "TypeGroup", "Type de fil et composition");
   auto* typeBox = new QGridLayout(typeGroup);
   typeBox->setContentsMargins(4, 2, 4, 2);
   typeBox->setVerticalSpacing(2);
   YarnTypeCB = new QComboBox(typeGroup);
   YarnTypeCB->setObjectName("YarnTypeCB");
   YarnTypeCB->setIconSize(QSize(24, 16));
-  YarnTypeCB->addItem(YarnTypeIcon(0), Q("Mouliné"));
-  YarnTypeCB->addItem(YarnTypeIcon(1), Q("Chiné"));
-  RangeEdit = Spin(typeGroup, "RangeEdit", 1, 10, 1, nullptr);
+  YarnTypeCB->addItem(YarnTypeIcon(0), QString());
+  YarnTypeCB->addItem(YarnTypeIcon(1), QString());
+  for (auto [index, key, french] : {std::tuple{0, "YarnType.Mouline", "Mouliné"}, {1, "YarnType.Chine", "Chiné"}})
+    translator_->Add(key, french, [this, index](const std::string& t) { YarnTypeCB->setItemText(index, Q(t)); });
+  RangeEdit = Spin(typeGroup, "RangeEdit", 1, 10, 1);
   GrilleMatiere = new QTableWidget(1, 2, typeGroup);
   GrilleMatiere->setObjectName("GrilleMatiere");
-  GrilleMatiere->setHorizontalHeaderLabels({Q("Qtité (%)"), Q("Matiere")});
+  translator_->Add("Grid.Share", "Qtité (%)", [this](const std::string& t) {
+    GrilleMatiere->setHorizontalHeaderItem(0, new QTableWidgetItem(Q(t)));
+  });
+  translator_->Add("Grid.Material", "Matiere", [this](const std::string& t) {
+    GrilleMatiere->setHorizontalHeaderItem(1, new QTableWidgetItem(Q(t)));
+  });
   GrilleMatiere->setItemDelegate(new TMaterialDelegate(GrilleMatiere));
   GrilleMatiere->verticalHeader()->setVisible(false);
   GrilleMatiere->verticalHeader()->setDefaultSectionSize(18);
   GrilleMatiere->horizontalHeader()->setStretchLastSection(true);
   GrilleMatiere->setColumnWidth(0, 70);
   GrilleMatiere->setFixedHeight(64);
-  {
-    QFont fixed = GrilleMatiere->horizontalHeader()->font();
-    fixed.setFamily(dm_.ActiveLanguageNumber == 8 ? "Simsun" : "Tahoma");
-    GrilleMatiere->horizontalHeader()->setFont(fixed);
-  }
   typeBox->addWidget(YarnTypeCB, 0, 0);
-  typeBox->addWidget(new QLabel(Q("Matières"), typeGroup), 0, 1, Qt::AlignRight);
+  typeBox->addWidget(label(typeGroup, "MaterialsLabel", "Matières"), 0, 1, Qt::AlignRight);
   typeBox->addWidget(RangeEdit, 0, 2);
   typeBox->addWidget(GrilleMatiere, 1, 0, 1, 3);
   mainBox->addWidget(typeGroup);
 
-  auto* twistGroup = new QGroupBox(Q("Torsion et épaisseur du fil"), main);
+  auto* twistGroup = group(main, "TwistGroup", "Torsion et épaisseur du fil");
   auto* twistBox = new QGridLayout(twistGroup);
   twistBox->setContentsMargins(4, 2, 4, 2);
   twistBox->setVerticalSpacing(2);
@@ -345,11 +410,11 @@ void TVirtualYarnform::BuildControls() {
   TitreCb = new QComboBox(twistGroup);
   TitreCb->setObjectName("TitreCb");
   TitreCb->addItems({"Nm", "Tex", "DTex", "Den", "Ne"});
-  RetorsEdit = Spin(twistGroup, "RetorsEdit", 1, 10, 1, nullptr);
-  fil_torsion = Spin(twistGroup, "fil_torsion", 0, 100000, 400, "Torsion (T/m)");
+  RetorsEdit = Spin(twistGroup, "RetorsEdit", 1, 10, 1);
+  fil_torsion = hintedSpin(twistGroup, "fil_torsion", 0, 100000, 400, "Twist.Hint", "Torsion (T/m)");
   TwistCB = new QComboBox(twistGroup);
   TwistCB->setObjectName("TwistCB");
-  TwistCB->setToolTip(Q("Sens de torsion"));
+  hint(TwistCB, "TwistDirection.Hint", "Sens de torsion");
   TwistCB->setIconSize(QSize(24, 16));
   TwistCB->addItem(TwistIcon(0), "S");
   TwistCB->addItem(TwistIcon(1), "Z");
@@ -359,21 +424,21 @@ void TVirtualYarnform::BuildControls() {
   for (QWidget* w : std::initializer_list<QWidget*>{fil_titre, RetorsEdit, fil_densite, fil_torsion, fil_prix, TitreCb, TwistCB})
     w->setMaximumWidth(70);
   twistBox->setColumnStretch(0, 1);
-  twistBox->addWidget(new QLabel(Q("Titre du fil"), twistGroup), 0, 0);
+  twistBox->addWidget(label(twistGroup, "CountLabel", "Titre du fil"), 0, 0);
   twistBox->addWidget(fil_titre, 0, 1);
-  twistBox->addWidget(new QLabel(Q("Unité"), twistGroup), 0, 2);
+  twistBox->addWidget(label(twistGroup, "UnitLabel", "Unité"), 0, 2);
   twistBox->addWidget(TitreCb, 0, 3);
-  twistBox->addWidget(new QLabel(Q("Retors"), twistGroup), 1, 0);
+  twistBox->addWidget(label(twistGroup, "PliesLabel", "Retors"), 1, 0);
   twistBox->addWidget(RetorsEdit, 1, 1);
   twistBox->addWidget(fil_torsion, 1, 2);
   twistBox->addWidget(TwistCB, 1, 3);
-  twistBox->addWidget(new QLabel(Q("Facteur matière"), twistGroup), 2, 0);
+  twistBox->addWidget(label(twistGroup, "MaterialFactorLabel", "Facteur matière"), 2, 0);
   twistBox->addWidget(fil_densite, 2, 1);
-  twistBox->addWidget(new QLabel(Q("Prix"), twistGroup), 2, 2);
+  twistBox->addWidget(label(twistGroup, "PriceLabel", "Prix"), 2, 2);
   twistBox->addWidget(fil_prix, 2, 3);
   mainBox->addWidget(twistGroup);
   mainBox->addStretch();
-  Tabs->addTab(main, Q("Caractéristiques principales"));
+  tab(main, "MainTab", "Caractéristiques principales");
 
   // Aspect.
   auto* aspect = new QWidget(Tabs);
@@ -381,73 +446,76 @@ void TVirtualYarnform::BuildControls() {
   aspectBox->setContentsMargins(3, 3, 3, 3);
   aspectBox->setSpacing(2);
   auto* reliefBox = new QGridLayout;
-  ContrastEdit = Spin(aspect, "ContrastEdit", 0, 100, 25, "Relief");
-  RondeurEdit = Spin(aspect, "RondeurEdit", 0, 100, 10, "Rondeur");
-  const char* compressHint = "Reajustement automatique pour eviter la derive coloristique";
-  ActCompressRelief = new QAction(Q("Auto"), this);
+  ContrastEdit = hintedSpin(aspect, "ContrastEdit", 0, 100, 25, "ReliefLabel", "Relief");
+  RondeurEdit = hintedSpin(aspect, "RondeurEdit", 0, 100, 10, "RoundnessLabel", "Rondeur");
+  ActCompressRelief = new QAction(this);
   ActCompressRelief->setObjectName("ActCompressRelief");
-  ActCompressRondeur = new QAction(Q("Auto"), this);
+  ActCompressRondeur = new QAction(this);
   ActCompressRondeur->setObjectName("ActCompressRondeur");
   for (QAction* a : {ActCompressRelief, ActCompressRondeur}) {
     a->setCheckable(true);
-    a->setToolTip(Q(compressHint));
+    caption(a, "ActCompress", "Auto");
+    hint(a, "ActCompress.Hint", "Reajustement automatique pour eviter la derive coloristique");
   }
   auto compressButton = [&](QAction* a) {
     auto* b = new QToolButton(aspect);
     b->setDefaultAction(a);
     return b;
   };
-  reliefBox->addWidget(new QLabel(Q("Relief"), aspect), 0, 0);
+  reliefBox->addWidget(label(aspect, "ReliefLabel", "Relief"), 0, 0);
   reliefBox->addWidget(ContrastEdit, 0, 1);
   reliefBox->addWidget(compressButton(ActCompressRelief), 0, 2);
-  reliefBox->addWidget(new QLabel(Q("Rondeur"), aspect), 1, 0);
+  reliefBox->addWidget(label(aspect, "RoundnessLabel", "Rondeur"), 1, 0);
   reliefBox->addWidget(RondeurEdit, 1, 1);
   reliefBox->addWidget(compressButton(ActCompressRondeur), 1, 2);
   aspectBox->addLayout(reliefBox);
-  auto* hairGroup = new QGroupBox(Q("Pilosité et délavage"), aspect);
+  auto* hairGroup = group(aspect, "HairGroup", "Pilosité et délavage");
   auto* hairBox = new QGridLayout(hairGroup);
   hairBox->setContentsMargins(4, 2, 4, 2);
-  PilositeEdit = Spin(hairGroup, "PilositeEdit", 0, 1000, 0, "Longueur des poils");
-  DensPoilEdit = Spin(hairGroup, "DensPoilEdit", 0, 100, 0, "Densité de la pilosité");
-  DelavableCB = Check(hairGroup, "DelavableCB", "Délavable", "Fil délavable");
-  PrelavageEdit = Spin(hairGroup, "PrelavageEdit", 0, 100, 0, "Prélavage");
-  hairBox->addWidget(new QLabel(Q("Longueur des poils"), hairGroup), 0, 0);
+  PilositeEdit = hintedSpin(hairGroup, "PilositeEdit", 0, 1000, 0, "HairLengthLabel", "Longueur des poils");
+  DensPoilEdit = hintedSpin(hairGroup, "DensPoilEdit", 0, 100, 0, "HairDensity.Hint", "Densité de la pilosité");
+  DelavableCB = check(hairGroup, "DelavableCB", "Délavable", "DelavableCB.Hint", "Fil délavable");
+  PrelavageEdit = hintedSpin(hairGroup, "PrelavageEdit", 0, 100, 0, "Prewash.Hint", "Prélavage");
+  hairBox->addWidget(label(hairGroup, "HairLengthLabel", "Longueur des poils"), 0, 0);
   hairBox->addWidget(PilositeEdit, 0, 1);
-  hairBox->addWidget(new QLabel(Q("Densité"), hairGroup), 1, 0);
+  hairBox->addWidget(label(hairGroup, "HairDensityLabel", "Densité"), 1, 0);
   hairBox->addWidget(DensPoilEdit, 1, 1);
   hairBox->addWidget(DelavableCB, 2, 0);
   hairBox->addWidget(PrelavageEdit, 2, 1);
   aspectBox->addWidget(hairGroup);
-  auto* speckleGroup = new QGroupBox(Q("Chinés"), aspect);
+  auto* speckleGroup = group(aspect, "SpeckleGroup", "Chinés");
   auto* speckleBox = new QGridLayout(speckleGroup);
   speckleBox->setContentsMargins(4, 2, 4, 2);
-  Edit_TailleCarreau = Spin(speckleGroup, "Edit_TailleCarreau", 1, 20, 4, "Grain du chiné");
-  EspacementEdit = Spin(speckleGroup, "EspacementEdit", 0, 100, 0, "Irrégularité du chiné");
-  FibreOrienteCB = Check(speckleGroup, "FibreOrienteCB", "Fibres orientées", "Chiné à fibres orientées");
-  speckleBox->addWidget(new QLabel(Q("Grain"), speckleGroup), 0, 0);
+  Edit_TailleCarreau = hintedSpin(speckleGroup, "Edit_TailleCarreau", 1, 20, 4, "Grain.Hint", "Grain du chiné");
+  EspacementEdit = hintedSpin(speckleGroup, "EspacementEdit", 0, 100, 0, "Irregularity.Hint", "Irrégularité du chiné");
+  FibreOrienteCB =
+      check(speckleGroup, "FibreOrienteCB", "Fibres orientées", "FibreOrienteCB.Hint", "Chiné à fibres orientées");
+  speckleBox->addWidget(label(speckleGroup, "GrainLabel", "Grain"), 0, 0);
   speckleBox->addWidget(Edit_TailleCarreau, 0, 1);
-  speckleBox->addWidget(new QLabel(Q("Irrégularité"), speckleGroup), 1, 0);
+  speckleBox->addWidget(label(speckleGroup, "IrregularityLabel", "Irrégularité"), 1, 0);
   speckleBox->addWidget(EspacementEdit, 1, 1);
   speckleBox->addWidget(FibreOrienteCB, 2, 0, 1, 2);
   aspectBox->addWidget(speckleGroup);
   aspectBox->addStretch();
-  Tabs->addTab(aspect, Q("Aspect"));
+  tab(aspect, "AspectTab", "Aspect");
 
   // Effects: the deformation, on a page the user does not see.
   auto* effects = new QWidget(Tabs);
   auto* effectsBox = new QVBoxLayout(effects);
-  auto* deformGroup = new QGroupBox(Q("Déformations"), effects);
+  auto* deformGroup = group(effects, "DeformGroup", "Déformations");
   auto* deformBox = new QFormLayout(deformGroup);
   TrackBar_AmplitudeHorizontale = DeformationBar(deformGroup, "TrackBar_AmplitudeHorizontale", 100);
   TrackBar_AmplitudeVerticale = DeformationBar(deformGroup, "TrackBar_AmplitudeVerticale", 100);
   TrackBar_VariationVerticale = DeformationBar(deformGroup, "TrackBar_VariationVerticale", 50);
-  for (auto [bar, name] : {std::pair{TrackBar_AmplitudeHorizontale, "Amplitude horizontale"},
-                           std::pair{TrackBar_AmplitudeVerticale, "Amplitude verticale"},
-                           std::pair{TrackBar_VariationVerticale, "Variation verticale"}}) {
+  for (auto [bar, key, french] : {std::tuple{TrackBar_AmplitudeHorizontale, "HorizontalAmplitude", "Amplitude horizontale"},
+                                  std::tuple{TrackBar_AmplitudeVerticale, "VerticalAmplitude", "Amplitude verticale"},
+                                  std::tuple{TrackBar_VariationVerticale, "VerticalVariation", "Variation verticale"}}) {
     auto* label = new QLabel(deformGroup);
-    const QString text = Q(name);
-    const auto show = [label, text](int position) { label->setText(QString("%1 : %2").arg(text).arg(position)); };
-    show(0);
+    label->setObjectName(key);
+    const auto show = [label, bar, key, french] {
+      label->setText(Q(Text("DeformationValue", "%1 : %2")).arg(Q(Text(key, french))).arg(bar->value()));
+    };
+    translator_->Add(key, french, [show](const std::string&) { show(); });
     connect(bar, &QSlider::valueChanged, label, show);
     connect(bar, &QSlider::valueChanged, this, [this] { DeformationChange(); });
     deformBox->addRow(label, bar);
@@ -456,11 +524,11 @@ void TVirtualYarnform::BuildControls() {
   ImgView32_ImageResultat = new TYarnPictureView(1.0, effects);
   ImgView32_ImageResultat->setObjectName("ImgView32_ImageResultat");
   effectsBox->addWidget(ImgView32_ImageResultat, 1);
-  Tabs->addTab(effects, Q("Effets"));
+  tab(effects, "EffectsTab", "Effets");
   Tabs->setTabVisible(2, false);
 
   // Colours.
-  auto* colourGroup = new QGroupBox(Q("Répartition des couleurs"), this);
+  auto* colourGroup = group(this, "ColourGroup", "Répartition des couleurs");
   auto* colourBox = new QGridLayout(colourGroup);
   colourBox->setContentsMargins(3, 2, 3, 2);
   colourBox->setHorizontalSpacing(2);
@@ -483,7 +551,7 @@ void TVirtualYarnform::BuildControls() {
     TB[std::size_t(k)] = tb;
     auto* adjust = new QAction(Q("±"), this);
     adjust->setObjectName(QString("ActAdjustColor%1").arg(k + 1));
-    adjust->setToolTip(Q("Ajuster la couleur depuis la sortie papier"));
+    hint(adjust, "ActAdjustColor.Hint", "Ajuster la couleur depuis la sortie papier");
     connect(adjust, &QAction::triggered, this, [this, k] { AdjustColour(k); });
     ActAdjustColor[std::size_t(k)] = adjust;
     auto* adjustButton = new QToolButton(colourGroup);
@@ -501,13 +569,16 @@ void TVirtualYarnform::BuildControls() {
   YarnPreview->setFixedHeight(YarnPreviewRows / 2);
   box->addWidget(YarnPreview);
 
-  cbtitle = Check(this, "cbtitle", "Modifier les fils aux titres identiques", nullptr);
+  cbtitle = check(this, "cbtitle", "Modifier les fils aux titres identiques", nullptr, nullptr);
   auto* buttons = new QHBoxLayout;
-  OkBtn = new QPushButton("OK", this);
+  OkBtn = new QPushButton(this);
   OkBtn->setObjectName("OkBtn");
-  CancelBtn = new QPushButton(Q("Annuler"), this);
+  text(OkBtn, "OkBtn", "OK");
+  CancelBtn = new QPushButton(this);
   CancelBtn->setObjectName("CancelBtn");
-  for (QPushButton* b : {OkBtn, CancelBtn}) b->setFixedWidth(64);
+  text(CancelBtn, "CancelBtn", "Annuler");
+  // The form's 64 pixels, wider where a language's caption needs more.
+  for (QPushButton* b : {OkBtn, CancelBtn}) b->setMinimumWidth(64);
   box->addWidget(cbtitle);
   buttons->addStretch();
   buttons->addWidget(OkBtn);
@@ -526,6 +597,13 @@ void TVirtualYarnform::BuildControls() {
   connect(ActSimulate, &QAction::triggered, this, [this] { Simulate(); });
   connect(OkBtn, &QPushButton::clicked, this, [this] { Ok(); });
   connect(CancelBtn, &QPushButton::clicked, this, [this] { close(); });
+}
+
+void TVirtualYarnform::HeaderFont() {
+  QFont fixed = GrilleMatiere->horizontalHeader()->font();
+  // Chinese needs a font that has its characters.
+  fixed.setFamily(TTranslationStore::Instance().Language() == 8 ? "Noto Sans CJK SC" : "Tahoma");
+  GrilleMatiere->horizontalHeader()->setFont(fixed);
 }
 
 void TVirtualYarnform::RangeEditChange() {
@@ -743,24 +821,25 @@ void TVirtualYarnform::Ok() {
 
 bool TVirtualYarnform::OpenFile() {
   TFileDialogRequest request;
-  request.Title = "Ouvrir un fil virtuel";
-  request.Filter = FileFilter;
+  request.Title = Text("ActOpen.Hint", "Ouvrir un fil virtuel");
+  request.Filter = FileFilter();
   request.DefaultExt = "zqy";
   const auto path = UI().AskFileName(request);
   if (!path) return false;
   const auto bytes = ReadFileBytes(*path, 1 << 20);
   if (!bytes) {
-    UI().ShowMessage("Impossible de lire le fichier " + *path, TMsgKind::Error);
+    UI().ShowMessage(Message("ReadFailed", "Impossible de lire le fichier %1", *path), TMsgKind::Error);
     return false;
   }
   TVirtualYarnValues values;
   try {
     values = ReadVirtualYarnFile(*bytes);
-  } catch (const ENewerVirtualYarn& e) {
-    UI().ShowMessage(e.what(), TMsgKind::Error);
+  } catch (const ENewerVirtualYarn&) {
+    UI().ShowMessage(Text("NewerFile", NewerVirtualYarnMessage), TMsgKind::Error);
     return false;
   } catch (const EWeaveError&) {
-    UI().ShowMessage("Le fichier " + *path + " n'est pas un fil virtuel complet, il n'a pas été lu.", TMsgKind::Error);
+    UI().ShowMessage(Message("NotAVirtualYarn", "Le fichier %1 n'est pas un fil virtuel complet, il n'a pas été lu.", *path),
+                     TMsgKind::Error);
     return false;
   }
   ShowValues(values);
@@ -769,15 +848,16 @@ bool TVirtualYarnform::OpenFile() {
 
 bool TVirtualYarnform::SaveFile() {
   TFileDialogRequest request;
-  request.Title = "Sauver le fil virtuel";
-  request.Filter = FileFilter;
+  request.Title = Text("SaveTitle", "Sauver le fil virtuel");
+  request.Filter = FileFilter();
   request.DefaultExt = "zqy";
   request.Save = true;
   request.ConfirmOverwrite = true;
   const auto path = UI().AskFileName(request);
   if (!path) return false;
   if (!WriteFileAtomic(*path, WriteVirtualYarnFile(ControlValues()))) {
-    UI().ShowMessage("Le fil virtuel n'a pas été sauvé, le fichier précédent est intact : " + LastWriteError(),
+    UI().ShowMessage(Message("SaveFailed", "Le fil virtuel n'a pas été sauvé, le fichier précédent est intact : %1",
+                             LastWriteError()),
                      TMsgKind::Error);
     return false;
   }

@@ -31,6 +31,7 @@ class QTableWidget;
 class TDM;
 class TDibImage;
 class TDistordedYarn;
+class TFormTranslator;
 class TProcessedYarn;
 
 // Opens the virtual-yarn designer on one yarn, or reloads the open one.
@@ -155,6 +156,7 @@ protected:
 
 private:
   void BuildControls();
+  void HeaderFont();
   void RangeEditChange();
   void TwistCBChange();
   void YarnTypeCBChange();
@@ -163,6 +165,7 @@ private:
   void FreeModels();
 
   TDM& dm_;
+  std::unique_ptr<TFormTranslator> translator_;
   std::unique_ptr<TDistordedYarn> sourceYarn_, targetYarn_;
   std::unique_ptr<TProcessedYarn> processed_;
 };

@@ -104,7 +104,7 @@ TEST(CadReportSheet, SheetWithEveryObjectKindPrintsEachOneIntoThePdfAndPng) {
   // Texts that only their objects write: the performance code's name, the
   // general layout's peg-plan header, the listings, the pattern totals.
   for (const std::string& expected : {std::string("breathable waterproof"), std::string("Coloris 0"), LangText("IDS_1178"),
-                                      std::string("0.6 mm"), std::string("Shaft 1")})
+                                      std::string("0.6 mm"), std::string("Lame 1")})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text.substr(0, 3000);
   RunTool("pdftoppm -png -r 100 -singlefile " + ShellQuoted(pdf) + " " + ShellQuoted(folder + "every-object-sheet"));
   EXPECT_TRUE(FileExists(folder + "every-object-sheet.png"));

@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -15,6 +17,7 @@
 
 #include "ReportUiFixture.h"
 #include "platform/Files.h"
+#include "platform/Translation.h"
 #include "reports/ui/ReportDesignerCommands.h"
 
 namespace {
@@ -302,6 +305,59 @@ TEST(ReportDesignerForm, TheInspectorEditsWhatTheEngineReads) {
   // Each edit is one step back.
   form.Action("ActUndo")->trigger();
   EXPECT_FALSE(form.Designer().Object(ref).Has("align"));
+}
+
+TEST(ReportDesignerForm, TheInspectorNamesThePropertiesInTheLanguageAndKeepsTheTemplatesKeys) {
+  struct TLanguageGuard {
+    ~TLanguageGuard() { TTranslationStore::Instance().SetLanguage(1); }
+  } guard;
+  TTranslationStore::Instance().SetLanguage(3);
+  TDesignerCase f;
+  TReportDesignerForm form(FabricReportDesignerSetup(f.Dm, f.Commands, TReportDesignKind::Normal));
+  form.show();
+  ASSERT_TRUE(form.OpenFile(f.Sheet));
+  auto* layout = qobject_cast<QFormLayout*>(form.Inspector()->findChild<QFormLayout*>());
+  ASSERT_NE(layout, nullptr);
+  const auto caption = [&](const char* key) -> std::string {
+    auto* editor = form.Inspector()->findChild<QWidget*>(QString("Prop_") + key);
+    if (!editor) return "no editor";
+    auto* label = qobject_cast<QLabel*>(layout->labelForField(editor));
+    return label ? label->text().toStdString() : "no label";
+  };
+  const auto title = [&] { return form.Inspector()->findChild<QLabel*>("InspectorTitle")->text().toStdString(); };
+
+  const TDesignRef memo = form.InsertDataField("Article", "Name", 1, 400, 340);
+  EXPECT_EQ(title(), "Text");
+  const struct {
+    const char* key;
+    const char* german;
+  } memoRows[] = {{"name", "Name"},       {"x", "Links"},          {"#field", "Datenfeld"}, {"#format", "Format"},
+                  {"size", "Schriftgröße"}, {"color", "Schriftfarbe"}, {"valign", "Vertikale Ausrichtung"},
+                  {"wordwrap", "Zeilenumbruch"}};
+  for (const auto& row : memoRows) EXPECT_EQ(caption(row.key), row.german) << row.key;
+  // The edit still goes to the template's own key.
+  auto* bold = form.Inspector()->findChild<QCheckBox*>("Prop_bold");
+  ASSERT_NE(bold, nullptr);
+  EXPECT_EQ(caption("bold"), "Fett");
+  bold->setChecked(true);
+  QApplication::processEvents();
+  EXPECT_TRUE(form.Designer().Object(memo).Flag("bold"));
+
+  form.InsertObject("line", 1, {10, 10, 100, 0});
+  EXPECT_EQ(caption("color"), "Linienfarbe") << "a line's colour is not a font's";
+  EXPECT_EQ(caption("width"), "Linienbreite");
+  form.InsertObject("heddlestext", 1, {10, 30, 100, 50});
+  EXPECT_EQ(title(), "Litzenliste");
+  form.InsertObject("drafting", 1, {10, 90, 100, 50});
+  EXPECT_EQ(title(), "Einzug");
+  EXPECT_EQ(caption("printselvedges"), "Webkanten drucken");
+
+  form.Designer().Select({});
+  form.SetCurrentBand(1);
+  form.Refresh();
+  EXPECT_EQ(caption("link"), "Verknüpfungsfeld");
+  EXPECT_EQ(caption("newpage"), "Neue Seite beginnen");
+  EXPECT_EQ(caption("page:left"), "Linker Rand (mm)");
 }
 
 TEST(ReportDesignerForm, ATextTypedGoesToItsObjectWhenTheClickThatEndsItSelectsAnother) {

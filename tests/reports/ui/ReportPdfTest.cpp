@@ -5,8 +5,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
+#include <regex>
 
 #include "ReportUiFixture.h"
+#include "platform/Translation.h"
 #include "reports/PrintService.h"
 
 namespace {
@@ -152,4 +154,54 @@ TEST(ReportPdf, PreviewPrinterAndPdfDrawTheSameDisplayList) {
   EXPECT_EQ(image.pixelColor(50, 50), QColor(255, 255, 255));
   EXPECT_EQ(image.pixelColor(225, 225).blue(), 255);
   EXPECT_EQ(image.pixelColor(275, 225).green(), 255);
+}
+
+// The heddles and weft-density blocks and every composition on the page speak
+// the sheet's language, with no English word of those blocks left.
+TEST(ReportPdf, TheHeddlesDensityAndCompositionTextsFollowTheSheetsLanguage) {
+  REQUIRE_POPPLER();
+  struct TLanguageGuard {
+    ~TLanguageGuard() { TTranslationStore::Instance().SetLanguage(1); }
+  } guard;
+  const struct {
+    int language;
+    const char* name;
+    std::vector<std::string> expected;
+    std::string composition;
+    std::vector<std::string> otherNames;
+  } sheets[] = {
+      {1,
+       "fr",
+       {"Densité trame", "Séquence : 18Dts/Cm", "Nombre de lisses par lame", "Lame 1 : 400 lisses", "Lame 4 : 0 lisses"},
+       "100 % Coton",
+       {"Cotton", "Baumwolle"}},
+      {3,
+       "de",
+       {"Schussdichte", "Folge : 18Schuss/cm", "Anzahl Litzen je Schaft", "Schaft 1 : 400 Litzen", "Schaft 4 : 0 Litzen"},
+       "100 % Baumwolle",
+       {"Coton", "Cotton"}},
+  };
+  const std::regex englishOfTheBlocks(R"(Weft density|Sequence|Number of heddles|\bShaft\b|heddles|Pcs/Cm)");
+  for (const auto& sheet : sheets) {
+    SCOPED_TRACE(sheet.name);
+    TReportUiCase f;
+    f.Dm.ChangeLanguage(sheet.language);
+    f.ChooseShipped("Fiche technique.vrt", {true, false, false, false});
+    f.Run.RunFabricReport(ReportPreview);
+    ASSERT_NE(f.FrontEnd.Preview(), nullptr) << (f.Ui.Messages.empty() ? "" : f.Ui.Messages[0]);
+    const std::string pdf = ArtifactFolder() + "technical-sheet-" + sheet.name + ".pdf";
+    ASSERT_TRUE(WriteReportPdf(f.FrontEnd.Preview()->Report(), pdf));
+    f.FrontEnd.Preview()->close();
+    const std::string text = RunTool("pdftotext -layout " + ShellQuoted(pdf) + " -");
+    for (const auto& expected : sheet.expected) EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    std::smatch english;
+    EXPECT_FALSE(std::regex_search(text, english, englishOfTheBlocks)) << english.str(0) << "\n" << text;
+    // The fabric's composition and each of its three yarns', written one way.
+    std::size_t compositions = 0;
+    for (auto at = text.find(sheet.composition); at != std::string::npos; at = text.find(sheet.composition, at + 1))
+      ++compositions;
+    EXPECT_EQ(compositions, 4u) << text;
+    EXPECT_EQ(text.find("100% "), std::string::npos) << "a share spelt another way";
+    for (const auto& other : sheet.otherNames) EXPECT_EQ(text.find(other), std::string::npos) << other;
+  }
 }

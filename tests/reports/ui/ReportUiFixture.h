@@ -30,6 +30,8 @@ struct TReportUiCase : TReportsFixture {
   TReportRun& Run = Commands.Run;
   int PrinterDialogs = 0;
   TReportUiCase() {
+    // The sheet in the program's language, as the program starts it.
+    Dm.siLangDatasChangeLanguage();
     MakeReportFabric(*this);
     InstallSimulationReportFill(Run, Dm);
     InstallReportTables(Dm);

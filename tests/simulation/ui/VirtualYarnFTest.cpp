@@ -7,6 +7,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSlider>
@@ -28,6 +31,7 @@
 #include "imaging/DibImage.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 #include "shell/ui/MainForm.h"
 #include "simulation/ui/SimulationCommands.h"
@@ -282,6 +286,65 @@ TEST_F(DesignerWindow, Screenshot) {
   f.Tabs->setCurrentIndex(1);
   QApplication::processEvents();
   EXPECT_TRUE(f.grab().save(WEAVE_SCREENSHOT_DIR "/virtual-yarn-designer-aspect.png"));
+}
+
+TEST_F(DesignerWindow, FollowsTheLanguageWhileOpen) {
+  struct TLanguageGuard {
+    ~TLanguageGuard() { TTranslationStore::Instance().SetLanguage(1); }
+  } guard;
+  TVirtualYarnform& f = Open();
+  f.TrackBar_AmplitudeVerticale->setValue(7);
+  const auto label = [&](const char* name) { return f.findChild<QLabel*>(name)->text().toStdString(); };
+  const auto group = [&](const char* name) { return f.findChild<QGroupBox*>(name)->title().toStdString(); };
+  const auto header = [&](int column) { return f.GrilleMatiere->horizontalHeaderItem(column)->text().toStdString(); };
+  const auto openBadFile = [&] {
+    const std::string bad = dir + "bad.zqy";
+    EXPECT_TRUE(WriteFileAtomic(bad, std::string_view("abc")));
+    ui.FileAnswers.push_back(bad);
+    ui.Messages.clear();
+    EXPECT_FALSE(f.OpenFile());
+    return ui.Messages.empty() ? std::string() : ui.Messages.back();
+  };
+
+  TTranslationStore::Instance().SetLanguage(3);
+  EXPECT_EQ(f.windowTitle().toStdString(), "Assistent für virtuelle Garne");
+  EXPECT_EQ(f.ActOpen->text().toStdString(), "Öffnen");
+  EXPECT_EQ(f.ActOpen->toolTip().toStdString(), "Virtuelles Garn öffnen");
+  EXPECT_EQ(f.Tabs->tabText(0).toStdString(), "Haupteigenschaften");
+  EXPECT_EQ(f.Tabs->tabText(1).toStdString(), "Aussehen");
+  EXPECT_EQ(group("TwistGroup"), "Drehung und Stärke des Garns");
+  EXPECT_EQ(label("CountLabel"), "Garnnummer");
+  EXPECT_EQ(label("VerticalAmplitude"), "Vertikale Amplitude: 7") << "the position stays beside the new name";
+  EXPECT_EQ(f.YarnTypeCB->itemText(1).toStdString(), "Melange");
+  EXPECT_EQ(header(0), "Anteil (%)");
+  EXPECT_EQ(f.fil_torsion->toolTip().toStdString(), "Drehung (T/m)");
+  EXPECT_EQ(f.CancelBtn->text().toStdString(), "Abbrechen");
+  EXPECT_EQ(openBadFile(), "Die Datei " + dir + "bad.zqy ist kein vollständiges virtuelles Garn und wurde nicht gelesen.");
+  EXPECT_EQ(ui.FileDialogs.back().Title, "Virtuelles Garn öffnen");
+  EXPECT_EQ(ui.FileDialogs.back().Filter, "Virtuelles Garn|*.zqy");
+  const auto screenshot = [&](const char* file) {
+    f.Tabs->setCurrentIndex(0);
+    f.show();
+    QApplication::processEvents();
+    std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
+    EXPECT_TRUE(f.grab().save(QString(WEAVE_SCREENSHOT_DIR "/") + file));
+  };
+  screenshot("virtual-yarn-designer-de.png");
+
+  TTranslationStore::Instance().SetLanguage(8);
+  EXPECT_EQ(f.windowTitle().toStdString(), "虚拟纱线向导");
+  EXPECT_EQ(group("ColourGroup"), "颜色分布");
+  EXPECT_EQ(f.cbtitle->text().toStdString(), "修改相同支数的纱线");
+  EXPECT_EQ(f.Tabs->tabText(0).toStdString(), "主要特性");
+  EXPECT_EQ(header(1), "原料");
+  EXPECT_EQ(label("VerticalAmplitude"), "垂直幅度：7");
+  EXPECT_EQ(f.GrilleMatiere->horizontalHeader()->font().family().toStdString(), "Noto Sans CJK SC");
+  EXPECT_EQ(openBadFile(), "文件 " + dir + "bad.zqy 不是完整的虚拟纱线，未读取。");
+  screenshot("virtual-yarn-designer-zh.png");
+
+  TTranslationStore::Instance().SetLanguage(1);
+  EXPECT_EQ(f.windowTitle().toStdString(), "Assistant fil virtuel");
+  EXPECT_EQ(label("VerticalAmplitude"), "Amplitude verticale : 7");
 }
 
 TEST(VirtualYarnDesignerEntry, TheColourwayEditorsRightClickOpensItInTheMainWindow) {
