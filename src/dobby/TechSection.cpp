@@ -239,10 +239,12 @@ void TTechSection::DrawDrafting(TCellGrid& grid, int columnPosition) {
 void TTechSection::DrawWeave(TCellGrid& grid, int pickPosition, int columnPosition, bool colourMode) {
   auto& d = dm_.Doc();
   if (!d.JacquardMode) dm_.ComposeWeaveMatrix();
-  grid.Clear();
   const int h = grid.Height;
   const int last = std::min(grid.Width, B()) - 1;
-  if (last < 0) return;
+  if (last < 0) {
+    grid.Clear();
+    return;
+  }
   const bool atRight = FirstEndAtRight();
   // The ends of the visible columns, once for all rows.
   std::vector<int> ends(std::size_t(last) + 1), colours(std::size_t(last) + 1), columns(std::size_t(last) + 1);
@@ -281,11 +283,21 @@ void TTechSection::DrawWeave(TCellGrid& grid, int pickPosition, int columnPositi
     }
     i = j;
   }
+  // Where every column is an end in a run, every cell of a woven row is
+  // written below: only the others are cleared first.
+  bool rowsWhole = last == grid.Width - 1;
+  for (const TRun& run : runs) rowsWhole = rowsWhole && run.At >= 0;
+  if (!rowsWhole) grid.Clear();
   std::vector<std::uint16_t> colours16(std::size_t(last) + 1);
   for (int i = 0; i <= last; ++i) colours16[std::size_t(i)] = std::uint16_t(colours[std::size_t(i)]);
   for (int r = 0; r < h; ++r) {
     const std::int64_t p = std::int64_t(pickPosition) + (h - 1 - r);
-    if (p < 0) continue;
+    // Every column lies within the grid's width and r within its height.
+    std::uint16_t* out = grid.Cells.data() + std::size_t(r) * std::size_t(grid.Width);
+    if (p < 0) {
+      if (rowsWhole) std::fill_n(out, grid.Width, std::uint16_t(255));
+      continue;
+    }
     const int w = d.WeftSequence[Mod(p, d.WeftRepeat)];
     const bool noWeft = w == 255;
     const std::uint16_t weftEntry = Clamped(16 + w, 16, 255);
@@ -297,8 +309,6 @@ void TTechSection::DrawWeave(TCellGrid& grid, int pickPosition, int columnPositi
     const std::uint8_t* raisedAt = !noWeft && row ? row->data() : nullptr;
     const std::int64_t rowSize = row ? std::int64_t(row->size()) : 0;
     const bool pickOutside = p >= d.PegPlanPicks;
-    // Every column lies within the grid's width and r within its height.
-    std::uint16_t* out = grid.Cells.data() + std::size_t(r) * std::size_t(grid.Width);
     auto cellByCell = [&](int from, int to) {
       for (int i = from; i < to; ++i) {
         const int e = ends[std::size_t(i)];

@@ -298,6 +298,41 @@ TEST_F(TechDobbyF, GridLinesBlendedInPlaceGiveTheOverlaysBytes) {
   DraftWizardForm = nullptr;
 }
 
+// Painted a band of rows at a time, the views give the bytes they give
+// painted whole: red and grey lines, the wizard's frame, a band shown across
+// the bands of rows, part of the window, a shifted target, both formats.
+TEST_F(TechDobbyF, ViewsPaintedInRowBandsGiveTheWholePaintsBytes) {
+  TTechDobbyForm* tech = OpenFixture();
+  ASSERT_NE(tech, nullptr);
+  dm.Settings.SeparationLines = 3;
+  QWidget wizard;
+  DraftWizardForm = &wizard;
+  DraftWizardCurrentEnd = 2;
+  TDrawDown* armure = tech->View(TTechView::Armure);
+  auto render = [&](bool inBands, QImage::Format format, const QRegion& region, QPoint offset) {
+    DrawDownInRowBands = inBands;
+    QImage img(tech->size() + QSize(offset.x(), offset.y()), format);
+    img.fill(0xFF102030u);
+    tech->render(&img, offset, region);
+    DrawDownInRowBands = true;
+    return img;
+  };
+  const QRegion whole, part = QRegion(35, 20, 230, 400) + QRegion(300, 300, 500, 37);
+  for (int cell : {1, 4, 5, 10, 17})
+    for (QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32})
+      for (const QRegion& region : {whole, part})
+        for (QPoint offset : {QPoint(0, 0), QPoint(7, 3)}) {
+          tech->SetCellSize(cell);
+          tech->LayoutViews();
+          armure->SetSelectionRect({1, 1, 9, 30});
+          armure->ShowSelection();
+          tech->RedrawAll();
+          EXPECT_EQ(render(true, format, region, offset), render(false, format, region, offset))
+              << cell << " " << format << " " << region.boundingRect().width() << " " << offset.x();
+        }
+  DraftWizardForm = nullptr;
+}
+
 TEST_F(TechDobbyF, DataModuleRedrawsTheSectionAfterAnEdit) {
   TTechDobbyForm* tech = OpenFixture();
   ASSERT_NE(tech, nullptr);
