@@ -199,9 +199,8 @@ TEST_F(TechSection, WeaveDrawnInRunsGivesTheCellsDrawnOneByOne) {
       TCellGrid runs, cells;
       runs.Resize(w, h);
       cells.Resize(w, h);
-      // What a redraw before left in the grids.
+      // What a redraw before left in the grid; the plain drawing's is new.
       std::fill(runs.Cells.begin(), runs.Cells.end(), std::uint16_t(7));
-      std::fill(cells.Cells.begin(), cells.Cells.end(), std::uint16_t(7));
       section_->DrawWeave(runs, pick, column, colour);
       TechWeaveInRuns = false;
       section_->DrawWeave(cells, pick, column, colour);
