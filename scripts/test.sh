@@ -55,9 +55,9 @@ if [[ "${WEAVE_SKIP_SANITIZE:-0}" != 1 ]]; then
   fi
   stage asan-configure scripts/build.sh build-asan --configure-only -DWEAVE_UI=OFF -DWEAVE_TESTS=ON -DWEAVE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DWEAVE_DEBUG_INFO=lines "${asan_compiler[@]}"
   stage asan-build scripts/build.sh build-asan
+  # Leaks of third-party code the tests drive (SANE's test backend) are
+  # suppressed by the libraries' names in tests/support/lsan.supp.
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    # SANE's test backend at times leaks its reader's buffer when a scan is
-    # cancelled, and the library is unloaded by the time the leak is told, so
-    # no suppression can name it: the scanner layer's tests run in the main stage.
-    stage asan-tests count_skips ctest --test-dir build-asan -j "$jobs" -L core -E '^ScannerSource\.' --output-on-failure --timeout 900
+    LSAN_OPTIONS=suppressions="$PWD/tests/support/lsan.supp":print_suppressions=0 \
+    stage asan-tests count_skips ctest --test-dir build-asan -j "$jobs" -L core --output-on-failure --timeout 900
 fi

@@ -22,11 +22,6 @@ int Mod(std::int64_t a, std::int64_t n) {
   return int(r < 0 ? r + n : r);
 }
 
-// What a direction's sequence may hold: colour slots, and no weft in the weft.
-bool Writable(TSequenceDirection direction, std::uint8_t v) {
-  return v < MaxColourSlots || (direction == TSequenceDirection::Weft && v == 255);
-}
-
 }  // namespace
 
 std::vector<std::uint8_t>& DesignLayerSequence() {
@@ -74,50 +69,47 @@ bool TDesignEditor::picapic(TDesignYarns yarns, int index) {
 
 // --- Saving a direction ------------------------------------------------------------------
 
-void TDesignEditor::securitechaine() {
-  const auto& d = dm_.Doc();
-  const int r = std::clamp(d.WarpRepeat, 1, MaxSequenceEntries);
-  saved_.SavedWarpRepeat = r;
-  saved_.SavedWarpSequence.assign(d.WarpSequence.data(), d.WarpSequence.data() + r);
+void TDesignEditor::Secure(TSequenceDirection direction) {
+  const TThreadSequence side = Side(direction);
+  const int r = std::clamp(side.Repeat(), 1, MaxSequenceEntries);
+  const bool warp = side.IsWarp();
+  (warp ? saved_.SavedWarpRepeat : saved_.SavedWeftRepeat) = r;
+  (warp ? saved_.SavedWarpSequence : saved_.SavedWeftSequence).assign(side.Entries().data(), side.Entries().data() + r);
 }
 
-void TDesignEditor::securitetrame() {
-  const auto& d = dm_.Doc();
-  const int r = std::clamp(d.WeftRepeat, 1, MaxSequenceEntries);
-  saved_.SavedWeftRepeat = r;
-  saved_.SavedWeftSequence.assign(d.WeftSequence.data(), d.WeftSequence.data() + r);
+void TDesignEditor::Undelete(TSequenceDirection direction) {
+  const TThreadSequence side = Side(direction);
+  const bool warp = side.IsWarp();
+  const std::int32_t repeat = warp ? saved_.SavedWarpRepeat : saved_.SavedWeftRepeat;
+  if (repeat < 1) return;
+  const auto& saved = warp ? saved_.SavedWarpSequence : saved_.SavedWeftSequence;
+  side.Repeat() = repeat;
+  std::copy(saved.begin(), saved.end(), side.Entries().data());
 }
 
-void TDesignEditor::Undeletechaine() {
-  if (saved_.SavedWarpRepeat < 1) return;
-  auto& d = dm_.Doc();
-  d.WarpRepeat = saved_.SavedWarpRepeat;
-  std::copy(saved_.SavedWarpSequence.begin(), saved_.SavedWarpSequence.end(), d.WarpSequence.data());
-}
-
-void TDesignEditor::Undeletetrame() {
-  if (saved_.SavedWeftRepeat < 1) return;
-  auto& d = dm_.Doc();
-  d.WeftRepeat = saved_.SavedWeftRepeat;
-  std::copy(saved_.SavedWeftSequence.begin(), saved_.SavedWeftSequence.end(), d.WeftSequence.data());
-}
-
-void TDesignEditor::SaveWarp() {
-  securitechaine();
+void TDesignEditor::Save(TSequenceDirection direction) {
+  Secure(direction);
   dm_.TakeUndoSnapshot();
 }
 
-void TDesignEditor::SaveWeft() {
-  securitetrame();
-  dm_.TakeUndoSnapshot();
+int& TDesignEditor::Anchor(TSequenceDirection direction) {
+  return direction == TSequenceDirection::Warp ? WarpAnchor : WeftAnchor;
+}
+
+int& TDesignEditor::SelectionFirst(TSequenceDirection direction) {
+  return direction == TSequenceDirection::Warp ? view_.SelWarpFirst : view_.SelWeftFirst;
+}
+
+int& TDesignEditor::SelectionLast(TSequenceDirection direction) {
+  return direction == TSequenceDirection::Warp ? view_.SelWarpLast : view_.SelWeftLast;
 }
 
 void TDesignEditor::Save(TSave save) {
   switch (save) {
     case TSave::None: break;
     case TSave::Snapshot: dm_.TakeUndoSnapshot(); break;
-    case TSave::Warp: SaveWarp(); break;
-    case TSave::Weft: SaveWeft(); break;
+    case TSave::Warp: Save(TSequenceDirection::Warp); break;
+    case TSave::Weft: Save(TSequenceDirection::Weft); break;
   }
 }
 
@@ -140,16 +132,8 @@ void TDesignEditor::ClipMessage() {
 }
 
 void TDesignEditor::SetRepeat(TSequenceDirection direction, int thread) {
-  auto& d = dm_.Doc();
-  if (direction == TSequenceDirection::Warp) {
-    SaveWarp();
-    d.WarpRepeat = thread + 1;
-    dm_.RepeatWarpSequence();
-  } else {
-    SaveWeft();
-    d.WeftRepeat = thread + 1;
-    dm_.RepeatWeftSequence();
-  }
+  Save(direction);
+  Side(direction).SetRepeat(thread + 1);
 }
 
 bool TDesignEditor::Mirror(TSequenceDirection direction, int thread) {
@@ -160,25 +144,18 @@ bool TDesignEditor::Mirror(TSequenceDirection direction, int thread) {
         TMsgKind::Warning);
     return false;
   }
-  auto& d = dm_.Doc();
-  const bool warp = direction == TSequenceDirection::Warp;
-  if (warp) SaveWarp();
-  else SaveWeft();
-  TByteSequence& s = warp ? d.WarpSequence : d.WeftSequence;
-  (warp ? d.WarpRepeat : d.WeftRepeat) = 2 * thread + 1;
+  Save(direction);
+  const TThreadSequence side = Side(direction);
+  TByteSequence& s = side.Entries();
+  side.Repeat() = 2 * thread + 1;
   for (int k = 0; k <= thread; ++k) s[std::size_t(thread + k)] = s[std::size_t(thread - k)];
-  if (warp) dm_.RepeatWarpSequence();
-  else dm_.RepeatWeftSequence();
+  side.Refill();
   return true;
 }
 
-void TDesignEditor::FabricPress(int end, int pick, TDesignButton button) {
-  clipShown_ = false;
-  if (Tools.Protect) return;
-  positionShown_ = false;
-  const bool left = button == TDesignButton::Left;
-  const TSequenceDirection direction = left ? TSequenceDirection::Warp : TSequenceDirection::Weft;
-  const int thread = Clip(left ? end : pick);
+// A press that is no selection: the repeat or symmetry tool, else the
+// anchor of the drag that follows.
+void TDesignEditor::PressThread(TSequenceDirection direction, int thread) {
   if (Tools.RepeatTool) {
     SetRepeat(direction, thread);
     Tools.RepeatTool = false;
@@ -188,24 +165,29 @@ void TDesignEditor::FabricPress(int end, int pick, TDesignButton button) {
     if (!Mirror(direction, thread)) return;
     Tools.SymmetryTool = false;
     Redraw();
-  } else if (left) {
-    SaveWarp();
-    WarpAnchor = thread;
   } else {
-    SaveWeft();
-    WeftAnchor = thread;
+    Save(direction);
+    Anchor(direction) = thread;
   }
+}
+
+void TDesignEditor::FabricPress(int end, int pick, TDesignButton button) {
+  clipShown_ = false;
+  if (Tools.Protect) return;
+  positionShown_ = false;
+  const bool left = button == TDesignButton::Left;
+  PressThread(left ? TSequenceDirection::Warp : TSequenceDirection::Weft, Clip(left ? end : pick));
 }
 
 void TDesignEditor::FabricRelease() {
   if (Tools.Protect) return;
-  dm_.SetWarpColourCount(dm_.CountWarpColoursUsed());
-  dm_.SetWeftColourCount(dm_.CountWeftColoursUsed());
+  StripRelease(TSequenceDirection::Warp);
+  StripRelease(TSequenceDirection::Weft);
 }
 
 void TDesignEditor::AddToSelection(TSequenceDirection direction, TThreadRun run) {
-  int& first = direction == TSequenceDirection::Warp ? view_.SelWarpFirst : view_.SelWeftFirst;
-  int& last = direction == TSequenceDirection::Warp ? view_.SelWarpLast : view_.SelWeftLast;
+  int& first = SelectionFirst(direction);
+  int& last = SelectionLast(direction);
   if (first == -1 || first > run.First) first = run.First;
   if (last == -1 || last < run.Last) last = run.Last;
 }
@@ -215,152 +197,84 @@ void TDesignEditor::StripPress(TSequenceDirection direction, int thread, TDesign
   clipShown_ = false;
   positionShown_ = false;
   if (shift) return;
-  const bool warp = direction == TSequenceDirection::Warp;
   thread = Clip(thread);
   if (ctrl) {
-    AddToSelection(direction, warp ? WarpColourRunAt(thread) : WeftColourRunAt(thread));
+    AddToSelection(direction, ColourRunAt(direction, thread));
     Redraw();
   } else if (alt) {
     AddToSelection(direction, {thread, thread});
     Redraw();
   } else if (button == TDesignButton::Right) {
-    (warp ? view_.SelWarpFirst : view_.SelWeftFirst) = -1;
-    (warp ? view_.SelWarpLast : view_.SelWeftLast) = -1;
+    SelectionFirst(direction) = -1;
+    SelectionLast(direction) = -1;
     Redraw();
   } else if (!Tools.Protect) {
-    if (Tools.RepeatTool) {
-      SetRepeat(direction, thread);
-      Tools.RepeatTool = false;
-      Redraw();
-    } else if (Tools.SymmetryTool) {
-      if (!Mirror(direction, thread)) return;
-      Tools.SymmetryTool = false;
-      Redraw();
-    } else if (warp) {
-      SaveWarp();
-      WarpAnchor = thread;
-    } else {
-      SaveWeft();
-      WeftAnchor = thread;
-    }
+    PressThread(direction, thread);
   }
 }
 
 // --- Painting -------------------------------------------------------------------------------
 
-void TDesignEditor::PaintWarp(int end, bool fabricView) {
+void TDesignEditor::Paint(TSequenceDirection direction, int thread, bool fabricView) {
   if (Tools.Protect) return;
   if (fabricView) positionShown_ = false;
-  auto& d = dm_.Doc();
-  const int e = Clip(end), a = Clip(WarpAnchor);
+  const TThreadSequence side = Side(direction);
+  TByteSequence& s = side.Entries();
+  const int t = Clip(thread), a = Clip(Anchor(direction));
   const auto& layer = DesignLayerSequence();
   const int l = int(std::min<std::size_t>(layer.size(), MaxSequenceEntries));
   const bool pending = Tools.Pending && l > 0;
-  const int current = std::clamp(dm_.CurrentWarpColour, 0, MaxColourSlots - 1);
-  d.WarpRepeat = std::max({d.WarpRepeat, e + 1, a + 1});
-  for (int i = std::min(a, e); i <= std::max(a, e); ++i) {
-    const std::uint8_t v = d.WarpSequence[std::size_t(i)];
-    if (!picapic(Tools.Yarns, i) || (v < 16 && dm_.WarpColourLocks[v])) continue;
-    if (pending) {
-      const std::uint8_t next = layer[std::size_t(Mod(i - a, l))];
-      if (Writable(TSequenceDirection::Warp, next)) d.WarpSequence[std::size_t(i)] = next;
-      if (!positionShown_) {
-        ShowPosition(Mod(e - a, l));
-        positionShown_ = true;
-      }
-    } else {
-      d.WarpSequence[std::size_t(i)] = std::uint8_t(current);
-    }
-  }
-  if (current > d.WarpColourCount - 1) dm_.SetWarpColourCount(current + 1);
-  Redraw();
-}
-
-void TDesignEditor::PaintWeft(int pick, bool fabricView) {
-  if (Tools.Protect) return;
-  if (fabricView) positionShown_ = false;
-  auto& d = dm_.Doc();
-  const int p = Clip(pick), b = Clip(WeftAnchor);
-  const auto& layer = DesignLayerSequence();
-  const int l = int(std::min<std::size_t>(layer.size(), MaxSequenceEntries));
-  const bool pending = Tools.Pending && l > 0;
-  const int current = std::clamp(dm_.CurrentWeftColour, 0, MaxColourSlots - 1);
-  d.WeftRepeat = std::max({d.WeftRepeat, p + 1, b + 1});
-  for (int i = std::min(b, p); i <= std::max(b, p); ++i) {
+  const std::uint8_t current = side.CurrentColour();
+  side.Repeat() = std::max({side.Repeat(), t + 1, a + 1});
+  for (int i = std::min(a, t); i <= std::max(a, t); ++i) {
     if (!picapic(Tools.Yarns, i)) continue;
     // No weft goes over locked colours too.
-    if (dm_.NoWeftMode) {
-      d.WeftSequence[std::size_t(i)] = 255;
+    if (side.PaintsNoWeft()) {
+      s[std::size_t(i)] = 255;
       continue;
     }
-    const std::uint8_t v = d.WeftSequence[std::size_t(i)];
-    if (v < 16 && dm_.WeftColourLocks[v]) continue;
+    if (side.Locked(s[std::size_t(i)])) continue;
     if (pending) {
-      const std::uint8_t next = layer[std::size_t(Mod(i - b, l))];
-      if (Writable(TSequenceDirection::Weft, next)) d.WeftSequence[std::size_t(i)] = next;
+      const std::uint8_t next = layer[std::size_t(Mod(i - a, l))];
+      if (side.Writable(next)) s[std::size_t(i)] = next;
       if (!positionShown_) {
-        ShowPosition(Mod(p - b, l));
+        ShowPosition(Mod(t - a, l));
         positionShown_ = true;
       }
     } else {
-      d.WeftSequence[std::size_t(i)] = std::uint8_t(current);
+      s[std::size_t(i)] = current;
     }
   }
-  if (current > d.WeftColourCount - 1) dm_.SetWeftColourCount(current + 1);
+  side.CountCurrentColour();
   Redraw();
 }
 
 bool TDesignEditor::StripPaste(TSequenceDirection direction, int thread) {
   const auto& layer = DesignLayerSequence();
   if (layer.empty()) return false;
-  const bool warp = direction == TSequenceDirection::Warp;
-  if (warp) SaveWarp();
-  else SaveWeft();
-  auto& d = dm_.Doc();
+  Save(direction);
+  const TThreadSequence side = Side(direction);
   const int t = Clip(thread);
   const int l = int(std::min<std::size_t>(layer.size(), MaxSequenceEntries));
   const int n = std::min(l, MaxSequenceEntries - t);
   if (n < l) ClipMessage();
-  TByteSequence& s = warp ? d.WarpSequence : d.WeftSequence;
+  TByteSequence& s = side.Entries();
   for (int i = 0; i < n; ++i)
-    if (Writable(direction, layer[std::size_t(i)])) s[std::size_t(t + i)] = layer[std::size_t(i)];
-  std::int32_t& repeat = warp ? d.WarpRepeat : d.WeftRepeat;
+    if (side.Writable(layer[std::size_t(i)])) s[std::size_t(t + i)] = layer[std::size_t(i)];
+  std::int32_t& repeat = side.Repeat();
   const int grown = std::min(t + l + 1, MaxSequenceEntries);
   if (grown > repeat) repeat = grown;
-  if (warp) dm_.RepeatWarpSequence();
-  else dm_.RepeatWeftSequence();
+  side.Refill();
   Redraw();
   return true;
 }
 
-void TDesignEditor::StripRelease(TSequenceDirection direction) {
-  if (direction == TSequenceDirection::Warp) dm_.SetWarpColourCount(dm_.CountWarpColoursUsed());
-  else dm_.SetWeftColourCount(dm_.CountWeftColoursUsed());
-}
+void TDesignEditor::StripRelease(TSequenceDirection direction) { Side(direction).RecountColours(); }
 
 // --- Colour runs ----------------------------------------------------------------------------
 
-namespace {
-
-TThreadRun ColourRunAt(const TByteSequence& s, std::int32_t repeat, int i) {
-  i = std::clamp(i, 0, LastEntry);
-  const int r = std::clamp(repeat, 1, MaxSequenceEntries);
-  const std::uint8_t c = s[std::size_t(i)];
-  if (std::all_of(s.data(), s.data() + r, [c](std::uint8_t v) { return v == c; })) return {0, r - 1};
-  TThreadRun run{i, i};
-  while (run.First > 0 && s[std::size_t(run.First - 1)] == c) --run.First;
-  while (run.Last < LastEntry && s[std::size_t(run.Last + 1)] == c) ++run.Last;
-  return run;
-}
-
-}  // namespace
-
-TThreadRun TDesignEditor::WarpColourRunAt(int end) const {
-  return ColourRunAt(dm_.Doc().WarpSequence, dm_.Doc().WarpRepeat, end);
-}
-
-TThreadRun TDesignEditor::WeftColourRunAt(int pick) const {
-  return ColourRunAt(dm_.Doc().WeftSequence, dm_.Doc().WeftRepeat, pick);
+TThreadRun TDesignEditor::ColourRunAt(TSequenceDirection direction, int thread) const {
+  return Side(direction).ColourRunAt(thread);
 }
 
 // --- Weaves ---------------------------------------------------------------------------------
@@ -397,6 +311,29 @@ void TDesignEditor::GrowPegPlan(int picks) {
   d.PegPlanPicks = picks;
 }
 
+// The drafting repeat taken first to the warp repeat, then grown; 0 for a
+// step the drop does not need.
+void TDesignEditor::GrowDrafting(int toWarpRepeat, int grown) {
+  auto& d = dm_.Doc();
+  if (toWarpRepeat > 0) {
+    dm_.RepeatDrafting();
+    d.DraftingRepeat = toWarpRepeat;
+  }
+  if (grown > 0) {
+    dm_.RepeatDrafting();
+    d.DraftingRepeat = grown;
+    dm_.RepeatDrafting();
+  }
+}
+
+// The weave matrix written: the peg plan and drafting made from it.
+bool TDesignEditor::DropDone() {
+  dm_.JacquardToDobby(false);
+  dm_.RepeatDrafting();
+  Redraw();
+  return true;
+}
+
 bool TDesignEditor::RegionToWeave(int firstEnd, int firstPick, int lastPick, int lastEnd, const TDesignWeave& weave,
                                   TSave save) {
   auto& d = dm_.Doc();
@@ -425,15 +362,7 @@ bool TDesignEditor::RegionToWeave(int firstEnd, int firstPick, int lastPick, int
   if (firstEnd > lastEnd || firstPick > lastPick) return Outside();
 
   Save(save);
-  if (toWarpRepeat) {
-    dm_.RepeatDrafting();
-    d.DraftingRepeat = drafting1;
-  }
-  if (grow) {
-    dm_.RepeatDrafting();
-    d.DraftingRepeat = drafting;
-    dm_.RepeatDrafting();
-  }
+  GrowDrafting(toWarpRepeat ? drafting1 : 0, grow ? drafting : 0);
   GrowPegPlan(picks);
   dm_.ComposeWeaveMatrix();
   for (int p = firstPick; p <= lastPick && p < int(d.WeaveMatrix.size()); ++p) {
@@ -441,10 +370,7 @@ bool TDesignEditor::RegionToWeave(int firstEnd, int firstPick, int lastPick, int
     for (int e = firstEnd; e <= lastEnd && e < int(row.size()); ++e)
       row[std::size_t(e)] = weave.At(Mod(e - firstEnd, weave.Width), Mod(p - firstPick, weave.Height));
   }
-  dm_.JacquardToDobby(false);
-  dm_.RepeatDrafting();
-  Redraw();
-  return true;
+  return DropDone();
 }
 
 bool TDesignEditor::EndsToWeave(int firstEnd, int lastEnd, const TDesignWeave& weave, TSave save,
@@ -466,15 +392,7 @@ bool TDesignEditor::EndsToWeave(int firstEnd, int lastEnd, const TDesignWeave& w
   const int picks = std::max(d.PegPlanPicks, CommonRepeat(d.PegPlanPicks, weave.Height));
 
   Save(save);
-  if (toWarpRepeat) {
-    dm_.RepeatDrafting();
-    d.DraftingRepeat = drafting1;
-  }
-  if (grow) {
-    dm_.RepeatDrafting();
-    d.DraftingRepeat = drafting;
-    dm_.RepeatDrafting();
-  }
+  GrowDrafting(toWarpRepeat ? drafting1 : 0, grow ? drafting : 0);
   GrowPegPlan(picks);
   dm_.ComposeWeaveMatrix();
   for (int p = 0; p < int(d.WeaveMatrix.size()); ++p) {
@@ -482,10 +400,7 @@ bool TDesignEditor::EndsToWeave(int firstEnd, int lastEnd, const TDesignWeave& w
     for (int e = firstEnd; e <= lastEnd && e < int(row.size()); ++e)
       row[std::size_t(e)] = weave.At(Mod(e - firstEnd, weave.Width), p % weave.Height);
   }
-  dm_.JacquardToDobby(false);
-  dm_.RepeatDrafting();
-  Redraw();
-  return true;
+  return DropDone();
 }
 
 bool TDesignEditor::PicksToWeave(int firstPick, int lastPick, const TDesignWeave& weave, TSave save) {
@@ -516,11 +431,8 @@ bool TDesignEditor::PicksToWeave(int firstPick, int lastPick, const TDesignWeave
     for (int e = 0; e < int(row.size()); ++e)
       row[std::size_t(e)] = weave.At(e % weave.Width, Mod(p - firstPick, weave.Height));
   }
-  dm_.JacquardToDobby(false);
   // The straight drafting of the new repeat continued over the array.
-  dm_.RepeatDrafting();
-  Redraw();
-  return true;
+  return DropDone();
 }
 
 bool TDesignEditor::ApplyWeaveToRegion(int firstEnd, int firstPick, int lastPick, int lastEnd,
@@ -552,14 +464,10 @@ bool TDesignEditor::DropOnStrip(TSequenceDirection direction, int thread, const 
   if (dm_.Doc().JacquardMode) return false;
   thread = std::clamp(thread, 0, LastEntry);
   TBusyCursor busy;
-  if (direction == TSequenceDirection::Warp) {
-    const bool inSelection = thread >= view_.SelWarpFirst && thread <= view_.SelWarpLast;
-    const TThreadRun ends = inSelection ? TThreadRun{view_.SelWarpFirst, view_.SelWarpLast} : WarpColourRunAt(thread);
-    return EndsToWeave(ends.First, ends.Last, weave, TSave::Warp, true);
-  }
-  const bool inSelection = thread >= view_.SelWeftFirst && thread <= view_.SelWeftLast;
-  const TThreadRun picks = inSelection ? TThreadRun{view_.SelWeftFirst, view_.SelWeftLast} : WeftColourRunAt(thread);
-  return PicksToWeave(picks.First, picks.Last, weave, TSave::Weft);
+  const int first = SelectionFirst(direction), last = SelectionLast(direction);
+  const TThreadRun run = thread >= first && thread <= last ? TThreadRun{first, last} : ColourRunAt(direction, thread);
+  if (direction == TSequenceDirection::Warp) return EndsToWeave(run.First, run.Last, weave, TSave::Warp, true);
+  return PicksToWeave(run.First, run.Last, weave, TSave::Weft);
 }
 
 // --- Status texts ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dobby/ThreadSequence.h"
 #include "document/FabricTypes.h"
 #include "document/SequenceText.h"
 
@@ -46,11 +47,6 @@ struct TDesignTools {
 };
 
 enum class TDesignButton { Left, Right };
-
-// A stretch of threads, both ends included.
-struct TThreadRun {
-  int First = 0, Last = 0;
-};
 
 // A library weave as points: Points[pick * Width + end], pick 0 the weave's
 // first pick (the picture's bottom row), 0 where the warp is raised, else 1.
@@ -88,8 +84,9 @@ public:
   // A drag over the fabric view (fabricView: the shown position is asked
   // again at every move) or over a strip: the threads between the anchor
   // and this one take the current colour or the pending sequence.
-  void PaintWarp(int end, bool fabricView);
-  void PaintWeft(int pick, bool fabricView);
+  void Paint(TSequenceDirection direction, int thread, bool fabricView);
+  void PaintWarp(int end, bool fabricView) { Paint(TSequenceDirection::Warp, end, fabricView); }
+  void PaintWeft(int pick, bool fabricView) { Paint(TSequenceDirection::Weft, pick, fabricView); }
   // A release over the fabric view: both colour counts from the repeats.
   void FabricRelease();
 
@@ -104,8 +101,9 @@ public:
 
   // The stretch of equal colour around a thread; the whole repeat when the
   // repeat has only that colour.
-  TThreadRun WarpColourRunAt(int end) const;
-  TThreadRun WeftColourRunAt(int pick) const;
+  TThreadRun ColourRunAt(TSequenceDirection direction, int thread) const;
+  TThreadRun WarpColourRunAt(int end) const { return ColourRunAt(TSequenceDirection::Warp, end); }
+  TThreadRun WeftColourRunAt(int pick) const { return ColourRunAt(TSequenceDirection::Weft, pick); }
 
   // Weaves dropped from the library: on the fabric view over the selected
   // block or the colour runs under the point, on a strip over the selected
@@ -119,10 +117,12 @@ public:
 
   // The one-level save of a direction, and putting it back (the repeat
   // first, without refilling the array).
-  void securitechaine();
-  void securitetrame();
-  void Undeletechaine();
-  void Undeletetrame();
+  void Secure(TSequenceDirection direction);
+  void Undelete(TSequenceDirection direction);
+  void securitechaine() { Secure(TSequenceDirection::Warp); }
+  void securitetrame() { Secure(TSequenceDirection::Weft); }
+  void Undeletechaine() { Undelete(TSequenceDirection::Warp); }
+  void Undeletetrame() { Undelete(TSequenceDirection::Weft); }
 
   // The main window's status panels over the fabric view (panel 2 and 1)
   // and over the strips (panel 1).
@@ -137,12 +137,17 @@ public:
 private:
   enum class TSave { None, Snapshot, Warp, Weft };
   void Save(TSave save);
-  void SaveWarp();
-  void SaveWeft();
+  // The direction's one-level save and the undo snapshot, before an edit of it.
+  void Save(TSequenceDirection direction);
+  TThreadSequence Side(TSequenceDirection direction) const { return TThreadSequence(dm_, direction); }
+  int& Anchor(TSequenceDirection direction);
+  int& SelectionFirst(TSequenceDirection direction);
+  int& SelectionLast(TSequenceDirection direction);
   // Index clipped into the arrays; says so once per press when it had to.
   int Clip(int index);
   void ClipMessage();
   bool Mirror(TSequenceDirection direction, int thread);
+  void PressThread(TSequenceDirection direction, int thread);
   void SetRepeat(TSequenceDirection direction, int thread);
   void AddToSelection(TSequenceDirection direction, TThreadRun run);
   bool Refuse();
@@ -150,6 +155,8 @@ private:
   bool EndsToWeave(int firstEnd, int lastEnd, const TDesignWeave& weave, TSave save, bool overWarpRepeat);
   bool PicksToWeave(int firstPick, int lastPick, const TDesignWeave& weave, TSave save);
   void GrowPegPlan(int picks);
+  void GrowDrafting(int toWarpRepeat, int grown);
+  bool DropDone();
 
   TDM& dm_;
   TDesignView& view_;

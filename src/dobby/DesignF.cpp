@@ -25,7 +25,6 @@
 #include "platform/BandRunner.h"
 #include "platform/UserInterface.h"
 #include "frame/ActionGuard.h"
-#include "shell/CloseQuery.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainWindow.h"
 #include "frame/ui/Ribbon.h"
@@ -291,19 +290,21 @@ TDesignForm::TDesignForm(TDM& dm, TMainWindow* mainForm, QWidget* parent)
   connect(paintBox_, &TDesignPicture::Pressed, this, &TDesignForm::PaintBox1MouseDown);
   connect(paintBox_, &TDesignPicture::PointerMoved, this, &TDesignForm::PaintBox1MouseMove);
   connect(paintBox_, &TDesignPicture::Released, this, &TDesignForm::PaintBox1MouseUp);
-  connect(warpZone_, &TDesignPicture::Pressed, this, &TDesignForm::WarpZoneMouseDown);
-  connect(warpZone_, &TDesignPicture::PointerMoved, this, &TDesignForm::WarpZoneMouseMove);
-  connect(warpZone_, &TDesignPicture::Released, this, &TDesignForm::WarpZoneMouseUp);
-  connect(weftZone_, &TDesignPicture::Pressed, this, &TDesignForm::WeftZoneMouseDown);
-  connect(weftZone_, &TDesignPicture::PointerMoved, this, &TDesignForm::WeftZoneMouseMove);
-  connect(weftZone_, &TDesignPicture::Released, this, &TDesignForm::WeftZoneMouseUp);
+  for (TSequenceDirection d : {TSequenceDirection::Warp, TSequenceDirection::Weft}) {
+    TDesignPicture* zone = Zone(d);
+    connect(zone, &TDesignPicture::Pressed, this,
+            [this, d](QPoint at, Qt::MouseButton b, Qt::KeyboardModifiers m) { ZoneMouseDown(d, at, b, m); });
+    connect(zone, &TDesignPicture::PointerMoved, this,
+            [this, d](QPoint at, Qt::MouseButtons b, Qt::KeyboardModifiers m) { ZoneMouseMove(d, at, b, m); });
+    connect(zone, &TDesignPicture::Released, this,
+            [this, d](QPoint at, Qt::MouseButton, Qt::KeyboardModifiers m) { ZoneMouseUp(d, at, m); });
+    zone->Dropped = [this, d](const QMimeData* data, QPoint at) { ZoneDragDrop(d, data, at); };
+  }
   for (auto* zone : {paintBox_, warpZone_, weftZone_}) {
     zone->AcceptsDrop = [this](const QMimeData* data) { return AcceptsWeaveDrop(data); };
     connect(zone, &TDesignPicture::PointerLeft, this, [this] { Status(2, ""); });
   }
   paintBox_->Dropped = [this](const QMimeData* data, QPoint at) { PaintBox1DragDrop(data, at); };
-  warpZone_->Dropped = [this](const QMimeData* data, QPoint at) { WarpZoneDragDrop(data, at); };
-  weftZone_->Dropped = [this](const QMimeData* data, QPoint at) { WeftZoneDragDrop(data, at); };
   editor_.Redraw = [this] { DrawTissu(); };
   editor_.ShowPosition = [this](int index) { ShowPosition(index); };
   view_.SelWarpFirst = view_.SelWarpLast = view_.SelWeftFirst = view_.SelWeftLast = -1;
@@ -349,7 +350,7 @@ void TDesignForm::FormActivate() {
 }
 
 void TDesignForm::FormResize() {
-  if (ProgramClosing()) return;
+  if (MainClosing()) return;
   view_.Zoom = Zoom();
   view_.BoxWidth = paintBox_->width();
   view_.BoxHeight = paintBox_->height();
@@ -383,12 +384,14 @@ void TDesignForm::HairLines(int x, int y) {
   }
 }
 
+bool TDesignForm::MainClosing() const { return main_ && main_->Closing(); }
+
 void TDesignForm::Status(int panel, const std::string& text) {
   if (main_) main_->SetStatusText(panel, text);
 }
 
 void TDesignForm::DrawTissu() {
-  if (drawing_ || !isVisible() || ProgramClosing()) return;
+  if (drawing_ || !isVisible() || MainClosing()) return;
   drawing_ = true;
   struct TDone {
     bool& flag;
@@ -491,7 +494,7 @@ std::optional<TDesignButton> ButtonOf(Qt::MouseButton button) {
 }  // namespace
 
 void TDesignForm::PaintBox1MouseDown(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers) {
-  if (ProgramClosing()) return;
+  if (MainClosing()) return;
   auto b = ButtonOf(button);
   if (!b) return;
   RunGuarded([&] {
@@ -502,7 +505,7 @@ void TDesignForm::PaintBox1MouseDown(QPoint at, Qt::MouseButton button, Qt::Keyb
 }
 
 void TDesignForm::PaintBox1MouseMove(QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers) {
-  if (ProgramClosing()) return;
+  if (MainClosing()) return;
   const int e = EndAtX(at.x()), p = PickAtY(at.y());
   Status(2, editor_.FabricStatusShort(e, p));
   Status(1, editor_.FabricStatusLong(e, p));
@@ -516,86 +519,62 @@ void TDesignForm::PaintBox1MouseMove(QPoint at, Qt::MouseButtons buttons, Qt::Ke
 }
 
 void TDesignForm::PaintBox1MouseUp(QPoint, Qt::MouseButton, Qt::KeyboardModifiers) {
-  if (ProgramClosing()) return;
+  if (MainClosing()) return;
   RunGuarded([&] {
     ReadTools();
     editor_.FabricRelease();
   });
 }
 
-void TDesignForm::WarpZoneMouseDown(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
-  if (ProgramClosing()) return;
+// The strips: the warp's threads run along x, the weft's along y.
+int TDesignForm::ThreadAt(TSequenceDirection direction, QPoint at) const {
+  return direction == TSequenceDirection::Warp ? EndAtX(at.x()) : PickAtY(at.y());
+}
+
+TDesignPicture* TDesignForm::Zone(TSequenceDirection direction) const {
+  return direction == TSequenceDirection::Warp ? warpZone_ : weftZone_;
+}
+
+void TDesignForm::ZoneMouseDown(TSequenceDirection direction, QPoint at, Qt::MouseButton button,
+                                Qt::KeyboardModifiers modifiers) {
+  if (MainClosing()) return;
   auto b = ButtonOf(button);
   if (!b) return;
   RunGuarded([&] {
     ReadTools();
-    editor_.StripPress(TSequenceDirection::Warp, EndAtX(at.x()), *b, modifiers & Qt::ShiftModifier,
+    editor_.StripPress(direction, ThreadAt(direction, at), *b, modifiers & Qt::ShiftModifier,
                        modifiers & Qt::ControlModifier, modifiers & Qt::AltModifier);
     WriteBackTools();
   });
 }
 
-void TDesignForm::WarpZoneMouseMove(QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
-  if (ProgramClosing()) return;
-  const int e = EndAtX(at.x());
-  Status(1, editor_.WarpStripStatus(e));
-  HairLines(at.x(), -1);
-  // Shift carries the pending sequence's strip along; any other move hides it.
+void TDesignForm::ZoneMouseMove(TSequenceDirection direction, QPoint at, Qt::MouseButtons buttons,
+                                Qt::KeyboardModifiers modifiers) {
+  if (MainClosing()) return;
+  const bool warp = direction == TSequenceDirection::Warp;
+  const int thread = ThreadAt(direction, at);
+  Status(1, warp ? editor_.WarpStripStatus(thread) : editor_.WeftStripStatus(thread));
+  HairLines(warp ? at.x() : -1, warp ? -1 : at.y());
+  TDesignPicture* zone = Zone(direction);
+  // Shift carries the pending sequence's strip along; any other move hides
+  // it. The weft layer's bottom edge follows the mouse: its first entry is at the bottom.
   if (modifiers & Qt::ShiftModifier) {
-    warpZone_->ShowOverlayAt({at.x(), 0});
+    zone->ShowOverlayAt(warp ? QPoint(at.x(), 0) : QPoint(0, at.y() - zone->OverlayGeometry().height()));
     return;
   }
-  warpZone_->HideOverlay();
+  zone->HideOverlay();
   if (!(buttons & Qt::LeftButton)) return;
   RunGuarded([&] {
     ReadTools();
-    editor_.PaintWarp(e, false);
+    editor_.Paint(direction, thread, false);
   });
 }
 
-void TDesignForm::WarpZoneMouseUp(QPoint at, Qt::MouseButton, Qt::KeyboardModifiers modifiers) {
+void TDesignForm::ZoneMouseUp(TSequenceDirection direction, QPoint at, Qt::KeyboardModifiers modifiers) {
   RunGuarded([&] {
-    if ((modifiers & Qt::ShiftModifier) && warpZone_->HasOverlay())
-      editor_.StripPaste(TSequenceDirection::Warp, EndAtX(at.x()));
-    editor_.StripRelease(TSequenceDirection::Warp);
-  });
-}
-
-void TDesignForm::WeftZoneMouseDown(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
-  if (ProgramClosing()) return;
-  auto b = ButtonOf(button);
-  if (!b) return;
-  RunGuarded([&] {
-    ReadTools();
-    editor_.StripPress(TSequenceDirection::Weft, PickAtY(at.y()), *b, modifiers & Qt::ShiftModifier,
-                       modifiers & Qt::ControlModifier, modifiers & Qt::AltModifier);
-    WriteBackTools();
-  });
-}
-
-void TDesignForm::WeftZoneMouseMove(QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
-  if (ProgramClosing()) return;
-  const int p = PickAtY(at.y());
-  Status(1, editor_.WeftStripStatus(p));
-  HairLines(-1, at.y());
-  // The layer's bottom edge follows the mouse: the first entry is at the bottom.
-  if (modifiers & Qt::ShiftModifier) {
-    weftZone_->ShowOverlayAt({0, at.y() - weftZone_->OverlayGeometry().height()});
-    return;
-  }
-  weftZone_->HideOverlay();
-  if (!(buttons & Qt::LeftButton)) return;
-  RunGuarded([&] {
-    ReadTools();
-    editor_.PaintWeft(p, false);
-  });
-}
-
-void TDesignForm::WeftZoneMouseUp(QPoint at, Qt::MouseButton, Qt::KeyboardModifiers modifiers) {
-  RunGuarded([&] {
-    if ((modifiers & Qt::ShiftModifier) && weftZone_->HasOverlay())
-      editor_.StripPaste(TSequenceDirection::Weft, PickAtY(at.y()));
-    editor_.StripRelease(TSequenceDirection::Weft);
+    if ((modifiers & Qt::ShiftModifier) && Zone(direction)->HasOverlay())
+      editor_.StripPaste(direction, ThreadAt(direction, at));
+    editor_.StripRelease(direction);
   });
 }
 
@@ -621,16 +600,9 @@ void TDesignForm::PaintBox1DragDrop(const QMimeData* data, QPoint at) {
   });
 }
 
-void TDesignForm::WarpZoneDragDrop(const QMimeData* data, QPoint at) {
+void TDesignForm::ZoneDragDrop(TSequenceDirection direction, const QMimeData* data, QPoint at) {
   if (!AcceptsWeaveDrop(data)) return;
   RunGuarded([&] {
-    if (auto weave = DroppedWeave(data)) editor_.DropOnStrip(TSequenceDirection::Warp, EndAtX(at.x()), *weave);
-  });
-}
-
-void TDesignForm::WeftZoneDragDrop(const QMimeData* data, QPoint at) {
-  if (!AcceptsWeaveDrop(data)) return;
-  RunGuarded([&] {
-    if (auto weave = DroppedWeave(data)) editor_.DropOnStrip(TSequenceDirection::Weft, PickAtY(at.y()), *weave);
+    if (auto weave = DroppedWeave(data)) editor_.DropOnStrip(direction, ThreadAt(direction, at), *weave);
   });
 }

@@ -111,17 +111,14 @@ public:
   void PaintBox1MouseDown(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
   void PaintBox1MouseMove(QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
   void PaintBox1MouseUp(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
-  void WarpZoneMouseDown(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
-  void WarpZoneMouseMove(QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
-  void WarpZoneMouseUp(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
-  void WeftZoneMouseDown(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
-  void WeftZoneMouseMove(QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
-  void WeftZoneMouseUp(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+  // The two strips: the direction says which one.
+  void ZoneMouseDown(TSequenceDirection direction, QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+  void ZoneMouseMove(TSequenceDirection direction, QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+  void ZoneMouseUp(TSequenceDirection direction, QPoint at, Qt::KeyboardModifiers modifiers);
   // Weaves dragged from the library: a dobby fabric only.
   bool AcceptsWeaveDrop(const QMimeData* data) const;
   void PaintBox1DragDrop(const QMimeData* data, QPoint at);
-  void WarpZoneDragDrop(const QMimeData* data, QPoint at);
-  void WeftZoneDragDrop(const QMimeData* data, QPoint at);
+  void ZoneDragDrop(TSequenceDirection direction, const QMimeData* data, QPoint at);
 
   // The one-level save of a direction, for the random-design assistant.
   void securitechaine() { editor_.securitechaine(); }
@@ -145,6 +142,11 @@ private:
   // The weave a drop carries; nothing, after the message, when it is none.
   std::optional<TDesignWeave> DroppedWeave(const QMimeData* data) const;
   void ShowPosition(int index);
+  // Its main window is going: nothing is drawn or edited any more.
+  bool MainClosing() const;
+  // The strip of a direction and the thread under a point of it.
+  int ThreadAt(TSequenceDirection direction, QPoint at) const;
+  TDesignPicture* Zone(TSequenceDirection direction) const;
 
   TDM& dm_;
   QPointer<TMainWindow> main_;

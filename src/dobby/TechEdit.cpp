@@ -30,6 +30,23 @@ std::int64_t TechEditCount(const std::string& text) {
   return end == text.data() + text.size() ? v : 1;
 }
 
+// The entries [from + n, end) moved n down over the n threads deleted at from.
+template <class S>
+void TechEditRemoveEntries(S& s, int from, int n, int end) {
+  for (int i = from + n; i < end; ++i) s[std::size_t(i - n)] = s[std::size_t(i)];
+}
+
+// count entries from at moved n up, opening n entries for the threads inserted at at.
+template <class S>
+void TechEditOpenEntries(S& s, int at, int n, int count) {
+  if (count > 0) std::memmove(s.data() + at + n, s.data() + at, std::size_t(count) * sizeof(s[0]));
+}
+
+// A repeat loses the deleted threads, but never its last one.
+void TechEditShrinkRepeat(std::int32_t& repeat, int n) {
+  if (repeat > n) repeat -= n;
+}
+
 void TechEditResizeRows(TMatrix& m, int rows, int columns, std::uint8_t fill) {
   const std::size_t old = m.size();
   m.resize(std::size_t(std::max(rows, 0)));
@@ -138,16 +155,11 @@ void TTechEditor::SetDentingRepeat(std::int32_t n) {
   Redraw(RedrawDrafting | RedrawWeave);
 }
 
-void TTechEditor::SetWarpRepeat(std::int32_t n) {
-  dm_.Doc().WarpRepeat = std::clamp(n, 1, MaxSequenceEntries);
-  dm_.RepeatWarpSequence();
-  Redraw(RedrawDrafting | (Tools.ColourMode ? RedrawWeave : 0u) | RedrawDesign);
-}
-
-void TTechEditor::SetWeftRepeat(std::int32_t n) {
-  dm_.Doc().WeftRepeat = std::clamp(n, 1, MaxSequenceEntries);
-  dm_.RepeatWeftSequence();
-  Redraw(RedrawEverything);
+void TTechEditor::SetSequenceRepeat(TSequenceDirection direction, std::int32_t n) {
+  TThreadSequence(dm_, direction).SetRepeat(n);
+  // The weft's colours lie under the peg plan, the weave and the selvedges.
+  Redraw(direction == TSequenceDirection::Warp ? RedrawDrafting | (Tools.ColourMode ? RedrawWeave : 0u) | RedrawDesign
+                                               : unsigned(RedrawEverything));
 }
 
 void TTechEditor::SetRegulatorRepeat(std::int32_t n) {
@@ -209,15 +221,27 @@ void TTechEditor::RepeatSelvedgeColoursFrom(bool right, std::int32_t n) {
 
 // --- Drafting view ------------------------------------------------------------------
 
-void TTechEditor::PaintWarp(std::int64_t q, bool locksApply) {
-  auto& d = dm_.Doc();
+void TTechEditor::PaintEntry(TSequenceDirection direction, std::int64_t q, bool locksApply) {
+  const TThreadSequence side(dm_, direction);
   if (q < 0 || q >= MaxSequenceEntries) return;
-  if (q >= d.WarpRepeat) SetWarpRepeat(std::int32_t(q + 1));
-  const std::uint8_t now = d.WarpSequence[std::size_t(q)];
-  if (!(locksApply && now < 16 && dm_.WarpColourLocks[now]))
-    d.WarpSequence[std::size_t(q)] = std::uint8_t(std::clamp(dm_.CurrentWarpColour, 0, MaxColourSlots - 1));
-  if (d.WarpColourCount < dm_.CurrentWarpColour + 1) dm_.SetWarpColourCount(dm_.CurrentWarpColour + 1);
-  dm_.RepeatWarpSequence();
+  if (q >= side.Repeat()) side.Repeat() = std::int32_t(q + 1);
+  std::uint8_t& entry = side.Entries()[std::size_t(q)];
+  const bool kept = locksApply && side.Locked(entry);
+  if (!kept) entry = side.PaintsNoWeft() ? std::uint8_t(255) : side.CurrentColour();
+  // The warp's count takes the current colour in even over a kept end; the
+  // weft's only from a pick painted with it.
+  if (side.IsWarp() || !(kept || side.PaintsNoWeft())) side.CountCurrentColour();
+  side.Refill();
+}
+
+bool TTechEditor::SequenceCellDown(TSequenceDirection direction, std::int64_t q, bool ctrl) {
+  dm_.TakeUndoSnapshot();
+  if (ctrl) {
+    if (q < MaxSequenceEntries) SetSequenceRepeat(direction, std::int32_t(q + 1));
+    return false;
+  }
+  PaintEntry(direction, q, true);
+  return true;
 }
 
 void TTechEditor::DentingPress(const TCellEvent& e, int f, bool gap) {
@@ -303,14 +327,9 @@ void TTechEditor::DraftingDown(const TCellEvent& e) {
       Redraw(RedrawDrafting | RedrawWeave | RedrawDesign);
     }
   } else if (r == s + 1 || r == s + 2) {
-    dm_.TakeUndoSnapshot();
     const std::int64_t q = std::int64_t(f) + (dm_.Settings.IndependentSelvedges ? 0 : std::max(d.LeftSelvedgeEnds, 0));
-    if (e.Ctrl) {
-      if (q < MaxSequenceEntries) SetWarpRepeat(std::int32_t(q + 1));
-    } else {
-      PaintWarp(q, true);
+    if (SequenceCellDown(TSequenceDirection::Warp, q, e.Ctrl))
       Redraw(RedrawDrafting | (Tools.ColourMode ? RedrawWeave : 0u) | RedrawDesign);
-    }
   } else if (r == s + 4) {
     dm_.TakeUndoSnapshot();
     DentingPress(e, f, gap);
@@ -405,24 +424,8 @@ void TTechEditor::PegPlanDown(const TCellEvent& e) {
     d.PegPlan[std::size_t(p)][std::size_t(ShaftOfColumn(c))] = e.Left ? 0 : 1;
     Redraw(RedrawPegPlan | RedrawWeave | RedrawDesign | selvedges);
   } else if (c > s && c < s + 3) {
-    dm_.TakeUndoSnapshot();
-    if (e.Ctrl) {
-      SetWeftRepeat(p + 1);
-      return;
-    }
-    if (p >= d.WeftRepeat) d.WeftRepeat = p + 1;
-    const std::uint8_t v = d.WeftSequence[std::size_t(p)];
-    if (!(v < 16 && dm_.WeftColourLocks[v])) {
-      if (dm_.NoWeftMode) {
-        d.WeftSequence[std::size_t(p)] = 255;
-      } else {
-        d.WeftSequence[std::size_t(p)] = std::uint8_t(std::clamp(dm_.CurrentWeftColour, 0, MaxColourSlots - 1));
-        if (d.WeftColourCount < dm_.CurrentWeftColour + 1) dm_.SetWeftColourCount(dm_.CurrentWeftColour + 1);
-      }
-    }
-    dm_.RepeatWeftSequence();
-    Redraw(RedrawPegPlan | RedrawDesign |
-           (Tools.ColourMode || dm_.NoWeftMode ? RedrawWeave | selvedges : 0u));
+    if (SequenceCellDown(TSequenceDirection::Weft, p, e.Ctrl))
+      Redraw(RedrawPegPlan | RedrawDesign | (Tools.ColourMode || dm_.NoWeftMode ? RedrawWeave | selvedges : 0u));
   } else if (c == s + 4) {
     dm_.TakeUndoSnapshot();
     if (e.Ctrl) {
@@ -581,7 +584,7 @@ void TTechEditor::SelvedgeDraftingDown(bool right, const TCellEvent& e) {
           std::uint8_t(std::clamp(dm_.CurrentWarpColour, 0, MaxColourSlots - 1));
       if (d.WarpColourCount < dm_.CurrentWarpColour + 1) dm_.SetWarpColourCount(dm_.CurrentWarpColour + 1);
     } else {
-      PaintWarp(q, false);
+      PaintEntry(TSequenceDirection::Warp, q, false);
     }
     Redraw(RedrawSelvedgeDrafting | (Tools.ColourMode ? RedrawSelvedgeWeave : 0u) | RedrawDesign |
            (independent ? 0u : RedrawDrafting | (Tools.ColourMode ? RedrawWeave : 0u)));
@@ -763,20 +766,31 @@ void TTechEditor::PegPlanRedraw(bool withSelvedges) {
   Redraw(RedrawPegPlan | RedrawWeave | RedrawDesign | (withSelvedges && Tools.ShowSelvedges ? RedrawSelvedgeWeave : 0u));
 }
 
-void TTechEditor::Invert() {
+// A block command on the selection: on the card's or the peg plan's
+// rectangle, or on the drafting's ends; then everything is redrawn.
+template <class M, class R>
+void TTechEditor::OnSelectedBlock(M&& onMatrix, R&& onDrafting) {
   auto& d = dm_.Doc();
   OrderSelection();
   dm_.TakeUndoSnapshot();
-  const auto& q = Selection;
   if (d.JacquardMode) {
-    if (FitToCard())
-      for (int i = q.FirstRow; i <= q.LastRow; ++i)
-        for (int j = q.FirstColumn; j <= q.LastColumn; ++j) d.WeaveMatrix[std::size_t(i)][std::size_t(j)] ^= 1;
-  } else if (SelectionShown(TTechView::Carton) && FitToPegPlan(false)) {
-    for (int i = q.FirstRow; i <= q.LastRow; ++i)
-      for (int j = q.FirstColumn; j <= q.LastColumn; ++j) d.PegPlan[std::size_t(i)][std::size_t(j)] ^= 1;
+    if (FitToCard()) onMatrix(d.WeaveMatrix);
+  } else if (SelectionShown(TTechView::Carton)) {
+    if (FitToPegPlan(false)) onMatrix(d.PegPlan);
+  } else if (SelectionShown(TTechView::Rentrage)) {
+    onDrafting();
   }
   Redraw(RedrawEverything);
+}
+
+void TTechEditor::Invert() {
+  const auto& q = Selection;
+  OnSelectedBlock(
+      [&](TMatrix& m) {
+        for (int i = q.FirstRow; i <= q.LastRow; ++i)
+          for (int j = q.FirstColumn; j <= q.LastColumn; ++j) m[std::size_t(i)][std::size_t(j)] ^= 1;
+      },
+      [] {});
 }
 
 void TTechEditor::ClearPegPlan() {
@@ -873,7 +887,7 @@ void TTechEditor::ClearWeaveOnNoWeft() {
   }
   dm_.TakeUndoSnapshot();
   TMatrix& m = d.JacquardMode ? d.WeaveMatrix : d.PegPlan;
-  const int columns = d.JacquardMode ? std::min(d.DraftingRepeat, MaxSequenceEntries) : d.ShaftCount;
+  const int columns = PlanColumns();
   TechEditResizeRows(m, d.PegPlanPicks, columns, 1);
   for (int p = 0; p < d.PegPlanPicks && p < MaxSequenceEntries; ++p)
     if (d.WeftSequence[std::size_t(p)] == 255) std::fill(m[std::size_t(p)].begin(), m[std::size_t(p)].end(), 1);
@@ -888,22 +902,29 @@ void TTechEditor::RepeatPegPlan() {
   RepeatPegPlanBlock(TechEditCount(answer));
 }
 
+bool TTechEditor::RepeatFits(int first, int last, std::int64_t times) {
+  const std::int64_t b = std::int64_t(last) - first + 1;
+  if (b < 1 || times < 1 || first < 0) return false;
+  // Picks and ends are counted alike: the sequences' size.
+  return !(times > MaxTechThreads || Refuse64(std::int64_t(last) + times * b + 1));
+}
+
+template <class F>
+void TTechEditor::RepeatBlockAfter(int first, int last, std::int64_t times, F&& copy) {
+  const std::int64_t b = std::int64_t(last) - first + 1;
+  for (std::int64_t k = 0; k < times * b; ++k) copy(std::size_t(last + 1 + k), std::size_t(first + k % b));
+}
+
 void TTechEditor::RepeatPegPlanBlock(std::int64_t times) {
   auto& d = dm_.Doc();
   OrderSelection();
   const auto& q = Selection;
-  const std::int64_t b = std::int64_t(q.LastRow) - q.FirstRow + 1;
-  if (b < 1 || times < 1 || q.FirstRow < 0) return;
-  const std::int64_t a = times * b;
-  // The plan's picks are counted like the picks of the sequences.
-  if (times > MaxTechThreads || Refuse64(std::int64_t(q.LastRow) + a + 1)) return;
-  if (q.FirstRow >= d.PegPlanPicks) return;
+  if (!RepeatFits(q.FirstRow, q.LastRow, times) || q.FirstRow >= d.PegPlanPicks) return;
+  // The block ends with the plan's last pick.
   const int y2 = std::min(q.LastRow, d.PegPlanPicks - 1);
-  const std::int64_t bb = y2 - q.FirstRow + 1;
-  const std::int64_t aa = times * bb;
-  GrowPegPlan(std::int32_t(y2 + aa + 1), 1, false);
+  GrowPegPlan(std::int32_t(y2 + times * (y2 - q.FirstRow + 1) + 1), 1, false);
   TechEditResizeRows(d.PegPlan, d.PegPlanPicks, d.ShaftCount, 1);
-  for (std::int64_t k = 0; k < aa; ++k) d.PegPlan[std::size_t(y2 + 1 + k)] = d.PegPlan[std::size_t(q.FirstRow + k % bb)];
+  RepeatBlockAfter(q.FirstRow, y2, times, [&](std::size_t to, std::size_t from) { d.PegPlan[to] = d.PegPlan[from]; });
   Redraw(RedrawEverything);
 }
 
@@ -918,64 +939,50 @@ void TTechEditor::RepeatDraftingBlock(std::int64_t times) {
   auto& d = dm_.Doc();
   OrderSelection();
   const auto& q = Selection;
+  if (!RepeatFits(q.FirstColumn, q.LastColumn, times)) return;
   const std::int64_t b = std::int64_t(q.LastColumn) - q.FirstColumn + 1;
-  if (b < 1 || times < 1 || q.FirstColumn < 0) return;
-  const std::int64_t a = times * b;
-  if (times > MaxTechThreads || Refuse64(std::int64_t(q.LastColumn) + a + 1)) return;
-  d.DraftingRepeat = std::max<std::int32_t>(d.DraftingRepeat, std::int32_t(q.LastColumn + a + 1));
-  for (std::int64_t k = 0; k < a; ++k)
-    d.Drafting[std::size_t(q.LastColumn + 1 + k)] = d.Drafting[std::size_t(q.FirstColumn + k % b)];
+  d.DraftingRepeat = std::max<std::int32_t>(d.DraftingRepeat, std::int32_t(q.LastColumn + times * b + 1));
+  RepeatBlockAfter(q.FirstColumn, q.LastColumn, times,
+                   [&](std::size_t to, std::size_t from) { d.Drafting[to] = d.Drafting[from]; });
   dm_.RepeatDrafting();
   Redraw(RedrawEverything);
 }
 
 void TTechEditor::Mirror() {
   auto& d = dm_.Doc();
-  OrderSelection();
-  dm_.TakeUndoSnapshot();
   auto& q = Selection;
-  auto reverse = [&](TMatrix& m) {
-    for (int i = q.FirstRow; i <= q.LastRow; ++i)
-      std::reverse(m[std::size_t(i)].begin() + q.FirstColumn, m[std::size_t(i)].begin() + q.LastColumn + 1);
-  };
-  if (d.JacquardMode) {
-    if (FitToCard()) reverse(d.WeaveMatrix);
-  } else if (SelectionShown(TTechView::Carton)) {
-    if (FitToPegPlan(false)) reverse(d.PegPlan);
-  } else if (SelectionShown(TTechView::Rentrage)) {
-    if (q.FirstRow <= d.ShaftCount - 1 && q.FirstColumn >= 0) {
-      q.LastRow = std::min(q.LastRow, d.ShaftCount - 1);
-      const int last = std::min(q.LastColumn, MaxSequenceEntries - 1);
-      std::reverse(d.Drafting.begin() + q.FirstColumn, d.Drafting.begin() + last + 1);
-      dm_.RepeatDrafting();
-    }
-  }
-  Redraw(RedrawEverything);
+  OnSelectedBlock(
+      [&](TMatrix& m) {
+        for (int i = q.FirstRow; i <= q.LastRow; ++i)
+          std::reverse(m[std::size_t(i)].begin() + q.FirstColumn, m[std::size_t(i)].begin() + q.LastColumn + 1);
+      },
+      [&] {
+        if (q.FirstRow > d.ShaftCount - 1 || q.FirstColumn < 0) return;
+        q.LastRow = std::min(q.LastRow, d.ShaftCount - 1);
+        const int last = std::min(q.LastColumn, MaxSequenceEntries - 1);
+        std::reverse(d.Drafting.begin() + q.FirstColumn, d.Drafting.begin() + last + 1);
+        dm_.RepeatDrafting();
+      });
 }
 
 void TTechEditor::Flip() {
   auto& d = dm_.Doc();
-  OrderSelection();
-  dm_.TakeUndoSnapshot();
   const auto& q = Selection;
-  auto flip = [&](TMatrix& m) {
-    for (int k = 0; k < (q.LastRow - q.FirstRow + 1) / 2; ++k)
-      for (int j = q.FirstColumn; j <= q.LastColumn; ++j)
-        std::swap(m[std::size_t(q.FirstRow + k)][std::size_t(j)], m[std::size_t(q.LastRow - k)][std::size_t(j)]);
-  };
-  if (d.JacquardMode) {
-    if (FitToCard()) flip(d.WeaveMatrix);
-  } else if (SelectionShown(TTechView::Carton)) {
-    if (FitToPegPlan(false)) flip(d.PegPlan);
-  } else if (SelectionShown(TTechView::Rentrage) && q.FirstColumn >= 0) {
-    const int last = std::min(q.LastColumn, MaxSequenceEntries - 1);
-    for (int e = q.FirstColumn; e <= last; ++e) {
-      std::int32_t& s = d.Drafting[std::size_t(e)];
-      if (s >= q.FirstRow && s <= q.LastRow) s = q.FirstRow + q.LastRow - s;
-    }
-    dm_.RepeatDrafting();
-  }
-  Redraw(RedrawEverything);
+  OnSelectedBlock(
+      [&](TMatrix& m) {
+        for (int k = 0; k < (q.LastRow - q.FirstRow + 1) / 2; ++k)
+          for (int j = q.FirstColumn; j <= q.LastColumn; ++j)
+            std::swap(m[std::size_t(q.FirstRow + k)][std::size_t(j)], m[std::size_t(q.LastRow - k)][std::size_t(j)]);
+      },
+      [&] {
+        if (q.FirstColumn < 0) return;
+        const int last = std::min(q.LastColumn, MaxSequenceEntries - 1);
+        for (int e = q.FirstColumn; e <= last; ++e) {
+          std::int32_t& s = d.Drafting[std::size_t(e)];
+          if (s >= q.FirstRow && s <= q.LastRow) s = q.FirstRow + q.LastRow - s;
+        }
+        dm_.RepeatDrafting();
+      });
 }
 
 void TTechEditor::SplitShaftAlternateEnds(std::int32_t fromShaft, std::int32_t toShaft) {
@@ -1003,15 +1010,26 @@ bool TTechEditor::MoveSequences(TKind kind, bool deleting) {
   return UI().Ask(text, TMsgButtons::YesNo) == TAnswer::Yes;
 }
 
+bool TTechEditor::BeginThreadEdit(TKind kind, bool deleting) {
+  const bool sequences = MoveSequences(kind, deleting);
+  OrderSelection();
+  dm_.TakeUndoSnapshot();
+  return sequences;
+}
+
+int TTechEditor::PlanColumns() const {
+  const auto& d = dm_.Doc();
+  return d.JacquardMode ? std::min(d.DraftingRepeat, MaxSequenceEntries) : d.ShaftCount;
+}
+
 void TTechEditor::DeletePickRows(int y1, int n, bool sequences) {
   auto& d = dm_.Doc();
   TMatrix& m = d.JacquardMode ? d.WeaveMatrix : d.PegPlan;
   const int picks = d.PegPlanPicks;
   m.erase(m.begin() + y1, m.begin() + std::min<std::size_t>(std::size_t(y1 + n), m.size()));
   if (sequences) {
-    auto shift = [&](TByteSequence& s, std::int32_t& repeat) {
-      if (n >= repeat) return;
-      for (int i = y1 + n; i < picks && i < MaxSequenceEntries; ++i) s[std::size_t(i - n)] = s[std::size_t(i)];
+    auto shift = [&](TByteSequence& s, std::int32_t repeat) {
+      if (n < repeat) TechEditRemoveEntries(s, y1, n, std::min(picks, MaxSequenceEntries));
     };
     shift(d.RegulatorSequence, d.RegulatorRepeat);
     shift(d.WeftSequence, d.WeftRepeat);
@@ -1020,8 +1038,7 @@ void TTechEditor::DeletePickRows(int y1, int n, bool sequences) {
   d.PegPlanPicks = picks - n;
   m.resize(std::size_t(d.PegPlanPicks));
   if (sequences) {
-    for (std::int32_t* r : {&d.RegulatorRepeat, &d.WeftRepeat, &d.DensityRepeat})
-      if (*r > n) *r -= n;
+    for (std::int32_t* r : {&d.RegulatorRepeat, &d.WeftRepeat, &d.DensityRepeat}) TechEditShrinkRepeat(*r, n);
     dm_.RepeatRegulator();
     dm_.RepeatWeftSequence();
     dm_.RepeatDensityPattern();
@@ -1030,11 +1047,9 @@ void TTechEditor::DeletePickRows(int y1, int n, bool sequences) {
 
 void TTechEditor::DeletePicks() {
   auto& d = dm_.Doc();
-  const bool sequences = MoveSequences(TKind::Picks, true);
-  OrderSelection();
-  dm_.TakeUndoSnapshot();
+  const bool sequences = BeginThreadEdit(TKind::Picks, true);
   auto& q = Selection;
-  const int columns = d.JacquardMode ? std::min(d.DraftingRepeat, MaxSequenceEntries) : d.ShaftCount;
+  const int columns = PlanColumns();
   if ((d.JacquardMode || SelectionShown(TTechView::Carton)) && q.FirstColumn <= columns - 1 &&
       q.FirstRow <= d.PegPlanPicks - 1 && q.FirstRow >= 0) {
     q.LastRow = std::min(q.LastRow, d.PegPlanPicks - 1);
@@ -1052,9 +1067,7 @@ void TTechEditor::DeletePicks() {
 
 void TTechEditor::DeleteColumns() {
   auto& d = dm_.Doc();
-  const bool sequences = MoveSequences(TKind::Ends, true);
-  OrderSelection();
-  dm_.TakeUndoSnapshot();
+  const bool sequences = BeginThreadEdit(TKind::Ends, true);
   auto& q = Selection;
   if (d.JacquardMode) {
     const int ends = std::min(d.DraftingRepeat, MaxSequenceEntries);
@@ -1069,15 +1082,13 @@ void TTechEditor::DeleteColumns() {
     TechEditResizeRows(d.WeaveMatrix, d.PegPlanPicks, ends, 1);
     for (auto& row : d.WeaveMatrix) row.erase(row.begin() + q.FirstColumn, row.begin() + q.LastColumn + 1);
     if (sequences) {
-      for (int i = q.LastColumn + 1; i < ends; ++i) {
-        d.Denting[std::size_t(i - n)] = d.Denting[std::size_t(i)];
-        d.WarpSequence[std::size_t(i - n)] = d.WarpSequence[std::size_t(i)];
-      }
+      TechEditRemoveEntries(d.Denting, q.FirstColumn, n, ends);
+      TechEditRemoveEntries(d.WarpSequence, q.FirstColumn, n, ends);
     }
     d.DraftingRepeat = ends - n;
     if (sequences) {
-      if (d.DentingRepeat > n) d.DentingRepeat -= n;
-      if (d.WarpRepeat > n) d.WarpRepeat -= n;
+      TechEditShrinkRepeat(d.DentingRepeat, n);
+      TechEditShrinkRepeat(d.WarpRepeat, n);
       dm_.RepeatDenting();
       dm_.RepeatWarpSequence();
     }
@@ -1120,18 +1131,15 @@ void TTechEditor::DeleteColumns() {
       UI().ShowMessage(Text("LastEnd", "Suppression impossible, le dessin doit garder au moins un fil !"));
       return;
     }
-    auto shift = [&](auto& s) {
-      for (int i = x1 + n; i < MaxSequenceEntries; ++i) s[std::size_t(i - n)] = s[std::size_t(i)];
-    };
-    shift(d.Drafting);
+    TechEditRemoveEntries(d.Drafting, x1, n, MaxSequenceEntries);
     if (sequences) {
-      shift(d.Denting);
-      shift(d.WarpSequence);
+      TechEditRemoveEntries(d.Denting, x1, n, MaxSequenceEntries);
+      TechEditRemoveEntries(d.WarpSequence, x1, n, MaxSequenceEntries);
     }
     d.DraftingRepeat -= lost;
     if (sequences) {
-      if (d.DentingRepeat > lost) d.DentingRepeat -= lost;
-      if (d.WarpRepeat > lost) d.WarpRepeat -= lost;
+      TechEditShrinkRepeat(d.DentingRepeat, lost);
+      TechEditShrinkRepeat(d.WarpRepeat, lost);
     }
     dm_.RepeatDrafting();
     if (sequences) {
@@ -1147,7 +1155,7 @@ void TTechEditor::DeleteColumns() {
 void TTechEditor::InsertPickRows(int y1, int n, bool sequences) {
   auto& d = dm_.Doc();
   TMatrix& m = d.JacquardMode ? d.WeaveMatrix : d.PegPlan;
-  const int columns = d.JacquardMode ? std::min(d.DraftingRepeat, MaxSequenceEntries) : d.ShaftCount;
+  const int columns = PlanColumns();
   const int old = d.PegPlanPicks;
   // Only a plan short of rows needs mending; a pass over every row would
   // cost more than the insertion.
@@ -1161,12 +1169,9 @@ void TTechEditor::InsertPickRows(int y1, int n, bool sequences) {
   if (sequences) {
     d.RegulatorRepeat = std::min(d.RegulatorRepeat + n, MaxSequenceEntries);
     d.WeftRepeat = std::min(d.WeftRepeat + n, MaxSequenceEntries);
-    auto shift = [&](TByteSequence& s) {
-      const int top = std::min(old - 1, MaxSequenceEntries - 1 - n);
-      if (top >= y1) std::memmove(s.data() + y1 + n, s.data() + y1, std::size_t(top - y1 + 1));
-    };
-    shift(d.RegulatorSequence);
-    shift(d.WeftSequence);
+    const int top = std::min(old - 1, MaxSequenceEntries - 1 - n);
+    TechEditOpenEntries(d.RegulatorSequence, y1, n, top - y1 + 1);
+    TechEditOpenEntries(d.WeftSequence, y1, n, top - y1 + 1);
   }
   for (int i = y1; i < y1 + n && i < MaxSequenceEntries; ++i) {
     d.RegulatorSequence[std::size_t(i)] = 0;
@@ -1178,16 +1183,18 @@ void TTechEditor::InsertPickRows(int y1, int n, bool sequences) {
 
 void TTechEditor::InsertPicks() {
   auto& d = dm_.Doc();
-  const bool sequences = MoveSequences(TKind::Picks, false);
-  OrderSelection();
-  dm_.TakeUndoSnapshot();
+  const bool sequences = BeginThreadEdit(TKind::Picks, false);
   const auto& q = Selection;
-  const int columns = d.JacquardMode ? std::min(d.DraftingRepeat, MaxSequenceEntries) : d.ShaftCount;
-  if ((d.JacquardMode || SelectionShown(TTechView::Carton)) && q.FirstColumn >= 0 && q.FirstColumn <= columns - 1 &&
-      q.FirstRow >= 0 && q.FirstRow <= d.PegPlanPicks - 1) {
-    const std::int64_t n = std::int64_t(q.LastRow) - q.FirstRow + 1;
-    if (!Refuse64(std::int64_t(d.PegPlanPicks) + n)) InsertPickRows(q.FirstRow, int(n), sequences);
-  }
+  const bool onPlan = (d.JacquardMode || SelectionShown(TTechView::Carton)) && q.FirstColumn >= 0 &&
+                      q.FirstColumn <= PlanColumns() - 1;
+  InsertRows(q.FirstRow, std::int64_t(q.LastRow) - q.FirstRow + 1, onPlan, sequences);
+}
+
+// c picks inserted before pick a of the plan (the card's in jacquard mode).
+void TTechEditor::InsertRows(std::int64_t a, std::int64_t c, bool onPlan, bool sequences) {
+  auto& d = dm_.Doc();
+  if (onPlan && a >= 0 && c >= 1 && a <= d.PegPlanPicks - 1 && !Refuse64(std::int64_t(d.PegPlanPicks) + c))
+    InsertPickRows(int(a), int(c), sequences);
   Redraw(RedrawEverything);
 }
 
@@ -1213,15 +1220,12 @@ void TTechEditor::InsertDraftingEnds(int x1, int x2, bool sequences) {
     grow(d.DentingRepeat);
     grow(d.WarpRepeat);
   }
-  auto shift = [&](auto& s) {
-    // Entries move n up; the last entry keeps its value, as before.
-    const int count = MaxSequenceEntries - 1 - (x1 + n);
-    if (count > 0) std::memmove(s.data() + x1 + n, s.data() + x1, std::size_t(count) * sizeof(s[0]));
-  };
-  shift(d.Drafting);
+  // Entries move n up; the last entry keeps its value, as before.
+  const int count = MaxSequenceEntries - 1 - (x1 + n);
+  TechEditOpenEntries(d.Drafting, x1, n, count);
   if (sequences) {
-    shift(d.Denting);
-    shift(d.WarpSequence);
+    TechEditOpenEntries(d.Denting, x1, n, count);
+    TechEditOpenEntries(d.WarpSequence, x1, n, count);
   }
   for (int i = x1; i <= x2 && i < MaxSequenceEntries; ++i) {
     d.Drafting[std::size_t(i)] = 0;
@@ -1247,8 +1251,7 @@ void TTechEditor::InsertCardEnds(int x1, int n, bool sequences) {
     d.DentingRepeat = std::min(d.DentingRepeat + n, MaxSequenceEntries);
     d.WarpRepeat = std::min(d.WarpRepeat + n, MaxSequenceEntries);
     for (auto* s : {&d.Denting, &d.WarpSequence}) {
-      const int count = ends - x1;
-      if (count > 0) std::memmove(s->data() + x1 + n, s->data() + x1, std::size_t(count));
+      TechEditOpenEntries(*s, x1, n, ends - x1);
       std::fill(s->data() + x1, s->data() + x1 + n, std::uint8_t(0));
     }
     dm_.RepeatDenting();
@@ -1258,42 +1261,25 @@ void TTechEditor::InsertCardEnds(int x1, int n, bool sequences) {
 
 void TTechEditor::InsertColumns() {
   auto& d = dm_.Doc();
-  const bool sequences = MoveSequences(TKind::Ends, false);
-  OrderSelection();
-  dm_.TakeUndoSnapshot();
+  const bool sequences = BeginThreadEdit(TKind::Ends, false);
   const auto& q = Selection;
   const std::int64_t n = std::int64_t(q.LastColumn) - q.FirstColumn + 1;
-  if (q.FirstColumn < 0 || n < 1) return Redraw(RedrawEverything);
-  if (d.JacquardMode) {
-    if (q.FirstColumn <= d.DraftingRepeat - 1 && q.FirstRow <= d.PegPlanPicks - 1 &&
-        !Refuse64(std::int64_t(d.DraftingRepeat) + n))
-      InsertCardEnds(q.FirstColumn, int(n), sequences);
-    Redraw(RedrawEverything);
-  } else if (SelectionShown(TTechView::Carton)) {
-    if (q.FirstColumn <= d.ShaftCount - 1 && q.FirstRow <= d.PegPlanPicks - 1) {
-      if (std::int64_t(d.ShaftCount) + n > MaxTechShafts) return RefuseShafts();
-      InsertShafts(q.FirstColumn, int(n));
-    }
-    Redraw(RedrawResize);
-  } else if (SelectionShown(TTechView::Rentrage)) {
-    if (!Refuse64(std::int64_t(q.LastColumn) + 1) && !(q.FirstColumn < d.DraftingRepeat && Refuse64(d.DraftingRepeat + n)))
-      InsertDraftingEnds(q.FirstColumn, q.LastColumn, sequences);
-    Redraw(RedrawEverything);
-  } else {
-    Redraw(RedrawEverything);
-  }
+  const bool shafts = SelectionShown(TTechView::Carton);
+  if (q.FirstColumn < 0 || n < 1 || !(d.JacquardMode || shafts || SelectionShown(TTechView::Rentrage)))
+    return Redraw(RedrawEverything);
+  InsertEnds(q.FirstColumn, n, shafts, sequences, q.FirstRow <= d.PegPlanPicks - 1);
 }
 
-void TTechEditor::InsertColumnsAfter(std::int64_t a, std::int64_t c, bool pegPlan) {
+// c ends inserted after the first a: ends of the card, shafts, or ends of
+// the drafting. A selection below the plan's picks inserts no card end nor shaft.
+void TTechEditor::InsertEnds(std::int64_t a, std::int64_t c, bool shafts, bool sequences, bool rowOnPlan) {
   auto& d = dm_.Doc();
-  const bool sequences = MoveSequences(TKind::Ends, false);
-  dm_.TakeUndoSnapshot();
   if (a < 0 || c < 1) return Redraw(RedrawEverything);
   if (d.JacquardMode) {
-    if (a <= d.DraftingRepeat - 1 && !Refuse64(d.DraftingRepeat + c)) InsertCardEnds(int(a), int(c), sequences);
+    if (rowOnPlan && a <= d.DraftingRepeat - 1 && !Refuse64(d.DraftingRepeat + c)) InsertCardEnds(int(a), int(c), sequences);
     Redraw(RedrawEverything);
-  } else if (pegPlan) {
-    if (a <= d.ShaftCount - 1) {
+  } else if (shafts) {
+    if (rowOnPlan && a <= d.ShaftCount - 1) {
       if (d.ShaftCount + c > MaxTechShafts) return RefuseShafts();
       InsertShafts(int(a), int(c));
     }
@@ -1306,12 +1292,14 @@ void TTechEditor::InsertColumnsAfter(std::int64_t a, std::int64_t c, bool pegPla
   }
 }
 
+void TTechEditor::InsertColumnsAfter(std::int64_t a, std::int64_t c, bool pegPlan) {
+  const bool sequences = MoveSequences(TKind::Ends, false);
+  dm_.TakeUndoSnapshot();
+  InsertEnds(a, c, pegPlan, sequences, true);
+}
+
 void TTechEditor::InsertRowsAfter(std::int64_t a, std::int64_t c, bool pegPlan) {
-  auto& d = dm_.Doc();
   const bool sequences = MoveSequences(TKind::Picks, false);
   dm_.TakeUndoSnapshot();
-  if ((d.JacquardMode || pegPlan) && a >= 0 && c >= 1 && a <= d.PegPlanPicks - 1 &&
-      !Refuse64(std::int64_t(d.PegPlanPicks) + c))
-    InsertPickRows(int(a), int(c), sequences);
-  Redraw(RedrawEverything);
+  InsertRows(a, c, dm_.Doc().JacquardMode || pegPlan, sequences);
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "dobby/TechSection.h"
+#include "dobby/ThreadSequence.h"
 
 class TDM;
 
@@ -74,8 +75,9 @@ public:
   // Repeat operations.
   void SetDraftingRepeat(std::int32_t n);
   void SetDentingRepeat(std::int32_t n);
-  void SetWarpRepeat(std::int32_t n);
-  void SetWeftRepeat(std::int32_t n);
+  void SetSequenceRepeat(TSequenceDirection direction, std::int32_t n);
+  void SetWarpRepeat(std::int32_t n) { SetSequenceRepeat(TSequenceDirection::Warp, n); }
+  void SetWeftRepeat(std::int32_t n) { SetSequenceRepeat(TSequenceDirection::Weft, n); }
   void SetRegulatorRepeat(std::int32_t n);
   void SetDensityRepeat(std::int32_t n);
   void RepeatDraftingFrom(std::int32_t n);
@@ -146,9 +148,16 @@ public:
 private:
   enum class TKind { Picks, Ends };
   bool MoveSequences(TKind kind, bool deleting);
+  // The start of a deletion or an insertion at the selection: whether the
+  // sequences move along, the selection ordered, the undo snapshot.
+  bool BeginThreadEdit(TKind kind, bool deleting);
+  // The columns of the plan the picks belong to: the shafts, or the card's ends.
+  int PlanColumns() const;
   bool Refuse64(std::int64_t total);
   void RefuseShafts();
   void OrderSelection();
+  template <class M, class R>
+  void OnSelectedBlock(M&& onMatrix, R&& onDrafting);
   bool FitToPegPlan(bool grow);
   bool FitToCard();
   void PegPlanRedraw(bool withSelvedges);
@@ -157,7 +166,15 @@ private:
   void GrowPegPlan(std::int32_t picks, std::uint8_t fill, bool repeat);
   void SetPegPlanPicks(std::int32_t picks);
   void GrowCard(std::int32_t picks);
-  void PaintWarp(std::int64_t q, bool locksApply);
+  // A press on a colour cell of the direction's strip: Ctrl sets the repeat
+  // there, else the entry is painted; true when it was (the caller redraws).
+  bool SequenceCellDown(TSequenceDirection direction, std::int64_t q, bool ctrl);
+  void PaintEntry(TSequenceDirection direction, std::int64_t q, bool locksApply);
+  // The checks of a block repeated times after itself, the count of
+  // threads it then holds, and the copy of it: copy(to, from).
+  bool RepeatFits(int first, int last, std::int64_t times);
+  template <class F>
+  static void RepeatBlockAfter(int first, int last, std::int64_t times, F&& copy);
   void DentingPress(const TCellEvent& e, int f, bool gap);
 
   void DeletePickRows(int y1, int n, bool sequences);
@@ -165,6 +182,8 @@ private:
   void InsertShafts(int x1, int n);
   void InsertDraftingEnds(int x1, int x2, bool sequences);
   void InsertCardEnds(int x1, int n, bool sequences);
+  void InsertRows(std::int64_t a, std::int64_t c, bool onPlan, bool sequences);
+  void InsertEnds(std::int64_t a, std::int64_t c, bool shafts, bool sequences, bool rowOnPlan);
 
   TDM& dm_;
   TTechSection& section_;

@@ -512,37 +512,24 @@ void TTechMainEdit::CheckLease() const {
 
 // --- Sequences ------------------------------------------------------------------
 
-void TTechMainEdit::WeftFromWarp() {
-  auto& d = dm_.Doc();
-  dm_.TakeUndoSnapshot();
-  d.WeftRepeat = std::clamp(d.WarpRepeat, 1, MaxSequenceEntries);
-  std::copy(d.WarpSequence.begin(), d.WarpSequence.begin() + d.WeftRepeat, d.WeftSequence.begin());
-  dm_.SetWarpColourCount(dm_.CountWarpColoursUsed());
-  dm_.SetWeftColourCount(d.WarpColourCount);
-  dm_.RepeatWarpSequence();
-  dm_.RepeatWeftSequence();
-  dm_.NotifyObservers([](IFabricObserver& o) {
-    o.DrawTissu();
-    o.FillLayers();
-  });
-}
-
-void TTechMainEdit::WarpFromWeft() {
-  auto& d = dm_.Doc();
-  const int repeat = std::clamp(d.WeftRepeat, 0, MaxSequenceEntries);
-  std::vector<std::uint8_t> warp;
+void TTechMainEdit::SequenceFrom(TSequenceDirection from) {
+  const TThreadSequence source(dm_, from), target = source.Other();
+  // A weft copied from the warp has at least one pick; picks without weft
+  // have no end in the warp.
+  const bool intoWarp = target.IsWarp();
+  const int repeat = std::clamp(source.Repeat(), intoWarp ? 0 : 1, MaxSequenceEntries);
+  std::vector<std::uint8_t> entries;
   for (int i = 0; i < repeat; ++i)
-    if (d.WeftSequence[std::size_t(i)] != 255) warp.push_back(d.WeftSequence[std::size_t(i)]);
-  // Picks without weft only would leave a warp of no end.
-  if (warp.empty()) {
+    if (const std::uint8_t v = source.Entries()[std::size_t(i)]; !(intoWarp && v == 255)) entries.push_back(v);
+  if (entries.empty()) {
     UI().ShowMessage(Text("NoWeftColour", "La séquence trame n'a aucune couleur : rien n'a été changé."), TMsgKind::Warning);
     return;
   }
   dm_.TakeUndoSnapshot();
-  d.WarpRepeat = std::int32_t(warp.size());
-  std::copy(warp.begin(), warp.end(), d.WarpSequence.begin());
-  dm_.SetWeftColourCount(dm_.CountWeftColoursUsed());
-  dm_.SetWarpColourCount(d.WeftColourCount);
+  target.Repeat() = std::int32_t(entries.size());
+  std::copy(entries.begin(), entries.end(), target.Entries().begin());
+  source.RecountColours();
+  target.SetColourCount(source.ColourCount());
   dm_.RepeatWarpSequence();
   dm_.RepeatWeftSequence();
   dm_.NotifyObservers([](IFabricObserver& o) {

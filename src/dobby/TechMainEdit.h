@@ -64,8 +64,11 @@ public:
   void CheckLease() const;
 
   // Colour sequences; the 2D design window must be open (the caller's test).
-  void WeftFromWarp();
-  void WarpFromWeft();
+  // One direction's sequence becomes the other's; the picks without weft
+  // stay out of a warp, and a weft of no colour leaves the warp as it is.
+  void SequenceFrom(TSequenceDirection from);
+  void WeftFromWarp() { SequenceFrom(TSequenceDirection::Warp); }
+  void WarpFromWeft() { SequenceFrom(TSequenceDirection::Weft); }
   void ClearDesign();
   // Every weave of the point-paper design becomes a 1 x 1 ground weave (not
   // raised), after the question; no undo snapshot holds these weaves.

@@ -1,6 +1,7 @@
 #include "document/StartupSettings.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/Files.h"
 #include "platform/IniFile.h"
@@ -8,77 +9,78 @@
 namespace {
 
 using S = TDMSettings;
+namespace K = SettingKey;
 
 // In the order the settings have always been read.
 const TSettingRow PlainRows[] = {
-    {"Blanket", "Same Name", &S::BlanketSameName},
-    {"Yarns", "Round number", &S::RoundYarnCounts},
-    {"Color Lib", "Name", &S::ColourLibraryFile},
-    {"Printer Settings", "Use ZQ-Spool", &S::UseSpool},
-    {"Printer Settings", "Always Check Memory", &S::AlwaysCheckMemory},
-    {"Profiles ZQ-CMS", "Display", &S::DisplayProfileFile},
-    {"Simulation", "Printer Resolution", &S::PrinterResolution},
-    {"Datas", "Lookup", &S::LookupLists},
-    {"Simulation", "OptimizedDPI", &S::OptimizedDpi},
-    {"Simulation", "Pile Relief", &S::PileRelief},
-    {"Simulation", "Hair angle", &S::HairAngle},
-    {"Harness", "Folder", &S::HarnessFolder},
-    {"Simulation", "Shiny", &S::ShinyYarns},
-    {"Display", "Width", &S::DisplayWidthValue},
-    {"Display", "Height", &S::DisplayHeightValue},
-    {"Dotech", "Directory", &S::DotechFolder},
-    {"Datas", "Folder", &S::DefaultYarnFolder},
-    {"Datas", "Yarns", &S::DefaultYarnSubFolder},
-    {"Datas", "Ignore Folder", &S::IgnoredFolder},
-    {"Thumbs", "Use Local Cache", &S::UseLocalThumbnailCache},
-    {"Printer Settings", "Very High Quality", &S::VeryHighQualityPrint},
-    {"Printer Settings", "Use Printing Server", &S::UsePrintingServer},
-    {"Printer", "Folder", &S::PrinterFolder},
-    {"Printer", "Multi fabric Folder", &S::MultiFabricFolder},
-    {"Display", "Premier Fil A Droite", &S::FirstEndAtRight},
-    {"Selvedges", "Independant", &S::IndependentSelvedges},
-    {"Display", "Premier Cadre En Haut", &S::FirstShaftAtTop},
-    {"Display", "Premier Cadre a Droite", &S::FirstShaftAtRight},
-    {"Yarns", "Size", &S::YarnDisplaySize},
-    {"Yarns", "variation", &S::YarnVariation},
-    {"Display", "Lignes de separation", &S::SeparationLines},
-    {"Engine", "XP", &S::XpEngine},
-    {"Yarns", "Color ComboBox", &S::YarnColourComboBox},
-    {"Yarns", "Without ComboBox", &S::YarnsWithoutComboBox},
-    {"Dialogs", "Thumbnails", &S::ThumbnailDialogs},
-    {"Simulation", "Needle Loom", &S::NeedleLoomMode},
-    {"ColorWeave Import", "Inverted Shafts", &S::ColorweaveInvertedShafts},
-    {"Reed Space", "Include Selvedges", &S::ReedSpaceIncludesSelvedges},
-    {"Simulation", "Mapping Memory", &S::MappingMemory},
-    {"Simulation", "Compress Yarn in memory", &S::CompressYarnImages},
-    {"Simulation", "Use File Mapping", &S::UseFileMapping},
-    {"Simulation", "Secure memory Stack", &S::SecureMemoryStack},
-    {"Simulation", "QRT9 Compatibility", &S::Qrt9Compatibility},
-    {"Simulation", "Precise Densities", &S::PreciseDensities},
-    {"Datas", "Colletage Folder", &S::ColletageFolder},
-    {"Datas", "Lisage Folder", &S::LisageFolder},
-    {"Datas", "MEC Folder", &S::MecFolder},
-    {"Datas", "Picture Folder", &S::PictureFolder},
-    {"Datas", "Production Folder", &S::ProductionFolder},
-    {"Simulation", "Memory Limit", &S::SimulationMemoryLimit},
-    {"Printer Settings", "Cache Memory", &S::PrintCacheMemory},
-    {"Simulation", "Mapping", &S::SimulationMapping},
-    {"Simulation", "Use FileMapping for Yarns", &S::UseFileMappingForYarns},
-    {"Printer Settings", "Spool Folder", &S::SpoolFolder},
-    {"Display", "Show Weave Repeat", &S::ShowWeaveRepeat},
-    {"Verifications", "Multiple", &S::CheckMultiple},
-    {"Verifications", "Yarn used", &S::CheckYarnUsed},
-    {"Verifications", "Odd", &S::CheckOdd},
-    {"Verifications", "Multiple Selvedges", &S::CheckMultipleSelvedges},
-    {"Verifications", "Multiple Theading", &S::CheckMultipleThreading},
-    {"Verifications", "Shaft Not Used", &S::CheckShaftNotUsed},
-    {"Yarns", "Composition for Raw fabrics", &S::CompositionForRawFabrics},
-    {"Yarns", "No Multi threading List box", &S::NoMultiThreadingListBox},
-    {"Simulation", "Scisor", &S::ScissorCut},
-    {"Simulation", "New raising", &S::NewRaising},
-    {"Yarns", "Ignore for 2D", &S::IgnoreYarnColour2D},
-    {"Production", "plain weaving for Dornier", &S::PlainWeavingForDornier},
-    {"Catalog", "Sheet Text", &S::CatalogSheetText},
+    {K::BlanketSameName, &S::BlanketSameName},
+    {K::YarnsRoundNumber, &S::RoundYarnCounts},
+    {K::ColorLibName, &S::ColourLibraryFile},
+    {K::PrinterSettingsUseZQSpool, &S::UseSpool},
+    {K::PrinterSettingsAlwaysCheckMemory, &S::AlwaysCheckMemory},
+    {K::ProfilesZQCMSDisplay, &S::DisplayProfileFile},
+    {K::SimulationPrinterResolution, &S::PrinterResolution},
+    {K::DatasLookup, &S::LookupLists},
+    {K::SimulationOptimizedDPI, &S::OptimizedDpi},
+    {K::SimulationPileRelief, &S::PileRelief},
+    {K::SimulationHairAngle, &S::HairAngle},
+    {K::HarnessFolder, &S::HarnessFolder},
+    {K::SimulationShiny, &S::ShinyYarns},
+    {K::DisplayWidth, &S::DisplayWidthValue},
+    {K::DisplayHeight, &S::DisplayHeightValue},
+    {K::DotechDirectory, &S::DotechFolder},
+    {K::DatasFolder, &S::DefaultYarnFolder},
+    {K::DatasYarns, &S::DefaultYarnSubFolder},
+    {K::DatasIgnoreFolder, &S::IgnoredFolder},
+    {K::ThumbsUseLocalCache, &S::UseLocalThumbnailCache},
+    {K::PrinterSettingsVeryHighQuality, &S::VeryHighQualityPrint},
+    {K::PrinterSettingsUsePrintingServer, &S::UsePrintingServer},
+    {K::PrinterFolder, &S::PrinterFolder},
+    {K::PrinterMultiFabricFolder, &S::MultiFabricFolder},
+    {K::DisplayPremierFilADroite, &S::FirstEndAtRight},
+    {K::SelvedgesIndependant, &S::IndependentSelvedges},
+    {K::DisplayPremierCadreEnHaut, &S::FirstShaftAtTop},
+    {K::DisplayPremierCadreADroite, &S::FirstShaftAtRight},
+    {K::YarnsSize, &S::YarnDisplaySize},
+    {K::YarnsVariation, &S::YarnVariation},
+    {K::DisplayLignesDeSeparation, &S::SeparationLines},
+    {K::EngineXP, &S::XpEngine},
+    {K::YarnsColorComboBox, &S::YarnColourComboBox},
+    {K::YarnsWithoutComboBox, &S::YarnsWithoutComboBox},
+    {K::DialogsThumbnails, &S::ThumbnailDialogs},
+    {K::SimulationNeedleLoom, &S::NeedleLoomMode},
+    {K::ColorWeaveImportInvertedShafts, &S::ColorweaveInvertedShafts},
+    {K::ReedSpaceIncludeSelvedges, &S::ReedSpaceIncludesSelvedges},
+    {K::SimulationMappingMemory, &S::MappingMemory},
+    {K::SimulationCompressYarnInMemory, &S::CompressYarnImages},
+    {K::SimulationUseFileMapping, &S::UseFileMapping},
+    {K::SimulationSecureMemoryStack, &S::SecureMemoryStack},
+    {K::SimulationQRT9Compatibility, &S::Qrt9Compatibility},
+    {K::SimulationPreciseDensities, &S::PreciseDensities},
+    {K::DatasColletageFolder, &S::ColletageFolder},
+    {K::DatasLisageFolder, &S::LisageFolder},
+    {K::DatasMECFolder, &S::MecFolder},
+    {K::DatasPictureFolder, &S::PictureFolder},
+    {K::DatasProductionFolder, &S::ProductionFolder},
+    {K::SimulationMemoryLimit, &S::SimulationMemoryLimit},
+    {K::PrinterSettingsCacheMemory, &S::PrintCacheMemory},
+    {K::SimulationMapping, &S::SimulationMapping},
+    {K::SimulationUseFileMappingForYarns, &S::UseFileMappingForYarns},
+    {K::PrinterSettingsSpoolFolder, &S::SpoolFolder},
+    {K::DisplayShowWeaveRepeat, &S::ShowWeaveRepeat},
+    {K::VerificationsMultiple, &S::CheckMultiple},
+    {K::VerificationsYarnUsed, &S::CheckYarnUsed},
+    {K::VerificationsOdd, &S::CheckOdd},
+    {K::VerificationsMultipleSelvedges, &S::CheckMultipleSelvedges},
+    {K::VerificationsMultipleTheading, &S::CheckMultipleThreading},
+    {K::VerificationsShaftNotUsed, &S::CheckShaftNotUsed},
+    {K::YarnsCompositionForRawFabrics, &S::CompositionForRawFabrics},
+    {K::YarnsNoMultiThreadingListBox, &S::NoMultiThreadingListBox},
+    {K::SimulationScisor, &S::ScissorCut},
+    {K::SimulationNewRaising, &S::NewRaising},
+    {K::YarnsIgnoreFor2D, &S::IgnoreYarnColour2D},
+    {K::ProductionPlainWeavingForDornier, &S::PlainWeavingForDornier},
+    {K::CatalogSheetText, &S::CatalogSheetText},
 };
 
 std::int32_t ToInt32(std::int64_t v) {
@@ -109,49 +111,51 @@ void ReadPlainRow(const TSettingsFile& source, const TSettingRow& row, TDMSettin
 }
 
 struct TStartupUnitRow {
-  const char* Key;
+  const TSettingKeyInfo& Key;
   TUnitKind Kind;
   long double TDMSettings::*Factor;
 };
-constexpr TStartupUnitRow StartupUnits[] = {
-    {"Density", TUnitKind::Density, &TDMSettings::DensityUnitFactor},
-    {"Width", TUnitKind::Width, &TDMSettings::WidthUnitFactor},
-    {"Lenght", TUnitKind::Length, &TDMSettings::LengthUnitFactor},
-    {"MetricWeight", TUnitKind::MetricWeight, &TDMSettings::WeightUnitFactor},
-    {"Consumption", TUnitKind::Consumption, &TDMSettings::ConsumptionUnitFactor},
+const TStartupUnitRow StartupUnits[] = {
+    {K::UnitsDensity, TUnitKind::Density, &TDMSettings::DensityUnitFactor},
+    {K::UnitsWidth, TUnitKind::Width, &TDMSettings::WidthUnitFactor},
+    {K::UnitsLenght, TUnitKind::Length, &TDMSettings::LengthUnitFactor},
+    {K::UnitsMetricWeight, TUnitKind::MetricWeight, &TDMSettings::WeightUnitFactor},
+    {K::UnitsConsumption, TUnitKind::Consumption, &TDMSettings::ConsumptionUnitFactor},
 };
 
 void ReadUnitFactor(const TSettingsFile& source, const TStartupUnitRow& u, TDMSettings& s) {
-  if (auto factor = UnitFactor(u.Kind, source.Integer("Units", u.Key))) s.*u.Factor = *factor;
+  if (auto factor = UnitFactor(u.Kind, source.Integer(u.Key))) s.*u.Factor = *factor;
 }
 
 void ReadThreadCount(const TSettingsFile& source, const TMachineFacts& machine, TDMSettings& s) {
-  bool disable = source.Flag("Simulation", "Disable multi cores");
-  s.ThreadCount = WorkerThreadCount(disable, disable ? 2 : source.Integer("Simulation", "Number of Core"), machine);
+  bool disable = source.Flag(K::SimulationDisableMultiCores);
+  s.ThreadCount = WorkerThreadCount(disable, disable ? 2 : source.Integer(K::SimulationNumberOfCore), machine);
 }
 
 void ReadPrinterFolder(const TSettingsFile& source, TDMSettings& s) {
-  s.PrinterFolder = source.Text("Printer", "Folder");
+  s.PrinterFolder = source.Text(K::PrinterFolder);
   // An empty templates folder means the reference folder; the file keeps it empty.
   if (s.PrinterFolder.empty()) s.PrinterFolder = s.DefaultYarnFolder;
 }
 
 void ReadDisplayResolution(const TSettingsFile& source, TDMSettings& s) {
-  s.DisplayResolution = s.SimulationResolution = ToInt32(source.Integer("Simulation", "Display Resolution"));
+  s.DisplayResolution = s.SimulationResolution = ToInt32(source.Integer(K::SimulationDisplayResolution));
 }
 
 }  // namespace
 
 void ReadStartupSettings(const TSettingsFile& source, const TMachineFacts& machine, TDMSettings& s) {
-  std::int64_t language = source.Integer("Langue", "Langage");
+  std::int64_t language = source.Integer(K::LangueLangage);
   s.Language = language >= 1 && language <= 8 ? std::int32_t(language) : 1;
-  s.MaxWeftColours = ToInt32(source.Integer("Production", "Max weft"));
-  s.PrinterProfileFiles[0] = source.Text("Profiles ZQ-CMS", "Printer");
-  for (int i = 2; i <= PrinterProfileFileCount; ++i)
-    s.PrinterProfileFiles[i - 1] = source.Text("Profiles ZQ-CMS", "Printer " + std::to_string(i));
+  s.MaxWeftColours = ToInt32(source.Integer(K::ProductionMaxWeft));
+  const TSettingKeyInfo* const printerProfiles[] = {&K::ProfilesZQCMSPrinter,  &K::ProfilesZQCMSPrinter2,
+                                                    &K::ProfilesZQCMSPrinter3, &K::ProfilesZQCMSPrinter4,
+                                                    &K::ProfilesZQCMSPrinter5, &K::ProfilesZQCMSPrinter6};
+  static_assert(std::size(printerProfiles) == PrinterProfileFileCount);
+  for (int i = 0; i < PrinterProfileFileCount; ++i) s.PrinterProfileFiles[std::size_t(i)] = source.Text(*printerProfiles[i]);
   ReadDisplayResolution(source, s);
-  s.ClassicSimulationMethod = source.Integer("Simulation", "Method") == 0;
-  s.ShadedWeaveMethod = source.Integer("Jacquard", "ShadedMethod") == 1;
+  s.ClassicSimulationMethod = source.Integer(K::SimulationMethod) == 0;
+  s.ShadedWeaveMethod = source.Integer(K::JacquardShadedMethod) == 1;
 
   for (const auto& row : PlainRows) ReadPlainRow(source, row, s);
   if (s.PrinterFolder.empty()) s.PrinterFolder = s.DefaultYarnFolder;
@@ -159,7 +163,7 @@ void ReadStartupSettings(const TSettingsFile& source, const TMachineFacts& machi
   // The second needle-loom key switches the simulation and the cut with it.
   s.NeedleLoomSimulation = false;
   s.ReportUsesDisplayProfile = false;
-  if (source.Text("Simulation", "Needle Loom") == "True") {
+  if (source.Text(K::SimulationNeedleLoom) == "True") {
     s.ScissorCut = false;
     s.NeedleLoomSimulation = true;
     s.NeedleLoomMode = true;
@@ -177,21 +181,21 @@ void ReadStartupSettings(const TSettingsFile& source, const TMachineFacts& machi
 
   for (const auto& u : StartupUnits) ReadUnitFactor(source, u, s);
 
-  s.TempFolder = IncludeTrailingSlash(source.Text("Temp", "Weave Folder"));
+  s.TempFolder = IncludeTrailingSlash(source.Text(K::TempWeaveFolder));
 }
 
 bool ApplyStartupSetting(const TSettingsFile& source, std::string_view section, std::string_view key,
                          const TMachineFacts& machine, TDMSettings& s) {
-  auto is = [&](std::string_view sec, std::string_view k) { return SameText(section, sec) && SameText(key, k); };
-  if (is("Production", "Max weft")) s.MaxWeftColours = ToInt32(source.Integer("Production", "Max weft"));
-  else if (is("Simulation", "Display Resolution")) ReadDisplayResolution(source, s);
-  else if (is("Simulation", "Method")) s.ClassicSimulationMethod = source.Integer("Simulation", "Method") == 0;
-  else if (is("Jacquard", "ShadedMethod")) s.ShadedWeaveMethod = source.Integer("Jacquard", "ShadedMethod") == 1;
-  else if (is("Printer", "Folder")) ReadPrinterFolder(source, s);
-  else if (is("Simulation", "Number of Core") || is("Simulation", "Disable multi cores")) ReadThreadCount(source, machine, s);
-  else if (SameText(section, "Units")) {
+  auto is = [&](const TSettingKeyInfo& k) { return SameText(section, k.Section) && SameText(key, k.Key); };
+  if (is(K::ProductionMaxWeft)) s.MaxWeftColours = ToInt32(source.Integer(K::ProductionMaxWeft));
+  else if (is(K::SimulationDisplayResolution)) ReadDisplayResolution(source, s);
+  else if (is(K::SimulationMethod)) s.ClassicSimulationMethod = source.Integer(K::SimulationMethod) == 0;
+  else if (is(K::JacquardShadedMethod)) s.ShadedWeaveMethod = source.Integer(K::JacquardShadedMethod) == 1;
+  else if (is(K::PrinterFolder)) ReadPrinterFolder(source, s);
+  else if (is(K::SimulationNumberOfCore) || is(K::SimulationDisableMultiCores)) ReadThreadCount(source, machine, s);
+  else if (SameText(section, K::UnitsDensity.Section)) {
     for (const auto& u : StartupUnits)
-      if (SameText(key, u.Key)) {
+      if (SameText(key, u.Key.Key)) {
         ReadUnitFactor(source, u, s);
         return true;
       }

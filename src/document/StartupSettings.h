@@ -18,10 +18,12 @@
 // One plain row: the key and the variable it sets. Rows whose value takes
 // part in a rule (units, threads, profiles, needle loom) are read in code.
 struct TSettingRow {
+  using TTarget =
+      std::variant<bool TDMSettings::*, std::int32_t TDMSettings::*, std::string TDMSettings::*, double TDMSettings::*>;
+  TSettingRow(const TSettingKeyInfo& key, TTarget target) : Section(key.Section), Key(key.Key), Target(target) {}
   std::string_view Section;
   std::string_view Key;
-  std::variant<bool TDMSettings::*, std::int32_t TDMSettings::*, std::string TDMSettings::*, double TDMSettings::*>
-      Target;
+  TTarget Target;
 };
 std::span<const TSettingRow> PlainSettingRows();
 

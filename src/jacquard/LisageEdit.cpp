@@ -8,6 +8,7 @@
 #include "imaging/ZDataBitMap.h"
 #include "jacquard/JacquardDesign.h"
 #include "jacquard/WeaveCells.h"
+#include "platform/Translation.h"
 
 namespace {
 
@@ -53,6 +54,10 @@ std::string LisageText(const std::string& key) {
       {"IDS_35", "Armure resultante "},
       {"IDS_41", "Effacer toute les armures et les remplacer par une armure de fond ?"},
   };
+  // The point-paper window's table, where it has the text in the active language.
+  auto& store = TTranslationStore::Instance();
+  if (store.HasKey("JacquardForm", key))
+    if (std::string t = store.Text("JacquardForm", key); !t.empty()) return t;
   for (const auto& [k, t] : texts)
     if (key == k) return t;
   return key;

@@ -254,7 +254,7 @@ std::string TReportContext::Evaluate(const std::string& expression) {
   return Functions.find(name)->second(values);
 }
 
-std::string TReportContext::Expand(const std::string& text) {
+std::string TReportContext::Expand(const std::string& text, bool sheetWords) {
   std::string out;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -262,11 +262,12 @@ std::string TReportContext::Expand(const std::string& text) {
     if (open == std::string::npos) break;
     const std::size_t close = text.find(']', open + 1);
     if (close == std::string::npos) break;
-    out += text.substr(i, open - i);
+    out += sheetWords ? SheetCaptionText(text.substr(i, open - i)) : text.substr(i, open - i);
     out += Evaluate(text.substr(open + 1, close - open - 1));
     i = close + 1;
   }
-  out += text.substr(std::min(i, text.size()));
+  const std::string rest = text.substr(std::min(i, text.size()));
+  out += sheetWords ? SheetCaptionText(rest) : rest;
   return out;
 }
 

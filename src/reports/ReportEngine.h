@@ -109,8 +109,9 @@ public:
   // The value of one expression (without its brackets); throws ERefusedValue
   // for an unknown dataset, field or function.
   std::string Evaluate(const std::string& expression);
-  // A text with its [..] expressions replaced.
-  std::string Expand(const std::string& text);
+  // A text with its [..] expressions replaced; with sheetWords, the words
+  // between them in the report language too (a memo's caption).
+  std::string Expand(const std::string& text, bool sheetWords = false);
   // The bytes of "DataSet.Field" (pictures and rich texts from fields).
   std::vector<std::uint8_t> FieldBytes(const std::string& reference);
   // Throws ERefusedValue naming what is unknown.

@@ -63,6 +63,20 @@ std::string ReportResourceText(const std::string& key) {
   return language > 0 ? store.Text("ReportEngine", key, language) : store.Text("ReportEngine", key);
 }
 
+std::string SheetCaptionText(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return text;
+  const std::size_t last = text.find_last_not_of(' ');
+  const std::string words = text.substr(first, last - first + 1);
+  auto& store = TTranslationStore::Instance();
+  if (!store.HasKey("SheetTexts", words)) return text;
+  const int language = ReportLanguage();
+  const std::string translated = language > 0 ? store.Text("SheetTexts", words, language) : store.Text("SheetTexts", words);
+  if (translated.empty()) return text;
+  // The spaces around the words keep the memo's spacing.
+  return text.substr(0, first) + translated + text.substr(last + 1);
+}
+
 void LoadReportLanguageFrench(const std::string& f) { LoadLanguageFile(1, f, "French.xml"); }
 void LoadReportLanguageEnglish(const std::string& f) { LoadLanguageFile(2, f, "English.xml"); }
 void LoadReportLanguageGerman(const std::string& f) { LoadLanguageFile(3, f, "German.xml"); }

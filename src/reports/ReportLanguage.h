@@ -11,6 +11,10 @@ void SetReportLanguage(int language, const std::string& overridesFile = {});
 int ReportLanguage();
 // The text of a key; the key itself when no table holds it.
 std::string ReportResourceText(const std::string& key);
+// A sheet's own words (a memo's text between its [..] expressions) in the
+// report language, from the "SheetTexts" table, which the shipped sheets'
+// French captions key; the text as it is where the table has no such words.
+std::string SheetCaptionText(const std::string& text);
 
 void LoadReportLanguageFrench(const std::string& systemFolder);
 void LoadReportLanguageGerman(const std::string& systemFolder);

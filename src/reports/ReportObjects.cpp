@@ -97,7 +97,7 @@ void TReportMemo::CollectExpressions(std::vector<std::string>& expressions) cons
 
 std::vector<std::string> TReportMemo::Lines(TReportContext& context, double width) {
   std::vector<std::string> raw, lines;
-  MemoSplitLines(context.Expand(Text), raw);
+  MemoSplitLines(context.Expand(Text, true), raw);
   const double room = std::max(width - 4, 1.0);
   for (const auto& r : raw) {
     if (!WordWrap || MeasureReportText(r, Font) <= room) {

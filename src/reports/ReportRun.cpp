@@ -113,7 +113,7 @@ void TReportRun::RestoreColourway(bool copyColours) {
   if (!copyColours) return;
   bool ignore = false;
   try {
-    ignore = OpenSettings().TrueFalse("Yarns", "Ignore for 2D");
+    ignore = OpenSettings().TrueFalse(SettingKey::YarnsIgnoreFor2D);
   } catch (const std::exception&) {
   }
   if (ignore) return;

@@ -147,8 +147,8 @@ int WorkerThreadCount(bool disableMultiCores, std::int64_t numberOfCore, const T
 }
 
 int ThreadCountFromSettings(const TSettingsFile& settings, const TMachineFacts& machine) {
-  return WorkerThreadCount(settings.TrueFalse("Simulation", "Disable multi cores"),
-                           settings.Integer("Simulation", "Number of Core"), machine);
+  return WorkerThreadCount(settings.TrueFalse(SettingKey::SimulationDisableMultiCores),
+                           settings.Integer(SettingKey::SimulationNumberOfCore), machine);
 }
 
 std::optional<long double> UnitFactor(TUnitKind kind, std::int64_t index) {

@@ -37,6 +37,15 @@ public:
   // The default of a key of the table, resolved against the folders.
   std::string DefaultText(const TSettingKeyInfo& info) const;
 
+  // The same, by the key's entry of the table.
+  std::string Text(const TSettingKeyInfo& k) const { return Text(k.Section, k.Key); }
+  bool TrueFalse(const TSettingKeyInfo& k) const { return TrueFalse(k.Section, k.Key); }
+  bool ZeroOne(const TSettingKeyInfo& k) const { return ZeroOne(k.Section, k.Key); }
+  bool Flag(const TSettingKeyInfo& k) const { return Flag(k.Section, k.Key); }
+  std::int64_t Integer(const TSettingKeyInfo& k) const { return Integer(k.Section, k.Key); }
+  double Real(const TSettingKeyInfo& k) const { return Real(k.Section, k.Key); }
+  std::uint32_t Colour(const TSettingKeyInfo& k) const { return Colour(k.Section, k.Key); }
+
   // Keys outside the table ("Profile link" = printer name).
   std::string FreeText(std::string_view section, std::string_view key, std::string_view def = {}) const;
 
@@ -45,6 +54,8 @@ public:
   void WriteZeroOne(std::string_view section, std::string_view key, bool value);
   void WriteInteger(std::string_view section, std::string_view key, std::int64_t value);
   void WriteColour(std::string_view section, std::string_view key, std::uint32_t colour);
+  void WriteText(const TSettingKeyInfo& k, std::string_view value) { WriteText(k.Section, k.Key, value); }
+
   // Removes the value, so that the table's default reads again.
   void DeleteKey(std::string_view section, std::string_view key);
 

@@ -8,13 +8,6 @@
 #include "frame/ActionGuard.h"
 #include "settings/SettingsFile.h"
 
-namespace {
-bool programClosing = false;
-}
-
-bool ProgramClosing() { return programClosing; }
-void SetProgramClosing() { programClosing = true; }
-
 bool TCloseQuery::Run() const {
   if (!SkipConfirmation && UI().Ask(ConfirmText, TMsgButtons::YesNo, TMsgKind::Confirmation) != TAnswer::Yes)
     return false;
@@ -41,6 +34,5 @@ bool TCloseQuery::Run() const {
     if (RecentHarnessTies) RecentHarnessTies->Save(lists);
     if (!lists.UpdateFile() && !lists.Unreadable()) throw EFileError("Unable to write to " + lists.FileName());
   });
-  SetProgramClosing();
   return true;
 }

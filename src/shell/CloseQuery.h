@@ -22,10 +22,6 @@ struct TCloseQuery {
   // After the confirmation: unsaved edits saved or dropped; false keeps the program open.
   std::function<bool()> QueryUnsavedChanges;
 
-  // True when the program may close; then ProgramClosing() is set.
+  // True when the program may close.
   bool Run() const;
 };
-
-// Set once the close query has passed its confirmation; never cleared.
-bool ProgramClosing();
-void SetProgramClosing();

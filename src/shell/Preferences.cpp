@@ -8,11 +8,21 @@
 #include "platform/Errors.h"
 #include "platform/UserInterface.h"
 
-const std::array<const char*, PrefHookColourCount> PrefHookColourKeys = {
-    "Unused Hook",   "Selvedges Hook",   "Distributor Hook",  "Regulator Hook", "Design Hook",
-    "Function Hook", "Left Border Hook", "Right Border Hook", "Fringe Hook"};
-const std::array<const char*, PrefUnitCount> PrefUnitKeys = {"Density", "Width", "Lenght", "MetricWeight",
-                                                             "Consumption"};
+static_assert(SettingKey::Fields.size() == PrefFieldCount && SettingKey::HookColours.size() == PrefHookColourCount &&
+              SettingKey::Units.size() == PrefUnitCount);
+
+namespace {
+template <std::size_t N>
+std::array<const char*, N> PrefKeyNames(const std::array<const TSettingKeyInfo*, N>& keys) {
+  std::array<const char*, N> names{};
+  // The table's keys are literals: their views end with the literal's zero.
+  for (std::size_t i = 0; i < N; ++i) names[i] = keys[i]->Key.data();
+  return names;
+}
+}  // namespace
+
+const std::array<const char*, PrefHookColourCount> PrefHookColourKeys = PrefKeyNames(SettingKey::HookColours);
+const std::array<const char*, PrefUnitCount> PrefUnitKeys = PrefKeyNames(SettingKey::Units);
 
 std::function<bool()>& PrintServerRedirectionInstaller() {
   static std::function<bool()> installer;
@@ -58,174 +68,170 @@ std::string ShownYarnFolder(const std::string& referenceFolder, const std::strin
   return PrefFolderText(PrefNormalFolder((std::filesystem::path(referenceFolder) / s).string()));
 }
 
-TPrefValues ReadPreferences(const TSettingsFile& f, const TDMSettings& running) {
-  TPrefValues v;
-  for (int i = 0; i < PrefFieldCount; ++i) v.Fields[i] = f.Text("Fields", "Text" + std::to_string(i + 1));
-  v.MainFolder = f.Text("Datas", "Folder");
-  v.PrinterFolder = f.Text("Printer", "Folder");
-  v.MultiFabricFolder = f.Text("Printer", "Multi fabric Folder");
-  v.IgnoreFolder = f.Text("Datas", "Ignore Folder");
-  v.YarnFolder = ShownYarnFolder(v.MainFolder, f.Text("Datas", "Yarns"));
-  v.HarnessFolder = f.Text("Harness", "Folder");
-  v.FirstEnd = f.TrueFalse("Display", "Premier Fil A Droite") ? 1 : 0;
-  v.DraftingShaft = f.TrueFalse("Display", "Premier Cadre En Haut") ? 1 : 0;
-  v.PegPlanShaft = f.TrueFalse("Display", "Premier Cadre a Droite") ? 1 : 0;
-  v.Selvedges = f.TrueFalse("Selvedges", "Independant") ? 0 : 1;
-  v.SeparationLines = int(f.Integer("Display", "Lignes de separation"));
-  v.ShadedMethod = int(f.Integer("Jacquard", "ShadedMethod"));
-  v.NewRaising = f.ZeroOne("Simulation", "New raising");
-  // A missing "Number of Core" shows the item start-up ran with, so that an
-  // untouched close keeps the worker count.
-  v.CoreItem = f.TrueFalse("Simulation", "Disable multi cores") ? 1 : int(f.Integer("Simulation", "Number of Core"));
-  v.HairAngle = int(f.Integer("Simulation", "Hair angle"));
-  v.ColourComboBox = f.TrueFalse("Yarns", "Color ComboBox");
-  v.SameName = f.TrueFalse("Blanket", "Same Name");
-  v.ColorweaveInverted = f.TrueFalse("ColorWeave Import", "Inverted Shafts");
-  v.ShowWeaveRepeat = f.Text("Display", "Show Weave Repeat") == "False" ? 1 : 0;
-  v.UseSpool = f.TrueFalse("Printer Settings", "Use ZQ-Spool");
-  v.PrintingServer = f.TrueFalse("Printer Settings", "Use Printing Server");
-  v.AlwaysCheckMemory = f.TrueFalse("Printer Settings", "Always Check Memory");
-  v.WithoutComboBox = f.TrueFalse("Yarns", "Without ComboBox");
-  v.MaxWeft = int(f.Integer("Production", "Max weft"));
-  v.ShowWindowCount = f.TrueFalse("Verifications", "Show number of windows");
-  v.CompressYarn = f.TrueFalse("Simulation", "Compress Yarn in memory");
-  v.YarnFileMapping = f.TrueFalse("Simulation", "Use FileMapping for Yarns");
-  v.Scissor = f.TrueFalse("Simulation", "Scisor");
-  v.NeedleLoom = f.TrueFalse("Simulation", "Needle Loom");
-  v.UseFileMapping = f.TrueFalse("Simulation", "Use File Mapping");
-  v.SecureMemoryStack = f.TrueFalse("Simulation", "Secure memory Stack");
-  v.DisplayResolution = int(f.Integer("Simulation", "Display Resolution"));
-  v.PrinterResolution = int(f.Integer("Simulation", "Printer Resolution"));
-  v.OptimizedDpi = f.ZeroOne("Simulation", "OptimizedDPI");
-  v.MemoryLimit = running.SimulationMemoryLimit;
-  v.Method = int(f.Integer("Simulation", "Method"));
-  v.RoundNumber = f.TrueFalse("Yarns", "Round number");
-  v.RawComposition = f.TrueFalse("Yarns", "Composition for Raw fabrics");
-  v.Shiny = f.ZeroOne("Simulation", "Shiny");
-  for (int i = 0; i < PrefUnitCount; ++i) v.Units[i] = int(f.Integer("Units", PrefUnitKeys[i]));
-  for (int i = 0; i < PrefHookColourCount; ++i) v.HookColours[i] = f.Colour("Production", PrefHookColourKeys[i]);
-  v.PlainWeavingDornier = f.TrueFalse("Production", "plain weaving for Dornier");
-  v.ColletageFolder = f.Text("Datas", "Colletage Folder");
-  v.LisageFolder = f.Text("Datas", "Lisage Folder");
-  v.MecFolder = f.Text("Datas", "MEC Folder");
-  v.PictureFolder = f.Text("Datas", "Picture Folder");
-  v.ProductionFolder = f.Text("Datas", "Production Folder");
-  v.Ignore2D = f.TrueFalse("Yarns", "Ignore for 2D");
-  v.CacheMemory = int(f.Integer("Printer Settings", "Cache Memory"));
-  v.Mapping = int(f.Integer("Simulation", "Mapping"));
-  v.PreciseDensities = f.TrueFalse("Simulation", "Precise Densities");
-  v.PileRelief = int(f.Integer("Simulation", "Pile Relief"));
-  v.ResamplePrint = f.TrueFalse("Printer Settings", "Resample Print outputs");
-  v.CheckMultiple = f.TrueFalse("Verifications", "Multiple");
-  v.CheckYarnUsed = f.TrueFalse("Verifications", "Yarn used");
-  v.CheckMultipleThreading = f.TrueFalse("Verifications", "Multiple Theading");
-  v.CheckOdd = f.TrueFalse("Verifications", "Odd");
-  v.CheckShaftNotUsed = f.TrueFalse("Verifications", "Shaft Not Used");
-  v.CheckMultipleSelvedges = f.TrueFalse("Verifications", "Multiple Selvedges");
-  v.YarnSize = int(f.Integer("Yarns", "Size"));
-  v.YarnVariation = int(f.Integer("Yarns", "variation"));
-  v.Lookup = f.ZeroOne("Datas", "Lookup");
-  return v;
-}
-
 namespace {
 
-// The keys of one close, in the dialog's order; Apply marks those whose
-// running value changes at once.
-class TPrefBatch {
-public:
-  explicit TPrefBatch(TSettingsFile& file) : file_(file) {}
-  struct TKey {
-    std::string Section, Key;
-    bool Apply;
-  };
-  void Text(const char* s, const std::string& k, const std::string& v, bool apply) {
-    file_.WriteText(s, k, v);
-    keys_.push_back({s, k, apply});
-  }
-  void TrueFalse(const char* s, const char* k, bool v, bool apply) { Text(s, k, v ? "True" : "False", apply); }
-  void ZeroOne(const char* s, const char* k, bool v, bool apply) { Text(s, k, v ? "1" : "0", apply); }
-  void Integer(const char* s, const char* k, std::int64_t v, bool apply) { Text(s, k, std::to_string(v), apply); }
-  const std::vector<TKey>& Keys() const { return keys_; }
+namespace K = SettingKey;
+constexpr bool PrefAtOnce = true, PrefLater = false;
 
-private:
-  TSettingsFile& file_;
-  std::vector<TKey> keys_;
+// One key of the dialog: what opening reads into the controls' values and
+// what closing writes from them. Apply marks the keys whose running value
+// changes at once.
+struct TPrefKey {
+  const TSettingKeyInfo* Key;
+  bool Apply;
+  std::function<void(TPrefValues&, const TSettingsFile&, const TDMSettings& running)> Read;
+  std::function<std::string(const TPrefValues&)> Write;
 };
 
-constexpr bool PrefAtOnce = true, PrefLater = false;
+std::string PrefTrueFalse(bool v) { return v ? "True" : "False"; }
+
+TPrefKey PrefText(const TSettingKeyInfo& k, std::string TPrefValues::*m, bool apply) {
+  return {&k, apply, [&k, m](TPrefValues& v, const TSettingsFile& f, const TDMSettings&) { v.*m = f.Text(k); },
+          [m](const TPrefValues& v) { return v.*m; }};
+}
+TPrefKey PrefTrueFalse(const TSettingKeyInfo& k, bool TPrefValues::*m, bool apply) {
+  return {&k, apply, [&k, m](TPrefValues& v, const TSettingsFile& f, const TDMSettings&) { v.*m = f.TrueFalse(k); },
+          [m](const TPrefValues& v) { return PrefTrueFalse(v.*m); }};
+}
+TPrefKey PrefZeroOne(const TSettingKeyInfo& k, bool TPrefValues::*m, bool apply) {
+  return {&k, apply, [&k, m](TPrefValues& v, const TSettingsFile& f, const TDMSettings&) { v.*m = f.ZeroOne(k); },
+          [m](const TPrefValues& v) { return std::string(v.*m ? "1" : "0"); }};
+}
+TPrefKey PrefInteger(const TSettingKeyInfo& k, int TPrefValues::*m, bool apply) {
+  return {&k, apply, [&k, m](TPrefValues& v, const TSettingsFile& f, const TDMSettings&) { v.*m = int(f.Integer(k)); },
+          [m](const TPrefValues& v) { return std::to_string(v.*m); }};
+}
+// A radio group of two items over a "True"/"False" key: item trueItem is "True".
+TPrefKey PrefItem(const TSettingKeyInfo& k, int TPrefValues::*m, int trueItem, bool apply) {
+  return {&k, apply,
+          [&k, m, trueItem](TPrefValues& v, const TSettingsFile& f, const TDMSettings&) {
+            v.*m = f.TrueFalse(k) ? trueItem : 1 - trueItem;
+          },
+          [m, trueItem](const TPrefValues& v) { return PrefTrueFalse(v.*m == trueItem); }};
+}
+
+// Every key of the dialog, in the order a close writes and applies them.
+const std::vector<TPrefKey>& PrefKeys() {
+  static const std::vector<TPrefKey> keys = [] {
+    std::vector<TPrefKey> k;
+    for (int i = 0; i < PrefFieldCount; ++i)
+      k.push_back({K::Fields[std::size_t(i)], PrefLater,
+                   [i](TPrefValues& v, const TSettingsFile& f, const TDMSettings&) {
+                     v.Fields[std::size_t(i)] = f.Text(*K::Fields[std::size_t(i)]);
+                   },
+                   [i](const TPrefValues& v) { return v.Fields[std::size_t(i)]; }});
+    k.push_back(PrefText(K::DatasFolder, &TPrefValues::MainFolder, PrefAtOnce));
+    k.push_back(PrefText(K::PrinterFolder, &TPrefValues::PrinterFolder, PrefAtOnce));
+    k.push_back(PrefText(K::PrinterMultiFabricFolder, &TPrefValues::MultiFabricFolder, PrefAtOnce));
+    k.push_back(PrefText(K::DatasIgnoreFolder, &TPrefValues::IgnoreFolder, PrefAtOnce));
+    // Stored below the reference folder, which is read and written first.
+    k.push_back({&K::DatasYarns, PrefAtOnce,
+                 [](TPrefValues& v, const TSettingsFile& f, const TDMSettings&) {
+                   v.YarnFolder = ShownYarnFolder(v.MainFolder, f.Text(K::DatasYarns));
+                 },
+                 [](const TPrefValues& v) { return RelativeYarnFolder(v.MainFolder, v.YarnFolder); }});
+    k.push_back(PrefText(K::HarnessFolder, &TPrefValues::HarnessFolder, PrefAtOnce));
+    k.push_back(PrefInteger(K::JacquardShadedMethod, &TPrefValues::ShadedMethod, PrefAtOnce));
+    k.push_back(PrefItem(K::DisplayPremierFilADroite, &TPrefValues::FirstEnd, 1, PrefAtOnce));
+    k.push_back(PrefItem(K::DisplayPremierCadreEnHaut, &TPrefValues::DraftingShaft, 1, PrefAtOnce));
+    k.push_back(PrefItem(K::DisplayPremierCadreADroite, &TPrefValues::PegPlanShaft, 1, PrefAtOnce));
+    k.push_back(PrefInteger(K::DisplayLignesDeSeparation, &TPrefValues::SeparationLines, PrefAtOnce));
+    k.push_back(PrefItem(K::SelvedgesIndependant, &TPrefValues::Selvedges, 0, PrefAtOnce));
+    // The processors box holds both keys: a close always enables the cores.
+    k.push_back({&K::SimulationDisableMultiCores, PrefLater, nullptr, [](const TPrefValues&) { return PrefTrueFalse(false); }});
+    // A missing "Number of Core" shows the item start-up ran with, so that an
+    // untouched close keeps the worker count.
+    k.push_back({&K::SimulationNumberOfCore, PrefAtOnce,
+                 [](TPrefValues& v, const TSettingsFile& f, const TDMSettings&) {
+                   v.CoreItem = f.TrueFalse(K::SimulationDisableMultiCores) ? 1 : int(f.Integer(K::SimulationNumberOfCore));
+                 },
+                 [](const TPrefValues& v) { return std::to_string(v.CoreItem); }});
+    k.push_back(PrefInteger(K::SimulationHairAngle, &TPrefValues::HairAngle, PrefAtOnce));
+    k.push_back(PrefTrueFalse(K::BlanketSameName, &TPrefValues::SameName, PrefAtOnce));
+    k.push_back(PrefTrueFalse(K::SimulationSecureMemoryStack, &TPrefValues::SecureMemoryStack, PrefAtOnce));
+    // Item 1 ("Non") only for a key that says exactly "False".
+    k.push_back({&K::DisplayShowWeaveRepeat, PrefAtOnce,
+                 [](TPrefValues& v, const TSettingsFile& f, const TDMSettings&) {
+                   v.ShowWeaveRepeat = f.Text(K::DisplayShowWeaveRepeat) == "False" ? 1 : 0;
+                 },
+                 [](const TPrefValues& v) { return PrefTrueFalse(v.ShowWeaveRepeat != 1); }});
+    k.push_back(PrefTrueFalse(K::VerificationsShowNumberOfWindows, &TPrefValues::ShowWindowCount, PrefLater));
+    k.push_back(PrefTrueFalse(K::PrinterSettingsUseZQSpool, &TPrefValues::UseSpool, PrefAtOnce));
+    k.push_back(PrefTrueFalse(K::ColorWeaveImportInvertedShafts, &TPrefValues::ColorweaveInverted, PrefAtOnce));
+    k.push_back(PrefTrueFalse(K::PrinterSettingsUsePrintingServer, &TPrefValues::PrintingServer, PrefAtOnce));
+    k.push_back(PrefTrueFalse(K::PrinterSettingsAlwaysCheckMemory, &TPrefValues::AlwaysCheckMemory, PrefAtOnce));
+    k.push_back(PrefTrueFalse(K::YarnsColorComboBox, &TPrefValues::ColourComboBox, PrefAtOnce));
+    k.push_back(PrefTrueFalse(K::YarnsWithoutComboBox, &TPrefValues::WithoutComboBox, PrefAtOnce));
+    k.push_back(PrefTrueFalse(K::SimulationScisor, &TPrefValues::Scissor, PrefLater));
+    k.push_back(PrefTrueFalse(K::SimulationUseFileMapping, &TPrefValues::UseFileMapping, PrefLater));
+    k.push_back(PrefTrueFalse(K::SimulationUseFileMappingForYarns, &TPrefValues::YarnFileMapping, PrefAtOnce));
+    k.push_back(PrefZeroOne(K::DatasLookup, &TPrefValues::Lookup, PrefAtOnce));
+    k.push_back(PrefZeroOne(K::SimulationNewRaising, &TPrefValues::NewRaising, PrefAtOnce));
+    k.push_back(PrefZeroOne(K::SimulationShiny, &TPrefValues::Shiny, PrefAtOnce));
+    k.push_back(PrefTrueFalse(K::SimulationNeedleLoom, &TPrefValues::NeedleLoom, PrefAtOnce));
+    k.push_back(PrefInteger(K::ProductionMaxWeft, &TPrefValues::MaxWeft, PrefAtOnce));
+    for (int i = 0; i < PrefHookColourCount; ++i)
+      k.push_back({K::HookColours[std::size_t(i)], PrefLater,
+                   [i](TPrefValues& v, const TSettingsFile& f, const TDMSettings&) {
+                     v.HookColours[std::size_t(i)] = f.Colour(*K::HookColours[std::size_t(i)]);
+                   },
+                   [i](const TPrefValues& v) { return ColourToText(v.HookColours[std::size_t(i)]); }});
+    k.push_back(PrefTrueFalse(K::ProductionPlainWeavingForDornier, &TPrefValues::PlainWeavingDornier, PrefAtOnce));
+    for (int i = 0; i < PrefUnitCount; ++i)
+      k.push_back({K::Units[std::size_t(i)], PrefAtOnce,
+                   [i](TPrefValues& v, const TSettingsFile& f, const TDMSettings&) {
+                     v.Units[std::size_t(i)] = int(f.Integer(*K::Units[std::size_t(i)]));
+                   },
+                   [i](const TPrefValues& v) { return std::to_string(v.Units[std::size_t(i)]); }});
+    k.push_back(PrefText(K::DatasColletageFolder, &TPrefValues::ColletageFolder, PrefAtOnce));
+    k.push_back(PrefText(K::DatasLisageFolder, &TPrefValues::LisageFolder, PrefAtOnce));
+    k.push_back(PrefText(K::DatasMECFolder, &TPrefValues::MecFolder, PrefAtOnce));
+    k.push_back(PrefText(K::DatasPictureFolder, &TPrefValues::PictureFolder, PrefAtOnce));
+    k.push_back(PrefText(K::DatasProductionFolder, &TPrefValues::ProductionFolder, PrefAtOnce));
+    k.push_back(PrefTrueFalse(K::YarnsIgnoreFor2D, &TPrefValues::Ignore2D, PrefAtOnce));
+    k.push_back(PrefInteger(K::PrinterSettingsCacheMemory, &TPrefValues::CacheMemory, PrefAtOnce));
+    k.push_back(PrefInteger(K::SimulationMapping, &TPrefValues::Mapping, PrefAtOnce));
+    k.push_back(PrefInteger(K::SimulationPileRelief, &TPrefValues::PileRelief, PrefAtOnce));
+    // The dialog shows the running limit, not the file's.
+    k.push_back({&K::SimulationMemoryLimit, PrefAtOnce,
+                 [](TPrefValues& v, const TSettingsFile&, const TDMSettings& running) {
+                   v.MemoryLimit = running.SimulationMemoryLimit;
+                 },
+                 [](const TPrefValues& v) { return std::to_string(v.MemoryLimit); }});
+    k.push_back(PrefTrueFalse(K::SimulationCompressYarnInMemory, &TPrefValues::CompressYarn, PrefLater));
+    k.push_back(PrefTrueFalse(K::SimulationPreciseDensities, &TPrefValues::PreciseDensities, PrefAtOnce));
+    k.push_back(PrefTrueFalse(K::YarnsRoundNumber, &TPrefValues::RoundNumber, PrefAtOnce));
+    k.push_back(PrefTrueFalse(K::YarnsCompositionForRawFabrics, &TPrefValues::RawComposition, PrefAtOnce));
+    k.push_back(PrefTrueFalse(K::PrinterSettingsResamplePrintOutputs, &TPrefValues::ResamplePrint, PrefLater));
+    k.push_back(PrefTrueFalse(K::VerificationsMultiple, &TPrefValues::CheckMultiple, PrefAtOnce));
+    k.push_back(PrefTrueFalse(K::VerificationsYarnUsed, &TPrefValues::CheckYarnUsed, PrefAtOnce));
+    k.push_back(PrefTrueFalse(K::VerificationsMultipleTheading, &TPrefValues::CheckMultipleThreading, PrefAtOnce));
+    k.push_back(PrefTrueFalse(K::VerificationsOdd, &TPrefValues::CheckOdd, PrefAtOnce));
+    k.push_back(PrefTrueFalse(K::VerificationsShaftNotUsed, &TPrefValues::CheckShaftNotUsed, PrefAtOnce));
+    k.push_back(PrefTrueFalse(K::VerificationsMultipleSelvedges, &TPrefValues::CheckMultipleSelvedges, PrefAtOnce));
+    k.push_back(PrefInteger(K::SimulationDisplayResolution, &TPrefValues::DisplayResolution, PrefAtOnce));
+    k.push_back(PrefInteger(K::SimulationPrinterResolution, &TPrefValues::PrinterResolution, PrefAtOnce));
+    k.push_back(PrefZeroOne(K::SimulationOptimizedDPI, &TPrefValues::OptimizedDpi, PrefAtOnce));
+    k.push_back(PrefInteger(K::SimulationMethod, &TPrefValues::Method, PrefAtOnce));
+    k.push_back(PrefInteger(K::YarnsSize, &TPrefValues::YarnSize, PrefAtOnce));
+    k.push_back(PrefInteger(K::YarnsVariation, &TPrefValues::YarnVariation, PrefAtOnce));
+    return k;
+  }();
+  return keys;
+}
 
 }  // namespace
 
+TPrefValues ReadPreferences(const TSettingsFile& f, const TDMSettings& running) {
+  TPrefValues v;
+  for (const auto& k : PrefKeys())
+    if (k.Read) k.Read(v, f, running);
+  return v;
+}
+
 TPrefCloseOutcome WritePreferences(const TPrefValues& v, TSettingsFile& file, TDMSettings& running,
                                    const TPrefCloseContext& context) {
-  TPrefBatch b(file);
-  for (int i = 0; i < PrefFieldCount; ++i) b.Text("Fields", "Text" + std::to_string(i + 1), v.Fields[i], PrefLater);
-  b.Text("Datas", "Folder", v.MainFolder, PrefAtOnce);
-  b.Text("Printer", "Folder", v.PrinterFolder, PrefAtOnce);
-  b.Text("Printer", "Multi fabric Folder", v.MultiFabricFolder, PrefAtOnce);
-  b.Text("Datas", "Ignore Folder", v.IgnoreFolder, PrefAtOnce);
-  const std::string yarnSubFolder = RelativeYarnFolder(v.MainFolder, v.YarnFolder);
-  b.Text("Datas", "Yarns", yarnSubFolder, PrefAtOnce);
-  b.Text("Harness", "Folder", v.HarnessFolder, PrefAtOnce);
-  b.Integer("Jacquard", "ShadedMethod", v.ShadedMethod, PrefAtOnce);
-  b.TrueFalse("Display", "Premier Fil A Droite", v.FirstEnd == 1, PrefAtOnce);
-  b.TrueFalse("Display", "Premier Cadre En Haut", v.DraftingShaft == 1, PrefAtOnce);
-  b.TrueFalse("Display", "Premier Cadre a Droite", v.PegPlanShaft == 1, PrefAtOnce);
-  b.Integer("Display", "Lignes de separation", v.SeparationLines, PrefAtOnce);
-  b.TrueFalse("Selvedges", "Independant", v.Selvedges == 0, PrefAtOnce);
-  b.TrueFalse("Simulation", "Disable multi cores", false, PrefLater);
-  b.Integer("Simulation", "Number of Core", v.CoreItem, PrefAtOnce);
-  b.Integer("Simulation", "Hair angle", v.HairAngle, PrefAtOnce);
-  b.TrueFalse("Blanket", "Same Name", v.SameName, PrefAtOnce);
-  b.TrueFalse("Simulation", "Secure memory Stack", v.SecureMemoryStack, PrefAtOnce);
-  b.TrueFalse("Display", "Show Weave Repeat", v.ShowWeaveRepeat != 1, PrefAtOnce);
-  b.TrueFalse("Verifications", "Show number of windows", v.ShowWindowCount, PrefLater);
-  b.TrueFalse("Printer Settings", "Use ZQ-Spool", v.UseSpool, PrefAtOnce);
-  b.TrueFalse("ColorWeave Import", "Inverted Shafts", v.ColorweaveInverted, PrefAtOnce);
-  b.TrueFalse("Printer Settings", "Use Printing Server", v.PrintingServer, PrefAtOnce);
-  b.TrueFalse("Printer Settings", "Always Check Memory", v.AlwaysCheckMemory, PrefAtOnce);
-  b.TrueFalse("Yarns", "Color ComboBox", v.ColourComboBox, PrefAtOnce);
-  b.TrueFalse("Yarns", "Without ComboBox", v.WithoutComboBox, PrefAtOnce);
-  b.TrueFalse("Simulation", "Scisor", v.Scissor, PrefLater);
-  b.TrueFalse("Simulation", "Use File Mapping", v.UseFileMapping, PrefLater);
-  b.TrueFalse("Simulation", "Use FileMapping for Yarns", v.YarnFileMapping, PrefAtOnce);
-  b.ZeroOne("Datas", "Lookup", v.Lookup, PrefAtOnce);
-  b.ZeroOne("Simulation", "New raising", v.NewRaising, PrefAtOnce);
-  b.ZeroOne("Simulation", "Shiny", v.Shiny, PrefAtOnce);
-  b.TrueFalse("Simulation", "Needle Loom", v.NeedleLoom, PrefAtOnce);
-  b.Integer("Production", "Max weft", v.MaxWeft, PrefAtOnce);
-  for (int i = 0; i < PrefHookColourCount; ++i)
-    b.Text("Production", PrefHookColourKeys[i], ColourToText(v.HookColours[i]), PrefLater);
-  b.TrueFalse("Production", "plain weaving for Dornier", v.PlainWeavingDornier, PrefAtOnce);
-  for (int i = 0; i < PrefUnitCount; ++i) b.Integer("Units", PrefUnitKeys[i], v.Units[i], PrefAtOnce);
-  b.Text("Datas", "Colletage Folder", v.ColletageFolder, PrefAtOnce);
-  b.Text("Datas", "Lisage Folder", v.LisageFolder, PrefAtOnce);
-  b.Text("Datas", "MEC Folder", v.MecFolder, PrefAtOnce);
-  b.Text("Datas", "Picture Folder", v.PictureFolder, PrefAtOnce);
-  b.Text("Datas", "Production Folder", v.ProductionFolder, PrefAtOnce);
-  b.TrueFalse("Yarns", "Ignore for 2D", v.Ignore2D, PrefAtOnce);
-  b.Integer("Printer Settings", "Cache Memory", v.CacheMemory, PrefAtOnce);
-  b.Integer("Simulation", "Mapping", v.Mapping, PrefAtOnce);
-  b.Integer("Simulation", "Pile Relief", v.PileRelief, PrefAtOnce);
-  b.Integer("Simulation", "Memory Limit", v.MemoryLimit, PrefAtOnce);
-  b.TrueFalse("Simulation", "Compress Yarn in memory", v.CompressYarn, PrefLater);
-  b.TrueFalse("Simulation", "Precise Densities", v.PreciseDensities, PrefAtOnce);
-  b.TrueFalse("Yarns", "Round number", v.RoundNumber, PrefAtOnce);
-  b.TrueFalse("Yarns", "Composition for Raw fabrics", v.RawComposition, PrefAtOnce);
-  b.TrueFalse("Printer Settings", "Resample Print outputs", v.ResamplePrint, PrefLater);
-  b.TrueFalse("Verifications", "Multiple", v.CheckMultiple, PrefAtOnce);
-  b.TrueFalse("Verifications", "Yarn used", v.CheckYarnUsed, PrefAtOnce);
-  b.TrueFalse("Verifications", "Multiple Theading", v.CheckMultipleThreading, PrefAtOnce);
-  b.TrueFalse("Verifications", "Odd", v.CheckOdd, PrefAtOnce);
-  b.TrueFalse("Verifications", "Shaft Not Used", v.CheckShaftNotUsed, PrefAtOnce);
-  b.TrueFalse("Verifications", "Multiple Selvedges", v.CheckMultipleSelvedges, PrefAtOnce);
-  b.Integer("Simulation", "Display Resolution", v.DisplayResolution, PrefAtOnce);
-  b.Integer("Simulation", "Printer Resolution", v.PrinterResolution, PrefAtOnce);
-  b.ZeroOne("Simulation", "OptimizedDPI", v.OptimizedDpi, PrefAtOnce);
-  b.Integer("Simulation", "Method", v.Method, PrefAtOnce);
-  b.Integer("Yarns", "Size", v.YarnSize, PrefAtOnce);
-  b.Integer("Yarns", "variation", v.YarnVariation, PrefAtOnce);
+  for (const auto& k : PrefKeys()) file.WriteText(*k.Key, k.Write(v));
 
   // One batch: a refused write stores nothing and changes nothing.
   try {
@@ -235,10 +241,10 @@ TPrefCloseOutcome WritePreferences(const TPrefValues& v, TSettingsFile& file, TD
     return TPrefCloseOutcome::WriteRefused;
   }
 
-  for (const auto& k : b.Keys())
-    if (k.Apply) ApplyStartupSetting(file, k.Section, k.Key, context.Machine, running);
+  for (const auto& k : PrefKeys())
+    if (k.Apply) ApplyStartupSetting(file, k.Key->Section, k.Key->Key, context.Machine, running);
   if (context.Fabric) {
-    context.Fabric->YarnSubFolder = yarnSubFolder;
+    context.Fabric->YarnSubFolder = RelativeYarnFolder(v.MainFolder, v.YarnFolder);
     context.Fabric->YarnFolder = v.MainFolder;
   }
   if (running.UsePrintingServer && context.InstallPrintRedirection && !context.InstallPrintRedirection()) {
@@ -251,7 +257,7 @@ TPrefCloseOutcome WritePreferences(const TPrefValues& v, TSettingsFile& file, TD
 }
 
 bool SavePreferenceFields(const std::array<std::string, PrefFieldCount>& fields, TSettingsFile& file) {
-  for (int i = 0; i < PrefFieldCount; ++i) file.WriteText("Fields", "Text" + std::to_string(i + 1), fields[i]);
+  for (int i = 0; i < PrefFieldCount; ++i) file.WriteText(*SettingKey::Fields[std::size_t(i)], fields[std::size_t(i)]);
   try {
     file.Commit();
   } catch (const EFileError& e) {

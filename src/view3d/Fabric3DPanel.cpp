@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <random>
 
 namespace {
@@ -18,7 +19,10 @@ std::array<float, 4> ColourOf(std::uint32_t c) {
 TFabric3DPanel::TFabric3DPanel() = default;
 
 TFabric3DPanel::~TFabric3DPanel() {
-  // The model goes first, then the context it was drawn in.
+  // The model goes first, then the context it was drawn in, which takes the
+  // buffers that could not be freed without it current. (Making it current
+  // here would bind a frame of a host that may be gone.)
+  sketch_.Clear();
   Tissu.reset();
   Context.reset();
 }
@@ -193,8 +197,9 @@ void TFabric3DPanel::BuildFabric() {
 }
 
 void TFabric3DPanel::Render() {
-  if (!Context) return;
-  Context->MakeCurrent();
+  // Without its own context current the frame would land in another
+  // window's, and the buffers made for it there.
+  if (!Context || !Context->MakeCurrent()) return;
   TGLCallTable* gl = GLCalls();
   if (!gl) return;
   gl->ClearColor(0, 0, 0, 1);
@@ -214,9 +219,9 @@ void TFabric3DPanel::Render() {
   PresentCurrentContext();
 }
 
-void TFabric3DPanel::DrawSketch() {
-  TGLCallTable* gl = GLCalls();
-  auto family = [&](TFilList& yarns, int first, int last, const std::vector<std::uint8_t>& idx,
+void TFabric3DPanel::VisitSketch(bool wefts, const std::function<void(const std::array<float, 4>&)>& yarn,
+                                 const std::function<void(const TModelPoint&, const TModelPoint&, bool)>& segment) const {
+  auto family = [&](const TFilList& yarns, int first, int last, const std::vector<std::uint8_t>& idx,
                     const TYarnRecords& props, bool isWarp) {
     if (idx.empty()) return;
     std::size_t k = 0;
@@ -226,23 +231,83 @@ void TFabric3DPanel::DrawSketch() {
       c[3] = 1.0f;
       if (++k >= idx.size()) k = 0;
       const int n = std::min<int>(y.ControlPointCount, static_cast<int>(y.ControlPoints.size()));
+      if (n < 2) continue;
+      yarn(c);
       for (int s = 0; s + 1 < n; ++s) {
-        gl->Materialfv(gl::Front, gl::Diffuse, c.data());
-        gl->Materialfv(gl::Front, gl::Ambient, c.data());
         const TModelPoint& a = y.ControlPoints[s];
         const TModelPoint& b = y.ControlPoints[s + 1];
         const double along = isWarp ? a.z : a.x;
-        const bool inside = isWarp ? (ViewYMin < along && along < ViewYMax) : (ViewXMin < along && along < ViewXMax);
-        if (!inside) continue;
-        gl->Begin(gl::Lines);
-        gl->Vertex3f(a.x, a.y, -a.z);
-        gl->Vertex3f(b.x, b.y, -b.z);
-        gl->End();
+        segment(a, b, isWarp ? (ViewYMin < along && along < ViewYMax) : (ViewXMin < along && along < ViewXMax));
       }
     }
   };
-  family(Tissu->WarpYarns, Tissu->FirstWarp, Tissu->LastWarp, WarpColorIdx, WarpProps, true);
-  family(Tissu->WeftYarns, Tissu->FirstWeft, Tissu->LastWeft, WeftColorIdx, WeftProps, false);
+  if (!wefts)
+    family(Tissu->WarpYarns, Tissu->FirstWarp, Tissu->LastWarp, WarpColorIdx, WarpProps, true);
+  else
+    family(Tissu->WeftYarns, Tissu->FirstWeft, Tissu->LastWeft, WeftColorIdx, WeftProps, false);
+}
+
+void TFabric3DPanel::BuildSketch() {
+  sketch_.Clear();
+  try {
+    // One primitive of lines a yarn draws what a primitive a segment drew.
+    for (bool wefts : {false, true}) {
+      VisitSketch(
+          wefts,
+          [&](const std::array<float, 4>& c) {
+            sketch_.BeginYarn(c);
+            sketch_.BeginPrimitive(gl::Lines);
+          },
+          [&](const TModelPoint& a, const TModelPoint& b, bool inside) {
+            if (!inside) return;
+            for (const TModelPoint* p : {&a, &b}) {
+              TSommet v;
+              v.x = static_cast<float>(p->x);
+              v.y = static_cast<float>(p->y);
+              v.z = static_cast<float>(p->z);
+              sketch_.AddIndex(sketch_.AddVertex(v));
+            }
+          });
+      if (!wefts) sketch_.EndWarps();
+    }
+    sketch_.Finish();
+  } catch (const std::bad_alloc&) {
+    sketch_.Clear();  // drawn line by line instead
+  }
+}
+
+void TFabric3DPanel::DrawSketch() {
+  TGLCallTable* gl = GLCalls();
+  if (Tissu->UseVertexBuffers) {
+    TSketchKey key{Tissu.get(), Tissu->Generation, ViewXMin, ViewXMax, ViewYMin, ViewYMax, WarpColorIdx, WeftColorIdx,
+                   {}, {}};
+    for (std::size_t i = 0; i < 16; ++i) {
+      key.WarpColours[i] = WarpProps[i].Colour;
+      key.WeftColours[i] = WeftProps[i].Colour;
+    }
+    if (sketchKey_ != key) {
+      sketchKey_ = key;
+      BuildSketch();
+    }
+    if (sketch_.Ready()) {
+      sketch_.Draw();
+      return;
+    }
+  }
+  // Each segment on its own, in the colour set again for each.
+  std::array<float, 4> colour{};
+  for (bool wefts : {false, true})
+    VisitSketch(
+        wefts, [&](const std::array<float, 4>& c) { colour = c; },
+        [&](const TModelPoint& a, const TModelPoint& b, bool inside) {
+          gl->Materialfv(gl::Front, gl::Diffuse, colour.data());
+          gl->Materialfv(gl::Front, gl::Ambient, colour.data());
+          if (!inside) return;
+          gl->Begin(gl::Lines);
+          gl->Vertex3f(a.x, a.y, -a.z);
+          gl->Vertex3f(b.x, b.y, -b.z);
+          gl->End();
+        });
 }
 
 void TFabric3DPanel::SetWeave(const TWeaveMatrix& weave, int ends, int picks) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "imaging/zview/ZViewTypes.h"
@@ -81,4 +82,21 @@ private:
   void SetupFabricLighting();
   void RecentreWindow();
   void DrawSketch();
+  void BuildSketch();
+  // Calls yarn with each sketched warp's (or weft's) colour, then segment with
+  // each of its control-point segments and whether it lies inside the window.
+  void VisitSketch(bool wefts, const std::function<void(const std::array<float, 4>&)>& yarn,
+                   const std::function<void(const TModelPoint&, const TModelPoint&, bool)>& segment) const;
+
+  // The sketch in a buffer, remade when what it shows changes.
+  struct TSketchKey {
+    const TTissu* Tissu = nullptr;
+    int Generation = 0;
+    int ViewXMin = 0, ViewXMax = 0, ViewYMin = 0, ViewYMax = 0;
+    std::vector<std::uint8_t> WarpColorIdx, WeftColorIdx;
+    std::array<std::array<float, 4>, 16> WarpColours{}, WeftColours{};
+    bool operator==(const TSketchKey&) const = default;
+  };
+  TYarnMesh sketch_{false};
+  std::optional<TSketchKey> sketchKey_;
 };

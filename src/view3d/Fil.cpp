@@ -7,6 +7,9 @@
 #include <chrono>
 #include <random>
 
+#include "view3d/GLCallTable.h"
+#include "view3d/YarnMesh.h"
+
 namespace {
 std::mt19937& Generator() {
   static std::mt19937 g(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
@@ -95,4 +98,28 @@ TModelPoint TFil::SideVector(int ring, double ref, bool& first) const {
     return ModelPointCross(ModelPointSub(cp[c], cp[c - 1]), ModelPointSub(cp[c], cp[c + 1]));
   }
   return {1, 0, 0};
+}
+
+void TFil::AppendStrip(TYarnMesh& mesh, const std::vector<TSommet>& vertices, int rings) const {
+  const int s = Sides;
+  mesh.BeginPrimitive(gl::TriangleStrip);
+  // Bands first .. last join ring j to ring j + 1. The immediate drawing sends
+  // each quad whole, (j, k) (j + 1, k) (j, k + 1) (j + 1, k + 1), so that two
+  // triangles of every four repeat a vertex and cover nothing: left out here,
+  // the strip keeps every other triangle, in order and facing the same way.
+  const int first = std::max(0, FirstDrawn), last = std::min(LastDrawn - 3, rings - 2);
+  if (last < first || vertices.size() < static_cast<std::size_t>(last + 2) * (s + 1)) return;
+  std::uint32_t base = 0;
+  for (int j = first; j <= last + 1; ++j)
+    for (int k = 0; k <= s; ++k) {
+      const std::uint32_t i = mesh.AddVertex(vertices[static_cast<std::size_t>(j) * (s + 1) + k]);
+      if (j == first && k == 0) base = i;
+    }
+  const auto ring = static_cast<std::uint32_t>(s + 1);
+  for (int j = 0; j <= last - first; ++j)
+    for (int k = 0; k <= s; ++k) {
+      const std::uint32_t a = base + static_cast<std::uint32_t>(j) * ring + static_cast<std::uint32_t>(k);
+      mesh.AddIndex(a);
+      mesh.AddIndex(a + ring);
+    }
 }

@@ -11,6 +11,8 @@
 #include "view3d/CosSin.h"
 #include "view3d/ModelPoint.h"
 
+class TYarnMesh;
+
 struct TBrin {
   std::int32_t Share = 0;  // percent of the yarn's cross-section
   double Ratio = 0;        // aspect of the strand's ellipse; 0 reads as 1
@@ -65,6 +67,9 @@ public:
   virtual void Draw(const std::array<float, 4>& colour) = 0;
   virtual void DrawTube() = 0;
   virtual void DrawStrand(int index) = 0;
+  // As Draw and DrawStrand, into the mesh instead of GL.
+  virtual void AppendDraw(const std::array<float, 4>& colour, TYarnMesh& mesh) = 0;
+  virtual void AppendStrand(int index, TYarnMesh& mesh) = 0;
 
   // The control points become a path of Subdivisions - 1 points a segment;
   // FirstDrawn and LastDrawn mark the stretch inside the clip window.
@@ -96,6 +101,8 @@ public:
   int LastDrawn = 0, FirstDrawn = 0;
 
 protected:
+  // The strip DrawTube and DrawStrand send, over rings of Sides + 1 vertices.
+  void AppendStrip(TYarnMesh& mesh, const std::vector<TSommet>& vertices, int rings) const;
   // The side vector of ring j (around path point j + 1): the tube's own
   // up direction, bent only where a warp's control points leave its line.
   TModelPoint SideVector(int ring, double ref, bool& first) const;

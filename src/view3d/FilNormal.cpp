@@ -1,11 +1,12 @@
-// The tube is rebuilt for every drawing and freed right after, so only the
-// yarn being drawn holds a mesh.
+// The tube is rebuilt for every drawing (or for the fabric's vertex buffers)
+// and freed right after, so only the yarn being drawn holds a mesh.
 #include "view3d/FilNormal.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "view3d/GLCallTable.h"
+#include "view3d/YarnMesh.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void TFilNormal::FreeMesh() {
   PointMarks.clear();
 }
 
-void TFilNormal::BuildTube() {
+void TFilNormal::BuildTube(bool randomTexture) {
   const int pc = PathCount;
   const int s = Sides;
   VertexCount = 0;
@@ -50,7 +51,7 @@ void TFilNormal::BuildTube() {
   }
   const auto& p = Path;
   Vertices.assign(static_cast<std::size_t>(pc - 2) * (s + 1) + 2, TSommet{});
-  double v = View3DRandom(1000) / 100.0;
+  double v = randomTexture ? View3DRandom(1000) / 100.0 : 0;
   const double ref = IsWarp ? ControlPoints[0].x : ControlPoints[0].z;
   bool first = true;
   int written = 0;
@@ -82,26 +83,13 @@ void TFilNormal::BuildTube() {
   PathCount = pc - 2;
 }
 
-void TFilNormal::DrawTube() {
-  TGLCallTable* gl = GLCalls();
+bool TFilNormal::PlaceCaps() {
   const int r = PathCount;
   const int s = Sides;
-  if (!gl || r < 1 || Vertices.size() < static_cast<std::size_t>(r) * (s + 1) + 2 ||
+  if (r < 1 || Vertices.size() < static_cast<std::size_t>(r) * (s + 1) + 2 ||
       Path.size() < static_cast<std::size_t>(r) + 2)
-    return;
+    return false;
   auto at = [&](int ring, int k) -> const TSommet& { return Vertices[static_cast<std::size_t>(ring) * (s + 1) + k]; };
-  gl->Begin(gl::TriangleStrip);
-  // One strip: the joins give degenerate triangles, since vertex Sides of a
-  // ring repeats vertex 0.
-  for (int j = std::max(0, FirstDrawn); j <= LastDrawn - 3 && j + 1 < r; ++j)
-    for (int k = 0; k < s; ++k) {
-      EmitVertex(*gl, at(j, k));
-      EmitVertex(*gl, at(j + 1, k));
-      EmitVertex(*gl, at(j, k + 1));
-      EmitVertex(*gl, at(j + 1, k + 1));
-    }
-  gl->End();
-
   const auto& p = Path;
   TSommet& c0 = Vertices[static_cast<std::size_t>(r) * (s + 1)];
   TSommet& c1 = Vertices[static_cast<std::size_t>(r) * (s + 1) + 1];
@@ -122,6 +110,28 @@ void TFilNormal::DrawTube() {
   const int endUv = std::max(0, VertexCount - s / 2);
   c1 = TSommet{static_cast<float>(b.x), static_cast<float>(b.y), static_cast<float>(b.z),
                Vertices[endUv].u, Vertices[endUv].v, nb.x, nb.y, nb.z};
+  return true;
+}
+
+void TFilNormal::DrawTube() {
+  TGLCallTable* gl = GLCalls();
+  if (!gl || !PlaceCaps()) return;
+  const int r = PathCount;
+  const int s = Sides;
+  auto at = [&](int ring, int k) -> const TSommet& { return Vertices[static_cast<std::size_t>(ring) * (s + 1) + k]; };
+  gl->Begin(gl::TriangleStrip);
+  // One strip: the joins give degenerate triangles, since vertex Sides of a
+  // ring repeats vertex 0.
+  for (int j = std::max(0, FirstDrawn); j <= LastDrawn - 3 && j + 1 < r; ++j)
+    for (int k = 0; k < s; ++k) {
+      EmitVertex(*gl, at(j, k));
+      EmitVertex(*gl, at(j + 1, k));
+      EmitVertex(*gl, at(j, k + 1));
+      EmitVertex(*gl, at(j + 1, k + 1));
+    }
+  gl->End();
+  const TSommet& c0 = Vertices[static_cast<std::size_t>(r) * (s + 1)];
+  const TSommet& c1 = Vertices[static_cast<std::size_t>(r) * (s + 1) + 1];
   if (FirstDrawn == 0 || LastDrawn == r + 1) {
     gl->Begin(gl::Triangles);
     if (FirstDrawn == 0)
@@ -138,6 +148,32 @@ void TFilNormal::DrawTube() {
       }
     gl->End();
   }
+}
+
+void TFilNormal::AppendDraw(const std::array<float, 4>& colour, TYarnMesh& mesh) {
+  Interpolate();
+  BuildTube(false);
+  mesh.BeginYarn(colour);
+  if (!PlaceCaps()) return;
+  const int r = PathCount;
+  const int s = Sides;
+  AppendStrip(mesh, Vertices, r);
+  if (FirstDrawn != 0 && LastDrawn != r + 1) return;
+  mesh.BeginPrimitive(gl::Triangles);
+  // Each cap: the end ring fanned round its centre.
+  auto cap = [&](int ring, std::size_t centre, bool forwards) {
+    const std::uint32_t base = mesh.AddVertex(Vertices[static_cast<std::size_t>(ring) * (s + 1)]);
+    for (int k = 1; k <= s; ++k) mesh.AddVertex(Vertices[static_cast<std::size_t>(ring) * (s + 1) + k]);
+    const std::uint32_t c = mesh.AddVertex(Vertices[centre]);
+    for (int k = 0; k < s; ++k) {
+      const std::uint32_t a = base + static_cast<std::uint32_t>(k);
+      mesh.AddIndex(forwards ? a : a + 1);
+      mesh.AddIndex(c);
+      mesh.AddIndex(forwards ? a + 1 : a);
+    }
+  };
+  if (FirstDrawn == 0) cap(0, static_cast<std::size_t>(r) * (s + 1), true);
+  if (LastDrawn == r + 1) cap(r - 1, static_cast<std::size_t>(r) * (s + 1) + 1, false);
 }
 
 void TFilNormal::Draw(const std::array<float, 4>& colour) {

@@ -13,8 +13,15 @@ public:
   void Draw(const std::array<float, 4>& colour) override;
   void DrawTube() override;
   void DrawStrand(int) override {}  // a plain yarn has no strands
+  void AppendDraw(const std::array<float, 4>& colour, TYarnMesh& mesh) override;
+  void AppendStrand(int, TYarnMesh&) override {}
   // Rings around path points 1 .. PathCount - 2, then the two cap centres.
-  void BuildTube();
+  // The texture runs from a random start, or from 0 for the vertex buffers,
+  // which hold none: that keeps the shared random numbers out of it.
+  void BuildTube(bool randomTexture = true);
+  // The two cap centres after the rings, from the path; false when the tube
+  // is too short to draw.
+  bool PlaceCaps();
 
   // Ring r holds vertices r * (Sides + 1) .. r * (Sides + 1) + Sides.
   std::vector<TSommet> Vertices;

@@ -44,6 +44,11 @@ void TFilTorsade::Draw(const std::array<float, 4>&) {
   BuildStrands();
 }
 
+void TFilTorsade::AppendDraw(const std::array<float, 4>&, TYarnMesh&) {
+  Interpolate();
+  BuildStrands();
+}
+
 void TFilTorsade::BuildStrands() {
   const int pc = PathCount;
   const int sides = Sides;
@@ -215,4 +220,11 @@ void TFilTorsade::DrawStrand(int index) {
       emit(j + 1, k + 1);
     }
   gl->End();
+}
+
+void TFilTorsade::AppendStrand(int index, TYarnMesh& mesh) {
+  if (index < 0 || index >= StrandCount) return;
+  const auto& vs = Strands[index].Vertices;
+  if (vs.size() < static_cast<std::size_t>(PathCount) * (Sides + 1)) return;
+  AppendStrip(mesh, vs, PathCount);
 }

@@ -15,6 +15,8 @@ public:
   void Draw(const std::array<float, 4>& colour) override;  // builds, draws nothing
   void DrawTube() override {}
   void DrawStrand(int index) override;
+  void AppendDraw(const std::array<float, 4>&, TYarnMesh&) override;  // builds, adds nothing
+  void AppendStrand(int index, TYarnMesh& mesh) override;
   void BuildStrands();
 
   // The straight core strand of the last build; -1 when every strand winds.

@@ -4,6 +4,7 @@
 // (InitGLCallTable), and tests install a recorder to check what is drawn.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -69,6 +70,16 @@ public:
   virtual void Perspective(double fovY, double aspect, double zNear, double zFar) = 0;
   virtual void Begin(unsigned mode) = 0;
   virtual void End() = 0;
+  // Vertex buffers in the current context: vertexCount vertices of six floats
+  // (x, y, z, nx, ny, nz) and their indices, uploaded once; 0 when none could
+  // be made. A mesh draws only in the context that made it; deleted while
+  // another is current, it is freed with its own context.
+  virtual unsigned CreateMesh(const float* vertices, std::size_t vertexCount, const std::uint32_t* indices,
+                              std::size_t indexCount) = 0;
+  // count indices from first, as one primitive of that mode, lit by the
+  // mesh's normals, or (withNormals false) by the current normal.
+  virtual void DrawMesh(unsigned mesh, unsigned mode, std::size_t first, std::size_t count, bool withNormals) = 0;
+  virtual void DeleteMesh(unsigned mesh) = 0;
   // Reads Width x Height from (0, 0) whatever x and y say; GL_RGB gives a
   // 24-bit bitmap, GL_RGBA a 32-bit one, any other format an empty 32-bit one.
   virtual void ReadPixelsToBitmap(int x, int y, int width, int height, unsigned format, unsigned type,

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
+#include "platform/BandRunner.h"
 #include "platform/DelphiMath.h"
 #include "view3d/FilNormal.h"
 #include "view3d/FilTorsade.h"
@@ -14,6 +16,8 @@ TTissu::TTissu() {
 }
 
 bool TTissu::BuildYarns(const TYarnRecords& warpProps, const TYarnRecords& weftProps, const TYarnBuild& build) {
+  meshStale_ = true;
+  ++Generation;
   WarpYarns.clear();
   WeftYarns.clear();
   WarpCount = WeftCount = 0;
@@ -64,6 +68,8 @@ bool TTissu::BuildYarns(const TYarnRecords& warpProps, const TYarnRecords& weftP
 
 void TTissu::ComputePaths(int layerMode, float separation, const TPileSettings& pile, const TWeaveMatrix& weave,
                           int startEnd, int startPick) {
+  meshStale_ = true;
+  ++Generation;
   const auto& wp = Engine.WarpPositions;
   const auto& fp = Engine.WeftPositions;
   FirstWarp = 0;
@@ -108,6 +114,89 @@ void TTissu::ComputePaths(int layerMode, float separation, const TPileSettings& 
 }
 
 void TTissu::Draw(bool showStrands) {
+  if (UseVertexBuffers && GLCalls()) {
+    if (meshStale_ || meshStrands_ != showStrands) {
+      try {
+        BuildMesh(showStrands);
+      } catch (const std::bad_alloc&) {
+        // A fabric too big to keep in memory is drawn yarn by yarn, as it fits.
+        Mesh.Clear();
+      }
+    }
+    if (Mesh.Ready()) {
+      Mesh.Draw();
+      return;
+    }
+  }
+  DrawImmediate(showStrands);
+}
+
+void TTissu::AddYarn(TFil& y, const std::array<std::array<float, 4>, 16>& colours, bool showStrands,
+                     TYarnMesh& mesh) {
+  // What DrawImmediate sends for the yarn.
+  auto colour = [&](int k) {
+    const int c = k < static_cast<int>(y.StrandColors.size()) ? y.StrandColors[k] : 0;
+    return colours[static_cast<std::size_t>(std::clamp(c, 0, 15))];
+  };
+  if (y.Twisted) y.ShowStrands = showStrands;
+  y.AppendDraw(colour(0), mesh);
+  if (y.Twisted && showStrands)
+    for (int k = 0; k < y.StrandCount; ++k) {
+      mesh.BeginYarn(colour(k));
+      y.AppendStrand(k, mesh);
+    }
+  y.FreeMesh();
+}
+
+void TTissu::AddFamily(TFilList& yarns, int first, int last, const std::array<std::array<float, 4>, 16>& colours,
+                       bool showStrands) {
+  std::vector<TFil*> shown;
+  for (int i = std::max(0, first); i <= last && i < static_cast<int>(yarns.size()); ++i) shown.push_back(yarns[i].get());
+  // Twisted yarns draw random phases in turn: those are built in order here.
+  const bool plain =
+      std::all_of(shown.begin(), shown.end(), [](TFil* y) { return dynamic_cast<TFilNormal*>(y) != nullptr; });
+  const int workers = plain ? EffectiveWorkerCount(Workers) : 1;
+  if (workers <= 1 || shown.size() < 2) {
+    for (TFil* y : shown) AddYarn(*y, colours, showStrands, Mesh);
+    return;
+  }
+  // Pieces of about PieceVertices, built side by side a round at a time, so
+  // that no more than a round waits beside the buffers.
+  const TFil& y0 = *shown.front();
+  const std::size_t perYarn =
+      std::size_t(std::max(1, y0.ControlPointCount - 3)) * std::size_t(std::max(1, y0.Subdivisions - 1)) *
+      std::size_t(y0.Sides + 1);
+  const std::size_t pieceYarns = std::clamp<std::size_t>(PieceVertices / std::max<std::size_t>(perYarn, 1), 1, shown.size());
+  const std::size_t pieces = (shown.size() + pieceYarns - 1) / pieceYarns;
+  const std::size_t round = std::size_t(workers);
+  for (std::size_t from = 0; from < pieces; from += round) {
+    std::vector<TYarnMesh> built(std::min(round, pieces - from));
+    for (auto& m : built) m.ChunkVertices = 0;
+    const std::size_t room = pieceYarns * perYarn + perYarn / 8;
+    RunBands(static_cast<int>(built.size()), workers, [&](int a, int b) {
+      for (int p = a; p < b; ++p) {
+        const std::size_t y = (from + std::size_t(p)) * pieceYarns;
+        built[std::size_t(p)].Reserve(room);
+        for (std::size_t i = y; i < std::min(y + pieceYarns, shown.size()); ++i)
+          AddYarn(*shown[i], colours, showStrands, built[std::size_t(p)]);
+      }
+    });
+    for (auto& m : built) Mesh.Append(std::move(m));
+  }
+}
+
+void TTissu::BuildMesh(bool showStrands) {
+  Mesh.Clear();
+  ++MeshBuilds;
+  meshStale_ = false;
+  meshStrands_ = showStrands;
+  AddFamily(WarpYarns, FirstWarp, LastWarp, WarpColors, showStrands);
+  Mesh.EndWarps();
+  AddFamily(WeftYarns, FirstWeft, LastWeft, WeftColors, showStrands);
+  Mesh.Finish();
+}
+
+void TTissu::DrawImmediate(bool showStrands) {
   TGLCallTable* gl = GLCalls();
   auto drawFamily = [&](TFilList& yarns, int first, int last, const std::array<std::array<float, 4>, 16>& colours) {
     for (int i = std::max(0, first); i <= last && i < static_cast<int>(yarns.size()); ++i) {

@@ -1,6 +1,8 @@
 // The fabric model of the 3D weave view: one yarn object per end and pick
 // shown, laid out and bent by the control-point engine, and the drawing of
-// the yarns inside the view window.
+// the yarns inside the view window: from vertex buffers built at the first
+// drawing after the yarns change, or vertex by vertex where no buffer can be
+// made.
 #pragma once
 
 #include <array>
@@ -10,6 +12,7 @@
 #include "view3d/ControlPoint.h"
 #include "view3d/CosSin.h"
 #include "view3d/Fil.h"
+#include "view3d/YarnMesh.h"
 
 using TYarnRecords = std::array<TProprieteFil, 16>;
 
@@ -35,7 +38,10 @@ public:
   // only for a separation above 1.
   void ComputePaths(int layerMode, float separation, const TPileSettings& pile, const TWeaveMatrix& weave,
                     int startEnd, int startPick);
+  // Draws in the current context; the buffers are that context's.
   void Draw(bool showStrands);
+  // Every vertex sent again, as without buffers.
+  void DrawImmediate(bool showStrands);
 
   int StartEnd = 0, StartPick = 0;
   std::array<std::array<float, 4>, 16> WarpColors{}, WeftColors{};
@@ -47,4 +53,22 @@ public:
   // The view window and the visible yarn ranges (inclusive).
   int ViewXMin = 0, ViewXMax = 0, ViewYMin = 0, ViewYMax = 0;
   int FirstWarp = 0, LastWarp = -1, FirstWeft = 0, LastWeft = -1;
+
+  // False draws every frame vertex by vertex.
+  bool UseVertexBuffers = true;
+  TYarnMesh Mesh;
+  int MeshBuilds = 0;
+  // Grows whenever the yarns or their paths change.
+  int Generation = 0;
+  // Threads that build the buffers (0: one per core); the buffers do not
+  // depend on it.
+  int Workers = 0;
+  std::size_t PieceVertices = std::size_t(1) << 17;  // a thread's share at a time, about
+
+private:
+  void BuildMesh(bool showStrands);
+  void AddFamily(TFilList& yarns, int first, int last, const std::array<std::array<float, 4>, 16>& colours,
+                 bool showStrands);
+  static void AddYarn(TFil& y, const std::array<std::array<float, 4>, 16>& colours, bool showStrands, TYarnMesh& mesh);
+  bool meshStale_ = true, meshStrands_ = false;
 };

@@ -203,6 +203,46 @@ TEST_F(DesignEditTest, ShiftReleasePastesThePendingSequence) {
   EXPECT_FALSE(editor.StripPaste(D::Warp, 3));
 }
 
+// The strips of both directions take the repeat tool, the symmetry tool and
+// a Shift paste alike, each saving its own direction first; a pick without
+// weft pastes into the weft only.
+TEST_F(DesignEditTest, BothStripsTakeTheRepeatSymmetryAndPasteEachSavingItsDirection) {
+  for (D d : {D::Warp, D::Weft}) {
+    SCOPED_TRACE(d == D::Warp ? "warp" : "weft");
+    SetWarp("ABCDEF");
+    SetWeft("ABCDEF");
+    const auto& seq = d == D::Warp ? doc.WarpSequence : doc.WeftSequence;
+    const std::int32_t& repeat = d == D::Warp ? doc.WarpRepeat : doc.WeftRepeat;
+    const std::int32_t& otherRepeat = d == D::Warp ? doc.WeftRepeat : doc.WarpRepeat;
+    auto letters = [&](int from, int to) { return d == D::Warp ? Warp(from, to) : Weft(from, to); };
+
+    editor.Tools.RepeatTool = true;
+    editor.StripPress(d, 3, TDesignButton::Left, false, false, false);
+    EXPECT_EQ(repeat, 4);
+    EXPECT_EQ(letters(0, 9), "ABCDABCDAB");
+    EXPECT_EQ(otherRepeat, 6);
+    EXPECT_FALSE(editor.Tools.RepeatTool);
+    if (d == D::Warp) editor.Undeletechaine();
+    else editor.Undeletetrame();
+    EXPECT_EQ(repeat, 6) << "the one-level save holds the repeat before the tool";
+
+    editor.Tools.SymmetryTool = true;
+    editor.StripPress(d, 2, TDesignButton::Left, false, false, false);
+    EXPECT_EQ(repeat, 5);
+    EXPECT_EQ(letters(0, 6), "ABCBAAB");
+
+    DesignLayerSequence() = {3, 255, 4};
+    editor.StripPress(d, 1, TDesignButton::Left, true, false, false);
+    ASSERT_TRUE(editor.StripPaste(d, 1));
+    EXPECT_EQ(letters(0, 4), d == D::Warp ? "ADCEA" : "AD@EA");
+    EXPECT_EQ(repeat, 5);
+    EXPECT_EQ(seq[5], seq[0]);
+    editor.StripRelease(d);
+    EXPECT_EQ(d == D::Warp ? doc.WarpColourCount : doc.WeftColourCount, 5);
+    DesignLayerSequence().clear();
+  }
+}
+
 TEST_F(DesignEditTest, DragsPaintThePendingSequenceWhileTheGradientFormIsShown) {
   DesignLayerSequence() = {2, 3, 255};
   dm->CurrentWarpColour = 1;

@@ -142,6 +142,56 @@ TEST_F(TechEdit, WeftPaintingKeepsLockedPicksAndWritesNoWeftInNoWeftMode) {
   EXPECT_EQ(status_[2], "Duite : 4 |  Couleur : 256");
 }
 
+// The drafting's colour strip and the peg plan's weft column: a press past
+// the repeat paints the thread and grows the repeat to it, a locked colour
+// stays, Ctrl ends the repeat there; the weft's count only takes a colour
+// a pick was painted with, the warp's also one a kept end was pressed with.
+TEST_F(TechEdit, BothColourStripsPaintPastTheRepeatKeepLockedThreadsAndEndTheRepeatWithCtrl) {
+  struct {
+    TSequenceDirection Direction;
+    bool CountsKeptThread;
+  } cases[] = {{TSequenceDirection::Warp, true}, {TSequenceDirection::Weft, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Direction == TSequenceDirection::Warp ? "warp" : "weft");
+    Build(4, 6, 6);
+    const bool warp = c.Direction == TSequenceDirection::Warp;
+    auto& seq = warp ? Doc().WarpSequence : Doc().WeftSequence;
+    auto& repeat = warp ? Doc().WarpRepeat : Doc().WeftRepeat;
+    auto& count = warp ? Doc().WarpColourCount : Doc().WeftColourCount;
+    auto& current = warp ? dm_->CurrentWarpColour : dm_->CurrentWeftColour;
+    auto& locks = warp ? dm_->WarpColourLocks : dm_->WeftColourLocks;
+    for (int i = 0; i < 6; ++i) seq[std::size_t(i)] = std::uint8_t(i % 3);
+    dm_->RepeatAllSequences();
+    dm_->SetWarpColourCount(3);
+    dm_->SetWeftColourCount(3);
+    auto press = [&](int thread, bool ctrl) {
+      TCellEvent e = Click(warp ? thread : 4 + 1, warp ? 4 + 1 : thread);
+      e.Ctrl = ctrl;
+      if (warp) edit_->DraftingDown(e);
+      else edit_->PegPlanDown(e);
+    };
+    current = 5;
+    press(9, false);
+    EXPECT_EQ(repeat, 10);
+    EXPECT_EQ(seq[9], 5);
+    EXPECT_EQ(seq[6], 0) << "the old repeat continued up to the thread";
+    EXPECT_EQ(seq[10], seq[0]) << "the new repeat continued past it";
+    EXPECT_EQ(count, 6);
+
+    locks[1] = true;
+    current = 9;
+    press(1, false);
+    EXPECT_EQ(seq[1], 1);
+    EXPECT_EQ(count, c.CountsKeptThread ? 10 : 6);
+
+    press(2, true);
+    EXPECT_EQ(repeat, 3);
+    EXPECT_EQ(seq[3], seq[0]);
+    dm_->UndoEdit();
+    EXPECT_EQ(repeat, 10);
+  }
+}
+
 TEST_F(TechEdit, LineToolThreadsARunThatStartsAgainAfterTheSpan) {
   Build(8, 4, 8);
   edit_->Tools.LineTool = true;
@@ -471,6 +521,57 @@ TEST_F(TechEdit, InsertingPicksAtPickZeroAndShaftsBeforeShaftTwo) {
   Select(TTechView::Carton, 2, 0, 4, 0);
   edit_->InsertColumns();
   for (int e = 0; e < 4; ++e) EXPECT_EQ(Doc().Drafting[e], expected[e]);
+}
+
+// Threads inserted and then deleted again at the same place, in both
+// directions of the card and of the drafting: the sequences whose repeats
+// agree move along and come back as they were.
+TEST_F(TechEdit, ThreadsInsertedThenDeletedLeaveTheSequencesAsTheyWere) {
+  auto letters = [](const TByteSequence& s, int n) {
+    std::string t;
+    for (int i = 0; i < n; ++i) t += char('A' + s[std::size_t(i)]);
+    return t;
+  };
+  for (bool jacquard : {false, true}) {
+    SCOPED_TRACE(jacquard ? "card" : "drafting");
+    Build(4, 6, 6);
+    auto& d = Doc();
+    if (jacquard) {
+      d.JacquardMode = true;
+      ResizeMatrix(d.WeaveMatrix, 6, 6, 1);
+      section_->BuildColumnMap();
+    }
+    for (int i = 0; i < 6; ++i) d.WarpSequence[std::size_t(i)] = d.Denting[std::size_t(i)] = std::uint8_t(i);
+    dm_->RepeatAllSequences();
+
+    Select(jacquard ? TTechView::Carton : TTechView::Rentrage, 2, 0, 3, 0);
+    edit_->InsertColumns();
+    EXPECT_EQ(d.DraftingRepeat, 8);
+    EXPECT_EQ(d.WarpRepeat, 8);
+    EXPECT_EQ(letters(d.WarpSequence, 9), "ABAACDEFA");
+    EXPECT_EQ(letters(d.Denting, 8), "ABAACDEF");
+    Select(jacquard ? TTechView::Carton : TTechView::Rentrage, 2, 0, 3, 0);
+    edit_->DeleteColumns();
+    EXPECT_EQ(d.DraftingRepeat, 6);
+    EXPECT_EQ(d.WarpRepeat, 6);
+    EXPECT_EQ(d.DentingRepeat, 6);
+    EXPECT_EQ(letters(d.WarpSequence, 7), "ABCDEFA");
+    EXPECT_EQ(letters(d.Denting, 6), "ABCDEF");
+
+    Select(TTechView::Carton, 0, 1, 0, 2);
+    edit_->InsertPicks();
+    EXPECT_EQ(d.PegPlanPicks, 8);
+    EXPECT_EQ(d.WeftRepeat, 8);
+    EXPECT_EQ(letters(d.WeftSequence, 8), "AAABCABC");
+    EXPECT_EQ(letters(d.RegulatorSequence, 8), "AAABABAB");
+    Select(TTechView::Carton, 0, 1, 0, 2);
+    edit_->DeletePicks();
+    EXPECT_EQ(d.PegPlanPicks, 6);
+    EXPECT_EQ(d.WeftRepeat, 6);
+    EXPECT_EQ(letters(d.WeftSequence, 7), "ABCABCA");
+    EXPECT_EQ(letters(d.RegulatorSequence, 6), "ABABAB");
+    EXPECT_TRUE(ui_.Questions.empty()) << "the repeats agree: nothing to ask";
+  }
 }
 
 TEST_F(TechEdit, InsertionDialogCountsPastTheSequencesAreRefused) {

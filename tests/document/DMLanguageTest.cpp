@@ -213,8 +213,6 @@ TEST(DMLanguage, ListsAndNamesOfTheReports) {
   NameUnnamedReportObjects(objects);
   EXPECT_EQ(objects[7], "obj7");
   EXPECT_EQ(objects[3], "Title");
-  EXPECT_EQ(ReportUserFunctions.size(), 11u);
-  EXPECT_EQ(ReportUserFunctions[9].Declaration, "function GetReedOccupation(AirGap:extended): extended");
 }
 
 TEST(DMLanguage, ShownLoadWarningsSoundTheErrorBeep) {

@@ -81,7 +81,7 @@ protected:
     argv.push_back(nullptr);
     ASSERT_EQ(posix_spawnp(&pid_, python_.c_str(), &fa, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&fa);
-    ASSERT_TRUE(fixture::WaitForFtpPort(port_)) << "the FTP server did not start";
+    ASSERT_TRUE(fixture::WaitForFtpPort(port_, pid_)) << "the FTP server did not start";
   }
   void StopServer() {
     if (pid_ <= 0) return;

@@ -131,7 +131,7 @@ TEST(PocketStaubli, SplitsTheStreamIntoPacketsAndAlternatesAcknowledgements) {
 TEST(PocketStaubli, SendsEveryBlockToTheTerminalAndEndsWithEot) {
   TPtyPeer peer;
   std::vector<B> got;
-  peer.Run([&got](TPtyPeer& t) { got = serialpeer::AcceptFrames(t); });
+  const auto peerRun = peer.Run([&got](TPtyPeer& t) { got = serialpeer::AcceptFrames(t); });
   TPocketStaubli p;
   PocketFast(p, peer);
   const TStaubliCard card = PocketCard(40);
@@ -150,7 +150,7 @@ TEST(PocketStaubli, SendsEveryBlockToTheTerminalAndEndsWithEot) {
 TEST(PocketStaubli, ResendsARefusedBlockTwiceAndGivesUpOnTheThirdRefusal) {
   for (const int refusals : {2, 3}) {
     TPtyPeer peer;
-    peer.Run([refusals](TPtyPeer& t) {
+    const auto peerRun = peer.Run([refusals](TPtyPeer& t) {
       serialpeer::AcceptFrames(t, [refusals](int frame, const B&, const B& ack) {
         return frame >= 1 && frame <= refusals ? B{NAK} : ack;
       });
@@ -223,7 +223,7 @@ TEST(PocketStaubli, ReceivesACardAcknowledgingEachBlockInTurn) {
     term.Bad = {0, 2};
     term.SendEot = eot;
     TPtyPeer peer;
-    peer.Run([&term](TPtyPeer& t) { term.Play(t); });
+    const auto peerRun = peer.Run([&term](TPtyPeer& t) { term.Play(t); });
     TPocketStaubli p;
     PocketFast(p, peer);
     TStaubliCard got;
@@ -245,7 +245,7 @@ TEST(PocketStaubli, EndsAReceiveOnTheThirdSpoiledFrameOrABadHeader) {
     term.Blocks = sender.Packets;
     term.Bad = {0, 3};
     TPtyPeer peer;
-    peer.Run([&term](TPtyPeer& t) { term.Play(t); });
+    const auto peerRun = peer.Run([&term](TPtyPeer& t) { term.Play(t); });
     TPocketStaubli p;
     PocketFast(p, peer);
     TStaubliCard got;
@@ -260,7 +260,7 @@ TEST(PocketStaubli, EndsAReceiveOnTheThirdSpoiledFrameOrABadHeader) {
     term.Blocks = sender.Packets;
     term.Blocks[0].push_back(0);
     TPtyPeer peer;
-    peer.Run([&term](TPtyPeer& t) { term.Play(t); });
+    const auto peerRun = peer.Run([&term](TPtyPeer& t) { term.Play(t); });
     TPocketStaubli p;
     PocketFast(p, peer);
     TStaubliCard got;

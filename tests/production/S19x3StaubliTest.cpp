@@ -140,8 +140,8 @@ struct TS19x3Transfer : ::testing::Test {
     link.OnProgress = [this](TS19x3Staubli&, int n) { progress.push_back(n); };
   }
   // The puncher's answer to the bid, then each frame as answer says.
-  void Puncher(serialpeer::TAnswer answer, std::vector<B>* payloads) {
-    peer.Run([answer, payloads](TPtyPeer& p) {
+  serialpeer::TPeerRun Puncher(serialpeer::TAnswer answer, std::vector<B>* payloads) {
+    return peer.Run([answer, payloads](TPtyPeer& p) {
       if (p.Read() != B{ENQ}) return;
       p.Write({DLE, '0'});
       *payloads = serialpeer::AcceptFrames(p, answer);
@@ -156,7 +156,7 @@ TEST_F(TS19x3Transfer, PunchesThreePicksInPickOrder) {
   PunchSetPixel(card, 1, 1);  // pick 2: hook 2
   PunchSetPixel(card, 2, 0);  // pick 3: hook 3
   std::vector<B> got;
-  Puncher({}, &got);
+  const auto puncher = Puncher({}, &got);
   int picks = 0;
   EXPECT_EQ(link.SendPattern(card, picks), 0);
   peer.Join();
@@ -185,7 +185,7 @@ TEST_F(TS19x3Transfer, RefusedFrameIsSentAgainAtMostTwice) {
   PunchMakeCard(card, 1344, 2);
   std::vector<B> got;
   // The second frame is refused twice, then taken.
-  Puncher([](int frame, const B&, const B& ack) { return frame == 1 || frame == 2 ? B{NAK} : ack; }, &got);
+  const auto puncher = Puncher([](int frame, const B&, const B& ack) { return frame == 1 || frame == 2 ? B{NAK} : ack; }, &got);
   int picks = 0;
   EXPECT_EQ(link.SendPattern(card, picks), 0);
   peer.Join();
@@ -195,7 +195,7 @@ TEST_F(TS19x3Transfer, RefusedFrameIsSentAgainAtMostTwice) {
   // Refused three times: the transfer halts after one block.
   TPtyPeer peer2;
   link.Port.Settings.Port = peer2.SlavePath;
-  peer2.Run([](TPtyPeer& p) {
+  const auto peer2Run = peer2.Run([](TPtyPeer& p) {
     if (p.Read() != B{ENQ}) return;
     p.Write({DLE, '0'});
     serialpeer::AcceptFrames(p, [](int frame, const B&, const B& ack) { return frame >= 1 ? B{NAK} : ack; });
@@ -212,13 +212,13 @@ TEST_F(TS19x3Transfer, RefusedFrameIsSentAgainAtMostTwice) {
 
 TEST_F(TS19x3Transfer, PausedPuncherGetsTheSameBlockAgainAfterItResumes) {
   // Four waits run out unanswered; the others are answered.
-  link.T1 = link.T2 = 250;
+  link.T1 = link.T2 = TestRunOutWait;
   TZDataBitMap card;
   PunchMakeCard(card, 1344, 2);
   PunchSetPixel(card, 5, 0);
   std::vector<B> frames;
   bool scriptOk = false;
-  peer.Run([&frames, &scriptOk](TPtyPeer& p) {
+  const auto peerRun = peer.Run([this, &frames, &scriptOk](TPtyPeer& p) {
     if (p.Read() != B{ENQ}) return;
     p.Write({DLE, '0'});
     B f = p.Read();
@@ -229,9 +229,10 @@ TEST_F(TS19x3Transfer, PausedPuncherGetsTheSameBlockAgainAfterItResumes) {
     for (int i = 0; i < 3; ++i)
       if (p.Read() != B{ENQ}) return;
     if (p.Read() != B{EOT}) return;
-    for (std::uint8_t command : {0x12, 0x13}) {
-      // The machine's pause: its next bid comes after the program took the EOT.
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (const auto& [command, taken] : {std::pair<std::uint8_t, const char*>{0x12, "Transfer interrupted"},
+                                         {0x13, "Writer wants pause"}}) {
+      // The machine's next bid comes after the program took the EOT before it.
+      if (!AwaitLinkLog(p, link, taken)) return;
       p.Write({ENQ});
       if (p.Read() != B{DLE, '0'}) return;
       p.Write(serialpeer::Frame({command}, true));
@@ -258,10 +259,10 @@ TEST_F(TS19x3Transfer, PausedPuncherGetsTheSameBlockAgainAfterItResumes) {
 }
 
 TEST_F(TS19x3Transfer, PuncherThatSendsNoPauseEndsTheTransfer) {
-  link.T1 = link.T2 = TestSilenceWait;
+  link.T1 = link.T2 = TestRunOutWait;
   TZDataBitMap card;
   PunchMakeCard(card, 1344, 1);
-  peer.Run([](TPtyPeer& p) {
+  const auto peerRun = peer.Run([](TPtyPeer& p) {
     if (p.Read() != B{ENQ}) return;
     p.Write({DLE, '0'});
     // The frame, three bids and EOT unanswered; then a resume where a pause was due.
@@ -282,7 +283,7 @@ TEST_F(TS19x3Transfer, SilentOrMissingPuncherFails) {
   link.T1 = link.T2 = TestSilenceWait;
   TZDataBitMap card;
   PunchMakeCard(card, 1344, 1);
-  peer.Run([](TPtyPeer& p) {
+  const auto peerRun = peer.Run([](TPtyPeer& p) {
     while (!p.Read(500).empty()) {
     }
   });
@@ -309,7 +310,7 @@ TEST_F(TS19x3Transfer, ReadsACardFromTheReader) {
   b1[2] = 0x01;
   b2[169] = 0x10;  // a DLE among the hooks travels doubled
   script.Blocks = {b1, b2};
-  peer.Run([&script](TPtyPeer& p) { serialpeer::PlayReader(p, script); });
+  const auto peerRun = peer.Run([&script](TPtyPeer& p) { serialpeer::PlayReader(p, script); });
   TZDataBitMap card;
   int picks = 0;
   ASSERT_EQ(link.ReceivePattern(card, picks), 0);
@@ -330,7 +331,7 @@ TEST_F(TS19x3Transfer, AsksForACountAndStopsThereWithoutEtx) {
   serialpeer::TReaderScript script;
   script.Blocks.assign(3, PunchBlock('0', 168));
   script.LastIsEtx = false;
-  peer.Run([&script](TPtyPeer& p) { serialpeer::PlayReader(p, script); });
+  const auto peerRun = peer.Run([&script](TPtyPeer& p) { serialpeer::PlayReader(p, script); });
   TZDataBitMap card;
   int picks = 1000;
   // Only three come, none with ETX, then EOT: the reception fails.
@@ -343,7 +344,7 @@ TEST_F(TS19x3Transfer, AsksForACountAndStopsThereWithoutEtx) {
   serialpeer::TReaderScript two;
   two.Blocks.assign(2, PunchBlock('0', 168));
   two.LastIsEtx = false;
-  peer2.Run([&two](TPtyPeer& p) { serialpeer::PlayReader(p, two); });
+  const auto peer2Run = peer2.Run([&two](TPtyPeer& p) { serialpeer::PlayReader(p, two); });
   ASSERT_EQ(link.ReceivePattern(card, picks = 2), 0);
   peer2.Join();
   EXPECT_EQ(picks, 2);
@@ -355,7 +356,7 @@ TEST_F(TS19x3Transfer, BadBlockCheckIsAskedAgainTwice) {
   script.Blocks.assign(2, PunchBlock('0', 168));
   script.BadBlock = 1;
   script.BadTimes = 2;
-  peer.Run([&script](TPtyPeer& p) { serialpeer::PlayReader(p, script); });
+  const auto peerRun = peer.Run([&script](TPtyPeer& p) { serialpeer::PlayReader(p, script); });
   TZDataBitMap card;
   int picks = 0;
   ASSERT_EQ(link.ReceivePattern(card, picks), 0);
@@ -369,7 +370,7 @@ TEST_F(TS19x3Transfer, BadBlockCheckIsAskedAgainTwice) {
   serialpeer::TReaderScript three = script;
   three.BadTimes = 3;
   three.Acks.clear();
-  peer2.Run([&three](TPtyPeer& p) { serialpeer::PlayReader(p, three); });
+  const auto peer2Run = peer2.Run([&three](TPtyPeer& p) { serialpeer::PlayReader(p, three); });
   EXPECT_EQ(link.ReceivePattern(card, picks = 0), -1);
   peer2.Join();
   EXPECT_EQ(three.Acks, (std::vector<B>{{DLE, '0'}, {DLE, '1'}, {NAK}, {NAK}}));
@@ -379,7 +380,7 @@ TEST_F(TS19x3Transfer, BadBlockCheckIsAskedAgainTwice) {
 TEST_F(TS19x3Transfer, WrongBlockFailsTheReceptionAfterEveryBlockWasTaken) {
   serialpeer::TReaderScript script;
   script.Blocks = {PunchBlock('0', 168), PunchBlock('0', 167)};
-  peer.Run([&script](TPtyPeer& p) { serialpeer::PlayReader(p, script); });
+  const auto peerRun = peer.Run([&script](TPtyPeer& p) { serialpeer::PlayReader(p, script); });
   TZDataBitMap card;
   int picks = 0;
   EXPECT_EQ(link.ReceivePattern(card, picks), -1);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace serialpeer {
@@ -53,6 +54,25 @@ inline TBytes Payload(const TBytes& frame) {
   return p;
 }
 
+class TPtyPeer;
+
+// A running script of the peer: leaving its scope stops the peer's waits and
+// joins its thread, so that a failed assertion of the test returns while
+// nothing runs on the test's locals any more. Declare it after the locals
+// the script writes to.
+class [[nodiscard]] TPeerRun {
+public:
+  explicit TPeerRun(TPtyPeer& peer) : peer_(&peer) {}
+  TPeerRun(TPeerRun&& other) noexcept : peer_(std::exchange(other.peer_, nullptr)) {}
+  TPeerRun(const TPeerRun&) = delete;
+  TPeerRun& operator=(const TPeerRun&) = delete;
+  TPeerRun& operator=(TPeerRun&&) = delete;
+  inline ~TPeerRun();
+
+private:
+  TPtyPeer* peer_;
+};
+
 class TPtyPeer {
 public:
   TPtyPeer() {
@@ -60,11 +80,13 @@ public:
     ::cfmakeraw(&raw);
     char name[256] = {};
     if (::openpty(&master_, &slave_, name, &raw, nullptr) == 0) SlavePath = name;
+    if (::pipe2(stop_, O_CLOEXEC | O_NONBLOCK) != 0) stop_[0] = stop_[1] = -1;
   }
   ~TPtyPeer() {
+    Stop();
     Join();
-    if (master_ >= 0) ::close(master_);
-    if (slave_ >= 0) ::close(slave_);
+    for (int fd : {master_, slave_, stop_[0], stop_[1]})
+      if (fd >= 0) ::close(fd);
   }
   TPtyPeer(const TPtyPeer&) = delete;
   TPtyPeer& operator=(const TPtyPeer&) = delete;
@@ -73,11 +95,25 @@ public:
   // Every packet the program sent, in order.
   std::vector<TBytes> Seen;
 
-  void Run(std::function<void(TPtyPeer&)> script) {
+  TPeerRun Run(std::function<void(TPtyPeer&)> script) {
+    Join();
+    std::uint8_t drained[16];
+    while (stop_[0] >= 0 && ::read(stop_[0], drained, sizeof drained) > 0) {
+    }
     thread_ = std::thread([this, script = std::move(script)] { script(*this); });
+    return TPeerRun(*this);
   }
+  // Waits for the script to end by itself.
   void Join() {
     if (thread_.joinable()) thread_.join();
+  }
+  // Every wait of the script, now and later, ends at once with nothing read.
+  void Stop() {
+    if (stop_[1] >= 0) (void)!::write(stop_[1], "s", 1);
+  }
+  bool Stopped() const {
+    pollfd p{stop_[0], POLLIN, 0};
+    return stop_[0] >= 0 && ::poll(&p, 1, 0) > 0;
   }
   void Write(const TBytes& b) {
     std::size_t done = 0;
@@ -106,13 +142,14 @@ public:
       }
       const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
       if (left <= 0) return {};
-      pollfd p{master_, POLLIN, 0};
-      if (::poll(&p, 1, left) <= 0) continue;
+      pollfd p[2] = {{master_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+      if (::poll(p, 2, left) <= 0) continue;
+      if (p[1].revents & POLLIN) return {};
       std::uint8_t chunk[512];
       const ssize_t n = ::read(master_, chunk, sizeof chunk);
       if (n > 0) buffer_.insert(buffer_.end(), chunk, chunk + n);
       // Hung up: nothing more can come.
-      else if (slave_ < 0 && (p.revents & POLLHUP)) return {};
+      else if (slave_ < 0 && (p[0].revents & POLLHUP)) return {};
     }
   }
   // Reads until a packet equal to want came (true) or the time ran out.
@@ -144,9 +181,16 @@ private:
 
   int master_ = -1;
   int slave_ = -1;
+  int stop_[2] = {-1, -1};
   std::thread thread_;
   TBytes buffer_;
 };
+
+TPeerRun::~TPeerRun() {
+  if (!peer_) return;
+  peer_->Stop();
+  peer_->Join();
+}
 
 // A terminal's line bid, ENQ again every second until the program answers:
 // the program takes only the bids that come after its port opened, and its
@@ -234,6 +278,10 @@ inline void PlayReader(TPtyPeer& p, TReaderScript& s) {
 // their own.
 constexpr int TestAnswerWait = 5000;
 constexpr int TestSilenceWait = 60;
+// For a transfer where some waits run out by design and the peer answers
+// the others: as short as the waits that run out allow, yet a loaded
+// machine's peer still answers in time.
+constexpr int TestRunOutWait = 1000;
 
 // A link's protocol delays cut to a test's: no pause between bytes, and
 // every wait for an answer as long as wait. The waits have room for a loaded
@@ -250,4 +298,18 @@ template <class TLink>
 bool LinkLogHas(const TLink& link, const std::string& text) {
   const auto lines = link.LogLines();
   return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+// A peer's wait until the link logged text, the step it waits for: a link
+// keeps only its last packet, so a peer that must not speak before the
+// program took its previous packet waits for the program, not for a time.
+template <class TLink>
+bool AwaitLinkLog(const serialpeer::TPtyPeer& peer, const TLink& link, const std::string& text,
+                  int ms = serialpeer::LoadedMachineWait) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!LinkLogHas(link, text)) {
+    if (peer.Stopped() || std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }

@@ -163,7 +163,7 @@ struct TVDILineBid : ::testing::Test {
 };
 
 TEST_F(TVDILineBid, AnsweredBidEndsWithAnAcknowledgement) {
-  peer.Run([](serialpeer::TPtyPeer& p) {
+  const auto peerRun = peer.Run([](serialpeer::TPtyPeer& p) {
     if (p.Read() == serialpeer::TBytes{serialpeer::ENQ}) p.Write({serialpeer::DLE, '0'});
   });
   d.SendENQ();
@@ -176,7 +176,7 @@ TEST_F(TVDILineBid, AnsweredBidEndsWithAnAcknowledgement) {
 
 TEST_F(TVDILineBid, SilentPeerGetsThreeBidsThenATimeOut) {
   d.T1 = TestSilenceWait;
-  peer.Run([](serialpeer::TPtyPeer& p) {
+  const auto peerRun = peer.Run([](serialpeer::TPtyPeer& p) {
     while (!p.Read(400).empty()) {
     }
   });

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ReportsFixture.h"
+#include "reports/ReportEngine.h"
 #include "platform/Files.h"
 #include "platform/Translation.h"
 
@@ -47,5 +48,23 @@ TEST(ReportLanguage, TheEngineFollowsEveryChangeOfTheProgramsLanguage) {
   store.SetLanguage(3);
   EXPECT_EQ(ReportResourceText("zmPageWidth"), "页宽") << "no longer followed";
   store.SetLanguage(1);
+  SetReportLanguage(0);
+}
+
+TEST(ReportLanguage, AMemosOwnWordsTakeTheReportLanguageAndItsFieldsStayAsTheyAre) {
+  TReportsFixture f;
+  TReportContext context;
+  context.Functions["Shafts"] = [](std::span<const long double>) { return std::string("Armure"); };
+  LoadReportLanguageGerman(f.Folder);
+  // The words around the expressions, their spaces kept; a value that reads
+  // like a caption stays the value it is.
+  EXPECT_EQ(context.Expand("Armure", true), "Bindung");
+  EXPECT_EQ(context.Expand("Article : [Shafts]  -  x", true), "Artikel: Armure  -  x");
+  EXPECT_EQ(context.Expand("Laize écrue [Shafts]", false), "Laize écrue Armure") << "only a memo's caption";
+  EXPECT_EQ(context.Expand("Une armure", true), "Une armure") << "words no table holds";
+  LoadReportLanguageChinese(f.Folder);
+  EXPECT_EQ(context.Expand(" Fiche technique ", true), " 工艺单 ");
+  LoadReportLanguageFrench(f.Folder);
+  EXPECT_EQ(context.Expand("Armure", true), "Armure");
   SetReportLanguage(0);
 }

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "ReportsFixture.h"
+#include "document/ReportFunctions.h"
 
 namespace {
 
@@ -111,4 +114,43 @@ TEST(UserFunctions, AnUnknownNameLeavesTheResultAlone) {
   EXPECT_FALSE(CallReportUserFunction(f.Dm, "GETNOTHING", {}, v));
   EXPECT_EQ(v, 7.0L);
   EXPECT_FALSE(CallReportUserFunction(f.Dm, "GetMediumDenting", {}, v)) << "the engine hands over upper case";
+}
+
+// Templates call a function by the name its declaration gives: each name
+// answers with its own computation, and none is declared without one.
+TEST(UserFunctions, EachDeclaredNameAnswersWithItsOwnValue) {
+  TReportsFixture f;
+  PlainFabric(f);
+  // Warp and weft apart, so that a swapped pair gives other values.
+  f.D().WeftYarnParams[0][0].Nm = 24;
+  f.D().WeftDensities[0] = 16;
+  const struct {
+    const char* name;
+    TReportValue (*direct)(TDM&);
+  } cases[] = {
+      {"GetArticleWeavability", GetArticleWeavability}, {"GetWarpSaturationIndex", GetWarpSaturationIndex},
+      {"GetWeftSaturationIndex", GetWeftSaturationIndex}, {"GetGlobalWeaveCoef", GetGlobalWeaveCoef},
+      {"GetWarpMediumNm", GetWarpMediumNm},             {"GetWeftMediumNm", GetWeftMediumNm},
+      {"GetCoverFactor", GetCoverFactor},               {"GetSaturationIndex", GetSaturationIndex},
+      {"GetSowBoxOccupation", GetSowBoxOccupation},     {"GetMediumDenting", GetMediumDenting},
+  };
+  std::set<std::string> declared;
+  for (const auto& fn : ReportUserFunctions) {
+    std::string_view decl = fn.Declaration.substr(fn.Declaration.find(' ') + 1);
+    declared.insert(std::string(decl.substr(0, decl.find_first_of(":("))));
+  }
+  std::set<std::string> tested{"GetReedOccupation"};
+  for (const auto& c : cases) {
+    tested.insert(c.name);
+    std::string upper = c.name;
+    for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    TReportValue called, direct = c.direct(f.Dm);
+    ASSERT_TRUE(direct.has_value()) << c.name;
+    EXPECT_TRUE(CallReportUserFunction(f.Dm, upper, {}, called)) << c.name;
+    EXPECT_EQ(called, direct) << c.name;
+  }
+  EXPECT_EQ(Value(f, "GETREEDOCCUPATION", {2}), *GetReedOccupation(f.Dm, 2));
+  EXPECT_EQ(declared, tested);
+  EXPECT_NE(*GetWarpMediumNm(f.Dm), *GetWeftMediumNm(f.Dm));
+  EXPECT_NE(*GetWarpSaturationIndex(f.Dm), *GetWeftSaturationIndex(f.Dm));
 }

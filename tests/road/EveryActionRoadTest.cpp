@@ -26,6 +26,7 @@
 #include <set>
 #include <sstream>
 
+#include "ActionWalk.h"
 #include "DobbyAssistantGo.h"
 #include "RoadFixture.h"
 #include "document/DM.h"
@@ -46,32 +47,6 @@
 #include "frame/ui/IconStore.h"
 
 namespace {
-
-// Closes every window the moment it shows: dialogs are rejected (Cancel),
-// menus and other modal windows closed; counts what showed.
-class TWindowCloser : public QObject {
-public:
-  TWindowCloser() { qApp->installEventFilter(this); }
-  ~TWindowCloser() override { qApp->removeEventFilter(this); }
-  int Shown = 0;
-  std::vector<std::string> Names;
-
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() != QEvent::Show) return false;
-    auto* w = qobject_cast<QWidget*>(o);
-    if (!w || !w->isWindow()) return false;
-    ++Shown;
-    Names.push_back(std::string(w->metaObject()->className()) + " " + w->objectName().toStdString());
-    QPointer<QWidget> p(w);
-    if (auto* d = qobject_cast<QDialog*>(w))
-      QTimer::singleShot(0, d, [p] {
-        if (p) static_cast<QDialog*>(p.data())->reject();
-      });
-    else if (qobject_cast<QMenu*>(w) || w->windowModality() != Qt::NonModal)
-      QTimer::singleShot(0, w, [p] { if (p) p->close(); });
-    return false;
-  }
-};
 
 // The actions no part of the system executes, with the reason: they show
 // disabled. Checked both ways: each has no command, and every action
@@ -140,16 +115,11 @@ const std::map<std::string, std::string>& QuietActions() {
 
 struct EveryActionRoad : RoadFixture {
   void Prepare() override {
-    // No update server and no printer: the commands say so and end.
-    ASSERT_TRUE(WriteFileAtomic(folders.SettingsFolder + "Vexa.ini",
-                                std::string_view("[Web Update]\nAddress=http://127.0.0.1:9/update.ini\n"
-                                                 "Connection Test Address=http://127.0.0.1:9/\n")));
+    PrepareWalk(*this);
+    // No printer: the commands say so and end.
     DirectPrintDialogHook = [this](QPrinter&) { return ++printDialogs, false; };
     GridPrintDialogHook = [this](QPrinter&) { return ++printDialogs, false; };
     PegPlanPrintDialogHook = [this](QPrinter&) { return ++printDialogs, false; };
-    // The libraries, as the program opens them at start.
-    ForceDirectories(dir + "db/");
-    ASSERT_TRUE(dm.OpenDatabase(dir + "db/"));
   }
   int printDialogs = 0;
   bool loaded3D_ = Orvel3DLoaded();
@@ -217,13 +187,7 @@ struct EveryActionRoad : RoadFixture {
     return s.str();
   }
 
-  void CloseOtherWindows() {
-    form->DocumentArea()->closeAllSubWindows();
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w != form.get() && w->isVisible() && !qobject_cast<QDockWidget*>(w)) w->close();
-    QApplication::processEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
+  void CloseOtherWindows() { CloseWalkWindows(*this); }
   // Triggers the action, answering and closing what it opens; true when
   // something showed or changed.
   bool Observed(QAction* a, TWindowCloser& closer) {
@@ -261,28 +225,9 @@ TEST_F(EveryActionRoad, EveryEnabledActionDoesItsWorkOnADobbyAndAJacquardFabric)
   for (const auto& name : withoutCommand) EXPECT_TRUE(listed.count(name)) << name << " has no command and is not listed";
   for (const auto& name : listed) EXPECT_TRUE(withoutCommand.count(name)) << name << " is listed but has a command";
 
-  // The two fixture fabrics, written before the walk starts: a dobby one
-  // whose warp and weft differ, and a jacquard one of a four-colour picture.
-  auto& d = dm.Doc();
-  d.WarpRepeat = 3;
-  d.WarpSequence[0] = 0, d.WarpSequence[1] = 1, d.WarpSequence[2] = 1;
-  d.WeftRepeat = 2;
-  d.WeftSequence[0] = 2, d.WeftSequence[1] = 0;
-  dm.SetWarpColourCount(2);
-  dm.SetWeftColourCount(3);
-  dm.RepeatWarpSequence();
-  dm.RepeatWeftSequence();
-  ASSERT_TRUE(dm.SaveFabricFile(Fabric("fixture-dobby.zqf")));
-  QImage picture(48, 40, QImage::Format_Indexed8);
-  picture.setColorTable({qRgb(220, 30, 30), qRgb(30, 160, 60), qRgb(30, 60, 200), qRgb(240, 230, 200)});
-  for (int y = 0; y < picture.height(); ++y)
-    for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, uint((x / 12 + y / 10) % 4));
-  ASSERT_TRUE(picture.save(QString::fromStdString(Fabric("four-colours.png"))));
-  dm.DobbyToJacquard();
-  ASSERT_TRUE(dm.OpenPictureFileAsDesign(Fabric("four-colours.png")));
-  ASSERT_TRUE(d.DesignImage);
-  ASSERT_TRUE(d.JacquardMode);
-  ASSERT_TRUE(dm.SaveFabricFile(Fabric("fixture-jacquard.zqf")));
+  // The two fixture fabrics, written before the walk starts.
+  WriteWalkFixtures(*this);
+  if (HasFatalFailure()) return;
   std::set<std::string> quiet, triggered;
   for (bool jacquard : {false, true}) {
     SCOPED_TRACE(jacquard ? "jacquard" : "dobby");

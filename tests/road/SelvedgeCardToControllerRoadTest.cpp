@@ -18,8 +18,6 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -33,7 +31,6 @@
 #include "document/DM.h"
 #include "imaging/DibImage.h"
 #include "jacquard/ui/WeaveTileList.h"
-#include "platform/ScopeGuard.h"
 #include "production/CardBitmapBuilder.h"
 #include "production/CardFiles.h"
 #include "production/ui/ImportCardF.h"
@@ -146,17 +143,8 @@ TEST_F(SelvedgeCardToControllerRoad, ThePlainWeaveOfTheLibraryOnTheSelvedgeHooks
   const std::string root = dir + "controller";
   fs::create_directories(root + "/users");
   const int port = fixture::FtpFreePort();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::execlp(python.c_str(), python.c_str(), "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port).c_str(), "-w",
-             "-d", root.c_str(), "-u", "staubli", "-P", "road-controller", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  const auto stop = MakeScopeGuard([pid] {
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-  });
-  ASSERT_TRUE(fixture::WaitForFtpPort(port)) << "the FTP server did not start";
+  fixture::TFtpServerProcess server(python, port, {"-w", "-d", root, "-u", "staubli", "-P", "road-controller"});
+  ASSERT_TRUE(server.Started()) << "the FTP server did not start";
   TSecretStore(folders.AppDataProductFolder).Set("Controller FTP password", "road-controller");
   const QString address = QString::fromStdString("127.0.0.1:" + std::to_string(port));
   // The ribbon's address field takes four numbers; this controller listens on a port of its own.

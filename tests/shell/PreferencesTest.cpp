@@ -109,6 +109,72 @@ TEST_F(PrefFileTest, AnUntouchedCloseWritesEveryKeyAndKeepsItsMeaning) {
   for (const auto* key : PrefUnitKeys) EXPECT_NE(Stored("Units", key), "<missing>") << key;
 }
 
+// Every control set away from what a fresh file shows comes back as it was
+// set: each key is read into the control it is written from.
+TEST_F(PrefFileTest, EveryControlChangedComesBackAfterACloseAndAnOpen) {
+  TDMSettings running = Startup();
+  TPrefValues v = ReadPreferences(Open(), running);
+  const TPrefValues fresh = v;
+  for (int i = 0; i < PrefFieldCount; ++i) v.Fields[std::size_t(i)] = "Champ " + std::to_string(i + 1);
+  v.MainFolder = "/data/ref";
+  v.YarnFolder = "/data/ref/Fils";
+  v.ProductionFolder = "/data/prod";
+  v.PrinterFolder = "/data/fiches";
+  v.MultiFabricFolder = "/data/multi";
+  v.IgnoreFolder = "/data/ignore";
+  v.HarnessFolder = "/data/harnais";
+  v.PictureFolder = "/data/images";
+  v.MecFolder = "/data/mec";
+  v.LisageFolder = "/data/lisage";
+  v.ColletageFolder = "/data/colletage";
+  for (int* item : {&v.Selvedges, &v.FirstEnd, &v.PegPlanShaft, &v.DraftingShaft, &v.ShowWeaveRepeat, &v.ShadedMethod,
+                    &v.Method})
+    *item = 1 - *item;
+  v.SeparationLines = 7;
+  v.MaxWeft = 12;
+  v.CoreItem = 3;
+  v.HairAngle = 90;
+  v.Mapping = 2;
+  v.YarnSize = 11;
+  v.YarnVariation = 300;
+  v.DisplayResolution = 300;
+  v.PrinterResolution = 1200;
+  v.MemoryLimit = 2048;
+  v.PileRelief = 30;
+  v.CacheMemory = 32;
+  for (int i = 0; i < PrefHookColourCount; ++i) v.HookColours[std::size_t(i)] = 0x00102030u + std::uint32_t(i);
+  for (int i = 0; i < PrefUnitCount; ++i) v.Units[std::size_t(i)] = 1;
+  TScopedScriptedUI ui;
+  TSettingsFile f = Open();
+  ASSERT_EQ(WritePreferences(v, f, running, TPrefCloseContext{PrefTestMachine(), nullptr, {}}), TPrefCloseOutcome::Saved);
+  const TPrefValues back = ReadPreferences(Open(), running);
+  EXPECT_TRUE(back == v);
+  EXPECT_FALSE(back == fresh);
+  EXPECT_EQ(back.YarnFolder, "/data/ref/Fils");
+  EXPECT_EQ(Stored("Datas", "Yarns"), "Fils");
+  EXPECT_EQ(back.Selvedges, v.Selvedges);
+  EXPECT_EQ(back.ShowWeaveRepeat, v.ShowWeaveRepeat);
+  EXPECT_EQ(back.HookColours, v.HookColours);
+  EXPECT_EQ(back.Fields, v.Fields);
+
+  // The check boxes one at a time, so that two of them read into each other show.
+  using P = TPrefValues;
+  for (bool P::*flag : {&P::ColorweaveInverted, &P::ColourComboBox, &P::WithoutComboBox, &P::SameName, &P::Shiny,
+                        &P::CheckMultiple, &P::CheckYarnUsed, &P::CheckMultipleThreading, &P::CheckOdd,
+                        &P::CheckShaftNotUsed, &P::CheckMultipleSelvedges, &P::PlainWeavingDornier, &P::ShowWindowCount,
+                        &P::Lookup, &P::NewRaising, &P::NeedleLoom, &P::Scissor, &P::OptimizedDpi, &P::PreciseDensities,
+                        &P::YarnFileMapping, &P::CompressYarn, &P::UseFileMapping, &P::SecureMemoryStack,
+                        &P::RoundNumber, &P::Ignore2D, &P::ResamplePrint, &P::UseSpool, &P::AlwaysCheckMemory,
+                        &P::RawComposition}) {
+    TPrefValues one = ReadPreferences(Open(), running);
+    one.*flag = !(one.*flag);
+    TSettingsFile g = Open();
+    ASSERT_EQ(WritePreferences(one, g, running, TPrefCloseContext{PrefTestMachine(), nullptr, {}}),
+              TPrefCloseOutcome::Saved);
+    EXPECT_TRUE(ReadPreferences(Open(), running) == one);
+  }
+}
+
 TEST_F(PrefFileTest, AMissingCoreCountIsWrittenAsTheCountStartUpRan) {
   TDMSettings running = Startup();  // no file at all
   ASSERT_EQ(running.ThreadCount, 2);

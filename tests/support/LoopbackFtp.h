@@ -5,7 +5,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fixture {
 
@@ -45,13 +48,56 @@ inline bool FtpPortOpen(int port) {
   return ok;
 }
 
-// True once the port accepts a connection, false after about ten seconds.
-inline bool WaitForFtpPort(int port) {
-  for (int i = 0; i < 400; ++i) {
+// Whether the server process ended (it is left for its owner to reap).
+inline bool FtpServerEnded(pid_t server) {
+  siginfo_t info{};
+  return server > 0 && ::waitid(P_PID, id_t(server), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == server;
+}
+
+// True once the port accepts a connection; false once the server process
+// ended, or after a minute: Python takes seconds to start on a loaded machine.
+inline bool WaitForFtpPort(int port, pid_t server = 0) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < until) {
     if (FtpPortOpen(port)) return true;
+    if (FtpServerEnded(server)) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   return FtpPortOpen(port);
 }
+
+// pyftpdlib's server on loopback, "python -m pyftpdlib -i 127.0.0.1 -p port"
+// and the given options; ended and waited for whatever way the test ends.
+class TFtpServerProcess {
+public:
+  TFtpServerProcess(const std::string& python, int port, std::vector<std::string> options) : port_(port) {
+    std::vector<std::string> args{python, "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port)};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::execvp(argv[0], argv.data());
+      ::_exit(127);
+    }
+  }
+  ~TFtpServerProcess() { Stop(); }
+  TFtpServerProcess(const TFtpServerProcess&) = delete;
+  TFtpServerProcess& operator=(const TFtpServerProcess&) = delete;
+
+  // True once it listens.
+  bool Started() const { return pid_ > 0 && WaitForFtpPort(port_, pid_); }
+  void Stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+
+private:
+  int port_;
+  pid_t pid_ = -1;
+};
 
 }  // namespace fixture

@@ -3,6 +3,8 @@
 // every test of a program shares one folder and rewrites its files.
 #pragma once
 
+#include <dlfcn.h>
+#include <sane/sane.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -35,6 +37,17 @@ private:
     dir_ = std::filesystem::temp_directory_path() / ("sane-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
     ::setenv("SANE_CONFIG_DIR", dir_.c_str(), 1);
+    KeepBackendLoaded();
+  }
+  // The backend leaks a reader's buffer at times when a scan is cancelled.
+  // SANE unloads it at every sane_exit, before LeakSanitizer reports at the
+  // end of the process; kept loaded, the report names it and the sanitizer
+  // stage's suppression can match it. The same file the dll backend loads.
+  static void KeepBackendLoaded() {
+    Dl_info info{};
+    if (!::dladdr(reinterpret_cast<void*>(&sane_init), &info) || !info.dli_fname) return;
+    const std::filesystem::path backend = std::filesystem::path(info.dli_fname).parent_path() / "sane" / "libsane-test.so.1";
+    ::dlopen(backend.c_str(), RTLD_NOW | RTLD_NODELETE);
   }
   void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
   std::filesystem::path dir_;

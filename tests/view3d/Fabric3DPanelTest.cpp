@@ -49,7 +49,7 @@ TEST(Fabric3DPanel, BuildFabricDrawsTubesAndADragDrawsTheLineSketch) {
   EXPECT_EQ(f.view.AngleX, -90 - 30);
   EXPECT_EQ(f.view.AngleY, -15);
   EXPECT_EQ(Count(f.gl.Primitives, gl::TriangleStrip), 0);
-  EXPECT_GT(Count(f.gl.Primitives, gl::Lines), 16);
+  EXPECT_GT(f.gl.Count(gl::Lines), 2 * 16);  // a line a segment
   // Release: the window follows the drag and the tubes come back.
   f.gl.Primitives.clear();
   f.view.MouseUp(mbLeft, 0, 25, 40);
@@ -114,4 +114,32 @@ TEST(Fabric3DPanel, ResizeIsIgnoredUntilInitAndThenSetsTheViewport) {
   EXPECT_EQ(view.ViewYMax, 100);
   EXPECT_EQ(gl.Calls.back(), "Enable");
   EXPECT_NE(std::find(gl.Calls.begin(), gl.Calls.end(), "Viewport 301 201"), gl.Calls.end());
+}
+
+// A context that cannot be made current: the frame would go to another
+// window's context, so none is drawn.
+TEST(Fabric3DPanel, AContextThatCannotBeMadeCurrentGetsNoFrame) {
+  class TLostContext : public T3DRenderingContext {
+  public:
+    explicit TLostContext(int* presents) : presents_(presents) {}
+    ~TLostContext() override { ForgetIfCurrent(); }
+    bool MakeCurrent() override {
+      BecomeCurrent();
+      return false;
+    }
+    void Present() override { ++*presents_; }
+
+  private:
+    int* presents_;
+  };
+  TGLRecorder gl;
+  int presents = 0;
+  TFabric3DPanel view;
+  view.Init([&] { return std::make_unique<TLostContext>(&presents); }, 800, 600);
+  view.BuildFabric();
+  view.SetMoving(true);
+  view.Render();
+  EXPECT_EQ(presents, 0);
+  EXPECT_TRUE(gl.Primitives.empty());
+  EXPECT_TRUE(gl.Meshes.empty());
 }

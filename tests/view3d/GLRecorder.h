@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,34 @@ public:
     inside = true;
   }
   void End() override { inside = false; }
+  // Meshes are kept as made; a drawn one records its vertices as a primitive.
+  // RefuseMeshes stands for a GL that has no room for them.
+  std::vector<std::vector<TRecordedVertex>> Meshes;
+  bool RefuseMeshes = false;
+  bool OutOfMemory = false;  // throws as an allocation would
+  int MeshesDeleted = 0;
+  unsigned CreateMesh(const float* vertices, std::size_t vertexCount, const std::uint32_t* indices,
+                      std::size_t indexCount) override {
+    if (OutOfMemory) throw std::bad_alloc();
+    if (RefuseMeshes) return 0;
+    std::vector<TRecordedVertex> m;
+    for (std::size_t i = 0; i < indexCount; ++i) {
+      if (indices[i] >= vertexCount) return 0;
+      const float* v = vertices + std::size_t(indices[i]) * 6;
+      m.push_back({v[0], v[1], v[2], v[3], v[4], v[5], 0, 0});
+    }
+    Meshes.push_back(std::move(m));
+    return static_cast<unsigned>(Meshes.size());
+  }
+  void DrawMesh(unsigned mesh, unsigned mode, std::size_t first, std::size_t count, bool withNormals) override {
+    Primitives.push_back({mode, {}});
+    if (mesh == 0 || mesh > Meshes.size() || first + count > Meshes[mesh - 1].size()) return;
+    const auto& m = Meshes[mesh - 1];
+    Primitives.back().Vertices.assign(m.begin() + std::ptrdiff_t(first), m.begin() + std::ptrdiff_t(first + count));
+    if (!withNormals)
+      for (auto& v : Primitives.back().Vertices) v.nx = nx, v.ny = ny, v.nz = nz, v.u = u, v.v = this->v;
+  }
+  void DeleteMesh(unsigned) override { ++MeshesDeleted; }
   void ReadPixelsToBitmap(int, int, int, int, unsigned, unsigned, TGLBitmap&) override {}
 };
 

@@ -1,5 +1,6 @@
 #include "assistants/ui/RandomF.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -172,7 +173,8 @@ Trandomform::Trandomform(TDM& dm, std::function<bool()> designOpen, QWidget* par
     Grid1->setItem(r, 2, new QTableWidgetItem("30"));
     Grid1->setItem(r, 3, new QTableWidgetItem(""));
   }
-  for (int c = 0; c < 4; ++c) Grid1->setColumnWidth(c, 60);
+  // Each title whole, in every language.
+  for (int c = 0; c < 4; ++c) Grid1->setColumnWidth(c, std::max(60, Grid1->horizontalHeader()->sectionSizeHint(c)));
   right->addWidget(Grid1, 1);
   box->addLayout(right, 1);
 

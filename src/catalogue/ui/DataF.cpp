@@ -1,6 +1,10 @@
 #include "catalogue/ui/DataF.h"
 
 #include <QAction>
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <vector>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -168,6 +172,7 @@ TDataForm::TDataForm(TDM& dm, TSettingsFolders folders, QWidget* parent)
   FD = new TFormDesigner(this);
   FD->setObjectName("FD");
   FormCreate();
+  FitCaptions();
 }
 
 TDataForm::~TDataForm() {
@@ -597,13 +602,13 @@ void TDataForm::FillBeamGrid() {
 void TDataForm::ApplyUnitCaptions() {
   TSettingsFile settings(folders_.SettingsFileName(), folders_);
   for (int i = 0; i < ArticleTextCount; ++i)
-    Texts[std::size_t(i)]->EditLabel->setText(Q(settings.Text("Fields", "Text" + std::to_string(i + 1))));
-  if (auto k = WidthCaptionKeys(settings.Integer("Units", "Width"))) {
+    Texts[std::size_t(i)]->EditLabel->setText(Q(settings.Text(*SettingKey::Fields[std::size_t(i)])));
+  if (auto k = WidthCaptionKeys(settings.Integer(SettingKey::UnitsWidth))) {
     Label2->setText(Text(k->Reed, "Largeur au peigne"));
     Label5->setText(Text(k->Raw, "Laize écrue"));
     Label6->setText(Text(k->Finished, "Laize finie"));
   }
-  if (auto k = DensityCaptionKeys(settings.Integer("Units", "Density"))) {
+  if (auto k = DensityCaptionKeys(settings.Integer(SettingKey::UnitsDensity))) {
     Label3->setText(Text(k->Reed, "Dents (peigne/fini)"));
     Label14->setText(Text(k->GreyEnds, "Nb fils Ecru"));
     Label42->setText(Text(k->FinishedEnds, "Nb fils (fini)"));
@@ -611,10 +616,48 @@ void TDataForm::ApplyUnitCaptions() {
     Label41->setText(Text(k->FinishedPicks, "Nb duites (fini)"));
     SetCell(DensiteGrid, 1, 0, Text(k->GridHeader, "Duites"));
   }
-  if (auto k = LengthCaptionKeys(settings.Integer("Units", "Lenght"))) {
+  if (auto k = LengthCaptionKeys(settings.Integer(SettingKey::UnitsLenght))) {
     SetCell(RouleauGrid, 0, 4, Text(k->Length, "Longueur"));
     SetCell(RouleauGrid, 0, 2, Text(k->Loss, "Pertes"));
   }
+}
+
+void TDataForm::FitCaptions() {
+  // A layout file keeps the places its user chose.
+  if (layoutFromFile_) return;
+  // A label's box is wider than its words by default; what it needs is its words.
+  const auto needs = [](const QWidget* w) {
+    if (qobject_cast<const QLabel*>(w)) return w->sizeHint().width();
+    return qobject_cast<const QAbstractButton*>(w) ? std::max(w->width(), w->sizeHint().width()) : w->width();
+  };
+  // Above the beam grid the controls stand in five columns: a column whose
+  // captions need more room in this language pushes those right of it, and
+  // the two buttons under the density grid stand side by side.
+  constexpr int starts[] = {8, 224, 408, 560, 768};
+  constexpr int count = int(std::size(starts));
+  std::array<std::vector<QWidget*>, count> columns;
+  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (w->isWindow() || w->isHidden() || w->y() >= RouleauGrid->y() || w == TntBitBtn2) continue;
+    int k = count - 1;
+    while (k > 0 && starts[k] > w->x() + 8) --k;
+    columns[std::size_t(k)].push_back(w);
+  }
+  int shift = 0, right = 0;
+  for (int k = 0; k < count; ++k) {
+    int needed = 0;
+    for (QWidget* w : columns[std::size_t(k)]) {
+      needed = std::max(needed, w->x() - starts[k] + needs(w));
+      w->setGeometry(w->x() + shift, w->y(), std::max(w->width(), needs(w)), w->height());
+      right = std::max(right, w->geometry().right());
+    }
+    if (k == 3) {
+      const int x = std::max(TntBitBtn2->x() + shift, TntBitBtn1->geometry().right() + 11);
+      TntBitBtn2->setGeometry(x, TntBitBtn2->y(), needs(TntBitBtn2), TntBitBtn2->height());
+      needed = std::max(needed, TntBitBtn2->geometry().right() + 1 - shift - starts[k]);
+    }
+    if (k + 1 < count) shift += std::max(0, needed - (starts[k + 1] - starts[k] - 8));
+  }
+  if (right + 9 > width()) resize(right + 9, height());
 }
 
 void TDataForm::FormCreate() {
@@ -826,6 +869,7 @@ std::vector<QWidget*> LayoutControls(QWidget* form) {
 void TDataForm::LoadLayout() {
   const std::string name = DataFormLayoutFileName(folders_.AppDataProductFolder);
   if (!FileExists(name)) return;
+  layoutFromFile_ = true;
   const TIniFile file(name);
   TFormLayout layout;
   const auto controls = LayoutControls(this);

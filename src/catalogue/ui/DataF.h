@@ -129,6 +129,8 @@ private:
   void FormCreate();
   void FillBeamGrid();
   void ApplyUnitCaptions();
+  // Widens the captions that their language makes longer than their place.
+  void FitCaptions();
   void SavePickLists();
   char DecimalSeparator() const;
   std::optional<long double> CellNumber(QTableWidget* grid, int column, int row) const;
@@ -138,6 +140,8 @@ private:
   TDM& dm_;
   TSettingsFolders folders_;
   bool lookup_ = false;
+  // The controls stand where a layout file put them.
+  bool layoutFromFile_ = false;
   int retraitDepth_ = 0;
   int shown_ = 0;
 };

@@ -27,7 +27,7 @@ TMultiFabricForm* MultiFabricForm = nullptr;
 
 namespace {
 constexpr TListFileKind MultiFabricFile{"Fichier multi-tissus|*.mfc", "mfc"};
-std::string ColourwayText(int i) { return "Colorway " + std::to_string(i + 1); }
+std::string ColourwayName(int i) { return "Colorway " + std::to_string(i + 1); }
 
 QButtonGroup* RadioGroup(QWidget* parent, QBoxLayout* into, const char* caption, std::initializer_list<const char*> items) {
   auto* box = new QGroupBox(QString::fromUtf8(caption), parent);
@@ -45,39 +45,14 @@ QButtonGroup* RadioGroup(QWidget* parent, QBoxLayout* into, const char* caption,
 }
 }  // namespace
 
-TMultiFabricForm::TMultiFabricForm(TDM& dm, QWidget* parent) : QWidget(parent, Qt::Window), dm_(dm) {
+TMultiFabricForm::TMultiFabricForm(TDM& dm, QWidget* parent) : TPrintListForm(dm, parent, nullptr) {
   setObjectName("MultiFabricForm");
   setWindowTitle(QString::fromUtf8("Impression Multi-tissus"));
-  setAttribute(Qt::WA_DeleteOnClose);
-  resize(1100, 680);
 
-  auto action = [this](const char* name, const char* caption, auto slot) {
-    auto* a = new QAction(QString::fromUtf8(caption), this);
-    a->setObjectName(name);
-    connect(a, &QAction::triggered, this, slot);
-    return a;
-  };
-  ActOpenMatrix = action("ActOpenMatrix", "Ouvrir la mise en page", [this] { OpenMatrix(); });
-  ActAddMatrix = action("ActAddMatrix", "Ajouter impression", [this] { AddMatrix(); });
-  ActRemoveMatrix = action("ActRemoveMatrix", "Supprimer de la liste", [this] { RemoveMatrix(); });
-  ActPrint = action("ActPrint", "Imprimer la liste", [this] {
-    if (RunMultiFabricReport) RunMultiFabricReport(*this);
-  });
-  ActPrint->setData(99);
-  ActClear = action("ActClear", "Tout effacer", [this] { Clear(); });
-  ActSave = action("ActSave", "Sauver la liste des tissus", [this] { Save(); });
-  ActOpen = action("ActOpen", "Ouvrir une liste de tissus", [this] { Open(); });
-  ActGroup = action("ActGroup", "Grouper par tissus", [this] { Group(true); });
-  ActUngroup = action("ActUngroup", "Dégrouper les tissus", [this] { Group(false); });
-  ActContract = action("ActContract", "Contracter les tissus", [this] { Recap->collapseAll(); });
-  ActExpand = action("ActExpand", "Deployer les tissus", [this] { Recap->expandAll(); });
-  ActSelectAllColorways = action("ActSelectAllColorways", "Sélectionner toutes les variantes", [this] {
-    for (int i = 0; i < VarianteList->count(); ++i) VarianteList->item(i)->setCheckState(Qt::Checked);
-  });
-  ActDeselectAllColorways = action("ActDeselectAllColorways", "Déselectionner toutes les variantes", [this] {
-    for (int i = 0; i < VarianteList->count(); ++i) VarianteList->item(i)->setCheckState(Qt::Unchecked);
-  });
-  auto* up = action("ActParentFolder", "Dossier supérieur", [this] {
+  ActOpenMatrix = NewAction("ActOpenMatrix", "Ouvrir la mise en page", [this] { OpenMatrix(); });
+  ActRemoveMatrix = NewAction("ActRemoveMatrix", "Supprimer de la liste", [this] { RemoveMatrix(); });
+  NewListActions("Sauver la liste des tissus", "Ouvrir une liste de tissus");
+  auto* up = NewAction("ActParentFolder", "Dossier supérieur", [this] {
     const QModelIndex at = VirtualExplorerTreeview1->currentIndex();
     const QString start = at.isValid() ? folders_->filePath(at) : folders_->rootPath();
     const QString chosen = QFileDialog::getExistingDirectory(this, QString::fromUtf8("Ouvrir un dossier"), start);
@@ -118,30 +93,11 @@ TMultiFabricForm::TMultiFabricForm(TDM& dm, QWidget* parent) : QWidget(parent, Q
   connect(SortByCB, &QButtonGroup::idClicked, this, [this] { ApplySort(); });
   connect(SensCB, &QButtonGroup::idClicked, this, [this] { ApplySort(); });
 
-  VarianteList = new QListWidget(side);
-  VarianteList->setObjectName("VarianteList");
-  connect(VarianteList, &QListWidget::itemChanged, this, [this] { UpdateActions(); });
-  sideLay->addWidget(VarianteList, 1);
-  const auto bars = [side, sideLay](std::initializer_list<std::initializer_list<QAction*>> rows) {
-    for (const auto& actions : rows) {
-      auto* bar = new QToolBar(side);
-      bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-      for (QAction* a : actions) bar->addAction(a);
-      sideLay->addWidget(bar);
-    }
-  };
-  bars({{ActSelectAllColorways, ActDeselectAllColorways}, {ActAddMatrix}});
-
-  Recap = new QTreeWidget(side);
-  Recap->setObjectName("Recap");
-  Recap->setColumnCount(2);
-  Recap->setHeaderLabels({QString::fromUtf8("Tissu"), QString::fromUtf8("Variante")});
+  BuildLists(side, sideLay, {{ActSelectAllColorways, ActDeselectAllColorways}, {ActAddMatrix}},
+             {QString::fromUtf8("Tissu"), QString::fromUtf8("Variante")},
+             {{ActRemoveMatrix, ActGroup, ActUngroup}, {ActContract, ActExpand}});
   Recap->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  Recap->setRootIsDecorated(false);
   connect(Recap, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
-  sideLay->addWidget(Recap, 2);
-  Recap->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-  bars({{ActRemoveMatrix, ActGroup, ActUngroup}, {ActContract, ActExpand}});
   split->setSizes({180, 380, 440});
 
   ApplySort();
@@ -170,19 +126,7 @@ void TMultiFabricForm::ShowFolder(const std::string& folder) {
   if (DirectoryExists(folder)) thumbs->SetDirectory(folder);
 }
 
-void TMultiFabricForm::ChooseFabric(const std::string& fabricFile) {
-  fabric_ = fabricFile;
-  std::int32_t count = 0;
-  if (!dm_.ReadFabricFileColourwayCount(count, fabricFile)) count = 0;
-  const QSignalBlocker block(VarianteList);
-  VarianteList->clear();
-  for (int i = 0; i < count; ++i) {
-    auto* item = new QListWidgetItem(QString::fromStdString(ColourwayText(i)), VarianteList);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Unchecked);
-  }
-  UpdateActions();
-}
+QString TMultiFabricForm::ColourwayText(int colourway) const { return QString::fromStdString(ColourwayName(colourway)); }
 
 void TMultiFabricForm::OpenMatrix() {
   TFileDialogRequest r;
@@ -218,6 +162,10 @@ void TMultiFabricForm::RemoveMatrix() {
   Rebuild();
 }
 
+void TMultiFabricForm::Print() {
+  if (RunMultiFabricReport) RunMultiFabricReport(*this);
+}
+
 bool TMultiFabricForm::Clear() {
   if (!ConfirmClearList("Do you really want to clear the task list ?")) return false;
   Jobs.Clear();
@@ -239,18 +187,13 @@ void TMultiFabricForm::Open() {
   Rebuild();
 }
 
-void TMultiFabricForm::Group(bool grouped) {
-  grouped_ = grouped;
-  Rebuild();
-}
-
 void TMultiFabricForm::Rebuild() {
   const QSignalBlocker block(Recap);
   Recap->clear();
   Recap->setRootIsDecorated(grouped_);
   const auto row = [](int job, const TMultiFabricPrint& p) {
     auto* item = new QTreeWidgetItem(
-        {QString::fromStdString(ExtractFileName(p.FabricFile)), QString::fromStdString(ColourwayText(p.Colourway))});
+        {QString::fromStdString(ExtractFileName(p.FabricFile)), QString::fromStdString(ColourwayName(p.Colourway))});
     item->setData(0, Qt::UserRole, job);
     return item;
   };
@@ -269,27 +212,11 @@ void TMultiFabricForm::Rebuild() {
 }
 
 void TMultiFabricForm::UpdateActions() {
-  bool ticked = false;
-  for (int i = 0; i < VarianteList->count(); ++i) ticked = ticked || VarianteList->item(i)->checkState() == Qt::Checked;
   const bool hasJobs = Jobs.Count() > 0;
-  ActAddMatrix->setEnabled(ticked && !fabric_.empty());
+  ActAddMatrix->setEnabled(AnyColourwayTicked() && !fabric_.empty());
   ActRemoveMatrix->setEnabled(hasJobs && !Recap->selectedItems().isEmpty());
   ActPrint->setEnabled(hasJobs && bool(RunMultiFabricReport));
-  ActSave->setEnabled(hasJobs);
-  ActGroup->setEnabled(!grouped_);
-  ActUngroup->setEnabled(grouped_);
-  ActContract->setEnabled(grouped_);
-  ActExpand->setEnabled(grouped_);
-  ActSelectAllColorways->setEnabled(VarianteList->count() > 0);
-  ActDeselectAllColorways->setEnabled(VarianteList->count() > 0);
+  UpdateListActions(hasJobs);
 }
 
-TMultiFabricForm* ShowMultiFabricForm(TMainWindow& form, TDM& dm) {
-  if (!MultiFabricForm) {
-    MultiFabricForm = new TMultiFabricForm(dm, &form);
-    MultiFabricForm->show();
-  }
-  MultiFabricForm->raise();
-  MultiFabricForm->activateWindow();
-  return MultiFabricForm;
-}
+TMultiFabricForm* ShowMultiFabricForm(TMainWindow& form, TDM& dm) { return ShowPrintListForm(MultiFabricForm, &form, dm); }

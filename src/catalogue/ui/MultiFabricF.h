@@ -3,22 +3,17 @@
 // from a folder tree and its thumbnails, the colourways ticked and added.
 #pragma once
 
-#include <QWidget>
 #include <functional>
 
+#include "catalogue/ui/PrintListForm.h"
 #include "reports/MultiFabricJobs.h"
 
-class QAction;
 class QButtonGroup;
 class QFileSystemModel;
-class QListWidget;
 class QTreeView;
-class QTreeWidget;
-class TDM;
 class TMainWindow;
-class TXPThumbsView;
 
-class TMultiFabricForm : public QWidget {
+class TMultiFabricForm : public TPrintListForm {
 public:
   explicit TMultiFabricForm(TDM& dm, QWidget* parent = nullptr);
   ~TMultiFabricForm() override;
@@ -29,38 +24,29 @@ public:
   static inline std::function<void(TMultiFabricForm&)> RunMultiFabricReport;
 
   QTreeView* VirtualExplorerTreeview1 = nullptr;
-  TXPThumbsView* thumbs = nullptr;
-  QListWidget* VarianteList = nullptr;
-  QTreeWidget* Recap = nullptr;
   QButtonGroup* SortByCB = nullptr;
   QButtonGroup* SensCB = nullptr;
-  QAction *ActOpenMatrix, *ActAddMatrix, *ActRemoveMatrix, *ActPrint, *ActClear, *ActSave, *ActOpen, *ActGroup,
-      *ActUngroup, *ActContract, *ActExpand, *ActSelectAllColorways, *ActDeselectAllColorways;
+  QAction *ActOpenMatrix, *ActRemoveMatrix;
 
   void ShowFolder(const std::string& folder);
-  // The fabric whose colourways are listed (a thumbnail click).
-  void ChooseFabric(const std::string& fabricFile);
   const std::string& ChosenFabric() const { return fabric_; }
   void OpenMatrix();
-  void AddMatrix();
+  void AddMatrix() override;
   void RemoveMatrix();
-  bool Clear();  // false when the user declined
-  void Save();
-  void Open();
-  void Group(bool grouped);
-  bool Grouped() const { return grouped_; }
-  void UpdateActions();
+  void Print() override;
+  bool Clear() override;
+  void Save() override;
+  void Open() override;
+  void UpdateActions() override;
 
 protected:
   void closeEvent(QCloseEvent* e) override;
+  QString ColourwayText(int colourway) const override;
+  void Rebuild() override;
 
 private:
-  void Rebuild();
   void ApplySort();
-  TDM& dm_;
   QFileSystemModel* folders_ = nullptr;
-  std::string fabric_;
-  bool grouped_ = false;
 };
 
 extern TMultiFabricForm* MultiFabricForm;

@@ -37,35 +37,12 @@ QString MultiImpQText(const char* key, const char* french) { return QString::fro
 
 }  // namespace
 
-TMultiImpForm::TMultiImpForm(TDM& dm, QWidget* parent) : QWidget(parent, Qt::Window), dm_(dm) {
+TMultiImpForm::TMultiImpForm(TDM& dm, QWidget* parent) : TPrintListForm(dm, parent, "MultiImpForm") {
   setObjectName("MultiImpForm");
   setWindowTitle(MultiImpQText("Caption", "Impression multiple"));
-  setAttribute(Qt::WA_DeleteOnClose);
-  resize(1100, 680);
 
-  auto action = [this](const char* name, const char* caption, auto slot) {
-    auto* a = new QAction(MultiImpQText(name, caption), this);
-    a->setObjectName(name);
-    connect(a, &QAction::triggered, this, slot);
-    return a;
-  };
-  ActSelectFolder = action("ActSelectFolder", "Choisir le dossier des tissus", [this] { SelectFolder(); });
-  ActAddMatrix = action("ActAddMatrix", "Ajouter impression", [this] { AddMatrix(); });
-  ActPrint = action("ActPrint", "Imprimer la liste", [this] { Print(); });
-  ActPrint->setData(99);
-  ActClear = action("ActClear", "Tout effacer", [this] { Clear(); });
-  ActSave = action("ActSave", "Sauver la liste des taches", [this] { Save(); });
-  ActOpen = action("ActOpen", "Ouvrir une liste de taches", [this] { Open(); });
-  ActGroup = action("ActGroup", "Grouper par tissus", [this] { Group(true); });
-  ActUngroup = action("ActUngroup", "Dégrouper les tissus", [this] { Group(false); });
-  ActContract = action("ActContract", "Contracter les tissus", [this] { Recap->collapseAll(); });
-  ActExpand = action("ActExpand", "Deployer les tissus", [this] { Recap->expandAll(); });
-  ActSelectAllColorways = action("ActSelectAllColorways", "Sélectionner toutes les variantes", [this] {
-    for (int i = 0; i < VarianteList->count(); ++i) VarianteList->item(i)->setCheckState(Qt::Checked);
-  });
-  ActDeselectAllColorways = action("ActDeselectAllColorways", "Déselectionner toutes les variantes", [this] {
-    for (int i = 0; i < VarianteList->count(); ++i) VarianteList->item(i)->setCheckState(Qt::Unchecked);
-  });
+  ActSelectFolder = NewAction("ActSelectFolder", "Choisir le dossier des tissus", [this] { SelectFolder(); });
+  NewListActions("Sauver la liste des taches", "Ouvrir une liste de taches");
 
   auto* root = new QVBoxLayout(this);
   auto* bar = new QToolBar(this);
@@ -101,28 +78,10 @@ TMultiImpForm::TMultiImpForm(TDM& dm, QWidget* parent) : QWidget(parent, Qt::Win
 
   auto* side = new QWidget(split);
   auto* sideLay = new QVBoxLayout(side);
-  VarianteList = new QListWidget(side);
-  VarianteList->setObjectName("VarianteList");
-  connect(VarianteList, &QListWidget::itemChanged, this, [this] { UpdateActions(); });
-  sideLay->addWidget(VarianteList, 1);
-  const auto bars = [side, sideLay](std::initializer_list<std::initializer_list<QAction*>> rows) {
-    for (const auto& actions : rows) {
-      auto* b = new QToolBar(side);
-      b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-      for (QAction* a : actions) b->addAction(a);
-      sideLay->addWidget(b);
-    }
-  };
-  bars({{ActSelectAllColorways}, {ActDeselectAllColorways}, {ActAddMatrix}});
-  Recap = new QTreeWidget(side);
-  Recap->setObjectName("Recap");
-  Recap->setColumnCount(3);
-  Recap->setHeaderLabels({MultiImpQText("ColFabric", "Tissu"), MultiImpQText("ColColourway", "Variante"),
-                          MultiImpQText("ColSheet", "Fiche")});
-  Recap->setRootIsDecorated(false);
-  Recap->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-  sideLay->addWidget(Recap, 2);
-  bars({{ActGroup, ActUngroup}, {ActContract, ActExpand}});
+  BuildLists(side, sideLay, {{ActSelectAllColorways}, {ActDeselectAllColorways}, {ActAddMatrix}},
+             {MultiImpQText("ColFabric", "Tissu"), MultiImpQText("ColColourway", "Variante"),
+              MultiImpQText("ColSheet", "Fiche")},
+             {{ActGroup, ActUngroup}, {ActContract, ActExpand}});
   split->setSizes({200, 420, 480});
 
   dm_.ClearMultiFabricList();
@@ -157,18 +116,8 @@ void TMultiImpForm::SelectFolder() {
   if (!chosen.isEmpty()) ShowFolder(chosen.toStdString());
 }
 
-void TMultiImpForm::ChooseFabric(const std::string& fabricFile) {
-  fabric_ = fabricFile;
-  std::int32_t count = 0;
-  if (!dm_.ReadFabricFileColourwayCount(count, fabricFile)) count = 0;
-  const QSignalBlocker block(VarianteList);
-  VarianteList->clear();
-  for (int i = 0; i < count; ++i) {
-    auto* item = new QListWidgetItem(MultiImpQText("IDS_10", "Coloris ") + QString::number(i + 1), VarianteList);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Unchecked);
-  }
-  UpdateActions();
+QString TMultiImpForm::ColourwayText(int colourway) const {
+  return MultiImpQText("IDS_10", "Coloris ") + QString::number(colourway + 1);
 }
 
 bool TMultiImpForm::ChooseSheet(const std::string& sheetFile) {
@@ -242,11 +191,6 @@ void TMultiImpForm::Open() {
   Rebuild();
 }
 
-void TMultiImpForm::Group(bool grouped) {
-  grouped_ = grouped;
-  Rebuild();
-}
-
 void TMultiImpForm::Rebuild() {
   const QSignalBlocker block(Recap);
   Recap->clear();
@@ -270,26 +214,10 @@ void TMultiImpForm::Rebuild() {
 }
 
 void TMultiImpForm::UpdateActions() {
-  bool ticked = false;
-  for (int i = 0; i < VarianteList->count(); ++i) ticked = ticked || VarianteList->item(i)->checkState() == Qt::Checked;
   const bool hasTasks = Tasks.Count() > 0;
-  ActAddMatrix->setEnabled(ticked && !fabric_.empty() && !SelectedSheet().empty());
+  ActAddMatrix->setEnabled(AnyColourwayTicked() && !fabric_.empty() && !SelectedSheet().empty());
   ActPrint->setEnabled(hasTasks);
-  ActSave->setEnabled(hasTasks);
-  ActGroup->setEnabled(!grouped_);
-  ActUngroup->setEnabled(grouped_);
-  ActContract->setEnabled(grouped_);
-  ActExpand->setEnabled(grouped_);
-  ActSelectAllColorways->setEnabled(VarianteList->count() > 0);
-  ActDeselectAllColorways->setEnabled(VarianteList->count() > 0);
+  UpdateListActions(hasTasks);
 }
 
-TMultiImpForm* ShowMultiImpForm(TMainWindow& form, TDM& dm) {
-  if (!MultiImpForm) {
-    MultiImpForm = new TMultiImpForm(dm, &form);
-    MultiImpForm->show();
-  }
-  MultiImpForm->raise();
-  MultiImpForm->activateWindow();
-  return MultiImpForm;
-}
+TMultiImpForm* ShowMultiImpForm(TMainWindow& form, TDM& dm) { return ShowPrintListForm(MultiImpForm, &form, dm); }

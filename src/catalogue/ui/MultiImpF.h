@@ -4,22 +4,18 @@
 // list file (".tsk"), and goes to the print spooler when the settings say so.
 #pragma once
 
-#include <QWidget>
 #include <functional>
 #include <memory>
 
+#include "catalogue/ui/PrintListForm.h"
 #include "reports/BatchPrint.h"
 #include "reports/PrintSpool.h"
 
-class QAction;
 class QListWidget;
 class QSpinBox;
-class QTreeWidget;
-class TDM;
 class TMainWindow;
-class TXPThumbsView;
 
-class TMultiImpForm : public QWidget {
+class TMultiImpForm : public TPrintListForm {
 public:
   explicit TMultiImpForm(TDM& dm, QWidget* parent = nullptr);
   ~TMultiImpForm() override;
@@ -30,41 +26,33 @@ public:
   static inline std::function<void(int item)> ActivateSpoolerModule;
 
   QListWidget* FileListBox1 = nullptr;
-  TXPThumbsView* thumbs = nullptr;
-  QListWidget* VarianteList = nullptr;
-  QTreeWidget* Recap = nullptr;
   QSpinBox* CopyEdit = nullptr;
-  QAction *ActSelectFolder, *ActAddMatrix, *ActPrint, *ActClear, *ActSave, *ActOpen, *ActGroup, *ActUngroup,
-      *ActContract, *ActExpand, *ActSelectAllColorways, *ActDeselectAllColorways;
+  QAction* ActSelectFolder;
 
   bool SpoolTableOpen() const { return spool_.IsOpen(); }
   TPrintSpoolTable& SpoolTable() { return spool_; }
   void ShowFolder(const std::string& folder);
   const std::string& Folder() const { return folder_; }
-  // The fabric whose colourways are listed (a thumbnail click).
-  void ChooseFabric(const std::string& fabricFile);
   // The print sheet of the list, by its path; false when it is not listed.
   bool ChooseSheet(const std::string& sheetFile);
   std::string SelectedSheet() const;
   void SelectFolder();
-  void AddMatrix();
-  void Print();
-  bool Clear();  // false when the user declined
-  void Save();
-  void Open();
-  void Group(bool grouped);
-  void UpdateActions();
+  void AddMatrix() override;
+  void Print() override;
+  bool Clear() override;
+  void Save() override;
+  void Open() override;
+  void UpdateActions() override;
 
 protected:
   void closeEvent(QCloseEvent* e) override;
+  QString ColourwayText(int colourway) const override;
+  void Rebuild() override;
 
 private:
-  void Rebuild();
-  TDM& dm_;
   TPrintSpoolTable spool_;
   std::vector<std::string> sheets_;
-  std::string fabric_, folder_;
-  bool grouped_ = false;
+  std::string folder_;
 };
 
 extern TMultiImpForm* MultiImpForm;

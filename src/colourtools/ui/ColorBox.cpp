@@ -445,7 +445,7 @@ void AttachColourBoxCommands(TMainWindow& form, TDM& dm) {
   list->Attach(&commands);
   commands.Picker = [&form](TLabBytes& lab) { return EditLabColour(lab, &form); };
   commands.IgnoreYarnsFor2D = [&form] {
-    return TSettingsFile(form.Folders().SettingsFileName(), form.Folders()).TrueFalse("Yarns", "Ignore for 2D");
+    return TSettingsFile(form.Folders().SettingsFileName(), form.Folders()).TrueFalse(SettingKey::YarnsIgnoreFor2D);
   };
   FillColourList(*list, dm);
 

@@ -84,8 +84,17 @@ public:
   std::function<void(const TFabricOptions&)> FabricOptionsShown;
   std::function<void(int index, const std::string& caption, const std::string& hint, bool enabled)> ProfileActionSet;
 
+  // Set once the close query has passed, never cleared: the document windows
+  // stop redrawing while the window goes. The window's own, so that a later
+  // main window (a test's, a restart's) starts open.
+  bool Closing() const { return closing_; }
+
+protected:
+  void SetClosing() { closing_ = true; }
+
 private:
   std::map<std::string, TWindowOpener> windows_;
+  bool closing_ = false;
 };
 
 // The one main window while it exists.

@@ -29,10 +29,14 @@ public:
 
 protected:
   void keyPressEvent(QKeyEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
 private:
   friend std::unique_ptr<TMessageForm> BuildTranslatedMessageForm(const QString&, TMsgDlgType, TMsgDlgButtons, int,
                                                                   QWidget*);
+  // Places the icon, the message and the buttons in dialog units of the
+  // form's font, and fixes the form's size to them.
+  void Arrange();
   QLabel* message_ = nullptr;
   QLabel* image_ = nullptr;
   QPushButton* buttons_[MsgDlgBtnCount] = {};

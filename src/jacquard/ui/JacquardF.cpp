@@ -7,14 +7,17 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSlider>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -38,7 +41,9 @@
 #include "jacquard/ui/PointPaperDialogsF.h"
 #include "jacquard/ui/SelvedgeGrid.h"
 #include "jacquard/ui/WeaveTileList.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
+#include "frame/FormTranslator.h"
 #include "frame/ui/MainWindow.h"
 #include "frame/ui/Ribbon.h"
 #include "frame/ui/WhisperSplitter.h"
@@ -50,6 +55,8 @@ using namespace jacquardform;
 namespace {
 
 constexpr int JfPaletteCell = 28;
+// The table of the window's texts.
+constexpr const char* JacquardTexts = "JacquardForm";
 const QColor JfUseGrey(64, 64, 64, 80);
 
 }  // namespace
@@ -173,6 +180,42 @@ TJacquardFrom::TJacquardFrom(TDM& dm, TJacquardDesign* design, QWidget* parent)
   RefreshSelvedgeThumbnails();
   if (HoldsPicture(d.FinalWeaveMap)) LayoutCartonViews();
   UpdateCardActions();
+  BuildTranslator();
+}
+
+void TJacquardFrom::BuildTranslator() {
+  // The texts are found by the names of the window's own actions, panels and
+  // controls; the floats panel inside keeps its own table.
+  texts_ = std::make_unique<TFormTranslator>(std::string(JacquardTexts));
+  auto& store = TTranslationStore::Instance();
+  const auto add = [this, &store](const QString& key, const QString& text, std::function<void(const QString&)> set) {
+    if (!store.HasKey(JacquardTexts, key.toStdString())) return;
+    texts_->Add(key.toStdString(), text.toStdString(), [set](const std::string& t) { set(QString::fromStdString(t)); });
+  };
+  add("Caption", windowTitle(), [this](const QString& t) { setWindowTitle(t); });
+  for (QAction* a : findChildren<QAction*>()) {
+    const QString name = a->objectName();
+    if (name.isEmpty()) continue;
+    add(name + ".Caption", a->text(), [a](const QString& t) { a->setText(t); });
+    add(name + ".Hint", a->toolTip(), [a](const QString& t) { a->setToolTip(t); });
+  }
+  for (QWidget* w : findChildren<QWidget*>()) {
+    const QString name = w->objectName();
+    if (name.isEmpty()) continue;
+    if (auto* l = qobject_cast<QLabel*>(w)) add(name + ".Caption", l->text(), [l](const QString& t) { l->setText(t); });
+    if (w->isWindow() || qobject_cast<QDockWidget*>(w))
+      add(name + ".Caption", w->windowTitle(), [w](const QString& t) { w->setWindowTitle(t); });
+    if (auto* tabs = qobject_cast<QTabWidget*>(w))
+      for (int i = 0; i < tabs->count(); ++i)
+        add(name + ".Tab" + QString::number(i), tabs->tabText(i), [tabs, i](const QString& t) { tabs->setTabText(i, t); });
+    QLineEdit* edit = qobject_cast<QLineEdit*>(w);
+    if (auto* box = qobject_cast<QComboBox*>(w)) edit = box->lineEdit();
+    add(name + ".Hint", w->toolTip(), [w, edit](const QString& t) {
+      w->setToolTip(t);
+      if (edit) edit->setPlaceholderText(t);
+    });
+  }
+  texts_->Attach();
 }
 
 TJacquardFrom::~TJacquardFrom() {
@@ -417,7 +460,7 @@ void TJacquardFrom::ConnectDesignViews() {
     DrawWarpPatternView();
   };
   warp_->OnImageMouseMove = [this](TDrawDown*, Qt::KeyboardModifiers, int x, int, bool, bool) {
-    SetStatus("Corde : " + std::to_string(x + 1));
+    SetStatus(FormText(JacquardTexts, "HookStatus", "Corde : ") + std::to_string(x + 1));
   };
   weft_->OnImageMouseDown = [this](TDrawDown*, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y, bool, bool) {
     weftHeld_ = b;
@@ -829,9 +872,10 @@ void TJacquardFrom::PointerOverDesign(Qt::KeyboardModifiers m, int x, int y) {
     if (statusShown_) SetStatus("");
     return;
   }
-  std::string text = "Corde : " + std::to_string(x + 1) + "  Coup : " + std::to_string(y + 1);
+  std::string text = FormText(JacquardTexts, "HookStatus", "Corde : ") + std::to_string(x + 1) + "  " +
+                     FormText(JacquardTexts, "PickStatus", "Coup : ") + std::to_string(y + 1);
   if (d.JacquardFabricKind != 3 && img.PixelFormat() == pf8bit)
-    text += " Couleur : " + std::to_string(img.GetByte(x, img.Height() - 1 - y) + 1);
+    text += " " + FormText(JacquardTexts, "ColourStatus", "Couleur : ") + std::to_string(img.GetByte(x, img.Height() - 1 - y) + 1);
   SetStatus(text);
 }
 

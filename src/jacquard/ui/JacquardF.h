@@ -51,6 +51,8 @@ class TWhisperSplitter;
 class TZImageBox;
 struct TCellRect;
 
+class TFormTranslator;
+
 class TJacquardFrom : public QWidget, public IFabricObserver {
   Q_OBJECT
 public:
@@ -426,6 +428,9 @@ private:
   int resultColour_ = 0;
   std::vector<int> compoundWarpSequence_, compoundWeftSequence_;
   std::unique_ptr<TFabric3DObject> fabric3D_;
+  // The window's captions and hints, following the program's language.
+  std::unique_ptr<TFormTranslator> texts_;
+  void BuildTranslator();
 };
 
 extern QPointer<TJacquardFrom> JacquardForm;

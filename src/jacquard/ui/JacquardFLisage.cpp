@@ -226,7 +226,7 @@ void TJacquardFrom::BuildLisagePanel() {
   grid1_->OnResized = [this] {
     // LisageTbResize: the warp columns share the new width.
     if (grid1_->Model().Layout().ColumnCount() > 3 &&
-        grid1_->columnWidth(3) != grid1_->Model().Layout().ColumnWidth(3, grid1_->viewport()->width()))
+        grid1_->columnWidth(3) != grid1_->WarpColumnWidth())
       BuildLisageGrid();
   };
 
@@ -452,9 +452,13 @@ void TJacquardFrom::BuildCompoundPreview() {
   warpEdit_->setObjectName("WarpEdit");
   weftEdit_ = new QLineEdit(content);
   weftEdit_->setObjectName("WeftEdit");
-  orders->addWidget(new QLabel("Warp", content), 0, 0);
+  auto* warpLabel = new QLabel("Warp", content);
+  warpLabel->setObjectName("WarpLabel");
+  orders->addWidget(warpLabel, 0, 0);
   orders->addWidget(warpEdit_, 0, 1);
-  orders->addWidget(new QLabel("Weft", content), 1, 0);
+  auto* weftLabel = new QLabel("Weft", content);
+  weftLabel->setObjectName("WeftLabel");
+  orders->addWidget(weftLabel, 1, 0);
   orders->addWidget(weftEdit_, 1, 1);
   layout->addLayout(orders);
   QAction* create = action("ActCreateResultlayer", QString::fromUtf8("Regenerer l'armure composée"));
@@ -493,7 +497,9 @@ void TJacquardFrom::BuildCompoundPreview() {
   QAction* back = action("ActBackSide", "Face Arriere");
   QAction* rotate = action("ActRotateFabric", "Tourner le tissu");
   for (QAction* a : {front, back, rotate}) bar->addAction(a);
-  bar->addWidget(new QLabel("Ecartement", bar));
+  auto* spacing = new QLabel("Ecartement", bar);
+  spacing->setObjectName("EcartementLabel");
+  bar->addWidget(spacing);
   separationBar_ = new QSlider(Qt::Horizontal, bar);
   separationBar_->setObjectName("SeparationTB");
   separationBar_->setRange(1, 200);
@@ -857,10 +863,12 @@ void TJacquardFrom::PaintLisagePrint(QPainter& p, QSize page, const std::functio
   const TFabricDocument& d = dm_.Doc();
   const TLisageGridLayout g = TLisageGridLayout::Of(d);
   TLisageGridModel& model = grid1_->Model();
-  const int client = grid1_->viewport()->width();
+  // The columns as the grid shows them, the colour labels whole.
+  const int extra = grid1_->LabelExtraWidth();
+  const int client = grid1_->viewport()->width() - extra;
   std::vector<int> widths(std::size_t(g.ColumnCount())), lefts(std::size_t(g.ColumnCount()) + 1, 0);
   for (int c = 0; c < g.ColumnCount(); ++c) {
-    widths[std::size_t(c)] = g.ColumnWidth(c, client);
+    widths[std::size_t(c)] = g.ColumnWidth(c, client) + (c == 0 ? extra : 0);
     lefts[std::size_t(c) + 1] = lefts[std::size_t(c)] + widths[std::size_t(c)];
   }
   const int total = lefts.back();

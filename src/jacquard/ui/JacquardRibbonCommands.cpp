@@ -23,6 +23,7 @@
 #include "jacquard/ui/WeaveTileList.h"
 #include "platform/UserInterface.h"
 #include "frame/ActionGuard.h"
+#include "frame/FormTranslator.h"
 #include "jacquard/JacquardDesignRules.h"
 #include "frame/ui/FineTrackBar.h"
 #include "frame/ui/MainActions.h"
@@ -344,12 +345,15 @@ void TJacquardRibbon::AttachCodeBoxes() {
   auto technicalOpen = [] { return !TechDobbyForm.isNull(); };
   const struct {
     const char* name;
+    const char* key;
     const char* item;
     std::function<bool()> open;
-  } boxes[] = {{"MECHauteurCB", "Hauteur %1", pointPaperOpen},
-               {"MECDensiteCB", "Densité %1", pointPaperOpen},
-               {"MECLisiereCB", "Lisiere %1", pointPaperOpen},
-               {"DensiteCB", "Densité %1", technicalOpen}};
+  } boxes[] = {{"MECHauteurCB", "CodeHeightItem", "Hauteur %1", pointPaperOpen},
+               {"MECDensiteCB", "CodeDensityItem", "Densité %1", pointPaperOpen},
+               {"MECLisiereCB", "CodeSelvedgeItem", "Lisiere %1", pointPaperOpen},
+               {"DensiteCB", "CodeDensityItem", "Densité %1", technicalOpen}};
+  // The items follow the language; the codes keep their numbers.
+  codeTexts_ = std::make_unique<TFormTranslator>("MainForm");
   for (const auto& b : boxes) {
     auto* box = Control<QComboBox>(form_, b.name);
     if (!box) continue;
@@ -357,10 +361,14 @@ void TJacquardRibbon::AttachCodeBoxes() {
       for (int i = 1; i <= CodeItemCount; ++i) box->addItem(QString::fromUtf8(b.item).arg(i));
       box->setCurrentIndex(0);
     }
-    // Room for the longest text and the swatch beside it.
-    box->setMinimumWidth(box->fontMetrics().horizontalAdvance(box->itemText(CodeItemCount - 1)) + 44);
+    codeTexts_->Add(b.key, b.item, [box](const std::string& item) {
+      for (int i = 0; i < box->count(); ++i) box->setItemText(i, QString::fromStdString(item).arg(i + 1));
+      // Room for the longest text and the swatch beside it.
+      box->setMinimumWidth(box->fontMetrics().horizontalAdvance(box->itemText(box->count() - 1)) + 44);
+    });
     new TCodeBoxPainter(box, b.open, colours);
   }
+  codeTexts_->Attach();
 }
 
 void TJacquardRibbon::AttachWeaveTileZoom() {

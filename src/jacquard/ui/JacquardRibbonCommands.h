@@ -10,11 +10,13 @@
 #include <QObject>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "document/FabricObserver.h"
 
 class QAction;
 class TDM;
+class TFormTranslator;
 class TMainWindow;
 class IPointPaperWindow;
 
@@ -62,6 +64,7 @@ private:
 
   TMainWindow& form_;
   TDM& dm_;
+  std::unique_ptr<TFormTranslator> codeTexts_;
 };
 
 // Attaches the page's commands; the returned object lives with the form.

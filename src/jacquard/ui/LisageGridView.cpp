@@ -1,5 +1,6 @@
 #include "jacquard/ui/LisageGridView.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -269,11 +270,21 @@ void TLisageGrid::ApplyLayout() {
   clearSpans();
   for (const TLisageSpan& s : g.Spans()) setSpan(s.Row, s.Column, s.RowSpan, s.ColumnSpan);
   for (int r = 0; r < g.RowCount(); ++r) setRowHeight(r, g.RowHeight(r));
-  const int client = viewport()->width();
-  for (int c = 0; c < g.ColumnCount(); ++c) setColumnWidth(c, g.ColumnWidth(c, client));
+  const int extra = LabelExtraWidth();
+  const int client = viewport()->width() - extra;
+  for (int c = 0; c < g.ColumnCount(); ++c) setColumnWidth(c, g.ColumnWidth(c, client) + (c == 0 ? extra : 0));
 }
 
-int TLisageGrid::WarpColumnWidth() const { return model_->Layout().ColumnWidth(3, viewport()->width()); }
+int TLisageGrid::LabelExtraWidth() const {
+  // The colour labels ("Col 12") take the room their word needs in the language.
+  const TLisageGridLayout& g = model_->Layout();
+  const QString widest = LgText("IDS_9") + QString::number(std::max(1, g.RowCount() / std::max(1, g.BlockRows())));
+  return std::max(0, fontMetrics().horizontalAdvance(widest) + 8 - TLisageGridLayout::LabelWidth);
+}
+
+int TLisageGrid::WarpColumnWidth() const {
+  return model_->Layout().ColumnWidth(3, viewport()->width() - LabelExtraWidth());
+}
 
 QPoint TLisageGrid::CellAt(QPoint pos) const {
   const int c = columnAt(pos.x()), r = rowAt(pos.y());

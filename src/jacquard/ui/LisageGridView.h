@@ -74,6 +74,8 @@ class TLisageGrid : public QTableView {
   // Spans, row heights and column widths of the model's layout.
   void ApplyLayout();
   int WarpColumnWidth() const;
+  // What the colour labels need beyond the layout's label column.
+  int LabelExtraWidth() const;
   // The cell under a point of the viewport; (-1, -1) outside the grid.
   QPoint CellAt(QPoint viewportPos) const;
   // The cell's rectangle in the viewport (its merged area for a merged cell).

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "frame/FormTranslator.h"
+
 TSelvedgeGrid::TSelvedgeGrid(QWidget* parent) : QWidget(parent) {
   setObjectName("LisiereGrid");
   setAcceptDrops(true);
@@ -44,8 +46,8 @@ void TSelvedgeGrid::paintEvent(QPaintEvent*) {
       p.drawRect(cell.adjusted(0, 0, -1, -1));
     }
   p.setPen(palette().buttonText().color());
-  p.drawText(CellRect(0, 0), Qt::AlignCenter, "N°");
-  p.drawText(CellRect(1, 0), Qt::AlignCenter, "Armures");
+  p.drawText(CellRect(0, 0), Qt::AlignCenter, QString::fromStdString(FormText("JacquardForm", "SelvedgeNumber", "N°")));
+  p.drawText(CellRect(1, 0), Qt::AlignCenter, QString::fromStdString(FormText("JacquardForm", "SelvedgeWeaves", "Armures")));
   for (int k = 0; k < 16; ++k) {
     p.drawText(CellRect(0, k + 1), Qt::AlignCenter, QString::number(k + 1));
     const QImage& t = Thumbnails[std::size_t(k)];

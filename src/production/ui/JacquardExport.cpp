@@ -118,7 +118,7 @@ void TJacquardExport::InitHookTable() {
   try {
     TSettingsFile settings(Form.Folders().SettingsFileName(), Form.Folders());
     for (int k = 0; k < 9; ++k) HookTypeColours[std::size_t(k)] = DelphiToRgb(settings.Colour("Production", HookColourKeys[k].first));
-    fresh.PlainWeavingForDornier = settings.TrueFalse("Production", "plain weaving for Dornier");
+    fresh.PlainWeavingForDornier = settings.TrueFalse(SettingKey::ProductionPlainWeavingForDornier);
   } catch (const std::exception&) {
     for (int k = 0; k < 9; ++k) HookTypeColours[std::size_t(k)] = HookColourKeys[k].second;
   }

@@ -16,6 +16,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QScrollBar>
+#include <algorithm>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -137,6 +139,12 @@ TMachineForm::TMachineForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) 
   SetSulzerPasMode(SulzerPasMode);
   ShowPage(0);
   translator_->Attach();
+  // The machine names whole: the list is as wide as its longest line.
+  sideBar_->resizeColumnToContents(0);
+  const int names = sideBar_->columnWidth(0) + 2 * sideBar_->frameWidth() +
+                    sideBar_->verticalScrollBar()->sizeHint().width();
+  sideBar_->setMinimumWidth(names);
+  sideBar_->setMaximumWidth(std::max(240, names));
   resize(760, 420);
 }
 

@@ -36,6 +36,7 @@
 #include "production/ui/JacquardExport.h"
 #include "frame/ActionGuard.h"
 #include "frame/FormTranslator.h"
+#include "frame/ui/QtText.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainWindow.h"
 #include "shell/RecentFileList.h"
@@ -58,7 +59,7 @@ QColor MecanicColour(std::uint32_t rgb) { return QColor(int(rgb >> 16 & 0xFF), i
 
 TMecanicForm::TMecanicForm(TJacquardExport& owner, QWidget* parent) : QDialog(parent), owner_(owner) {
   setObjectName("MecanicForm");
-  setWindowTitle(QString::fromUtf8("Exportation des données vers les mecaniques Jacquard"));
+  setWindowTitle(Q(MecanicText("Caption", "Exportation des données vers les mecaniques Jacquard")));
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(false);
   auto* top = new QHBoxLayout(this);
@@ -73,7 +74,9 @@ TMecanicForm::TMecanicForm(TJacquardExport& owner, QWidget* parent) : QDialog(pa
   top->addLayout(left, 1);
 
   auto* side = new QVBoxLayout;
-  side->addWidget(new QLabel("Selvedges and settings"));
+  auto* selvedges = new QLabel(Q(MecanicText("SelvedgesLabel", "Lisières et réglages")), this);
+  selvedges->setObjectName("SelvedgesLabel");
+  side->addWidget(selvedges);
   weaves_ = new QTableWidget(9, 1, this);
   weaves_->setObjectName("Grid1");
   weaves_->horizontalHeader()->hide();
@@ -88,7 +91,7 @@ TMecanicForm::TMecanicForm(TJacquardExport& owner, QWidget* parent) : QDialog(pa
   weaves_->viewport()->setAcceptDrops(true);
   weaves_->viewport()->installEventFilter(this);
   side->addWidget(weaves_, 1);
-  auto* functions = new QPushButton(QString::fromUtf8("Fonctions spéciales"), this);
+  auto* functions = new QPushButton(Q(MecanicText("ActCustomSettingsBtn", "Fonctions spéciales")), this);
   functions->setObjectName("ActCustomSettingsBtn");
   connect(functions, &QPushButton::clicked, this, [this] { RunGuarded([this] { ActCustomSettingsExecute(); }); });
   side->addWidget(functions);
@@ -107,7 +110,7 @@ TMecanicForm::TMecanicForm(TJacquardExport& owner, QWidget* parent) : QDialog(pa
     const int column = int(std::floor(x)), row = int(std::floor(y));
     const int hook = owner_.Machine.HookAt(column, row);
     if (hook >= 0) {
-      const std::string text = MecanicText("IDS_50", "Hook ") + std::to_string(hook + 1);
+      const std::string text = MecanicText("IDS_50", "Crochet ") + std::to_string(hook + 1);
       status_->setText(QString::fromStdString(text));
       owner_.Form.SetStatusText(2, text);
     }
@@ -308,8 +311,8 @@ std::string TMecanicForm::AskSaveFile(const std::string& title, const std::strin
 
 void TMecanicForm::ActSaveConfigExecute() {
   TFileDialogRequest r;
-  r.Title = "Sauver le colletage";
-  r.Filter = "Colletage|*.mcn";
+  r.Title = MecanicText("SaveHarnessTie", "Sauver le colletage");
+  r.Filter = MecanicText("HarnessTieFiles", "Colletage") + "|*.mcn";
   r.DefaultExt = "mcn";
   r.Folder = owner_.Dm.Settings.ColletageFolder;
   r.FileName = configFileName_;
@@ -325,8 +328,8 @@ void TMecanicForm::ActSaveConfigExecute() {
 
 void TMecanicForm::ActLoadConfigExecute() {
   TFileDialogRequest r;
-  r.Title = "Charger un colletage";
-  r.Filter = "Colletage|*.mcn";
+  r.Title = MecanicText("LoadHarnessTie", "Charger un colletage");
+  r.Filter = MecanicText("HarnessTieFiles", "Colletage") + "|*.mcn";
   r.DefaultExt = "mcn";
   r.Folder = owner_.Dm.Settings.ColletageFolder;
   auto name = UI().AskFileName(r);
@@ -348,9 +351,9 @@ bool TMecanicForm::ReadMachineConfig(const std::string& fileName) {
 }
 
 void TMecanicForm::RefreshWeaveList() {
-  weaves_->setItem(0, 0, new QTableWidgetItem(QString::fromUtf8("Armures")));
+  weaves_->setItem(0, 0, new QTableWidgetItem(Q(MecanicText("WeavesHeader", "Armures"))));
   for (int k = 1; k <= 8; ++k) {
-    auto* item = new QTableWidgetItem(QString("Armure %1").arg(k));
+    auto* item = new QTableWidgetItem(Q(MecanicText("WeaveItem", "Armure %1")).arg(k));
     if (owner_.Machine.SelvedgeWeaveLoaded(k)) {
       const TDibImage& w = *owner_.Machine.SelvedgeWeaves[std::size_t(k - 1)];
       const int cellWidth = std::max(weaves_->columnWidth(0) - 8, 8);
@@ -412,7 +415,8 @@ void TMecanicForm::ActExportExecute() {
   }
   if (TJacquardDesign* design = JacquardDesignOf(owner_.Form);
       design && design->HasSelvedgeWeaves() && !design->CheckSelvedgeWeaveSequence()) {
-    UI().ShowMessage("Il manque des armure de lisieres qui sont utilisées dans la sequence !", TMsgKind::Error);
+    UI().ShowMessage(MecanicText("MissingSelvedgeWeaves", "Il manque des armure de lisieres qui sont utilisées dans la sequence !"),
+                     TMsgKind::Error);
     return;
   }
   // A card the machine cannot take is refused before anything is asked or written.
@@ -424,7 +428,8 @@ void TMecanicForm::ActExportExecute() {
   builder.ResetMixer();
   const TCardExporter* exporter = owner_.CardExporter(m.MachineType);
   if (!exporter) {
-    UI().ShowMessage("The card export for this machine type is not available yet: nothing was written.",
+    UI().ShowMessage(MecanicText("ExportNotAvailable",
+                                 "The card export for this machine type is not available yet: nothing was written."),
                      TMsgKind::Warning);
     return;
   }

@@ -140,10 +140,10 @@ TMainForm::~TMainForm() {
 
 void TMainForm::ReadStartSettings() {
   TSettingsFile settings(folders_.SettingsFileName(), folders_);
-  ShowWindowCount = settings.TrueFalse("Verifications", "Show number of windows");
+  ShowWindowCount = settings.TrueFalse(SettingKey::VerificationsShowNumberOfWindows);
   if (QAction* crantage = actions_->Find("ActCrantage")) {
-    crantage->setChecked(settings.TrueFalse("Simulation", "Scisor"));
-    NeedleLoomMode = settings.TrueFalse("Simulation", "Needle Loom");
+    crantage->setChecked(settings.TrueFalse(SettingKey::SimulationScisor));
+    NeedleLoomMode = settings.TrueFalse(SettingKey::SimulationNeedleLoom);
     if (NeedleLoomMode) crantage->setChecked(false);
   }
 }
@@ -611,6 +611,7 @@ void TMainForm::closeEvent(QCloseEvent* e) {
     e->ignore();
     return;
   }
+  SetClosing();
   e->accept();
 }
 

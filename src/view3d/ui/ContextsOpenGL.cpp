@@ -11,6 +11,7 @@
 #include <QOpenGLFunctions_2_1>
 #include <QOpenGLVersionFunctionsFactory>
 #include <cstring>
+#include <unordered_map>
 
 #include "view3d/ui/PanelRendu3D.h"
 
@@ -132,6 +133,66 @@ public:
   void End() override {
     if (auto* f = F()) f->glEnd();
   }
+  unsigned CreateMesh(const float* vertices, std::size_t vertexCount, const std::uint32_t* indices,
+                      std::size_t indexCount) override {
+    auto* f = F();
+    if (!f || vertexCount == 0) return 0;
+    // Errors left by earlier calls are not this upload's.
+    for (int i = 0; i < 16 && f->glGetError() != GL_NO_ERROR; ++i) {
+    }
+    GLuint names[2] = {0, 0};
+    f->glGenBuffers(2, names);
+    f->glBindBuffer(GL_ARRAY_BUFFER, names[0]);
+    f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount * 6 * sizeof(float)), vertices, GL_STATIC_DRAW);
+    f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names[1]);
+    f->glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexCount * sizeof(std::uint32_t)), indices, GL_STATIC_DRAW);
+    f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    f->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    // Out of memory: the caller draws vertex by vertex instead.
+    if (f->glGetError() != GL_NO_ERROR || !names[0] || !names[1]) {
+      f->glDeleteBuffers(2, names);
+      return 0;
+    }
+    meshes_[++lastMesh_] = {context_, names[0], names[1]};
+    return lastMesh_;
+  }
+  void DrawMesh(unsigned mesh, unsigned mode, std::size_t first, std::size_t count, bool withNormals) override {
+    auto* f = F();
+    const auto m = meshes_.find(mesh);
+    if (!f || count == 0 || m == meshes_.end() || m->second.Context != context_) return;
+    f->glBindBuffer(GL_ARRAY_BUFFER, m->second.Vertices);
+    f->glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), nullptr);
+    f->glNormalPointer(GL_FLOAT, 6 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
+    f->glEnableClientState(GL_VERTEX_ARRAY);
+    if (withNormals) f->glEnableClientState(GL_NORMAL_ARRAY);
+    f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m->second.Indices);
+    f->glDrawElements(mode, GLsizei(count), GL_UNSIGNED_INT, reinterpret_cast<const void*>(first * sizeof(std::uint32_t)));
+    // The immediate drawing around it sees no arrays.
+    if (withNormals) f->glDisableClientState(GL_NORMAL_ARRAY);
+    f->glDisableClientState(GL_VERTEX_ARRAY);
+    f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    f->glBindBuffer(GL_ARRAY_BUFFER, 0);
+  }
+  void DeleteMesh(unsigned mesh) override {
+    const auto m = meshes_.find(mesh);
+    if (m == meshes_.end()) return;
+    // Another context's names may be in use there: those go with their context.
+    if (auto* f = F(); f && m->second.Context == context_) {
+      const GLuint names[2] = {m->second.Vertices, m->second.Indices};
+      f->glDeleteBuffers(2, names);
+    }
+    meshes_.erase(m);
+  }
+  // A context going away: its buffers go with it, and a new context made at
+  // the same address must not find its functions or its meshes.
+  void ForgetContext(const QOpenGLContext* c) {
+    for (auto m = meshes_.begin(); m != meshes_.end();)
+      m = m->second.Context == c ? meshes_.erase(m) : std::next(m);
+    if (context_ == c) {
+      context_ = nullptr;
+      functions_ = nullptr;
+    }
+  }
   void ReadPixelsToBitmap(int, int, int width, int height, unsigned format, unsigned type,
                           TGLBitmap& bitmap) override {
     width = std::max(0, width);
@@ -160,21 +221,32 @@ private:
     }
     return functions_;
   }
+  struct TMesh {
+    const QOpenGLContext* Context;
+    GLuint Vertices, Indices;
+  };
   QOpenGLContext* context_ = nullptr;
   QOpenGLFunctions_2_1* functions_ = nullptr;
+  std::unordered_map<unsigned, TMesh> meshes_;
+  unsigned lastMesh_ = 0;
 };
+
+TQtGLCallTable& QtTable() {
+  static TQtGLCallTable table;
+  return table;
+}
 
 }  // namespace
 
 void InitGLCallTable() {
-  static TQtGLCallTable table;
-  if (!GLCallTableReady()) SetGLCallTable(&table);
+  if (!GLCallTableReady()) SetGLCallTable(&QtTable());
 }
 
 TQtGLContext::TQtGLContext() = default;
 
 TQtGLContext::~TQtGLContext() {
   ForgetIfCurrent();
+  QtTable().ForgetContext(context_.get());
   if (context_ && surface_ && context_->makeCurrent(surface_.get())) {
     frame_.reset();
     resolved_.reset();

@@ -119,14 +119,35 @@ TEST_F(ADjustFTest, MeasuresWithTheChosenInstrumentOrSaysThereIsNone) {
 }
 
 TEST_F(ADjustFTest, AdjustmentDialogScreenshot) {
+  TScriptedSpectro* eye = InstallScripted(TSpectroKind::EyeOne);
+  eye->Readings = {TScriptedSpectro::Lab(50, 10, -5), TScriptedSpectro::Lab(52, 7, -5)};
   TADjustForm f;
-  AdjustSetValues(f, {50, 10, -5, 52, 7, -5});
+  f.MesureOriginBtn->click();
+  f.MesureFoundBtn->click();
   f.DeltaEBtn->click();
   f.show();
   QApplication::processEvents();
   const QString dir = WEAVE_SCREENSHOT_DIR;
   QDir().mkpath(dir);
-  EXPECT_TRUE(f.grab().save(dir + "/colour-adjustment.png"));
+  const QImage shot = f.grab().toImage();
+  EXPECT_TRUE(shot.save(dir + "/colour-adjustment.png"));
+  // Each side's panel shows its reading in the screen's colours, and the
+  // difference is written out under them.
+  const struct {
+    QWidget* panel;
+    float L, a, b;
+  } sides[] = {{f.PanelOrigin, 50, 10, -5}, {f.PanelFound, 52, 7, -5}};
+  for (const auto& side : sides) {
+    const TRGBBytes rgb = ScreenColourOf(DisplayProfile.get(), side.L, side.a, side.b);
+    const QPoint middle = side.panel->mapTo(&f, side.panel->rect().center());
+    EXPECT_EQ(shot.pixelColor(middle), QColor(rgb.R, rgb.G, rgb.B)) << side.L;
+  }
+  EXPECT_EQ(f.DeltaELabel->text().toStdString(), AdjustDeltaEText({50, 10, -5, 52, 7, -5}));
+  const QRect label(f.DeltaELabel->mapTo(&f, QPoint(0, 0)), f.DeltaELabel->size());
+  int ink = 0;
+  for (int y = label.top(); y <= label.bottom(); ++y)
+    for (int x = label.left(); x <= label.right(); ++x) ink += shot.pixelColor(x, y).lightness() < 100;
+  EXPECT_GT(ink, 20) << "the difference's text is drawn";
 }
 
 // The "Eye One" item through the peer that speaks spotread's dialogue: the

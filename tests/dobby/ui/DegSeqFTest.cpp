@@ -37,7 +37,8 @@ TSettingsFolders DegSeqFolders() {
 
 TEST(DegSeqForm, ProposesReadsAndRefusesFromTheRibbon) {
   TScopedScriptedUI ui;
-  DM().ReplaceDocument(std::make_unique<TFabricDocument>(7));
+  TDMOwner dataModule;  // the commands' DM(): a fresh one for this test
+  dataModule.Get().ReplaceDocument(std::make_unique<TFabricDocument>(7));
   auto main = std::make_unique<TMainForm>(DegSeqFolders());
   AttachDesignCommands(*main);
   main->resize(1200, 800);
@@ -92,8 +93,9 @@ TEST(DegSeqForm, ProposesReadsAndRefusesFromTheRibbon) {
 
 TEST(DegSeqForm, TheDesignPaintsThePendingSequenceWhileTheFormIsShown) {
   TScopedScriptedUI ui;
-  DM().ReplaceDocument(std::make_unique<TFabricDocument>(7));
-  TDM& dm = DM();
+  TDMOwner dataModule;  // the commands' DM(): a fresh one for this test
+  TDM& dm = dataModule.Get();
+  dm.ReplaceDocument(std::make_unique<TFabricDocument>(7));
   auto main = std::make_unique<TMainForm>(DegSeqFolders());
   AttachDesignCommands(*main);
   main->Actions().Find("ActProtectDesign")->setChecked(false);

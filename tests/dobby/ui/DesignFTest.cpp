@@ -78,8 +78,9 @@ TEST(DesignForm, PicturesPaintedDirectlyGiveTheImageBoxsPixels) {
 
 TEST(DesignForm, DrawsTheFabricAndFollowsTheZoom) {
   TScopedScriptedUI ui;
+  TDMOwner dataModule;
   auto main = std::make_unique<TMainForm>(TempFolders());
-  TDM& dm = DM();
+  TDM& dm = dataModule.Get();
   dm.Doc().WarpFinishedDensity = 20;
   dm.Doc().WeftFinishedDensity = 10;
   for (int i = 0; i < MaxSequenceEntries; ++i) dm.Doc().WarpSequence[i] = std::uint8_t(i % 2);
@@ -117,6 +118,7 @@ TEST(DesignForm, DrawsTheFabricAndFollowsTheZoom) {
 
 TEST(DesignForm, CommandsOpenTheWindowAndTheEntryFormActions) {
   TScopedScriptedUI ui;
+  TDMOwner dataModule;  // the commands' DM()
   auto main = std::make_unique<TMainForm>(TempFolders());
   AttachDesignCommands(*main);
   for (auto name : {"ActShowDesigner", "ActKeybd", "ActClavier"}) EXPECT_TRUE(main->Actions().HasHandler(name)) << name;
@@ -184,8 +186,10 @@ std::string Letters(const TByteSequence& s, int from, int to) {
 
 struct DesignFormEditing : ::testing::Test {
   TScopedScriptedUI ui;
+  // The commands reach it through DM(): each test starts from a fresh one.
+  TDMOwner dataModule;
   std::unique_ptr<TMainForm> main = std::make_unique<TMainForm>(TempFolders());
-  TDM& dm = DM();
+  TDM& dm = dataModule.Get();
   TFabricDocument& doc = FreshDesignFabric(dm);
   void SetUp() override {
     DesignLayerSequence().clear();

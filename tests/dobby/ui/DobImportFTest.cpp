@@ -40,7 +40,8 @@ TEST(DobImportForm, ReadsAFileAndImportsEitherSequence) {
     d.WeftColourCount = 2;
     ASSERT_TRUE(writer.SaveDobbyFile(path));
   }
-  DM().ReplaceDocument(std::make_unique<TFabricDocument>(7));
+  TDMOwner dataModule;  // the commands' DM(): a fresh one for this test
+  dataModule.Get().ReplaceDocument(std::make_unique<TFabricDocument>(7));
   DesignLayerSequence().clear();
   auto main = std::make_unique<TMainForm>(folders);
   AttachDesignCommands(*main);

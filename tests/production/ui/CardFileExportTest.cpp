@@ -20,8 +20,6 @@
 #include <QProgressBar>
 #include <QTableWidget>
 #include <QTimer>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -181,17 +179,8 @@ TEST_F(TCardFileExportWindow, NetworkExportSendsTheZC5ToTheControllersUsersFolde
   std::filesystem::create_directories(root + "/users");
   const int port = fixture::FtpFreePort();
   const std::string password = "Zq-9-controller";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::execlp(python.c_str(), python.c_str(), "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port).c_str(), "-w",
-             "-d", root.c_str(), "-u", "staubli", "-P", password.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  if (!fixture::WaitForFtpPort(port)) {
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-    FAIL() << "the FTP server did not start";
-  }
+  fixture::TFtpServerProcess server(python, port, {"-w", "-d", root, "-u", "staubli", "-P", password});
+  if (!server.Started()) FAIL() << "the FTP server did not start";
   // The password was asked on first use and kept by the secrets accessor.
   TSecretStore(folders.AppDataProductFolder).Set("Controller FTP password", password);
   ex->Machine.NetworkExport = true;
@@ -208,8 +197,7 @@ TEST_F(TCardFileExportWindow, NetworkExportSendsTheZC5ToTheControllersUsersFolde
   ui.InputAnswers = {std::string("lost")};
   Export(mtJC6, dir + "lost.zc5");
   std::filesystem::rename(root + "/kept", root + "/users");
-  ::kill(pid, SIGTERM);
-  ::waitpid(pid, nullptr, 0);
+  server.Stop();
   ASSERT_EQ(sentMessages, std::vector<std::string>{"Carton Transféré avec succés !"});
   ASSERT_EQ(ui.Messages.size(), 1u);
   EXPECT_EQ(ui.Messages[0].rfind("L'ecriture du carton a échoué !\n550 ", 0), 0u) << ui.Messages[0];

@@ -82,7 +82,7 @@ TEST_F(THandheldFixture, SendSendsTheCardOfTheWeftRepeatUnderTheNameGiven) {
   form.findChild<QRadioButton*>("WeftPatternRG")->setChecked(true);
   ui.Answers = {TAnswer::Yes};
   std::vector<B> got;
-  peer.Run([&got](serialpeer::TPtyPeer& t) { got = serialpeer::AcceptFrames(t); });
+  const auto peerRun = peer.Run([&got](serialpeer::TPtyPeer& t) { got = serialpeer::AcceptFrames(t); });
   ui.InputAnswers.push_back(std::string("SERGE"));
   CloseSetupDialog();
   form.findChild<QPushButton*>("Staubli1859Btn")->click();
@@ -127,7 +127,7 @@ TEST_F(THandheldFixture, ImportLoadsTheReceivedCardIntoTheFabric) {
   cutter.BuildPackets(BuildStaubliCard(*source, 10, StaubliStandard, 4), "W");
   const std::vector<B> blocks = cutter.Packets;
   std::vector<B> answers;
-  peer.Run([&blocks, &answers](serialpeer::TPtyPeer& t) {
+  const auto peerRun = peer.Run([&blocks, &answers](serialpeer::TPtyPeer& t) {
     answers.push_back(serialpeer::BidUntilAnswered(t));
     for (std::size_t i = 0; i < blocks.size(); ++i) {
       t.Write(serialpeer::Frame(blocks[i], i + 1 == blocks.size()));

@@ -17,8 +17,6 @@
 #include <QTableWidget>
 #include <QComboBox>
 #include <QTimer>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -28,7 +26,6 @@
 #include "../../support/MainWindowFixture.h"
 #include "../SerialPeer.h"
 #include "imaging/ZDataBitMap.h"
-#include "platform/ScopeGuard.h"
 #include "production/CardFiles.h"
 #include "production/MachineConfigFile.h"
 #include "production/S19x3Staubli.h"
@@ -358,7 +355,7 @@ TEST_F(TCardImportWindow, ACardFromTheSerialReaderIsShownFirstPickAtTheBottom) {
   b2.resize(170, 0x00);
   b2[2] = 0x80;
   script.Blocks = {b1, b2};
-  peer.Run([&script](serialpeer::TPtyPeer& p) { serialpeer::PlayReader(p, script); });
+  const auto peerRun = peer.Run([&script](serialpeer::TPtyPeer& p) { serialpeer::PlayReader(p, script); });
   SetSerialCardLinkSetup([](TS19x3Staubli& link) {
     ShortenLinkWaits(link);
     link.LongWait = serialpeer::LoadedMachineWait;
@@ -425,22 +422,8 @@ TEST_F(TCardImportWindow, AFailedControllerListingLeavesNoListBehind) {
   fs::create_directories(root + "/users");
   ImportCardWrite(root + "/users/CARD.zc5", TBytes{1, 2, 3});
   const int port = fixture::FtpFreePort();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::execlp(python.c_str(), python.c_str(), "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port).c_str(), "-d",
-             root.c_str(), "-u", "staubli", "-P", "listing", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  bool running = true;
-  const auto stop = [pid, &running] {
-    if (!running) return;
-    running = false;
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-  };
-  // The server goes whatever way the test ends.
-  const auto stopAtEnd = MakeScopeGuard(stop);
-  if (!fixture::WaitForFtpPort(port)) FAIL() << "the FTP server did not start";
+  fixture::TFtpServerProcess server(python, port, {"-d", root, "-u", "staubli", "-P", "listing"});
+  if (!server.Started()) FAIL() << "the FTP server did not start";
   TSecretStore(folders.AppDataProductFolder).Set("Controller FTP password", "listing");
   f->findChild<QLineEdit*>("IPEdit1")->setText(QString::fromStdString("127.0.0.1:" + std::to_string(port)));
   auto* list = f->findChild<QListWidget*>("JC5ListBox");
@@ -451,7 +434,7 @@ TEST_F(TCardImportWindow, AFailedControllerListingLeavesNoListBehind) {
   EXPECT_EQ(list->item(0)->text(), "CARD.zc5");
 
   // The controller goes away: the list it gave is no longer shown.
-  stop();
+  server.Stop();
   f->findChild<QAction*>("ActGetList")->trigger();
   EXPECT_EQ(ui.Messages, std::vector<std::string>{"Cannot connect to contoler !"});
   EXPECT_EQ(list->count(), 0);

@@ -241,7 +241,21 @@ TEST_F(TMachinePage, TheProductionPageWithItsControls) {
   Updates();
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
   ForceDirectories(WEAVE_SCREENSHOT_DIR);
-  EXPECT_TRUE(form->Ribbon()->grab().save(QString(WEAVE_SCREENSHOT_DIR) + "/ribbon-production.png"));
+  const QImage shot = form->Ribbon()->grab().toImage();
+  EXPECT_TRUE(shot.save(QString(WEAVE_SCREENSHOT_DIR) + "/ribbon-production.png"));
+  // Each control is on the page, whole and uncovered: the page's picture
+  // holds the control's own picture at its place, with the value set.
+  EXPECT_EQ(Control<QComboBox>("mecaniqueCB")->currentIndex(), mtJC5);
+  EXPECT_EQ(Control<QSpinBox>("NBCrochet")->text(), "2688");
+  for (const char* name : {"mecaniqueCB", "MetierCB", "NBCrochet"}) {
+    QWidget* c = form->Ribbon()->Control(name);
+    ASSERT_TRUE(c->isVisible()) << name;
+    const QRect at(c->mapTo(form->Ribbon(), QPoint(0, 0)), c->size());
+    ASSERT_TRUE(shot.rect().contains(at)) << name;
+    const QImage own = c->grab().toImage().convertToFormat(shot.format());
+    EXPECT_EQ(shot.copy(at), own) << name;
+    EXPECT_GT(own.convertToFormat(QImage::Format_Indexed8).colorCount(), 2) << name << " is drawn";
+  }
 }
 
 }  // namespace

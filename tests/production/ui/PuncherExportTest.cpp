@@ -145,7 +145,7 @@ TEST_F(TPuncherExportWindow, CancelledPreviewSendsNothingAndShowsNoLights) {
 
 TEST_F(TPuncherExportWindow, PunchesTheCardPickByPickThroughTheChosenPort) {
   std::vector<B> blocks;
-  peer.Run([&blocks](serialpeer::TPtyPeer& p) {
+  const auto peerRun = peer.Run([&blocks](serialpeer::TPtyPeer& p) {
     if (p.Read() != B{serialpeer::ENQ}) return;
     p.Write({serialpeer::DLE, '0'});
     blocks = serialpeer::AcceptFrames(p, [](int, const B&, const B& ack) {

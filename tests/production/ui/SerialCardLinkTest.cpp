@@ -25,7 +25,7 @@ TEST(SerialCardLink, ReadsACardThroughTheChosenPortAndDarkensTheLamps) {
   b1.resize(170, 0);
   b2.resize(170, 0xFF);
   script.Blocks = {b1, b2};
-  peer.Run([&script](serialpeer::TPtyPeer& p) { serialpeer::PlayReader(p, script); });
+  const auto peerRun = peer.Run([&script](serialpeer::TPtyPeer& p) { serialpeer::PlayReader(p, script); });
   SetSerialCardLinkSetup([](TS19x3Staubli& link) {
     ShortenLinkWaits(link);
     link.LongWait = serialpeer::LoadedMachineWait;

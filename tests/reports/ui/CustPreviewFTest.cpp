@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 
 #include "ReportUiFixture.h"
 
@@ -147,5 +148,23 @@ TEST(CustPreviewForm, ScreenshotOfTheSheet) {
   f.Form->ApplyZoom({TPreviewZoomMode::WholePage, 1});
   QApplication::processEvents();
   std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
-  EXPECT_TRUE(f.Form->grab().save(QString(WEAVE_SCREENSHOT_DIR) + "/report-preview.png"));
+  const QImage shot = f.Form->grab().toImage();
+  EXPECT_TRUE(shot.save(QString(WEAVE_SCREENSHOT_DIR) + "/report-preview.png"));
+  // Every drawing and grid of the first page is drawn where the page has it:
+  // the paper starts 10 pixels into the page view, at its zoom.
+  QWidget* view = f.Form->findChild<QScrollArea*>()->widget();
+  ASSERT_NE(view, nullptr);
+  const QPointF paper = QPointF(view->mapTo(f.Form, QPoint(10, 10)));
+  const double scale = f.Form->Zoom() * view->logicalDpiX() / 254.0;
+  int drawings = 0;
+  for (const TDisplayItem& item : f.Form->Report().Pages[0].Items) {
+    if (item.Kind != TDisplayKind::Image && item.Kind != TDisplayKind::Cells) continue;
+    ++drawings;
+    const QRect box = QRectF(paper + QPointF(item.X, item.Y) * scale, QSizeF(item.W, item.H) * scale).toRect() & shot.rect();
+    int inked = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x) inked += shot.pixel(x, y) != 0xFFFFFFFFu;
+    EXPECT_GT(inked, box.width() * box.height() / 100) << "a blank drawing at " << item.X << "," << item.Y;
+  }
+  EXPECT_GE(drawings, 3) << "the weave, the drafting and the peg plan at least";
 }

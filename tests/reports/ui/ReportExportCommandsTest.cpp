@@ -21,54 +21,24 @@
 #include "document/DatabaseTables.h"
 #include "reports/DataExport.h"
 #include "platform/Files.h"
-#include "shell/DataModuleLink.h"
-#include "frame/ui/MainActions.h"
-#include "shell/ui/MainCommands.h"
 #include "shell/ui/MainForm.h"
+#include "ReportWindowFixture.h"
 #include "reports/ui/ReportCommands.h"
 #include "reports/ui/ReportDocumentWriter.h"
 #include "reports/ui/ReportExportDialogs.h"
 
-// Outside an anonymous namespace: the test classes derive from it.
-struct TExportWindow : ::testing::Test {
-  TReportsFixture f;
-  TSettingsFolders folders{f.Folder + "cfg/", f.Folder + "data/", f.Folder + "docs/"};
-  std::unique_ptr<TMainForm> form;
-  std::unique_ptr<TDataModuleLink> link;
-  std::unique_ptr<TMainCommands> commands;
-  TReportCommands* reports = nullptr;
-  void SetUp() override {
-    ForceDirectories(folders.SettingsFolder);
-    ForceDirectories(folders.AppDataProductFolder);
-    ASSERT_TRUE(f.OpenDatabase());
-    f.Dm.Settings.DefaultYarnFolder = f.Folder;
-    f.Dm.Settings.SettingsFolder = folders.SettingsFolder;
-    f.Dm.Settings.AppDataProductFolder = folders.AppDataProductFolder;
-    form = std::make_unique<TMainForm>(folders);
-    SetMainWindowHooks(form.get());
-    f.Dm.AttachObserver(form.get());
-    link = std::make_unique<TDataModuleLink>(f.Dm, std::string());
-    form->SetDocument(link.get());
-    commands = std::make_unique<TMainCommands>(*form, f.Dm);
-    reports = &AttachReportCommands(*form, f.Dm);
+// The report window with the per-user data folder and the secrets kept
+// off the desktop's store.
+struct TExportWindow : TReportWindow {
+  TExportWindow() : TReportWindow("reportexport") {}
+  void Prepare() override {
+    TReportWindow::Prepare();
+    dm.Settings.AppDataProductFolder = folders.AppDataProductFolder;
+  }
+  void Attach() override {
+    TReportWindow::Attach();
     reports->Run.DesktopSecrets = false;
-    reports->FrontEnd.Chooser = [](TReportRun&) {
-      return std::optional<TSheetChoice>(TSheetChoice{std::string(WEAVE_RESOURCES_DIR) + "/reports/Fiche technique.vrt", {true}});
-    };
-    form->show();
-    QApplication::processEvents();
   }
-  void TearDown() override {
-    if (auto* p = reports->FrontEnd.Preview()) p->close();
-    commands.reset();
-    f.Dm.DetachObserver(form.get());
-    form->SetDocument(nullptr);
-    form->SkipCloseConfirmation = true;
-    form->close();
-    SetMainWindowHooks(nullptr);
-    form.reset();
-  }
-  QAction* Act(const char* name) { return form->Actions().Find(name); }
 };
 
 namespace {
@@ -218,23 +188,23 @@ TEST_F(TExportWindow, EmailSendsTheSheetAsAPdfAndStandardExportWritesASpreadshee
     m.To = {"client@example.invalid"};
     return std::optional<TMailMessage>(m);
   };
-  f.Ui.FileAnswers = {f.Folder + "Fiche.pdf"};
+  ui.FileAnswers = {dir + "Fiche.pdf"};
   Act("ActSendByEmailSmall")->trigger();
   const std::string data = server.Data();
-  EXPECT_NE(data.find("filename=\"Fiche.pdf\""), std::string::npos) << (f.Ui.Messages.empty() ? data : f.Ui.Messages.back());
+  EXPECT_NE(data.find("filename=\"Fiche.pdf\""), std::string::npos) << (ui.Messages.empty() ? data : ui.Messages.back());
   EXPECT_NE(data.find("JVBERi0"), std::string::npos) << "the attachment starts with %PDF-";
-  const std::string info = Shell("pdfinfo '" + f.Folder + "Fiche.pdf' 2>&1");
+  const std::string info = Shell("pdfinfo '" + dir + "Fiche.pdf' 2>&1");
   EXPECT_NE(info.find("Title:           " + std::string(ReportDocumentTitle)), std::string::npos) << info;
 
-  f.Ui.FileAnswers = {f.Folder + "Rows.xlsx"};
+  ui.FileAnswers = {dir + "Rows.xlsx"};
   Act("ActExport")->trigger();
-  const std::string script = f.Folder + "read.py";
+  const std::string script = dir + "read.py";
   std::ofstream(script) << "import sys, openpyxl\nws = openpyxl.load_workbook(sys.argv[1]).active\nprint(ws.max_row, ws.max_column)\n";
   const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-  const int columns = StandardExportColumnCount(f.D().WarpColourCount, f.D().WeftColourCount);
-  EXPECT_EQ(Shell(python + " '" + script + "' '" + f.Folder + "Rows.xlsx' 2>&1"),
-            std::to_string(1 + f.D().ColourwayCount) + " " + std::to_string(columns) + "\n");
-  auto& t = f.Dm.Tables();
+  const int columns = StandardExportColumnCount(dm.Doc().WarpColourCount, dm.Doc().WeftColourCount);
+  EXPECT_EQ(Shell(python + " '" + script + "' '" + dir + "Rows.xlsx' 2>&1"),
+            std::to_string(1 + dm.Doc().ColourwayCount) + " " + std::to_string(columns) + "\n");
+  auto& t = dm.Tables();
   EXPECT_TRUE(t.ArticleTable.IsEmpty() && t.WarpTable.IsEmpty() && t.WeftTable.IsEmpty());
 }
 
@@ -244,34 +214,34 @@ TEST_F(TExportWindow, CustomExportWritesTheWizardsFieldsAndThePreviewExportsItsP
   reports->FrontEnd.ExportWizard = [](TDataSet& table) {
     return std::optional<std::vector<int>>({table.FieldNumber("Name"), table.FieldNumber("Thread_1_WarpName")});
   };
-  f.Ui.FileAnswers = {f.Folder + "Custom.csv"};
+  ui.FileAnswers = {dir + "Custom.csv"};
   Act("ActExportationERP2")->trigger();
-  auto csv = ReadFileText(f.Folder + "Custom.csv");
+  auto csv = ReadFileText(dir + "Custom.csv");
   ASSERT_TRUE(csv);
   EXPECT_EQ(csv->substr(0, csv->find('\r')), "Name;Thread_1_WarpName");
-  EXPECT_TRUE(f.Dm.Tables().ExportTable.IsEmpty());
+  EXPECT_TRUE(dm.Tables().ExportTable.IsEmpty());
 
   Act("ActPrintPreviewsmall")->trigger();
   QApplication::processEvents();
   auto* preview = reports->FrontEnd.Preview();
   ASSERT_NE(preview, nullptr);
-  f.Ui.FileAnswers = {f.Folder + "Shown.PDF"};
+  ui.FileAnswers = {dir + "Shown.PDF"};
   preview->Action("ActExport")->trigger();
-  ASSERT_FALSE(f.Ui.FileDialogs.empty());
-  EXPECT_EQ(f.Ui.FileDialogs.back().Title, "Exporter l'impression");
-  EXPECT_EQ(ReadFileText(f.Folder + "Shown.PDF")->substr(0, 5), "%PDF-") << "the extension in capitals";
+  ASSERT_FALSE(ui.FileDialogs.empty());
+  EXPECT_EQ(ui.FileDialogs.back().Title, "Exporter l'impression");
+  EXPECT_EQ(ReadFileText(dir + "Shown.PDF")->substr(0, 5), "%PDF-") << "the extension in capitals";
   // The sheet's first page as the preview exports it, for a person to look at.
-  f.Ui.FileAnswers = {f.Folder + "Shown.bmp"};
+  ui.FileAnswers = {dir + "Shown.bmp"};
   preview->Action("ActExport")->trigger();
-  QImage page(QString::fromStdString(f.Folder + "Shown.bmp"));
+  QImage page(QString::fromStdString(dir + "Shown.bmp"));
   ASSERT_FALSE(page.isNull());
   std::error_code ec;
   std::filesystem::create_directories(WEAVE_ARTIFACT_DIR, ec);
   page.save(QString(WEAVE_ARTIFACT_DIR) + "/report-export-page.png");
   // A backup name after the PDF exports nothing.
-  f.Ui.FileAnswers = {f.Folder + "Shown.pdf.bak"};
+  ui.FileAnswers = {dir + "Shown.pdf.bak"};
   preview->Action("ActExport")->trigger();
-  EXPECT_FALSE(FileExists(f.Folder + "Shown.pdf.bak"));
+  EXPECT_FALSE(FileExists(dir + "Shown.pdf.bak"));
 }
 
 // The preview's export writes the office formats, each opened by an
@@ -288,15 +258,15 @@ TEST_F(TExportWindow, ThePreviewExportsOfficeDocumentsThatOtherReadersOpen) {
   std::error_code ec;
   std::filesystem::create_directories(WEAVE_ARTIFACT_DIR, ec);
   for (const char* name : {"Sheet.odt", "Sheet.ods", "Sheet.xlsx", "Sheet.XML"}) {
-    const std::string file = f.Folder + name;
-    f.Ui.FileAnswers = {file};
+    const std::string file = dir + name;
+    ui.FileAnswers = {file};
     preview->Action("ActExport")->trigger();
-    ASSERT_TRUE(FileExists(file)) << name << (f.Ui.Messages.empty() ? "" : " " + f.Ui.Messages.back());
-    EXPECT_EQ(ReadOfficeFile(f.Folder, file), want) << name;
+    ASSERT_TRUE(FileExists(file)) << name << (ui.Messages.empty() ? "" : " " + ui.Messages.back());
+    EXPECT_EQ(ReadOfficeFile(dir, file), want) << name;
     std::filesystem::copy_file(file, std::string(WEAVE_ARTIFACT_DIR) + "/report-export-" + name,
                                std::filesystem::copy_options::overwrite_existing, ec);
   }
-  EXPECT_NE(f.Ui.FileDialogs.back().Filter.find("Open office Text (*.odt)|*.odt"), std::string::npos);
+  EXPECT_NE(ui.FileDialogs.back().Filter.find("Open office Text (*.odt)|*.odt"), std::string::npos);
 }
 
 // The technical sheet's care label shows the symbols of the colourway's care
@@ -305,7 +275,7 @@ TEST_F(TExportWindow, TheSheetsCareLabelShowsTheColourwaysSymbols) {
   commands->Files().NewDobby();
   form->Actions().RunUpdates();
   auto labelTexts = [&](std::array<std::uint8_t, 5> codes) {
-    for (int c = 0; c < f.D().ColourwayCount; ++c) f.D().ColourwayCareCodes[std::size_t(c)] = codes;
+    for (int c = 0; c < dm.Doc().ColourwayCount; ++c) dm.Doc().ColourwayCareCodes[std::size_t(c)] = codes;
     Act("ActPrintPreviewsmall")->trigger();
     QApplication::processEvents();
     auto* preview = reports->FrontEnd.Preview();

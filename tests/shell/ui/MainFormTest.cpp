@@ -102,6 +102,7 @@ TEST(MainForm, OpensWithItsRibbonPanelsAndStatusBarAndClosesCleanly) {
   ui.Answers = {TAnswer::No};
   EXPECT_FALSE(form->close());
   EXPECT_TRUE(form->isVisible());
+  EXPECT_FALSE(form->Closing());
   EXPECT_FALSE(FileExists(folders.RecentListsFileName()));
   EXPECT_EQ(TIniFile(folders.SettingsFileName()).ReadString("StartWizard", "DontShowAgain"), "");
 
@@ -110,6 +111,7 @@ TEST(MainForm, OpensWithItsRibbonPanelsAndStatusBarAndClosesCleanly) {
   form->AddRecentFile("/f/last.zqf");
   ui.Answers = {TAnswer::Yes};
   EXPECT_TRUE(form->close());
+  EXPECT_TRUE(form->Closing());
   EXPECT_TRUE(form->DocumentArea()->subWindowList().isEmpty() ||
               !form->DocumentArea()->subWindowList().front()->isVisible());
   EXPECT_EQ(TIniFile(folders.SettingsFileName()).ReadString("StartWizard", "DontShowAgain"), "True");
@@ -118,6 +120,7 @@ TEST(MainForm, OpensWithItsRibbonPanelsAndStatusBarAndClosesCleanly) {
 
   // Next start: the panel stays hidden and the recent file is offered again.
   TMainForm again(folders);
+  EXPECT_FALSE(again.Closing()) << "the closed window's state stays with it";
   again.show();
   QApplication::processEvents();
   EXPECT_FALSE(again.Panel("WizardToolbox")->isVisible());

@@ -282,7 +282,22 @@ TEST_F(DesignerWindow, Screenshot) {
   f.show();
   QApplication::processEvents();
   std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
-  EXPECT_TRUE(f.grab().save(WEAVE_SCREENSHOT_DIR "/virtual-yarn-designer.png"));
+  const QImage shot = f.grab().toImage();
+  EXPECT_TRUE(shot.save(WEAVE_SCREENSHOT_DIR "/virtual-yarn-designer.png"));
+  // The preview shows the yarn at half size across its width: a band of
+  // yarn along its middle, white around it.
+  const QImage yarn = f.YarnPreview->Picture();
+  ASSERT_FALSE(yarn.isNull());
+  const QRect at = QRect(f.YarnPreview->mapTo(&f, QPoint(0, 0)), QSize(yarn.width() / 2, yarn.height() / 2)) & shot.rect();
+  ASSERT_GT(at.width(), 100);
+  int inked = 0, middle = 0;
+  for (int x = at.left(); x <= at.right(); ++x) {
+    for (int y = at.top(); y <= at.bottom(); ++y) inked += QColor(shot.pixel(x, y)) != QColor(Qt::white);
+    middle += QColor(shot.pixel(x, at.center().y())) != QColor(Qt::white);
+  }
+  EXPECT_GT(inked, at.width() * at.height() / 10);
+  EXPECT_GT(middle, at.width() * 9 / 10) << "the yarn runs the whole width";
+  EXPECT_EQ(QColor(shot.pixel(at.center().x(), at.top() + 2)), QColor(Qt::white)) << "white beside the yarn";
   f.Tabs->setCurrentIndex(1);
   QApplication::processEvents();
   EXPECT_TRUE(f.grab().save(WEAVE_SCREENSHOT_DIR "/virtual-yarn-designer-aspect.png"));

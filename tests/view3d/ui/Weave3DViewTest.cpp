@@ -226,6 +226,89 @@ TEST_F(Weave3DViewRender, DrawsTheTwillAsLitTubesAndKeepsScreenshots) {
   }
 }
 
+namespace {
+
+// Pixels of two frames that differ by more than tolerance in a channel.
+int DifferentPixels(const QImage& a, const QImage& b, int tolerance = 2) {
+  if (a.size() != b.size()) return a.width() * a.height() + 1;
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+      n += std::abs(p.red() - q.red()) > tolerance || std::abs(p.green() - q.green()) > tolerance ||
+           std::abs(p.blue() - q.blue()) > tolerance;
+    }
+  return n;
+}
+
+int LitPixels(const QImage& frame) {
+  QImage black(frame.size(), frame.format());
+  black.fill(Qt::black);
+  return DifferentPixels(frame, black);
+}
+
+}  // namespace
+
+// The frames drawn from the vertex buffers against those the yarns sent
+// vertex by vertex draw: the tubes, and the line sketch lit after them.
+TEST_F(Weave3DViewRender, TheBuffersDrawWhatTheImmediateDrawingDrewAndTurningKeepsThem) {
+  bool drew = false;
+  RunEditor([&](TFlipWeaveForm& editor, TWeave3DView& host) {
+    if (!host.CanDraw()) return;
+    drew = true;
+    TFabric3DPanel& view = *host.View();
+    auto* panel = static_cast<TPanelRendu3D*>(host.Panel());
+    editor.findChild<QSpinBox*>("FactorEdit")->setValue(3);
+    editor.findChild<QAction*>("Act3DView")->trigger();
+    view.SetWarpYarnColor(0x0000C0E0, 0);
+    view.SetWeftYarnColor(0x00E08020, 0);
+    view.Distance = -40;
+    view.AngleX = -60;
+    view.AngleY = 20;
+    auto frames = [&](const char* name) {
+      std::array<QImage, 4> f;
+      for (int plain = 0; plain < 2; ++plain) {
+        view.Tissu->UseVertexBuffers = plain == 0;
+        view.Render();
+        f[std::size_t(plain)] = panel->Frame();
+        view.SetMoving(true);
+        view.Render();
+        f[std::size_t(2 + plain)] = panel->Frame();
+        view.SetMoving(false);
+      }
+      view.Tissu->UseVertexBuffers = true;
+      QDir().mkpath(WEAVE_SCREENSHOT_DIR);
+      EXPECT_TRUE(f[0].save(QString(WEAVE_SCREENSHOT_DIR "/weave-3d-%1-buffers.png").arg(name)));
+      EXPECT_TRUE(f[1].save(QString(WEAVE_SCREENSHOT_DIR "/weave-3d-%1-immediate.png").arg(name)));
+      EXPECT_TRUE(f[2].save(QString(WEAVE_SCREENSHOT_DIR "/weave-3d-%1-sketch-buffers.png").arg(name)));
+      EXPECT_TRUE(f[3].save(QString(WEAVE_SCREENSHOT_DIR "/weave-3d-%1-sketch-immediate.png").arg(name)));
+      EXPECT_EQ(RegionsMissingYarnColours(f[0], QColor(0xE0, 0xC0, 0x00), QColor(0x20, 0x80, 0xE0)),
+                std::vector<std::string>{});
+      // A thousandth of the lit pixels may round another way.
+      EXPECT_LE(DifferentPixels(f[0], f[1]), LitPixels(f[1]) / 1000) << name;
+      const int sketchLit = LitPixels(f[3]);
+      EXPECT_GT(sketchLit, 1000) << name;
+      EXPECT_LE(DifferentPixels(f[2], f[3]), sketchLit / 1000) << name << " sketch";
+    };
+    view.BuildFabric();
+    frames("single");
+    const int builds = view.Tissu->MeshBuilds;
+    view.RotateFabric(false);
+    view.ShowBackSide();
+    view.ZoomOut();
+    EXPECT_EQ(view.Tissu->MeshBuilds, builds);
+    view.ShowFrontSide();
+    view.ZoomIn();
+    editor.findChild<QAction*>("ActDoubleLayer")->trigger();
+    editor.findChild<QSlider*>("SeparationTB")->setValue(40);
+    EXPECT_GT(view.Tissu->MeshBuilds, builds);
+    frames("double");
+  });
+  if (!drew) {
+    WEAVE_SKIP_WITHOUT_OPENGL();
+  }
+}
+
 // The off-screen context: frames land in a 32-bit or 24-bit bitmap the
 // right way up; any other bitmap is only resized.
 TEST(ContextsOpenGLRender, OffScreenFramesFillTheBitmapTheRightWayUp) {

@@ -1,0 +1,122 @@
+// A frame of the 3D weave view at 1920 x 1080, and the first frame of a big
+// jacquard fabric, drawn from the vertex buffers (buffers:1) or vertex by
+// vertex (buffers:0). Beside each frame, in turns, an empty frame in the same
+// context: clear, read back and hand to the panel, the floor of any frame.
+// It needs an OpenGL context: run it under Xvfb with Mesa's software
+// renderer, e.g. LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb
+// xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/view3d/view3d_bench
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+
+#include "../support/BenchApp.h"
+#include "../support/Beside.h"
+#include "view3d/Fabric3DPanel.h"
+#include "view3d/ui/ContextsOpenGL.h"
+#include "view3d/ui/PanelRendu3D.h"
+
+namespace {
+
+// A random weave of that repeat, the same in every run, with two warp and
+// two weft colours alternating.
+struct TBenchView {
+  std::unique_ptr<TPanelRendu3D> panel;
+  TFabric3DPanel view;
+  bool valid = false;
+
+  TBenchView(int repeat, int shown, int width, int height) {
+    bench::BenchApp("view3d_bench");
+    panel = std::make_unique<TPanelRendu3D>();
+    panel->resize(width, height);
+    TPanelRendu3D* p = panel.get();
+    view.Init(
+        [p] {
+          InitGLCallTable();
+          return CreateRenderingContext(true, p, nullptr);
+        },
+        width, height);
+    auto* context = dynamic_cast<TQtGLContext*>(view.Context.get());
+    valid = context && context->Valid();
+    if (!valid) return;
+    view.Resize(width, height);
+    std::mt19937 random(1);
+    TWeaveMatrix weave(std::size_t(repeat), std::vector<std::uint8_t>(std::size_t(repeat), 0));
+    for (auto& row : weave)
+      for (auto& cell : row) cell = std::uint8_t(random() & 1);
+    view.SetWeave(weave, repeat, repeat);
+    view.SetWarpYarnColor(0x0000C0E0, 0);
+    view.SetWarpYarnColor(0x004080C0, 1);
+    view.SetWeftYarnColor(0x00E08020, 0);
+    view.SetWeftYarnColor(0x00208040, 1);
+    view.SetWarpColorIndices({0, 1}, 2);
+    view.SetWeftColorIndices({0, 1}, 2);
+    view.SetRepeatCount(shown, shown);
+    view.FitZoom(shown, shown);
+    view.AngleX = -60;
+    view.AngleY = 20;
+  }
+
+  bool Ready(benchmark::State& state) const {
+    if (!valid) state.SkipWithError("no OpenGL context (run under Xvfb with QT_QPA_PLATFORM=xcb)");
+    return valid;
+  }
+
+  void EmptyFrame() {
+    view.Context->MakeCurrent();
+    TGLCallTable* gl = GLCalls();
+    gl->ClearColor(0, 0, 0, 1);
+    gl->Clear(gl::ColorBufferBit | gl::DepthBufferBit);
+    PresentCurrentContext();
+  }
+};
+
+// A frame of the sample once built, of its tubes or of the line sketch that
+// stands in for them while the user drags: what turning and zooming cost.
+void BM_WeaveViewFrameBesideEmptyFrame(benchmark::State& state) {
+  TBenchView b(int(state.range(0)), int(state.range(1)), 1920, 1080);
+  if (!b.Ready(state)) return;
+  b.view.Tissu->UseVertexBuffers = state.range(3) != 0;
+  b.view.BuildFabric();
+  b.view.SetMoving(state.range(2) != 0);
+  bench::RunBeside(
+      state, "empty_frame",
+      [&] {
+        b.view.AngleZ += 1;
+        b.view.Render();
+      },
+      [&] { b.EmptyFrame(); });
+  state.counters["mesh_builds"] = b.view.Tissu->MeshBuilds;
+  state.counters["vertices"] = double(b.view.Tissu->Mesh.VertexCount());
+}
+
+// From the fabric fed to its first frame, on a jacquard of that repeat; then
+// the next frame, as when the user starts turning it.
+void BM_JacquardFirstFrame(benchmark::State& state) {
+  const int repeat = int(state.range(0));
+  TBenchView b(repeat, repeat, 1920, 1080);
+  if (!b.Ready(state)) return;
+  b.view.Tissu->UseVertexBuffers = state.range(1) != 0;
+  std::vector<double> next;
+  bench::RunBeside(
+      state, "empty_frame",
+      [&] {
+        b.view.BuildFabric();
+        next.push_back(bench::TimeMs([&] {
+          b.view.AngleZ += 1;
+          b.view.Render();
+        }));
+      },
+      [&] { b.EmptyFrame(); });
+  state.counters["next_frame_ms"] = bench::Median(next);
+}
+
+}  // namespace
+
+BENCHMARK(BM_WeaveViewFrameBesideEmptyFrame)
+    ->ArgsProduct({{16}, {16, 64}, {0, 1}, {0, 1}})->Args({240, 240, 1, 0})->Args({240, 240, 1, 1})
+    ->ArgNames({"repeat", "yarns", "sketch", "buffers"})
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
+BENCHMARK(BM_JacquardFirstFrame)
+    ->ArgsProduct({{240}, {0, 1}})->ArgNames({"repeat", "buffers"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_MAIN();

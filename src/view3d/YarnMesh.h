@@ -1,0 +1,71 @@
+// The yarns of a fabric as vertex buffers: built once when the fabric is
+// built, then drawn at every frame by index ranges, so that turning, zooming
+// and lighting send no vertex again. It holds what the immediate drawing
+// sends, vertex for vertex: z mirrored for OpenGL and unit normals.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct TSommet;
+
+class TYarnMesh {
+public:
+  // lit: tubes lit by their normals, drawn with the yarn textures bound;
+  // else lines lit by the current normal, as the line sketch draws them.
+  explicit TYarnMesh(bool lit = true) : lit_(lit) {}
+  ~TYarnMesh();
+  // A moved mesh takes the buffers with it.
+  TYarnMesh(TYarnMesh&& other) noexcept;
+  TYarnMesh& operator=(TYarnMesh&& other) noexcept;
+
+  // Releases the buffers: at once when the context that made them is current,
+  // else with that context.
+  void Clear();
+  // Starts a yarn (or a strand) drawn in that colour.
+  void BeginYarn(const std::array<float, 4>& colour);
+  // The index of the vertex in the yarn's buffer.
+  std::uint32_t AddVertex(const TSommet& v);
+  // Room for that many vertices and their indices.
+  void Reserve(std::size_t vertices);
+  // A primitive of the indices added after it, until the next one.
+  void BeginPrimitive(unsigned mode);
+  void AddIndex(std::uint32_t index) { indices_.push_back(index); }
+  // The draws added so far are the warps', drawn with texture 0; the rest
+  // with texture 1, as the immediate drawing binds them.
+  void EndWarps();
+  // The yarns of a piece built apart (on another thread, never flushed), in
+  // a buffer of their own after those added so far.
+  void Append(TYarnMesh&& piece);
+  // Uploads what is left; false (and nothing kept) when the table made no buffer.
+  bool Finish();
+
+  void Draw() const;
+  bool Ready() const { return ready_; }
+  std::size_t VertexCount() const { return vertexTotal_; }
+  std::size_t BufferCount() const { return buffers_.size(); }
+
+  // A new buffer starts at the first yarn past this many vertices; 0 never
+  // starts one (a piece for Append).
+  std::size_t ChunkVertices = std::size_t(1) << 20;  // 24 MB
+
+private:
+  struct TDraw {
+    std::size_t Buffer = 0;  // into buffers_
+    bool ColourOnly = false;  // sets the yarn's colour, draws nothing
+    unsigned Mode = 0;
+    std::size_t First = 0, Count = 0;
+    std::array<float, 4> Colour{};
+  };
+  void Flush();
+
+  std::vector<float> vertices_;  // x, y, z, nx, ny, nz
+  std::vector<std::uint32_t> indices_;
+  std::vector<TDraw> draws_;
+  std::vector<unsigned> buffers_;
+  std::size_t warpDraws_ = 0, vertexTotal_ = 0;
+  std::array<double, 3> lastNormal_{0, 0, 1};
+  bool lit_ = true, hasNormal_ = false, failed_ = false, ready_ = false;
+};

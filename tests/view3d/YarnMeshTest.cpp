@@ -1,0 +1,244 @@
+// The fabric's vertex buffers against the immediate drawing they replace: the
+// same triangles, in the same order and facing, in the same colours.
+#include "view3d/YarnMesh.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "GLRecorder.h"
+#include "view3d/Fabric3DPanel.h"
+#include "view3d/Tissu.h"
+
+namespace {
+
+TYarnRecords MeshRecords() {
+  TYarnRecords r;
+  for (int i = 0; i < 16; ++i) {
+    r[i].ColorIndex = i;
+    r[i].Colour = {i / 16.0f, 1 - i / 16.0f, 0.5f, 1};
+    r[i].HalfWidth = 1 + i / 8.0;
+  }
+  return r;
+}
+
+// A 3/1 twill of warps x wefts yarns in two colours each; a window of 8
+// units either side cuts the outer yarns, which then have no caps.
+std::unique_ptr<TTissu> TwillTissu(int warps, int wefts, int window, int layerMode = 0, int sides = 8,
+                                   int subdivisions = 10) {
+  auto t = std::make_unique<TTissu>();
+  TYarnBuild b;
+  b.Sides = sides;
+  b.Subdivisions = subdivisions;
+  b.WarpCount = warps;
+  b.WeftCount = wefts;
+  b.WarpColorIdx = {0, 3};
+  b.WeftColorIdx = {5, 255, 6};
+  b.ViewXMin = b.ViewYMin = -window;
+  b.ViewXMax = b.ViewYMax = window;
+  b.Layout.WeaveWidth = b.Layout.WeaveHeight = 4;
+  EXPECT_TRUE(t->BuildYarns(MeshRecords(), MeshRecords(), b));
+  const TWeaveMatrix twill = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  t->ComputePaths(layerMode, 3.0f, {}, twill, 0, 0);
+  return t;
+}
+
+struct TMeshTriangle {
+  std::array<TRecordedVertex, 3> v;
+};
+
+// The triangles a primitive covers, each in the order that gives its facing;
+// those that repeat a vertex cover no pixel and are left out.
+std::vector<TMeshTriangle> MeshTriangles(const std::vector<TRecordedPrimitive>& primitives) {
+  std::vector<TMeshTriangle> out;
+  auto same = [](const TRecordedVertex& a, const TRecordedVertex& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+  auto add = [&](const TRecordedVertex& a, const TRecordedVertex& b, const TRecordedVertex& c) {
+    if (!same(a, b) && !same(b, c) && !same(a, c)) out.push_back({{a, b, c}});
+  };
+  for (const auto& p : primitives) {
+    const auto& v = p.Vertices;
+    if (p.Mode == gl::Triangles)
+      for (std::size_t i = 0; i + 2 < v.size(); i += 3) add(v[i], v[i + 1], v[i + 2]);
+    else if (p.Mode == gl::TriangleStrip)
+      for (std::size_t i = 0; i + 2 < v.size(); ++i)
+        if (i % 2 == 0)
+          add(v[i], v[i + 1], v[i + 2]);
+        else
+          add(v[i + 1], v[i], v[i + 2]);
+  }
+  return out;
+}
+
+struct TMeshFrame {
+  std::vector<TMeshTriangle> Triangles;
+  std::vector<std::array<float, 4>> Materials;
+  std::vector<std::string> Calls;
+  int Strips = 0;
+  std::array<double, 3> NormalAfter{};
+};
+
+TMeshFrame DrawFrame(TTissu& t, TGLRecorder& gl, bool buffers) {
+  gl.Primitives.clear();
+  gl.Materials.clear();
+  gl.Calls.clear();
+  t.UseVertexBuffers = buffers;
+  t.Draw(false);
+  TMeshFrame f{MeshTriangles(gl.Primitives), gl.Materials, gl.Calls, 0, {gl.nx, gl.ny, gl.nz}};
+  for (const auto& p : gl.Primitives) f.Strips += p.Mode == gl::TriangleStrip;
+  return f;
+}
+
+void ExpectSameMeshFrame(const TMeshFrame& plain, const TMeshFrame& fast) {
+  EXPECT_EQ(fast.Materials, plain.Materials);
+  EXPECT_EQ(fast.Calls, plain.Calls);
+  EXPECT_EQ(fast.Strips, plain.Strips);
+  ASSERT_EQ(fast.Triangles.size(), plain.Triangles.size());
+  for (std::size_t i = 0; i < plain.Triangles.size(); ++i)
+    for (int k = 0; k < 3; ++k) {
+      const TRecordedVertex &a = plain.Triangles[i].v[k], &b = fast.Triangles[i].v[k];
+      ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << "triangle " << i;
+      // The immediate drawing sends doubles that the table turns into floats.
+      ASSERT_NEAR(a.nx, b.nx, 1e-7);
+      ASSERT_NEAR(a.ny, b.ny, 1e-7);
+      ASSERT_NEAR(a.nz, b.nz, 1e-7);
+    }
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(fast.NormalAfter[k], plain.NormalAfter[k], 1e-7);
+}
+
+}  // namespace
+
+TEST(YarnMesh, TheBuffersDrawTheTrianglesOfTheImmediateDrawing) {
+  // The dialog's mesh quality gives 5 to 23 sides and 7 to 25 subdivisions.
+  const struct {
+    int warps, wefts, window, layerMode, sides, subdivisions;
+  } cases[] = {{6, 5, 1000, 0, 8, 10}, {12, 12, 8, 0, 8, 10}, {8, 8, 1000, 2, 8, 10}, {9, 8, 5, 1, 5, 7},
+               {5, 5, 1000, 0, 23, 25}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.warps) + " x " + std::to_string(c.wefts) + " in " + std::to_string(c.window) +
+                 ", sides " + std::to_string(c.sides));
+    TGLRecorder gl;
+    auto t = TwillTissu(c.warps, c.wefts, c.window, c.layerMode, c.sides, c.subdivisions);
+    const TMeshFrame plain = DrawFrame(*t, gl, false);
+    const TMeshFrame fast = DrawFrame(*t, gl, true);
+    EXPECT_GT(plain.Triangles.size(), 100u);
+    ExpectSameMeshFrame(plain, fast);
+    EXPECT_EQ(t->Mesh.BufferCount(), gl.Meshes.size());
+    EXPECT_EQ(t->MeshBuilds, 1);
+    // The cut yarns lose their caps, as before.
+    if (c.window < 100) EXPECT_GT(t->FirstWarp, 0);
+  }
+}
+
+// Built on one thread, the buffers are cut where they fill up; on several,
+// each thread's piece has buffers of its own.
+TEST(YarnMesh, BuffersSplitAtYarnsOnOneThreadOrInPiecesOnSeveralDrawTheSame) {
+  for (int workers : {1, 3}) {
+    SCOPED_TRACE(workers);
+    TGLRecorder gl;
+    auto t = TwillTissu(10, 10, 1000);
+    const TMeshFrame plain = DrawFrame(*t, gl, false);
+    t->Workers = workers;
+    t->Mesh.ChunkVertices = 1500;  // about one yarn
+    t->PieceVertices = 3000;
+    const TMeshFrame fast = DrawFrame(*t, gl, true);
+    ExpectSameMeshFrame(plain, fast);
+    EXPECT_GE(gl.Meshes.size(), 5u);
+    EXPECT_EQ(t->Mesh.BufferCount(), gl.Meshes.size());
+  }
+}
+
+TEST(YarnMesh, WithoutRoomForBuffersTheYarnsAreSentVertexByVertex) {
+  for (bool inGL : {true, false}) {
+    SCOPED_TRACE(inGL ? "no room in GL" : "no memory");
+    TGLRecorder gl;
+    auto t = TwillTissu(6, 6, 1000);
+    const TMeshFrame plain = DrawFrame(*t, gl, false);
+    (inGL ? gl.RefuseMeshes : gl.OutOfMemory) = true;
+    t->Workers = 1;
+    t->Mesh.ChunkVertices = 1500;
+    ExpectSameMeshFrame(plain, DrawFrame(*t, gl, true));
+    // Tried once for this fabric, not at every frame.
+    ExpectSameMeshFrame(plain, DrawFrame(*t, gl, true));
+    EXPECT_EQ(t->MeshBuilds, 1);
+    EXPECT_FALSE(t->Mesh.Ready());
+  }
+}
+
+TEST(YarnMesh, TurningZoomingAndTheSketchKeepTheBuffersAndANewFabricRemakesThem) {
+  TGLRecorder gl;
+  int presents = 0;
+  auto view = std::make_unique<TFabric3DPanel>();
+  view->Init([&] { return std::make_unique<TCountingContext>(&presents); }, 800, 600);
+  view->SetWeave({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 3, 3);
+  view->BuildFabric();
+  // A drag that ends where it began leaves the window, and so the sketch, as they are.
+  auto drag = [&] {
+    view->MouseDown(mbLeft, ssLeft, 10, 10);
+    view->MouseMove(ssLeft, 30, 40);
+    view->MouseUp(mbLeft, 0, 10, 10);
+  };
+  drag();
+  const int builds = view->Tissu->MeshBuilds;
+  const auto meshes = static_cast<int>(gl.Meshes.size());
+  ASSERT_GE(meshes, 2);  // the tubes' and the sketch's
+  view->RotateFabric(true);
+  view->RotateFabric(false);
+  view->ZoomIn();
+  view->ShowBackSide();
+  drag();
+  EXPECT_EQ(view->Tissu->MeshBuilds, builds);
+  EXPECT_EQ(static_cast<int>(gl.Meshes.size()), meshes);
+  EXPECT_EQ(gl.MeshesDeleted, 0);
+  // A colour shows in the sketch at once, and in the tubes once built again.
+  view->SetWarpYarnColor(0x00FF0000, 0);
+  view->SetMoving(true);
+  gl.Materials.clear();
+  view->Render();
+  EXPECT_EQ(static_cast<int>(gl.Meshes.size()), meshes + 1);
+  EXPECT_EQ(gl.MeshesDeleted, 1);
+  EXPECT_EQ(gl.Materials.front(), (std::array<float, 4>{0, 0, 1, 1}));
+  view->SetMoving(false);
+  view->SetWeave({{1, 0}, {0, 1}}, 2, 2);
+  view->BuildFabric();
+  EXPECT_EQ(view->Tissu->MeshBuilds, builds + 1);
+  view.reset();
+  EXPECT_EQ(gl.MeshesDeleted, static_cast<int>(gl.Meshes.size()));
+}
+
+// The sketch from its buffer: the lines of the segments inside the window,
+// lit by the normal the tubes left.
+TEST(YarnMesh, TheSketchBufferDrawsTheLinesOfTheImmediateSketch) {
+  TGLRecorder gl;
+  int presents = 0;
+  TFabric3DPanel view;
+  view.Init([&] { return std::make_unique<TCountingContext>(&presents); }, 800, 600);
+  view.SetWeave({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 3, 3);
+  view.SetRepeatCount(9, 9);
+  view.SetWarpColorIndices({0, 2}, 2);
+  view.BuildFabric();
+  view.ViewYMin = -4;  // cuts the warps' lines
+  view.ViewYMax = 6;
+  auto lines = [&](bool buffers) {
+    view.Tissu->UseVertexBuffers = buffers;
+    view.SetMoving(false);
+    view.Render();
+    gl.Primitives.clear();
+    gl.Materials.clear();
+    view.SetMoving(true);
+    view.Render();
+    std::vector<TRecordedVertex> v;
+    for (const auto& p : gl.Primitives)
+      if (p.Mode == gl::Lines) v.insert(v.end(), p.Vertices.begin(), p.Vertices.end());
+    return std::make_pair(v, gl.Materials.back());
+  };
+  const auto [plain, plainColour] = lines(false);
+  const auto [fast, fastColour] = lines(true);
+  EXPECT_GT(plain.size(), 40u);
+  EXPECT_EQ(fastColour, plainColour);
+  ASSERT_EQ(fast.size(), plain.size());
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    ASSERT_TRUE(plain[i].x == fast[i].x && plain[i].y == fast[i].y && plain[i].z == fast[i].z) << i;
+    ASSERT_NEAR(plain[i].nx, fast[i].nx, 1e-7);
+    ASSERT_NEAR(plain[i].nz, fast[i].nz, 1e-7);
+  }
+}
