@@ -129,7 +129,6 @@ bool DrawCellsInPlace(QPainter& p, const QImage& cells, int s) {
 }  // namespace
 
 bool DrawDownCellsInPlace = true;
-bool DrawDownInRowBands = true;
 
 bool PainterPixels(QPainter& p, TPainterPixels& out) {
   QPaintEngine* engine = p.paintEngine();
@@ -336,27 +335,6 @@ void TDrawDown::ImagePaint(QPainter& p) {
     p.fillRect(QRect(cells.right() + 1, 0, area.width() - cells.width(), area.height()), palette().window());
     p.fillRect(QRect(0, cells.bottom() + 1, cells.width(), area.height() - cells.height()), palette().window());
   }
-  // Each pixel takes the cells, the band and the owner's stage in that
-  // order, band of rows by band of rows or over the whole picture alike; a
-  // band is short enough to stay in the cache between the three.
-  const bool staged = OnImagePaintStage && !bitmap_.isNull() && bitmap_.width() > 0 && bitmap_.height() > 0;
-  const int rows = staged && DrawDownInRowBands && !cells.isEmpty()
-                       ? std::max(1, (1 << 16) / std::max(cells.width(), 1))
-                       : std::max(area.height(), 1);
-  for (int top = 0; top < std::max(area.height(), 1); top += rows) {
-    const bool banded = rows < area.height();
-    if (banded) {
-      p.save();
-      p.setClipRect(QRect(0, top, area.width(), rows), Qt::IntersectClip);
-    }
-    PaintCellsAndBand(p);
-    if (staged) OnImagePaintStage(this, p, 2);
-    if (banded) p.restore();
-  }
-}
-
-void TDrawDown::PaintCellsAndBand(QPainter& p) {
-  const int s = model_.Scale;
   if (!bitmap_.isNull() && !(OnImagePaintCells && OnImagePaintCells(this, p))) {
     const QRect target(0, 0, bitmap_.width() * s, bitmap_.height() * s);
     // Scaled up, a premultiplied copy takes the engine's stretch path; the
@@ -382,6 +360,8 @@ void TDrawDown::PaintCellsAndBand(QPainter& p) {
         if (x != r.center().x() || y != r.center().y()) p.drawRect(QRectF(x - h, y - h, HandleSize, HandleSize));
     p.setBrush(Qt::NoBrush);
   }
+  if (OnImagePaintStage && !bitmap_.isNull() && bitmap_.width() > 0 && bitmap_.height() > 0)
+    OnImagePaintStage(this, p, 2);
 }
 
 void TDrawDown::ImageMousePress(QMouseEvent* e) {

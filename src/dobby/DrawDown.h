@@ -45,10 +45,6 @@ bool PainterPixels(QPainter& p, TPainterPixels& out);
 // The view's cells are put into the painter's pixels by the view itself,
 // where it can give the raster engine's bytes (false: always by the engine; for tests).
 extern bool DrawDownCellsInPlace;
-// The cells, the band and the owner's stage painted a band of rows at a
-// time, while the band's pixels are still in the cache; false paints each
-// over the whole picture in turn (for tests).
-extern bool DrawDownInRowBands;
 
 class TDrawDown : public QFrame {
   Q_OBJECT
@@ -135,7 +131,6 @@ private:
   TBandDragState HitBand(QPointF p) const;
 
   void ImagePaint(QPainter& p);
-  void PaintCellsAndBand(QPainter& p);
   void ImageMousePress(QMouseEvent* e);
   void ImageMouseMove(QMouseEvent* e);
   void ImageMouseRelease(QMouseEvent* e);

@@ -155,7 +155,7 @@ bool BlendLinesInPlace(QPainter& p, const std::vector<TGridLine>& lines, const Q
   std::vector<QRgb> overlay;
   std::vector<int> touched, breaks, active, xs;
   std::vector<TRunOfLine> rowRuns;
-  std::vector<QRgb> saved, activeColour, rowColour;
+  std::vector<QRgb> saved, activeColour, rowColour, before, after;
   std::vector<int> activeAt;
   uchar* const bits = image.bits();
   const qsizetype stride = image.bytesPerLine();
@@ -189,6 +189,7 @@ bool BlendLinesInPlace(QPainter& p, const std::vector<TGridLine>& lines, const Q
         activeAt.push_back(down[std::size_t(i)].At);
         activeColour.push_back(down[std::size_t(i)].Colour);
       }
+      int madeY = INT_MIN;  // the row above, when made plain below
       for (int y = breaks[k]; y < breaks[k + 1]; ++y) {
         auto* row = reinterpret_cast<QRgb*>(bits + qsizetype(y) * stride);
         while (nextAcross != across.end() && nextAcross->At < y) ++nextAcross;
@@ -208,6 +209,19 @@ bool BlendLinesInPlace(QPainter& p, const std::vector<TGridLine>& lines, const Q
           bool runsApart = true;
           for (std::size_t j = 1; j < rowRuns.size(); ++j) runsApart &= rowRuns[j - 1].To <= rowRuns[j].From;
           if (runsApart) {
+            QRgb* const span = row + r.left();
+            const std::size_t width = std::size_t(r.width());
+            if (rowRuns.empty()) {
+              // A row without lines across whose pixels were those of the
+              // row above, lines and all, comes out as that row did: rows
+              // of one cell row are alike.
+              if (madeY == y - 1 && std::equal(span, span + width, before.begin())) {
+                std::copy_n(after.begin(), width, span);
+                madeY = y;
+                continue;
+              }
+              before.assign(span, span + width);
+            }
             const int n = int(active.size());
             saved.resize(std::size_t(n));
             for (int j = 0; j < n; ++j) saved[std::size_t(j)] = row[activeAt[std::size_t(j)]];
@@ -226,6 +240,10 @@ bool BlendLinesInPlace(QPainter& p, const std::vector<TGridLine>& lines, const Q
               colours = rowColour.data();
             }
             BlendAt(row, activeAt.data(), colours, saved.data(), n);
+            if (rowRuns.empty()) {
+              after.assign(span, span + width);
+              madeY = y;
+            }
             continue;
           }
         }

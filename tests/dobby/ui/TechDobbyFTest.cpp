@@ -263,12 +263,11 @@ TEST_F(TechDobbyF, GridLinesLookAsIfBlendedOneByOne) {
   }
 }
 
-// Each fast paint gives the bytes of the plain one it stands for: lines
-// blended straight into the painter's pixels those of the overlay, views
-// painted a band of rows at a time those painted whole. Red and grey
-// crossings, the wizard's frame, a shown band, a part of the window only, a
-// shifted target and both 32-bit formats.
-TEST_F(TechDobbyF, FastPaintsGiveThePlainPaintsBytes) {
+// Lines blended straight into the painter's pixels must give the bytes the
+// overlay gives: red and grey crossings, the wizard's frame, a shown band,
+// at cells where rows repeat, a part of the window only, a shifted target
+// and both 32-bit formats.
+TEST_F(TechDobbyF, GridLinesBlendedInPlaceGiveTheOverlaysBytes) {
   TTechDobbyForm* tech = OpenFixture();
   ASSERT_NE(tech, nullptr);
   dm.Settings.SeparationLines = 3;
@@ -280,7 +279,7 @@ TEST_F(TechDobbyF, FastPaintsGiveThePlainPaintsBytes) {
     bool* fast;
     std::vector<int> cells;
     TBandRect selection;
-  } cases[] = {{&TechLinesInPlace, {10, 5}, {1, 1, 5, 4}}, {&DrawDownInRowBands, {1, 4, 5, 10, 17}, {1, 1, 9, 30}}};
+  } cases[] = {{&TechLinesInPlace, {10, 5}, {1, 1, 5, 4}}, {&TechLinesInPlace, {4, 17}, {1, 1, 9, 30}}};
   const QRegion whole, part = QRegion(35, 20, 230, 400) + QRegion(300, 300, 500, 37);
   for (const auto& c : cases) {
     auto render = [&](bool fast, QImage::Format format, const QRegion& region, QPoint offset) {
