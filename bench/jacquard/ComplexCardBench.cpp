@@ -22,6 +22,7 @@
 #include "platform/UserInterface.h"
 
 #include "../support/Beside.h"
+#include "CardBenchDesign.h"
 
 namespace {
 
@@ -29,76 +30,9 @@ constexpr int DesignEnds = 2688, DesignLines = 5000;
 constexpr int DamaskEnds = 5376, DamaskLines = 10000;
 constexpr int ShadeEnds = 1200, ShadeLines = 2000;
 
-std::shared_ptr<TZDataBitMap> BenchMap(int w, int h, int colours, std::uint8_t fill) {
-  auto m = std::make_shared<TZDataBitMap>();
-  m->AllocateInMemory(w, h, pf8bit, false, TPalArray(std::size_t(colours)));
-  m->FillBytes(fill);
-  return m;
-}
-
-// Blobs of colour, as a point paper has them.
-std::shared_ptr<TZDataBitMap> BlobDesign(int w, int h, int colours) {
-  auto m = BenchMap(w, h, colours, 0);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) m->SetByte(x, y, std::uint8_t(((x / 24) * 7 + (y / 40) * 3) % colours));
-  return m;
-}
-
-// A cell weave of 4 to 12 cells a side, points at random.
-std::shared_ptr<TDibImage> RandomWeave(std::mt19937& rng) {
-  auto w = std::make_shared<TDibImage>();
-  const int ww = 4 + int(rng() % 9), wh = 4 + int(rng() % 9);
-  w->CreateDib(ww, wh, 8, BI_RGB, 256);
-  for (int y = 0; y < wh; ++y)
-    for (int x = 0; x < ww; ++x) w->SetByte(x, y, rng() % 2 ? 255 : 0);
-  return w;
-}
-
-struct TBenchDesign {
-  std::unique_ptr<TDM> Dm = std::make_unique<TDM>(std::make_unique<TFabricDocument>(1));
-  std::unique_ptr<TJacquardDesign> Design = std::make_unique<TJacquardDesign>(*Dm);
-};
-
 std::unique_ptr<TBenchDesign> MakeDesign(int colours, bool colourShade = false) {
-  const int DesignEnds = colourShade ? ShadeEnds : ::DesignEnds, DesignLines = colourShade ? ShadeLines : ::DesignLines;
-  auto b = std::make_unique<TBenchDesign>();
-  auto& d = b->Dm->Doc();
-  std::mt19937 rng(5);
-  d.JacquardMode = true;
-  d.JacquardFabricKind = colourShade ? 4 : 1;
-  d.JacquardWarpLayers = d.JacquardWeftLayers = 2;
-  d.DesignColourCount = colours;
-  d.DesignImage = BlobDesign(DesignEnds, DesignLines, colours);
-  d.DesignPickStrip = BenchMap(12, DesignLines, 256, 255);
-  for (int r = 0; r < DesignLines; ++r) {
-    d.DesignPickStrip->SetByte(0, r, 200);
-    d.DesignPickStrip->SetByte(1, r, r % 2 ? 201 : 200);  // not uniform: alternate lines differ
-    d.DesignPickStrip->SetByte(10, r, 230);
-    d.DesignPickStrip->SetByte(11, r, 230);
-  }
-  d.DesignEndStrip = BenchMap(DesignEnds, 10, 256, 255);
-  for (int e = 0; e < DesignEnds; ++e) {
-    d.DesignEndStrip->SetByte(e, 0, 100);
-    d.DesignEndStrip->SetByte(e, 1, 101);
-  }
-  d.LatTable = BuildLatTable(d.DesignPickStrip.get());
-  if (colourShade) {
-    d.SeparationPalette.assign(std::size_t(colours), TRGBQuad{});
-    d.SeparationPixels.assign(std::size_t(DesignEnds), std::vector<std::uint16_t>(std::size_t(DesignLines)));
-    for (int x = 0; x < DesignEnds; ++x)
-      for (int y = 0; y < DesignLines; ++y)
-        d.SeparationPixels[std::size_t(x)][std::size_t(y)] =
-            std::uint16_t(((x * 5 + y * 3) % 256) << 8 | d.DesignImage->GetByte(x, y));
-  }
-  for (int c = 0; c < colours; ++c)
-    for (int m = 0; m < 2; ++m)
-      for (int s = 0; s < 2; ++s) {
-        d.JacquardCellWeaves[std::size_t(c)][std::size_t(m)][std::size_t(s)] = RandomWeave(rng);
-        if (colourShade) d.LisageShadeMarks[std::size_t(c)][std::size_t(m)][std::size_t(s)] = (m + s) % 2;
-      }
-  b->Design->CardOptions.Irregular = false;
-  b->Design->StepProgress = [](std::int64_t, std::int64_t) {};
-  return b;
+  return MakeTwoWarpDesign(colourShade ? 4 : 1, colourShade ? ShadeEnds : DesignEnds, colourShade ? ShadeLines : DesignLines,
+                           colours, false);
 }
 
 void RunGeneration(benchmark::State& state, bool literal, bool colourShade = false) {

@@ -1,6 +1,9 @@
-// Shaded and photo-realistic cards of 2400 hooks by 4000 picks beside a
-// memcpy of the card's bytes, the floor of any generator that writes every
-// cell once.
+// Shaded and photo-realistic cards of 2400 hooks by 4000 picks, and the cards
+// that read each colour's own weave (every colour compound, 16 colours, two
+// warps and two lats: the colour-weave complex card and the colour-shade card
+// with half its colours shaded), each beside, in turns, a copy of the card's
+// bytes into a buffer touched before: the floor of any generator that writes
+// every cell once ("ratio" is ours over it).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -13,17 +16,15 @@
 #include "imaging/ZDataBitMap.h"
 #include "jacquard/JacquardDesign.h"
 
+#include "../support/Beside.h"
+#include "CardBenchDesign.h"
+
 namespace {
 
 constexpr int ShadedCardEnds = 2400, ShadedCardPicks = 4000;
 
-struct TShadedBench {
-  std::unique_ptr<TDM> Dm = std::make_unique<TDM>(std::make_unique<TFabricDocument>(1));
-  std::unique_ptr<TJacquardDesign> Design = std::make_unique<TJacquardDesign>(*Dm);
-};
-
-std::unique_ptr<TShadedBench> MakeShadedBench(int kind, int w, int h) {
-  auto b = std::make_unique<TShadedBench>();
+std::unique_ptr<TBenchDesign> MakeShadedBench(int kind, int w, int h) {
+  auto b = std::make_unique<TBenchDesign>();
   auto& d = b->Dm->Doc();
   d.JacquardMode = true;
   d.JacquardFabricKind = kind;
@@ -57,30 +58,42 @@ std::unique_ptr<TShadedBench> MakeShadedBench(int kind, int w, int h) {
   return b;
 }
 
-void BM_ShadedCard(benchmark::State& state) {
-  auto b = MakeShadedBench(2, ShadedCardEnds, ShadedCardPicks);
-  for (auto _ : state) b->Design->GenerateCarton(false, true);
-  state.SetItemsProcessed(state.iterations() * std::int64_t(ShadedCardEnds) * ShadedCardPicks);
-}
-
-void BM_PhotoCard(benchmark::State& state) {
-  auto b = MakeShadedBench(3, ShadedCardEnds / 2, ShadedCardPicks / 3);
-  for (auto _ : state) b->Design->GenerateCarton(false, true);
-  state.SetItemsProcessed(state.iterations() * std::int64_t(ShadedCardEnds) * (ShadedCardPicks / 3 * 3));
-}
-
-void BM_CardMemcpy(benchmark::State& state) {
-  std::vector<std::uint8_t> from(std::size_t(ShadedCardEnds) * ShadedCardPicks, 255), to(from.size());
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), from.size());
-    benchmark::DoNotOptimize(to.data());
+// The card of a bench design beside a copy of its bytes, in turns.
+void RunBesideCopy(benchmark::State& state, TBenchDesign& b) {
+  auto generate = [&] {
+    b.Design->GenerateCarton(false, true);
+    benchmark::DoNotOptimize(b.Dm->Doc().FinalWeaveMap->Row0());
+  };
+  generate();
+  const auto& card = *b.Dm->Doc().FinalWeaveMap;
+  if (!card.Allocated()) {
+    state.SkipWithError("no card");
+    return;
   }
-  state.SetItemsProcessed(state.iterations() * std::int64_t(from.size()));
+  const std::size_t bytes = std::size_t(card.Width()) * std::size_t(card.Height());
+  std::vector<std::uint8_t> from(bytes, CardWeftUp), to(bytes, 1);  // both touched before the timing
+  bench::RunBeside(state, "copy", generate, [&] {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  });
+  state.counters["ns_cell"] = state.counters["ours_ms"] * 1e6 / double(bytes);
+}
+
+void BM_ShadedCard(benchmark::State& state) { RunBesideCopy(state, *MakeShadedBench(2, ShadedCardEnds, ShadedCardPicks)); }
+void BM_PhotoCard(benchmark::State& state) { RunBesideCopy(state, *MakeShadedBench(3, ShadedCardEnds / 2, ShadedCardPicks / 3)); }
+// 2400 hooks by 4000 picks: 1200 design ends of two warps, 2000 lines of two lats.
+void BM_ColourWeaveCard(benchmark::State& state) {
+  RunBesideCopy(state, *MakeTwoWarpDesign(1, ShadedCardEnds / 2, ShadedCardPicks / 2, 16, true));
+}
+void BM_ColourShadeCompoundCard(benchmark::State& state) {
+  RunBesideCopy(state, *MakeTwoWarpDesign(4, ShadedCardEnds / 2, ShadedCardPicks / 2, 16, true));
 }
 
 }  // namespace
 
-BENCHMARK(BM_ShadedCard)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PhotoCard)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CardMemcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShadedCard)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_PhotoCard)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_ColourWeaveCard)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_ColourShadeCompoundCard)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK_MAIN();

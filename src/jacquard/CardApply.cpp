@@ -3,62 +3,28 @@
 // rewrites. Also the question that drops the card before a save, and the
 // check that the fabric still weaves the design's card before an export.
 #include <algorithm>
-#include <type_traits>
 
 #include "document/DM.h"
 #include "document/formats/RasterParts.h"
 #include "imaging/DibImage.h"
 #include "imaging/ZDataBitMap.h"
+#include "jacquard/CardFingerprint.h"
 #include "jacquard/JacquardDesign.h"
 #include "platform/UserInterface.h"
 
-namespace {
 
-// FNV-1a: enough to tell a changed design from an unchanged one.
-class TFingerprint {
-public:
-  void Add(const void* data, std::size_t size) {
-    const auto* b = static_cast<const std::uint8_t*>(data);
-    for (std::size_t i = 0; i < size; ++i) value_ = (value_ ^ b[i]) * 1099511628211ull;
-  }
-  template <class T>
-  void Add(const T& v) {
-    static_assert(std::is_trivially_copyable_v<T>);
-    Add(&v, sizeof v);
-  }
-  void Add(const TZBitmap* raster) {
-    if (!RasterHoldsData(raster)) return Add(std::int32_t(-1));
-    Add(raster->Width());
-    Add(raster->Height());
-    Add(std::int32_t(raster->PixelFormat()));
-    const std::size_t bytes = std::size_t(raster->RowBytes());
-    for (const auto* row : raster->Rows()) Add(row, bytes);
-  }
-  void Add(const TDibImage& weave) {
-    Add(weave.GetWidth());
-    Add(weave.GetHeight());
-    for (int y = 0; y < weave.GetHeight(); ++y) Add(weave.GetScanLine(y), std::size_t(weave.GetWidth()));
-  }
-  // Never 0, which stands for "no card".
-  std::uint64_t Value() const { return value_ ? value_ : 1; }
-
-private:
-  std::uint64_t value_ = 14695981039346656037ull;
-};
-
-}  // namespace
-
-std::uint64_t TJacquardDesign::CardInputsFingerprint() const {
+std::uint64_t TJacquardDesign::CardInputsFingerprint(const std::vector<std::uint64_t>* designBlocks) const {
   const auto& d = Doc();
-  TFingerprint f;
+  TCardFingerprint f;
   for (std::int32_t v : {d.JacquardFabricKind, d.JacquardWarpLayers, d.JacquardWeftLayers, d.DentingRepeat,
                          std::int32_t(d.TowelMode)})
     f.Add(v);
-  for (const TZBitmap* raster : {static_cast<const TZBitmap*>(d.DesignImage.get()),
-                                 static_cast<const TZBitmap*>(d.DesignPickStrip.get()),
+  const int workers = EffectiveWorkerCount(std::max(dm_.Settings.ThreadCount, 1));
+  f.Add(d.DesignImage.get(), workers, designBlocks);
+  for (const TZBitmap* raster : {static_cast<const TZBitmap*>(d.DesignPickStrip.get()),
                                  static_cast<const TZBitmap*>(d.DesignEndStrip.get()),
                                  static_cast<const TZBitmap*>(d.TowelLayerImage.get())})
-    f.Add(raster);
+    f.Add(raster, workers);
   for (const auto& line : d.LatTable) f.Add(line.data(), line.size() * sizeof(std::int32_t));
   for (std::size_t c = 0; c < d.JacquardCellWeaves.size(); ++c)
     for (std::size_t w = 0; w < LisageLayers; ++w)
@@ -87,7 +53,7 @@ std::uint64_t TJacquardDesign::CardInputsFingerprint() const {
 
 std::uint64_t TJacquardDesign::FabricCardFingerprint() const {
   const auto& d = Doc();
-  TFingerprint f;
+  TCardFingerprint f;
   f.Add(d.PegPlanPicks);
   f.Add(d.DraftingRepeat);
   for (const auto& row : d.WeaveMatrix) f.Add(row.data(), row.size() * sizeof(row[0]));

@@ -6,10 +6,21 @@
 // The complex card comes from one pass over the card: the per-colour counters
 // of the cell weaves are the same for every colour that shares an index table,
 // so they are counted once per distinct table instead of once per colour. The
-// per-colour layer of the literal path stays as the reference.
+// per-colour layer of the literal path stays as the reference. Where they are
+// few beside the card, the weave rows are laid along the card's ends once, as
+// bits, and the picks are filled a run of one colour at a time from them.
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
 #include <cstring>
 #include <map>
+#include <thread>
+#include <tuple>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "document/DM.h"
 #include "document/DMPictures.h"
@@ -17,6 +28,7 @@
 #include "document/formats/RasterParts.h"
 #include "imaging/DibImage.h"
 #include "imaging/ZDataBitMap.h"
+#include "jacquard/CardFingerprint.h"
 #include "jacquard/CardLayout.h"
 #include "jacquard/JacquardDesign.h"
 #include "jacquard/WeaveLayer.h"
@@ -28,19 +40,9 @@
 namespace {
 
 constexpr int CardGenPreviewBlock = 64;  // picks between progress reports
+constexpr int CardChunkPicks = 16;       // picks a worker takes at a time
 
 std::string ColourSuffix(int colour) { return " (" + std::to_string(colour + 1) + ")"; }
-
-// filled false: the caller writes every row itself, on the threads that fill
-// the card, so the fresh pages are first touched there and only once.
-std::shared_ptr<TZDataBitMap> NewCardMap(int w, int h, const TPalArray& palette, bool onDisk, std::uint8_t fill,
-                                         bool filled = true) {
-  auto map = std::make_shared<TZDataBitMap>();
-  if (onDisk) map->Allocate(mmDisk, std::string(), w, h, pf8bit, false, palette);
-  else map->AllocateInMemory(w, h, pf8bit, false, palette);
-  if (filled) map->FillBytes(fill);
-  return map;
-}
 
 // The pages of rows [first, end) of a map that holds its rows bottom-up
 // (rows counted from the bottom), made writable before a band writes them.
@@ -66,34 +68,210 @@ struct TWeaveRowRef {
   const std::int32_t* Columns = nullptr;
 };
 
-const std::uint8_t* WeaveRowFromBottom(const TDibImage& weave, std::int64_t y) {
-  const int h = weave.GetHeight();
-  return weave.GetScanLine(int(h - 1 - (y % h)));
-}
-
-// Per card end, its column in weaves of one width under one counter (the
-// end's own number without one): worked out once a card, not once a cell.
-class TWeaveColumns {
+// Weave rows laid out along the card's ends, a bit an end, made once a card:
+// a table is one weave read through one column table by the ends of some
+// warp codes, each of its rows the warp points of one weave row (counted from
+// the bottom) at those ends and none at every other. A cell is then warp up
+// where one of its colour's tables has the bit at its pick's rows, which a
+// run of ends of one colour takes sixteen at a time; as bits the tables stay
+// in the core's cache, where as bytes they were read from memory.
+class TCardRowTables {
 public:
-  explicit TWeaveColumns(int ends) : ends_(ends) {}
-  const std::int32_t* Of(const std::int32_t* counter, std::int32_t width) {
-    auto [at, made] = tables_.try_emplace({counter, width});
+  // warpUp: per weave cell value, whether the card has the warp up there.
+  TCardRowTables(int ends, const std::array<bool, 256>& warpUp)
+      : ends_(ends), rowBytes_((std::size_t(ends) / 64 + 2) * 8), warpUp_(warpUp) {}
+
+  // The table of the weave and columns at the ends whose code is in codes (a
+  // bit a code), made once for the same three.
+  int Of(const TDibImage& weave, const std::int32_t* columns, std::uint32_t codes) {
+    auto [at, made] = index_.try_emplace({&weave, columns, codes}, int(tables_.size()));
     if (made) {
-      at->second.resize(std::size_t(ends_));
-      for (int x = 0; x < ends_; ++x) at->second[std::size_t(x)] = (counter ? counter[x] : x) % width;
+      const std::uint32_t h = std::uint32_t(weave.GetHeight());
+      tables_.push_back({&weave, columns, codes, rows_, int(h), ~std::uint64_t(0) / h + 1});
+      rows_ += std::size_t(weave.GetHeight());
     }
-    return at->second.data();
+    return at->second;
+  }
+  // Cells to work out to make every table.
+  std::size_t Cells() const { return rows_ * std::size_t(ends_); }
+
+  // Fills every table on the workers; endCodes: per end its warp code.
+  void Build(const std::int32_t* endCodes, int workers) {
+    bits_.assign(rows_ * rowBytes_, 0);
+    // Per set of codes, its ends: a table's row walks only those.
+    std::map<std::uint32_t, std::vector<std::int32_t>> endsOf;
+    for (const TTable& t : tables_) endsOf.try_emplace(t.Codes);
+    for (auto& [codes, ends] : endsOf)
+      for (int x = 0; x < ends_; ++x)
+        if (codes >> endCodes[x] & 1) ends.push_back(x);
+    std::vector<const std::vector<std::int32_t>*> endsOfTable;
+    std::vector<std::pair<int, int>> jobs;  // table, row
+    for (std::size_t t = 0; t < tables_.size(); ++t) {
+      endsOfTable.push_back(&endsOf.at(tables_[t].Codes));
+      for (int y = 0; y < tables_[t].Height; ++y) jobs.emplace_back(int(t), y);
+    }
+    RunBands(int(jobs.size()), workers, [&](int j0, int j1) {
+      for (int j = j0; j < j1; ++j) {
+        const TTable& t = tables_[std::size_t(jobs[std::size_t(j)].first)];
+        const std::vector<std::int32_t>& ends = *endsOfTable[std::size_t(jobs[std::size_t(j)].first)];
+        const int y = jobs[std::size_t(j)].second;
+        const std::uint8_t* in = t.Weave->GetScanLine(t.Height - 1 - y);
+        std::uint8_t* out = bits_.data() + (t.First + std::size_t(y)) * rowBytes_;
+        // 64 ends a word, kept in a register until the ends leave it.
+        std::uint64_t word = 0;
+        int at = 0;
+        auto store = [&] {
+          if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+          std::memcpy(out + 8 * std::size_t(at), &word, 8);
+        };
+        for (const std::int32_t x : ends) {
+          if (x >> 6 != at) {
+            store();
+            word = 0;
+            at = x >> 6;
+          }
+          word |= std::uint64_t(warpUp_[in[t.Columns[x]]]) << (x & 63);
+        }
+        store();
+      }
+    });
+  }
+
+  // Row v from the bottom of a table, wrapped: the remainder by a multiply,
+  // as it is taken for every colour of every pick.
+  const std::uint8_t* Row(int table, std::int64_t v) const {
+    const TTable& t = tables_[std::size_t(table)];
+    const std::uint64_t low = t.Reciprocal * std::uint64_t(v);
+    const auto row = std::size_t((static_cast<unsigned __int128>(low) * std::uint64_t(t.Height)) >> 64);
+    return bits_.data() + (t.First + row) * rowBytes_;
   }
 
 private:
+  struct TTable {
+    const TDibImage* Weave;
+    const std::int32_t* Columns;
+    std::uint32_t Codes;
+    std::size_t First;  // its first row among all
+    int Height;
+    std::uint64_t Reciprocal;  // 2^64 / Height, rounded up: v % Height for v below 2^32
+  };
   int ends_;
-  std::map<std::pair<const std::int32_t*, std::int32_t>, std::vector<std::int32_t>> tables_;
+  std::size_t rowBytes_;  // a few bytes past the last end's, for whole-word reads
+  std::array<bool, 256> warpUp_;
+  std::vector<TTable> tables_;
+  std::map<std::tuple<const TDibImage*, const std::int32_t*, std::uint32_t>, int> index_;
+  std::size_t rows_ = 0;
+  std::vector<std::uint8_t> bits_;
 };
 
-// Picks are filled in blocks: the caller reports progress and takes a cancel
-// between blocks, and the workers share each block's picks.
+// Calls run(colour, first, end) for each run of one colour along a design
+// row, as card ends [first, end); cardEnds: per design end its first card end,
+// then the card's width (card ends follow the design's ends in order).
+template <class F>
+void ForEachColourRun(const std::uint8_t* cells, int designEnds, const std::int32_t* cardEnds, F&& run) {
+  for (int e = 0; e < designEnds;) {
+    const std::uint8_t k = cells[e];
+    int n = e + 1;
+    // Eight cells at a time through a long run.
+    const std::uint64_t same = 0x0101010101010101ull * k;
+    for (; n + 8 <= designEnds; n += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, cells + n, 8);
+      if (const std::uint64_t differ = word ^ same) {
+        n += (std::endian::native == std::endian::little ? std::countr_zero(differ) : std::countl_zero(differ)) / 8;
+        break;
+      }
+    }
+    while (n < designEnds && cells[n] == k) ++n;
+    if (cardEnds[n] > cardEnds[e]) run(k, cardEnds[e], cardEnds[n]);
+    e = n;
+  }
+}
+
+// Sixteen ends' bits of the tables' rows from end x, ORed: each end is in one of them.
+std::uint32_t RowBits(const std::uint8_t* const* rows, int count, int x) {
+  std::uint32_t bits = 0;
+  for (int g = 0; g < count; ++g) {
+    std::uint32_t word;
+    std::memcpy(&word, rows[g] + (x >> 3), 4);
+    bits |= word;
+  }
+  if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap32(bits);
+  return bits >> (x & 7) & 0xFFFF;
+}
+
+// out[first, end) from a run's tables at their rows.
+void CombineRows(std::uint8_t* out, const std::uint8_t* const* rows, int count, int first, int end) {
+  int x = first;
+#if defined(__SSE2__)
+  // Each byte of the sixteen takes its own bit, then becomes the card byte.
+  const __m128i bit = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  const __m128i flip = _mm_set1_epi8(char(CardWarpUp ^ CardWeftUp)), weft = _mm_set1_epi8(char(CardWeftUp));
+  auto expand = [&](std::uint32_t bits) {
+    __m128i v = _mm_cvtsi32_si128(int(bits));
+    v = _mm_unpacklo_epi8(v, v);
+    v = _mm_unpacklo_epi16(v, v);
+    v = _mm_unpacklo_epi32(v, v);
+    const __m128i warp = _mm_cmpeq_epi8(_mm_and_si128(v, bit), bit);
+    return _mm_xor_si128(_mm_and_si128(warp, flip), weft);
+  };
+  for (; x + 16 <= end; x += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), expand(RowBits(rows, count, x)));
+  if (x < end) {
+    alignas(16) std::uint8_t last[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(last), expand(RowBits(rows, count, x)));
+    std::memcpy(out + x, last, std::size_t(end - x));
+    return;
+  }
+#endif
+  for (; x < end; ++x) {
+    const std::uint32_t bits = RowBits(rows, count, x & ~7) >> (x & 7);
+    out[x] = bits & 1 ? CardWarpUp : CardWeftUp;
+  }
+}
+
+// The highest byte of a row.
+std::uint8_t HighestByte(const std::uint8_t* row, int n) {
+  int x = 0;
+  std::uint8_t top = 0;
+#if defined(__SSE2__)
+  __m128i high = _mm_setzero_si128();
+  for (; x + 16 <= n; x += 16) high = _mm_max_epu8(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)));
+  alignas(16) std::uint8_t lanes[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), high);
+  for (std::uint8_t b : lanes) top = std::max(top, b);
+#endif
+  for (; x < n; ++x) top = std::max(top, row[x]);
+  return top;
+}
+
+// Fills [0, count) in chunks handed out as the workers free up, so that a
+// worker the system holds back holds up no other. Each worker makes its own
+// fill (makeFill()) and calls it per chunk; the calling thread, before each
+// chunk it takes and once at the end, calls report with how far the handing
+// out has got, and report false stops it. False when stopped.
+template <class MakeFill, class Report>
+bool FillInChunks(int count, int workers, int chunk, MakeFill&& makeFill, Report&& report) {
+  std::atomic<int> next{0};
+  std::atomic<bool> stopped{false};
+  const std::thread::id caller = std::this_thread::get_id();
+  RunBands(workers, workers, [&](int, int) {
+    const bool reports = std::this_thread::get_id() == caller;
+    auto fill = makeFill();
+    while (!stopped.load(std::memory_order_relaxed)) {
+      const int first = next.fetch_add(chunk, std::memory_order_relaxed);
+      if (first >= count) return;
+      if (reports && !report(first)) {
+        stopped = true;
+        return;
+      }
+      fill(first, std::min(count, first + chunk));
+    }
+  });
+  return !stopped && report(count);
+}
+
+// The settings' worker count for the card's picks.
 int CardWorkers(const TDM& dm) { return EffectiveWorkerCount(std::max(dm.Settings.ThreadCount, 1)); }
-int CardBlockPicks(int workers) { return CardGenPreviewBlock * std::max(workers, 1); }
 
 }  // namespace
 
@@ -120,12 +298,23 @@ bool TJacquardDesign::CheckStripSizes(bool quiet) {
   return sound;
 }
 
-bool TJacquardDesign::DesignColoursInPalette(bool quiet, int& paletteSize) {
+bool TJacquardDesign::DesignColoursInPalette(bool quiet, int& paletteSize, std::vector<std::uint64_t>* designBlocks) {
   const TZDataBitMap& design = *Doc().DesignImage;
   paletteSize = std::min(design.ColorCount(), MaxDesignColours);
-  for (int y = 0; y < design.Height(); ++y) {
-    const std::uint8_t* row = design.Rows()[std::size_t(y)];
-    const std::uint8_t top = *std::max_element(row, row + design.Width());
+  // Every row's highest colour on the workers, a block of rows at a time,
+  // with the block's fingerprint while its rows are at hand; the first row
+  // past the palette is named.
+  std::vector<std::uint8_t> tops(static_cast<std::size_t>(design.Height()));
+  const int blocks = TCardFingerprint::BlocksOf(design);
+  if (designBlocks) designBlocks->assign(std::size_t(blocks), 0);
+  RunBands(blocks, CardWorkers(dm_), [&](int b0, int b1) {
+    for (int b = b0; b < b1; ++b) {
+      for (int y = b * TCardFingerprint::BlockRows; y < std::min(design.Height(), (b + 1) * TCardFingerprint::BlockRows); ++y)
+        tops[std::size_t(y)] = HighestByte(design.Rows()[std::size_t(y)], design.Width());
+      if (designBlocks) (*designBlocks)[std::size_t(b)] = TCardFingerprint::OfBlock(design, b);
+    }
+  });
+  for (const std::uint8_t top : tops) {
     if (top >= paletteSize) {
       if (!quiet) ShowLangMessage("IDS_1750", ColourSuffix(top));
       return false;
@@ -179,19 +368,22 @@ bool TJacquardDesign::ValidateLattage() {
   return true;
 }
 
-void TJacquardDesign::InstallCard(TCardLayout& card, bool refresh) {
+void TJacquardDesign::InstallCard(TCardLayout& card, bool refresh, const std::vector<std::uint64_t>* designBlocks) {
   auto& d = Doc();
-  auto install = [](std::shared_ptr<TZDataBitMap>& slot, std::shared_ptr<TZDataBitMap>& fresh) {
+  // The maps of the card replaced are kept for the next card where on disk.
+  auto install = [](std::shared_ptr<TZDataBitMap>& slot, std::shared_ptr<TZDataBitMap>& fresh,
+                    std::shared_ptr<TZDataBitMap>* spare = nullptr) {
     if (!slot) slot = std::make_shared<TZDataBitMap>();
     slot->Swap(*fresh);
-    fresh->Close();
+    if (spare && fresh->Allocated() && fresh->OwnsTempFile()) *spare = std::move(fresh);
+    else fresh->Close();
   };
-  install(d.FinalWeaveMap, card.Card);
+  install(d.FinalWeaveMap, card.Card, &spareCard_);
   install(d.FinalWeavePickStrip, card.PickStrip);
   install(d.FinalWeaveEndStrip, card.EndStrip);
-  install(d.FinalDesignPreview, card.Preview);
+  install(d.FinalDesignPreview, card.Preview, &sparePreview_);
   CardPickPatternRows = card.PickRow;
-  cardInputs_ = CardInputsFingerprint();
+  cardInputs_ = CardInputsFingerprint(designBlocks);
   dm_.ResetProgress();
   if (refresh && LayoutCartonViews) LayoutCartonViews();
   dm_.NotifyObservers([](IFabricObserver& o) { o.RefreshCartonViews(); });
@@ -223,9 +415,12 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
   TCardLayout card;
   card.W = w;
   card.H = h;
+  // The preview is the design's clone; the workers copy its rows with the card's.
   card.Preview = std::make_shared<TZDataBitMap>();
-  d.DesignImage->CloneInto(*card.Preview, mmMemory, std::string(), true);
-  card.Card = NewCardMap(w, h, cardPalette, true, CardWeftUp, false);
+  d.DesignImage->CloneInto(*card.Preview, mmMemory, std::string(), false);
+  const bool copiesPreview = !card.Preview->Trailer();
+  if (!copiesPreview) d.DesignImage->CloneInto(*card.Preview, mmMemory, std::string(), true);
+  card.Card = NewCardMap(w, h, cardPalette, true, CardWeftUp, false, &spareCard_, &card.FreshCard);
   card.PickStrip = NewCardMap(9, h, cardPalette, false, 255);
   card.EndStrip = NewCardMap(w, 4, cardPalette, false, 255);
   for (int e = 0; e < w; ++e) {
@@ -241,30 +436,53 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
   std::vector<const std::int32_t*> columnsOf(static_cast<std::size_t>(palette));
   for (int c = 0; c < palette; ++c) columnsOf[std::size_t(c)] = weaveColumns.Of(nullptr, d.JacquardCellWeaves[std::size_t(c)][0][0]->GetWidth());
   std::vector<std::uint8_t> emptyLine(std::size_t(h), 0);
-  const int workers = CardWorkers(dm_), block = CardBlockPicks(workers);
-  for (int first = 0; first < h; first += block) {
-    const int end = std::min(h, first + block);
-    for (int k = first; k < end; ++k) {
-      Progress(k, h);
-      const int patternRow = ph - 1 - k;
-      card.PickRow[std::size_t(k)] = patternRow;
-      std::uint8_t* strip = card.PickStrip->Rows()[std::size_t(h - 1 - k)];
-      const auto& lats = std::size_t(k) < d.LatTable.size() ? d.LatTable[std::size_t(k)] : std::vector<std::int32_t>{};
-      strip[0] = strip[1] = std::uint8_t((lats.empty() ? 0 : std::clamp(lats[0], 0, 15)) + 16);
-      strip[5] = std::uint8_t(GetLineDensityCode(patternRow));
-      strip[7] = std::uint8_t(GetLineSelvedgeCode(patternRow));
-      if (weft.GetByte(0, patternRow) == EmptyPickCode) {
-        strip[0] = 253;
-        strip[1] = 254;
-        emptyLine[std::size_t(k)] = 1;
-      }
+  const int workers = CardWorkers(dm_);
+  // Or each colour's weave rows laid along the card, a run of one colour at a time.
+  std::array<bool, 256> warpUp;
+  for (int b = 0; b < 256; ++b) warpUp[std::size_t(b)] = b == 0;
+  TCardRowTables rowTables(w, warpUp);
+  std::vector<int> tableOf(static_cast<std::size_t>(palette));
+  for (int c = 0; c < palette; ++c) tableOf[std::size_t(c)] = rowTables.Of(*d.JacquardCellWeaves[std::size_t(c)][0][0], columnsOf[std::size_t(c)], 1);
+  const bool rows = CardFill == TCardFill::Rows ||
+                    (CardFill == TCardFill::Auto && rowTables.Cells() <= std::size_t(w) * std::size_t(h) / 4);
+  std::vector<std::int32_t> cardEnds(std::size_t(w) + 1);
+  if (rows) {
+    const std::vector<std::int32_t> codes(std::size_t(w), 0);
+    rowTables.Build(codes.data(), workers);
+    for (int x = 0; x <= w; ++x) cardEnds[std::size_t(x)] = x;
+  }
+  for (int k = 0; k < h; ++k) {
+    const int patternRow = ph - 1 - k;
+    card.PickRow[std::size_t(k)] = patternRow;
+    std::uint8_t* strip = card.PickStrip->Rows()[std::size_t(h - 1 - k)];
+    const auto& lats = std::size_t(k) < d.LatTable.size() ? d.LatTable[std::size_t(k)] : std::vector<std::int32_t>{};
+    strip[0] = strip[1] = std::uint8_t((lats.empty() ? 0 : std::clamp(lats[0], 0, 15)) + 16);
+    strip[5] = std::uint8_t(GetLineDensityCode(patternRow));
+    strip[7] = std::uint8_t(GetLineSelvedgeCode(patternRow));
+    if (weft.GetByte(0, patternRow) == EmptyPickCode) {
+      strip[0] = 253;
+      strip[1] = 254;
+      emptyLine[std::size_t(k)] = 1;
     }
-    RunBands(end - first, workers, [&](int b0, int b1) {
-      PrefaultRows(*card.Card, first + b0, first + b1);
-      // Each colour's weave row of the line, looked up once a line.
-      std::vector<const std::uint8_t*> rowOf(static_cast<std::size_t>(palette));
-      std::vector<std::int32_t> stamp(std::size_t(palette), -1);
-      for (int k = first + b0; k < first + b1; ++k) {
+  }
+  // Progress at every line, as far as the lines handed out.
+  int reported = 0;
+  auto report = [&](int upTo) {
+    for (; reported < h && reported <= upTo; ++reported) Progress(reported, h);
+    return true;
+  };
+  const std::size_t previewBytes = std::size_t(std::min(design.DataRowBytes(), card.Preview->DataRowBytes()));
+  auto makeFill = [&] {
+    // Each colour's weave row of the line, looked up once a line.
+    return [&, rowOf = std::vector<const std::uint8_t*>(static_cast<std::size_t>(palette)),
+            stamp = std::vector<std::int32_t>(std::size_t(palette), -1)](int k0, int k1) mutable {
+      if (card.FreshCard) PrefaultRows(*card.Card, k0, k1);
+      if (copiesPreview) {
+        PrefaultRows(*card.Preview, k0, k1);
+        for (int k = k0; k < k1; ++k)
+          std::memcpy(card.Preview->Rows()[std::size_t(h - 1 - k)], design.Rows()[std::size_t(h - 1 - k)], previewBytes);
+      }
+      for (int k = k0; k < k1; ++k) {
         std::uint8_t* __restrict const out = card.Card->Rows()[std::size_t(h - 1 - k)];
         if (emptyLine[std::size_t(k)]) {
           std::memset(out, CardWeftUp, static_cast<std::size_t>(card.Card->DataRowBytes()));
@@ -272,21 +490,32 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
         }
         FillRowTail(*card.Card, out, w, CardWeftUp);
         const std::uint8_t* const cells = design.Rows()[std::size_t(h - 1 - k)];
-        const std::uint8_t** const rows = rowOf.data();
+        if (rows) {
+          ForEachColourRun(cells, w, cardEnds.data(), [&](int c, int x0, int x1) {
+            if (stamp[std::size_t(c)] != k) {
+              stamp[std::size_t(c)] = k;
+              rowOf[std::size_t(c)] = rowTables.Row(tableOf[std::size_t(c)], k);
+            }
+            CombineRows(out, &rowOf[std::size_t(c)], 1, x0, x1);
+          });
+          continue;
+        }
+        const std::uint8_t** const weaveRows = rowOf.data();
         const std::int32_t* const* const columns = columnsOf.data();
         std::int32_t* const stamps = stamp.data();
         for (int x = 0; x < w; ++x) {
           const std::uint8_t c = cells[x];
           if (stamps[c] != k) {
             stamps[c] = k;
-            rows[c] = WeaveRowFromBottom(*d.JacquardCellWeaves[c][0][0], k);
+            weaveRows[c] = WeaveRowFromBottom(*d.JacquardCellWeaves[c][0][0], k);
           }
-          const std::uint8_t weft = std::uint8_t(-std::uint8_t(rows[c][columns[c][x]] != 0));
+          const std::uint8_t weft = std::uint8_t(-std::uint8_t(weaveRows[c][columns[c][x]] != 0));
           out[x] = std::uint8_t((weft & CardWeftUp) | (~weft & CardWarpUp));
         }
       }
-    });
-  }
+    };
+  };
+  FillInChunks(h, workers, CardChunkPicks, makeFill, report);
   InstallCard(card, refresh);
 }
 
@@ -310,7 +539,9 @@ void TJacquardDesign::GenerateComplex(bool refresh, bool quiet) {
   }
   if (!RasterHoldsData(d.DesignImage.get()) || !ValidateLattage()) return;
   int palette = 0;
-  if (!DesignColoursInPalette(quiet, palette)) return;
+  // The design's fingerprint blocks on the way: nothing changes the design before the card is in place.
+  std::vector<std::uint64_t> designBlocks;
+  if (!DesignColoursInPalette(quiet, palette, &designBlocks)) return;
 
   TCardLayout card;
   // The layout first: its codes are checked before any weave is looked up.
@@ -323,17 +554,14 @@ void TJacquardDesign::GenerateComplex(bool refresh, bool quiet) {
   GenerationCancelled = false;
   FillComplexCard(card, UseLiteralComplexPath);
   if (GenerationCancelled) return;
-  InstallCard(card, refresh);
+  InstallCard(card, refresh, &designBlocks);
 }
 
 bool TJacquardDesign::ComplexCellWeavesReady(const TCardLayout& card, int palette, bool quiet) {
   const auto& d = Doc();
   const TCellIndexTable latCell = LatCellTable(), warpCell = WarpCellTable();
   // Every weave the card will read must be there.
-  std::array<bool, 16> warpCodes{}, latCodes{};
-  for (int q : card.EndWarpCode) warpCodes[std::size_t(q)] = true;
-  for (std::size_t p = 0; p < card.PickCode.size(); ++p)
-    if (!card.PickEmpty[p]) latCodes[std::size_t(card.PickCode[p])] = true;
+  const std::array<bool, 16> warpCodes = card.WarpCodesUsed(), latCodes = card.LatCodesUsed();
   for (int c = 0; c < palette; ++c) {
     const auto& cw = d.JacquardCellWeaves[std::size_t(c)];
     bool ready = true;
@@ -400,8 +628,8 @@ void TJacquardDesign::AllocateComplexCard(TCardLayout& card, bool filled) {
   const auto& d = Doc();
   const TPalArray cardPalette = BuildCardPalette(d);
   const bool towel = d.TowelMode && d.TowelLayerImage && d.TowelLayerImage->Allocated();
-  card.Preview = NewCardMap(card.W, card.H, d.DesignImage->GetPalette(), true, 0, filled);
-  card.Card = NewCardMap(card.W, card.H, cardPalette, true, CardWeftUp, filled);
+  card.Preview = NewCardMap(card.W, card.H, d.DesignImage->GetPalette(), true, 0, filled, &sparePreview_, &card.FreshPreview);
+  card.Card = NewCardMap(card.W, card.H, cardPalette, true, CardWeftUp, filled, &spareCard_, &card.FreshCard);
   card.PickStrip = NewCardMap(towel ? 15 : 9, card.H, cardPalette, false, 255);
   card.EndStrip = NewCardMap(card.W, 4, cardPalette, false, 255);
   // Lat picks.
@@ -510,10 +738,7 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal) {
   std::vector<const std::vector<std::int32_t>*> verticalOf(std::size_t(palette), nullptr);
   for (int k = 0; k < palette; ++k)
     if (!d.CompoundWeaveColours[std::size_t(k)]) verticalOf[std::size_t(k)] = &counters.Vertical(latCell[std::size_t(k)]);
-  std::array<bool, 16> warpCodes{}, latCodes{};
-  for (int q : card.EndWarpCode) warpCodes[std::size_t(q)] = true;
-  for (std::size_t p = 0; p < card.PickCode.size(); ++p)
-    if (!card.PickEmpty[p]) latCodes[std::size_t(card.PickCode[p])] = true;
+  const std::array<bool, 16> warpCodes = card.WarpCodesUsed(), latCodes = card.LatCodesUsed();
   // Per colour, lat code and warp code: the weave the cell reads and each
   // end's column in it. A compound colour reads its one weave at the end itself.
   struct TCellWeave {
@@ -543,23 +768,55 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal) {
   }
   const std::int32_t* endCode = card.EndWarpCode.data();
   const std::int32_t* endDesign = card.EndDesign.data();
-  const int workers = CardWorkers(dm_), block = CardBlockPicks(workers);
-  TProgressScope progress("Génération d'armures", H);
-  for (int first = 0; first < H; first += block) {
-    const int end = std::min(H, first + block);
-    for (int p = first; p < end; p += CardGenPreviewBlock) {
-      Progress(p, H);
-      if (!progress.Step(p) || GenerationCancelled) {
-        GenerationCancelled = true;
-        return;
+  const int workers = CardWorkers(dm_);
+
+  // The row tables: per colour and lat code, one table per group of warp
+  // codes that read the same weave through the same columns.
+  std::array<bool, 256> warpUp;
+  for (int b = 0; b < 256; ++b) warpUp[std::size_t(b)] = b != 255;
+  TCardRowTables rowTables(W, warpUp);
+  std::vector<std::int32_t> groupTables(std::size_t(palette) * 256), groupCount(std::size_t(palette) * 16, 0);
+  for (int k = 0; k < palette; ++k)
+    for (int r = 0; r < 16; ++r) {
+      if (!latCodes[std::size_t(r)]) continue;
+      const TCellWeave* cell = &cellWeaves[std::size_t(k) * 256 + std::size_t(r) * 16];
+      std::uint32_t grouped = 0;
+      for (int q = 0; q < 16; ++q) {
+        if (!warpCodes[std::size_t(q)] || grouped >> q & 1) continue;
+        std::uint32_t codes = 0;
+        for (int o = q; o < 16; ++o)
+          if (warpCodes[std::size_t(o)] && cell[o].Weave == cell[q].Weave && cell[o].Columns == cell[q].Columns) codes |= 1u << o;
+        grouped |= codes;
+        std::int32_t& n = groupCount[std::size_t(k) * 16 + std::size_t(r)];
+        groupTables[std::size_t(k) * 256 + std::size_t(r) * 16 + std::size_t(n++)] = rowTables.Of(*cell[q].Weave, cell[q].Columns, codes);
       }
     }
-    RunBands(end - first, workers, [&](int b0, int b1) {
-      PrefaultRows(*card.Card, first + b0, first + b1);
-      PrefaultRows(*card.Preview, first + b0, first + b1);
-      // Per pick, each colour's weave row for each warp code, made on first use.
-      std::vector<TWeaveRowRef> refs(std::size_t(palette) * 16);
-      std::vector<std::int32_t> stamp(std::size_t(palette), -1);
+  // Worth it where the tables' cells are few beside the card's.
+  const bool rows = CardFill == TCardFill::Rows ||
+                    (CardFill == TCardFill::Auto && rowTables.Cells() <= std::size_t(W) * std::size_t(H) / 4);
+  std::vector<std::int32_t> cardEnds(std::size_t(design.Width()) + 1, 0);
+  if (rows) {
+    rowTables.Build(endCode, workers);
+    for (int x = 0; x < W; ++x) ++cardEnds[std::size_t(endDesign[x]) + 1];
+    for (std::size_t e = 1; e < cardEnds.size(); ++e) cardEnds[e] += cardEnds[e - 1];
+  }
+  TProgressScope progress("Génération d'armures", H);
+  // Progress at every block of picks, as far as the picks handed out.
+  int reported = 0;
+  auto report = [&](int upTo) {
+    for (; reported < H && reported <= upTo; reported += CardGenPreviewBlock) {
+      Progress(reported, H);
+      if (!progress.Step(reported) || GenerationCancelled) return false;
+    }
+    return true;
+  };
+  auto makeFill = [&] {
+    // Per pick, each colour's weave row for each warp code, made on first use.
+    return [&, refs = std::vector<TWeaveRowRef>(std::size_t(palette) * 16),
+            rowOf = std::vector<const std::uint8_t*>(rows ? std::size_t(palette) * 16 : 0),
+            stamp = std::vector<std::int32_t>(std::size_t(palette), -1)](int p0, int p1) mutable {
+      if (card.FreshCard) PrefaultRows(*card.Card, p0, p1);
+      if (card.FreshPreview) PrefaultRows(*card.Preview, p0, p1);
       // Locals, not the captures: the byte stores below could otherwise be
       // any of them, and each would be read again for every cell.
       TWeaveRowRef* const rowRefs = refs.data();
@@ -567,7 +824,7 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal) {
       const std::int32_t* const ends = endDesign;
       const std::int32_t* const codes = endCode;
       const int width = W;
-      for (int p = first + b0; p < first + b1; ++p) {
+      for (int p = p0; p < p1; ++p) {
         // Nothing the loop reads is written through these two.
         std::uint8_t* __restrict const out = card.Card->Rows()[std::size_t(H - 1 - p)];
         std::uint8_t* __restrict const preview = card.Preview->Rows()[std::size_t(H - 1 - p)];
@@ -580,6 +837,20 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal) {
         FillRowTail(*card.Preview, preview, width, 0);
         const int r = card.PickCode[std::size_t(p)];
         const std::uint8_t* const cells = designRow(p);
+        if (rows) {
+          ForEachColourRun(cells, design.Width(), cardEnds.data(), [&](int k, int x0, int x1) {
+            std::memset(preview + x0, k, std::size_t(x1 - x0));
+            const std::int32_t n = groupCount[std::size_t(k) * 16 + std::size_t(r)];
+            const std::uint8_t** at = rowOf.data() + std::size_t(k) * 16;
+            if (stamps[k] != p) {
+              stamps[k] = p;
+              const std::int64_t v = d.CompoundWeaveColours[std::size_t(k)] ? p : (*verticalOf[std::size_t(k)])[std::size_t(p)];
+              for (int g = 0; g < n; ++g) at[g] = rowTables.Row(groupTables[std::size_t(k) * 256 + std::size_t(r) * 16 + std::size_t(g)], v);
+            }
+            CombineRows(out, at, n, x0, x1);
+          });
+          continue;
+        }
         for (int x = 0; x < width; ++x) {
           const int k = cells[ends[x]];
           TWeaveRowRef* ref = rowRefs + std::size_t(k) * 16;
@@ -598,8 +869,9 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal) {
           out[x] = std::uint8_t((point & CardWarpUp) | (~point & CardWeftUp));
         }
       }
-    });
-  }
+    };
+  };
+  if (!FillInChunks(H, workers, CardChunkPicks, makeFill, report)) GenerationCancelled = true;
 }
 
 void TJacquardDesign::GenerateComplexByColourWeaves(bool refresh, bool quiet, bool useColourWeaves) {
@@ -621,6 +893,12 @@ void TJacquardDesign::GenerateComplexByColourWeaves(bool refresh, bool quiet, bo
   AllocateComplexCard(card);
   const TZDataBitMap& design = *d.DesignImage;
   const int dh = design.Height();
+  // Each colour's column of every end, and per pick its row on first use: no cell divides.
+  TWeaveColumns weaveColumns(card.W);
+  std::vector<const std::int32_t*> columnsOf(static_cast<std::size_t>(palette));
+  for (int c = 0; c < palette; ++c) columnsOf[std::size_t(c)] = weaveColumns.Of(nullptr, weaveOf(c)->GetWidth());
+  std::vector<const std::uint8_t*> rowOf(static_cast<std::size_t>(palette));
+  std::vector<int> stamp(static_cast<std::size_t>(palette), -1);
   for (int p = 0; p < card.H; ++p) {
     Progress(p, card.H);
     const std::uint8_t* cells = design.Rows()[std::size_t(dh - 1 - card.PickLine[std::size_t(p)])];
@@ -630,7 +908,12 @@ void TJacquardDesign::GenerateComplexByColourWeaves(bool refresh, bool quiet, bo
     for (int x = 0; x < card.W; ++x) {
       const int c = cells[card.EndDesign[std::size_t(x)]];
       preview[x] = std::uint8_t(c);
-      if (!empty) out[x] = WeaveCellFromBottom(*weaveOf(c), x, p) != 0 ? CardWeftUp : CardWarpUp;
+      if (empty) continue;
+      if (stamp[std::size_t(c)] != p) {
+        stamp[std::size_t(c)] = p;
+        rowOf[std::size_t(c)] = WeaveRowFromBottom(*weaveOf(c), p);
+      }
+      out[x] = rowOf[std::size_t(c)][columnsOf[std::size_t(c)][x]] != 0 ? CardWeftUp : CardWarpUp;
     }
   }
   InstallCard(card, refresh);

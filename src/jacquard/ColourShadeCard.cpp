@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <vector>
 
 #include "document/DM.h"
 #include "document/formats/RasterParts.h"
@@ -13,6 +14,30 @@
 #include "jacquard/JacquardDesign.h"
 #include "jacquard/ShadedWeave.h"
 #include "platform/UserInterface.h"
+
+namespace {
+
+// The separated layer's cells of one design line, in the order of the design's
+// ends. The layer is kept a column an end, so a line read across it takes a
+// cache line a cell: read once a line here, the line's picks read a row.
+class TSeparatedLine {
+public:
+  explicit TSeparatedLine(const std::vector<std::vector<std::uint16_t>>& layer) : layer_(layer), cells_(layer.size()) {}
+  const std::uint16_t* Of(int line) {
+    if (line != line_) {
+      for (std::size_t e = 0; e < layer_.size(); ++e) cells_[e] = layer_[e][std::size_t(line)];
+      line_ = line;
+    }
+    return cells_.data();
+  }
+
+private:
+  const std::vector<std::vector<std::uint16_t>>& layer_;
+  std::vector<std::uint16_t> cells_;
+  int line_ = -1;
+};
+
+}  // namespace
 
 bool TJacquardDesign::HoldsColourShadeLayer() const {
   const auto& d = Doc();
@@ -136,6 +161,38 @@ void TJacquardDesign::GenerateColourShade(bool refresh, bool quiet) {
       }
       return h;
     };
+    // Per colour, lat code and warp code: the weave or shaded weave a cell
+    // reads and each end's column in it, made before the picks; per pick,
+    // each colour's rows on first use. No cell divides.
+    const std::array<bool, 16> warpCodes = card.WarpCodesUsed(), latCodes = card.LatCodesUsed();
+    struct TCellRead {
+      const TDibImage* Weave = nullptr;
+      const TShadedWeave* Shaded = nullptr;
+      const std::int32_t* Columns = nullptr;
+    };
+    struct TRowRead {
+      const std::uint8_t* Row = nullptr;  // of the weave
+      int ShadedRow = 0;                  // of the shaded weave, as its GetPoint takes it
+    };
+    TWeaveColumns weaveColumns(W);
+    std::vector<TCellRead> reads(std::size_t(n) * 256);
+    for (int k = 0; k < n; ++k) {
+      const bool compound = d.CompoundWeaveColours[std::size_t(k)];
+      for (int r = 0; r < 16; ++r) {
+        if (!latCodes[std::size_t(r)]) continue;
+        for (int q = 0; q < 16; ++q) {
+          if (!warpCodes[std::size_t(q)]) continue;
+          const int m = compound ? 0 : warpIndex(k, r, q), s = compound ? 0 : latCell[std::size_t(k)][std::size_t(r)];
+          TCellRead& read = reads[std::size_t(k) * 256 + std::size_t(r) * 16 + std::size_t(q)];
+          read.Weave = d.JacquardCellWeaves[std::size_t(k)][std::size_t(m)][std::size_t(s)].get();
+          read.Shaded = shadedOf(k, m, s);
+          read.Columns = weaveColumns.Of(compound ? nullptr : horizontal(k, r), read.Shaded ? read.Shaded->Width : read.Weave->GetWidth());
+        }
+      }
+    }
+    TSeparatedLine separatedLine(d.SeparationPixels);
+    std::vector<TRowRead> rowsOf(std::size_t(n) * 16);
+    std::vector<std::int32_t> stamp(std::size_t(n), -1);
     TProgressScope progress("Génération d'armures", H);
     for (int p = 0; p < H; ++p) {
       if (p % 64 == 0) {
@@ -147,14 +204,35 @@ void TJacquardDesign::GenerateColourShade(bool refresh, bool quiet) {
       }
       if (card.PickEmpty[std::size_t(p)]) continue;
       const int r = card.PickCode[std::size_t(p)];
+      const int line = dh - 1 - card.PickLine[std::size_t(p)];
+      const std::uint8_t* cells = design.Rows()[std::size_t(line)];
+      std::uint8_t* out = card.Card->Rows()[std::size_t(H - 1 - p)];
+      std::uint8_t* preview = card.Preview->Rows()[std::size_t(H - 1 - p)];
+      const std::uint16_t* separated = separatedLine.Of(line);
       for (int x = 0; x < W; ++x) {
-        const std::uint16_t cell = separated(x, p);
+        const int e = card.EndDesign[std::size_t(x)];
+        const std::uint16_t cell = separated[e];
         const int k = cell & 0xFF;
         if (k >= n) continue;
-        const bool compound = d.CompoundWeaveColours[std::size_t(k)];
-        const std::int64_t hc = compound ? x : horizontal(k, r)[x];
-        const std::int64_t vc = compound ? p : (*verticalOf[std::size_t(k)])[std::size_t(p)];
-        markCell(x, p, layerCell(k, x, p, hc, vc, cell >> 8));
+        TRowRead* rowOf = &rowsOf[std::size_t(k) * 16];
+        const TCellRead* readOf = &reads[std::size_t(k) * 256 + std::size_t(r) * 16];
+        if (stamp[std::size_t(k)] != p) {
+          stamp[std::size_t(k)] = p;
+          const std::int64_t v = d.CompoundWeaveColours[std::size_t(k)] ? p : (*verticalOf[std::size_t(k)])[std::size_t(p)];
+          for (int q = 0; q < 16; ++q) {
+            if (!warpCodes[std::size_t(q)]) continue;
+            const TCellRead& read = readOf[q];
+            if (read.Shaded) rowOf[q] = {nullptr, int(read.Shaded->Height - 1 - v % read.Shaded->Height)};
+            else rowOf[q] = {WeaveRowFromBottom(*read.Weave, v), 0};
+          }
+        }
+        const int q = card.EndWarpCode[std::size_t(x)];
+        const TCellRead& read = readOf[q];
+        const std::int32_t column = read.Columns[x];
+        const std::uint8_t layer =
+            read.Shaded ? read.Shaded->PointAt(column, rowOf[q].ShadedRow, greyOf(cell >> 8)) : rowOf[q].Row[column];
+        preview[x] = cells[e];
+        if (layer != 255) out[x] = CardWarpUp;
       }
     }
   }
@@ -186,6 +264,15 @@ void TJacquardDesign::GenerateColourShadeCompound(bool refresh, bool quiet) {
   AllocateComplexCard(card);
   const TZDataBitMap& design = *d.DesignImage;
   const int dh = design.Height();
+  // Each colour's column of every end, and per pick its row on first use: no cell divides.
+  TWeaveColumns weaveColumns(card.W);
+  std::vector<const std::int32_t*> columnsOf(static_cast<std::size_t>(n));
+  for (int c = 0; c < n; ++c)
+    columnsOf[std::size_t(c)] = weaveColumns.Of(nullptr, shaded[std::size_t(c)] ? shaded[std::size_t(c)]->Width
+                                                                                 : d.JacquardCellWeaves[std::size_t(c)][0][0]->GetWidth());
+  std::vector<const std::uint8_t*> rowOf(static_cast<std::size_t>(n));
+  std::vector<int> shadedRowOf(static_cast<std::size_t>(n)), stamp(static_cast<std::size_t>(n), -1);
+  TSeparatedLine separatedLine(d.SeparationPixels);
   for (int p = 0; p < card.H; ++p) {
     Progress(p, card.H);
     const int r = dh - 1 - card.PickLine[std::size_t(p)];
@@ -193,21 +280,27 @@ void TJacquardDesign::GenerateColourShadeCompound(bool refresh, bool quiet) {
     std::uint8_t* out = card.Card->Rows()[std::size_t(card.H - 1 - p)];
     std::uint8_t* preview = card.Preview->Rows()[std::size_t(card.H - 1 - p)];
     const bool empty = card.PickEmpty[std::size_t(p)] != 0;
+    const std::uint16_t* separated = empty ? nullptr : separatedLine.Of(r);
     for (int x = 0; x < card.W; ++x) {
       const int e = card.EndDesign[std::size_t(x)];
       preview[x] = cells[e];
       if (empty) continue;
-      const std::uint16_t cell = d.SeparationPixels[std::size_t(e)][std::size_t(r)];
+      const std::uint16_t cell = separated[e];
       const int c = cell & 0xFF, shade = cell >> 8;
       if (c >= n) continue;
-      const TDibImage& weave = *d.JacquardCellWeaves[std::size_t(c)][0][0];
-      if (const auto& s = shaded[std::size_t(c)]) {
+      const auto& s = shaded[std::size_t(c)];
+      if (stamp[std::size_t(c)] != p) {
+        stamp[std::size_t(c)] = p;
+        if (s) shadedRowOf[std::size_t(c)] = s->Height - 1 - p % s->Height;
+        else rowOf[std::size_t(c)] = WeaveRowFromBottom(*d.JacquardCellWeaves[std::size_t(c)][0][0], p);
+      }
+      const std::int32_t column = columnsOf[std::size_t(c)][x];
+      if (s) {
         int grey = 255 - shade;
         if (opt.Irregular) grey = std::clamp(grey + DrawRandom(2 * amplitude + 1) - amplitude, 0, 255);
-        const int h = s->Height;
-        out[x] = s->GetPoint(x, h - 1 - (p % h), std::uint8_t(grey)) == 0 ? CardWarpUp : CardWeftUp;
+        out[x] = s->PointAt(column, shadedRowOf[std::size_t(c)], std::uint8_t(grey)) == 0 ? CardWarpUp : CardWeftUp;
       } else {
-        out[x] = WeaveCellFromBottom(weave, x, p) != 0 ? CardWeftUp : CardWarpUp;
+        out[x] = rowOf[std::size_t(c)][column] != 0 ? CardWeftUp : CardWarpUp;
       }
     }
   }

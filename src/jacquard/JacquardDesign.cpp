@@ -228,6 +228,8 @@ void TJacquardDesign::ClearFinalWeaveMaps() {
   for (auto* map : {d.FinalWeaveMap.get(), d.FinalWeavePickStrip.get(), d.FinalWeaveEndStrip.get(),
                     d.FinalSelvedgeMap.get(), d.FinalDesignPreview.get()})
     if (map && map->Allocated()) map->Close();
+  spareCard_.reset();
+  sparePreview_.reset();
   CardPickPatternRows.clear();
   cardInputs_ = 0;
   if (ClosePointPaperForm) ClosePointPaperForm();

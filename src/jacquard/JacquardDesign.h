@@ -85,6 +85,12 @@ public:
   // The complex cards through the per-colour layer (colours x cells): the
   // reference the one-pass generation is checked against.
   bool UseLiteralComplexPath = false;
+  // How the one-pass complex and damask cards fill their cells: cell by cell
+  // through the weaves, or from rows of the weaves laid out along the card
+  // once, a run of ends of one colour at a time. Auto takes the rows where
+  // they are small beside the card; the same card either way.
+  enum class TCardFill { Auto, Cells, Rows };
+  TCardFill CardFill = TCardFill::Auto;
   TCardOptions CardOptions;
   // Per card pick (from the bottom), the weft-pattern row (top-down) it was
   // made from; the selvedges follow the card through it.
@@ -157,8 +163,10 @@ private:
   struct TCardCellCounters;
   void Progress(std::int64_t index, std::int64_t count);
   bool CheckStripSizes(bool quiet);
-  bool DesignColoursInPalette(bool quiet, int& paletteSize);
-  void InstallCard(TCardLayout& card, bool refresh);
+  // designBlocks: the design's fingerprint blocks, taken in the same pass.
+  bool DesignColoursInPalette(bool quiet, int& paletteSize, std::vector<std::uint64_t>* designBlocks = nullptr);
+  // designBlocks: from DesignColoursInPalette, the design unchanged since.
+  void InstallCard(TCardLayout& card, bool refresh, const std::vector<std::uint64_t>* designBlocks = nullptr);
   // Card ends and picks of a multi-warp design; false for bad codes (named when report).
   bool LayOutComplexCard(TCardLayout& card, bool report);
   // The complex card's maps, its lat picks and its multi-warp end strip.
@@ -170,7 +178,7 @@ private:
 
   int DrawRandom(int range);
   // What the card is made from, and what applying it wrote; 0: nothing yet.
-  std::uint64_t CardInputsFingerprint() const;
+  std::uint64_t CardInputsFingerprint(const std::vector<std::uint64_t>* designBlocks = nullptr) const;
   std::uint64_t FabricCardFingerprint() const;
 
   TDM& dm_;
@@ -178,6 +186,9 @@ private:
   std::uint64_t appliedInputs_ = 0;  // of the card last applied
   std::uint64_t appliedFabric_ = 0;  // of the fabric right after
   std::uint64_t randomState_ = 0;  // 0: not seeded yet
+  // The maps of the card before the one installed: the next card of the same
+  // size writes them again instead of faulting in fresh disk files.
+  std::shared_ptr<TZDataBitMap> spareCard_, sparePreview_;
 };
 
 // The cell of weave column x, row y counted from the weave's bottom, both

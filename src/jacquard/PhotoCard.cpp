@@ -114,10 +114,14 @@ void BuildShadedLayer(const TZDataBitMap& grey, std::shared_ptr<TZDataBitMap>& l
     shaded.Build(weave);
   }
   layer = PhotoGreyMap(grey.Width(), grey.Height(), 255);
+  // Columns once, a row once a line: no cell divides.
+  TWeaveColumns weaveColumns(grey.Width());
+  const std::int32_t* columns = weaveColumns.Of(nullptr, shaded.Width);
   for (int y = 0; y < grey.Height(); ++y) {
     const std::uint8_t* in = grey.Rows()[std::size_t(y)];
     std::uint8_t* out = layer->Rows()[std::size_t(y)];
-    for (int x = 0; x < grey.Width(); ++x) out[x] = shaded.GetPoint(x, y, in[x]);
+    const int row = y % shaded.Height;
+    for (int x = 0; x < grey.Width(); ++x) out[x] = shaded.PointAt(columns[x], row, in[x]);
   }
 }
 
@@ -195,16 +199,9 @@ void TJacquardDesign::GeneratePhoto(bool refresh, bool quiet) {
   palette[17] = rgb(255, 0, 255);
   palette[18] = rgb(255, 255, 0);
   palette[19] = rgb(0, 0, 0);
-  auto newMap = [&palette](int mw, int mh, bool onDisk) {
-    auto map = std::make_shared<TZDataBitMap>();
-    if (onDisk) map->Allocate(mmDisk, std::string(), mw, mh, pf8bit, false, palette);
-    else map->AllocateInMemory(mw, mh, pf8bit, false, palette);
-    map->FillBytes(255);
-    return map;
-  };
-  card.Card = newMap(card.W, card.H, true);
-  card.PickStrip = newMap(9, card.H, false);
-  card.EndStrip = newMap(card.W, 4, false);
+  card.Card = NewCardMap(card.W, card.H, palette, true, 255, true, &spareCard_);
+  card.PickStrip = NewCardMap(9, card.H, palette, false, 255);
+  card.EndStrip = NewCardMap(card.W, 4, palette, false, 255);
   for (int x = 0; x < w; ++x)
     for (int s = 0; s < 2; ++s) {
       card.EndStrip->SetByte(2 * x + s, 0, std::uint8_t(s));

@@ -16,17 +16,6 @@
 #include "jacquard/ShadedWeave.h"
 #include "platform/UserInterface.h"
 
-namespace {
-
-std::shared_ptr<TZDataBitMap> ShadedCardMap(int w, int h, const TPalArray& palette, bool onDisk, std::uint8_t fill) {
-  auto map = std::make_shared<TZDataBitMap>();
-  if (onDisk) map->Allocate(mmDisk, std::string(), w, h, pf8bit, false, palette);
-  else map->AllocateInMemory(w, h, pf8bit, false, palette);
-  map->FillBytes(fill);
-  return map;
-}
-
-}  // namespace
 
 int TJacquardDesign::DrawRandom(int range) {
   if (range <= 1) return 0;
@@ -75,9 +64,9 @@ void TJacquardDesign::GenerateShaded(bool refresh, bool quiet) {
     card.Preview = std::make_shared<TZDataBitMap>();
     d.DesignImage->CloneInto(*card.Preview, mmMemory, std::string(), true);
   }
-  card.Card = ShadedCardMap(w, cardH, cardPalette, true, CardWeftUp);
-  card.PickStrip = ShadedCardMap(9, cardH, cardPalette, false, 255);
-  card.EndStrip = ShadedCardMap(w, 4, cardPalette, false, 255);
+  card.Card = NewCardMap(w, cardH, cardPalette, true, CardWeftUp, true, &spareCard_);
+  card.PickStrip = NewCardMap(9, cardH, cardPalette, false, 255);
+  card.EndStrip = NewCardMap(w, 4, cardPalette, false, 255);
   for (int e = 0; e < w; ++e) {
     card.EndStrip->SetByte(e, 0, 0);
     card.EndStrip->SetByte(e, 1, 0);
@@ -96,6 +85,9 @@ void TJacquardDesign::GenerateShaded(bool refresh, bool quiet) {
 
   card.PickRow.assign(std::size_t(cardH), 0);
   std::vector<int> greys(static_cast<std::size_t>(w), 0);
+  // Columns once, a row once a line: no cell divides.
+  TWeaveColumns weaveColumns(w);
+  const std::int32_t* columns = weaveColumns.Of(nullptr, shaded.Width);
   for (int k = 0; k < h; ++k) {
     Progress(k, h);
     const int patternRow = patternRows ? weft->Height() - 1 - k : -1;
@@ -119,6 +111,7 @@ void TJacquardDesign::GenerateShaded(bool refresh, bool quiet) {
         continue;
       }
       std::uint8_t* out = card.Card->Rows()[std::size_t(cardH - 1 - p)];
+      const int row = (h - 1 - k) % shaded.Height;
       for (int x = 0; x < w; ++x) {
         // the back pick reuses the face pick's jittered grey, end by end
         if (s == 0) {
@@ -126,7 +119,7 @@ void TJacquardDesign::GenerateShaded(bool refresh, bool quiet) {
           if (opt.Irregular) g = std::clamp(g + DrawRandom(2 * amplitude + 1) - amplitude, 0, 255);
           greys[std::size_t(x)] = g;
         }
-        const bool weftUp = shaded.GetPoint(x, h - 1 - k, std::uint8_t(greys[std::size_t(x)])) != 0;
+        const bool weftUp = shaded.PointAt(columns[x], row, std::uint8_t(greys[std::size_t(x)])) != 0;
         out[x] = (weftUp != (s == 1)) ? CardWeftUp : CardWarpUp;
       }
     }

@@ -72,8 +72,11 @@ void TPattern::Build(const TDibImage& weave) {
 
 std::uint8_t TPattern::GetPoint(std::int64_t x, std::int64_t y, std::uint8_t grey) const {
   if (Width <= 0 || Height <= 0) return 255;
-  const std::int64_t row = Height - 1 - (y % Height);
-  const double t = Thresholds[std::size_t(row) * std::size_t(Width) + std::size_t(x % Width)];
+  return PointAt(int(x % Width), int(y % Height), grey);
+}
+
+std::uint8_t TPattern::PointAt(int column, int row, std::uint8_t grey) const {
+  const double t = Thresholds[std::size_t(Height - 1 - row) * std::size_t(Width) + std::size_t(column)];
   return double(grey) >= t ? 255 : 0;
 }
 
@@ -155,9 +158,15 @@ void TShadedWeave::BuildVertical(const TDibImage& weave) {
 std::uint8_t TShadedWeave::GetPoint(std::int64_t x, std::int64_t y, std::uint8_t grey) const {
   if (smooth_) return pattern_.GetPoint(x, y, grey);
   if (LevelCount <= 0) return 255;
+  return PointAt(int(x % Width), int(y % Height), grey);
+}
+
+std::uint8_t TShadedWeave::PointAt(int column, int row, std::uint8_t grey) const {
+  if (smooth_) return pattern_.Width > 0 && pattern_.Height > 0 ? pattern_.PointAt(column, row, grey) : 255;
+  if (LevelCount <= 0) return 255;
   const int e = std::max((255 - int(grey)) * LevelCount / 255 - 1, 0);
-  if (Vertical) return LevelImage->GetByte(int(x % Width), int(y % Height) + e * Height);
-  return LevelImage->GetByte(int(x % Width) + e * Width, int(Height - 1 - (y % Height)));
+  if (Vertical) return LevelImage->GetByte(column, row + e * Height);
+  return LevelImage->GetByte(column + e * Width, Height - 1 - row);
 }
 
 void ScaleDataBitmapBlocks(const TZDataBitMap& source, std::shared_ptr<TZDataBitMap>& target, int factorX,

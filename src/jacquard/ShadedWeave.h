@@ -23,6 +23,8 @@ public:
   void Build(const TDibImage& weave);
   // 255 (weft up) once grey reaches the cell's threshold, else 0.
   std::uint8_t GetPoint(std::int64_t x, std::int64_t y, std::uint8_t grey) const;
+  // As GetPoint at x and y already wrapped (0 <= column < Width, 0 <= row < Height).
+  std::uint8_t PointAt(int column, int row, std::uint8_t grey) const;
   int Width = 0, Height = 0;
   std::vector<double> Thresholds;     // Height x Width, rows from the top
   std::vector<std::uint8_t> Marks;    // 1 on the weave's warp points
@@ -39,6 +41,9 @@ public:
   void Build(const TDibImage& weave);
   // The weave cell for design column x, row y and the grey; 0 is warp up.
   std::uint8_t GetPoint(std::int64_t x, std::int64_t y, std::uint8_t grey) const;
+  // As GetPoint at x and y already wrapped (0 <= column < Width, 0 <= row < Height),
+  // for loops that step through the weave instead of dividing a cell.
+  std::uint8_t PointAt(int column, int row, std::uint8_t grey) const;
 
   std::unique_ptr<TDibImage> LevelImage;
   std::int32_t Width = 0, Height = 0;

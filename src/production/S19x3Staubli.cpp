@@ -135,8 +135,9 @@ int TS19x3Staubli::RequestPattern(int picks) {
   OutPacket.SetData({'S', 0x03, std::uint8_t(n), std::uint8_t(n >> 8), std::uint8_t(n >> 16)});
   OutPacket.SetLast(true);
   const int r = SendFrame(OutPacket.Encode(), "Sending request for pattern");
-  SendByte(vdi::EOT);
+  // Cleared before the EOT goes: the reader's ENQ can answer it at once.
   SetLastPacketType(ptNone);
+  SendByte(vdi::EOT);
   return r == 0 ? 0 : r == -2 ? -2 : -1;
 }
 

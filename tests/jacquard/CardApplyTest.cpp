@@ -165,6 +165,19 @@ TEST_F(CardApplyTest, TheFabricWeavesTheDesignsCardAfterEveryChangeOfTheDesign) 
   EXPECT_TRUE(ui.Messages.empty());
 }
 
+// The complex card takes the design's fingerprint in its colour check: the
+// same as the fingerprint taken afresh, on one worker and on several.
+TEST_F(CardApplyTest, AComplexCardIsCurrentRightAfterItIsApplied) {
+  for (int threads : {1, 4}) {
+    dm.Settings.ThreadCount = threads;
+    RandomComplex(d, design, 5, 5, 20, 150);
+    ASSERT_TRUE(design.EnsureFabricWeavesCard()) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+    EXPECT_TRUE(design.FabricWeavesCurrentCard()) << threads;
+    SetCell(d, 3, 100, (d.DesignImage->GetByte(3, d.DesignImage->Height() - 101) + 1) % 5);
+    EXPECT_FALSE(design.FabricWeavesCurrentCard()) << threads;
+  }
+}
+
 TEST_F(CardApplyTest, ADesignWhoseCardCannotBeMadeStopsTheExportAndKeepsTheFabric) {
   Design(d, 8, 4, 2);
   d.JacquardCellWeaves[0][0][0] = Weave({"10", "01"});

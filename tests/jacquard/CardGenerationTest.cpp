@@ -122,57 +122,16 @@ TEST_F(CardGenerationTest, ComplexEndsOfOneWarpReadConsecutiveWeaveColumns) {
   EXPECT_EQ(d.FinalWeaveEndStrip->GetByte(1, 3), 33);
 }
 
-// A random complex design with random index tables, compound colours and
-// empty picks.
-void RandomComplex(TFabricDocument& d, TJacquardDesign& design, unsigned seed, int colours, int w, int h) {
-  std::mt19937 rng(seed);
-  auto pick = [&](int n) { return int(rng() % unsigned(n)); };
-  d.JacquardFabricKind = 1;
-  d.JacquardWarpLayers = 3;
-  d.JacquardWeftLayers = 3;
-  Design(d, w, h, colours, {0}, {0});
-  for (int e = 0; e < w; ++e) {
-    const int n = 1 + pick(3);
-    for (int i = 0; i < 10; ++i) d.DesignEndStrip->SetByte(e, i, i < n ? std::uint8_t(100 + pick(3)) : 255);
-  }
-  for (int r = 0; r < h; ++r) {
-    const int n = 1 + pick(3);
-    for (int i = 0; i < 10; ++i)
-      d.DesignPickStrip->SetByte(i, r, i < n ? std::uint8_t(pick(8) == 0 ? 253 : 200 + pick(3)) : 255);
-  }
-  d.LatTable = BuildLatTable(d.DesignPickStrip.get());
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) d.DesignImage->SetByte(x, y, std::uint8_t(pick(colours)));
-  for (int c = 0; c < colours; ++c) {
-    d.CompoundWeaveColours[std::size_t(c)] = pick(5) == 0;
-    for (int m = 0; m < 3; ++m)
-      for (int s = 0; s < 3; ++s) {
-        std::vector<std::string> rows(std::size_t(1 + pick(5)), std::string(std::size_t(1 + pick(6)), '1'));
-        for (auto& row : rows)
-          for (auto& ch : row) ch = pick(2) ? '1' : '0';
-        d.JacquardCellWeaves[std::size_t(c)][std::size_t(m)][std::size_t(s)] = Weave(rows);
-      }
-    for (int r = 0; r < 3; ++r) {
-      design.SetLatCellIndex(c, r, pick(3));
-      design.WarpCellIndexUsed[std::size_t(c)][std::size_t(r)] = pick(2) == 0;
-    }
-    for (int q = 0; q < 3; ++q) design.SetWarpCellIndex(c, q, pick(3));
-  }
-}
-
-std::vector<std::uint8_t> Bytes(const TZDataBitMap& m) {
-  std::vector<std::uint8_t> b;
-  for (int y = 0; y < m.Height(); ++y) b.insert(b.end(), m.Rows()[std::size_t(y)], m.Rows()[std::size_t(y)] + m.Width());
-  return b;
-}
-
-// On one thread and on several, over designs tall enough for several blocks
-// of picks: the same card as the literal per-colour layers.
+// Cell by cell and from the weave rows laid along the card, on one thread
+// and on several, over designs tall enough for several blocks of picks and
+// wide enough for several words of ends: the same card as the literal
+// per-colour layers.
 TEST_F(CardGenerationTest, OnePassCardEqualsTheLiteralPerColourCard) {
-  for (unsigned seed = 1; seed <= 14; ++seed) {
+  for (unsigned seed = 1; seed <= 16; ++seed) {
     const int colours = seed < 6 ? 2 + int(seed) : 40;
     const int lines = seed > 12 ? 400 + int(seed) : 13 + int(seed) % 5;
-    RandomComplex(d, design, seed, colours, 17 + int(seed), lines);
+    const int ends = seed > 8 ? 60 + 9 * int(seed) : 17 + int(seed);
+    RandomComplex(d, design, seed, colours, ends, lines);
     ASSERT_FALSE(design.IsUniformLattage());
     design.UseLiteralComplexPath = true;
     design.GenerateCarton(false, false);
@@ -180,14 +139,48 @@ TEST_F(CardGenerationTest, OnePassCardEqualsTheLiteralPerColourCard) {
     const auto literalCard = Bytes(*d.FinalWeaveMap), literalPreview = Bytes(*d.FinalDesignPreview);
     const auto literalStrip = Bytes(*d.FinalWeavePickStrip);
     design.UseLiteralComplexPath = false;
-    for (int threads : {1, 3, 8}) {
-      dm.Settings.ThreadCount = threads;
-      design.GenerateCarton(false, false);
-      EXPECT_EQ(Bytes(*d.FinalWeaveMap), literalCard) << "seed " << seed << ", " << threads << " threads";
-      EXPECT_EQ(Bytes(*d.FinalDesignPreview), literalPreview) << "seed " << seed << ", " << threads << " threads";
-      EXPECT_EQ(Bytes(*d.FinalWeavePickStrip), literalStrip) << "seed " << seed << ", " << threads << " threads";
-    }
+    for (auto fill : {TJacquardDesign::TCardFill::Cells, TJacquardDesign::TCardFill::Rows})
+      for (int threads : {1, 3, 8}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << threads << " threads, "
+                                        << (fill == TJacquardDesign::TCardFill::Rows ? "rows" : "cells"));
+        design.CardFill = fill;
+        dm.Settings.ThreadCount = threads;
+        Spoil(d);
+        design.GenerateCarton(false, false);
+        EXPECT_EQ(Bytes(*d.FinalWeaveMap), literalCard);
+        EXPECT_EQ(Bytes(*d.FinalDesignPreview), literalPreview);
+        EXPECT_EQ(Bytes(*d.FinalWeavePickStrip), literalStrip);
+      }
+    design.CardFill = TJacquardDesign::TCardFill::Auto;
   }
+}
+
+// The next card of the same size rewrites the maps of the card before the
+// one installed, and a card of another size takes fresh ones: either way the
+// card is the one its design gives.
+TEST_F(CardGenerationTest, ACardRewritesTheMapsOfTheCardBeforeOnlyWhereTheyFit) {
+  RandomComplex(d, design, 4, 6, 30, 40);
+  design.UseLiteralComplexPath = true;
+  design.GenerateCarton(false, false);
+  ASSERT_TRUE(d.FinalWeaveMap->Allocated()) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+  const auto first = Bytes(*d.FinalWeaveMap), firstPreview = Bytes(*d.FinalDesignPreview);
+  design.UseLiteralComplexPath = false;
+  std::vector<std::uint8_t*> rows;
+  for (int round = 0; round < 3; ++round) {
+    Spoil(d);
+    design.GenerateCarton(false, false);
+    EXPECT_EQ(Bytes(*d.FinalWeaveMap), first) << round;
+    EXPECT_EQ(Bytes(*d.FinalDesignPreview), firstPreview) << round;
+    rows.push_back(d.FinalWeaveMap->Row0());
+  }
+  EXPECT_EQ(rows[2], rows[0]) << "the third card is written where the first of the three was";
+  RandomComplex(d, design, 6, 5, 31, 40);
+  design.UseLiteralComplexPath = true;
+  design.GenerateCarton(false, false);
+  const auto wider = Bytes(*d.FinalWeaveMap);
+  design.UseLiteralComplexPath = false;
+  design.GenerateCarton(false, false);
+  EXPECT_EQ(Bytes(*d.FinalWeaveMap), wider);
 }
 
 // A damask card on one thread and on several is the colours' weaves read
@@ -196,21 +189,25 @@ TEST_F(CardGenerationTest, DamaskCardIsEveryCellsWeaveOnAnyThreadCount) {
   for (unsigned seed = 1; seed <= 6; ++seed) {
     std::mt19937 rng(seed);
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
-    const int colours = 2 + pick(30), w = 20 + pick(60), h = seed % 2 ? 30 + pick(20) : 500 + pick(300);
+    const int colours = 2 + pick(30), w = 20 + pick(160), h = seed % 2 ? 30 + pick(20) : 500 + pick(300);
     Design(d, w, h, colours);
     for (int y = 0; y < h; ++y) {
       if (pick(9) == 0) d.DesignPickStrip->SetByte(0, y, 253);
-      for (int x = 0; x < w; ++x) d.DesignImage->SetByte(x, y, std::uint8_t(pick(colours)));
+      int colour = pick(colours);
+      for (int x = 0; x < w; ++x) {
+        if (seed % 3 != 0 || pick(10) == 0) colour = pick(colours);  // some designs in runs of one colour
+        d.DesignImage->SetByte(x, y, std::uint8_t(colour));
+      }
     }
     d.LatTable = BuildLatTable(d.DesignPickStrip.get());
     for (int c = 0; c < colours; ++c) {
-      std::vector<std::string> rows(std::size_t(1 + pick(9)), std::string(std::size_t(1 + pick(11)), '1'));
-      for (auto& row : rows)
-        for (auto& ch : row) ch = pick(2) ? '1' : '0';
-      d.JacquardCellWeaves[std::size_t(c)][0][0] = Weave(rows);
+      d.JacquardCellWeaves[std::size_t(c)][0][0] = RandomWeaveOf(rng, 9, 11);
     }
+    for (auto fill : {TJacquardDesign::TCardFill::Cells, TJacquardDesign::TCardFill::Rows})
     for (int threads : {1, 3, 8}) {
+      design.CardFill = fill;
       dm.Settings.ThreadCount = threads;
+      Spoil(d);
       design.GenerateCarton(false, false);
       ASSERT_TRUE(d.FinalWeaveMap->Allocated()) << seed << (ui.Messages.empty() ? "" : ui.Messages[0]);
       int wrong = 0;
@@ -225,7 +222,8 @@ TEST_F(CardGenerationTest, DamaskCardIsEveryCellsWeaveOnAnyThreadCount) {
           wrong += Card(d, x, k) != expected;
         }
       }
-      EXPECT_EQ(wrong, 0) << "seed " << seed << ", " << threads << " threads";
+      EXPECT_EQ(wrong, 0) << "seed " << seed << ", " << threads << " threads, fill " << int(fill);
+      EXPECT_EQ(Bytes(*d.FinalDesignPreview), Bytes(*d.DesignImage)) << "the preview is the design";
     }
   }
 }
@@ -269,6 +267,48 @@ TEST_F(CardGenerationTest, HighDesignColoursGetTheirOwnWeaves) {
     EXPECT_EQ(Card(d, 0, 0), CardWeftUp);
     EXPECT_EQ(Card(d, 1, 0), CardWarpUp) << "first end of warp 1 reads column 0 of colour 200's weave";
     EXPECT_EQ(Card(d, 2, 0), CardWeftUp) << "second end of warp 1 reads column 1";
+  }
+}
+
+// Every colour compound, or a uniform lattage that composes each colour's
+// weave: on random designs every card cell is its colour's weave read at the
+// cell itself, and the preview its colour.
+TEST_F(CardGenerationTest, ColourWeaveCardsAreEveryCellsOwnWeaveOnRandomDesigns) {
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 rng(seed);
+    const bool compound = seed % 2 == 1;
+    const int colours = 2 + int(seed), w = 15 + 11 * int(seed), lines = 9 + int(seed);
+    const std::vector<int> lats = compound ? std::vector<int>{0, 253, 1} : std::vector<int>{0, 1};
+    d.JacquardFabricKind = 1;
+    d.JacquardWarpLayers = d.JacquardWeftLayers = 2;
+    Design(d, w, lines, colours, lats, {0, 1});
+    for (int y = 0; y < lines; ++y)
+      for (int x = 0; x < w; ++x) d.DesignImage->SetByte(x, y, std::uint8_t(rng() % unsigned(colours)));
+    for (int c = 0; c < colours; ++c) {
+      d.CompoundWeaveColours[std::size_t(c)] = compound;
+      for (int m = 0; m < 2; ++m)
+        for (int l = 0; l < 2; ++l) {
+          d.JacquardCellWeaves[std::size_t(c)][std::size_t(m)][std::size_t(l)] = RandomWeaveOf(rng, 6, 7);
+        }
+    }
+    ASSERT_TRUE(compound || design.IsUniformLattage());
+    Spoil(d);
+    design.GenerateCarton(false, false);
+    ASSERT_TRUE(d.FinalWeaveMap->Allocated()) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+    const int picks = int(lats.size()) * lines;
+    ASSERT_EQ(d.FinalWeaveMap->Height(), picks);
+    int wrong = 0;
+    for (int p = 0; p < picks; ++p)
+      for (int x = 0; x < 2 * w; ++x) {
+        const int c = d.DesignImage->GetByte(x / 2, lines - 1 - p / int(lats.size()));
+        const TDibImage& weave = compound ? *d.JacquardCellWeaves[std::size_t(c)][0][0] : *design.ColourWeaves[std::size_t(c)];
+        const bool empty = lats[std::size_t(p) % lats.size()] == 253;
+        const std::uint8_t expected = !empty && WeaveCellFromBottom(weave, x, p) == 0 ? CardWarpUp : CardWeftUp;
+        wrong += Card(d, x, p) != expected;
+        wrong += d.FinalDesignPreview->GetByte(x, picks - 1 - p) != c;
+      }
+    EXPECT_EQ(wrong, 0);
   }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "JacquardFixture.h"
 #include "jacquard/JacquardDesign.h"
 #include "jacquard/ShadedWeave.h"
@@ -70,6 +72,93 @@ TEST_F(ColourShadeCardTest, ACompoundCardOfTwoWarpsAndThreeLatsReadsEachCellsSha
       else warp = WeaveCellFromBottom(*twill, x, p) == 0;
       EXPECT_EQ(Card(d, x, p), warp ? CardWarpUp : CardWeftUp) << x << "," << p;
     }
+}
+
+// The separated layer at random: shades, colours, and now and then a colour
+// past the design's, which leaves its cell alone; shade marks at random.
+void RandomLayer(TFabricDocument& d, unsigned seed, int colours) {
+  std::mt19937 rng(seed * 31 + 7);
+  const int w = d.DesignImage->Width(), h = d.DesignImage->Height();
+  d.JacquardFabricKind = 4;
+  d.SeparationPalette.assign(std::size_t(colours), TRGBQuad{});
+  d.SeparationPixels.assign(std::size_t(w), std::vector<std::uint16_t>(std::size_t(h)));
+  for (auto& column : d.SeparationPixels)
+    for (auto& cell : column) cell = std::uint16_t((rng() % 256) << 8 | (rng() % 10 == 0 ? colours : rng() % unsigned(colours)));
+  for (int c = 0; c < colours; ++c)
+    for (int m = 0; m < 3; ++m)
+      for (int l = 0; l < 3; ++l) d.LisageShadeMarks[std::size_t(c)][std::size_t(m)][std::size_t(l)] = rng() % 2;
+}
+
+// With both shading methods and the irregular effect on a fixed draw: the
+// one pass gives the colour-by-colour card.
+TEST_F(ColourShadeCardTest, OnePassCardEqualsTheColourByColourCardOnRandomDesigns) {
+  const TKeepShadedMethod keep;
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    const int colours = 2 + int(seed) % 5;
+    RandomComplex(d, design, seed, colours, 20 + 7 * int(seed), 10 + int(seed));
+    RandomLayer(d, seed, colours);
+    dm.Settings.ShadedWeaveMethod = seed % 2 == 0;
+    design.CardOptions.Irregular = seed % 3 == 0;
+    design.CardOptions.Moirrage = 40;
+    design.CardOptions.Random = [](int range) { return range / 3; };
+    design.UseLiteralComplexPath = true;
+    design.GenerateCarton(false, false);
+    ASSERT_TRUE(d.FinalWeaveMap && d.FinalWeaveMap->Allocated()) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+    const auto card = Bytes(*d.FinalWeaveMap), preview = Bytes(*d.FinalDesignPreview);
+    design.UseLiteralComplexPath = false;
+    Spoil(d);
+    design.GenerateCarton(false, false);
+    EXPECT_EQ(Bytes(*d.FinalWeaveMap), card);
+    EXPECT_EQ(Bytes(*d.FinalDesignPreview), preview);
+  }
+}
+
+// Every colour compound, on random designs, weaves, shades and marks: each
+// cell is its colour's shaded weave or weave read at the cell itself.
+TEST_F(ColourShadeCardTest, ACompoundCardIsEveryCellsOwnWeaveOnRandomDesigns) {
+  const TKeepShadedMethod keep;
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 rng(seed);
+    const int colours = 2 + int(seed), w = 15 + 11 * int(seed), lines = 9 + int(seed);
+    Design(d, w, lines, colours, {0, 253, 1}, {0, 1});
+    d.JacquardWarpLayers = d.JacquardWeftLayers = 2;
+    for (int y = 0; y < lines; ++y)
+      for (int x = 0; x < w; ++x) d.DesignImage->SetByte(x, y, std::uint8_t(rng() % unsigned(colours)));
+    for (int c = 0; c < colours; ++c) {
+      d.CompoundWeaveColours[std::size_t(c)] = true;
+      d.JacquardCellWeaves[std::size_t(c)][0][0] = RandomWeaveOf(rng, 6, 7);
+    }
+    RandomLayer(d, seed, colours);
+    dm.Settings.ShadedWeaveMethod = seed % 2 == 0;
+    design.CardOptions.Irregular = false;
+    Spoil(d);
+    design.GenerateCarton(false, false);
+    ASSERT_TRUE(d.FinalWeaveMap && d.FinalWeaveMap->Allocated()) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+    ASSERT_EQ(d.FinalWeaveMap->Width(), 2 * w);
+    std::vector<std::unique_ptr<TShadedWeave>> shaded(static_cast<std::size_t>(colours));
+    for (int c = 0; c < colours; ++c)
+      if (d.LisageShadeMarks[std::size_t(c)][0][0]) {
+        shaded[std::size_t(c)] = std::make_unique<TShadedWeave>();
+        shaded[std::size_t(c)]->Build(*d.JacquardCellWeaves[std::size_t(c)][0][0]);
+      }
+    int wrong = 0;
+    for (int p = 0; p < 3 * lines; ++p)
+      for (int x = 0; x < 2 * w; ++x) {
+        const std::uint16_t cell = d.SeparationPixels[std::size_t(x / 2)][std::size_t(lines - 1 - p / 3)];
+        const int c = cell & 0xFF;
+        std::uint8_t expected = CardWeftUp;
+        if (p % 3 != 1 && c < colours) {
+          if (const auto& s = shaded[std::size_t(c)])
+            expected = s->GetPoint(x, s->Height - 1 - p % s->Height, std::uint8_t(255 - (cell >> 8))) == 0 ? CardWarpUp : CardWeftUp;
+          else
+            expected = WeaveCellFromBottom(*d.JacquardCellWeaves[std::size_t(c)][0][0], x, p) != 0 ? CardWeftUp : CardWarpUp;
+        }
+        wrong += Card(d, x, p) != expected;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST_F(ColourShadeCardTest, ADesignWithoutItsSeparatedLayerIsRefused) {

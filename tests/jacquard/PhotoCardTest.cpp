@@ -5,6 +5,7 @@
 #include "JacquardFixture.h"
 #include "jacquard/JacquardDesign.h"
 #include "jacquard/PhotoCard.h"
+#include "jacquard/ShadedWeave.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -82,6 +83,35 @@ TEST_F(PhotoCardTest, ShiftWeaveColumnsRotatesEachRowRight) {
   EXPECT_EQ(shifted.GetByte(1, 0), 0);
   EXPECT_EQ(shifted.GetByte(2, 1), 0);
   EXPECT_EQ(shifted.GetByte(0, 0), 255);
+}
+
+// On random greys and weaves, across the row and column shading, the column
+// shifts and both methods: each layer cell is the shaded weave's point there.
+TEST_F(PhotoCardTest, AShadedLayerIsTheShadedWeavesPointAtEachCellOnRandomGreys) {
+  const TKeepShadedMethod keep;
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 rng(seed);
+    const int w = 7 + 11 * int(seed), h = 3 + int(seed);
+    auto grey = Map8(w, h, 256, 0);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) grey->SetByte(x, y, std::uint8_t(rng() % 256));
+    const auto weave = RandomWeaveOf(rng, 6, 7);
+    const bool vertical = seed % 2 == 0;
+    const int shift = int(seed % 3);
+    ShadedMethodSmooth = seed % 4 == 3;
+    std::shared_ptr<TZDataBitMap> layer;
+    BuildShadedLayer(*grey, layer, *weave, vertical, shift);
+    TDibImage shifted;
+    ShiftWeaveColumns(*weave, shifted, shift);
+    TShadedWeave shaded;
+    shaded.Vertical = vertical;
+    shaded.Build(shifted);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) wrong += layer->GetByte(x, y) != shaded.GetPoint(x, y, grey->GetByte(x, y));
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST_F(PhotoCardTest, APhotoCardHasTwoEndsAndThreePicksADesignCell) {

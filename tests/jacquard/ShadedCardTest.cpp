@@ -4,6 +4,7 @@
 
 #include "JacquardFixture.h"
 #include "jacquard/JacquardDesign.h"
+#include "jacquard/ShadedWeave.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -54,6 +55,38 @@ TEST_F(ShadedCardTest, WhiteGivesTheBaseWeaveAndBlackTheLastLevel) {
   EXPECT_EQ(d.WarpRepeat, 2);
   EXPECT_EQ(d.DentingRepeat, 4);
   EXPECT_EQ(PickStrip(d, 0, 0), 16);
+}
+
+// On random greys and weaves, with both shading methods and the double face:
+// every pick reads its line's greys through the shaded weave at the cell itself.
+TEST_F(ShadedCardTest, EveryCellIsItsGreysShadedWeavePointOnRandomDesigns) {
+  const TKeepShadedMethod keep;
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 rng(seed);
+    const int w = 10 + 13 * int(seed), h = 5 + int(seed);
+    GreyDesign(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) d.DesignImage->SetByte(x, y, std::uint8_t(rng() % 256));
+    d.JacquardCellWeaves[0][0][0] = RandomWeaveOf(rng, 6, 7);
+    dm.Settings.ShadedWeaveMethod = seed % 2 == 0;
+    design.CardOptions.DoubleFace = seed % 3 == 0;
+    design.GenerateCarton(false, false);
+    ASSERT_TRUE(d.FinalWeaveMap && d.FinalWeaveMap->Allocated()) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+    const int sides = design.CardOptions.DoubleFace ? 2 : 1;
+    ASSERT_EQ(d.FinalWeaveMap->Height(), h * sides);
+    ShadedMethodSmooth = dm.Settings.ShadedWeaveMethod;
+    TShadedWeave shaded;
+    shaded.Build(*d.JacquardCellWeaves[0][0][0]);
+    int wrong = 0;
+    for (int k = 0; k < h; ++k)
+      for (int s = 0; s < sides; ++s)
+        for (int x = 0; x < w; ++x) {
+          const bool weftUp = shaded.GetPoint(x, h - 1 - k, d.DesignImage->GetByte(x, h - 1 - k)) != 0;
+          wrong += Card(d, x, sides * k + s) != ((weftUp != (s == 1)) ? CardWeftUp : CardWarpUp);
+        }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST_F(ShadedCardTest, RefusalsNameTheirReasonUnlessQuiet) {
