@@ -664,11 +664,10 @@ void TDataForm::FitCaptions() {
   // Each language is fitted from the places the form was built with.
   if (builtPlaces_.empty()) {
     for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) builtPlaces_.emplace_back(w, w->geometry());
-    builtSize_ = size();
   } else {
+    // The window keeps the size it has: it only grows where a language needs it.
     for (const auto& [w, place] : builtPlaces_)
       if (w) w->setGeometry(place);
-    resize(builtSize_);
   }
   // A label's box is wider than its words by default; what it needs is its words.
   const auto needs = [](const QWidget* w) {

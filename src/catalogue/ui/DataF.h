@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRect>
-#include <QSize>
 #include <array>
 #include <functional>
 #include <memory>
@@ -152,7 +151,6 @@ private:
   bool layoutFromFile_ = false;
   bool movedByHand_ = false;
   std::vector<std::pair<QPointer<QWidget>, QRect>> builtPlaces_;
-  QSize builtSize_;
   std::unique_ptr<TFormTranslator> translator_;
   int retraitDepth_ = 0;
   int shown_ = 0;
