@@ -13,6 +13,7 @@
 #include <charconv>
 
 #include "document/DM.h"
+#include "frame/FormTranslator.h"
 #include "platform/Files.h"
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
@@ -24,12 +25,9 @@ namespace {
 
 constexpr int VerticalRole = GridVerticalTextRole;
 
-std::string CreelText(const char* key, const char* english) {
-  auto& store = TTranslationStore::Instance();
-  if (!store.HasKey("EncantrageForm", key)) return english;
-  std::string text = store.Text("EncantrageForm", key);
-  return text.empty() ? std::string(english) : text;
-}
+constexpr const char* CreelTable = "EncantrageForm";
+
+std::string CreelText(const char* key, const char* english) { return FormText(CreelTable, key, english); }
 
 QString QText(const char* key, const char* english) { return QString::fromStdString(CreelText(key, english)); }
 
@@ -74,27 +72,31 @@ constexpr int CountRow = 10;
 }  // namespace
 
 TEncantrageForm::TEncantrageForm(TDM& dm, QWidget* parent)
-    : QWidget(parent, Qt::Window), dm_(dm), columns_(CreelColumns(CreelDefaultSpindles)) {
+    : QWidget(parent, Qt::Window),
+      dm_(dm),
+      columns_(CreelColumns(CreelDefaultSpindles)),
+      translator_(std::make_unique<TFormTranslator>(CreelTable)) {
   setObjectName("EncantrageForm");
-  setWindowTitle("Encantrage");
+  translator_->Add("Caption", "Encantrage", [this](const std::string& t) { setWindowTitle(QString::fromStdString(t)); });
   setAttribute(Qt::WA_DeleteOnClose);
   auto* bar = new QToolBar(this);
   auto add = [&](const char* name, const char* caption, auto slot) {
     auto* a = bar->addAction(QString::fromUtf8(caption));
     a->setObjectName(name);
+    translator_->Add(name, caption, [a](const std::string& t) { a->setText(QString::fromStdString(t)); });
     connect(a, &QAction::triggered, this, slot);
   };
   add("ActValid", "Valider le nombre de broches", [this] { Validate(); });
   add("ActOpen", "Ouvrir un encantrage", [this] {
     TFileDialogRequest request;
-    request.Filter = "Creeling file|*.crl";
+    request.Filter = CreelText("FilterCreel", "Creeling file|*.crl");
     request.DefaultExt = "crl";
     if (auto path = UI().AskFileName(request)) OpenFrom(*path);
   });
   add("Actsave", "Sauver l'encantrage", [this] {
     TFileDialogRequest request;
     request.Save = true;
-    request.Filter = "Creeling file|*.crl";
+    request.Filter = CreelText("FilterCreel", "Creeling file|*.crl");
     request.DefaultExt = "crl";
     if (auto path = UI().AskFileName(request)) SaveTo(*path);
   });
@@ -103,7 +105,7 @@ TEncantrageForm::TEncantrageForm(TDM& dm, QWidget* parent)
     TFileDialogRequest request;
     request.Save = true;
     request.ConfirmOverwrite = true;
-    request.Filter = "Fichier Excell|*.xlsx";
+    request.Filter = CreelText("FilterSheet", "Fichier Excell|*.xlsx");
     request.DefaultExt = "xlsx";
     if (auto path = UI().AskFileName(request)) ExportTo(*path);
   });
@@ -120,10 +122,18 @@ TEncantrageForm::TEncantrageForm(TDM& dm, QWidget* parent)
   error_->setStyleSheet("color: red; font-weight: bold");
 
   auto* fields = new QHBoxLayout;
-  fields->addWidget(new QLabel("Nombre de broches : ", this));
+  auto* spindlesLabel = new QLabel(this);
+  spindlesLabel->setObjectName("SpindlesLabel");
+  translator_->Add("SpindlesLabel", "Nombre de broches : ",
+                   [spindlesLabel](const std::string& t) { spindlesLabel->setText(QString::fromStdString(t)); });
+  fields->addWidget(spindlesLabel);
   fields->addWidget(spindles_);
   fields->addSpacing(12);
-  fields->addWidget(new QLabel("Nom de la chaine : ", this));
+  auto* nameLabel = new QLabel(this);
+  nameLabel->setObjectName("NameLabel");
+  translator_->Add("NameLabel", "Nom de la chaine : ",
+                   [nameLabel](const std::string& t) { nameLabel->setText(QString::fromStdString(t)); });
+  fields->addWidget(nameLabel);
   fields->addWidget(name_, 1);
   fields->addWidget(error_, 1);
 
@@ -141,7 +151,20 @@ TEncantrageForm::TEncantrageForm(TDM& dm, QWidget* parent)
   box->addLayout(fields);
   box->addWidget(grid_, 1);
   resize(1100, 620);
+  translator_->OnChange = [this](int) { ShowTableTexts(); };
+  translator_->Attach();
   BuildTable();
+}
+
+TEncantrageForm::~TEncantrageForm() = default;
+
+void TEncantrageForm::ShowTableTexts() {
+  error_->setText(repeatTooBig_ ? QText("IDS_0", "Repeat too big !!") : QString());
+  const QString side = QText("IDS_1", "Machine Side");
+  const int c = columns_;
+  if (grid_->rowCount() < CreelRows || grid_->columnCount() <= c) return;
+  for (auto [row, column] : {std::pair{0, c}, std::pair{13, 0}})
+    if (QTableWidgetItem* item = grid_->item(row, column)) item->setText(side);
 }
 
 void TEncantrageForm::SetCell(int row, int column, const QString& text, QColor colour, bool fixed) {
@@ -196,7 +219,8 @@ void TEncantrageForm::BuildTable() {
   const TFabricDocument& d = dm_.Doc();
   const int capacity = columns_ * 16;
   const int repeat = std::max(1, int(d.WarpRepeat));
-  error_->setText(capacity < d.WarpRepeat ? QText("IDS_0", "Repeat too big !!") : QString());
+  repeatTooBig_ = capacity < d.WarpRepeat;
+  ShowTableTexts();
   const int suggested = CreelSuggestedCount(capacity, repeat);
   std::string answer = std::to_string(suggested);
   int count = suggested;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 #include <string>
 
 #include "production/ui/GridPrinter.h"
@@ -13,12 +14,14 @@ class QLineEdit;
 class QSpinBox;
 class QTableWidget;
 class TDM;
+class TFormTranslator;
 
 class TEncantrageForm : public QWidget {
   Q_OBJECT
 
 public:
   TEncantrageForm(TDM& dm, QWidget* parent);
+  ~TEncantrageForm() override;
 
   // Lays the table out for the current column count and asks the spindle count to use.
   void BuildTable();
@@ -40,6 +43,8 @@ private:
   void Layout();
   void SetCell(int row, int column, const QString& text, QColor colour, bool fixed);
   void SetName(const QString& name);
+  // The texts a language change sets again: the side captions and the warning.
+  void ShowTableTexts();
 
   TDM& dm_;
   int columns_;
@@ -47,4 +52,6 @@ private:
   QSpinBox* spindles_;
   QLineEdit* name_;
   QLabel* error_;
+  bool repeatTooBig_ = false;
+  std::unique_ptr<TFormTranslator> translator_;
 };

@@ -11,6 +11,7 @@
 
 #include "../../support/MainWindowFixture.h"
 #include "platform/Files.h"
+#include "platform/Translation.h"
 #include "production/ui/CreelCommands.h"
 #include "production/ui/GridPrinter.h"
 #include "reports/PrintService.h"
@@ -97,7 +98,7 @@ TEST_F(TCreelWindow, RepeatTooBigForTheCreelIsShown) {
   dm.Doc().WarpRepeat = 700;
   TEncantrageForm* f = OpenCreel();
   ASSERT_TRUE(f);
-  EXPECT_EQ(f->findChild<QLabel*>("ErrorLabel")->text(), "Repeat too big !!");
+  EXPECT_EQ(f->findChild<QLabel*>("ErrorLabel")->text(), "Rapport trop grand !!");
   EXPECT_EQ(Text(f, 10, 0), "0");
   // A count beyond the creel fills it and no more.
   ui.InputAnswers.push_back(std::string("5000"));
@@ -147,6 +148,30 @@ TEST_F(TCreelWindow, TablePrintsWithItsTitleAndExportsAsANamedSheet) {
   ASSERT_EQ(std::system((python + " '" + script + "' '" + sheet + "' > '" + out + "' 2>&1").c_str()), 0) << *ReadFileText(out);
   EXPECT_EQ(*ReadFileText(out), "shirt Colorway navy C FF0000C0 600 False Machine Side\n");
   EXPECT_FALSE(f->ExportTo(dir + "missing/creel.xlsx"));
+}
+
+TEST_F(TCreelWindow, FollowsTheLanguageWhileOpen) {
+  struct TLanguageGuard {
+    ~TLanguageGuard() { TTranslationStore::Instance().SetLanguage(1); }
+  } guard;
+  commands->Files().NewDobby();
+  WarpOf150();
+  dm.Doc().WarpRepeat = 700;
+  TEncantrageForm* f = OpenCreel();
+  ASSERT_TRUE(f);
+  const int c = f->Columns();
+  auto texts = [&] {
+    return std::vector<QString>{f->windowTitle(), f->findChild<QLabel*>("SpindlesLabel")->text(),
+                                f->findChild<QAction*>("ActPrint")->text(), f->findChild<QLabel*>("ErrorLabel")->text(),
+                                Text(f, 0, c), Text(f, 13, 0)};
+  };
+  TTranslationStore::Instance().SetLanguage(3);
+  EXPECT_EQ(texts(), (std::vector<QString>{"Gatterbelegung", "Anzahl der Spindeln: ", "Tabelle drucken",
+                                           "Rapport zu groß!", "Maschinenseite", "Maschinenseite"}));
+  TTranslationStore::Instance().SetLanguage(8);
+  EXPECT_EQ(texts(), (std::vector<QString>{"纱架排列", "锭子数： ", "打印表格", "循环过大！", "机器侧", "机器侧"}));
+  // The table itself is kept: the counts do not change with the language.
+  EXPECT_EQ(Text(f, 10, 0), "0");
 }
 
 }  // namespace
