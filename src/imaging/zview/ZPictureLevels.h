@@ -1,0 +1,51 @@
+// Reduced copies of a view's picture, each level half the size of the one
+// before, so that a draw far below full size reads a few megabytes instead of
+// the whole picture. Levels are 32-bit box means of the picture's own pixels,
+// made on first need and remade where the picture is reported changed.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "imaging/ZDataBitMap.h"
+#include "imaging/ZTransparency.h"
+
+class TZPictureLevels {
+public:
+  // Forgets every level (another picture, or all of its pixels changed).
+  void Clear();
+  // The pixels of rect (picture cells, inclusive) changed.
+  void Changed(const TRect& rect);
+
+  // The level to draw map from at scales sx and sy, with its factor (2, 4,
+  // 8 ...: one level pixel is factor x factor picture pixels); null when the
+  // picture itself is to be drawn. Levels serve reductions on both axes of
+  // colour pictures drawn opaque or with an opacity only, whose working
+  // rectangle is the whole picture. A picture other than the last one, or
+  // one whose size, rows or palette moved, drops the levels first.
+  TZDataBitMap* LevelFor(TZDataBitMap& map, const TZTransparency* transparency, double sx, double sy, int& factor);
+
+  // The finest level made for map: levels together take at most a third of
+  // the picture's bytes.
+  static int FirstLevelOf(const TZDataBitMap& map);
+  // Bytes held by the levels.
+  std::size_t Bytes() const;
+
+private:
+  struct TLevel {
+    std::unique_ptr<TZDataBitMap> Map;
+    TRect Dirty{0, 0, -1, -1};  // picture cells to make again, inclusive
+  };
+  bool SameSource(const TZDataBitMap& map) const;
+  void Remember(const TZDataBitMap& map);
+  // Level pixels of rect (level cells, inclusive) from the picture.
+  static void Make(const TZDataBitMap& map, TZDataBitMap& level, int k, const TRect& rect);
+
+  std::vector<TLevel> levels_;  // index: the level's power of two
+  const TZDataBitMap* map_ = nullptr;
+  const std::uint8_t* row0_ = nullptr;
+  std::ptrdiff_t stride_ = 0;
+  int width_ = 0, height_ = 0, type_ = 0;
+  TPalArray palette_;
+};
