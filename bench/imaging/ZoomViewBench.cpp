@@ -241,7 +241,7 @@ BENCHMARK(BM_QtDrawImageNearest) ZOOMS;
 BENCHMARK(BM_QtDrawImageSmooth) ZOOMS;
 // Second argument: the resampler's workers, 0 as the program runs (by the work), or 1;
 // at 0.05 also 2, 4 and 8, to see how far more processors carry the read, and at 8 how they carry the taps.
-BENCHMARK(BM_ImageBoxRepaintBesideDrawImage)->ArgsProduct({{1, 5, 13, 25, 30, 50, 100, 800}, {0, 1}})->Args({5, 2})->Args({5, 4})->Args({5, 8})->Args({800, 2})->Args({800, 4})->Args({800, 8})->ArgNames({"scale", "workers"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+BENCHMARK(BM_ImageBoxRepaintBesideDrawImage)->ArgsProduct({{1, 5, 13, 25, 30, 50, 70, 100, 800}, {0, 1}})->Args({5, 2})->Args({5, 4})->Args({5, 8})->Args({800, 2})->Args({800, 4})->Args({800, 8})->ArgNames({"scale", "workers"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 BENCHMARK(BM_ImageBoxFirstPaintBesideDrawImage)->Arg(5)->Arg(25)->ArgName("scale")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
