@@ -355,7 +355,8 @@ TRenderResult TZBitmapControl::RenderBitmap(TZDataBitMap* map, const TRect& clip
   // with the box filter every reduction of the picture takes.
   if (map == bitmap_ && map->Modified()) MarkLevelsChanged(nullptr);
   int factor = 1;
-  TZDataBitMap* level = map == bitmap_ ? levels_.LevelFor(*map, &transparency_, sx, sy, factor) : nullptr;
+  TZDataBitMap* level =
+      map == bitmap_ && align_ != alTile ? levels_.LevelFor(*map, &transparency_, sx, sy, res.SrcRect, factor) : nullptr;
 
   // An opaque picture drawn one to one over the whole area leaves nothing of
   // the background to see: the fill would only be written over.

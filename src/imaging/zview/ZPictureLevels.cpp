@@ -53,12 +53,17 @@ void TZPictureLevels::Clear() {
 }
 
 void TZPictureLevels::Changed(const TRect& rect) {
-  for (TLevel& l : levels_) {
+  TRect cells = rect;
+  if (!Clip(cells, width_, height_)) return;
+  for (std::size_t k = 0; k < levels_.size(); ++k) {
+    TLevel& l = levels_[k];
     if (!l.Map) continue;
-    TRect& d = l.Dirty;
-    d = d.Right < d.Left ? rect
-                         : TRect{std::min(d.Left, rect.Left), std::min(d.Top, rect.Top), std::max(d.Right, rect.Right),
-                                 std::max(d.Bottom, rect.Bottom)};
+    // The level pixels whose cells take in a changed cell: pixel j's end at cell 2^k x j.
+    TRect r{cells.Left >> k, cells.Top >> k, (cells.Right >> k) + 1, (cells.Bottom >> k) + 1};
+    if (!Clip(r, l.Map->DataWidth(), l.Map->DataHeight())) continue;
+    for (int ty = r.Top / TileSide; ty <= r.Bottom / TileSide; ++ty)
+      for (int tx = r.Left / TileSide; tx <= r.Right / TileSide; ++tx)
+        l.Made[static_cast<std::size_t>(ty) * l.TilesX + tx] = 0;
   }
 }
 
@@ -95,7 +100,7 @@ void TZPictureLevels::Remember(const TZDataBitMap& map) {
 }
 
 TZDataBitMap* TZPictureLevels::LevelFor(TZDataBitMap& map, const TZTransparency* transparency, double sx, double sy,
-                                        int& factor) {
+                                        const TRect& cells, int& factor) {
   factor = 1;
   const int first = FirstLevelOf(map);
   // A key colour or an alpha is decided a picture pixel at a time: a mean of pixels has neither.
@@ -113,24 +118,40 @@ TZDataBitMap* TZPictureLevels::LevelFor(TZDataBitMap& map, const TZTransparency*
   if (levels_.size() <= static_cast<std::size_t>(k)) levels_.resize(static_cast<std::size_t>(k) + 1);
   TLevel& l = levels_[static_cast<std::size_t>(k)];
   // As many pixels as the picture reduced by the resampler at this power of two.
-  const int f = 1 << k, lw = (width_ >> k) + 1, lh = (height_ >> k) + 1;
+  const int lw = (width_ >> k) + 1, lh = (height_ >> k) + 1;
   if (!l.Map) {
     auto level = std::make_unique<TZDataBitMap>();
     level->AllocateDataInMemory(lw, lh, 4, dt32bit, true);
-    Make(map, *level, k, {0, 0, lw - 1, lh - 1});
     l.Map = std::move(level);
-    l.Dirty = {0, 0, -1, -1};
-  } else if (TRect d = l.Dirty; Clip(d, width_, height_)) {
-    // The level pixels whose cells take in a changed cell.
-    TRect r{d.Left >> k, d.Top >> k, (d.Right + f - 1) >> k, (d.Bottom + f - 1) >> k};
-    if (Clip(r, lw, lh)) Make(map, *l.Map, k, r);
-    l.Dirty = {0, 0, -1, -1};
+    l.TilesX = (lw + TileSide - 1) / TileSide;
+    l.TilesY = (lh + TileSide - 1) / TileSide;
+    l.Made.assign(static_cast<std::size_t>(l.TilesX) * l.TilesY, 0);
   }
-  factor = f;
+  // The tiles under the cells drawn, with the few pixels around them that
+  // the resampler's taps reach, made where they are not yet.
+  TRect need{(cells.Left >> k) - 3, (cells.Top >> k) - 3, (cells.Right >> k) + 4, (cells.Bottom >> k) + 4};
+  if (Clip(need, lw, lh)) {
+    std::vector<TRect> missing;
+    for (int ty = need.Top / TileSide; ty <= need.Bottom / TileSide; ++ty)
+      for (int tx = need.Left / TileSide; tx <= need.Right / TileSide; ++tx) {
+        std::uint8_t& made = l.Made[static_cast<std::size_t>(ty) * l.TilesX + tx];
+        if (made) continue;
+        made = 1;
+        // Runs of missing tiles along a row go as one rectangle.
+        const TRect tile{tx * TileSide, ty * TileSide, std::min(tx * TileSide + TileSide, lw) - 1,
+                         std::min(ty * TileSide + TileSide, lh) - 1};
+        if (!missing.empty() && missing.back().Top == tile.Top && missing.back().Right + 1 == tile.Left)
+          missing.back().Right = tile.Right;
+        else
+          missing.push_back(tile);
+      }
+    if (!missing.empty()) Make(map, *l.Map, k, missing);
+  }
+  factor = 1 << k;
   return l.Map.get();
 }
 
-void TZPictureLevels::Make(const TZDataBitMap& map, TZDataBitMap& level, int k, const TRect& r) {
+void TZPictureLevels::Make(const TZDataBitMap& map, TZDataBitMap& level, int k, const std::vector<TRect>& rects) {
   const int w = map.DataWidth(), h = map.DataHeight(), lw = level.DataWidth(), lh = level.DataHeight();
   const double scale = std::ldexp(1.0, -k);
   // The records the resampler builds for the box filter at this power of
@@ -151,6 +172,14 @@ void TZPictureLevels::Make(const TZDataBitMap& map, TZDataBitMap& level, int k, 
                          (static_cast<std::uint32_t>(e.Reserved) << 24));
     }
   }
+  for (const TRect& r : rects) MakeRect(map, level, xs, ys, palette, r);
+  level.SetModified(true);
+}
+
+void TZPictureLevels::MakeRect(const TZDataBitMap& map, TZDataBitMap& level, const TWeightList& xs,
+                               const TWeightList& ys, const std::uint64_t* palette, const TRect& r) {
+  const int w = map.DataWidth();
+  const bool indexed = map.DataType() == dt8bit;
   // The picture columns the level pixels of r weigh.
   int x0 = w, x1 = 0;
   for (int lx = r.Left; lx <= r.Right; ++lx) {
@@ -216,5 +245,4 @@ void TZPictureLevels::Make(const TZDataBitMap& map, TZDataBitMap& level, int k, 
       }
     }
   });
-  level.SetModified(true);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imaging/ZDataBitMap.h"
+#include "imaging/ZResample.h"
 #include "imaging/ZTransparency.h"
 
 class TZPictureLevels {
@@ -24,7 +25,9 @@ public:
   // colour pictures drawn opaque or with an opacity only, whose working
   // rectangle is the whole picture. A picture other than the last one, or
   // one whose size, rows or palette moved, drops the levels first.
-  TZDataBitMap* LevelFor(TZDataBitMap& map, const TZTransparency* transparency, double sx, double sy, int& factor);
+  // Only the parts under cells (picture cells to be drawn, inclusive) are made.
+  TZDataBitMap* LevelFor(TZDataBitMap& map, const TZTransparency* transparency, double sx, double sy,
+                         const TRect& cells, int& factor);
 
   // The finest level made for map: levels together take at most a third of
   // the picture's bytes.
@@ -33,14 +36,19 @@ public:
   std::size_t Bytes() const;
 
 private:
+  // Levels are made in square tiles of this many pixels, as the views need them.
+  static constexpr int TileSide = 128;
   struct TLevel {
     std::unique_ptr<TZDataBitMap> Map;
-    TRect Dirty{0, 0, -1, -1};  // picture cells to make again, inclusive
+    std::vector<std::uint8_t> Made;  // a tile's pixels are those of the picture as it is
+    int TilesX = 0, TilesY = 0;
   };
   bool SameSource(const TZDataBitMap& map) const;
   void Remember(const TZDataBitMap& map);
-  // Level pixels of rect (level cells, inclusive) from the picture.
-  static void Make(const TZDataBitMap& map, TZDataBitMap& level, int k, const TRect& rect);
+  // Level pixels of rects (level cells, inclusive) from the picture.
+  static void Make(const TZDataBitMap& map, TZDataBitMap& level, int k, const std::vector<TRect>& rects);
+  static void MakeRect(const TZDataBitMap& map, TZDataBitMap& level, const TWeightList& xs, const TWeightList& ys,
+                       const std::uint64_t* palette, const TRect& rect);
 
   std::vector<TLevel> levels_;  // index: the level's power of two
   const TZDataBitMap* map_ = nullptr;

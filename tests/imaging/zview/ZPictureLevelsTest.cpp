@@ -43,13 +43,14 @@ struct TFrame {
   TRect Drawn;
 };
 
-// map drawn by the fixture's view into a fresh buffer of the window's size.
-TFrame Render(TBoxFixture& f, TZDataBitMap* map, double sx, double sy) {
+// map drawn by the fixture's view into a fresh buffer of the window's size:
+// the window's part from (x, y) of the zoomed picture.
+TFrame Render(TBoxFixture& f, TZDataBitMap* map, double sx, double sy, int x = 0, int y = 0) {
   TZBitmap target;
   target.AllocateInMemory(f.Box.ClientWidth(), f.Box.ClientHeight(), pf32bit, true);
-  for (int y = 0; y < target.Height(); ++y) std::memset(target.Rows()[y], 0x5A, std::size_t(target.Width()) * 4);
-  TRenderResult r =
-      f.View().RenderBitmap(map, {0, 0, target.Width() - 1, target.Height() - 1}, target, sx, sy, 0, 0);
+  for (int j = 0; j < target.Height(); ++j) std::memset(target.Rows()[j], 0x5A, std::size_t(target.Width()) * 4);
+  TRenderResult r = f.View().RenderBitmap(map, {x, y, x + target.Width() - 1, y + target.Height() - 1}, target, sx,
+                                          sy, -x, -y);
   TFrame out{{}, r.DrawnRect};
   for (int y = 0; y < target.Height(); ++y)
     out.Bytes.insert(out.Bytes.end(), target.Rows()[y], target.Rows()[y] + std::size_t(target.Width()) * 4);
@@ -158,6 +159,17 @@ TEST(ZPictureLevels, EveryChangeOfThePictureReachesTheLevels) {
   }
 }
 
+TEST(ZPictureLevels, PartsOfALevelAreMadeWhereTheViewFirstGoes) {
+  // A window's worth of the zoomed picture at a time, the level's tiles made
+  // as they come into view: at a power of two the picture's own bytes.
+  TBoxFixture f(300, 200);
+  auto pic = Picture(dt8bit, 4000, 3000), twin = Picture(dt8bit, 4000, 3000);
+  f.Box.SetBitmap(pic.get());
+  for (auto [x, y] : {std::pair{120, 300}, std::pair{0, 0}, std::pair{700, 550}, std::pair{350, 275}, std::pair{690, 20}})
+    EXPECT_EQ(Render(f, pic.get(), 0.25, 0.25, x, y).Bytes, Render(f, twin.get(), 0.25, 0.25, x, y).Bytes)
+        << x << " " << y;
+}
+
 TEST(ZPictureLevels, LevelsTakeAThirdOfThePictureAtMost) {
   struct {
     int type, bands, first;
@@ -170,7 +182,7 @@ TEST(ZPictureLevels, LevelsTakeAThirdOfThePictureAtMost) {
     if (c.first == 0) continue;
     TZPictureLevels levels;
     int factor = 0;
-    for (double s = 0.45; s > 1e-3; s /= 2) levels.LevelFor(m, nullptr, s, s, factor);
+    for (double s = 0.45; s > 1e-3; s /= 2) levels.LevelFor(m, nullptr, s, s, {0, 0, 1999, 999}, factor);
     const double picture = double(m.DataWidth()) * m.DataHeight() * [&] {
       switch (c.type) {
         case dt1bit: return 1 / 8.0;
