@@ -1,27 +1,15 @@
 // Each level is made straight from the picture, not from the level before,
-// so that its pixels do not depend on which zoom was shown first. A level
-// pixel is what the resampler's box filter makes of the picture at that
-// power of two, by the same integer sums: drawn one to one, a level gives the
-// bytes of the picture reduced. Column sums go in four 16-bit lanes of a
-// 64-bit word for up to 256 rows of one weight at a time.
+// so that its pixels do not depend on which zoom was shown first: a level is
+// the resampler's box reduction of the picture at that power of two, so that
+// drawn one to one it gives the bytes of the picture reduced.
 #include "imaging/zview/ZPictureLevels.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "imaging/ZResample.h"
-#include "platform/BandRunner.h"
 
 namespace {
-
-// Blue, green, red and the fourth byte as 16-bit lanes.
-inline std::uint64_t Lanes(std::uint32_t p) {
-  return (p & 0xFF) | (static_cast<std::uint64_t>((p >> 8) & 0xFF) << 16) |
-         (static_cast<std::uint64_t>((p >> 16) & 0xFF) << 32) | (static_cast<std::uint64_t>(p >> 24) << 48);
-}
-
-inline std::uint8_t Shifted(std::int32_t sum) { return static_cast<std::uint8_t>(std::clamp(sum >> 10, 0, 255)); }
 
 int BitsOf(int dataType) {
   switch (dataType) {
@@ -61,9 +49,19 @@ void TZPictureLevels::Changed(const TRect& rect) {
     // The level pixels whose cells take in a changed cell: pixel j's end at cell 2^k x j.
     TRect r{cells.Left >> k, cells.Top >> k, (cells.Right >> k) + 1, (cells.Bottom >> k) + 1};
     if (!Clip(r, l.Map->DataWidth(), l.Map->DataHeight())) continue;
+    const TRect& d = l.Dirty;
+    if (d.Left <= d.Right)
+      r = {std::min(r.Left, d.Left), std::min(r.Top, d.Top), std::max(r.Right, d.Right), std::max(r.Bottom, d.Bottom)};
+    // A small change is made again at the next draw; a larger one where and
+    // when a view shows it.
+    if (static_cast<std::int64_t>(r.Right - r.Left + 1) * (r.Bottom - r.Top + 1) <= TileSide * TileSide) {
+      l.Dirty = r;
+      continue;
+    }
     for (int ty = r.Top / TileSide; ty <= r.Bottom / TileSide; ++ty)
       for (int tx = r.Left / TileSide; tx <= r.Right / TileSide; ++tx)
         l.Made[static_cast<std::size_t>(ty) * l.TilesX + tx] = 0;
+    l.Dirty = {0, 0, -1, -1};
   }
 }
 
@@ -130,8 +128,12 @@ TZDataBitMap* TZPictureLevels::LevelFor(TZDataBitMap& map, const TZTransparency*
   // The tiles under the cells drawn, with the few pixels around them that
   // the resampler's taps reach, made where they are not yet.
   TRect need{(cells.Left >> k) - 3, (cells.Top >> k) - 3, (cells.Right >> k) + 4, (cells.Bottom >> k) + 4};
+  std::vector<TRect> missing;
+  if (l.Dirty.Left <= l.Dirty.Right) {
+    missing.push_back(l.Dirty);
+    l.Dirty = {0, 0, -1, -1};
+  }
   if (Clip(need, lw, lh)) {
-    std::vector<TRect> missing;
     for (int ty = need.Top / TileSide; ty <= need.Bottom / TileSide; ++ty)
       for (int tx = need.Left / TileSide; tx <= need.Right / TileSide; ++tx) {
         std::uint8_t& made = l.Made[static_cast<std::size_t>(ty) * l.TilesX + tx];
@@ -140,109 +142,30 @@ TZDataBitMap* TZPictureLevels::LevelFor(TZDataBitMap& map, const TZTransparency*
         // Runs of missing tiles along a row go as one rectangle.
         const TRect tile{tx * TileSide, ty * TileSide, std::min(tx * TileSide + TileSide, lw) - 1,
                          std::min(ty * TileSide + TileSide, lh) - 1};
-        if (!missing.empty() && missing.back().Top == tile.Top && missing.back().Right + 1 == tile.Left)
+        if (!missing.empty() && missing.back().Top == tile.Top && missing.back().Bottom == tile.Bottom &&
+            missing.back().Right + 1 == tile.Left)
           missing.back().Right = tile.Right;
         else
           missing.push_back(tile);
       }
-    if (!missing.empty()) Make(map, *l.Map, k, missing);
   }
+  if (!missing.empty()) Make(map, *l.Map, k, missing);
   factor = 1 << k;
   return l.Map.get();
 }
 
-void TZPictureLevels::Make(const TZDataBitMap& map, TZDataBitMap& level, int k, const std::vector<TRect>& rects) {
-  const int w = map.DataWidth(), h = map.DataHeight(), lw = level.DataWidth(), lh = level.DataHeight();
+void TZPictureLevels::Make(TZDataBitMap& map, TZDataBitMap& level, int k, const std::vector<TRect>& rects) {
+  // The resampler's own reduction at this power of two, on its threads: a
+  // level pixel depends only on its record, so any part of it comes out as
+  // in a reduction of the whole.
+  const int f = 1 << k, w = map.DataWidth(), h = map.DataHeight();
   const double scale = std::ldexp(1.0, -k);
-  // The records the resampler builds for the box filter at this power of
-  // two, so that level pixels are its reduced pixels, integer for integer.
-  const float support = FilterSupportOf(sfBox);
-  const int maxC = std::max(static_cast<int>(2 * support / scale + 2), static_cast<int>(2 * support + 2));
-  TWeightList xs, ys;
-  std::vector<std::int32_t> xBuffer, yBuffer;
-  BuildWeights(xs, xBuffer, w, lw, scale, sfBox, FilterFunctionOf(sfBox), support, maxC);
-  BuildWeights(ys, yBuffer, h, lh, scale, sfBox, FilterFunctionOf(sfBox), support, maxC);
-  const bool indexed = map.DataType() == dt8bit;
-  std::uint64_t palette[256];
-  if (indexed) {
-    const TPalArray& pal = map.Palette();
-    for (int i = 0; i < 256; ++i) {
-      const TPalEntry e = i < static_cast<int>(pal.size()) ? pal[static_cast<std::size_t>(i)] : TPalEntry{};
-      palette[i] = Lanes(e.Blue | (e.Green << 8) | (static_cast<std::uint32_t>(e.Red) << 16) |
-                         (static_cast<std::uint32_t>(e.Reserved) << 24));
-    }
+  TResampleCache cache(false);
+  for (const TRect& r : rects) {
+    // Level pixel j takes cells up to f x j; the draw reaches a little past r.
+    const TRect cells{std::max(0, (r.Left - 1) * f), std::max(0, (r.Top - 1) * f), std::min(w - 1, r.Right * f),
+                      std::min(h - 1, r.Bottom * f)};
+    ResampleDataBitmap(&map, &level, 0, 0, &cache, true, nullptr, sfBox, cells, scale, scale);
   }
-  for (const TRect& r : rects) MakeRect(map, level, xs, ys, palette, r);
   level.SetModified(true);
-}
-
-void TZPictureLevels::MakeRect(const TZDataBitMap& map, TZDataBitMap& level, const TWeightList& xs,
-                               const TWeightList& ys, const std::uint64_t* palette, const TRect& r) {
-  const int w = map.DataWidth();
-  const bool indexed = map.DataType() == dt8bit;
-  // The picture columns the level pixels of r weigh.
-  int x0 = w, x1 = 0;
-  for (int lx = r.Left; lx <= r.Right; ++lx) {
-    const TContributor& c = xs[static_cast<std::size_t>(lx)];
-    if (c.Last < 0) continue;
-    x0 = std::min(x0, c.First);
-    x1 = std::max(x1, c.First + static_cast<int>(c.WeightsEnd - c.Weights));
-  }
-  x1 = std::min(x1, w);
-  const int rows = r.Bottom - r.Top + 1, width = std::max(x1 - x0, 0);
-  // The resampler's threads, a band of level rows each.
-  const int workers = std::clamp(ResampleWorkers > 0 ? ResampleWorkers : EffectiveWorkerCount(0), 1, rows);
-  RunBands(rows, workers, [&](int firstRow, int endRow) {
-    std::vector<std::uint64_t> lanes(static_cast<std::size_t>(width));
-    std::vector<std::int32_t> sums(static_cast<std::size_t>(width) * 4);
-    std::vector<std::uint8_t> column(static_cast<std::size_t>(width) * 4);
-    std::vector<std::uint32_t> converted(indexed ? 0 : lanes.size());
-    for (int ly = r.Top + firstRow; ly < r.Top + endRow; ++ly) {
-      std::uint8_t* out = level.Rows()[static_cast<std::size_t>(ly)];
-      const TContributor& yc = ys[static_cast<std::size_t>(ly)];
-      if (yc.Last < 0 || width == 0) {
-        // No picture row under it: black, as the resampler draws it.
-        std::memset(out + static_cast<std::ptrdiff_t>(r.Left) * 4, 0, static_cast<std::size_t>(r.Right - r.Left + 1) * 4);
-        continue;
-      }
-      // The vertical pass: runs of taps of one weight add their pixels in
-      // 16-bit lanes (at most 256 of them), then weigh the sum once.
-      std::fill(sums.begin(), sums.end(), 0);
-      const int taps = static_cast<int>(yc.WeightsEnd - yc.Weights);
-      for (int t = 0; t < taps;) {
-        const std::int32_t weight = yc.Weights[t];
-        int end = t + 1;
-        while (end < taps && end - t < 256 && yc.Weights[end] == weight) ++end;
-        std::fill(lanes.begin(), lanes.end(), 0);
-        for (; t < end; ++t) {
-          const int y = yc.First + t;
-          if (indexed) {
-            const std::uint8_t* row = map.Rows()[static_cast<std::size_t>(y)] + x0;
-            for (int x = 0; x < width; ++x) lanes[static_cast<std::size_t>(x)] += palette[row[x]];
-          } else {
-            ConvertDataRow(map, y, x0, width, converted.data());
-            for (int x = 0; x < width; ++x)
-              lanes[static_cast<std::size_t>(x)] += Lanes(converted[static_cast<std::size_t>(x)]);
-          }
-        }
-        for (int x = 0; x < width; ++x)
-          for (int ch = 0; ch < 4; ++ch)
-            sums[4 * static_cast<std::size_t>(x) + ch] +=
-                weight * static_cast<std::int32_t>((lanes[static_cast<std::size_t>(x)] >> (16 * ch)) & 0xFFFF);
-      }
-      for (std::size_t i = 0; i < column.size(); ++i) column[i] = Shifted(sums[i]);
-      // The horizontal pass over those bytes.
-      for (int lx = r.Left; lx <= r.Right; ++lx) {
-        const TContributor& xc = xs[static_cast<std::size_t>(lx)];
-        std::int32_t total[4] = {0, 0, 0, 0};
-        if (xc.Last >= 0)
-          for (const std::int32_t* wt = xc.Weights; wt != xc.WeightsEnd; ++wt) {
-            const std::size_t c = static_cast<std::size_t>(xc.First + (wt - xc.Weights) - x0);
-            if (c >= static_cast<std::size_t>(width)) continue;
-            for (int ch = 0; ch < 4; ++ch) total[ch] += *wt * column[4 * c + ch];
-          }
-        for (int ch = 0; ch < 4; ++ch) out[4 * lx + ch] = Shifted(total[ch]);
-      }
-    }
-  });
 }

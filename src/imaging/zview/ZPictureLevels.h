@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "imaging/ZDataBitMap.h"
-#include "imaging/ZResample.h"
 #include "imaging/ZTransparency.h"
 
 class TZPictureLevels {
@@ -41,14 +40,13 @@ private:
   struct TLevel {
     std::unique_ptr<TZDataBitMap> Map;
     std::vector<std::uint8_t> Made;  // a tile's pixels are those of the picture as it is
+    TRect Dirty{0, 0, -1, -1};       // level pixels of made tiles to make again, inclusive
     int TilesX = 0, TilesY = 0;
   };
   bool SameSource(const TZDataBitMap& map) const;
   void Remember(const TZDataBitMap& map);
   // Level pixels of rects (level cells, inclusive) from the picture.
-  static void Make(const TZDataBitMap& map, TZDataBitMap& level, int k, const std::vector<TRect>& rects);
-  static void MakeRect(const TZDataBitMap& map, TZDataBitMap& level, const TWeightList& xs, const TWeightList& ys,
-                       const std::uint64_t* palette, const TRect& rect);
+  static void Make(TZDataBitMap& map, TZDataBitMap& level, int k, const std::vector<TRect>& rects);
 
   std::vector<TLevel> levels_;  // index: the level's power of two
   const TZDataBitMap* map_ = nullptr;
