@@ -280,13 +280,11 @@ void TZBitmapControl::SetBitmap(TZDataBitMap* map) {
 }
 
 void TZBitmapControl::UpdateRect(bool pixelsChanged, const TRect* rect) {
+  if (pixelsChanged) MarkLevelsChanged(rect);
   for (TZControl* v : {static_cast<TZControl*>(this), lensMaster_, lens_}) {
     auto* view = dynamic_cast<TZBitmapControl*>(v);
     if (!view) continue;
-    if (pixelsChanged) {
-      view->cache_.Dirty = true;
-      if (view->bitmap_) view->levels_.Changed(rect ? *rect : TRect{0, 0, 2147483647, 2147483647});
-    }
+    if (pixelsChanged) view->cache_.Dirty = true;
     if (rect) {
       TRect r = *rect;
       BitmapRectToParent(r, view->izc_);

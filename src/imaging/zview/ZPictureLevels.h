@@ -1,7 +1,8 @@
 // Reduced copies of a view's picture, each level half the size of the one
 // before, so that a draw far below full size reads a few megabytes instead of
-// the whole picture. Levels are 32-bit box means of the picture's own pixels,
-// made on first need and remade where the picture is reported changed.
+// the whole picture. A level is the 32-bit picture the resampler's box filter
+// makes at its power of two, made a tile at a time where a view first needs
+// it, and made again where the picture is reported changed.
 #pragma once
 
 #include <cstddef>
