@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "imaging/ZResample.h"
 
@@ -119,7 +120,11 @@ TZDataBitMap* TZPictureLevels::LevelFor(TZDataBitMap& map, const TZTransparency*
   const int lw = (width_ >> k) + 1, lh = (height_ >> k) + 1;
   if (!l.Map) {
     auto level = std::make_unique<TZDataBitMap>();
-    level->AllocateDataInMemory(lw, lh, 4, dt32bit, true);
+    try {
+      level->AllocateDataInMemory(lw, lh, 4, dt32bit, true);
+    } catch (const std::exception&) {
+      return nullptr;  // no memory for it: the picture itself is drawn, as without levels
+    }
     l.Map = std::move(level);
     l.TilesX = (lw + TileSide - 1) / TileSide;
     l.TilesY = (lh + TileSide - 1) / TileSide;
