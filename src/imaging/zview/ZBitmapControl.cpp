@@ -411,12 +411,21 @@ void TZBitmapControl::DrawLevel(TZDataBitMap& map, TZDataBitMap& level, int fact
   // pixels hold fewer picture pixels and may reach one pixel further.
   const TRect want = ScaledDrawArea(map, s, sx, sy);
   const TRect got = ScaledDrawArea(level, levelRect, lx, ly);
-  auto inside = [&](const TRect& d) {
-    return d.Left <= d.Right && area.Left - originX >= d.Left && area.Top - originY >= d.Top &&
-           area.Right - originX <= d.Right && area.Bottom - originY <= d.Bottom;
+  // An opaque draw through the cache's bitmap writes every pixel of its
+  // area: the background is needed only around it, in the margins.
+  auto fillOutside = [&](const TRect& inner) {
+    const TRect in{inner.Left + originX, inner.Top + originY, inner.Right + originX, inner.Bottom + originY};
+    const int top = std::max(area.Top, in.Top), bottom = std::min(area.Bottom, in.Bottom);
+    for (const TRect& b : {TRect{area.Left, area.Top, area.Right, std::min(area.Bottom, in.Top - 1)},
+                           TRect{area.Left, std::max(area.Top, in.Bottom + 1), area.Right, area.Bottom},
+                           TRect{area.Left, top, std::min(area.Right, in.Left - 1), bottom},
+                           TRect{std::max(area.Left, in.Right + 1), top, area.Right, bottom}})
+      if (!IsEmpty(b)) izc_.FillBackground(&target, b);
   };
-  const bool covered = opaque && !IsEmpty(s) && cache_.Bitmap && inside(want) && inside(got);
-  if (!covered) izc_.FillBackground(&target, area);
+  const TRect both{std::max(want.Left, got.Left), std::max(want.Top, got.Top), std::min(want.Right, got.Right),
+                   std::min(want.Bottom, got.Bottom)};
+  if (opaque && !IsEmpty(s) && cache_.Bitmap && !IsEmpty(both)) fillOutside(both);
+  else izc_.FillBackground(&target, area);
   if (IsEmpty(s)) return;
   // The box filter, as for every reduction; at a scale of 1 too, which
   // copies blue, green and red as a reduction of the picture writes them.
