@@ -1,7 +1,9 @@
 // Repainting a 1920 x 1080 image box over a 20000 x 20000 picture (8-bit
-// palette, 400 MB) at scales 0.05, 1 and 8: only the visible part is
-// resampled. Beside it, QPainter::drawImage of the same source region into
-// a 1920 x 1080 image, nearest-pixel and smooth, over the same pixels.
+// palette, 400 MB) at scales from 0.01 to 8: only the visible part is
+// resampled. BM_ImageBoxRepaint changes the whole picture every frame, which
+// below a quarter makes the reduced level in view again. Beside it,
+// QPainter::drawImage of the same source region into a 1920 x 1080 image,
+// nearest-pixel and smooth, over the same pixels.
 // BM_ImageBoxRepaintBesideDrawImage times them in turns, after a change of a
 // few cells, with a read of every source byte that a filter taking every
 // covered pixel of the picture itself reads (at 0.05 the whole 400 MB), in
@@ -207,8 +209,9 @@ void BM_ImageBoxRepaintBesideDrawImage(benchmark::State& state) {
   ResampleWorkers = 0;
 }
 
-// The first paint of a new picture, which makes the reduced level it needs
-// (one read of the whole picture), beside drawImage of the same pixels.
+// The first paint of a new picture, which makes the part in view of the
+// reduced level it needs (at 0.05 a read of the whole picture), beside
+// drawImage of the same pixels.
 void BM_ImageBoxFirstPaintBesideDrawImage(benchmark::State& state) {
   const double s = ScaleOf(state);
   const double w = std::min<double>(Side, ViewW / s), h = std::min<double>(Side, ViewH / s);
