@@ -7,8 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <string>
 
 #include "imaging/ZResample.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -79,7 +83,7 @@ int TZPictureLevels::FirstLevelOf(const TZDataBitMap& map) {
 std::size_t TZPictureLevels::Bytes() const {
   std::size_t n = 0;
   for (const TLevel& l : levels_)
-    if (l.Map) n += l.Map->MappingSize();
+    if (l.Map) n += l.Map->MappingSize() + static_cast<std::size_t>(l.Map->Width()) * l.Map->Height() * 4;
   return n;
 }
 
@@ -119,10 +123,14 @@ TZDataBitMap* TZPictureLevels::LevelFor(TZDataBitMap& map, const TZTransparency*
   // As many pixels as the picture reduced by the resampler at this power of two.
   const int lw = (width_ >> k) + 1, lh = (height_ >> k) + 1;
   if (!l.Map) {
+    // Pixels in private memory, which the system gives a page at a time as
+    // tiles are made; only the headers go in a named mapping.
     auto level = std::make_unique<TZDataBitMap>();
     try {
-      level->AllocateDataInMemory(lw, lh, 4, dt32bit, true);
+      l.Pixels = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(lw) * lh * 4);
+      level->AllocateOverPixels(l.Pixels.get(), std::string(), lw, lh, pf32bit, true);
     } catch (const std::exception&) {
+      l.Pixels.reset();
       return nullptr;  // no memory for it: the picture itself is drawn, as without levels
     }
     l.Map = std::move(level);
@@ -154,12 +162,33 @@ TZDataBitMap* TZPictureLevels::LevelFor(TZDataBitMap& map, const TZTransparency*
           missing.push_back(tile);
       }
   }
-  if (!missing.empty()) Make(map, *l.Map, k, missing);
+  // Runs of the same columns in rows one below the other go as one rectangle too.
+  std::vector<TRect> merged;
+  for (const TRect& r : missing) {
+    if (!merged.empty() && merged.back().Left == r.Left && merged.back().Right == r.Right &&
+        merged.back().Bottom + 1 == r.Top)
+      merged.back().Bottom = r.Bottom;
+    else
+      merged.push_back(r);
+  }
+  if (!merged.empty()) Make(map, *l.Map, k, merged);
   factor = 1 << k;
   return l.Map.get();
 }
 
 void TZPictureLevels::Make(TZDataBitMap& map, TZDataBitMap& level, int k, const std::vector<TRect>& rects) {
+#ifdef MADV_POPULATE_WRITE
+  // The pages of fresh rows in one call here, rather than as faults of every
+  // band's thread at once, which wait on each other in the kernel.
+  const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  for (const TRect& r : rects) {
+    const auto first = reinterpret_cast<std::uintptr_t>(level.Rows()[static_cast<std::size_t>(r.Top)]);
+    const auto end = reinterpret_cast<std::uintptr_t>(level.Rows()[static_cast<std::size_t>(r.Bottom)]) +
+                     static_cast<std::uintptr_t>(level.Width()) * 4;
+    const std::uintptr_t from = first / page * page;
+    ::madvise(reinterpret_cast<void*>(from), end - from, MADV_POPULATE_WRITE);  // a hint: failure changes nothing
+  }
+#endif
   // The resampler's own reduction at this power of two, on its threads: a
   // level pixel depends only on its record, so any part of it comes out as
   // in a reduction of the whole.

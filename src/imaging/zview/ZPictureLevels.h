@@ -39,6 +39,7 @@ private:
   // Levels are made in square tiles of this many pixels, as the views need them.
   static constexpr int TileSide = 128;
   struct TLevel {
+    std::unique_ptr<std::uint8_t[]> Pixels;  // Map's rows, which outlive it
     std::unique_ptr<TZDataBitMap> Map;
     std::vector<std::uint8_t> Made;  // a tile's pixels are those of the picture as it is
     TRect Dirty{0, 0, -1, -1};       // level pixels of made tiles to make again, inclusive
