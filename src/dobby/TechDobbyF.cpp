@@ -289,7 +289,8 @@ TTechDobbyForm::TTechDobbyForm(TDM& dm, int cellSize, bool colourMode, QWidget* 
     : QWidget(parent), Selection(editor_.Selection), LineState(editor_.Line), dm_(dm), section_(dm),
       editor_(dm, section_) {
   setObjectName("TechDobbyForm");
-  setWindowTitle(TechText("Caption", "Section technique"));
+  translator_ = std::make_unique<TFormTranslator>("TechDobbyForm");
+  translator_->Add("Caption", "Section technique", [this](const std::string& t) { setWindowTitle(QString::fromStdString(t)); });
   setAttribute(Qt::WA_DeleteOnClose, false);
   cellSize_ = std::clamp(cellSize, 1, 64);
   colourMode_ = colourMode;
@@ -334,6 +335,8 @@ TTechDobbyForm::TTechDobbyForm(TDM& dm, int cellSize, bool colourMode, QWidget* 
   ConnectScrolling();
   ConnectEditing();
   CreateCommands();
+  // The title and the commands follow the language while the section is open.
+  translator_->Attach();
   FormCreate();
   dm_.AttachObserver(this);
 }
@@ -907,8 +910,9 @@ void TTechDobbyForm::CreateCommands() {
       {"InsHBtn", "Insertion Horizontale", &TTechEditor::InsertColumns},
   };
   for (const auto& def : defs) {
-    auto* a = new QAction(TechText(def.name, def.caption), this);
+    auto* a = new QAction(this);
     a->setObjectName(def.name);
+    translator_->Add(def.name, def.caption, [a](const std::string& t) { a->setText(QString::fromStdString(t)); });
     auto run = def.run;
     connect(a, &QAction::triggered, this, [this, run] {
       RunGuarded([&] {

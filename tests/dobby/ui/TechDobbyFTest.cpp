@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Translation.h"
+
 #include <QApplication>
 #include <QMdiArea>
 #include <QDropEvent>
@@ -124,6 +126,26 @@ TEST_F(TechDobbyF, OpeningAFabricShowsItsTechnicalSection) {
   EXPECT_EQ((armure->ImageWidth()) % 10, 0);
   EXPECT_EQ((armure->ImageHeight()) % 10, 0);
   EXPECT_EQ(tech->View(TTechView::Rentrage)->Column(), armure->Column());
+}
+
+TEST_F(TechDobbyF, TheTitleAndTheCommandsFollowTheLanguageWhileOpen) {
+  struct TLanguageGuard {
+    ~TLanguageGuard() { TTranslationStore::Instance().SetLanguage(1); }
+  } guard;
+  TTechDobbyForm* tech = OpenFixture();
+  ASSERT_NE(tech, nullptr);
+  const struct {
+    int language;
+    const char *title, *invert, *insertPicks;
+  } cases[] = {{3, "Technischer Bereich", "Umkehren", "Schüsse einfügen"},
+               {8, "技术部分", "反转", "插入纬纱"},
+               {1, "Section technique", "Inverser", "Insertion Verticale"}};
+  for (const auto& c : cases) {
+    TTranslationStore::Instance().SetLanguage(c.language);
+    EXPECT_EQ(tech->windowTitle().toStdString(), c.title);
+    EXPECT_EQ(tech->Command("ActInvert")->text().toStdString(), c.invert);
+    EXPECT_EQ(tech->Command("InsVBtn")->text().toStdString(), c.insertPicks);
+  }
 }
 
 TEST_F(TechDobbyF, ViewsScrollInStep) {
