@@ -1,11 +1,14 @@
 // Repainting a 1920 x 1080 image box over a 20000 x 20000 picture (8-bit
-// palette, 400 MB) at scales 0.05, 1 and 8: only the visible part is
-// resampled. Beside it, QPainter::drawImage of the same source region into
-// a 1920 x 1080 image, nearest-pixel and smooth, over the same pixels.
-// BM_ImageBoxRepaintBesideDrawImage times them in turns with a read of every
-// source byte the box's filter covers, the memory-bandwidth floor of a
-// filter that takes every covered pixel (at 0.05 the whole 400 MB), read in
-// row bands by as many threads as the box's resampler has.
+// palette, 400 MB) at scales from 0.01 to 8: only the visible part is
+// resampled. BM_ImageBoxRepaint changes the whole picture every frame, which
+// below a quarter makes the reduced level in view again. Beside it,
+// QPainter::drawImage of the same source region into a 1920 x 1080 image,
+// nearest-pixel and smooth, over the same pixels.
+// BM_ImageBoxRepaintBesideDrawImage times them in turns, after a change of a
+// few cells, with a read of every source byte that a filter taking every
+// covered pixel of the picture itself reads (at 0.05 the whole 400 MB), in
+// row bands by as many threads as the box's resampler has; below a quarter
+// the box reads a reduced level of the picture instead.
 #include <benchmark/benchmark.h>
 #include <emmintrin.h>
 
@@ -173,9 +176,12 @@ void BM_ImageBoxRepaintBesideDrawImage(benchmark::State& state) {
     benchmark::DoNotOptimize(out.constBits());
   };
   std::vector<double> ours, smooth, nearest, floor, toSmooth, toNearest, toFloor;
+  // A stroke's worth of cells changed, at the centre: the frame is resampled
+  // whole, the reduced levels only where the cells lie.
+  const TRect spot{Side / 2 - 32, Side / 2 - 32, Side / 2 + 31, Side / 2 + 31};
   for (auto _ : state) {
     const double a = bench::TimeMs([&] {
-      box.Window.UpdateRect(true, nullptr);
+      box.Window.UpdateRect(true, &spot);
       box.Paint();
       benchmark::DoNotOptimize(box.Window.Image().BackBuffer().Rows()[0]);
     });
@@ -199,7 +205,35 @@ void BM_ImageBoxRepaintBesideDrawImage(benchmark::State& state) {
   state.counters["ratio_nearest"] = bench::Median(toNearest);
   state.counters["ratio_read"] = bench::Median(toFloor);
   state.counters["read_threads"] = floorThreads;
+  state.counters["levels_MB"] = static_cast<double>(box.Window.Image().Levels().Bytes()) / 1e6;
   ResampleWorkers = 0;
+}
+
+// The first paint of a new picture, which makes the part in view of the
+// reduced level it needs (at 0.05 a read of the whole picture), beside
+// drawImage of the same pixels.
+void BM_ImageBoxFirstPaintBesideDrawImage(benchmark::State& state) {
+  const double s = ScaleOf(state);
+  const double w = std::min<double>(Side, ViewW / s), h = std::min<double>(Side, ViewH / s);
+  const QRectF source((Side - w) / 2, (Side - h) / 2, w, h), target(0, 0, w * s, h * s);
+  QImage out(ViewW, ViewH, QImage::Format_RGB32);
+  out.fill(0);
+  const QImage& picture = PictureImage();
+  TBox box(s);
+  bench::RunBeside(
+      state, "drawImage_nearest",
+      [&] {
+        box.Window.SetBitmap(&Picture());
+        box.Paint();
+        benchmark::DoNotOptimize(box.Window.Image().BackBuffer().Rows()[0]);
+      },
+      [&] {
+        QPainter p(&out);
+        p.drawImage(target, picture, source);
+        p.end();
+        benchmark::DoNotOptimize(out.constBits());
+      });
+  state.counters["levels_MB"] = static_cast<double>(box.Window.Image().Levels().Bytes()) / 1e6;
 }
 
 // Scales in hundredths: 0.05, 1 and 8.
@@ -210,7 +244,8 @@ BENCHMARK(BM_QtDrawImageNearest) ZOOMS;
 BENCHMARK(BM_QtDrawImageSmooth) ZOOMS;
 // Second argument: the resampler's workers, 0 as the program runs (by the work), or 1;
 // at 0.05 also 2, 4 and 8, to see how far more processors carry the read, and at 8 how they carry the taps.
-BENCHMARK(BM_ImageBoxRepaintBesideDrawImage)->ArgsProduct({{5, 100, 800}, {0, 1}})->Args({5, 2})->Args({5, 4})->Args({5, 8})->Args({800, 2})->Args({800, 4})->Args({800, 8})->ArgNames({"scale", "workers"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+BENCHMARK(BM_ImageBoxRepaintBesideDrawImage)->ArgsProduct({{1, 5, 13, 25, 30, 50, 70, 100, 800}, {0, 1}})->Args({5, 2})->Args({5, 4})->Args({5, 8})->Args({800, 2})->Args({800, 4})->Args({800, 8})->ArgNames({"scale", "workers"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+BENCHMARK(BM_ImageBoxFirstPaintBesideDrawImage)->Arg(5)->Arg(25)->ArgName("scale")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
 

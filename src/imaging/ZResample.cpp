@@ -856,8 +856,9 @@ void BuildPlan(TResamplePlan& plan, const TResampleCache& cache, const TZDataBit
   plan.FirstColumn = firstCol;
   plan.Columns = columns;
   // Reductions of 8-bit pictures whose rows are each weighed about once, in
-  // long runs of equal weights, take the vertical pass straight from the
-  // indexes and only for the columns that the horizontal pass weighs.
+  // runs of two or more equal weights, take the vertical pass straight from
+  // the indexes and only for the columns that the horizontal pass weighs
+  // (from two taps a run on, this beats converting every column first).
   bool indexed = plan.Indexable;
   if (indexed) {
     std::int64_t taps = 0, runCount = 0, lowRow = map.LastRow(), highRow = 0;
@@ -872,7 +873,7 @@ void BuildPlan(TResamplePlan& plan, const TResampleCache& cache, const TZDataBit
       lowRow = std::min<std::int64_t>(lowRow, yw->First);
       highRow = std::max<std::int64_t>(highRow, yw->First + yw->Last);
     }
-    indexed = indexed && taps > 0 && taps <= 2 * (highRow - lowRow + 1) && taps >= 4 * runCount;
+    indexed = indexed && taps > 0 && taps <= 2 * (highRow - lowRow + 1) && taps >= 2 * runCount;
   }
   plan.Indexed = indexed;
   if (indexed) {

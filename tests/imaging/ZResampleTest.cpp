@@ -575,7 +575,7 @@ TEST(ZResample, IndexedReductionDrawsAsItsTrueColourCopy) {
   keyColour.SetTranspColor(pal[200].Red | pal[200].Green << 8 | std::uint32_t(pal[200].Blue) << 16);
   struct {
     double sx, sy;
-  } scales[] = {{0.05, 0.07}, {0.11, 0.13}, {0.004, 0.003}, {0.3, 0.45}};
+  } scales[] = {{0.05, 0.07}, {0.11, 0.13}, {0.004, 0.003}, {0.3, 0.45}, {0.5, 0.5}, {0.26, 0.34}};
   for (auto& sc : scales)
     for (bool keyed : {false, true})
       for (bool own : {false, true}) {

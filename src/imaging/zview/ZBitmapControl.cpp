@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "imaging/zview/ZMenu.h"
 #include "imaging/zview/ZTransition.h"
@@ -267,6 +268,7 @@ void TZBitmapControl::SetBitmap(TZDataBitMap* map) {
   if (map && map->Allocated()) transition_->Run(map);
   bitmap_ = map;
   cache_.Reset();
+  levels_.Clear();
   if (PictureShown()) {
     if (Stretched()) Resize();
     else ApplyScale(false);
@@ -278,6 +280,7 @@ void TZBitmapControl::SetBitmap(TZDataBitMap* map) {
 }
 
 void TZBitmapControl::UpdateRect(bool pixelsChanged, const TRect* rect) {
+  if (pixelsChanged) MarkLevelsChanged(rect);
   for (TZControl* v : {static_cast<TZControl*>(this), lensMaster_, lens_}) {
     auto* view = dynamic_cast<TZBitmapControl*>(v);
     if (!view) continue;
@@ -346,6 +349,13 @@ TRenderResult TZBitmapControl::RenderBitmap(TZDataBitMap* map, const TRect& clip
     return res;
   }
 
+  // Far below full size the picture is drawn from a reduced level of it,
+  // with the box filter every reduction of the picture takes.
+  if (map == bitmap_ && map->Modified()) MarkLevelsChanged(nullptr);
+  int factor = 1;
+  TZDataBitMap* level =
+      map == bitmap_ && align_ != alTile ? levels_.LevelFor(*map, &transparency_, sx, sy, res.SrcRect, factor) : nullptr;
+
   // An opaque picture drawn one to one over the whole area leaves nothing of
   // the background to see: the fill would only be written over.
   const int type = map->DataType();
@@ -362,10 +372,14 @@ TRenderResult TZBitmapControl::RenderBitmap(TZDataBitMap* map, const TRect& clip
     covered = d.Left <= d.Right && area.Left - left - res.MarginX >= d.Left && area.Top - top - res.MarginY >= d.Top &&
               area.Right - left - res.MarginX <= d.Right && area.Bottom - top - res.MarginY <= d.Bottom;
   }
-  if (!covered) izc_.FillBackground(&target, area);
-  if (!IsEmpty(res.SrcRect))
-    ResampleDataBitmap(map, &target, -(left + res.MarginX), -(top + res.MarginY), &cache_, alwaysResample_,
-                       &transparency_, zoomFilter_, res.SrcRect, sx, sy);
+  if (level) {
+    DrawLevel(*map, *level, factor, res, target, area, left + res.MarginX, top + res.MarginY, sx, sy, opaque);
+  } else {
+    if (!covered) izc_.FillBackground(&target, area);
+    if (!IsEmpty(res.SrcRect))
+      ResampleDataBitmap(map, &target, -(left + res.MarginX), -(top + res.MarginY), &cache_, alwaysResample_,
+                         &transparency_, zoomFilter_, res.SrcRect, sx, sy);
+  }
   if (drawBorder_ && (res.MarginX > 0 || res.MarginY > 0)) {
     // A one-pixel frame just outside the picture.
     std::uint32_t c = ((borderColor_ & 0xFF) << 16) | (borderColor_ & 0xFF00) | ((borderColor_ >> 16) & 0xFF);
@@ -384,6 +398,65 @@ TRenderResult TZBitmapControl::RenderBitmap(TZDataBitMap* map, const TRect& clip
     }
   }
   return res;
+}
+
+void TZBitmapControl::DrawLevel(TZDataBitMap& map, TZDataBitMap& level, int factor, const TRenderResult& res,
+                                TZBitmap& target, const TRect& area, int originX, int originY, double sx, double sy,
+                                bool opaque) {
+  const TRect& s = res.SrcRect;
+  // Level pixel j is the picture's reduced pixel j at that power of two, from cells up to factor x j.
+  const TRect levelRect{s.Left / factor, s.Top / factor, s.Right / factor + 1, s.Bottom / factor + 1};
+  const double lx = sx * factor, ly = sy * factor;
+  // What the picture itself would cover, and what the level does: its last
+  // pixels hold fewer picture pixels and may reach one pixel further.
+  const TRect want = ScaledDrawArea(map, s, sx, sy);
+  const TRect got = ScaledDrawArea(level, levelRect, lx, ly);
+  // An opaque draw through the cache's bitmap writes every pixel of its
+  // area: the background is needed only around it, in the margins.
+  auto fillOutside = [&](const TRect& inner) {
+    const TRect in{inner.Left + originX, inner.Top + originY, inner.Right + originX, inner.Bottom + originY};
+    const int top = std::max(area.Top, in.Top), bottom = std::min(area.Bottom, in.Bottom);
+    for (const TRect& b : {TRect{area.Left, area.Top, area.Right, std::min(area.Bottom, in.Top - 1)},
+                           TRect{area.Left, std::max(area.Top, in.Bottom + 1), area.Right, area.Bottom},
+                           TRect{area.Left, top, std::min(area.Right, in.Left - 1), bottom},
+                           TRect{std::max(area.Left, in.Right + 1), top, area.Right, bottom}})
+      if (!IsEmpty(b)) izc_.FillBackground(&target, b);
+  };
+  const TRect both{std::max(want.Left, got.Left), std::max(want.Top, got.Top), std::min(want.Right, got.Right),
+                   std::min(want.Bottom, got.Bottom)};
+  if (opaque && !IsEmpty(s) && cache_.Bitmap && !IsEmpty(both)) fillOutside(both);
+  else izc_.FillBackground(&target, area);
+  if (IsEmpty(s)) return;
+  // The box filter, as for every reduction; at a scale of 1 too, which
+  // copies blue, green and red as a reduction of the picture writes them.
+  ResampleDataBitmap(&level, &target, -originX, -originY, &cache_, true, &transparency_, sfBox, levelRect, lx, ly);
+  map.SetModified(false);
+  // Beyond the picture's own area the background stays, as without levels.
+  if (IsEmpty(got)) return;
+  std::vector<TRect> beyond;
+  if (IsEmpty(want)) {
+    beyond.push_back(got);
+  } else {
+    const int top = std::max(got.Top, want.Top), bottom = std::min(got.Bottom, want.Bottom);
+    beyond = {{got.Left, got.Top, got.Right, want.Top - 1},
+              {got.Left, want.Bottom + 1, got.Right, got.Bottom},
+              {got.Left, top, want.Left - 1, bottom},
+              {want.Right + 1, top, got.Right, bottom}};
+  }
+  for (const TRect& b : beyond) {
+    TRect r{std::max(b.Left + originX, area.Left), std::max(b.Top + originY, area.Top),
+            std::min(b.Right + originX, area.Right), std::min(b.Bottom + originY, area.Bottom)};
+    if (!IsEmpty(r)) izc_.FillBackground(&target, r);
+  }
+}
+
+void TZBitmapControl::MarkLevelsChanged(const TRect* rect) {
+  // Every view of this picture keeps its own levels.
+  for (TZControl* v : {static_cast<TZControl*>(this), lensMaster_, lens_}) {
+    auto* view = dynamic_cast<TZBitmapControl*>(v);
+    if (!view || view->bitmap_ != bitmap_) continue;
+    view->levels_.Changed(rect ? *rect : TRect{0, 0, 2147483647, 2147483647});
+  }
 }
 
 void TZBitmapControl::DrawGrid(const TRect& src) {

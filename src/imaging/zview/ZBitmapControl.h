@@ -13,6 +13,7 @@
 #include "imaging/ZResample.h"
 #include "imaging/ZTransparency.h"
 #include "imaging/zview/ZControl.h"
+#include "imaging/zview/ZPictureLevels.h"
 
 class TZTransition;
 
@@ -83,6 +84,8 @@ public:
   TColor LensColor = clRed;
   const TRect& LensRect() const { return lensRect_; }
   const TRect& DrawnRect() const { return drawnRect_; }
+  // The reduced copies of the picture that small scales are drawn from.
+  const TZPictureLevels& Levels() const { return levels_; }
 
   TNotifyEvent OnSetZoom;
   std::function<void(TZComponent*, double& newScaleX, double& newScaleY, bool& canChange)> OnChangingScale;
@@ -134,9 +137,15 @@ private:
   void DrawGrid(const TRect& src);
   void DrawPixels();
   void SetMargins(int marginX, int marginY);
+  // Draws the picture's source rectangle from one of its reduced levels.
+  void DrawLevel(TZDataBitMap& map, TZDataBitMap& level, int factor, const TRenderResult& res, TZBitmap& target,
+                 const TRect& area, int originX, int originY, double sx, double sy, bool opaque);
+  // The pixels of rect (null: all) changed for every view that shows this picture.
+  void MarkLevelsChanged(const TRect* rect);
 
   TZDataBitMap* bitmap_ = nullptr;
   TResampleCache cache_{ResampleCacheOwnsBitmap};
+  TZPictureLevels levels_;
   TRect drawnRect_{0, 0, 0, 0};
   TRect lensRect_{0, 0, -1, -1};
   std::unique_ptr<TZTransition> transition_;
