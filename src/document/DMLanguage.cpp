@@ -152,7 +152,7 @@ void TDM::SendFabricByEmail(const std::string& recipient, const std::string& sub
   collect(d.WeftColourway, d.WeftColourCount, d.WeftYarnFiles, d.WeftYarnParams);
 
   // The user sees what leaves the machine before the compose window opens.
-  std::string list = "Attached to the e-mail:";
+  std::string list = LangText("MailAttachedList");
   for (const auto& a : attachments) list += "\n" + a;
   UI().ShowMessage(list);
 
@@ -168,5 +168,5 @@ void TDM::SendFabricByEmail(const std::string& recipient, const std::string& sub
   // An address never starts an option of the mail tool.
   if (!recipient.empty() && recipient.front() != '-') argv.push_back(recipient);
   bool started = RunMailClient ? RunMailClient(argv) : StartProgram(argv);
-  if (!started) UI().ShowMessage("xdg-email could not be started", TMsgKind::Error);
+  if (!started) UI().ShowMessage(LangTextWith("MailClientNotStarted", {"xdg-email"}), TMsgKind::Error);
 }

@@ -81,7 +81,7 @@ TEST(DMLanguage, TheFabricIsMailedWithEachFoundYarnFileOnce) {
   EXPECT_EQ(ui.Messages, (std::vector<std::string>{
                              "Fil missing.fil introuvable !", "Fil secret introuvable !",
                              "Le fil c.fil n'est pas un fichier de fil : il n'est pas joint.",
-                             "Attached to the e-mail:\n" + root + "fabric.zqf\n" + root + "yarns/a.fil\n" + root +
+                             "Joint à l'e-mail :\n" + root + "fabric.zqf\n" + root + "yarns/a.fil\n" + root +
                                  "data/Yarns/b.fil"}));
 
   dm.RunMailClient = [](const std::vector<std::string>&) { return false; };
