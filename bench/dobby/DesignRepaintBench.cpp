@@ -20,33 +20,9 @@
 #include "shell/ui/MainForm.h"
 
 #include "../support/BenchApp.h"
+#include "../../tests/support/StripedTwill.h"
 
 namespace {
-
-// A 2/2 twill on 8 shafts, straight-drafted over 2400 ends, with colour
-// stripes in both directions: every pixel of the view changes colour often.
-void MakeFabric(TDM& dm) {
-  auto& d = dm.Doc();
-  d.JacquardMode = false;
-  d.ShaftCount = 8;
-  d.PegPlanPicks = 8;
-  ResizeMatrix(d.PegPlan, 8, 8);
-  for (int p = 0; p < 8; ++p)
-    for (int s = 0; s < 8; ++s) d.PegPlan[p][s] = (s - p + 8) % 4 < 2 ? 0 : 1;
-  d.DraftingRepeat = 2400;
-  for (int e = 0; e < 2400; ++e) d.Drafting[e] = e % 8 + 1;
-  d.WarpRepeat = 2400;
-  d.WeftRepeat = 1800;
-  for (int i = 0; i < 2400; ++i) d.WarpSequence[i] = std::uint8_t(i / 6 % 6);
-  for (int i = 0; i < 1800; ++i) d.WeftSequence[i] = std::uint8_t(i / 5 % 5);
-  for (int k = 0; k < 8; ++k) {
-    d.WarpColours[k] = RGBColor(30 * k, 200 - 20 * k, 90);
-    d.WeftColours[k] = RGBColor(200, 25 * k, 60 + 15 * k);
-  }
-  d.WarpColourCount = 6;
-  d.WeftColourCount = 5;
-  dm.RepeatAllSequences();
-}
 
 struct TDesignWindow {
   TScopedScriptedUI ui;
@@ -59,7 +35,7 @@ struct TDesignWindow {
     ForceDirectories(folders.SettingsFolder);
     ForceDirectories(folders.AppDataProductFolder);
     main = std::make_unique<TMainForm>(folders);
-    MakeFabric(DM());
+    MakeStripedTwill(DM());
     DM().Settings.ThreadCount = threads > 0 ? threads : DefaultWorkerThreadCount();
     main->DesignZoomPercent = zoom;
     form = std::make_unique<TDesignForm>(DM(), main.get());

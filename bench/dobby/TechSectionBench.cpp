@@ -148,8 +148,8 @@ void EveryCellSize(benchmark::internal::Benchmark* b) {
   b->ArgNames({"picks", "cell"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 }
 BENCHMARK(BM_TechSectionRepaint)->Apply(EveryCellSize);
-BENCHMARK(BM_TechSectionRedrawOnly)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TechSectionRenderOnly)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TechSectionRedrawOnly)->Arg(1)->Arg(2)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TechSectionRenderOnly)->Arg(1)->Arg(2)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawImageWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWholeCardLoop)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

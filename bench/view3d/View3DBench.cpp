@@ -5,13 +5,20 @@
 // It needs an OpenGL context: run it under Xvfb with Mesa's software
 // renderer, e.g. LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb
 // xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/view3d/view3d_bench
+// Mesa's rasteriser runs LP_NUM_THREADS threads, by default one a CPU the
+// process may run on: the bench sets none and reports the count (lp_threads).
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <random>
 
 #include "../support/BenchApp.h"
 #include "../support/Beside.h"
+#include "../support/Threads.h"
 #include "view3d/Fabric3DPanel.h"
 #include "view3d/ui/ContextsOpenGL.h"
 #include "view3d/ui/PanelRendu3D.h"
@@ -62,6 +69,20 @@ struct TBenchView {
     return valid;
   }
 
+  // The view's transform of Render, on a cleared frame.
+  void StartFrame() {
+    view.Context->MakeCurrent();
+    TGLCallTable* gl = GLCalls();
+    gl->ClearColor(0, 0, 0, 1);
+    gl->Clear(gl::ColorBufferBit | gl::DepthBufferBit);
+    gl->LoadIdentity();
+    gl->ShadeModel(gl::Smooth);
+    gl->Translatef(float(view.PanX), float(view.PanY), float(view.Distance));
+    gl->Rotatef(float(-view.AngleX), 1, 0, 0);
+    gl->Rotatef(float(180 - view.AngleY), 0, 1, 0);
+    gl->Rotatef(float(-view.AngleZ), 0, 0, 1);
+  }
+
   void EmptyFrame() {
     view.Context->MakeCurrent();
     TGLCallTable* gl = GLCalls();
@@ -70,6 +91,11 @@ struct TBenchView {
     PresentCurrentContext();
   }
 };
+
+int RasteriserThreads() {
+  const char* threads = std::getenv("LP_NUM_THREADS");
+  return threads && *threads ? std::atoi(threads) : bench::AllowedThreads();
+}
 
 // A frame of the sample once built, of its tubes or of the line sketch that
 // stands in for them while the user drags: what turning and zooming cost.
@@ -88,6 +114,7 @@ void BM_WeaveViewFrameBesideEmptyFrame(benchmark::State& state) {
       [&] { b.EmptyFrame(); });
   state.counters["mesh_builds"] = b.view.Tissu->MeshBuilds;
   state.counters["vertices"] = double(b.view.Tissu->Mesh.VertexCount());
+  state.counters["lp_threads"] = RasteriserThreads();
 }
 
 // From the fabric fed to its first frame, on a jacquard of that repeat; then
@@ -111,12 +138,56 @@ void BM_JacquardFirstFrame(benchmark::State& state) {
   state.counters["next_frame_ms"] = bench::Median(next);
 }
 
+
+double CpuMs(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Where a frame of tubes from the buffers goes: the draw calls on the
+// calling thread (vertex stage, triangle set-up and binning), then the
+// rasteriser's threads (forced by reading one pixel back), then the frame
+// read back and handed to the panel. raster_cpu_ms counts every thread.
+void BM_WeaveViewFramePhases(benchmark::State& state) {
+  TBenchView b(16, int(state.range(0)), 1920, 1080);
+  if (!b.Ready(state)) return;
+  b.view.Tissu->UseVertexBuffers = true;
+  b.view.BuildFabric();
+  TGLCallTable* gl = GLCalls();
+  std::vector<double> draw, raster, rasterCpu, present;
+  TGLBitmap pixel;
+  auto flush = [&] { gl->ReadPixelsToBitmap(0, 0, 1, 1, gl::Rgba, gl::UnsignedByte, pixel); };
+  for (auto _ : state) {
+    b.view.AngleZ += 1;
+    b.StartFrame();
+    flush();  // the clear is the empty frame's
+    const auto start = std::chrono::steady_clock::now();
+    const double d0 = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+    b.view.Tissu->Draw(false);
+    draw.push_back(CpuMs(CLOCK_THREAD_CPUTIME_ID) - d0);
+    const double r0 = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    raster.push_back(bench::TimeMs(flush));
+    rasterCpu.push_back(CpuMs(CLOCK_PROCESS_CPUTIME_ID) - r0);
+    present.push_back(bench::TimeMs([] { PresentCurrentContext(); }));
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.counters["lp_threads"] = RasteriserThreads();
+  state.counters["draw_cpu_ms"] = bench::Median(draw);
+  state.counters["raster_ms"] = bench::Median(raster);
+  state.counters["raster_cpu_ms"] = bench::Median(rasterCpu);
+  state.counters["present_ms"] = bench::Median(present);
+  state.counters["vertices"] = double(b.view.Tissu->Mesh.VertexCount());
+}
+
 }  // namespace
 
 BENCHMARK(BM_WeaveViewFrameBesideEmptyFrame)
     ->ArgsProduct({{16}, {16, 64}, {0, 1}, {0, 1}})->Args({240, 240, 1, 0})->Args({240, 240, 1, 1})
     ->ArgNames({"repeat", "yarns", "sketch", "buffers"})
     ->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
+BENCHMARK(BM_WeaveViewFramePhases)
+    ->Arg(16)->Arg(64)->ArgName("yarns")->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
 BENCHMARK(BM_JacquardFirstFrame)
     ->ArgsProduct({{240}, {0, 1}})->ArgNames({"repeat", "buffers"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK_MAIN();

@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <cstring>
@@ -30,6 +31,7 @@
 #include "frame/ui/WeaveMimeData.h"
 
 QPointer<TDesignForm> DesignForm;
+bool DesignPicturesPaintDirectly = true;
 
 namespace {
 
@@ -166,9 +168,24 @@ void TDesignPicture::HideOverlay() { overlay_->hide(); }
 bool TDesignPicture::OverlayVisible() const { return !overlay_->isHidden(); }
 QRect TDesignPicture::OverlayGeometry() const { return overlay_->geometry(); }
 
+bool TDesignPicture::PaintShownBitmap(const QRect& rect) {
+  QWidget* port = box_->viewport();
+  if (!DesignPicturesPaintDirectly || !map_ || !map_->Allocated() || !map_->IsTopDown() ||
+      box_->GetBitmap() != map_.get() || map_->Width() != port->width() || map_->Height() != port->height())
+    return false;
+  // The rows as the box's own 32-bit buffer holds them after its copy.
+  const QImage rows(map_->Rows()[0], map_->Width(), map_->Height(), qsizetype(map_->Stride()), QImage::Format_RGB32);
+  QPainter p(port);
+  p.drawImage(rect.topLeft(), rows, rect);
+  return true;
+}
+
 bool TDesignPicture::eventFilter(QObject* watched, QEvent* e) {
   if (watched == box_->viewport()) {
     switch (e->type()) {
+      case QEvent::Paint:
+        if (PaintShownBitmap(static_cast<QPaintEvent*>(e)->rect())) return true;
+        break;
       case QEvent::MouseMove: {
         auto* m = static_cast<QMouseEvent*>(e);
         emit PointerMoved(m->position().toPoint(), m->buttons(), m->modifiers());

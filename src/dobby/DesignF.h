@@ -67,6 +67,10 @@ protected:
 private:
   // The bitmap at width x height, made anew only when the size changed; null when empty.
   TZDataBitMap* MapOfSize(int width, int height);
+  // The shown bitmap painted straight from its rows where it covers the box
+  // one to one, which the box would copy into its own buffer first; false
+  // where the box paints.
+  bool PaintShownBitmap(const QRect& rect);
 
   TZImageBox* box_;
   std::unique_ptr<TZDataBitMap> map_;
@@ -160,3 +164,6 @@ private:
 
 // The window while it is open.
 extern QPointer<TDesignForm> DesignForm;
+// The pictures painted straight from their bitmaps; false leaves every paint
+// to the image box, as tests compare.
+extern bool DesignPicturesPaintDirectly;

@@ -196,10 +196,16 @@ void TDesignView::DrawWeftStrip(TDesignPixels& zone, int zoneWidth, int zoneHeig
     std::fill_n(out + 20, 4, r.keyboard ? KeyboardMarker : r.colour);
     std::fill_n(out + 24, StripThickness - 24, r.marker);
   };
+  // Picks of one colour and the same markers make the same row: at a small
+  // zoom each strip row stands for many picks, filtered once a kind.
+  const auto key = [&](int y) -> std::int64_t {
+    const TPickRow r = pickRow(y);
+    return (std::int64_t(r.colour) << 2) | (r.marker == WeftRepeatMarker ? 2 : 0) | (r.keyboard ? 1 : 0);
+  };
   // The first pick is at the bottom: a short view sits on the zone's bottom edge.
   int h = std::min(zoneHeight, FabricPixelHeight() > 0 ? FabricPixelHeight() : zoneHeight);
   int top = zoneHeight - h;
-  ResampleInBands(StripThickness, p, row, zone, 0, top, zoneWidth, h, ThreadCount, Draft());
+  ResampleInBands(StripThickness, p, row, zone, 0, top, zoneWidth, h, ThreadCount, Draft(), key);
   if (Zoom >= 400) {
     int cols = std::min(zoneWidth, zoneWidth * 24 / StripThickness);
     for (int k = 0; k < p; ++k) {

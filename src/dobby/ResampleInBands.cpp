@@ -6,6 +6,8 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include "imaging/ZResample.h"
@@ -49,6 +51,34 @@ void BuildAxis(TAxis& axis, int source, int count, bool draft) {
     c.Weights = axis.buffer.data() + i;
     c.WeightsEnd = c.Weights + 1;
   }
+}
+
+// The axes of the last few stretches: a redraw at the same zoom and size
+// asks for the same ones, and building the weights of a full-screen box
+// filter costs a good part of a small zoom's redraw. The workers of one
+// redraw ask at once, hence the lock.
+struct TAxisKey {
+  int Source, Count;
+  bool Draft;
+  bool operator==(const TAxisKey&) const = default;
+};
+
+std::shared_ptr<const TAxis> AxisOf(int source, int count, bool draft) {
+  static std::mutex lock;
+  static std::vector<std::pair<TAxisKey, std::shared_ptr<const TAxis>>> kept;
+  constexpr std::size_t MaxKeptAxes = 8;
+  const TAxisKey key{source, count, draft};
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    for (const auto& [k, axis] : kept)
+      if (k == key) return axis;
+  }
+  auto axis = std::make_shared<TAxis>();
+  BuildAxis(*axis, source, count, draft);
+  std::lock_guard<std::mutex> hold(lock);
+  if (kept.size() >= MaxKeptAxes) kept.erase(kept.begin());
+  kept.emplace_back(key, axis);
+  return axis;
 }
 
 // Sums of both passes fit 32 bits: at most 255 x 1024 x 1024 give or take
@@ -187,9 +217,8 @@ void ResampleInBands(int sourceWidth, int sourceHeight, const TRowSource& source
       std::fill(line + x1, line + destination.Width, b);
     }
   }
-  TAxis ax, ay;
-  BuildAxis(ax, sourceWidth, width, draft);
-  BuildAxis(ay, sourceHeight, height, draft);
+  const std::shared_ptr<const TAxis> axisX = AxisOf(sourceWidth, width, draft), axisY = AxisOf(sourceHeight, height, draft);
+  const TAxis &ax = *axisX, &ay = *axisY;
   // A band of fewer pixels than this costs more in its thread than it
   // saves, longer on a busy machine. Whole cells and most keyed rows are
   // mere copies, but a full-screen picture of them is bound by memory,

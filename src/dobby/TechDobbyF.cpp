@@ -89,6 +89,31 @@ void BlendRun(QRgb* d, int n, QRgb c) {
   for (; i < n; ++i) d[i] = c + RasterByteMul(d[i], 255 - qAlpha(c));
 }
 
+// Each colour over the pixel under it, into row at its place, four at a
+// time: as BlendRun, with every pixel's own alpha. under may be row's own
+// pixels read before, or pixels saved before something else was drawn.
+void BlendAt(QRgb* row, const int* at, const QRgb* colours, const QRgb* under, int n) {
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80), full = _mm_set1_epi16(255);
+  auto mul = [&](__m128i v, __m128i alpha) {
+    v = _mm_mullo_epi16(v, alpha);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), half), 8);
+  };
+  int j = 0;
+  for (; j + 4 <= n; j += 4) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + j));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + j));
+    // Each colour's alpha in the four 16-bit lanes of its pixel.
+    __m128i a = _mm_srli_epi32(c, 24);
+    a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+    const __m128i lo = _mm_sub_epi16(full, _mm_unpacklo_epi32(a, a)), hi = _mm_sub_epi16(full, _mm_unpackhi_epi32(a, a));
+    alignas(16) QRgb out[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(out),
+                    _mm_add_epi32(_mm_packus_epi16(mul(_mm_unpacklo_epi8(v, zero), lo), mul(_mm_unpackhi_epi8(v, zero), hi)), c));
+    for (int k = 0; k < 4; ++k) row[at[j + k]] = out[k];
+  }
+  for (; j < n; ++j) row[at[j]] = colours[j] + RasterByteMul(under[j], 255 - qAlpha(colours[j]));
+}
+
 // The lines composed over one another in their order, as an overlay that
 // starts transparent would hold them, then blended onto the pixels the
 // painter draws into, as the raster engine's source-over blends an overlay:
@@ -130,7 +155,8 @@ bool BlendLinesInPlace(QPainter& p, const std::vector<TGridLine>& lines, const Q
   std::vector<QRgb> overlay;
   std::vector<int> touched, breaks, active, xs;
   std::vector<TRunOfLine> rowRuns;
-  std::vector<QRgb> saved;
+  std::vector<QRgb> saved, activeColour, rowColour, before, after;
+  std::vector<int> activeAt;
   uchar* const bits = image.bits();
   const qsizetype stride = image.bytesPerLine();
   auto blend = [](QRgb& d, QRgb o) { d = o + RasterByteMul(d, 255 - qAlpha(o)); };
@@ -156,6 +182,14 @@ bool BlendLinesInPlace(QPainter& p, const std::vector<TGridLine>& lines, const Q
       for (int i : active) xs.push_back(down[std::size_t(i)].At);
       std::sort(xs.begin(), xs.end());
       const bool apart = std::adjacent_find(xs.begin(), xs.end()) == xs.end();
+      // The lines' places and colours, in painting order, for the rows below.
+      activeAt.clear();
+      activeColour.clear();
+      for (int i : active) {
+        activeAt.push_back(down[std::size_t(i)].At);
+        activeColour.push_back(down[std::size_t(i)].Colour);
+      }
+      int madeY = INT_MIN;  // the row above, when made plain below
       for (int y = breaks[k]; y < breaks[k + 1]; ++y) {
         auto* row = reinterpret_cast<QRgb*>(bits + qsizetype(y) * stride);
         while (nextAcross != across.end() && nextAcross->At < y) ++nextAcross;
@@ -175,20 +209,40 @@ bool BlendLinesInPlace(QPainter& p, const std::vector<TGridLine>& lines, const Q
           bool runsApart = true;
           for (std::size_t j = 1; j < rowRuns.size(); ++j) runsApart &= rowRuns[j - 1].To <= rowRuns[j].From;
           if (runsApart) {
-            saved.clear();
-            for (int i : active) saved.push_back(row[down[std::size_t(i)].At]);
+            QRgb* const span = row + r.left();
+            const std::size_t width = std::size_t(r.width());
+            if (rowRuns.empty()) {
+              // A row without lines across whose pixels were those of the
+              // row above, lines and all, comes out as that row did: rows
+              // of one cell row are alike.
+              if (madeY == y - 1 && std::equal(span, span + width, before.begin())) {
+                std::copy_n(after.begin(), width, span);
+                madeY = y;
+                continue;
+              }
+              before.assign(span, span + width);
+            }
+            const int n = int(active.size());
+            saved.resize(std::size_t(n));
+            for (int j = 0; j < n; ++j) saved[std::size_t(j)] = row[activeAt[std::size_t(j)]];
             for (const TRunOfLine& h : rowRuns) BlendRun(row + h.From, h.To - h.From, h.Colour);
-            for (std::size_t j = 0; j < active.size(); ++j) {
-              const TRunOfLine& d = down[std::size_t(active[j])];
-              QRgb c = d.Colour;
-              for (const TRunOfLine& h : rowRuns)
-                if (d.At >= h.From && d.At < h.To) {
-                  c = h.Index < d.Index ? Composed(h.Colour, d.Colour) : Composed(d.Colour, h.Colour);
-                  break;
-                }
-              QRgb px = saved[j];
-              blend(px, c);
-              row[d.At] = px;
+            const QRgb* colours = activeColour.data();
+            if (!rowRuns.empty()) {
+              rowColour.assign(activeColour.begin(), activeColour.end());
+              for (int j = 0; j < n; ++j) {
+                const TRunOfLine& d = down[std::size_t(active[std::size_t(j)])];
+                for (const TRunOfLine& h : rowRuns)
+                  if (d.At >= h.From && d.At < h.To) {
+                    rowColour[std::size_t(j)] = h.Index < d.Index ? Composed(h.Colour, d.Colour) : Composed(d.Colour, h.Colour);
+                    break;
+                  }
+              }
+              colours = rowColour.data();
+            }
+            BlendAt(row, activeAt.data(), colours, saved.data(), n);
+            if (rowRuns.empty()) {
+              after.assign(span, span + width);
+              madeY = y;
             }
             continue;
           }
@@ -235,7 +289,8 @@ TTechDobbyForm::TTechDobbyForm(TDM& dm, int cellSize, bool colourMode, QWidget* 
     : QWidget(parent), Selection(editor_.Selection), LineState(editor_.Line), dm_(dm), section_(dm),
       editor_(dm, section_) {
   setObjectName("TechDobbyForm");
-  setWindowTitle(TechText("Caption", "Section technique"));
+  translator_ = std::make_unique<TFormTranslator>("TechDobbyForm");
+  translator_->Add("Caption", "Section technique", [this](const std::string& t) { setWindowTitle(QString::fromStdString(t)); });
   setAttribute(Qt::WA_DeleteOnClose, false);
   cellSize_ = std::clamp(cellSize, 1, 64);
   colourMode_ = colourMode;
@@ -280,6 +335,8 @@ TTechDobbyForm::TTechDobbyForm(TDM& dm, int cellSize, bool colourMode, QWidget* 
   ConnectScrolling();
   ConnectEditing();
   CreateCommands();
+  // The title and the commands follow the language while the section is open.
+  translator_->Attach();
   FormCreate();
   dm_.AttachObserver(this);
 }
@@ -473,10 +530,21 @@ void TTechDobbyForm::Present(TTechView v) {
   QImage& bitmap = view->Bitmap();
   if (bitmap.width() != g.Width || bitmap.height() != g.Height) view->ResizeBitmap();
   if (bitmap.width() != g.Width || bitmap.height() != g.Height) return;
-  for (int y = 0; y < g.Height; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(bitmap.scanLine(y));
-    const std::uint16_t* cells = g.Cells.data() + std::size_t(y) * std::size_t(g.Width);
-    for (int x = 0; x < g.Width; ++x) line[x] = section_.CellColour(cells[x]);
+  // CellColour, with the palette and the sizes held where the loop keeps
+  // them: read through the section at every cell they were most of a
+  // redraw at one pixel a cell.
+  const std::uint32_t* palette = section_.DrawingPalette32.data();
+  const int w = g.Width, h = g.Height;
+  uchar* const bits = bitmap.bits();
+  const qsizetype stride = bitmap.bytesPerLine();
+  for (int y = 0; y < h; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(bits + qsizetype(y) * stride);
+    const std::uint16_t* cells = g.Cells.data() + std::size_t(y) * std::size_t(w);
+    for (int x = 0; x < w; ++x) {
+      const std::uint16_t c = cells[x];
+      const QRgb colour = palette[c & 0xFF];
+      line[x] = c == GapCell ? GapCellColour : colour;
+    }
   }
   view->Changed();
 }
@@ -842,8 +910,9 @@ void TTechDobbyForm::CreateCommands() {
       {"InsHBtn", "Insertion Horizontale", &TTechEditor::InsertColumns},
   };
   for (const auto& def : defs) {
-    auto* a = new QAction(TechText(def.name, def.caption), this);
+    auto* a = new QAction(this);
     a->setObjectName(def.name);
+    translator_->Add(def.name, def.caption, [a](const std::string& t) { a->setText(QString::fromStdString(t)); });
     auto run = def.run;
     connect(a, &QAction::triggered, this, [this, run] {
       RunGuarded([&] {

@@ -15,6 +15,8 @@
 #include "dobby/TechSection.h"
 #include "document/FabricObserver.h"
 
+class TFormTranslator;
+
 class QAction;
 class QLabel;
 class TDM;
@@ -98,6 +100,7 @@ private:
   void ShowCommandMenu();
 
   TDM& dm_;
+  std::unique_ptr<TFormTranslator> translator_;
   TTechSection section_;
   TTechEditor editor_;
   std::vector<QAction*> commands_;

@@ -2,6 +2,8 @@
 // pass over the view, whatever the size of the fabric.
 #include "dobby/TechSection.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <climits>
 
@@ -24,6 +26,19 @@ std::size_t Mod(std::int64_t i, std::int32_t repeat) {
 std::uint16_t Clamped(int v, int lo, int hi) { return std::uint16_t(std::clamp(v, lo, hi)); }
 
 }  // namespace
+
+bool TechWeaveInRuns = true;
+
+void TCellGrid::Clear() {
+  // Eight cells a store: the compiler fills 16-bit cells one by one, which
+  // was most of a redraw at one pixel a cell.
+  std::uint16_t* cells = Cells.data();
+  const std::size_t n = Cells.size();
+  const __m128i blank = _mm_set1_epi16(255);
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i), blank);
+  for (; i < n; ++i) cells[i] = 255;
+}
 
 TTechSection::TTechSection(TDM& dm) : dm_(dm) { InitColours(); }
 
@@ -224,10 +239,12 @@ void TTechSection::DrawDrafting(TCellGrid& grid, int columnPosition) {
 void TTechSection::DrawWeave(TCellGrid& grid, int pickPosition, int columnPosition, bool colourMode) {
   auto& d = dm_.Doc();
   if (!d.JacquardMode) dm_.ComposeWeaveMatrix();
-  grid.Clear();
   const int h = grid.Height;
   const int last = std::min(grid.Width, B()) - 1;
-  if (last < 0) return;
+  if (last < 0) {
+    grid.Clear();
+    return;
+  }
   const bool atRight = FirstEndAtRight();
   // The ends of the visible columns, once for all rows.
   std::vector<int> ends(std::size_t(last) + 1), colours(std::size_t(last) + 1), columns(std::size_t(last) + 1);
@@ -247,9 +264,40 @@ void TTechSection::DrawWeave(TCellGrid& grid, int pickPosition, int columnPositi
   if (d.DraftingRepeat > 0)
     for (int i = 0; i <= last; ++i)
       if (ends[std::size_t(i)] >= 0) inRow[std::size_t(i)] = ends[std::size_t(i)] % d.DraftingRepeat;
+  // Runs of columns whose places in a weave row follow one another (a
+  // straight column map, up to the drafting's repeat): there a colour row
+  // reads the weave row as it lies, sixteen cells at a time.
+  struct TRun {
+    int From, To;
+    std::int64_t At;  // place of From in the weave row; -1: cell by cell
+  };
+  std::vector<TRun> runs;
+  for (int i = 0; i <= last;) {
+    int j = i + 1;
+    if (inRow[std::size_t(i)] >= 0 && TechWeaveInRuns && colourMode && !atRight) {
+      while (j <= last && inRow[std::size_t(j)] == inRow[std::size_t(j - 1)] + 1) ++j;
+      runs.push_back({i, j, inRow[std::size_t(i)]});
+    } else {
+      while (j <= last && !(inRow[std::size_t(j)] >= 0 && TechWeaveInRuns && colourMode && !atRight)) ++j;
+      runs.push_back({i, j, -1});
+    }
+    i = j;
+  }
+  // Where every column is an end in a run, every cell of a woven row is
+  // written below: only the others are cleared first.
+  bool rowsWhole = last == grid.Width - 1;
+  for (const TRun& run : runs) rowsWhole = rowsWhole && run.At >= 0;
+  if (!rowsWhole) grid.Clear();
+  std::vector<std::uint16_t> colours16(std::size_t(last) + 1);
+  for (int i = 0; i <= last; ++i) colours16[std::size_t(i)] = std::uint16_t(colours[std::size_t(i)]);
   for (int r = 0; r < h; ++r) {
     const std::int64_t p = std::int64_t(pickPosition) + (h - 1 - r);
-    if (p < 0) continue;
+    // Every column lies within the grid's width and r within its height.
+    std::uint16_t* out = grid.Cells.data() + std::size_t(r) * std::size_t(grid.Width);
+    if (p < 0) {
+      if (rowsWhole) std::fill_n(out, grid.Width, std::uint16_t(255));
+      continue;
+    }
     const int w = d.WeftSequence[Mod(p, d.WeftRepeat)];
     const bool noWeft = w == 255;
     const std::uint16_t weftEntry = Clamped(16 + w, 16, 255);
@@ -261,28 +309,57 @@ void TTechSection::DrawWeave(TCellGrid& grid, int pickPosition, int columnPositi
     const std::uint8_t* raisedAt = !noWeft && row ? row->data() : nullptr;
     const std::int64_t rowSize = row ? std::int64_t(row->size()) : 0;
     const bool pickOutside = p >= d.PegPlanPicks;
-    // Every column lies within the grid's width and r within its height.
-    std::uint16_t* out = grid.Cells.data() + std::size_t(r) * std::size_t(grid.Width);
-    for (int i = 0; i <= last; ++i) {
-      const int e = ends[std::size_t(i)];
-      const int col = columns[std::size_t(i)];
-      if (e == -2) continue;
-      if (e < 0) {
-        if (colourMode && !noWeft) out[col] = weftEntry;
+    auto cellByCell = [&](int from, int to) {
+      for (int i = from; i < to; ++i) {
+        const int e = ends[std::size_t(i)];
+        const int col = columns[std::size_t(i)];
+        if (e == -2) continue;
+        if (e < 0) {
+          if (colourMode && !noWeft) out[col] = weftEntry;
+          continue;
+        }
+        const std::int64_t at = inRow[std::size_t(i)];
+        bool raised = false;
+        if (raisedAt && at >= 0 && at < rowSize) raised = raisedAt[at] == 0;
+        if (colourMode) {
+          // A select, not a branch: the weave's cells follow no pattern a predictor learns.
+          const auto take = std::uint16_t(-std::uint16_t(raised | noWeft));
+          out[col] = std::uint16_t(weftEntry ^ ((weftEntry ^ std::uint16_t(colours[std::size_t(i)])) & take));
+        } else {
+          bool outside = shade && (pickOutside || e >= d.DraftingRepeat);
+          if (raised) out[col] = outside ? 121 : raisedTwoTone;
+          else if (outside) out[col] = 122;
+        }
+      }
+    };
+    for (const TRun& run : runs) {
+      const int n = run.To - run.From;
+      if (run.At < 0 || (raisedAt && run.At + n > rowSize)) {
+        cellByCell(run.From, run.To);
         continue;
       }
-      const std::int64_t at = inRow[std::size_t(i)];
-      bool raised = false;
-      if (raisedAt && at >= 0 && at < rowSize) raised = raisedAt[at] == 0;
-      if (colourMode) {
-        // A select, not a branch: the weave's cells follow no pattern a predictor learns.
-        const auto take = std::uint16_t(-std::uint16_t(raised | noWeft));
-        out[col] = std::uint16_t(weftEntry ^ ((weftEntry ^ std::uint16_t(colours[std::size_t(i)])) & take));
-      } else {
-        bool outside = shade && (pickOutside || e >= d.DraftingRepeat);
-        if (raised) out[col] = outside ? 121 : raisedTwoTone;
-        else if (outside) out[col] = 122;
+      // Columns in order (not mirrored), each an end: the warp's colour where
+      // the warp is raised or no weft is thrown, the weft's elsewhere.
+      const std::uint16_t* warp = colours16.data() + run.From;
+      std::uint16_t* to = out + run.From;
+      if (!raisedAt) {
+        if (noWeft) std::copy_n(warp, n, to);
+        else std::fill_n(to, n, weftEntry);
+        continue;
       }
+      const std::uint8_t* points = raisedAt + run.At;
+      int i = 0;
+      const __m128i zero = _mm_setzero_si128(), weft = _mm_set1_epi16(short(weftEntry));
+      for (; i + 16 <= n; i += 16) {
+        const __m128i up = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(points + i)), zero);
+        const __m128i masks[2] = {_mm_unpacklo_epi8(up, up), _mm_unpackhi_epi8(up, up)};
+        for (int q = 0; q < 2; ++q) {
+          const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(warp + i + 8 * q));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8 * q),
+                           _mm_or_si128(_mm_and_si128(masks[q], c), _mm_andnot_si128(masks[q], weft)));
+        }
+      }
+      for (; i < n; ++i) to[i] = points[i] == 0 ? warp[i] : weftEntry;
     }
   }
 }

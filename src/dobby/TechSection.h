@@ -27,7 +27,7 @@ struct TCellGrid {
     Height = std::max(h, 0);
     Cells.assign(std::size_t(Width) * std::size_t(Height), 255);
   }
-  void Clear() { std::fill(Cells.begin(), Cells.end(), std::uint16_t(255)); }
+  void Clear();
   std::uint16_t At(int x, int y) const { return Cells[std::size_t(y) * std::size_t(Width) + std::size_t(x)]; }
   void Set(int x, int y, std::uint16_t v) {
     if (x >= 0 && x < Width && y >= 0 && y < Height) Cells[std::size_t(y) * std::size_t(Width) + std::size_t(x)] = v;
@@ -121,3 +121,7 @@ private:
   bool hasMissDents_ = false;
   int displayColumns_ = 0;
 };
+
+// The weave's colour rows drawn a run of straight columns at a time; false
+// draws them cell by cell, as tests compare.
+extern bool TechWeaveInRuns;

@@ -136,13 +136,13 @@ void TDM::SendFabricByEmail(const std::string& recipient, const std::string& sub
       else if (!base.empty() && FileExists(defaultYarns + base))
         path = defaultYarns + base;
       if (path.empty()) {
-        UI().ShowMessage(ComposeLangText({"IDS_317", base, "IDS_1731"}));
+        UI().ShowMessage(LangTextWith("YarnFileNotFound", {base}));
         continue;
       }
       if (std::find(attachments.begin(), attachments.end(), path) != attachments.end()) continue;
       // The folder comes from the fabric file: whatever else lies there under a yarn's name stays home.
       if (!IsMailableYarnFile(path)) {
-        UI().ShowMessage(ComposeLangText({"IDS_317", base}) + " is not a yarn file: it is not attached.");
+        UI().ShowMessage(LangTextWith("MailNotYarnFile", {base}));
         continue;
       }
       attachments.push_back(path);

@@ -231,21 +231,21 @@ bool TDM::CheckFabricConformity() {
       if (d.WarpSequence[i] < MaxColourSlots) used[d.WarpSequence[i]] = true;
     }
     for (std::int32_t n = 1; n <= d.WarpColourCount; ++n) {
-      if (!used[n - 1]) fail(LangText("IDS_317") + std::to_string(n) + LangText("IDS_1313"));
+      if (!used[n - 1]) fail(LangTextWith("WarpSlotNotUsed", {std::to_string(n)}));
     }
     used.fill(false);
     for (std::int32_t i = 0; i < std::clamp(d.WeftRepeat, 0, MaxSequenceEntries); ++i) {
       if (d.WeftSequence[i] < MaxColourSlots) used[d.WeftSequence[i]] = true;
     }
     for (std::int32_t n = 1; n <= d.WeftColourCount; ++n) {
-      if (!used[n - 1]) fail(LangText("IDS_770") + std::to_string(n) + LangText("IDS_1315"));
+      if (!used[n - 1]) fail(LangTextWith("WeftSlotNotUsed", {std::to_string(n)}));
     }
   }
   if (Settings.CheckShaftNotUsed && !d.JacquardMode) {
     // Only a warning: an empty shaft doesn't stop the save.
     CountHeddlesPerShaft();
     for (std::int32_t n = 1; n <= std::min<std::int32_t>(d.ShaftCount, std::int32_t(HeddlesPerShaft.size())); ++n) {
-      if (HeddlesPerShaft[n - 1] == 0) AddLoadWarning(LangText("IDS_1316") + std::to_string(n) + LangText("IDS_1313"));
+      if (HeddlesPerShaft[n - 1] == 0) AddLoadWarning(LangTextWith("ShaftNotUsed", {std::to_string(n)}));
     }
   }
   ShowLoadWarnings();

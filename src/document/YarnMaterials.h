@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 inline constexpr std::array<std::string_view, 67> YarnMaterialNames = {
@@ -13,3 +14,8 @@ inline constexpr std::array<std::string_view, 67> YarnMaterialNames = {
     "Polyester", "Polyéthylène", "Polynosique", "Polyuréthane", "Prolypropylène", "Protéinique", "Ramie",
     "Sisal", "Soie", "Sunn", "Tencel", "Triacétate", "Trivinyl", "Verre Textile", "Vigogne", "Vinylal",
     "Viscose", "XLA", "Yack"};
+
+// A material of the list, named in any of the six languages (any case), in
+// the given language (1, French, is the name files store); any other name
+// as typed.
+std::string YarnMaterialInLanguage(const std::string& name, int language);

@@ -112,3 +112,17 @@ void TTranslationStore::Clear() {
   std::lock_guard lock(mutex_);
   tables_.clear();
 }
+
+std::string FillPlaceholders(std::string_view text, const std::vector<std::string>& args) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9' &&
+        std::size_t(text[i + 1] - '1') < args.size()) {
+      out += args[std::size_t(text[i + 1] - '1')];
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}

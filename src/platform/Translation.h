@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr int LanguageCount = 8;
 inline constexpr std::array<const char*, LanguageCount> LanguageNames = {
@@ -53,6 +54,10 @@ private:
   std::map<int, TLanguageListener> listeners_;
   int nextListener_ = 1;
 };
+
+// The text with "%1".."%9" replaced by the arguments; a mark without its
+// argument stays as it is.
+std::string FillPlaceholders(std::string_view text, const std::vector<std::string>& args);
 
 // Parses one table; rows with fewer columns leave the rest empty.
 std::map<std::string, std::array<std::string, LanguageCount>, std::less<>> ParseTranslationTable(std::string_view tsv);

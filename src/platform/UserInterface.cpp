@@ -48,6 +48,10 @@ void SetUserInterface(IUserInterface* ui) { installed.store(ui); }
 
 std::string LangText(std::string_view key) { return TTranslationStore::Instance().Text("DM", key); }
 
+std::string LangTextWith(std::string_view key, const std::vector<std::string>& args) {
+  return FillPlaceholders(LangText(key), args);
+}
+
 void ShowLangMessage(std::string_view key, const std::string& suffix, TMsgKind kind) {
   UI().ShowMessage(LangText(key) + suffix, kind);
 }

@@ -90,6 +90,8 @@ private:
 
 // Text of a message key ("IDS_1141") of the data module's table, in the active language.
 std::string LangText(std::string_view key);
+// The text of a key whose "%1".."%9" take the arguments.
+std::string LangTextWith(std::string_view key, const std::vector<std::string>& args);
 // ShowMessage(LangText(key) + suffix).
 void ShowLangMessage(std::string_view key, const std::string& suffix = {}, TMsgKind kind = TMsgKind::Information);
 // Composes key texts and plain parts: {"IDS_1114", name, "IDS_1115"}; parts

@@ -518,7 +518,7 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
       const int at = 50 * line++;
       if (weft) {
         canvas.Text(150, at,
-                    LangText("IDS_770") + letter + " : " + nameOf(i) + "     " + std::to_string(inRepeat[std::size_t(i)]) +
+                    LangTextWith("SheetWeftYarnCaption", {letter}) + " " + nameOf(i) + "     " + std::to_string(inRepeat[std::size_t(i)]) +
                         LangText("IDS_771"));
       } else {
         std::int64_t whole = 0;
@@ -526,7 +526,7 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
           if (d.WarpSequence[std::size_t(e)] == i) ++whole;
         if (d.TotalEnds > MaxSequenceEntries) whole = std::int64_t(inRepeat[std::size_t(i)]) * d.TotalEnds / repeat;
         canvas.Text(150, at,
-                    LangText("IDS_317") + letter + " : " + nameOf(i) + "     " + std::to_string(inRepeat[std::size_t(i)]) +
+                    LangTextWith("SheetWarpYarnCaption", {letter}) + " " + nameOf(i) + "     " + std::to_string(inRepeat[std::size_t(i)]) +
                         LangText("IDS_320") + "  |  " + std::to_string(whole) + LangText("IDS_322") +
                         std::to_string(beamOf(i) + 1),
                     textColour(i));
@@ -1224,7 +1224,7 @@ TCadPicture DrawColourwayYarnTable(TDM& dm, bool portrait, bool warp) {
   std::vector<std::vector<TCadTableCell>> rows;
   rows.emplace_back();
   rows.back().push_back({LangText("IDS_1364"), CadRed});
-  for (int j : slots) rows.back().push_back({LangText("IDS_317") + d.ColourLetters[std::size_t(j)], CadBlue});
+  for (int j : slots) rows.back().push_back({LangTextWith("SheetThread", {d.ColourLetters[std::size_t(j)]}), CadBlue});
   for (int c = 0; c < colourways; ++c) {
     rows.emplace_back();
     rows.back().push_back({ColourwayDisplayName(dm, warp, c), CadBlue});

@@ -14,6 +14,8 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/TextParse.h"
+#include "platform/Translation.h"
+#include "reports/ReportLanguage.h"
 
 namespace {
 
@@ -235,6 +237,17 @@ std::vector<TReportObject*> TReportTemplate::AllObjects() {
   return all;
 }
 
+namespace {
+
+// A footer text whole in the report language, so that each language orders
+// its words and page numbers itself.
+std::string FooterText(const std::string& key, const char* english, const std::vector<std::string>& args) {
+  const std::string text = ReportResourceText(key);
+  return FillPlaceholders(text == key ? std::string(english) : text, args);
+}
+
+}  // namespace
+
 void AddReportFooter(TReportTemplate& report, const std::string& caption, const std::string& site) {
   for (auto& page : report.Pages) {
     TReportBand* footer = page.FirstBand(TBandKind::PageFooter);
@@ -261,8 +274,8 @@ void AddReportFooter(TReportTemplate& report, const std::string& caption, const 
       object->Load(props);
       footer->Objects.push_back(std::move(object));
     };
-    memo("Printed with " + caption + "  -  " + site, "centre", true, site);
-    memo("Page [PAGE#] of [TOTALPAGES#]", "right", false, {});
+    memo(FooterText("footerPrinted", "Printed with %1", {caption}) + "  -  " + site, "centre", true, site);
+    memo(FooterText("footerPage", "Page %1 of %2", {"[PAGE#]", "[TOTALPAGES#]"}), "right", false, {});
     memo("[DATE] - [TIME]", "left", false, {});
   }
 }

@@ -31,9 +31,7 @@ namespace {
 
 using TOptionalReal = std::optional<long double>;
 
-// The materials' names in each language, and how the sheet writes a share:
-// the fabric's composition and each yarn's the same way.
-constexpr const char* YarnMaterialTable = "YarnMaterials";
+// How the sheet writes a share: the fabric's composition and each yarn's the same way.
 constexpr const char* CompositionPercent = " % ";
 
 bool SheetSameText(const std::string& a, const std::string& b) {
@@ -412,15 +410,8 @@ std::string JoinMemoLines(const std::vector<std::string>& lines) {
 }
 
 std::string NormaliseMaterialName(const std::string& name, int language) {
-  std::string n = TrimSpace(name);
-  // A material of the program's list, named in any of its languages, takes the
-  // sheet's name ("cotton" is "Coton" on a French sheet); any other stays as typed.
-  auto& store = TTranslationStore::Instance();
-  for (std::string_view known : YarnMaterialNames)
-    for (int shown : {1, 2, 3, 5, 7, 8})
-      if (SheetSameText(n, store.Text(YarnMaterialTable, known, shown)))
-        return store.Text(YarnMaterialTable, known, language);
-  return n;
+  // "cotton" is "Coton" on a French sheet; a name the list lacks stays as typed.
+  return YarnMaterialInLanguage(TrimSpace(name), language);
 }
 
 std::string BuildCompositionText(std::vector<TMaterialWeight> materials, long double weightPerMetre, bool roundPercent,

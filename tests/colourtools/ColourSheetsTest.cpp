@@ -81,7 +81,7 @@ TEST(ColourSheets, AUsersTemplateMayWriteTheValuesInAnyCaseAndGetsTheFooter) {
   bool row = false, footer = false;
   for (const auto& item : prepared.Pages.at(0).Items) {
     row = row || item.Text == "Bleu L : 1 a : 2 b : 3";
-    footer = footer || item.Text.find("Printed with ZE-Vozo") != std::string::npos;
+    footer = footer || item.Text.find("Imprimé avec ZE-Vozo") != std::string::npos;
   }
   EXPECT_TRUE(row);
   EXPECT_TRUE(footer);

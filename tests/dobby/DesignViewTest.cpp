@@ -176,6 +176,11 @@ TEST_F(DesignViewTest, PicturesKeepTheirPixelsAtEveryZoomAndPosition) {
       {400, 320, 180, 3, 4, 4, false, true, 0x9CF51263810B7FFFull, 0x60D3BD4DA19C9D6Full, 0x65607E09443F5907ull},
       {800, 301, 157, 49990, 49995, 1, true, false, 0x4B22E430608C903Bull, 0x32F95323E9C5E8AAull, 0x5A6B8B4BB5DD3D9Bull},
       {2, 1000, 600, 0, 0, 4, false, true, 0x72B3B9DC79D88B87ull, 0x3D25141ED2F4A373ull, 0x5917BB99FD36C6D8ull},
+      {5, 400, 200, 0, 0, 1, false, true, 0x5121FCFFC45E830Full, 0x413F41DED9C5C547ull, 0x0877703F55EE8007ull},
+      {5, 320, 180, 48100, 49000, 2, true, true, 0x7F263DA57A68C777ull, 0x6821EEE14E18BE87ull, 0xE738D0B6A43A5EC0ull},
+      {10, 333, 171, 17, 9, 3, true, false, 0xE7A9F617EBFEEF47ull, 0x26ADAB4806F2196Cull, 0x129489DFAC483863ull},
+      {15, 257, 143, 3, 7, 1, false, true, 0x95C74AC7B225A697ull, 0x1085699F38CD3EACull, 0xFC73E141B9DEF6A4ull},
+      {20, 400, 200, 40000, 38000, 4, false, false, 0x7B21E61EA0179FAFull, 0xB85137110D07B6EBull, 0x16ABA4C44B5CB75Dull},
   };
   const auto hash = [](const TDesignPixels& p) {
     std::uint64_t h = 1469598103934665603ull ^ (std::uint64_t(p.Width) << 32 | std::uint32_t(p.Height));

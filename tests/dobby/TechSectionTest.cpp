@@ -159,6 +159,57 @@ TEST_F(TechSection, GapColumnsInDraftingAndWeave) {
   EXPECT_EQ(section_->CellColour(GapCell), GapCellColour);
 }
 
+// The weave's colour rows drawn a run of columns at a time give the cells
+// drawn one by one: random dobby and jacquard fabrics, with empty dents,
+// picks without weft, weave rows shorter than the repeat, mirrored, scrolled.
+TEST_F(TechSection, WeaveDrawnInRunsGivesTheCellsDrawnOneByOne) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 8) % std::uint32_t(n));
+  };
+  for (int trial = 0; trial < 40; ++trial) {
+    auto& d = Doc();
+    d.JacquardMode = trial % 3 == 0;
+    const int ends = 5 + next(300), picks = 1 + next(60);
+    d.TotalEnds = ends;
+    d.ShaftCount = d.JacquardMode ? 0 : 2 + next(14);
+    d.DraftingRepeat = 1 + next(ends + 10);
+    d.PegPlanPicks = picks;
+    // Now and then a weave row shorter than the repeat.
+    ResizeMatrix(d.WeaveMatrix, picks, std::max(1, d.DraftingRepeat - (trial % 4 == 1 ? next(5) : 0)), 1);
+    for (auto& row : d.WeaveMatrix)
+      for (auto& point : row) point = std::uint8_t(next(3) == 0 ? 0 : 1);
+    ResizeMatrix(d.PegPlan, picks, std::max(d.ShaftCount, 1), 1);
+    for (auto& row : d.PegPlan)
+      for (auto& point : row) point = std::uint8_t(next(2));
+    for (int e = 0; e < ends; ++e) d.Drafting[e] = next(std::max(d.ShaftCount, 1));
+    for (int e = 0; e < ends; ++e) d.MissDents[e] = trial % 5 == 2 && next(9) == 0 ? 1 + next(3) : 0;
+    d.WarpRepeat = 1 + next(20);
+    d.WeftRepeat = 1 + next(20);
+    for (int i = 0; i < 20; ++i) {
+      d.WarpSequence[i] = std::uint8_t(next(8));
+      d.WeftSequence[i] = std::uint8_t(next(7) == 0 ? 255 : next(8));
+    }
+    dm_->Settings.FirstEndAtRight = trial % 7 == 3;
+    dm_->RepeatAllSequences();
+    section_->BuildColumnMap();
+    const int w = 1 + next(400), h = 1 + next(80), pick = next(100), column = next(50);
+    for (bool colour : {true, false}) {
+      TCellGrid runs, cells;
+      runs.Resize(w, h);
+      cells.Resize(w, h);
+      // What a redraw before left in the grid; the plain drawing's is new.
+      std::fill(runs.Cells.begin(), runs.Cells.end(), std::uint16_t(7));
+      section_->DrawWeave(runs, pick, column, colour);
+      TechWeaveInRuns = false;
+      section_->DrawWeave(cells, pick, column, colour);
+      TechWeaveInRuns = true;
+      EXPECT_EQ(runs.Cells, cells.Cells) << "trial " << trial << (colour ? " in colour" : " in two tones");
+    }
+  }
+}
+
 TEST_F(TechSection, TwoToneWeaveShadesOutsideTheRepeat) {
   TCellGrid weave;
   weave.Resize(8, 8);

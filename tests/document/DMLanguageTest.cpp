@@ -79,8 +79,8 @@ TEST(DMLanguage, TheFabricIsMailedWithEachFoundYarnFileOnce) {
                                             root + "fabric.zqf", "--attach", root + "yarns/a.fil", "--attach",
                                             root + "data/Yarns/b.fil", "support@example.org"}));
   EXPECT_EQ(ui.Messages, (std::vector<std::string>{
-                             "Thread missing.fil not found !", "Thread secret not found !",
-                             "Thread c.fil is not a yarn file: it is not attached.",
+                             "Fil missing.fil introuvable !", "Fil secret introuvable !",
+                             "Le fil c.fil n'est pas un fichier de fil : il n'est pas joint.",
                              "Attached to the e-mail:\n" + root + "fabric.zqf\n" + root + "yarns/a.fil\n" + root +
                                  "data/Yarns/b.fil"}));
 

@@ -4,6 +4,7 @@
 
 #include "DataModuleFixture.h"
 #include "document/DM.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 
 TEST(Densities, MeanWeftDensityIsHarmonicOverThePicks) {
@@ -188,6 +189,9 @@ TEST(Heddles, SelvedgeEndsCountOnTheirShaftsBesideTheBody) {
 }
 
 TEST(Conformity, EachEnabledCheckReportsItsMessage) {
+  auto& store = TTranslationStore::Instance();
+  const int language = store.Language();
+  store.SetLanguage(2);
   struct Case {
     const char* name;
     void (*setup)(TDMSettings&, TFabricDocument&);
@@ -251,6 +255,33 @@ TEST(Conformity, EachEnabledCheckReportsItsMessage) {
     EXPECT_EQ(window.shown, c.messages) << c.name;
     dm->DetachObserver(&window);
   }
+  store.SetLanguage(language);
+}
+
+TEST(Conformity, TheUnusedYarnAndShaftMessagesAreWholeSentencesInEachLanguage) {
+  struct {
+    int language;
+    std::vector<std::string> messages;
+  } cases[] = {{3, {"Faden 2 wird nicht benutzt!", "Schuss 1 wird nicht benutzt!", "Schaft 3 wird nicht benutzt!"}},
+               {8, {"纱线 2 未使用！", "纬纱 1 未使用！", "综框 3 未使用！"}},
+               {1, {"Le fil 2 n'est pas utilisé !", "La trame 1 n'est pas utilisée !", "La lame 3 n'est pas utilisée !"}}};
+  auto& store = TTranslationStore::Instance();
+  const int language = store.Language();
+  for (const auto& c : cases) {
+    store.SetLanguage(c.language);
+    auto dm = MakeDM();
+    auto& d = dm->Doc();
+    dm->Settings.CheckYarnUsed = true;
+    dm->Settings.CheckShaftNotUsed = true;
+    SetRepeat(d.WarpSequence, d.WarpRepeat, {0, 2});
+    SetRepeat(d.WeftSequence, d.WeftRepeat, {1, 1});
+    d.DraftingRepeat = 4;
+    for (int i = 0; i < 4; ++i) d.Drafting[i] = i == 2 ? 0 : i;
+    d.TotalEnds = 40;
+    dm->CheckFabricConformity();
+    EXPECT_EQ(dm->LoadWarnings(), c.messages) << c.language;
+  }
+  store.SetLanguage(language);
 }
 
 TEST(Conformity, TheYarnCheckSetsTheColourCountsFromTheSequences) {

@@ -12,6 +12,7 @@
 #include "document/formats/VirtualYarnPicture.h"
 #include "document/formats/FabricFileReader.h"
 #include "document/formats/FileTexts.h"
+#include "platform/Translation.h"
 #include "imaging/DibImage.h"
 #include "imaging/ZDataBitMap.h"
 #include "platform/Files.h"
@@ -770,7 +771,7 @@ TEST_F(FabricFile, AYarnPathThatIsNoYarnFileIsReportedAndTheFabricOpens) {
     std::string warning;
   } cases[] = {
       {(folder_ / "notes.fil").string(), Text({"IDS_1096"}) + " (" + (folder_ / "notes.fil").string() + ")"},
-      {(folder_ / "folder.fil").string(), Text({"IDS_317", (folder_ / "folder.fil").string(), "IDS_1061"})},
+      {(folder_ / "folder.fil").string(), FillPlaceholders(FileText("YarnFileNotFound"), {(folder_ / "folder.fil").string()})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

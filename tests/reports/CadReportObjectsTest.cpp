@@ -225,6 +225,38 @@ TEST(CadPatternObject, WeftRunsListCountLetterAndTheRepeatTotal) {
   EXPECT_EQ(CadTexts(p), (std::vector<std::string>{"12 A   Laine", "12 B   Soie", "24" + LangText("IDS_342")}));
 }
 
+TEST(CadPatternObject, TheYarnCaptionsOfTheHeaderAreTheSheetsOwnInEachLanguage) {
+  struct TLanguageGuard {
+    ~TLanguageGuard() { TTranslationStore::Instance().SetLanguage(1); }
+  } guard;
+  TReportsFixture f;
+  auto& d = f.D();
+  d.WeftColourCount = 1;
+  d.WeftRepeat = 4;
+  for (int i = 0; i < 4; ++i) d.WeftSequence[std::size_t(i)] = 0;
+  d.WarpColourCount = 1;
+  d.WarpRepeat = 4;
+  for (int i = 0; i < 4; ++i) d.WarpSequence[std::size_t(i)] = 0;
+  f.Dm.RepeatAllSequences();
+  const struct {
+    int language;
+    const char *weft, *warp;
+  } cases[] = {{1, "Trame A : ", "Fil A : "}, {3, "Schuss A: ", "Faden A: "}, {8, "纬纱 A： ", "纱线 A： "}};
+  for (const auto& c : cases) {
+    TTranslationStore::Instance().SetLanguage(c.language);
+    for (const bool weft : {true, false}) {
+      auto o = CadTestObject<TCadPatternObject>(400, 200);
+      o.Pattern = weft ? TCadPatternType::Weft : TCadPatternType::Warp;
+      o.ShowRepeat = false;
+      o.ShowHeader = true;
+      const auto texts = CadTexts(DrawPatternPicture(f.Dm, o, {}));
+      const std::string caption = weft ? c.weft : c.warp;
+      EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.rfind(caption, 0) == 0; }))
+          << c.language << " " << caption << " in " << (texts.empty() ? "" : texts.front());
+    }
+  }
+}
+
 TEST(CadPatternObject, LengthsInMillimetresRoundHalvesToEvenAndStayAtLeastOneTenth) {
   EXPECT_EQ(PatternLengthText(12, 30), "4");
   EXPECT_EQ(PatternLengthText(1, 30), "0.3");
@@ -494,9 +526,9 @@ TEST(CadDataGrid, ColourwayTableListsTheYarnsPerColourwayAndPortraitIsEmpty) {
   f.Dm.RepeatAllSequences();
   const TCadPicture p = DrawColourwayYarnTable(f.Dm, false, false);
   EXPECT_EQ(p.H, 3 * 20);
-  for (const std::string& want : {LangText("IDS_1364"), LangText("IDS_317") + "B", std::string("Marine"), std::string("Soie bleue")})
+  for (const std::string& want : {LangText("IDS_1364"), LangTextWith("SheetThread", {"B"}), std::string("Marine"), std::string("Soie bleue")})
     EXPECT_TRUE(CadHasText(p, want)) << want;
-  EXPECT_FALSE(CadHasText(p, LangText("IDS_317") + "C"));
+  EXPECT_FALSE(CadHasText(p, LangTextWith("SheetThread", {"C"})));
   for (auto& i : p.Items)
     if (i.Kind == TDisplayKind::Text && i.Text == "Marine") { EXPECT_EQ(i.Font.Color, 0x0000FFu); }
   EXPECT_TRUE(DrawColourwayYarnTable(f.Dm, true, false).Empty());

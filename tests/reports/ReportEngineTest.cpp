@@ -1,4 +1,5 @@
 #include "reports/ReportEngine.h"
+#include "reports/ReportLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -152,7 +153,9 @@ TEST(ReportTemplate, FooterKeepsThirtyRaisesTenAndIsAddedWhereMissing) {
       "<page><band kind=\"PageFooter\" height=\"30\"/></page>"
       "<page><band kind=\"PageFooter\" height=\"10\"/></page>"
       "<page><band kind=\"MasterData\" dataset=\"Article\" height=\"10\"/></page></report>");
+  SetReportLanguage(2);
   AddReportFooter(report, "Vexa-Weave", "https://example.org");
+  SetReportLanguage(0);
   const double heights[] = {30, 22, 22};
   for (std::size_t p = 0; p < 3; ++p) {
     TReportBand* footer = report.Pages[p].FirstBand(TBandKind::PageFooter);
@@ -171,6 +174,29 @@ TEST(ReportTemplate, FooterKeepsThirtyRaisesTenAndIsAddedWhereMissing) {
   }
   // A4 with margins of 10 mm: 793.7 - 20 x 960 / 210.
   EXPECT_NEAR(report.Pages[2].FirstBand(TBandKind::PageFooter)->Objects[0]->Box.W, 210 * 3.77953 - 20 * 960.0 / 210, 1e-6);
+}
+
+TEST(ReportTemplate, FooterIsWholeInTheReportLanguageAndKeepsTheProductName) {
+  struct {
+    int Language;
+    const char* Printed;
+    const char* Page;
+  } cases[] = {{3, "Gedruckt mit Vexa-Weave  -  https://example.org", "Seite 1 von 2"},
+               {8, "由 Vexa-Weave 打印  -  https://example.org", "第 1 页，共 2 页"},
+               {1, "Imprimé avec Vexa-Weave  -  https://example.org", "Page 1 sur 2"}};
+  for (const auto& c : cases) {
+    auto report = TReportTemplate::Parse("<report version=\"1\"><page/></report>");
+    SetReportLanguage(c.Language);
+    AddReportFooter(report, "Vexa-Weave", "https://example.org");
+    auto& objects = report.Pages[0].FirstBand(TBandKind::PageFooter)->Objects;
+    ASSERT_EQ(objects.size(), 3u);
+    TReportContext context;
+    context.Page = 1;
+    context.TotalPages = 2;
+    EXPECT_EQ(context.Expand(dynamic_cast<TReportMemo&>(*objects[0]).Text, true), c.Printed);
+    EXPECT_EQ(context.Expand(dynamic_cast<TReportMemo&>(*objects[1]).Text, true), c.Page);
+  }
+  SetReportLanguage(0);
 }
 
 TEST(ReportTemplate, UnnamedObjectsAreNamedByTheirIndex) {

@@ -22,7 +22,7 @@ TEST(ReportRun, PrintTakesTheCheckedColourwaysAndLeavesNothingBehind) {
   ASSERT_EQ(printed.Pages.size(), 2u) << "one page per colourway";
   EXPECT_EQ(printed.FindText("Demo Coloris 3"), 1);
   EXPECT_EQ(printed.FindText("Warp1.fil Nm 31"), 0);
-  EXPECT_GE(printed.FindText("Printed with Vexa-Weave"), 0) << "the footer is added at the document start";
+  EXPECT_GE(printed.FindText("Imprimé avec Vexa-Weave"), 0) << "the footer is added at the document start";
   EXPECT_TRUE(f.FrontEnd.Prints[0].second.empty()) << "no printing server: the printer";
   EXPECT_EQ(f.D().CurrentColourway, 2);
   EXPECT_EQ(f.D().WarpColourway, 2);
@@ -157,7 +157,7 @@ TEST(ReportRun, ShippedTechnicalSheetPreparesForEveryColourway) {
   EXPECT_EQ(r.Name, "Fiche technique de Demo");
   EXPECT_EQ(r.Pages.size(), 4u);
   EXPECT_EQ(r.FindText("Nm 31"), 0);
-  EXPECT_EQ(r.FindText("Page 4 of 4"), 3);
+  EXPECT_EQ(r.FindText("Page 4 sur 4"), 3);
   f.FrontEnd.Choice = TSheetChoice{std::string(WEAVE_RESOURCES_DIR) + "/reports/Fiche coloris.vrt", {true, true, true, true}};
   f.Run.RunFabricReport(ReportPrint);
   ASSERT_EQ(f.FrontEnd.Prints.size(), 2u) << (f.Ui.Messages.empty() ? "" : f.Ui.Messages[0]);

@@ -203,7 +203,7 @@ struct NewDobbySheetRoad : RoadFixture {
     for (std::size_t p = 0; p < pages.size(); ++p) {
       const TPdfPage& page = pages[p];
       // Everything lies on the page and above the footer, which holds only its own line.
-      const TPdfWord* printed = FindWord(page, "Printed");
+      const TPdfWord* printed = FindWord(page, "Imprimé");
       EXPECT_NE(printed, nullptr) << sheet << " page " << p + 1 << " has its footer";
       if (!printed) continue;
       const double footerTop = printed->Y1 - 1;

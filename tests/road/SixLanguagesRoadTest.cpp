@@ -1,12 +1,14 @@
 // A designer's walk over every window of the program in each of its six
 // languages: every window a command opens is laid out and each caption
 // measured in its own font against its control (labels, buttons, group
-// titles, tabs, column titles) and against its neighbours. The walk lists
+// titles, tabs, column and row titles, the fixed titles of grids and trees)
+// and against its neighbours. The walk lists
 // every cut or overlapping caption before it fails, and keeps pictures of
 // the main windows per language under screenshots/lang/.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -23,7 +25,11 @@
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTreeView>
 #include <QToolButton>
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -119,6 +125,59 @@ struct THeaderMeasure : QHeaderView {
 // Tolerance: a pixel of rounding between the measure and the layout.
 constexpr int Slack = 1;
 
+// A caption drawn in a cell: one the user does not type (a fixed title) and
+// that has words, not only a figure.
+bool IsItemCaption(const QModelIndex& i) {
+  if (i.flags() & Qt::ItemIsEditable) return false;
+  const QString text = i.data(Qt::DisplayRole).toString();
+  return std::any_of(text.begin(), text.end(), [](QChar ch) { return ch.isLetter(); });
+}
+
+// The room a cell's drawing asks for its text and icon: its delegate's own
+// measure, as the view would ask for it.
+struct TViewMeasure : QAbstractItemView {
+  using QAbstractItemView::initViewItemOption;
+};
+int ItemNeeds(QAbstractItemView& v, const QModelIndex& i) {
+  QStyleOptionViewItem option;
+  static_cast<TViewMeasure&>(v).initViewItemOption(&option);
+  QAbstractItemDelegate* d = v.itemDelegateForIndex(i);
+  return d ? d->sizeHint(option, i).width() : 0;
+}
+
+// The fixed titles of a grid (its first row and column) and the rows of a
+// tree that stand open, each against its cell.
+template <class TCut>
+void MeasureItemCaptions(QAbstractItemView& v, const TCut& cut) {
+  QAbstractItemModel* m = v.model();
+  if (!m) return;
+  constexpr int Most = 400;
+  const auto measure = [&](const QModelIndex& i) {
+    if (!i.isValid() || !IsItemCaption(i)) return;
+    const QRect r = v.visualRect(i);
+    if (r.width() <= 0 || r.height() <= 0) return;
+    cut(i.data(Qt::DisplayRole).toString(), ItemNeeds(v, i), r.width());
+  };
+  if (auto* t = qobject_cast<QTableView*>(&v)) {
+    const int rows = std::min(m->rowCount(), Most), columns = std::min(m->columnCount(), Most);
+    for (int col = 0; col < columns; ++col)
+      if (!t->isColumnHidden(col) && !t->isRowHidden(0)) measure(m->index(0, col));
+    for (int row = 1; row < rows; ++row)
+      if (!t->isRowHidden(row) && !t->isColumnHidden(0)) measure(m->index(row, 0));
+  } else if (auto* tree = qobject_cast<QTreeView*>(&v)) {
+    int seen = 0;
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+      for (int row = 0; row < m->rowCount(parent) && seen < Most; ++row, ++seen) {
+        if (tree->isRowHidden(row, parent)) continue;
+        const QModelIndex i = m->index(row, 0, parent);
+        measure(i);
+        if (tree->isExpanded(i)) walk(i);
+      }
+    };
+    if (!tree->isColumnHidden(0)) walk(tree->rootIndex());
+  }
+}
+
 void MeasureControl(QWidget& c, const std::string& window, std::vector<TCutCaption>& cuts) {
   const auto cut = [&](const QString& text, int needs, int has) {
     if (needs > has + Slack) cuts.push_back({window, ControlName(c), text.toStdString(), needs, has});
@@ -167,13 +226,17 @@ void MeasureControl(QWidget& c, const std::string& window, std::vector<TCutCapti
       if (bar->isTabVisible(i) && !bar->tabText(i).isEmpty())
         cut(bar->tabText(i), static_cast<TTabBarMeasure*>(bar)->tabSizeHint(i).width(), bar->tabRect(i).width());
   } else if (auto* h = qobject_cast<QHeaderView*>(&c)) {
-    if (h->orientation() != Qt::Horizontal || !h->model()) return;
+    if (!h->model()) return;
+    const bool across = h->orientation() == Qt::Horizontal;
     for (int i = 0; i < h->count(); ++i) {
       if (h->isSectionHidden(i) || h->sectionSize(i) <= 0) continue;
-      const QString text = h->model()->headerData(i, Qt::Horizontal).toString();
+      const QString text = h->model()->headerData(i, h->orientation()).toString();
       if (text.trimmed().isEmpty()) continue;
-      cut(text, static_cast<THeaderMeasure*>(h)->sectionSizeFromContents(i).width(), h->sectionSize(i));
+      // A row title has the header's width, a column title its section's.
+      cut(text, static_cast<THeaderMeasure*>(h)->sectionSizeFromContents(i).width(), across ? h->sectionSize(i) : h->width());
     }
+  } else if (auto* v = qobject_cast<QAbstractItemView*>(&c)) {
+    MeasureItemCaptions(*v, cut);
   }
 }
 

@@ -86,7 +86,7 @@ TEST(LanguageTables, EveryKeyTheCodeUsesHasFrenchAndEnglish) {
 // ComposeLangText lists, and the key arrays of the files that look them up
 // (lines of "IDS_n" strings only, and {"IDS_n", "Field"} pairs).
 std::map<std::string, std::string> MessageKeysOfTheCode() {
-  static const std::regex call(R"re(\b(?:LangText|ShowLangMessage)\(\s*(?:[^;"]*\?\s*)?"(\w+)"(?:\s*:\s*"(\w+)")?)re");
+  static const std::regex call(R"re(\b(?:LangText|LangTextWith|ShowLangMessage)\(\s*(?:[^;"]*\?\s*)?"(\w+)"(?:\s*:\s*"(\w+)")?)re");
   static const std::regex compose(R"re(ComposeLangText\(\{([^}]*)\})re");
   static const std::regex key(R"re("(IDS_\d+)")re");
   static const std::regex literal(R"re("([^"]*)")re");
@@ -99,7 +99,7 @@ std::map<std::string, std::string> MessageKeysOfTheCode() {
     if (ext != ".cpp" && ext != ".h") continue;
     const std::string text = LangFileText(e.path());
     auto has = [](const std::string& s, const char* what) { return s.find(what) != std::string::npos; };
-    if (!has(text, "LangText(") && !has(text, "ShowLangMessage(")) continue;
+    if (!has(text, "LangText(") && !has(text, "LangTextWith(") && !has(text, "ShowLangMessage(")) continue;
     const std::string where = e.path().filename().string();
     std::istringstream lines(text);
     std::string line;
@@ -108,7 +108,7 @@ std::map<std::string, std::string> MessageKeysOfTheCode() {
       if (const auto first = line.find_first_not_of(" \t"); first != std::string::npos && line.compare(first, 2, "//") == 0) continue;
       const std::string at = where + ":" + std::to_string(number);
       auto add = [&](const std::string& k) { keys.emplace(k, at); };
-      const bool calls = has(line, "LangText(") || has(line, "ShowLangMessage(");
+      const bool calls = has(line, "LangText(") || has(line, "LangTextWith(") || has(line, "ShowLangMessage(");
       for (std::sregex_iterator it(line.begin(), line.end(), call), end; calls && it != end; ++it) {
         add((*it)[1].str());
         if ((*it)[2].matched) add((*it)[2].str());

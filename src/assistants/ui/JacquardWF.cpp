@@ -12,9 +12,9 @@
 #include <cmath>
 
 #include "document/DM.h"
-#include "document/YarnMaterials.h"
 #include "frame/ActionGuard.h"
 #include "frame/FormTranslator.h"
+#include "frame/ui/MaterialList.h"
 #include "frame/UnitSpinValue.h"
 #include "frame/ui/QtText.h"
 #include "frame/ui/UnitSpinEdit.h"
@@ -45,11 +45,8 @@ QComboBox* MaterialList(QWidget* parent, const char* name) {
   cb->setObjectName(name);
   cb->setEditable(true);
   cb->setInsertPolicy(QComboBox::NoInsert);
-  QStringList names;
-  for (std::string_view m : YarnMaterialNames) names << QString::fromUtf8(m.data(), qsizetype(m.size()));
-  names.sort(Qt::CaseInsensitive);
-  cb->addItems(names);
-  cb->setCurrentText("Coton");
+  FollowLanguageInMaterialList(cb);
+  ShowStoredMaterial(cb, "Coton");
   return cb;
 }
 
@@ -151,8 +148,8 @@ void TNewFabricContextureBox::Show(const TNewFabricContexture& c) {
   RetorsTrameEdit->setValue(c.WeftPlies);
   TitreChaineCb->setCurrentIndex(c.WarpUnit);
   TitreTrameCb->setCurrentIndex(c.WeftUnit);
-  MatiereChaineCb->setCurrentText(Q(c.WarpMaterial));
-  MatiereTrameCb->setCurrentText(Q(c.WeftMaterial));
+  ShowStoredMaterial(MatiereChaineCb, c.WarpMaterial);
+  ShowStoredMaterial(MatiereTrameCb, c.WeftMaterial);
 }
 
 TNewFabricContexture TNewFabricContextureBox::Entries() const {
@@ -165,8 +162,8 @@ TNewFabricContexture TNewFabricContextureBox::Entries() const {
   c.WeftPlies = RetorsTrameEdit->value();
   c.WarpUnit = std::max(TitreChaineCb->currentIndex(), 0);
   c.WeftUnit = std::max(TitreTrameCb->currentIndex(), 0);
-  c.WarpMaterial = MatiereChaineCb->currentText().toStdString();
-  c.WeftMaterial = MatiereTrameCb->currentText().toStdString();
+  c.WarpMaterial = StoredMaterial(MatiereChaineCb);
+  c.WeftMaterial = StoredMaterial(MatiereTrameCb);
   return c;
 }
 

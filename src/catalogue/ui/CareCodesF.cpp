@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "catalogue/CareCodes.h"
 #include "document/DM.h"
@@ -140,13 +141,20 @@ TEntretienForm::TEntretienForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(
   for (int i = 0; i < n; ++i)
     for (int k = 0; k < CareKinds; ++k)
       AdvStringGrid1->setItem(i + 1, k + 1, new QTableWidgetItem(Q(rows[std::size_t(i)][std::size_t(k)])));
+  // A column is as wide as its title needs in the language, 64 at least.
+  int columns = 0;
+  for (int c = 1; c <= CareKinds; ++c) {
+    AdvStringGrid1->resizeColumnToContents(c);
+    AdvStringGrid1->setColumnWidth(c, std::max(64, AdvStringGrid1->columnWidth(c)));
+    columns += AdvStringGrid1->columnWidth(c);
+  }
   box->addWidget(AdvStringGrid1, 1);
   box->addLayout(OkCancel(this, OkBtn, CancelBtn));
   connect(ActApplyToAll, &QAction::triggered, this, [this] { ActApplyToAllExecute(); });
   connect(OkBtn, &QPushButton::clicked, this, [this] {
     if (RunGuarded([this] { OkBtnClick(); })) accept();
   });
-  resize(30 + 5 * 64 + 40, 120 + 30 * std::min(n, 10));
+  resize(30 + columns + 40, 120 + 30 * std::min(n, 10));
 }
 
 void TEntretienForm::ActApplyToAllExecute() {

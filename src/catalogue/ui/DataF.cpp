@@ -166,13 +166,26 @@ TDataForm::TDataForm(TDM& dm, TSettingsFolders folders, QWidget* parent)
     : QDialog(parent), dm_(dm), folders_(std::move(folders)) {
   setObjectName(FormName);
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(Text("Caption", "Données Techniques"));
+  translator_ = std::make_unique<TFormTranslator>(FormName);
+  Tr("Caption", "Données Techniques", [this](const QString& t) { setWindowTitle(t); });
   DataForm = this;
   BuildControls();
+  translator_->Apply();
   FD = new TFormDesigner(this);
   FD->setObjectName("FD");
   FormCreate();
-  FitCaptions();
+  // The captions FormCreate wrote are written again in each language, and
+  // the places fitted to them.
+  translator_->OnChange = [this](int) {
+    ApplyGridCaptions();
+    ApplyUnitCaptions();
+    FitCaptions();
+  };
+  translator_->Attach();
+}
+
+void TDataForm::Tr(const std::string& key, const char* french, std::function<void(const QString&)> set) {
+  translator_->Add(key, french, [set = std::move(set)](const std::string& t) { set(Q(t)); });
 }
 
 TDataForm::~TDataForm() {
@@ -184,8 +197,9 @@ void TDataForm::BuildControls() {
   // Every control sits directly on the form at its own place, so that the
   // layout mode can move it and the layout file can keep it.
   auto label = [this](const char* name, const char* french, int x, int y, int w = 200) {
-    auto* l = new QLabel(Text(name, french), this);
+    auto* l = new QLabel(this);
     l->setObjectName(name);
+    Tr(name, french, [l](const QString& t) { l->setText(t); });
     l->setGeometry(x, y, w, 16);
     return l;
   };
@@ -217,7 +231,8 @@ void TDataForm::BuildControls() {
   place(Ed_FilsFini = ReadOnly(NumberEdit(this, "Ed_FilsFini", 4)), 224, 118, 130);
   label("Label9", "Lisières (fils/dents)", 224, 146);
   place(Ed_PiquageLisieres = NumberEdit(this, "Ed_PiquageLisieres", 0), 224, 164, 90);
-  suiButton1 = new QPushButton(Text("suiButton1", "Appliquer"), this);
+  suiButton1 = new QPushButton(this);
+  Tr("suiButton1", "Appliquer", [this](const QString& t) { suiButton1->setText(t); });
   suiButton1->setObjectName("suiButton1");
   place(suiButton1, 318, 163, 70, 24);
   label("Label10", "Fils lisières début", 224, 192);
@@ -333,11 +348,14 @@ void TDataForm::BuildControls() {
   memo(FinitionMemo, "FinitionMemo", "Label27", "Commentaire pour la finition", 700, 678);
 
   // Production costs.
-  CostsBox = new QGroupBox(Text("CostsBox", "Coûts de production"), this);
+  CostsBox = new QGroupBox(this);
+  Tr("CostsBox", "Coûts de production", [this](const QString& t) { CostsBox->setTitle(t); });
   CostsBox->setObjectName("CostsBox");
   place(CostsBox, 768, 8, 240, 220);
   auto* cg = new QGridLayout(CostsBox);
-  cg->addWidget(new QLabel(Text("CoeffLabel", "Coeff"), CostsBox), 0, 2);
+  auto* coeff = new QLabel(CostsBox);
+  Tr("CoeffLabel", "Coeff", [coeff](const QString& t) { coeff->setText(t); });
+  cg->addWidget(coeff, 0, 2);
   const char* costNames[][3] = {{"Ourdissage :", "OurdissageCoeff", "OurdissageEdit"},
                                 {"Rentrage :", "RentrageCoeff", "RentrageEdit"},
                                 {"Tissage :", "TissageCoeff", "TissageEdit"},
@@ -345,7 +363,9 @@ void TDataForm::BuildControls() {
                                 {"Teinture :", "TeintureCoeff", "TeintureEdit"},
                                 {"Apprêt :", "AppretCoeff", "AppretEdit"}};
   for (int i = 0; i < 6; ++i) {
-    cg->addWidget(new QLabel(Text(std::string(costNames[i][2]) + "Label", costNames[i][0]), CostsBox), i + 1, 0);
+    auto* caption = new QLabel(CostsBox);
+    Tr(std::string(costNames[i][2]) + "Label", costNames[i][0], [caption](const QString& t) { caption->setText(t); });
+    cg->addWidget(caption, i + 1, 0);
     CostAmounts[std::size_t(i)] = NumberEdit(CostsBox, costNames[i][2], 2);
     CostAmounts[std::size_t(i)]->SetVisibleButton(false);
     CostCoeffs[std::size_t(i)] = NumberEdit(CostsBox, costNames[i][1], 2, 0, 10);
@@ -356,24 +376,30 @@ void TDataForm::BuildControls() {
   }
 
   // Buttons and actions.
-  OKBtn = new QPushButton(Text("OKBtn", "Ok"), this);
+  OKBtn = new QPushButton(this);
+  Tr("OKBtn", "Ok", [this](const QString& t) { OKBtn->setText(t); });
   OKBtn->setObjectName("OKBtn");
   place(OKBtn, 768, 244, 110, 28);
-  CancelBtn = new QPushButton(Text("CancelBtn", "Annuler"), this);
+  CancelBtn = new QPushButton(this);
+  Tr("CancelBtn", "Annuler", [this](const QString& t) { CancelBtn->setText(t); });
   CancelBtn->setObjectName("CancelBtn");
   place(CancelBtn, 890, 244, 110, 28);
-  dxButton1 = new QPushButton(Text("dxButton1", "Rapports"), this);
+  dxButton1 = new QPushButton(this);
+  Tr("dxButton1", "Rapports", [this](const QString& t) { dxButton1->setText(t); });
   dxButton1->setObjectName("dxButton1");
   place(dxButton1, 400, 256, 140, 28);
-  ActEntretien = new QAction(Text("ActEntretien", "Entretien"), this);
+  ActEntretien = new QAction(this);
+  Tr("ActEntretien", "Entretien", [this](const QString& t) { ActEntretien->setText(t); });
   ActEntretien->setObjectName("ActEntretien");
-  ActEntretien->setToolTip(Text("ActEntretien.Hint", "Code d'entretien"));
-  ActBarCode = new QAction(Text("ActBarCode", "Code Barre"), this);
+  Tr("ActEntretien.Hint", "Code d'entretien", [this](const QString& t) { ActEntretien->setToolTip(t); });
+  ActBarCode = new QAction(this);
+  Tr("ActBarCode", "Code Barre", [this](const QString& t) { ActBarCode->setText(t); });
   ActBarCode->setObjectName("ActBarCode");
-  ActBarCode->setToolTip(Text("ActBarCode.Hint", "Codes Barre"));
-  ActSetup = new QAction(Text("ActSetup", "Personnaliser"), this);
+  Tr("ActBarCode.Hint", "Codes Barre", [this](const QString& t) { ActBarCode->setToolTip(t); });
+  ActSetup = new QAction(this);
+  Tr("ActSetup", "Personnaliser", [this](const QString& t) { ActSetup->setText(t); });
   ActSetup->setObjectName("ActSetup");
-  ActSetup->setToolTip(Text("ActSetup.Hint", "Personnaliser l'interface"));
+  Tr("ActSetup.Hint", "Personnaliser l'interface", [this](const QString& t) { ActSetup->setToolTip(t); });
   ActSetup->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F10));
   ActSetup->setShortcutContext(Qt::WindowShortcut);
   addAction(ActSetup);
@@ -599,6 +625,16 @@ void TDataForm::FillBeamGrid() {
   }
 }
 
+void TDataForm::ApplyGridCaptions() {
+  SetCell(RouleauGrid, 0, 0, Text("IDS_40", "Rouleaux"));
+  SetCell(RouleauGrid, 0, 1, Text("IDS_41", "Embuvage (%)"));
+  SetCell(RouleauGrid, 0, 3, Text("IDS_46", "Déchets (%)"));
+  SetCell(RouleauGrid, 0, 2, Text("IDS_128", "Pertes (m)"));
+  SetCell(RouleauGrid, 0, 4, Text("IDS_43", "Longueur (m)"));
+  SetCell(DensiteGrid, 0, 0, Text("IDS_44", "Densité"));
+  SetCell(DensiteGrid, 1, 0, Text("IDS_45", "Duites/Cm"));
+}
+
 void TDataForm::ApplyUnitCaptions() {
   TSettingsFile settings(folders_.SettingsFileName(), folders_);
   for (int i = 0; i < ArticleTextCount; ++i)
@@ -623,8 +659,16 @@ void TDataForm::ApplyUnitCaptions() {
 }
 
 void TDataForm::FitCaptions() {
-  // A layout file keeps the places its user chose.
-  if (layoutFromFile_) return;
+  // A layout file keeps the places its user chose, and so does the layout mode.
+  if (layoutFromFile_ || movedByHand_) return;
+  // Each language is fitted from the places the form was built with.
+  if (builtPlaces_.empty()) {
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) builtPlaces_.emplace_back(w, w->geometry());
+  } else {
+    // The window keeps the size it has: it only grows where a language needs it.
+    for (const auto& [w, place] : builtPlaces_)
+      if (w) w->setGeometry(place);
+  }
   // A label's box is wider than its words by default; what it needs is its words.
   const auto needs = [](const QWidget* w) {
     if (qobject_cast<const QLabel*>(w)) return w->sizeHint().width();
@@ -688,13 +732,7 @@ void TDataForm::FormCreate() {
   Ed_LisiereDroite->setEnabled(!d.JacquardMode);
 
   FillBeamGrid();
-  SetCell(RouleauGrid, 0, 0, Text("IDS_40", "Rouleaux"));
-  SetCell(RouleauGrid, 0, 1, Text("IDS_41", "Embuvage (%)"));
-  SetCell(RouleauGrid, 0, 3, Text("IDS_46", "Déchets (%)"));
-  SetCell(RouleauGrid, 0, 2, Text("IDS_128", "Pertes (m)"));
-  SetCell(RouleauGrid, 0, 4, Text("IDS_43", "Longueur (m)"));
-  SetCell(DensiteGrid, 0, 0, Text("IDS_44", "Densité"));
-  SetCell(DensiteGrid, 1, 0, Text("IDS_45", "Duites/Cm"));
+  ApplyGridCaptions();
   for (int i = 0; i < DataFormIndices; ++i) {
     SetCell(DensiteGrid, 0, i + 1, QString::number(i + 1));
     DensiteGrid->item(i + 1, 0)->setFlags(Qt::ItemIsEnabled);
@@ -904,6 +942,7 @@ void TDataForm::ActSetupExecute() {
       SaveLayout();
   }
   FD->SetActive(!FD->Active());
+  movedByHand_ = true;
 }
 
 // ---- commands ----

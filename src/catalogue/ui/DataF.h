@@ -9,9 +9,13 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRect>
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "catalogue/PickList.h"
 #include "catalogue/TechnicalData.h"
@@ -27,6 +31,7 @@ class QTableWidget;
 class QToolButton;
 class TDM;
 class TFormDesigner;
+class TFormTranslator;
 class TMainWindow;
 class TUnitSpinEdit;
 
@@ -128,7 +133,9 @@ private:
   void BuildControls();
   void FormCreate();
   void FillBeamGrid();
+  void ApplyGridCaptions();
   void ApplyUnitCaptions();
+  void Tr(const std::string& key, const char* french, std::function<void(const QString&)> set);
   // Widens the captions that their language makes longer than their place.
   void FitCaptions();
   void SavePickLists();
@@ -142,6 +149,9 @@ private:
   bool lookup_ = false;
   // The controls stand where a layout file put them.
   bool layoutFromFile_ = false;
+  bool movedByHand_ = false;
+  std::vector<std::pair<QPointer<QWidget>, QRect>> builtPlaces_;
+  std::unique_ptr<TFormTranslator> translator_;
   int retraitDepth_ = 0;
   int shown_ = 0;
 };

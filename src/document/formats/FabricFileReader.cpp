@@ -15,6 +15,7 @@
 #include "document/DMServices.h"
 #include "document/formats/CardPart.h"
 #include "document/formats/FileTexts.h"
+#include "platform/Translation.h"
 #include "document/formats/LisagePart.h"
 #include "document/formats/MecPart.h"
 #include "document/formats/RasterParts.h"
@@ -439,7 +440,7 @@ void TFabricFileReader::ReadYarnEntry(TFabricDocument& d, TFabricFileContent& c,
   if (path.empty()) return done();
   name = ResolveYarnPath(d, path);
   if (!FileExists(name)) {
-    c.Warnings.push_back(ComposeFileText({"IDS_317", name, "IDS_1061"}));
+    c.Warnings.push_back(FillPlaceholders(FileText("YarnFileNotFound"), {name}));
     return done();
   }
   bool reported = false;

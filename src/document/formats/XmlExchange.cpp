@@ -15,6 +15,7 @@
 #include "document/DatabaseTables.h"
 #include "document/SequenceText.h"
 #include "document/formats/FileTexts.h"
+#include "platform/Translation.h"
 #include "document/formats/YarnFile.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
@@ -841,7 +842,7 @@ void TDM::LoadFabricFromTables() {
         auto& record = (warp ? d.WarpYarnParams : d.WeftYarnParams)[cs][ss];
         auto& colour = (warp ? d.ColourwayWarpColours : d.ColourwayWeftColours)[cs][ss];
         if (FileExists(path)) LoadYarnFile(path, record, colour, YarnContext());
-        else AddLoadWarning(warp ? "Fil " + path + FileText("IDS_1061") : FileText("IDS_317") + path + FileText("IDS_1061"));
+        else AddLoadWarning(FillPlaceholders(FileText("YarnFileNotFound"), {path}));
         if (c == 0) (warp ? d.WarpColours : d.WeftColours)[ss] = colour;
       }
       table.ClearFilter();

@@ -101,7 +101,9 @@ TRibbon::TRibbon(TMainActions& actions, QWidget* parent) : QWidget(parent), acti
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget(scroll);
+    // Made inside the viewport: moved there by setWidget, the page's whole
+    // tree would be styled again.
+    auto* content = new QWidget(scroll->viewport());
     content->setAutoFillBackground(false);
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
@@ -262,6 +264,11 @@ void TRibbon::resizeEvent(QResizeEvent* e) {
   FitGroups();
 }
 
+void TRibbon::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (fitWhenShown_) FitGroups();
+}
+
 bool TRibbon::eventFilter(QObject* watched, QEvent* e) {
   // A group shown or hidden gives its room to the others, or takes some.
   if (e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent) ScheduleFit();
@@ -285,6 +292,10 @@ void TRibbon::RemeasureGroups() {
 
 void TRibbon::FitGroups() {
   using S = TRibbonGroupSize;
+  // Hidden, the ribbon's width is not yet the window's: a group dropped
+  // now would only move back at the show, and each move restyles it.
+  fitWhenShown_ = !isVisible();
+  if (fitWhenShown_) return;
   // The pages get the ribbon's width after this resize: taken from the
   // ribbon, less its margins and the page's frame of a pixel each side.
   const QMargins margins = layout_->contentsMargins();

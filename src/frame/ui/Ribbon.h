@@ -56,6 +56,7 @@ public:
 
 protected:
   void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
 signals:
@@ -79,6 +80,8 @@ private:
   QList<QList<TRibbonGroupWidget*>> pageGroups_;
   QList<QWidget*> pageContents_;
   bool fitPending_ = false;
+  // A fit asked for while the ribbon is hidden, done when it shows.
+  bool fitWhenShown_ = false;
   QHash<QString, QWidget*> controls_;
   QHash<QString, QMenu*> menus_;
   bool quickBelow_ = false;

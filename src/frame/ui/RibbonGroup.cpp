@@ -282,10 +282,17 @@ void TRibbonGroupWidget::SetSize(TRibbonGroupSize size) {
 
 int TRibbonGroupWidget::WidthAt(TRibbonGroupSize size) {
   if (!measured_) {
-    for (TRibbonGroupSize s : {TRibbonGroupSize::Full, TRibbonGroupSize::Icons, TRibbonGroupSize::DropDown}) {
+    for (TRibbonGroupSize s : {TRibbonGroupSize::Full, TRibbonGroupSize::Icons}) {
       ApplySize(s);
       widths_[std::size_t(s)] = sizeHint().width();
     }
+    // Dropped, the group is its button alone: a hidden body leaves the same
+    // width as one moved to the drop-down window, without the move, which
+    // styles the body's whole tree again.
+    body_->setVisible(false);
+    drop_->setVisible(true);
+    InvalidateLayouts(layout());
+    widths_[std::size_t(TRibbonGroupSize::DropDown)] = sizeHint().width();
     ApplySize(size_);
     measured_ = true;
   }

@@ -53,6 +53,11 @@ public:
     p->drawText(r, Qt::AlignCenter, index.data(Qt::DisplayRole).toString());
     p->restore();
   }
+  // A caption read upwards takes its length down the cell and its height across.
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QSize s = QStyledItemDelegate::sizeHint(option, index);
+    return index.data(VerticalRole).toBool() ? s.transposed() : s;
+  }
 };
 
 // The fabric's name without its extension ("shirt.zqf" -> "shirt").

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
@@ -419,9 +420,21 @@ TReportDesignerForm::TReportDesignerForm(TReportDesignerSetup setup, QWidget* pa
     fileName_.clear();
   }
   Refresh();
+  // A change of language while the designer is open shows its texts again
+  // (called at once too, which only writes the same texts).
+  languageListener_ = TTranslationStore::Instance().AttachTranslator([this](int) { Retranslate(); });
 }
 
-TReportDesignerForm::~TReportDesignerForm() = default;
+TReportDesignerForm::~TReportDesignerForm() { TTranslationStore::Instance().DetachTranslator(languageListener_); }
+
+void TReportDesignerForm::Retranslate() {
+  for (const auto& [action, key, french] : translated_)
+    if (action) action->setText(DText(key, french));
+  dataTree_->setHeaderLabels({DText("DataTree.Name", "Données"), DText("DataTree.Declaration", "Déclaration")});
+  palette_->clear();
+  BuildPalette();
+  Refresh();
+}
 
 QAction* TReportDesignerForm::Action(const char* name) const {
   auto it = actions_.find(name);
@@ -432,6 +445,7 @@ void TReportDesignerForm::BuildActions() {
   auto add = [this](const char* name, const char* french, QKeySequence key, auto handler) {
     auto* a = new QAction(DText(name, french), this);
     a->setObjectName(name);
+    translated_.emplace_back(a, name, french);
     if (!key.isEmpty()) a->setShortcut(key);
     a->setShortcutContext(Qt::WindowShortcut);
     connect(a, &QAction::triggered, this, [this, handler] {
@@ -547,6 +561,11 @@ void TReportDesignerForm::BuildPalette() {
     item->setData(0, Qt::UserRole, QString(k.Element));
   }
   palette_->expandAll();
+  // The palette is as wide as its longest name in the language needs.
+  // The tree's measure counts each name's indentation.
+  const int names = static_cast<const QAbstractItemView*>(palette_)->sizeHintForColumn(0) + 2 * palette_->frameWidth() +
+                    palette_->verticalScrollBar()->sizeHint().width();
+  palette_->setMinimumWidth(std::max(170, names));
 }
 
 void TReportDesignerForm::BuildDataTree() {
@@ -809,11 +828,17 @@ void TReportDesignerForm::RebuildInspector() {
             for (const auto& ds : setup_.DataSets)
               for (const auto& f : ds.Fields) choices.push_back(ds.Name + "." + f);
           }
-          for (const auto& c : choices) combo->addItem(Q(c));
-          if (std::find(choices.begin(), choices.end(), value) == choices.end()) combo->addItem(Q(value));
-          combo->setCurrentText(Q(value));
-          connect(combo, &QComboBox::currentTextChanged, this, [this, key](const QString& text) {
-            if (!rebuilding_) CommitLater(key, text.toStdString());
+          // A choice shows in the language; the template keeps its key.
+          const auto shown = [&](const std::string& c) {
+            return p.Type == TDesignPropertyType::Choice && !c.empty() ? DText(("Choice." + c).c_str(), c.c_str()) : Q(c);
+          };
+          for (const auto& c : choices) combo->addItem(shown(c), Q(c));
+          if (std::find(choices.begin(), choices.end(), value) == choices.end()) combo->addItem(Q(value), Q(value));
+          combo->setCurrentIndex(combo->findData(Q(value)));
+          connect(combo, &QComboBox::currentTextChanged, this, [this, key, combo](const QString& text) {
+            if (rebuilding_) return;
+            const int at = combo->findText(text);
+            CommitLater(key, at >= 0 ? combo->itemData(at).toString().toStdString() : text.toStdString());
           });
           editor = combo;
           break;

@@ -5,10 +5,13 @@
 // rules are TReportDesigner's; this window draws them and routes input.
 #pragma once
 
+#include <QAction>
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "reports/ReportDesigner.h"
@@ -82,6 +85,7 @@ private:
   void BuildPalette();
   void BuildDataTree();
   void RebuildInspector();
+  void Retranslate();
   void CommitLater(const std::string& key, const std::string& value);
   void UpdateActions();
   void UpdateTitle();
@@ -108,6 +112,9 @@ private:
   QLabel* status_ = nullptr;
   QLabel* inspectorTitle_ = nullptr;
   bool rebuilding_ = false;
+  // The actions with their keys and French texts, written again in each language.
+  std::vector<std::tuple<QPointer<QAction>, const char*, const char*>> translated_;
+  int languageListener_ = 0;
 };
 
 // The canvas: the page's bands and objects at one pixel a report unit times

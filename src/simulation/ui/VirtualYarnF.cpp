@@ -41,7 +41,6 @@
 #include "colourtools/ui/CPickerF.h"
 #include "document/DM.h"
 #include "document/DMServices.h"
-#include "document/YarnMaterials.h"
 #include "document/formats/VirtualYarnPicture.h"
 #include "document/formats/VirtualYarnRecord.h"
 #include "document/formats/YarnFile.h"
@@ -54,6 +53,7 @@
 #include "colourtools/ColourBoxCommands.h"
 #include "colourtools/ui/ColorBox.h"
 #include "frame/FormTranslator.h"
+#include "frame/ui/MaterialList.h"
 #include "frame/ui/MainWindow.h"
 #include "simulation/CutEdges.h"
 #include "simulation/DistortedYarn.h"
@@ -150,6 +150,23 @@ QIcon TwistIcon(int direction) {
   return QIcon(p);
 }
 
+// The material a cell of the grid stands for: the name files store, kept
+// beside the name shown in the language.
+std::string StoredMaterialOf(const QModelIndex& index) {
+  // A text set without its stored name (typed by hand) is kept as it is.
+  const QVariant stored = index.data(Qt::UserRole);
+  const std::string shown = index.data().toString().toStdString();
+  if (stored.isValid() && ShownMaterial(stored.toString().toStdString()) == index.data().toString())
+    return stored.toString().toStdString();
+  return shown;
+}
+
+QTableWidgetItem* MaterialItem(const std::string& stored) {
+  auto* item = new QTableWidgetItem(ShownMaterial(stored));
+  item->setData(Qt::UserRole, Q(stored));
+  return item;
+}
+
 // The grid's second column edits its material through a list of names.
 class TMaterialDelegate : public QStyledItemDelegate {
 public:
@@ -159,16 +176,21 @@ public:
     auto* combo = new QComboBox(parent);
     // Names read from files stay possible even when they are not in the list.
     combo->setEditable(true);
-    for (const auto& name : VirtualYarnMaterialNames()) combo->addItem(Q(name));
+    FillMaterialList(combo);
     return combo;
   }
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-    if (auto* combo = qobject_cast<QComboBox*>(editor)) combo->setCurrentText(index.data().toString());
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) ShowStoredMaterial(combo, StoredMaterialOf(index));
     else QStyledItemDelegate::setEditorData(editor, index);
   }
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-    if (auto* combo = qobject_cast<QComboBox*>(editor)) model->setData(index, combo->currentText());
-    else QStyledItemDelegate::setModelData(editor, model, index);
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+      const std::string stored = StoredMaterial(combo);
+      model->setData(index, ShownMaterial(stored));
+      model->setData(index, Q(stored), Qt::UserRole);
+    } else {
+      QStyledItemDelegate::setModelData(editor, model, index);
+    }
   }
 };
 
@@ -194,10 +216,6 @@ QSlider* DeformationBar(QWidget* parent, const char* name, int maximum) {
 TParamYarnImage& VirtualYarnWorkRecord() { return WorkRecord(); }
 TVirtualYarnSlot& VirtualYarnTarget() { return Target(); }
 
-const std::vector<std::string>& VirtualYarnMaterialNames() {
-  static const std::vector<std::string> names(YarnMaterialNames.begin(), YarnMaterialNames.end());
-  return names;
-}
 
 // ---------------------------------------------------------------------------
 
@@ -270,7 +288,12 @@ TVirtualYarnform::TVirtualYarnform(TDM& dm, QWidget* parent) : QWidget(parent), 
   Picker = [this](TLabBytes& lab) { return EditLabColour(lab, this); };
   AdjustDialog = [this] { return AdjustColourFromProof(this); };
   BuildControls();
-  translator_->OnChange = [this](int) { HeaderFont(); };
+  translator_->OnChange = [this](int) {
+    HeaderFont();
+    for (int i = 0; i < GrilleMatiere->rowCount(); ++i)
+      if (auto* item = GrilleMatiere->item(i, 1); item && item->data(Qt::UserRole).isValid())
+        item->setText(ShownMaterial(item->data(Qt::UserRole).toString().toStdString()));
+  };
   translator_->Attach();
   HeaderFont();
   LoadYarnParams();
@@ -676,7 +699,7 @@ TVirtualYarnValues TVirtualYarnform::ControlValues() const {
     bool ok = false;
     const int percent = share ? share->text().trimmed().toInt(&ok) : 0;
     // An empty or non-numeric share counts as the whole.
-    v.Materials.push_back({name ? name->text().toStdString() : std::string(), ok ? percent : 100});
+    v.Materials.push_back({name ? StoredMaterialOf(GrilleMatiere->model()->index(i, 1)) : std::string(), ok ? percent : 100});
   }
   v.MaterialFactor = fil_densite->value();
   v.Price = fil_prix->value();
@@ -713,7 +736,7 @@ void TVirtualYarnform::ShowValues(const TVirtualYarnValues& v) {
   for (int i = 0; i < materials; ++i) {
     const TYarnMaterial m = std::size_t(i) < v.Materials.size() ? v.Materials[std::size_t(i)] : TYarnMaterial{};
     GrilleMatiere->setItem(i, 0, new QTableWidgetItem(QString::number(m.Percentage)));
-    GrilleMatiere->setItem(i, 1, new QTableWidgetItem(Q(m.Name)));
+    GrilleMatiere->setItem(i, 1, MaterialItem(m.Name));
   }
   fil_densite->setValue(double(v.MaterialFactor));
   fil_prix->setValue(double(v.Price));

@@ -175,5 +175,3 @@ extern QPointer<TVirtualYarnform> VirtualYarnform;
 // The copy being edited and the slot it came from; filled by the opening.
 TParamYarnImage& VirtualYarnWorkRecord();
 TVirtualYarnSlot& VirtualYarnTarget();
-// The 67 material names the grid offers.
-const std::vector<std::string>& VirtualYarnMaterialNames();

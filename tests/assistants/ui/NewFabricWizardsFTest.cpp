@@ -15,6 +15,7 @@
 #include "assistants/ui/JacquardWF.h"
 #include "imaging/ZDataBitMap.h"
 #include "frame/ui/UnitSpinEdit.h"
+#include "platform/Translation.h"
 #include "../../support/MainWindowFixture.h"
 
 namespace {
@@ -58,6 +59,35 @@ struct NewFabricWindow : WindowFixture {
   }
   int shown = 0;
 };
+
+TEST_F(NewFabricWindow, TheMaterialListsShowTheLanguageAndTheFabricGetsTheStoredNames) {
+  struct TLanguageGuard {
+    ~TLanguageGuard() { TTranslationStore::Instance().SetLanguage(1); }
+  } guard;
+  TTranslationStore::Instance().SetLanguage(3);
+  OnDialog<TDobbyWizardFrom>([](TDobbyWizardFrom& f) {
+    QComboBox* warp = f.Contexture->MatiereChaineCb;
+    EXPECT_EQ(warp->currentText(), "Baumwolle");
+    EXPECT_GE(warp->findText("Wolle"), 0);
+    EXPECT_LT(warp->findText("Laine"), 0) << "no French name in a German list";
+    f.Contexture->MatiereTrameCb->setCurrentText("Seide");
+    TTranslationStore::Instance().SetLanguage(8);
+    EXPECT_EQ(warp->currentText(), "棉") << "the list follows the language while open";
+    EXPECT_EQ(f.Contexture->MatiereTrameCb->currentText(), "蚕丝");
+    warp->setCurrentIndex(warp->findText("亚麻"));
+    return Go(f, f.GoBtn);
+  });
+  Run("ActNewDobby");
+  ASSERT_EQ(shown, 1);
+  int made = 0;
+  for (const auto& yarn : dm.Doc().WarpYarnParams[0])
+    if (!yarn.Materials[0].Name.empty()) {
+      EXPECT_EQ(yarn.Materials[0].Name, "Lin");
+      ++made;
+    }
+  EXPECT_GT(made, 0);
+  EXPECT_EQ(dm.Doc().WeftYarnParams[0][3].Materials[0].Name, "Soie");
+}
 
 TEST_F(NewFabricWindow, NewDobbyGoesThroughTheAssistantAndGivesAStraightDraftOverItsWeave) {
   OnDialog<TDobbyWizardFrom>([](TDobbyWizardFrom& f) {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -416,6 +417,34 @@ TEST_F(DataFormCommands, FollowsTheLanguageAndTheKindOfFabric) {
     EXPECT_FALSE(f.Ed_LisiereDroite->isEnabled());
     EXPECT_FALSE(f.ActEntretien->isEnabled());
     EXPECT_FALSE(f.ActBarCode->isEnabled());
+    f.CancelBtn->click();
+  });
+}
+
+TEST_F(DataFormCommands, FollowsAChangeOfLanguageWhileOpenAndRefitsItsCaptions) {
+  struct TLanguageGuard {
+    ~TLanguageGuard() { TTranslationStore::Instance().SetLanguage(1); }
+  } guard;
+  TTranslationStore::Instance().SetLanguage(1);
+  WithForm([&](TDataForm& f) {
+    auto* total = f.findChild<QLabel*>("Label8");
+    const int builtX = f.Ed_duites->x();
+    const struct {
+      int language;
+      const char *title, *shrinkage, *weavingIn, *costs;
+    } cases[] = {{3, "Technische Daten", "Schrumpfung (%)", "Einarbeitung (%)", "Produktionskosten"},
+                 {8, "技术数据", "缩率 (%)", "织缩 (%)", "生产成本"},
+                 {1, "Données Techniques", "Retrait (%)", "Embuvage (%)", "Coûts de production"}};
+    for (const auto& c : cases) {
+      TTranslationStore::Instance().SetLanguage(c.language);
+      QApplication::processEvents();
+      EXPECT_EQ(f.windowTitle(), c.title);
+      EXPECT_EQ(f.findChild<QLabel*>("Label12")->text(), c.shrinkage);
+      EXPECT_EQ(f.Cell(f.RouleauGrid, 0, 1), c.weavingIn);
+      EXPECT_EQ(f.CostsBox->title(), c.costs);
+      EXPECT_GE(total->width(), total->sizeHint().width()) << c.language;
+    }
+    EXPECT_EQ(f.Ed_duites->x(), builtX) << "back in French, the places it was built with";
     f.CancelBtn->click();
   });
 }

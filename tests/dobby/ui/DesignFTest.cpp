@@ -28,6 +28,8 @@
 #include "shell/ui/MainForm.h"
 #include "frame/ui/WeaveMimeData.h"
 
+#include "../../support/StripedTwill.h"
+
 namespace {
 
 TSettingsFolders TempFolders() {
@@ -39,6 +41,40 @@ TSettingsFolders TempFolders() {
 }
 
 }  // namespace
+
+// The pictures painted straight from their bitmaps are the pixels the image
+// box paints from its own copy: a striped twill at reductions, one to one and
+// enlargements, scrolled, into a part of the window too.
+TEST(DesignForm, PicturesPaintedDirectlyGiveTheImageBoxsPixels) {
+  TScopedScriptedUI ui;
+  auto main = std::make_unique<TMainForm>(TempFolders());
+  TDM& dm = DM();
+  MakeStripedTwill(dm);
+  TDesignForm form(dm, main.get());
+  form.resize(640, 420);
+  form.show();
+  QApplication::processEvents();
+  auto render = [&](bool directly, const QRegion& region) {
+    DesignPicturesPaintDirectly = directly;
+    QImage image(form.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(0xFF203040u);
+    form.render(&image, QPoint(), region);
+    DesignPicturesPaintDirectly = true;
+    return image;
+  };
+  const QRegion whole, part(37, 21, 301, 177);
+  for (int zoom : {5, 10, 25, 50, 100, 300, 800})
+    for (int scroll : {0, 137}) {
+      main->DesignZoomPercent = zoom;
+      form.HorzScrollBar()->setValue(scroll);
+      form.VertScrollBar()->setValue(scroll / 2);
+      form.DrawTissu();
+      for (const QRegion& region : {whole, part})
+        EXPECT_EQ(render(true, region), render(false, region)) << zoom << " % scrolled " << scroll;
+      if (scroll == 0 && (zoom == 5 || zoom == 300))
+        EXPECT_TRUE(render(true, whole).save(QString(WEAVE_SCREENSHOT_DIR "/design2d-zoom-%1.png").arg(zoom)));
+    }
+}
 
 TEST(DesignForm, DrawsTheFabricAndFollowsTheZoom) {
   TScopedScriptedUI ui;

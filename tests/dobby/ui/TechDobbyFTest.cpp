@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Translation.h"
+
 #include <QApplication>
 #include <QMdiArea>
 #include <QDropEvent>
@@ -124,6 +126,26 @@ TEST_F(TechDobbyF, OpeningAFabricShowsItsTechnicalSection) {
   EXPECT_EQ((armure->ImageWidth()) % 10, 0);
   EXPECT_EQ((armure->ImageHeight()) % 10, 0);
   EXPECT_EQ(tech->View(TTechView::Rentrage)->Column(), armure->Column());
+}
+
+TEST_F(TechDobbyF, TheTitleAndTheCommandsFollowTheLanguageWhileOpen) {
+  struct TLanguageGuard {
+    ~TLanguageGuard() { TTranslationStore::Instance().SetLanguage(1); }
+  } guard;
+  TTechDobbyForm* tech = OpenFixture();
+  ASSERT_NE(tech, nullptr);
+  const struct {
+    int language;
+    const char *title, *invert, *insertPicks;
+  } cases[] = {{3, "Technischer Bereich", "Umkehren", "Schüsse einfügen"},
+               {8, "技术部分", "反转", "插入纬纱"},
+               {1, "Section technique", "Inverser", "Insertion Verticale"}};
+  for (const auto& c : cases) {
+    TTranslationStore::Instance().SetLanguage(c.language);
+    EXPECT_EQ(tech->windowTitle().toStdString(), c.title);
+    EXPECT_EQ(tech->Command("ActInvert")->text().toStdString(), c.invert);
+    EXPECT_EQ(tech->Command("InsVBtn")->text().toStdString(), c.insertPicks);
+  }
 }
 
 TEST_F(TechDobbyF, ViewsScrollInStep) {
@@ -265,7 +287,8 @@ TEST_F(TechDobbyF, GridLinesLookAsIfBlendedOneByOne) {
 
 // Lines blended straight into the painter's pixels must give the bytes the
 // overlay gives: red and grey crossings, the wizard's frame, a shown band,
-// a part of the window only, a shifted target and both 32-bit formats.
+// at cells where rows repeat, a part of the window only, a shifted target
+// and both 32-bit formats.
 TEST_F(TechDobbyF, GridLinesBlendedInPlaceGiveTheOverlaysBytes) {
   TTechDobbyForm* tech = OpenFixture();
   ASSERT_NE(tech, nullptr);
@@ -274,27 +297,34 @@ TEST_F(TechDobbyF, GridLinesBlendedInPlaceGiveTheOverlaysBytes) {
   DraftWizardForm = &wizard;
   DraftWizardCurrentEnd = 2;
   TDrawDown* armure = tech->View(TTechView::Armure);
-  armure->SetSelectionRect({1, 1, 5, 4});
-  armure->ShowSelection();
-  auto render = [&](bool inPlace, QImage::Format format, const QRegion& region, QPoint offset) {
-    TechLinesInPlace = inPlace;
-    QImage img(tech->size() + QSize(offset.x(), offset.y()), format);
-    img.fill(0xFF102030u);
-    tech->render(&img, offset, region);
-    TechLinesInPlace = true;
-    return img;
-  };
+  struct {
+    bool* fast;
+    std::vector<int> cells;
+    TBandRect selection;
+  } cases[] = {{&TechLinesInPlace, {10, 5}, {1, 1, 5, 4}}, {&TechLinesInPlace, {4, 17}, {1, 1, 9, 30}}};
   const QRegion whole, part = QRegion(35, 20, 230, 400) + QRegion(300, 300, 500, 37);
-  for (int cell : {10, 5})
-    for (QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32})
-      for (const QRegion& region : {whole, part})
-        for (QPoint offset : {QPoint(0, 0), QPoint(7, 3)}) {
-          tech->SetCellSize(cell);
-          tech->LayoutViews();
-          tech->RedrawAll();
-          EXPECT_EQ(render(true, format, region, offset), render(false, format, region, offset))
-              << cell << " " << format << " " << region.boundingRect().width() << " " << offset.x();
-        }
+  for (const auto& c : cases) {
+    auto render = [&](bool fast, QImage::Format format, const QRegion& region, QPoint offset) {
+      *c.fast = fast;
+      QImage img(tech->size() + QSize(offset.x(), offset.y()), format);
+      img.fill(0xFF102030u);
+      tech->render(&img, offset, region);
+      *c.fast = true;
+      return img;
+    };
+    for (int cell : c.cells)
+      for (QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32})
+        for (const QRegion& region : {whole, part})
+          for (QPoint offset : {QPoint(0, 0), QPoint(7, 3)}) {
+            tech->SetCellSize(cell);
+            tech->LayoutViews();
+            armure->SetSelectionRect(c.selection);
+            armure->ShowSelection();
+            tech->RedrawAll();
+            EXPECT_EQ(render(true, format, region, offset), render(false, format, region, offset))
+                << cell << " " << format << " " << region.boundingRect().width() << " " << offset.x();
+          }
+  }
   DraftWizardForm = nullptr;
 }
 

@@ -296,7 +296,8 @@ TEST(ReportDesignerForm, TheInspectorEditsWhatTheEngineReads) {
   QApplication::processEvents();
   auto* align = form.Inspector()->findChild<QComboBox*>("Prop_align");
   ASSERT_NE(align, nullptr);
-  align->setCurrentText("right");
+  EXPECT_EQ(align->currentText(), "Gauche") << "the choice in the language";
+  align->setCurrentText("Droite");
   QApplication::processEvents();
   const TDesignNode& o = form.Designer().Object(ref);
   EXPECT_EQ(o.Text, "[Article.\"RawWidth\":2]");
@@ -358,6 +359,38 @@ TEST(ReportDesignerForm, TheInspectorNamesThePropertiesInTheLanguageAndKeepsTheT
   EXPECT_EQ(caption("link"), "Verknüpfungsfeld");
   EXPECT_EQ(caption("newpage"), "Neue Seite beginnen");
   EXPECT_EQ(caption("page:left"), "Linker Rand (mm)");
+}
+
+TEST(ReportDesignerForm, FollowsAChangeOfLanguageWhileOpenAndShowsTheChoicesInIt) {
+  struct TLanguageGuard {
+    ~TLanguageGuard() { TTranslationStore::Instance().SetLanguage(1); }
+  } guard;
+  TDesignerCase f;
+  TReportDesignerForm form(FabricReportDesignerSetup(f.Dm, f.Commands, TReportDesignKind::Normal));
+  form.show();
+  ASSERT_TRUE(form.OpenFile(f.Sheet));
+  const TDesignRef memo = form.InsertDataField("Article", "Name", 1, 400, 340);
+  const auto align = [&] { return form.Inspector()->findChild<QComboBox*>("Prop_align"); };
+  const auto items = [&](QComboBox* c) {
+    std::vector<std::string> t;
+    for (int i = 0; i < c->count(); ++i) t.push_back(c->itemText(i).toStdString());
+    return t;
+  };
+  TTranslationStore::Instance().SetLanguage(3);
+  ASSERT_NE(align(), nullptr);
+  EXPECT_EQ(items(align()), (std::vector<std::string>{"Links", "Mitte", "Rechts", "Blocksatz"}));
+  EXPECT_EQ(form.Action("ActUndo")->text().toStdString(), "Rückgängig");
+  align()->setCurrentText("Rechts");
+  QApplication::processEvents();
+  EXPECT_EQ(form.Designer().Object(memo).Get("align"), "right") << "the template keeps its key";
+
+  TTranslationStore::Instance().SetLanguage(8);
+  EXPECT_EQ(align()->currentText().toStdString(), "右");
+  EXPECT_EQ(items(align()), (std::vector<std::string>{"左", "居中", "右", "两端对齐"}));
+  EXPECT_EQ(form.Action("ActUndo")->text().toStdString(), "撤销");
+  align()->setCurrentText("居中");
+  QApplication::processEvents();
+  EXPECT_EQ(form.Designer().Object(memo).Get("align"), "centre");
 }
 
 TEST(ReportDesignerForm, ATextTypedGoesToItsObjectWhenTheClickThatEndsItSelectsAnother) {

@@ -39,8 +39,8 @@ TEST(ReportPdf, TechnicalSheetOfTheDemoFabricReadsBackFromThePdf) {
 
   EXPECT_EQ(PdfPages(pdf), 4) << "one page per colourway";
   const std::string text = RunTool("pdftotext -layout " + ShellQuoted(pdf) + " -");
-  for (const char* expected : {"Fiche technique", "Article : Demo - Coloris 3", "Nm 30", "Nm 31", "Nm 24", "Page 4 of 4",
-                               "Printed with Vexa-Weave"})
+  for (const char* expected : {"Fiche technique", "Article : Demo - Coloris 3", "Nm 30", "Nm 31", "Nm 24", "Page 4 sur 4",
+                               "Imprimé avec Vexa-Weave"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text.substr(0, 1500);
   // Each value beside its own caption on page 1: the widths in the left
   // column, the ends and densities in the right one.

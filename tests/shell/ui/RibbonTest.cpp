@@ -75,6 +75,35 @@ TEST_F(RibbonFit, EveryGroupOfEveryPageIsInsideTheWindowAtAnyWidth) {
     if (auto* group = form->Ribbon()->Group(g.Name)) EXPECT_NE(group->Size(), TRibbonGroupSize::DropDown) << g.Name;
 }
 
+// The widths the fit works with are those the groups take at each size,
+// whether the body of a dropped group waits in it or has moved to the
+// drop-down window that was opened.
+TEST_F(RibbonFit, MeasuredWidthsAreTheWidthsTheGroupsTake) {
+  Resize(1024);
+  using S = TRibbonGroupSize;
+  for (const auto& page : RibbonPages())
+    for (const auto& g : page.Groups) {
+      TRibbonGroupWidget* group = form->Ribbon()->Group(g.Name);
+      ASSERT_NE(group, nullptr) << g.Name;
+      const S was = group->Size();
+      group->SetSize(S::Full);
+      group->Remeasure();
+      const int widths[3] = {group->WidthAt(S::Full), group->WidthAt(S::Icons), group->WidthAt(S::DropDown)};
+      for (S s : {S::Full, S::Icons, S::DropDown}) {
+        group->SetSize(s);
+        EXPECT_EQ(group->sizeHint().width(), widths[int(s)]) << g.Name << " " << int(s);
+      }
+      group->ShowDropWindow();
+      EXPECT_TRUE(group->DropWindow()->isVisible()) << g.Name;
+      group->DropWindow()->hide();
+      EXPECT_EQ(group->sizeHint().width(), widths[int(S::DropDown)]) << g.Name;
+      group->Remeasure();
+      for (S s : {S::Full, S::Icons, S::DropDown}) EXPECT_EQ(group->WidthAt(s), widths[int(s)]) << g.Name << " " << int(s);
+      EXPECT_EQ(group->Size(), S::DropDown);
+      group->SetSize(was);
+    }
+}
+
 TEST_F(RibbonFit, ADroppedGroupShowsItsButtonsBelowAndClosesWhenOneRuns) {
   Resize(640);
   TRibbon* ribbon = form->Ribbon();

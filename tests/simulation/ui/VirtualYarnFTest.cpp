@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 #include <QTableWidget>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "colour/CMProfile.h"
 #include "colourtools/ColourwayModel.h"
@@ -360,6 +362,53 @@ TEST_F(DesignerWindow, FollowsTheLanguageWhileOpen) {
   TTranslationStore::Instance().SetLanguage(1);
   EXPECT_EQ(f.windowTitle().toStdString(), "Assistant fil virtuel");
   EXPECT_EQ(label("VerticalAmplitude"), "Amplitude verticale : 7");
+}
+
+TEST_F(DesignerWindow, MaterialsAreShownInTheLanguageAndStoredAsBefore) {
+  struct TLanguageGuard {
+    ~TLanguageGuard() { TTranslationStore::Instance().SetLanguage(1); }
+  } guard;
+  TVirtualYarnform& f = Open();
+  TVirtualYarnValues v = f.ControlValues();
+  v.Materials = {{"Laine", 60}, {"Soie", 30}, {"fibre maison", 10}};
+  f.ShowValues(v);
+  const auto cell = [&](int row) { return f.GrilleMatiere->item(row, 1)->text().toStdString(); };
+  const auto stored = [&] {
+    std::vector<std::string> names;
+    for (const auto& m : f.ControlValues().Materials) names.push_back(m.Name);
+    return names;
+  };
+  const std::vector<std::string> french = {"Laine", "Soie", "fibre maison"};
+  // The grid's editor: the list in the language, its choice kept as stored.
+  const auto choose = [&](int row, const char* shown) {
+    const QModelIndex index = f.GrilleMatiere->model()->index(row, 1);
+    auto* delegate = f.GrilleMatiere->itemDelegateForIndex(index);
+    std::unique_ptr<QWidget> editor(delegate->createEditor(f.GrilleMatiere->viewport(), QStyleOptionViewItem(), index));
+    auto* combo = qobject_cast<QComboBox*>(editor.get());
+    ASSERT_NE(combo, nullptr);
+    delegate->setEditorData(combo, index);
+    const int at = combo->findText(shown);
+    ASSERT_GE(at, 0) << shown;
+    combo->setCurrentIndex(at);
+    delegate->setModelData(combo, f.GrilleMatiere->model(), index);
+  };
+
+  TTranslationStore::Instance().SetLanguage(3);
+  EXPECT_EQ(cell(0), "Wolle");
+  EXPECT_EQ(cell(1), "Seide");
+  EXPECT_EQ(cell(2), "fibre maison") << "a name of no list stays as typed";
+  EXPECT_EQ(stored(), french);
+  choose(1, "Baumwolle");
+  EXPECT_EQ(cell(1), "Baumwolle");
+  EXPECT_EQ(stored()[1], "Coton");
+
+  TTranslationStore::Instance().SetLanguage(8);
+  EXPECT_EQ(cell(0), "羊毛");
+  EXPECT_EQ(cell(1), "棉");
+  choose(0, "亚麻");
+  EXPECT_EQ(stored(), (std::vector<std::string>{"Lin", "Coton", "fibre maison"}));
+  TTranslationStore::Instance().SetLanguage(1);
+  EXPECT_EQ(cell(0), "Lin");
 }
 
 TEST(VirtualYarnDesignerEntry, TheColourwayEditorsRightClickOpensItInTheMainWindow) {

@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
 #include "imaging/zview/ZViewHelpers.h"
@@ -165,6 +166,10 @@ TfrmGraphProperties::TfrmGraphProperties(QWidget* parent) : QDialog(parent), bac
       default: values_->setItem(row, 1, new QTableWidgetItem(value)); break;
     }
   }
+  // The keys' column takes the room its longest key needs in the language.
+  const int keys = values_->columnWidth(0);
+  values_->resizeColumnToContents(0);
+  values_->setColumnWidth(0, std::max(keys, values_->columnWidth(0)));
   updating_ = false;
   connect(values_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if (item->column() == 1) ValueChanged(item->row());
