@@ -148,13 +148,24 @@ function(weave_test exe)
     PROPERTIES LABELS "${W_LABEL}" ENVIRONMENT "${env}" TIMEOUT 300)
   # The whole program once in one process as well, so that state one test
   # leaves behind (a program-wide table, a dead window) shows in the next.
-  # Its own label: the usual runs, by core and ui, leave it out.
+  # Its own label: the usual runs, by core and ui, leave it out. A failing
+  # run keeps its output under artifacts/one-process/. It writes the same
+  # kept files as the program's single tests: in a run of both it starts
+  # after them, never beside them. Their names are known only once ctest has
+  # listed them, so the test is added by a file ctest reads after that list.
   set(one_filter "")
   if(filter)
-    set(one_filter "--gtest_filter=-${W_GL_TESTS}")
+    set(one_filter "[=[--gtest_filter=-${W_GL_TESTS}]=]")
   endif()
-  add_test(NAME ${exe}.InOneProcess COMMAND ${exe} ${one_filter})
-  set_tests_properties(${exe}.InOneProcess PROPERTIES LABELS "oneprocess" ENVIRONMENT "${env}" TIMEOUT 1200)
+  set(one_file "${CMAKE_CURRENT_BINARY_DIR}/${exe}_one_process.cmake")
+  set(after "$<TARGET_PROPERTY:${exe},WEAVE_RUN_BEFORE_ONE_PROCESS>")
+  set(after "$<$<BOOL:${after}>:;${after}>")
+  file(GENERATE OUTPUT "${one_file}" CONTENT
+"add_test([=[${exe}.InOneProcess]=] [=[${CMAKE_SOURCE_DIR}/tests/support/one-process.sh]=] [=[${CMAKE_BINARY_DIR}/artifacts/one-process]=] [=[$<TARGET_FILE:${exe}>]=] ${one_filter})
+set_tests_properties([=[${exe}.InOneProcess]=] PROPERTIES LABELS oneprocess ENVIRONMENT [=[${env}]=] TIMEOUT 1200
+  WORKING_DIRECTORY [=[${CMAKE_CURRENT_BINARY_DIR}]=] DEPENDS \"\${${exe}_TESTS}${after}\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${one_file}")
 endfunction()
 
 # weave_mark_test_code(<dir>): every executable made in <dir> and below, but
@@ -190,4 +201,5 @@ function(weave_xvfb_gl_test name exe screen filter)
     COMMAND ${CMAKE_SOURCE_DIR}/tests/support/xvfb-test.sh ${screen} $<TARGET_FILE:${exe}> --gtest_filter=${filter})
   set_tests_properties(${name} PROPERTIES LABELS ui TIMEOUT 300 RESOURCE_LOCK xvfb
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;WEAVE_REQUIRE_OPENGL=1;LIBGL_ALWAYS_SOFTWARE=1")
+  set_property(TARGET ${exe} APPEND PROPERTY WEAVE_RUN_BEFORE_ONE_PROCESS ${name})
 endfunction()

@@ -123,8 +123,9 @@ void TPocketStaubli::Wait(int milliseconds) {
 
 bool TPocketStaubli::OpenPort() {
   Port.Close();
-  // Bytes of an earlier transfer are not the start of this one.
+  // Bytes and packets of an earlier transfer are not the start of this one.
   Splitter.Clear();
+  ForgetArrivals();
   if (!Port.Open()) {
     Log("Serial-Port open failure");
     Log(Port.LastError());

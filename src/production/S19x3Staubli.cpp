@@ -184,8 +184,9 @@ std::uint8_t TS19x3Staubli::AwaitResume() { return AwaitCommand(S19x3ResumeComma
 
 bool TS19x3Staubli::OpenPort() {
   Port.Close();
-  // Bytes of an earlier transfer are not the start of this one.
+  // Bytes and packets of an earlier transfer are not the start of this one.
   Splitter.Clear();
+  ForgetArrivals();
   if (!Port.Open()) {
     Log("Error: Serial-port open failure");
     Log(Port.LastError());

@@ -54,6 +54,11 @@ void TAutoResetEvent::Set() {
   cv_.notify_one();
 }
 
+void TAutoResetEvent::Reset() {
+  std::lock_guard lock(lock_);
+  signalled_ = false;
+}
+
 bool TAutoResetEvent::Wait(int milliseconds) {
   std::unique_lock lock(lock_);
   if (!cv_.wait_for(lock, std::chrono::milliseconds(std::max(milliseconds, 0)), [this] { return signalled_; }))
@@ -92,6 +97,11 @@ bool TVDIPacketWait::AwaitPacket(int milliseconds) {
   if (arrival_.Wait(milliseconds)) return true;
   SetLastPacketType(ptNone);
   return false;
+}
+
+void TVDIPacketWait::ForgetArrivals() {
+  arrival_.Reset();
+  SetLastPacketType(ptNone);
 }
 
 TVDIDevice::TVDIDevice() {

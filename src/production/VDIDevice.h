@@ -18,6 +18,7 @@
 class TAutoResetEvent {
 public:
   void Set();
+  void Reset();
   // False on time-out.
   bool Wait(int milliseconds);
 
@@ -43,6 +44,9 @@ public:
 protected:
   // False on time-out, the last packet type then ptNone.
   bool AwaitPacket(int milliseconds);
+  // With the port closed: a packet of an earlier transfer that came after
+  // its last wait (a reader's closing EOT) does not end this one's first wait.
+  void ForgetArrivals();
 
   mutable std::mutex state_;
   TVDIDataPacket inPacket_;

@@ -373,8 +373,36 @@ TEST_F(TS19x3Transfer, BadBlockCheckIsAskedAgainTwice) {
   const auto peer2Run = peer2.Run([&three](TPtyPeer& p) { serialpeer::PlayReader(p, three); });
   EXPECT_EQ(link.ReceivePattern(card, picks = 0), -1);
   peer2.Join();
-  EXPECT_EQ(three.Acks, (std::vector<B>{{DLE, '0'}, {DLE, '1'}, {NAK}, {NAK}}));
-  EXPECT_TRUE(LinkLogHas(link, "Error: Data receiving error"));
+  EXPECT_EQ(three.Acks, (std::vector<B>{{DLE, '0'}, {DLE, '1'}, {NAK}, {NAK}})) << LinkLogText(link);
+  EXPECT_TRUE(LinkLogHas(link, "Error: Data receiving error")) << LinkLogText(link);
+}
+
+// The reader's closing EOT can come while the link still handles the last
+// block, before it looks for the EOT: the next transfer on the link still
+// bids once and reads its card.
+TEST_F(TS19x3Transfer, AClosingEotThatCameEarlyDoesNotAnswerTheNextTransfersBid) {
+  serialpeer::TReaderScript script;
+  script.Blocks.assign(2, PunchBlock('0', 168));
+  const auto peerRun = peer.Run([&script](TPtyPeer& p) { serialpeer::PlayReader(p, script); });
+  link.OnProgress = [this](TS19x3Staubli& l, int n) {
+    if (n == 2) EXPECT_TRUE(AwaitLinkLog(peer, l, "EOTPacket arrived"));
+  };
+  TZDataBitMap card;
+  int picks = 0;
+  ASSERT_EQ(link.ReceivePattern(card, picks), 0) << LinkLogText(link);
+  peer.Join();
+
+  TPtyPeer peer2;
+  link.Port.Settings.Port = peer2.SlavePath;
+  link.OnProgress = nullptr;
+  serialpeer::TReaderScript two;
+  two.Blocks.assign(2, PunchBlock('0', 168));
+  const auto peer2Run = peer2.Run([&two](TPtyPeer& p) { serialpeer::PlayReader(p, two); });
+  ASSERT_EQ(link.ReceivePattern(card, picks = 0), 0) << LinkLogText(link);
+  peer2.Join();
+  EXPECT_EQ(picks, 2);
+  EXPECT_EQ(two.Request, (B{0x53, 0x03, 0x00, 0x00, 0x00})) << "one bid, then the request";
+  EXPECT_EQ(two.Acks, (std::vector<B>{{DLE, '0'}, {DLE, '1'}, {DLE, '0'}}));
 }
 
 TEST_F(TS19x3Transfer, WrongBlockFailsTheReceptionAfterEveryBlockWasTaken) {

@@ -300,6 +300,14 @@ bool LinkLogHas(const TLink& link, const std::string& text) {
   return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
 
+// The link's log, for a failure's message.
+template <class TLink>
+std::string LinkLogText(const TLink& link) {
+  std::string text;
+  for (const std::string& l : link.LogLines()) text += l + "\n";
+  return text;
+}
+
 // A peer's wait until the link logged text, the step it waits for: a link
 // keeps only its last packet, so a peer that must not speak before the
 // program took its previous packet waits for the program, not for a time.

@@ -15,7 +15,9 @@
 
 // Demo.zqf: 400 ends on 20 cm (20 ends per cm), 18 picks per cm, four
 // colourways of two warp yarns (Nm 30, Nm 31) and one weft yarn (Nm 24);
-// colourway 2 is the current one.
+// colourway 2 is the current one. A 2/2 twill on four shafts, drawn in
+// straight: a bare document's peg plan raises every shaft on every pick,
+// which no fabric of the program has and which draws every weave black.
 inline void MakeReportFabric(TReportsFixture& f) {
   EXPECT_TRUE(f.OpenDatabase());
   f.Dm.Settings.SettingsFolder = f.Folder;
@@ -23,6 +25,11 @@ inline void MakeReportFabric(TReportsFixture& f) {
   d.FabricFileName = "/fabrics/Demo.zqf";
   d.TotalEnds = 400;
   d.RawWidth = d.FinishedWidth = d.ReedSpace = 20;
+  d.ShaftCount = d.PegPlanPicks = 4;
+  d.PegPlan.assign(4, std::vector<std::uint8_t>(4, 1));
+  for (int p = 0; p < 4; ++p) d.PegPlan[p][p] = d.PegPlan[p][(p + 1) % 4] = 0;
+  d.DraftingRepeat = 4;
+  for (int e = 0; e < 4; ++e) d.Drafting[e] = e;
   d.WarpRepeat = 2;
   d.WarpSequence[0] = 0, d.WarpSequence[1] = 1;
   d.WeftRepeat = 1;
@@ -50,6 +57,7 @@ inline void MakeReportFabric(TReportsFixture& f) {
     d.WeftYarnParams[c][0].CountText = "Nm 24";
   }
   f.Dm.RepeatAllSequences();
+  f.Dm.ComposeWeaveMatrix();
   d.CurrentColourway = d.WarpColourway = d.WeftColourway = 2;
 }
 

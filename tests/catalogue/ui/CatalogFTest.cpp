@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QContextMenuEvent>
 #include <QPrinter>
 #include <QScrollArea>
@@ -23,6 +22,7 @@
 #include "reports/ui/CustPreviewF.h"
 #include "reports/ui/ReportPainter.h"
 #include "../../support/CommandOutput.h"
+#include "../../support/WaitForEvents.h"
 
 namespace {
 
@@ -42,10 +42,7 @@ int CatalogPdfPages(const std::string& pdf) {
 }
 
 void CatalogWaitForThumbs(TXPThumbsView* view) {
-  QElapsedTimer t;
-  t.start();
-  while (view->IsThumbThreadRunning() && t.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  QApplication::processEvents();
+  EXPECT_TRUE(WaitForEvents([view] { return !view->IsThumbThreadRunning(); })) << "the thumbnails are still being made";
 }
 
 void CatalogShot(QWidget& w, const char* name) {

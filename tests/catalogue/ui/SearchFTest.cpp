@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QPushButton>
 
 #include "../../support/MainWindowFixture.h"
+#include "../../support/WaitForEvents.h"
 #include "catalogue/ui/CatalogueCommands.h"
 #include "catalogue/ui/XPThumbsView.h"
 
@@ -23,11 +23,8 @@ struct SearchInMainWindow : WindowFixture {
     WindowFixture::TearDown();
   }
   void WaitIdle() {
-    QElapsedTimer t;
-    t.start();
-    while ((SearchForm->Searching() || SearchForm->ieThumb->IsThumbThreadRunning()) && t.elapsed() < 10000)
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QApplication::processEvents();
+    EXPECT_TRUE(WaitForEvents([] { return !SearchForm->Searching() && !SearchForm->ieThumb->IsThumbThreadRunning(); }))
+        << "the search or its thumbnails are still running";
   }
   std::string StatusText() { return form->StatusPanel(1)->text().toStdString(); }
 };

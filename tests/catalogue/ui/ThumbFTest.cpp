@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTreeView>
 
 #include "../../support/MainWindowFixture.h"
+#include "../../support/WaitForEvents.h"
 #include "catalogue/ui/CatalogueCommands.h"
 #include "catalogue/ui/XPThumbsView.h"
 
@@ -21,11 +21,8 @@ struct ExplorerInMainWindow : WindowFixture {
     WindowFixture::TearDown();
   }
   void WaitIdle() {
-    QElapsedTimer t;
-    t.start();
-    while (Thumbform && Thumbform->ImageEnMView1->IsThumbThreadRunning() && t.elapsed() < 10000)
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QApplication::processEvents();
+    EXPECT_TRUE(WaitForEvents([] { return !Thumbform || !Thumbform->ImageEnMView1->IsThumbThreadRunning(); }))
+        << "the thumbnails are still being made";
   }
   std::vector<std::string> Shown() {
     std::vector<std::string> names;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QKeyEvent>
@@ -11,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include "../../support/WaitForEvents.h"
 
 #include "catalogue/ThumbCacheFile.h"
 #include "platform/Files.h"
@@ -83,12 +84,8 @@ struct ThumbsViewTest : ::testing::Test {
     fs::remove_all(dir);
   }
   void WaitForThumbs() {
-    QElapsedTimer t;
-    t.start();
-    while ((view->IsThumbThreadRunning() || !view->ThumbsDone()) && t.elapsed() < 10000)
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_FALSE(view->IsThumbThreadRunning());
-    QApplication::processEvents();
+    ASSERT_TRUE(WaitForEvents([this] { return !view->IsThumbThreadRunning() && view->ThumbsDone(); }))
+        << "the thumbnails are still being made";
   }
   void Shot(const char* name) {
     fs::create_directories(WEAVE_SCREENSHOT_DIR);

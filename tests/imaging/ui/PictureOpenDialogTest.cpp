@@ -7,12 +7,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QLabel>
+#include <QListView>
 #include <QTemporaryDir>
 
+#include "../../support/WaitForEvents.h"
 #include "../PictureFormatBytes.h"
 #include "imaging/DffFormat.h"
 #include "imaging/ui/PictureIOPlugin.h"
@@ -111,10 +112,11 @@ TEST_F(PictureOpenDialogTest, PaneShowsThePictureAndItsTwoTexts) {
   EXPECT_EQ(info2->text(), "Non Exported");
   EXPECT_EQ(size->text(), "123 x 123");
   EXPECT_FALSE(picture->pixmap().isNull());
-  // The list is filled in the background: let it show every file first.
-  QElapsedTimer shown;
-  shown.start();
-  while (shown.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  // The list is filled in the background: the screenshot waits for the
+  // three files of the filter.
+  auto* list = dialog.findChild<QListView*>("listView");
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(WaitForEvents([list] { return list->model()->rowCount(list->rootIndex()) >= 3; }));
   QDir().mkpath(WEAVE_SCREENSHOT_DIR);
   dialog.grab().save(WEAVE_SCREENSHOT_DIR "/picture-open-dialog.png");
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -167,4 +169,30 @@ TEST(CustPreviewForm, ScreenshotOfTheSheet) {
     EXPECT_GT(inked, box.width() * box.height() / 100) << "a blank drawing at " << item.X << "," << item.Y;
   }
   EXPECT_GE(drawings, 3) << "the weave, the drafting and the peg plan at least";
+
+  // The weave block, the leftmost rows of cells, shows the fabric's 2/2
+  // twill as the user sees it: pick 0 at the bottom, each cell dark where the
+  // pick raises its shaft and light where it does not.
+  std::vector<const TDisplayItem*> weave;
+  for (const TDisplayItem& item : f.Form->Report().Pages[0].Items) {
+    if (item.Kind != TDisplayKind::Cells) continue;
+    if (!weave.empty() && item.X < weave[0]->X) weave.clear();
+    if (weave.empty() || item.X == weave[0]->X) weave.push_back(&item);
+  }
+  std::sort(weave.begin(), weave.end(), [](auto* a, auto* b) { return a->Y > b->Y; });
+  const auto& d = f.D();
+  ASSERT_EQ(int(weave.size()), d.PegPlanPicks);
+  int dark = 0;
+  for (int pick = 0; pick < d.PegPlanPicks; ++pick) {
+    const TDisplayItem& row = *weave[std::size_t(pick)];
+    ASSERT_EQ(row.Image->Width, d.ShaftCount);
+    for (int shaft = 0; shaft < d.ShaftCount; ++shaft) {
+      const QPointF centre = paper + QPointF(row.X + (shaft + 0.5) * row.W / d.ShaftCount, row.Y + row.H / 2.0) * scale;
+      const int grey = qGray(shot.pixel(centre.toPoint()));
+      const bool raised = d.PegPoint(pick, shaft) == 0;
+      EXPECT_TRUE(raised ? grey < 80 : grey > 200) << "pick " << pick << ", shaft " << shaft << ": grey " << grey;
+      dark += grey < 80;
+    }
+  }
+  EXPECT_EQ(dark, d.PegPlanPicks * d.ShaftCount / 2) << "a solid block shows no weave";
 }

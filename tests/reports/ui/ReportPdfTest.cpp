@@ -172,12 +172,12 @@ TEST(ReportPdf, TheHeddlesDensityAndCompositionTextsFollowTheSheetsLanguage) {
   } sheets[] = {
       {1,
        "fr",
-       {"Densité trame", "Séquence : 18Dts/Cm", "Nombre de lisses par lame", "Lame 1 : 400 lisses", "Lame 4 : 0 lisses"},
+       {"Densité trame", "Séquence : 18Dts/Cm", "Nombre de lisses par lame", "Lame 1 : 100 lisses", "Lame 4 : 100 lisses"},
        "100 % Coton",
        {"Cotton", "Baumwolle"}},
       {3,
        "de",
-       {"Schussdichte", "Folge : 18Schuss/cm", "Anzahl Litzen je Schaft", "Schaft 1 : 400 Litzen", "Schaft 4 : 0 Litzen"},
+       {"Schussdichte", "Folge : 18Schuss/cm", "Anzahl Litzen je Schaft", "Schaft 1 : 100 Litzen", "Schaft 4 : 100 Litzen"},
        "100 % Baumwolle",
        {"Coton", "Cotton"}},
   };

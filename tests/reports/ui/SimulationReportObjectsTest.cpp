@@ -66,6 +66,7 @@ struct TSimObjectsCase : TReportUiCase {
         D().WarpYarnParams[c][s].Picture = SimObjectsYarnPicture(120, 200, 170);
         D().WarpYarnParams[c][s].Density = 1;
       }
+      D().ColourwayWeftColours[c][0] = 0xFF0000;  // blue
       D().WeftYarnParams[c][0].Picture = SimObjectsYarnPicture(120, 200, 170);
       D().WeftYarnParams[c][0].Density = 1;
     }
@@ -211,14 +212,19 @@ TEST(SimulationReportObjects, TechnicalSheetShowsTheDrawdownAndLeavesTheWeaveAlo
   std::error_code ec;
   std::filesystem::create_directories(WEAVE_ARTIFACT_DIR, ec);
   page.save(QString::fromStdString(std::string(WEAVE_ARTIFACT_DIR) + "/simulation-objects-page1.png"));
-  // The drawdown's warp is red, in the first object's box (page margin 10 mm).
-  int red = 0;
+  // The drawdown's twill in the first object's box (page margin 10 mm): the
+  // red warp and the blue weft each over a good share of it, blended where
+  // they meet at this resolution.
+  int warp = 0, weft = 0;
   for (int y = 40; y < 40 + 200; ++y)
     for (int x = 40; x < 40 + 300; ++x) {
       const QColor c = page.pixelColor(x, y);
-      if (c.red() > 200 && c.green() < 60 && c.blue() < 60) ++red;
+      if (c.green() >= 80) continue;
+      if (c.red() > c.blue() + 20) ++warp;
+      if (c.blue() > c.red() + 20) ++weft;
     }
-  EXPECT_GT(red, 300 * 200 / 2);
+  EXPECT_GT(warp, 300 * 200 / 10);
+  EXPECT_GT(weft, 300 * 200 / 10);
 }
 
 TEST(SimulationReportObjects, ShippedTechnicalSheetShowsBothSimulationsOnTheColourwaysPage) {

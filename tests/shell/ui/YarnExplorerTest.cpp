@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QDrag>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -14,6 +13,7 @@
 
 #include "../../document/YarnFileBytes.h"
 #include "../../support/MainWindowFixture.h"
+#include "../../support/WaitForEvents.h"
 
 namespace {
 
@@ -64,10 +64,7 @@ struct YarnExplorerFixture : WindowFixture {
     WaitForThumbnails();
   }
   void WaitForThumbnails() {
-    QElapsedTimer t;
-    t.start();
-    while (explorer->PendingThumbnails() > 0 && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(explorer->PendingThumbnails(), 0);
+    EXPECT_TRUE(WaitForEvents([this] { return explorer->PendingThumbnails() == 0; })) << explorer->PendingThumbnails();
   }
   QListWidgetItem* Item(const QString& text) {
     for (int i = 0; i < explorer->List()->count(); ++i)
@@ -127,10 +124,7 @@ TEST_F(YarnExplorerFixture, PanelShowsThumbnailsOfTheYarnsAndKeepsThemInTheFolde
 TEST_F(YarnExplorerFixture, AYarnAddedToTheShownFolderAppears) {
   ShowPanel();
   Put("Yarns/added.fil", YarnExplorerYarn(0, 200, 200));
-  QElapsedTimer t;
-  t.start();
-  while (!Item("added") && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  ASSERT_NE(Item("added"), nullptr);
+  ASSERT_TRUE(WaitForEvents([this] { return Item("added") != nullptr; })) << "the folder's watcher shows the new yarn";
   WaitForThumbnails();
   EXPECT_EQ(IconColour(Item("added")), QColor(200, 200, 0));
 }
