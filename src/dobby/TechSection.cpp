@@ -420,7 +420,14 @@ void TTechSection::DrawSelvedgeWeave(TCellGrid& grid, bool right, int pickPositi
 std::vector<TGridLine> TTechSection::GridLines(TTechView view, int w, int h, int cell, int position,
                                                int pickPosition, const TLineState& state) const {
   std::vector<TGridLine> lines;
-  if (cell < 4 || w <= 0 || h <= 0) return lines;
+  GridLinesInto(lines, view, w, h, cell, position, pickPosition, state);
+  return lines;
+}
+
+void TTechSection::GridLinesInto(std::vector<TGridLine>& lines, TTechView view, int w, int h, int cell, int position,
+                                 int pickPosition, const TLineState& state) const {
+  lines.clear();
+  if (cell < 4 || w <= 0 || h <= 0) return;
   const int s = S();
   const int l = dm_.Settings.SeparationLines;
   auto every = [l](std::int64_t v) { return l > 0 && v % l == 0; };
@@ -442,12 +449,13 @@ std::vector<TGridLine> TTechSection::GridLines(TTechView view, int w, int h, int
     case TTechView::Carton: {
       for (int i = 0; i <= w; ++i)
         if (i != s + 2) vertical(i * cell, 0, h, i < s && every(i));
-      std::vector<std::pair<int, int>> groups = {{0, s}, {s + 1, s + 3}, {s + 4, s + 5}, {s + 6, s + 7}, {s + 8, s + 9}};
-      if (dm_.Doc().TowelMode) groups.insert(groups.end(), {{s + 10, s + 11}, {s + 12, s + 13}, {s + 14, s + 15}});
+      const std::pair<int, int> groups[] = {{0, s},           {s + 1, s + 3},   {s + 4, s + 5},   {s + 6, s + 7},
+                                            {s + 8, s + 9},   {s + 10, s + 11}, {s + 12, s + 13}, {s + 14, s + 15}};
+      const int groupCount = dm_.Doc().TowelMode ? 8 : 5;
       for (int i = 0; i <= h; ++i) {
         bool red = every(std::int64_t(h) + pickPosition - i);
-        for (auto [a, b] : groups)
-          if (a < b) horizontal(i * cell, a, b, red);
+        for (int g = 0; g < groupCount; ++g)
+          if (groups[g].first < groups[g].second) horizontal(i * cell, groups[g].first, groups[g].second, red);
       }
       break;
     }
@@ -463,7 +471,7 @@ std::vector<TGridLine> TTechSection::GridLines(TTechView view, int w, int h, int
         vertical(endX(k), s + 1, s + 3, red);
         vertical(endX(k), s + 4, s + 5, red);
       }
-      if (body)
+      if (body && (state.WizardOpen || state.LineTool))
         for (const TGridLine& m : DraftingMarks(w, cell, position, state)) lines.push_back(m);
       break;
     }
@@ -476,7 +484,6 @@ std::vector<TGridLine> TTechSection::GridLines(TTechView view, int w, int h, int
       break;
     }
   }
-  return lines;
 }
 
 std::vector<TGridLine> TTechSection::DraftingMarks(int w, int cell, int position, const TLineState& state) const {

@@ -96,6 +96,9 @@ public:
   // with pickPosition the peg plan's.
   std::vector<TGridLine> GridLines(TTechView view, int w, int h, int cell, int position, int pickPosition,
                                    const TLineState& state = TLineState()) const;
+  // The same into lines (cleared first), whose storage a repaint keeps.
+  void GridLinesInto(std::vector<TGridLine>& lines, TTechView view, int w, int h, int cell, int position,
+                     int pickPosition, const TLineState& state = TLineState()) const;
   // The wizard's red frame and the line tool's line on the drafting view,
   // empty when not shown.
   std::vector<TGridLine> DraftingMarks(int w, int cell, int position, const TLineState& state) const;
