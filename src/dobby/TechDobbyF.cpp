@@ -44,7 +44,7 @@ struct TTechLineRun {
 struct TTechPaintScratch {
   std::vector<TGridLine> Lines;
   std::vector<TTechLineRun> Across, Down, RowRuns;
-  std::vector<int> Breaks, Active, Xs, Touched, ActiveAt;
+  std::vector<int> Breaks, Active, Xs, Touched, ActiveAt, ActiveCell;
   std::vector<QRgb> Overlay, Saved, ActiveColour, RowColour, Before, After;
 };
 
@@ -141,13 +141,33 @@ struct TCellsInPixels {
   QRect Rect() const { return QRect(Origin, QSize(Width * Scale, Height * Scale)); }
 };
 
+inline QRgb CellColourOf(const std::uint32_t* palette, std::uint16_t v) {
+  return v == GapCell ? GapCellColour : palette[v & 0xFF];
+}
+
+// Whether the cells under device pixels [x0, x1) of cell row cellRow are opaque.
+bool CellsOpaque(int x0, int x1, const TCellsInPixels& c, int cellRow) {
+  const std::uint16_t* cells = c.Cells + std::size_t(cellRow) * std::size_t(c.Width);
+  const int left = c.Origin.x();
+  QRgb all = 0xFF000000u;
+  for (int k = (x0 - left) / c.Scale, last = (x1 - 1 - left) / c.Scale; k <= last; ++k)
+    all &= CellColourOf(c.Palette, cells[k]);
+  return qAlpha(all) == 255;
+}
+
 // Device pixels [x0, x1) of a row of cell row cellRow, as the engine draws
 // the view's bitmap: an opaque cell's colour, another premultiplied over the
-// pixel. False where a cell was not opaque.
-bool PutCellRow(QRgb* row, int x0, int x1, const TCellsInPixels& c, int cellRow) {
+// pixel. False where a cell was not opaque. With a line colour, the cells
+// are opaque (CellsOpaque) and each takes the line over it, as BlendRun
+// would blend it over the cell's pixels: one blend a cell, not a pixel.
+bool PutCellRow(QRgb* row, int x0, int x1, const TCellsInPixels& c, int cellRow, QRgb line = 0) {
   const std::uint16_t* cells = c.Cells + std::size_t(cellRow) * std::size_t(c.Width);
   const std::uint32_t* palette = c.Palette;
-  auto colourOf = [palette](std::uint16_t v) { return v == GapCell ? GapCellColour : palette[v & 0xFF]; };
+  const unsigned underLine = 255 - qAlpha(line);
+  auto colourOf = [palette, line, underLine](std::uint16_t k) {
+    const QRgb v = CellColourOf(palette, k);
+    return line ? line + RasterByteMul(v, underLine) : v;
+  };
   bool opaque = true;
   auto over = [&](int x, int end, QRgb v) {
     opaque = false;
@@ -159,19 +179,42 @@ bool PutCellRow(QRgb* row, int x0, int x1, const TCellsInPixels& c, int cellRow)
   const int s = c.Scale, left = c.Origin.x();
   int k = (x0 - left) / s;
   if (s == 1) {
-    for (int x = x0; x < x1; ++x, ++k) {
+    // Four cells at a time where all four are opaque.
+    int x = x0;
+    for (; x + 4 <= x1; x += 4, k += 4) {
+      const QRgb v[4] = {colourOf(cells[k]), colourOf(cells[k + 1]), colourOf(cells[k + 2]), colourOf(cells[k + 3])};
+      if (qAlpha(v[0] & v[1] & v[2] & v[3]) == 255) {
+        for (int i = 0; i < 4; ++i) row[x + i] = v[i];
+        continue;
+      }
+      for (int i = 0; i < 4; ++i)
+        if (qAlpha(v[i]) == 255) row[x + i] = v[i];
+        else over(x + i, x + i + 1, v[i]);
+    }
+    for (; x < x1; ++x, ++k) {
       const QRgb v = colourOf(cells[k]);
       if (qAlpha(v) == 255) row[x] = v;
       else over(x, x + 1, v);
     }
     return opaque;
   }
-  for (int x = x0; x < x1; ++k) {
-    const int end = std::min(x1, left + (k + 1) * s);
+  // Each cell's pixels within [x0, x1): from four on, four at a time, the
+  // last four overlapping the ones before.
+  for (const int last = (x1 - 1 - left) / s; k <= last; ++k) {
+    const int from = std::max(x0, left + k * s), to = std::min(x1, left + (k + 1) * s), n = to - from;
     const QRgb v = colourOf(cells[k]);
-    if (qAlpha(v) == 255) std::fill(row + x, row + end, v);
-    else over(x, end, v);
-    x = end;
+    if (qAlpha(v) != 255) {
+      over(from, to, v);
+      continue;
+    }
+    QRgb* d = row + from;
+    if (n >= 4) {
+      const __m128i each = _mm_set1_epi32(int(v));
+      for (int i = 0; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), each);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 4), each);
+    } else {
+      for (int i = 0; i < n; ++i) d[i] = v;
+    }
   }
   return opaque;
 }
@@ -264,6 +307,11 @@ bool PaintInPlace(const TPainterPixels& pixels, const std::vector<TGridLine>& li
         activeAt.push_back(down[std::size_t(i)].At);
         activeColour.push_back(down[std::size_t(i)].Colour);
       }
+      // With cells, the cell under each of them.
+      auto& activeCell = scratch.ActiveCell;
+      activeCell.clear();
+      if (cells)
+        for (int x : activeAt) activeCell.push_back((x - cells->Origin.x()) / cells->Scale);
       int madeY = INT_MIN;  // the row above, when made plain below
       // With cells: the cell row of row madeY, and whether it came out of
       // opaque cells without lines across, so that a like row copies it.
@@ -282,6 +330,39 @@ bool PaintInPlace(const TPainterPixels& pixels, const std::vector<TGridLine>& li
           const int from = std::max(h->From, r.left()), to = std::min(h->To, r.right() + 1);
           if (from < to) rowRuns.push_back({h->At, from, to, h->Index, h->Colour});
         }
+        // The row's own lines in order along it, and whether they lie apart.
+        std::sort(rowRuns.begin(), rowRuns.end(),
+                  [](const TTechLineRun& a, const TTechLineRun& b) { return a.From < b.From; });
+        bool runsApart = true;
+        for (std::size_t j = 1; j < rowRuns.size(); ++j) runsApart &= rowRuns[j - 1].To <= rowRuns[j].From;
+        // Where lines lie apart, the row's own lines, then each vertical line
+        // over the pixel as it was: a pixel under one line gets that line's
+        // colour, one under two their composition in order.
+        const bool linesApart = apart && runsApart;
+        auto verticalColours = [&]() -> const QRgb* {
+          if (rowRuns.empty()) return activeColour.data();
+          rowColour.assign(activeColour.begin(), activeColour.end());
+          // Most crossings compose the same two colours in the same order.
+          QRgb lastAcross = 0, lastDown = 0, lastComposed = 0;
+          bool lastAcrossFirst = false;
+          for (std::size_t j = 0; j < active.size(); ++j) {
+            const TTechLineRun& d = down[std::size_t(active[j])];
+            for (const TTechLineRun& h : rowRuns)
+              if (d.At >= h.From && d.At < h.To) {
+                const bool acrossFirst = h.Index < d.Index;
+                if (lastComposed == 0 || h.Colour != lastAcross || d.Colour != lastDown || acrossFirst != lastAcrossFirst) {
+                  lastComposed = acrossFirst ? Composed(h.Colour, d.Colour) : Composed(d.Colour, h.Colour);
+                  lastAcross = h.Colour;
+                  lastDown = d.Colour;
+                  lastAcrossFirst = acrossFirst;
+                }
+                rowColour[j] = lastComposed;
+                break;
+              }
+          }
+          return rowColour.data();
+        };
+        const int n = int(active.size());
         if (cells) {
           const int cellRow = (y - cells->Origin.y()) / cells->Scale;
           if (rowRuns.empty() && madeCopyable && madeY == y - 1 && madeCellRow == cellRow) {
@@ -290,57 +371,52 @@ bool PaintInPlace(const TPainterPixels& pixels, const std::vector<TGridLine>& li
             madeY = y;
             continue;
           }
-          const bool opaque = PutCellRow(row, r.left(), r.right() + 1, *cells, cellRow);
           madeY = y;
           madeCellRow = cellRow;
+          if (!rowRuns.empty() && linesApart && CellsOpaque(r.left(), r.right() + 1, *cells, cellRow)) {
+            // Under a line across each cell takes the line once; the
+            // vertical lines go over the cells as they were.
+            madeCopyable = false;
+            int x = r.left();
+            for (const TTechLineRun& h : rowRuns) {
+              if (x < h.From) PutCellRow(row, x, h.From, *cells, cellRow);
+              PutCellRow(row, h.From, h.To, *cells, cellRow, h.Colour);
+              x = h.To;
+            }
+            if (x <= r.right()) PutCellRow(row, x, r.right() + 1, *cells, cellRow);
+            const std::uint16_t* cellsOfRow = cells->Cells + std::size_t(cellRow) * std::size_t(cells->Width);
+            saved.resize(std::size_t(n));
+            for (int j = 0; j < n; ++j)
+              saved[std::size_t(j)] = CellColourOf(cells->Palette, cellsOfRow[activeCell[std::size_t(j)]]);
+            BlendAt(row, activeAt.data(), verticalColours(), saved.data(), n);
+            continue;
+          }
+          const bool opaque = PutCellRow(row, r.left(), r.right() + 1, *cells, cellRow);
           madeCopyable = opaque && rowRuns.empty();
           if (rowRuns.empty() && active.empty()) continue;
         }
-        if (apart) {
-          // The row's own lines, apart from one another, then each vertical
-          // line over the pixel as it was: a pixel under one line gets that
-          // line's colour, one under two their composition in order.
-          std::sort(rowRuns.begin(), rowRuns.end(),
-                    [](const TTechLineRun& a, const TTechLineRun& b) { return a.From < b.From; });
-          bool runsApart = true;
-          for (std::size_t j = 1; j < rowRuns.size(); ++j) runsApart &= rowRuns[j - 1].To <= rowRuns[j].From;
-          if (runsApart) {
-            const bool likeAbove = !cells && rowRuns.empty();
-            if (likeAbove) {
-              // A row without lines across whose pixels were those of the
-              // row above, lines and all, comes out as that row did: rows
-              // of one cell row are alike.
-              if (madeY == y - 1 && std::equal(span, span + width, before.begin())) {
-                std::copy_n(after.begin(), width, span);
-                madeY = y;
-                continue;
-              }
-              before.assign(span, span + width);
-            }
-            const int n = int(active.size());
-            saved.resize(std::size_t(n));
-            for (int j = 0; j < n; ++j) saved[std::size_t(j)] = row[activeAt[std::size_t(j)]];
-            for (const TTechLineRun& h : rowRuns) BlendRun(row + h.From, h.To - h.From, h.Colour);
-            const QRgb* lineColours = activeColour.data();
-            if (!rowRuns.empty()) {
-              rowColour.assign(activeColour.begin(), activeColour.end());
-              for (int j = 0; j < n; ++j) {
-                const TTechLineRun& d = down[std::size_t(active[std::size_t(j)])];
-                for (const TTechLineRun& h : rowRuns)
-                  if (d.At >= h.From && d.At < h.To) {
-                    rowColour[std::size_t(j)] = h.Index < d.Index ? Composed(h.Colour, d.Colour) : Composed(d.Colour, h.Colour);
-                    break;
-                  }
-              }
-              lineColours = rowColour.data();
-            }
-            BlendAt(row, activeAt.data(), lineColours, saved.data(), n);
-            if (likeAbove) {
-              after.assign(span, span + width);
+        if (linesApart) {
+          const bool likeAbove = !cells && rowRuns.empty();
+          if (likeAbove) {
+            // A row without lines across whose pixels were those of the
+            // row above, lines and all, comes out as that row did: rows
+            // of one cell row are alike.
+            if (madeY == y - 1 && std::equal(span, span + width, before.begin())) {
+              std::copy_n(after.begin(), width, span);
               madeY = y;
+              continue;
             }
-            continue;
+            before.assign(span, span + width);
           }
+          saved.resize(std::size_t(n));
+          for (int j = 0; j < n; ++j) saved[std::size_t(j)] = row[activeAt[std::size_t(j)]];
+          for (const TTechLineRun& h : rowRuns) BlendRun(row + h.From, h.To - h.From, h.Colour);
+          BlendAt(row, activeAt.data(), verticalColours(), saved.data(), n);
+          if (likeAbove) {
+            after.assign(span, span + width);
+            madeY = y;
+          }
+          continue;
         }
         touched.clear();
         auto compose = [&](int x, QRgb c) {
