@@ -247,7 +247,13 @@ void TTechSection::DrawWeave(TCellGrid& grid, int pickPosition, int columnPositi
   }
   const bool atRight = FirstEndAtRight();
   // The ends of the visible columns, once for all rows.
-  std::vector<int> ends(std::size_t(last) + 1), colours(std::size_t(last) + 1), columns(std::size_t(last) + 1);
+  // Kept between redraws: a redraw allocates nothing.
+  std::vector<int>& ends = weave_.Ends;
+  std::vector<int>& colours = weave_.Colours;
+  std::vector<int>& columns = weave_.Columns;
+  ends.resize(std::size_t(last) + 1);
+  colours.resize(std::size_t(last) + 1);
+  columns.resize(std::size_t(last) + 1);
   for (int i = 0; i <= last; ++i) {
     columns[std::size_t(i)] = atRight ? last - i : i;
     int k = columnPosition + i;
@@ -260,18 +266,17 @@ void TTechSection::DrawWeave(TCellGrid& grid, int pickPosition, int columnPositi
   const bool shade = dm_.Settings.ShowWeaveRepeat;
   // Each column's place in a weave row, once for all rows: a division a
   // cell was most of the cost of a small-cell repaint. -1: no place.
-  std::vector<std::int64_t> inRow(std::size_t(last) + 1, -1);
+  std::vector<std::int64_t>& inRow = weave_.InRow;
+  inRow.assign(std::size_t(last) + 1, -1);
   if (d.DraftingRepeat > 0)
     for (int i = 0; i <= last; ++i)
       if (ends[std::size_t(i)] >= 0) inRow[std::size_t(i)] = ends[std::size_t(i)] % d.DraftingRepeat;
   // Runs of columns whose places in a weave row follow one another (a
   // straight column map, up to the drafting's repeat): there a colour row
   // reads the weave row as it lies, sixteen cells at a time.
-  struct TRun {
-    int From, To;
-    std::int64_t At;  // place of From in the weave row; -1: cell by cell
-  };
-  std::vector<TRun> runs;
+  using TRun = TWeaveRun;
+  std::vector<TRun>& runs = weave_.Runs;
+  runs.clear();
   for (int i = 0; i <= last;) {
     int j = i + 1;
     if (inRow[std::size_t(i)] >= 0 && TechWeaveInRuns && colourMode && !atRight) {
@@ -288,7 +293,8 @@ void TTechSection::DrawWeave(TCellGrid& grid, int pickPosition, int columnPositi
   bool rowsWhole = last == grid.Width - 1;
   for (const TRun& run : runs) rowsWhole = rowsWhole && run.At >= 0;
   if (!rowsWhole) grid.Clear();
-  std::vector<std::uint16_t> colours16(std::size_t(last) + 1);
+  std::vector<std::uint16_t>& colours16 = weave_.Colours16;
+  colours16.resize(std::size_t(last) + 1);
   for (int i = 0; i <= last; ++i) colours16[std::size_t(i)] = std::uint16_t(colours[std::size_t(i)]);
   for (int r = 0; r < h; ++r) {
     const std::int64_t p = std::int64_t(pickPosition) + (h - 1 - r);
