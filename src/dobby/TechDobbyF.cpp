@@ -246,8 +246,8 @@ bool PaintInPlace(const TPainterPixels& pixels, const std::vector<TGridLine>& li
   }
   if (clip.isEmpty()) return true;
 
-  auto& across = scratch.Across;
-  auto& down = scratch.Down;
+  auto& [linesKept, across, down, rowRuns, breaks, active, xs, touched, activeAt, activeCell, overlay, saved, activeColour,
+         rowColour, before, after] = scratch;
   across.clear();
   down.clear();
   for (int i = 0; i < int(lines.size()); ++i) {
@@ -263,18 +263,6 @@ bool PaintInPlace(const TPainterPixels& pixels, const std::vector<TGridLine>& li
   }
   // Rows in order, a row's lines in painting order.
   std::stable_sort(across.begin(), across.end(), [](const TTechLineRun& a, const TTechLineRun& b) { return a.At < b.At; });
-  auto& overlay = scratch.Overlay;
-  auto& touched = scratch.Touched;
-  auto& breaks = scratch.Breaks;
-  auto& active = scratch.Active;
-  auto& xs = scratch.Xs;
-  auto& rowRuns = scratch.RowRuns;
-  auto& saved = scratch.Saved;
-  auto& activeColour = scratch.ActiveColour;
-  auto& rowColour = scratch.RowColour;
-  auto& before = scratch.Before;
-  auto& after = scratch.After;
-  auto& activeAt = scratch.ActiveAt;
   uchar* const bits = image.bits();
   const qsizetype stride = image.bytesPerLine();
   auto blend = [](QRgb& d, QRgb o) { d = o + RasterByteMul(d, 255 - qAlpha(o)); };
@@ -308,7 +296,6 @@ bool PaintInPlace(const TPainterPixels& pixels, const std::vector<TGridLine>& li
         activeColour.push_back(down[std::size_t(i)].Colour);
       }
       // With cells, the cell under each of them.
-      auto& activeCell = scratch.ActiveCell;
       activeCell.clear();
       if (cells)
         for (int x : activeAt) activeCell.push_back((x - cells->Origin.x()) / cells->Scale);
