@@ -175,12 +175,17 @@ TCardBits CardBitsFromPicture(const TDibImage& picture, int liftedIndex, bool pi
 std::optional<int> UniformCardValue(const TDibImage& picture) {
   const int w = picture.GetWidth(), h = picture.GetHeight(), bits = picture.GetBitCount();
   if (w <= 0 || h <= 0 || (bits != 1 && bits != 8)) return std::nullopt;
-  auto at = [bits](const std::uint8_t* row, int x) { return bits == 8 ? int(row[x]) : row[x / 8] >> (7 - x % 8) & 1; };
-  const int first = at(picture.GetScanLine(0), 0);
+  const int first = bits == 8 ? picture.GetScanLine(0)[0] : picture.GetScanLine(0)[0] >> 7;
+  // Whole bytes against a row of the first value; a 1-bit row's last bits under a mask.
+  const std::uint8_t fill = bits == 8 ? std::uint8_t(first) : first ? 0xFF : 0x00;
+  const std::size_t whole = bits == 8 ? std::size_t(w) : std::size_t(w) / 8;
+  const unsigned rest = bits == 8 ? 0 : unsigned(w % 8);
+  const std::uint8_t restMask = std::uint8_t(0xFF00 >> rest);
+  const std::vector<std::uint8_t> same(whole, fill);
   for (int y = 0; y < h; ++y) {
     const std::uint8_t* row = picture.GetScanLine(y);
-    for (int x = 0; x < w; ++x)
-      if (at(row, x) != first) return std::nullopt;
+    if (whole && std::memcmp(row, same.data(), whole) != 0) return std::nullopt;
+    if (rest && ((row[whole] ^ fill) & restMask)) return std::nullopt;
   }
   return first;
 }

@@ -727,3 +727,44 @@ TEST(UniformCardValue, TellsACardOfOneValueFromAWovenOne) {
   EXPECT_EQ(UniformCardValue(eightBit), std::nullopt);
   EXPECT_EQ(UniformCardValue(TDibImage()), std::nullopt);
 }
+
+// Rows are compared a byte at a time: the same answers as looking at every
+// pixel, for uniform pictures of several widths with noise past their
+// columns and one pixel changed anywhere, the last of a row included.
+TEST(UniformCardValue, ComparingBytesAnswersAsEveryPixel) {
+  const auto everyPixel = [](const TDibImage& picture) -> std::optional<int> {
+    const int bits = picture.GetBitCount();
+    auto at = [bits](const std::uint8_t* row, int x) { return bits == 8 ? int(row[x]) : row[x / 8] >> (7 - x % 8) & 1; };
+    const int first = at(picture.GetScanLine(0), 0);
+    for (int y = 0; y < picture.GetHeight(); ++y)
+      for (int x = 0; x < picture.GetWidth(); ++x)
+        if (at(picture.GetScanLine(y), x) != first) return std::nullopt;
+    return first;
+  };
+  std::uint32_t seed = 21;
+  auto pick = [&](int n) { return int(((seed = seed * 1664525u + 1013904223u) >> 8) % std::uint32_t(n)); };
+  for (int bits : {1, 8})
+    for (int w : {1, 7, 8, 9, 31, 33, 64, 70, 129})
+      for (int round = 0; round < 6; ++round) {
+        const int h = 1 + pick(4);
+        TDibImage picture;
+        ASSERT_TRUE(picture.CreateDib(w, h, bits, BI_RGB, bits == 1 ? 2 : 256));
+        const std::uint8_t value = std::uint8_t(bits == 1 ? (round % 2 ? 0xFF : 0) : pick(256));
+        const std::size_t used = bits == 1 ? std::size_t(w + 7) / 8 : std::size_t(w);
+        for (int y = 0; y < h; ++y) {
+          std::uint8_t* row = picture.GetScanLine(y);
+          for (std::size_t k = 0; k < (used + 3) / 4 * 4; ++k) row[k] = std::uint8_t(pick(256));
+          std::memset(row, value, bits == 1 ? std::size_t(w) / 8 : used);
+          if (bits == 1 && w % 8) row[w / 8] = std::uint8_t((row[w / 8] & (0xFF >> (w % 8))) | (value & (0xFF00 >> (w % 8))));
+        }
+        ASSERT_EQ(UniformCardValue(picture), everyPixel(picture)) << bits << " " << w;
+        ASSERT_TRUE(UniformCardValue(picture)) << bits << " " << w;
+        if (round < 3) {
+          const int x = round == 0 ? w - 1 : pick(w), y = round == 0 ? h - 1 : pick(h);
+          std::uint8_t* row = picture.GetScanLine(y);
+          if (bits == 1) row[x / 8] ^= std::uint8_t(0x80 >> (x % 8));
+          else row[x] ^= std::uint8_t(1 + pick(255));
+        }
+        EXPECT_EQ(UniformCardValue(picture), everyPixel(picture)) << bits << " " << w << " round " << round;
+      }
+}
