@@ -658,6 +658,33 @@ inline __m128i ShiftedBytes(__m128i a, __m128i b, __m128i c, __m128i d) {
                           _mm_packs_epi32(_mm_srai_epi32(c, 10), _mm_srai_epi32(d, 10)));
 }
 
+// VerticalRow's pairs of rows 64 bytes at a time: each 16-byte lane as one
+// of its 16-byte steps, so the same bytes. Returns the bytes made.
+__attribute__((target("avx512f,avx512bw"))) std::size_t VerticalPairsWide(const std::uint8_t* const* rows, int taps,
+                                                                          const __m128i* pairs, int npairs,
+                                                                          std::size_t n, std::uint8_t* out) {
+  const __m512i zero = _mm512_setzero_si512();
+  std::size_t done = 0;
+  for (; done + 64 <= n; done += 64) {
+    __m512i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
+    for (int j = 0; j < npairs; ++j) {
+      const std::uint8_t* ra = rows[2 * j];
+      const std::uint8_t* rb = 2 * j + 1 < taps ? rows[2 * j + 1] : ra;
+      const __m512i a = _mm512_loadu_si512(ra + done), b = _mm512_loadu_si512(rb + done);
+      const __m512i lo = _mm512_unpacklo_epi8(a, b), hi = _mm512_unpackhi_epi8(a, b);
+      const __m512i w = _mm512_broadcast_i32x4(pairs[j]);
+      s0 = _mm512_add_epi32(s0, _mm512_madd_epi16(_mm512_unpacklo_epi8(lo, zero), w));
+      s1 = _mm512_add_epi32(s1, _mm512_madd_epi16(_mm512_unpackhi_epi8(lo, zero), w));
+      s2 = _mm512_add_epi32(s2, _mm512_madd_epi16(_mm512_unpacklo_epi8(hi, zero), w));
+      s3 = _mm512_add_epi32(s3, _mm512_madd_epi16(_mm512_unpackhi_epi8(hi, zero), w));
+    }
+    const __m512i v = _mm512_packus_epi16(_mm512_packs_epi32(_mm512_srai_epi32(s0, 10), _mm512_srai_epi32(s1, 10)),
+                                          _mm512_packs_epi32(_mm512_srai_epi32(s2, 10), _mm512_srai_epi32(s3, 10)));
+    _mm512_storeu_si512(out + done, v);
+  }
+  return done;
+}
+
 // The vertical pass of one destination row: out gets columns x 4 bytes.
 void VerticalRow(TRowRing& ring, const TContributor& c, int columns, std::int32_t* acc, std::uint8_t* out,
                  std::vector<const std::uint8_t*>& rows, std::vector<__m128i>& pairs) {
@@ -675,6 +702,7 @@ void VerticalRow(TRowRing& ring, const TContributor& c, int columns, std::int32_
     pairs.clear();
     for (int k = 0; k < taps; k += 2) pairs.push_back(WeightPair(c.Weights[k], k + 1 < taps ? c.Weights[k + 1] : 0));
     const int npairs = static_cast<int>(pairs.size());
+    if (ResampleWideVectors && WideVectorsAvailable()) done = VerticalPairsWide(rows.data(), taps, pairs.data(), npairs, n, out);
     const __m128i zero = _mm_setzero_si128();
     for (; done + 16 <= n; done += 16) {
       __m128i s0 = zero, s1 = zero, s2 = zero, s3 = zero;

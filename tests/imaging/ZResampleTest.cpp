@@ -486,16 +486,21 @@ TEST(ZResample, ScaledDrawEqualsTheTwoPassesTapByTap) {
     double sx, sy;
   } cases[] = {{sfBell, 8.0, 8.0}, {sfSpline, 2.5, 3.0}, {sfTriangle, 0.3, 1.7}, {sfBox, 0.05, 0.07},
                {sfHermite, 1.3, 0.6}, {sfStretch, 3.0, 2.0}, {sfBell, 0.45, 0.2}};
-  for (const TZDataBitMap* m : {&rgb, &indexed, &rgba})
-    for (auto& c : cases) {
-      TZBitmap b;
-      Target(b, 700, 420, 0x7F102030);
-      TResampleCache cache(false);
-      ResampleDataBitmap(const_cast<TZDataBitMap*>(m), &b, 0, 0, &cache, true, nullptr, c.filter, Whole(*m), c.sx, c.sy);
-      const std::vector<std::uint32_t> drawn = AllPixels(b);
-      Target(b, 700, 420, 0x7F102030);
-      EXPECT_EQ(drawn, TapByTap(*m, cache, b)) << int(c.filter) << " " << c.sx << " x " << c.sy << " type " << m->DataType();
-    }
+  // With and without the 64-byte vectors of the vertical pass and the palette.
+  for (bool wide : {true, false})
+    for (const TZDataBitMap* m : {&rgb, &indexed, &rgba})
+      for (auto& c : cases) {
+        ResampleWideVectors = wide;
+        TZBitmap b;
+        Target(b, 700, 420, 0x7F102030);
+        TResampleCache cache(false);
+        ResampleDataBitmap(const_cast<TZDataBitMap*>(m), &b, 0, 0, &cache, true, nullptr, c.filter, Whole(*m), c.sx, c.sy);
+        const std::vector<std::uint32_t> drawn = AllPixels(b);
+        Target(b, 700, 420, 0x7F102030);
+        EXPECT_EQ(drawn, TapByTap(*m, cache, b))
+            << int(c.filter) << " " << c.sx << " x " << c.sy << " type " << m->DataType() << " wide " << wide;
+      }
+  ResampleWideVectors = true;
 }
 
 // Opaque draws that take one pixel at the full weight everywhere (nearest,
