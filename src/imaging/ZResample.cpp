@@ -670,6 +670,9 @@ __attribute__((target("avx512f,avx512bw"))) std::size_t VerticalPairsWide(const 
     for (int j = 0; j < npairs; ++j) {
       const std::uint8_t* ra = rows[2 * j];
       const std::uint8_t* rb = 2 * j + 1 < taps ? rows[2 * j + 1] : ra;
+      // Addresses, not pointers: they may lie past the rows.
+      _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(ra) + done + 2048), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(rb) + done + 2048), _MM_HINT_T0);
       const __m512i a = _mm512_loadu_si512(ra + done), b = _mm512_loadu_si512(rb + done);
       const __m512i lo = _mm512_unpacklo_epi8(a, b), hi = _mm512_unpackhi_epi8(a, b);
       const __m512i w = _mm512_broadcast_i32x4(pairs[j]);
@@ -941,6 +944,42 @@ void PairedRow(const TTap* taps, int count, const __m128i* pairs, const std::uin
   }
 }
 
+// The pair weights of four target columns side by side, one 16-byte lane a
+// column, for PairedRowWide.
+struct alignas(64) TFourPairs {
+  __m128i Lane[4];
+};
+
+// PairedRow of one or two pairs a pixel, four pixels in the four lanes of a
+// 64-byte vector: each lane as one pixel of PairedRow, so the same bytes.
+// Returns the pixels made, a multiple of four.
+template <int Fixed>
+__attribute__((target("avx512f,avx512bw"))) int PairedRowWide(const TTap* taps, int count, const TFourPairs* pairs,
+                                                              const std::uint8_t* tmp, std::uint8_t* out) {
+  static_assert(Fixed == 1 || Fixed == 2);
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i firsts = _mm512_setr_epi32(0, 4, 8, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  auto load = [&](int c) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(tmp + taps[c].Offset)); };
+  int c = 0;
+  for (; c + 4 <= count; c += 4, pairs += Fixed) {
+    // A pixel's taps are 8 x Fixed bytes from its offset: one 16-byte load (the rows are padded).
+    __m512i v = _mm512_castsi128_si512(load(c));
+    v = _mm512_inserti32x4(v, load(c + 1), 1);
+    v = _mm512_inserti32x4(v, load(c + 2), 2);
+    v = _mm512_inserti32x4(v, load(c + 3), 3);
+    const __m512i next = _mm512_bsrli_epi128(v, 4);
+    __m512i sum = _mm512_madd_epi16(_mm512_unpacklo_epi8(_mm512_unpacklo_epi8(v, next), zero),
+                                    _mm512_load_si512(pairs[0].Lane));
+    if constexpr (Fixed == 2)
+      sum = _mm512_add_epi32(sum, _mm512_madd_epi16(_mm512_unpacklo_epi8(_mm512_unpackhi_epi8(v, next), zero),
+                                                    _mm512_load_si512(pairs[1].Lane)));
+    const __m512i bytes = _mm512_packus_epi16(_mm512_packs_epi32(_mm512_srai_epi32(sum, 10), zero), zero);
+    StoreKeepingFourth(out + 4 * static_cast<std::ptrdiff_t>(c),
+                       _mm512_castsi512_si128(_mm512_permutexvar_epi32(firsts, bytes)));
+  }
+  return c;
+}
+
 // PairedRow where some pixels weigh their many taps alike: those add their
 // pixels up first.
 void BoxedRow(const TTap* taps, int count, const __m128i* pairs, const std::uint8_t* tmp, std::uint8_t* out) {
@@ -972,6 +1011,9 @@ struct TResamplePlan {
   std::vector<TSegment> Segments;
   std::vector<TTap> Taps;  // the target's columns c0 to c1
   std::vector<__m128i> Pairs;
+  // With one or two pairs a column, where the processor has 64-byte vectors:
+  // the pairs of each four columns side by side.
+  std::vector<TFourPairs> FourPairs;
   int MaxPairs = 0, FixedPairs = 0;
   bool Paired = true, Boxed = false;
   // Opaque draws where every column and row takes one source pixel at the
@@ -1077,6 +1119,13 @@ void BuildPlan(TResamplePlan& plan, const TResampleCache& cache, const TZDataBit
   }
   plan.MaxPairs = maxPairs;
   plan.FixedPairs = fixedPairs;
+  if (paired && (fixedPairs == 1 || fixedPairs == 2) && WideVectorsAvailable()) {
+    plan.FourPairs.resize(taps.size() / 4 * static_cast<std::size_t>(fixedPairs));
+    for (std::size_t g = 0; g < taps.size() / 4; ++g)
+      for (int j = 0; j < fixedPairs; ++j)
+        for (int k = 0; k < 4; ++k)
+          plan.FourPairs[g * fixedPairs + j].Lane[k] = plan.Pairs[static_cast<std::size_t>(taps[4 * g + k].PairFirst + j)];
+  }
   plan.Paired = paired;
   auto none = [](const TContributor* w) { return !w || w->Last < 0; };
   auto whole = [](const TContributor* w) { return w->Last == 0 && w->Weights[0] == 1024; };
@@ -1237,6 +1286,7 @@ bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TRe
       }
     }
     const bool wide = indexed && ResampleWideVectors && WideVectorsAvailable() && !segments.empty();
+    const bool widePairs = ResampleWideVectors && !plan.FourPairs.empty();
     // An opaque draw through the cache's bitmap hands each row on to the
     // bitmap as soon as it is made, while it is still in the processor's cache.
     const bool passOn = own && !transparent && Drawable(bitmap);
@@ -1305,10 +1355,16 @@ bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TRe
             BoxedRow(taps.data(), count, pairs.data(), tmp.data(), t);
             return;
           }
+          // Four columns at a time in 64-byte vectors where the plan has them; the rest one at a time.
+          const int fours = !widePairs ? 0
+                            : fixedPairs == 1 ? PairedRowWide<1>(taps.data(), count, plan.FourPairs.data(), tmp.data(), t)
+                                              : PairedRowWide<2>(taps.data(), count, plan.FourPairs.data(), tmp.data(), t);
+          const TTap* const rest = taps.data() + fours;
+          std::uint8_t* const restOut = t + 4 * static_cast<std::ptrdiff_t>(fours);
           switch (fixedPairs) {
             case 0: PairedRow<0>(taps.data(), count, pairs.data(), tmp.data(), t); break;  // each column its own count
-            case 1: PairedRow<1>(taps.data(), count, pairs.data(), tmp.data(), t); break;
-            case 2: PairedRow<2>(taps.data(), count, pairs.data(), tmp.data(), t); break;
+            case 1: PairedRow<1>(rest, count - fours, pairs.data(), tmp.data(), restOut); break;
+            case 2: PairedRow<2>(rest, count - fours, pairs.data(), tmp.data(), restOut); break;
             case 3: PairedRow<3>(taps.data(), count, pairs.data(), tmp.data(), t); break;
             default: PairedRow<4>(taps.data(), count, pairs.data(), tmp.data(), t); break;
           }
