@@ -137,7 +137,7 @@ TEST_F(CardGenerationTest, OnePassCardEqualsTheLiteralPerColourCard) {
     design.GenerateCarton(false, false);
     ASSERT_TRUE(d.FinalWeaveMap->Allocated()) << seed << (ui.Messages.empty() ? "" : ui.Messages[0]);
     const auto literalCard = Bytes(*d.FinalWeaveMap), literalPreview = Bytes(*d.FinalDesignPreview);
-    const auto literalStrip = Bytes(*d.FinalWeavePickStrip);
+    const auto literalStrip = Bytes(*d.FinalWeavePickStrip), literalEnds = Bytes(*d.FinalWeaveEndStrip);
     design.UseLiteralComplexPath = false;
     for (auto fill : {TJacquardDesign::TCardFill::Cells, TJacquardDesign::TCardFill::Rows})
       for (int threads : {1, 3, 8}) {
@@ -150,6 +150,7 @@ TEST_F(CardGenerationTest, OnePassCardEqualsTheLiteralPerColourCard) {
         EXPECT_EQ(Bytes(*d.FinalWeaveMap), literalCard);
         EXPECT_EQ(Bytes(*d.FinalDesignPreview), literalPreview);
         EXPECT_EQ(Bytes(*d.FinalWeavePickStrip), literalStrip);
+        EXPECT_EQ(Bytes(*d.FinalWeaveEndStrip), literalEnds);
       }
     design.CardFill = TJacquardDesign::TCardFill::Auto;
   }
@@ -181,6 +182,20 @@ TEST_F(CardGenerationTest, ACardRewritesTheMapsOfTheCardBeforeOnlyWhereTheyFit) 
   design.UseLiteralComplexPath = false;
   design.GenerateCarton(false, false);
   EXPECT_EQ(Bytes(*d.FinalWeaveMap), wider);
+
+  // A damask card's preview too, which is the design's rows.
+  Design(d, 45, 70, 3);
+  for (int k = 0; k < 70; ++k) SetCell(d, (k * 7) % 45, k, k % 3);
+  for (int c = 0; c < 3; ++c) d.JacquardCellWeaves[std::size_t(c)][0][0] = Weave({"10", "01", "11"});
+  std::vector<std::uint8_t*> previews;
+  for (int round = 0; round < 3; ++round) {
+    Spoil(d);
+    design.GenerateCarton(false, false);
+    ASSERT_TRUE(d.FinalDesignPreview->Allocated()) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+    EXPECT_EQ(Bytes(*d.FinalDesignPreview), Bytes(*d.DesignImage)) << round;
+    previews.push_back(d.FinalDesignPreview->Row0());
+  }
+  EXPECT_EQ(previews[2], previews[0]) << "the third preview is written where the first of the three was";
 }
 
 // A damask card on one thread and on several is the colours' weaves read
@@ -203,6 +218,7 @@ TEST_F(CardGenerationTest, DamaskCardIsEveryCellsWeaveOnAnyThreadCount) {
     for (int c = 0; c < colours; ++c) {
       d.JacquardCellWeaves[std::size_t(c)][0][0] = RandomWeaveOf(rng, 9, 11);
     }
+    std::vector<std::uint8_t> pickStrip, endStrip;  // of the first card, made on one thread
     for (auto fill : {TJacquardDesign::TCardFill::Cells, TJacquardDesign::TCardFill::Rows})
     for (int threads : {1, 3, 8}) {
       design.CardFill = fill;
@@ -224,6 +240,18 @@ TEST_F(CardGenerationTest, DamaskCardIsEveryCellsWeaveOnAnyThreadCount) {
       }
       EXPECT_EQ(wrong, 0) << "seed " << seed << ", " << threads << " threads, fill " << int(fill);
       EXPECT_EQ(Bytes(*d.FinalDesignPreview), Bytes(*d.DesignImage)) << "the preview is the design";
+      // The strips come out the same on whichever thread made them.
+      for (int k = 0; k < h; ++k) {
+        const bool empty = d.DesignPickStrip->GetByte(0, h - 1 - k) == 253;
+        ASSERT_EQ(PickStrip(d, k, 0), empty ? 253 : 16) << k;
+        ASSERT_EQ(PickStrip(d, k, 1), empty ? 254 : 16) << k;
+      }
+      if (pickStrip.empty()) {
+        pickStrip = Bytes(*d.FinalWeavePickStrip);
+        endStrip = Bytes(*d.FinalWeaveEndStrip);
+      }
+      EXPECT_EQ(Bytes(*d.FinalWeavePickStrip), pickStrip) << threads << " threads";
+      EXPECT_EQ(Bytes(*d.FinalWeaveEndStrip), endStrip) << threads << " threads";
     }
   }
 }
