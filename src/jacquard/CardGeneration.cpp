@@ -56,13 +56,22 @@ void PrefaultRows(TZDataBitMap& map, int first, int end) {
   PrefaultForWriting(low, std::size_t(high - low) + std::size_t(map.DataRowBytes()));
 }
 
-// Calls fn(first, end) for pieces of [0, count), handed out as the workers free up.
+// Calls fn(first, end) for pieces of [0, count), handed out as the workers
+// free up. aside, if any, runs once on the calling thread, first where it
+// takes a band: the work of its own it does while the workers wake.
 template <class F>
-void RunInPieces(int count, int workers, int piece, F&& fn) {
+void RunInPieces(int count, int workers, int piece, F&& fn, const std::function<void()>& aside = {}) {
   std::atomic<int> next{0};
+  bool asideDone = !aside;
+  const std::thread::id caller = std::this_thread::get_id();
   RunBands(std::min(workers, (count + piece - 1) / piece), workers, [&](int, int) {
+    if (!asideDone && std::this_thread::get_id() == caller) {
+      asideDone = true;
+      aside();
+    }
     for (int first; (first = next.fetch_add(piece, std::memory_order_relaxed)) < count;) fn(first, std::min(count, first + piece));
   });
+  if (!asideDone) aside();
 }
 
 // The bytes of a row past the card's ends (none for one byte a cell), as FillBytes gives them.
@@ -316,7 +325,8 @@ bool TJacquardDesign::CheckStripSizes(bool quiet) {
   return sound;
 }
 
-bool TJacquardDesign::DesignColoursInPalette(bool quiet, int& paletteSize, std::vector<std::uint64_t>* designBlocks) {
+bool TJacquardDesign::DesignColoursInPalette(bool quiet, int& paletteSize, std::vector<std::uint64_t>* designBlocks,
+                                             const std::function<void()>& aside) {
   const TZDataBitMap& design = *Doc().DesignImage;
   paletteSize = std::min(design.ColorCount(), MaxDesignColours);
   // Every row's highest colour on the workers, a block of rows at a time,
@@ -331,7 +341,7 @@ bool TJacquardDesign::DesignColoursInPalette(bool quiet, int& paletteSize, std::
         tops[std::size_t(y)] = HighestByte(design.Rows()[std::size_t(y)], design.Width());
       if (designBlocks) (*designBlocks)[std::size_t(b)] = TCardFingerprint::OfBlock(design, b);
     }
-  });
+  }, aside);
   for (const std::uint8_t top : tops) {
     if (top >= paletteSize) {
       if (!quiet) ShowLangMessage("IDS_1750", ColourSuffix(top));
@@ -572,13 +582,26 @@ void TJacquardDesign::GenerateComplex(bool refresh, bool quiet) {
   int palette = 0;
   // The design's fingerprint blocks on the way: nothing changes the design before the card is in place.
   std::vector<std::uint64_t> designBlocks;
-  if (!DesignColoursInPalette(quiet, palette, &designBlocks)) return;
-
+  // The layout and its weaves are looked at on the calling thread while the
+  // workers check the design's colours; the colours' message comes first.
   TCardLayout card;
+  bool laidOut = false, weavesReady = false;
+  const int colours = std::min(d.DesignImage->ColorCount(), MaxDesignColours);
+  auto layOut = [&] {
+    laidOut = LayOutComplexCard(card, false);
+    weavesReady = laidOut && ComplexCellWeavesReady(card, colours, true);
+  };
+  if (!DesignColoursInPalette(quiet, palette, &designBlocks, layOut)) return;
   // The layout first: its codes are checked before any weave is looked up.
-  if (!LayOutComplexCard(card, true)) return;
-
-  if (!ComplexCellWeavesReady(card, palette, quiet)) return;
+  if (!laidOut) {
+    TCardLayout named;
+    LayOutComplexCard(named, true);
+    return;
+  }
+  if (!weavesReady) {
+    ComplexCellWeavesReady(card, palette, quiet);
+    return;
+  }
 
   // The one-pass fill writes every row of the card and of the preview.
   AllocateComplexCard(card, UseLiteralComplexPath, false);

@@ -163,8 +163,10 @@ private:
   struct TCardCellCounters;
   void Progress(std::int64_t index, std::int64_t count);
   bool CheckStripSizes(bool quiet);
-  // designBlocks: the design's fingerprint blocks, taken in the same pass.
-  bool DesignColoursInPalette(bool quiet, int& paletteSize, std::vector<std::uint64_t>* designBlocks = nullptr);
+  // designBlocks: the design's fingerprint blocks, taken in the same pass;
+  // aside: work done on the calling thread meanwhile.
+  bool DesignColoursInPalette(bool quiet, int& paletteSize, std::vector<std::uint64_t>* designBlocks = nullptr,
+                              const std::function<void()>& aside = {});
   // designBlocks: from DesignColoursInPalette, the design unchanged since.
   void InstallCard(TCardLayout& card, bool refresh, const std::vector<std::uint64_t>* designBlocks = nullptr);
   // Card ends and picks of a multi-warp design; false for bad codes (named when report).

@@ -92,6 +92,42 @@ TEST_F(CardGenerationTest, RefusalsKeepThePreviousCard) {
   }
 }
 
+// A complex card that cannot be made names its first fault, in the order of
+// the checks (the design's colours, then the codes, then the weaves), on one
+// thread and on several, and the card before stays.
+TEST_F(CardGenerationTest, ComplexRefusalsNameTheFirstFaultAndKeepThePreviousCard) {
+  auto badCode = [&] { d.DesignEndStrip->SetByte(4, 0, 100 + 20); };
+  auto noWeave = [&] { d.JacquardCellWeaves[1][2][2].reset(); };
+  auto beyond = [&] { SetCell(d, 0, 0, 9); };
+  struct TCase {
+    const char* Name;
+    std::vector<std::function<void()>> Spoils;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {"a bad warp code", {badCode}, LangText("IDS_1757") + "5"},
+      {"a missing weave", {noWeave}, LangText("IDS_1750") + " (2)"},
+      {"a cell beyond the palette and a bad code", {badCode, beyond}, LangText("IDS_1750") + " (10)"},
+      {"a bad code and a missing weave", {noWeave, badCode}, LangText("IDS_1757") + "5"},
+  };
+  for (int threads : {1, 8})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.Name << ", " << threads << " threads");
+      dm.Settings.ThreadCount = threads;
+      RandomComplex(d, design, 3, 5, 20, 30);
+      design.GenerateCarton(false, false);
+      ASSERT_TRUE(d.FinalWeaveMap->Allocated()) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+      const TZDataBitMap* card = d.FinalWeaveMap.get();
+      const auto before = Bytes(*card);
+      for (const auto& spoil : c.Spoils) spoil();
+      ui.Messages.clear();
+      design.GenerateCarton(false, false);
+      EXPECT_EQ(ui.Messages, std::vector<std::string>{c.Message});
+      EXPECT_EQ(d.FinalWeaveMap.get(), card);
+      EXPECT_EQ(Bytes(*d.FinalWeaveMap), before);
+    }
+}
+
 // Two warps and one lat: ends alternate warp 0 and warp 1, and each warp's
 // cell weave advances one column per end of its own warp only.
 TEST_F(CardGenerationTest, ComplexEndsOfOneWarpReadConsecutiveWeaveColumns) {
