@@ -430,16 +430,19 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
     return;
   }
   if (d.DentingRepeat == 0) d.DentingRepeat = 2;
-  int palette = 0;
-  // The design's fingerprint blocks on the way, as for the complex card.
-  std::vector<std::uint64_t> designBlocks;
-  if (!DesignColoursInPalette(quiet, palette, &designBlocks)) return;
-  for (int c = 0; c < palette; ++c)
-    if (!WeaveInUse(d.JacquardCellWeaves[std::size_t(c)][0][0])) {
-      if (!quiet) ShowLangMessage("IDS_1750", ColourSuffix(c));
-      return;
-    }
   const TZDataBitMap& design = *d.DesignImage;
+  // The design's colours are checked in the pass that fills the card, its
+  // rows read once for both; the weaves before. A design with both faults is
+  // told of its colours, whose check comes first.
+  const int palette = std::min(design.ColorCount(), MaxDesignColours);
+  int missing = palette == 0 ? 0 : -1;  // the first colour without its weave
+  for (int c = 0; c < palette && missing < 0; ++c)
+    if (!WeaveInUse(d.JacquardCellWeaves[std::size_t(c)][0][0])) missing = c;
+  if (missing >= 0) {
+    int colours = 0;
+    if (DesignColoursInPalette(quiet, colours) && !quiet) ShowLangMessage("IDS_1750", ColourSuffix(missing));
+    return;
+  }
   const int w = design.Width(), h = design.Height();
   const TPalArray cardPalette = BuildCardPalette(d);
   TCardLayout card;
@@ -463,16 +466,22 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
   const int ph = weft.Height();
   // Each colour's weave and its column of every end, before the lines start.
   TWeaveColumns weaveColumns(w);
-  std::vector<const std::int32_t*> columnsOf(static_cast<std::size_t>(palette));
-  for (int c = 0; c < palette; ++c) columnsOf[std::size_t(c)] = weaveColumns.Of(nullptr, d.JacquardCellWeaves[std::size_t(c)][0][0]->GetWidth());
+  // Per byte a cell can hold, its colour's weave: a byte past the palette
+  // reads the first colour's until the card, refused then, is dropped.
+  std::array<const TDibImage*, 256> weaveOf;
+  std::array<const std::int32_t*, 256> columnsOf;
+  for (int c = 0; c < 256; ++c) {
+    weaveOf[std::size_t(c)] = d.JacquardCellWeaves[std::size_t(c < palette ? c : 0)][0][0].get();
+    columnsOf[std::size_t(c)] = weaveColumns.Of(nullptr, weaveOf[std::size_t(c)]->GetWidth());
+  }
   std::vector<std::uint8_t> emptyLine(std::size_t(h), 0);
   const int workers = CardWorkers(dm_);
   // Or each colour's weave rows laid along the card, a run of one colour at a time.
   std::array<bool, 256> warpUp;
   for (int b = 0; b < 256; ++b) warpUp[std::size_t(b)] = b == 0;
   TCardRowTables rowTables(w, warpUp);
-  std::vector<int> tableOf(static_cast<std::size_t>(palette));
-  for (int c = 0; c < palette; ++c) tableOf[std::size_t(c)] = rowTables.Of(*d.JacquardCellWeaves[std::size_t(c)][0][0], columnsOf[std::size_t(c)], 1);
+  std::array<int, 256> tableOf;
+  for (int c = 0; c < 256; ++c) tableOf[std::size_t(c)] = rowTables.Of(*weaveOf[std::size_t(c)], columnsOf[std::size_t(c)], 1);
   const bool rows = CardFill == TCardFill::Rows ||
                     (CardFill == TCardFill::Auto && rowTables.Cells() <= std::size_t(w) * std::size_t(h) / 4);
   std::vector<std::int32_t> cardEnds(std::size_t(w) + 1);
@@ -482,8 +491,7 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
     for (int x = 0; x <= w; ++x) cardEnds[std::size_t(x)] = x;
   }
   for (int k = 0; k < h; ++k) emptyLine[std::size_t(k)] = weft.GetByte(0, ph - 1 - k) == EmptyPickCode;
-  // The strips and the inputs' fingerprint need none of the card's rows: one
-  // thread makes them while the others fill.
+  // The strips need none of the card's rows: one thread makes them while the others fill.
   auto aside = [&] {
     for (int e = 0; e < w; ++e) {
       card.EndStrip->SetByte(e, 0, 0);
@@ -504,19 +512,27 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
         strip[1] = 254;
       }
     }
-    card.Inputs = CardInputsFingerprint(&designBlocks);
   };
+  // The lines go out a block of the design's rows at a time, from the
+  // bottom, so that each block's fingerprint is taken with its lines.
+  const int blocks = TCardFingerprint::BlocksOf(design);
+  std::vector<std::uint64_t> designBlocks(static_cast<std::size_t>(blocks));
+  std::vector<std::uint8_t> tops(static_cast<std::size_t>(h));
+  auto lineAt = [&](int chunk) { return h - std::min(h, (blocks - chunk) * TCardFingerprint::BlockRows); };
   // Progress at every line, as far as the lines handed out.
   int reported = 0;
-  auto report = [&](int upTo) {
-    for (; reported < h && reported <= upTo; ++reported) Progress(reported, h);
+  auto report = [&](int chunk) {
+    for (const int upTo = lineAt(chunk); reported < h && reported <= upTo; ++reported) Progress(reported, h);
     return true;
   };
   const std::size_t previewBytes = std::size_t(std::min(design.DataRowBytes(), card.Preview->DataRowBytes()));
   auto makeFill = [&] {
     // Each colour's weave row of the line, looked up once a line.
-    return [&, rowOf = std::vector<const std::uint8_t*>(static_cast<std::size_t>(palette)),
-            stamp = std::vector<std::int32_t>(std::size_t(palette), -1)](int k0, int k1) mutable {
+    return [&, rowOf = std::vector<const std::uint8_t*>(256),
+            stamp = std::vector<std::int32_t>(256, -1)](int chunk, int) mutable {
+      const int b = blocks - 1 - chunk, k0 = lineAt(chunk), k1 = lineAt(chunk + 1);
+      for (int k = k0; k < k1; ++k) tops[std::size_t(h - 1 - k)] = HighestByte(design.Rows()[std::size_t(h - 1 - k)], w);
+      designBlocks[std::size_t(b)] = TCardFingerprint::OfBlock(design, b);
       if (card.FreshCard) PrefaultRows(*card.Card, k0, k1);
       if (copiesPreview) {
         if (card.FreshPreview) PrefaultRows(*card.Preview, k0, k1);
@@ -548,7 +564,7 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
           const std::uint8_t c = cells[x];
           if (stamps[c] != k) {
             stamps[c] = k;
-            weaveRows[c] = WeaveRowFromBottom(*d.JacquardCellWeaves[c][0][0], k);
+            weaveRows[c] = WeaveRowFromBottom(*weaveOf[c], k);
           }
           const std::uint8_t weft = std::uint8_t(-std::uint8_t(weaveRows[c][columns[c][x]] != 0));
           out[x] = std::uint8_t((weft & CardWeftUp) | (~weft & CardWarpUp));
@@ -556,7 +572,16 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
       }
     };
   };
-  FillInChunks(h, workers, CardChunkPicks, makeFill, report, aside);
+  FillInChunks(blocks, workers, 1, makeFill, report, aside);
+  // The first row past the palette is named, as DesignColoursInPalette names it.
+  for (const std::uint8_t top : tops)
+    if (top >= palette) {
+      if (!quiet) ShowLangMessage("IDS_1750", ColourSuffix(top));
+      // The maps taken from the card before stay for the next card.
+      if (!card.FreshCard) spareCard_ = std::move(card.Card);
+      if (!card.FreshPreview) sparePreview_ = std::move(card.Preview);
+      return;
+    }
   InstallCard(card, refresh, &designBlocks);
 }
 

@@ -72,6 +72,10 @@ TEST_F(CardGenerationTest, RefusalsKeepThePreviousCard) {
       {"two warps", [&] { d.JacquardWarpLayers = 2; }, LangText("IDS_1749")},
       {"missing weave", [&] { d.JacquardCellWeaves[1][0][0].reset(); }, LangText("IDS_1750") + " (2)"},
       {"cell beyond the palette", [&] { SetCell(d, 0, 0, 7); }, LangText("IDS_1750") + " (8)"},
+      {"cells beyond the palette, the top one named", [&] { SetCell(d, 0, 0, 5), SetCell(d, 1, 3, 7); },
+       LangText("IDS_1750") + " (8)"},
+      {"a cell beyond the palette and a missing weave", [&] { SetCell(d, 2, 1, 9), d.JacquardCellWeaves[1][0][0].reset(); },
+       LangText("IDS_1750") + " (10)"},
       {"short warp pattern", [&] { d.DesignEndStrip = Map8(3, 10, 256, 100); }, LangText("IDS_1762")},
       {"short weft pattern", [&] { d.DesignPickStrip = Map8(12, 3, 256, 200); }, LangText("IDS_1760")},
   };
@@ -126,6 +130,26 @@ TEST_F(CardGenerationTest, ComplexRefusalsNameTheFirstFaultAndKeepThePreviousCar
       EXPECT_EQ(d.FinalWeaveMap.get(), card);
       EXPECT_EQ(Bytes(*d.FinalWeaveMap), before);
     }
+}
+
+// The damask card checks the design's colours in the pass that fills it, a
+// block of rows at a time on any thread: the top row past the palette is
+// named, whichever block it is in, and the card before stays.
+TEST_F(CardGenerationTest, ADamaskDesignPastItsPaletteIsNamedFromItsTopRow) {
+  for (int threads : {1, 3, 8}) {
+    dm.Settings.ThreadCount = threads;
+    Design(d, 30, 200, 3);
+    for (int c = 0; c < 3; ++c) d.JacquardCellWeaves[std::size_t(c)][0][0] = Weave({"10", "01", "11"});
+    design.GenerateCarton(false, false);
+    ASSERT_TRUE(d.FinalWeaveMap->Allocated());
+    const auto before = Bytes(*d.FinalWeaveMap);
+    SetCell(d, 4, 10, 5);
+    SetCell(d, 9, 150, 7);
+    ui.Messages.clear();
+    design.GenerateCarton(false, false);
+    EXPECT_EQ(ui.Messages, std::vector<std::string>{LangText("IDS_1750") + " (8)"}) << threads << " threads";
+    EXPECT_EQ(Bytes(*d.FinalWeaveMap), before) << threads << " threads";
+  }
 }
 
 // Two warps and one lat: ends alternate warp 0 and warp 1, and each warp's
