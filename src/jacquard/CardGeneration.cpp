@@ -632,7 +632,7 @@ void TJacquardDesign::GenerateComplex(bool refresh, bool quiet) {
   AllocateComplexCard(card, UseLiteralComplexPath, false);
   GenerationCancelled = false;
   FillComplexCard(card, UseLiteralComplexPath, [&] {
-    FillComplexStrips(card);
+    MakeComplexStrips(card);
     card.Inputs = CardInputsFingerprint(&designBlocks);
   });
   if (GenerationCancelled) return;
@@ -708,18 +708,17 @@ bool TJacquardDesign::LayOutComplexCard(TCardLayout& card, bool report) {
 
 void TJacquardDesign::AllocateComplexCard(TCardLayout& card, bool filled, bool strips) {
   const auto& d = Doc();
-  const TPalArray cardPalette = BuildCardPalette(d);
-  const bool towel = d.TowelMode && d.TowelLayerImage && d.TowelLayerImage->Allocated();
   card.Preview = NewCardMap(card.W, card.H, d.DesignImage->GetPalette(), true, 0, filled, &sparePreview_, &card.FreshPreview);
-  card.Card = NewCardMap(card.W, card.H, cardPalette, true, CardWeftUp, filled, &spareCard_, &card.FreshCard);
-  card.PickStrip = NewCardMap(towel ? 15 : 9, card.H, cardPalette, false, 255);
-  card.EndStrip = NewCardMap(card.W, 4, cardPalette, false, 255);
-  if (strips) FillComplexStrips(card);
+  card.Card = NewCardMap(card.W, card.H, BuildCardPalette(d), true, CardWeftUp, filled, &spareCard_, &card.FreshCard);
+  if (strips) MakeComplexStrips(card);
 }
 
-void TJacquardDesign::FillComplexStrips(TCardLayout& card) {
+void TJacquardDesign::MakeComplexStrips(TCardLayout& card) {
   const auto& d = Doc();
+  const TPalArray cardPalette = BuildCardPalette(d);
   const bool towel = d.TowelMode && d.TowelLayerImage && d.TowelLayerImage->Allocated();
+  card.PickStrip = NewCardMap(towel ? 15 : 9, card.H, cardPalette, false, 255);
+  card.EndStrip = NewCardMap(card.W, 4, cardPalette, false, 255);
   // Lat picks.
   for (int p = 0; p < card.H; ++p) {
     std::uint8_t* s = card.PickStrip->Rows()[std::size_t(card.H - 1 - p)];

@@ -173,9 +173,9 @@ private:
   bool LayOutComplexCard(TCardLayout& card, bool report);
   // The complex card's maps, its lat picks and its multi-warp end strip.
   // filled false: the caller writes every row of the card and the preview;
-  // strips false: and the strips, through FillComplexStrips.
+  // strips false: the caller makes the strips, through MakeComplexStrips.
   void AllocateComplexCard(TCardLayout& card, bool filled = true, bool strips = true);
-  void FillComplexStrips(TCardLayout& card);
+  void MakeComplexStrips(TCardLayout& card);
   // Every cell weave the complex card reads is there; IDS_1750 names the first colour without.
   bool ComplexCellWeavesReady(const TCardLayout& card, int palette, bool quiet);
   // aside: work of the card's that needs none of its rows, done once on one
