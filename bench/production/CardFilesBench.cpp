@@ -143,8 +143,7 @@ void BM_JC5ExportBesideFwrite(benchmark::State& state) {
     TJC5Card card;
     card.Name = JC5CardName(file);
     card.Zones = zones;
-    card.Card = LayJC5CardOnZones(CardBitsFromPicture(picture, 1, false), columns, zones);
-    return WriteJC5Files(card, file, true);
+    return WriteJC5FilesLaidOnZones(card, TCardRows(picture), columns, file, true);
   });
 }
 BENCHMARK(BM_JC5ExportBesideFwrite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
@@ -152,7 +151,7 @@ BENCHMARK(BM_JC5ExportBesideFwrite)->Unit(benchmark::kMillisecond)->UseManualTim
 void BM_BonasExportBesideFwrite(benchmark::State& state) {
   const TDibImage& picture = Picture(Hooks);
   const std::string file = Folder() + "BENCH.EP";
-  RunBesideFwrite(state, [&] { return WriteBonasFiles(CardBitsFromPicture(picture, 1, false), file, true); });
+  RunBesideFwrite(state, [&] { return WriteBonasFiles(TCardRows(picture), file, true); });
 }
 BENCHMARK(BM_BonasExportBesideFwrite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 

@@ -141,8 +141,25 @@ void TCardBits::SetLifted(std::int32_t pick, std::int32_t column, bool lifted) {
   b = lifted ? std::uint8_t(b | m) : std::uint8_t(b & ~m);
 }
 
-TCardBits CardBitsFromPicture(const TDibImage& picture, int liftedIndex, bool pick1AtBottom) {
+namespace {
+void CheckOneBitPicture(const TDibImage& picture) {
   if (!picture.IsValid() || picture.GetBitCount() != 1) throw EWeaveError("The card picture is not a 1-bit picture");
+}
+}  // namespace
+
+TCardRows::TCardRows(const TCardBits& c)
+    : First(c.Rows.data()), Step(std::ptrdiff_t(c.RowBytes())), Columns(c.Columns), Picks(c.Picks) {}
+
+TCardRows::TCardRows(const TDibImage& picture) {
+  CheckOneBitPicture(picture);
+  First = picture.GetScanLine(0);
+  Step = picture.GetHeight() > 1 ? picture.GetScanLine(1) - First : 0;
+  Columns = picture.GetWidth();
+  Picks = picture.GetHeight();
+}
+
+TCardBits CardBitsFromPicture(const TDibImage& picture, int liftedIndex, bool pick1AtBottom) {
+  CheckOneBitPicture(picture);
   TCardBits c;
   c.Resize(picture.GetWidth(), picture.GetHeight());
   const std::size_t rb = c.RowBytes();
@@ -158,12 +175,17 @@ TCardBits CardBitsFromPicture(const TDibImage& picture, int liftedIndex, bool pi
 std::optional<int> UniformCardValue(const TDibImage& picture) {
   const int w = picture.GetWidth(), h = picture.GetHeight(), bits = picture.GetBitCount();
   if (w <= 0 || h <= 0 || (bits != 1 && bits != 8)) return std::nullopt;
-  auto at = [bits](const std::uint8_t* row, int x) { return bits == 8 ? int(row[x]) : row[x / 8] >> (7 - x % 8) & 1; };
-  const int first = at(picture.GetScanLine(0), 0);
+  const int first = bits == 8 ? picture.GetScanLine(0)[0] : picture.GetScanLine(0)[0] >> 7;
+  // Whole bytes against a row of the first value; a 1-bit row's last bits under a mask.
+  const std::uint8_t fill = bits == 8 ? std::uint8_t(first) : first ? 0xFF : 0x00;
+  const std::size_t whole = bits == 8 ? std::size_t(w) : std::size_t(w) / 8;
+  const unsigned rest = bits == 8 ? 0 : unsigned(w % 8);
+  const std::uint8_t restMask = std::uint8_t(0xFF00 >> rest);
+  const std::vector<std::uint8_t> same(whole, fill);
   for (int y = 0; y < h; ++y) {
     const std::uint8_t* row = picture.GetScanLine(y);
-    for (int x = 0; x < w; ++x)
-      if (at(row, x) != first) return std::nullopt;
+    if (whole && std::memcmp(row, same.data(), whole) != 0) return std::nullopt;
+    if (rest && ((row[whole] ^ fill) & restMask)) return std::nullopt;
   }
   return first;
 }
@@ -306,6 +328,107 @@ std::string JC5CardName(const std::string& fileName) { return CardDropLast(CardB
 std::string JC5PartName(const std::string& fileName, int part) { return CardDropLast(fileName, 2) + CardTwoDigits(part); }
 
 namespace {
+// 64 bits of a row from bit `bit` on, the first in the most significant
+// place; bits past the row read 0.
+std::uint64_t CardBitsAt(const std::uint8_t* row, std::size_t rowBytes, std::size_t bit) {
+  const std::size_t byte = bit >> 3;
+  const unsigned shift = unsigned(bit & 7);
+  if (byte + 9 <= rowBytes) {
+    std::uint64_t v;
+    std::memcpy(&v, row + byte, 8);
+    v = __builtin_bswap64(v);
+    return shift ? v << shift | std::uint64_t(row[byte + 8]) >> (8 - shift) : v;
+  }
+  std::uint8_t buf[9] = {};
+  if (byte < rowBytes) std::memcpy(buf, row + byte, std::min<std::size_t>(rowBytes - byte, 9));
+  std::uint64_t v = 0;
+  for (int k = 0; k < 8; ++k) v = v << 8 | buf[k];
+  return shift ? v << shift | std::uint64_t(buf[8]) >> (8 - shift) : v;
+}
+
+std::uint64_t CardLoadBE64(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return __builtin_bswap64(v);
+}
+
+// count bits of src from bit `from` onto dst from bit `to`, the bits of dst
+// around them kept. Once dst is on a byte boundary the whole bytes are a
+// copy, or where src is not on one, eight bytes at a time shifted; only the
+// last bits of the run are gathered bit-wise.
+void CopyCardBits(const std::uint8_t* src, std::size_t srcBytes, std::size_t from, std::uint8_t* dst, std::size_t to,
+                  std::size_t count) {
+  const auto putBits = [&](std::size_t n) {
+    const unsigned shift = unsigned(to & 7);
+    const unsigned bits = unsigned(CardBitsAt(src, srcBytes, from) >> (64 - n));
+    const unsigned place = 8 - shift - unsigned(n);
+    const unsigned mask = ((1u << n) - 1) << place;
+    std::uint8_t& d = dst[to >> 3];
+    d = std::uint8_t((d & ~mask) | bits << place);
+    from += n, to += n, count -= n;
+  };
+  while (count > 0 && (to & 7)) putBits(std::min<std::size_t>(count, 8 - (to & 7)));
+  const std::size_t whole = count / 8;
+  const std::uint8_t* in = src + (from >> 3);
+  std::uint8_t* out = dst + (to >> 3);
+  if (const unsigned s = unsigned(from & 7); s == 0) {
+    std::memcpy(out, in, whole);
+  } else {
+    // Byte k takes the low bits of its next source byte, which lies inside
+    // the run while the byte is whole.
+    std::size_t k = 0;
+    for (; k + 8 <= whole; k += 8) {
+      const std::uint64_t v = __builtin_bswap64(CardLoadBE64(in + k) << s | std::uint64_t(in[k + 8]) >> (8 - s));
+      std::memcpy(out + k, &v, 8);
+    }
+    for (; k < whole; ++k) out[k] = std::uint8_t(in[k] << s | in[k + 1] >> (8 - s));
+  }
+  from += whole * 8, to += whole * 8, count -= whole * 8;
+  if (count) putBits(count);
+}
+
+// The builder's card laid on the zones, a row at a time. Hooks whose builder
+// columns and card columns both follow on are one run, copied a word at a
+// time; a hook has one card column of its own, so copying its bit is
+// setting it where it is lifted.
+class TJC5Layer {
+public:
+  TJC5Layer(const TCardRows& builder, const std::vector<std::int32_t>& builderColumns, const std::vector<TJC5Zone>& zones)
+      : builder_(builder) {
+    std::vector<std::int32_t> to;
+    for (const auto& z : zones) {
+      for (int k = 0; k < z.Hooks; ++k) to.push_back(columns_ + k);
+      columns_ += (z.Hooks + 7) / 8 * 8;
+    }
+    const std::size_t n = std::min(to.size(), builderColumns.size());
+    for (std::size_t h = 0; h < n; ++h) {
+      const std::int32_t from = builderColumns[h];
+      if (from < 0 || from >= builder.Columns) continue;
+      if (!runs_.empty() && runs_.back().From + runs_.back().Count == from && runs_.back().To + runs_.back().Count == to[h])
+        ++runs_.back().Count;
+      else
+        runs_.push_back({from, to[h], 1});
+    }
+  }
+  std::int32_t Columns() const { return columns_; }
+  std::int32_t Picks() const { return builder_.Picks; }
+  // Pick p onto row, which starts cleared.
+  void Lay(std::int32_t p, std::uint8_t* row) const {
+    const std::uint8_t* src = builder_.Row(p);
+    const std::size_t srcBytes = builder_.RowBytes();
+    for (const TRun& run : runs_)
+      CopyCardBits(src, srcBytes, std::size_t(run.From), row, std::size_t(run.To), std::size_t(run.Count));
+  }
+
+private:
+  struct TRun {
+    std::int32_t From, To, Count;
+  };
+  TCardRows builder_;
+  std::int32_t columns_ = 0;
+  std::vector<TRun> runs_;
+};
+
 const std::array<std::uint8_t, 256>& ReversedBytes() {
   static const auto table = [] {
     std::array<std::uint8_t, 256> t{};
@@ -344,14 +467,39 @@ std::int64_t JC5ZoneWidth(const std::vector<TJC5Zone>& zones) {
   return w;
 }
 
-TBytes JC5Header(const TJC5Card& c, int part, int parts, std::int32_t firstPick) {
-  if (JC5ZoneWidth(c.Zones) != c.Card.Columns) throw EWeaveError("The card width does not match its hook zones");
+// The rows as a JC5 file holds them, each byte's bits reversed: Put lays
+// count picks from first onto dst, which starts cleared.
+struct TJC5FileRows {
+  std::int32_t Columns = 0, Picks = 0;
+  std::function<void(std::int32_t first, std::int32_t count, std::uint8_t* dst)> Put;
+  std::size_t RowBytes() const { return (std::size_t(Columns) + 7) / 8; }
+};
+
+TJC5FileRows JC5FileRows(const TCardBits& card) {
+  return {card.Columns, card.Picks, [&card](std::int32_t first, std::int32_t count, std::uint8_t* dst) {
+            ReverseBitsOf(card.Row(first), dst, card.RowBytes() * std::size_t(count));
+          }};
+}
+
+// Each row laid and reversed in place while it is in the cache.
+TJC5FileRows JC5FileRows(const TJC5Layer& layer) {
+  return {layer.Columns(), layer.Picks(), [&layer](std::int32_t first, std::int32_t count, std::uint8_t* dst) {
+            const std::size_t rb = (std::size_t(layer.Columns()) + 7) / 8;
+            for (std::int32_t p = first; p < first + count; ++p, dst += rb) {
+              layer.Lay(p, dst);
+              ReverseBitsOf(dst, dst, rb);
+            }
+          }};
+}
+
+TBytes JC5Header(const TJC5Card& c, const TJC5FileRows& rows, int part, int parts, std::int32_t firstPick) {
+  if (JC5ZoneWidth(c.Zones) != rows.Columns) throw EWeaveError("The card width does not match its hook zones");
   TBytes b{0x81, 0xFE, 0x01, 0x01};
   CardPutBE32(b, std::uint32_t(4 + c.Pictures.size()));
   CardPutBE32(b, 1);
   CardPutBE32(b, std::uint32_t(c.Name.size()));
   b.insert(b.end(), c.Name.begin(), c.Name.end());
-  for (std::uint32_t v : {2u, 4u, std::uint32_t(c.Card.Picks)}) CardPutBE32(b, v);
+  for (std::uint32_t v : {2u, 4u, std::uint32_t(rows.Picks)}) CardPutBE32(b, v);
   for (std::uint32_t v : {3u, 4u}) CardPutBE32(b, v);
   CardPutBE16(b, std::uint32_t(part));
   CardPutBE16(b, std::uint32_t(parts));
@@ -370,42 +518,43 @@ TBytes JC5Header(const TJC5Card& c, int part, int parts, std::int32_t firstPick)
   return b;
 }
 
-TBytes JC5Part(const TJC5Card& c, int part, int parts, std::int32_t first, std::int32_t count) {
-  TBytes b = JC5Header(c, part, parts, first + 1);
-  const std::size_t rb = c.Card.RowBytes();
+TBytes JC5Part(const TJC5Card& c, const TJC5FileRows& rows, int part, int parts, std::int32_t first, std::int32_t count) {
+  TBytes b = JC5Header(c, rows, part, parts, first + 1);
   const std::size_t at = b.size();
-  b.resize(at + rb * std::size_t(count));
-  ReverseBitsOf(c.Card.Row(first), b.data() + at, rb * std::size_t(count));
+  b.resize(at + rows.RowBytes() * std::size_t(count));
+  rows.Put(first, count, b.data() + at);
   return b;
 }
-}  // namespace
 
-std::int32_t JC5PicksPerPart(const TJC5Card& c) {
-  const std::size_t h = JC5Header(c, 1, 1, 1).size();
-  const std::size_t rb = std::max<std::size_t>(c.Card.RowBytes(), 1);
+std::int32_t JC5PicksPerPartOf(const TJC5Card& c, const TJC5FileRows& rows) {
+  const std::size_t h = JC5Header(c, rows, 1, 1, 1).size();
+  const std::size_t rb = std::max<std::size_t>(rows.RowBytes(), 1);
   return std::int32_t(std::max<std::size_t>((JC5PartLimit - std::min<std::size_t>(h, JC5PartLimit - 1)) / rb, 1));
 }
 
-std::vector<TBytes> WriteJC5Parts(const TJC5Card& c, bool split) {
+std::vector<TBytes> WriteJC5PartsOf(const TJC5Card& c, const TJC5FileRows& rows, bool split) {
   std::vector<TBytes> parts;
-  if (!split || !c.Pictures.empty() || c.Card.Picks == 0) {
-    parts.push_back(JC5Part(c, 1, 1, 0, c.Card.Picks));
+  if (!split || !c.Pictures.empty() || rows.Picks == 0) {
+    parts.push_back(JC5Part(c, rows, 1, 1, 0, rows.Picks));
     return parts;
   }
-  const std::int32_t r = JC5PicksPerPart(c);
-  const int n = int(c.Card.Picks / r + (c.Card.Picks % r > 0));
-  for (int i = 0; i < n; ++i) parts.push_back(JC5Part(c, i + 1, n, i * r, std::min(r, c.Card.Picks - i * r)));
+  const std::int32_t r = JC5PicksPerPartOf(c, rows);
+  const int n = int(rows.Picks / r + (rows.Picks % r > 0));
+  for (int i = 0; i < n; ++i) parts.push_back(JC5Part(c, rows, i + 1, n, i * r, std::min(r, rows.Picks - i * r)));
   return parts;
 }
 
-TBytes WriteZC5(const TJC5Card& c, const TCardPackProgress& progress) {
-  // The rows go through deflate in slices: the whole plain stream is never held.
-  const TBytes head = JC5Header(c, 1, 1, 1);
+TBytes WriteZC5Of(const TJC5Card& c, const TJC5FileRows& rows, const TCardPackProgress& progress) {
+  // The rows go through deflate in slices of whole rows: the whole plain stream is never held.
+  const TBytes head = JC5Header(c, rows, 1, 1, 1);
+  const std::size_t rb = rows.RowBytes(), total = rb * std::size_t(rows.Picks);
   z_stream z{};
   if (deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw EWeaveError("The compressor could not start");
   TBytes out;
-  out.reserve(deflateBound(&z, uLong(head.size() + c.Card.Rows.size())) / 4 + 4096);
-  std::array<std::uint8_t, 1 << 16> packed, slice;
+  out.reserve(deflateBound(&z, uLong(head.size() + total)) / 4 + 4096);
+  std::array<std::uint8_t, 1 << 16> packed;
+  const std::int32_t perSlice = std::int32_t(std::max<std::size_t>(packed.size() / std::max<std::size_t>(rb, 1), 1));
+  TBytes slice(rb * std::size_t(perSlice));
   const auto pump = [&](const std::uint8_t* data, std::size_t n, int flush) {
     z.next_in = const_cast<Bytef*>(data);
     z.avail_in = uInt(n);
@@ -419,17 +568,41 @@ TBytes WriteZC5(const TJC5Card& c, const TCardPackProgress& progress) {
     return r;
   };
   pump(head.data(), head.size(), Z_NO_FLUSH);
-  const std::uint8_t* src = c.Card.Rows.data();
-  for (std::size_t at = 0, n = c.Card.Rows.size(); at < n; at += slice.size()) {
-    const std::size_t len = std::min(slice.size(), n - at);
-    ReverseBitsOf(src + at, slice.data(), len);
-    pump(slice.data(), len, Z_NO_FLUSH);
-    if (progress) progress(at + len, n);
-  }
+  if (rb > 0)
+    for (std::int32_t p = 0; p < rows.Picks; p += perSlice) {
+      const std::int32_t count = std::min(perSlice, rows.Picks - p);
+      const std::size_t len = rb * std::size_t(count);
+      std::fill_n(slice.begin(), len, std::uint8_t(0));
+      rows.Put(p, count, slice.data());
+      pump(slice.data(), len, Z_NO_FLUSH);
+      if (progress) progress(rb * std::size_t(p + count), total);
+    }
   const int r = pump(nullptr, 0, Z_FINISH);
   deflateEnd(&z);
   if (r != Z_STREAM_END) throw EWeaveError("The card could not be compressed");
   return out;
+}
+
+std::vector<TNamedFile> WriteJC5FilesOf(const TJC5Card& c, const TJC5FileRows& rows, const std::string& fileName,
+                                        bool flashDisk, const TCardPackProgress& progress) {
+  std::vector<TNamedFile> files;
+  if (IsCompressedJC5Name(fileName)) {
+    files.push_back({fileName, WriteZC5Of(c, rows, progress)});
+    return files;
+  }
+  auto parts = WriteJC5PartsOf(c, rows, !flashDisk);
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    files.push_back({parts.size() == 1 ? fileName : JC5PartName(fileName, int(i + 1)), std::move(parts[i])});
+  return files;
+}
+}  // namespace
+
+std::int32_t JC5PicksPerPart(const TJC5Card& c) { return JC5PicksPerPartOf(c, JC5FileRows(c.Card)); }
+
+std::vector<TBytes> WriteJC5Parts(const TJC5Card& c, bool split) { return WriteJC5PartsOf(c, JC5FileRows(c.Card), split); }
+
+TBytes WriteZC5(const TJC5Card& c, const TCardPackProgress& progress) {
+  return WriteZC5Of(c, JC5FileRows(c.Card), progress);
 }
 
 bool IsCompressedJC5Name(const std::string& fileName) {
@@ -438,15 +611,15 @@ bool IsCompressedJC5Name(const std::string& fileName) {
 
 std::vector<TNamedFile> WriteJC5Files(const TJC5Card& c, const std::string& fileName, bool flashDisk,
                                       const TCardPackProgress& progress) {
-  std::vector<TNamedFile> files;
-  if (IsCompressedJC5Name(fileName)) {
-    files.push_back({fileName, WriteZC5(c, progress)});
-    return files;
-  }
-  auto parts = WriteJC5Parts(c, !flashDisk);
-  for (std::size_t i = 0; i < parts.size(); ++i)
-    files.push_back({parts.size() == 1 ? fileName : JC5PartName(fileName, int(i + 1)), std::move(parts[i])});
-  return files;
+  return WriteJC5FilesOf(c, JC5FileRows(c.Card), fileName, flashDisk, progress);
+}
+
+std::vector<TNamedFile> WriteJC5FilesLaidOnZones(const TJC5Card& c, const TCardRows& builderCard,
+                                                 const std::vector<std::int32_t>& builderColumns,
+                                                 const std::string& fileName, bool flashDisk,
+                                                 const TCardPackProgress& progress) {
+  const TJC5Layer layer(builderCard, builderColumns, c.Zones);
+  return WriteJC5FilesOf(c, JC5FileRows(layer), fileName, flashDisk, progress);
 }
 
 namespace {
@@ -642,7 +815,7 @@ std::int32_t BonasPicksPerFile(std::int32_t hooks, bool flashDisk) {
   return std::int32_t(BonasFloppyBytes / std::uint32_t(s));
 }
 
-std::vector<TNamedFile> WriteBonasFiles(const TCardBits& c, const std::string& fileName, bool flashDisk) {
+std::vector<TNamedFile> WriteBonasFiles(const TCardRows& c, const std::string& fileName, bool flashDisk) {
   if (c.Columns < 32 || c.Columns % 8 || c.Columns - 32 > 0xFFFF || c.Picks > 0xFFFF)
     throw EWeaveError("A Bonas card needs a multiple of 8 hooks from 32 and at most 65535 picks");
   const std::int32_t per = BonasPicksPerFile(c.Columns, flashDisk);
@@ -654,6 +827,8 @@ std::vector<TNamedFile> WriteBonasFiles(const TCardBits& c, const std::string& f
   for (int t = 1; t <= files; ++t) {
     const std::int32_t first = (t - 1) * per, picks = std::min(per, c.Picks - first);
     TBytes b;
+    // The whole file at once: the blocks' padding would otherwise move the rows to a larger buffer.
+    b.reserve(34 + (B + pad) * std::size_t(picks) + 4096 + 1022);
     CardPutLE16(b, 2);  // the block count, set below
     b.push_back(0);
     CardPutLE16(b, std::uint32_t(picks));
@@ -965,82 +1140,12 @@ std::vector<TJC5Zone> BuildJC5Zones(const TJacquardMachine& m, int virtualHooks)
   return zones;
 }
 
-namespace {
-
-// 64 bits of a row from bit `bit` on, the first in the most significant
-// place; bits past the row read 0.
-std::uint64_t CardBitsAt(const std::uint8_t* row, std::size_t rowBytes, std::size_t bit) {
-  const std::size_t byte = bit >> 3;
-  const unsigned shift = unsigned(bit & 7);
-  if (byte + 9 <= rowBytes) {
-    std::uint64_t v;
-    std::memcpy(&v, row + byte, 8);
-    v = __builtin_bswap64(v);
-    return shift ? v << shift | std::uint64_t(row[byte + 8]) >> (8 - shift) : v;
-  }
-  std::uint8_t buf[9] = {};
-  if (byte < rowBytes) std::memcpy(buf, row + byte, std::min<std::size_t>(rowBytes - byte, 9));
-  std::uint64_t v = 0;
-  for (int k = 0; k < 8; ++k) v = v << 8 | buf[k];
-  return shift ? v << shift | std::uint64_t(buf[8]) >> (8 - shift) : v;
-}
-
-// count bits of src from bit `from` onto dst from bit `to`, the bits of dst
-// around them kept: a whole word at a time where dst is on a byte boundary.
-void CopyCardBits(const std::uint8_t* src, std::size_t srcBytes, std::size_t from, std::uint8_t* dst, std::size_t to,
-                  std::size_t count) {
-  while (count > 0) {
-    const unsigned shift = unsigned(to & 7);
-    if (shift == 0 && count >= 64) {
-      const std::uint64_t v = __builtin_bswap64(CardBitsAt(src, srcBytes, from));
-      std::memcpy(dst + (to >> 3), &v, 8);
-      from += 64, to += 64, count -= 64;
-      continue;
-    }
-    const unsigned n = unsigned(std::min<std::size_t>(count, 8 - shift));
-    const unsigned bits = unsigned(CardBitsAt(src, srcBytes, from) >> (64 - n));
-    const unsigned place = 8 - shift - n;
-    const unsigned mask = ((1u << n) - 1) << place;
-    std::uint8_t& d = dst[to >> 3];
-    d = std::uint8_t((d & ~mask) | bits << place);
-    from += n, to += n, count -= n;
-  }
-}
-
-}  // namespace
-
-TCardBits LayJC5CardOnZones(const TCardBits& builderCard, const std::vector<std::int32_t>& builderColumns,
+TCardBits LayJC5CardOnZones(const TCardRows& builderCard, const std::vector<std::int32_t>& builderColumns,
                             const std::vector<TJC5Zone>& zones) {
+  const TJC5Layer layer(builderCard, builderColumns, zones);
   TCardBits c;
-  std::int32_t width = 0;
-  for (const auto& z : zones) width += (z.Hooks + 7) / 8 * 8;
-  c.Resize(width, builderCard.Picks);
-  std::vector<std::int32_t> to;
-  std::int32_t x = 0;
-  for (const auto& z : zones) {
-    for (int k = 0; k < z.Hooks; ++k) to.push_back(x + k);
-    x += (z.Hooks + 7) / 8 * 8;
-  }
-  // Hooks whose builder columns and card columns both follow on are one run,
-  // copied a word at a time; a hook has one card column of its own, so
-  // copying its bit is setting it where it is lifted.
-  struct TRun {
-    std::int32_t From, To, Count;
-  };
-  std::vector<TRun> runs;
-  const std::size_t n = std::min(to.size(), builderColumns.size());
-  for (std::size_t h = 0; h < n; ++h) {
-    const std::int32_t from = builderColumns[h];
-    if (from < 0 || from >= builderCard.Columns) continue;
-    if (!runs.empty() && runs.back().From + runs.back().Count == from && runs.back().To + runs.back().Count == to[h])
-      ++runs.back().Count;
-    else
-      runs.push_back({from, to[h], 1});
-  }
-  const std::size_t srcBytes = builderCard.RowBytes();
-  for (std::int32_t p = 0; p < c.Picks; ++p)
-    for (const TRun& run : runs)
-      CopyCardBits(builderCard.Row(p), srcBytes, std::size_t(run.From), c.Row(p), std::size_t(run.To), std::size_t(run.Count));
+  c.Resize(layer.Columns(), layer.Picks());
+  for (std::int32_t p = 0; p < c.Picks; ++p) layer.Lay(p, c.Row(p));
   return c;
 }
 

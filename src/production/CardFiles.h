@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -38,6 +39,23 @@ struct TCardBits {
   const std::uint8_t* Row(std::int32_t pick) const { return Rows.data() + std::size_t(pick) * RowBytes(); }
   std::uint8_t* Row(std::int32_t pick) { return Rows.data() + std::size_t(pick) * RowBytes(); }
   bool operator==(const TCardBits&) const = default;
+};
+
+// The rows of a card read where they lie: a card's own, or the scan lines
+// of a 1-bit picture as CardBitsFromPicture(picture, 1, false) would copy
+// them (palette index 1 lifted, pick 1 the top row), without the copy; the
+// bits past the last column are left as they are, for readers that take
+// only the card's columns. The card or picture outlives the view.
+struct TCardRows {
+  const std::uint8_t* First = nullptr;
+  std::ptrdiff_t Step = 0;
+  std::int32_t Columns = 0;
+  std::int32_t Picks = 0;
+
+  TCardRows(const TCardBits& c);
+  explicit TCardRows(const TDibImage& picture);
+  std::size_t RowBytes() const { return (std::size_t(Columns) + 7) / 8; }
+  const std::uint8_t* Row(std::int32_t pick) const { return First + std::ptrdiff_t(pick) * Step; }
 };
 
 // The refusal of a card of which only part came (floppies, parts).
@@ -104,6 +122,13 @@ bool IsCompressedJC5Name(const std::string& fileName);
 // other extension compressed.
 std::vector<TNamedFile> WriteJC5Files(const TJC5Card& c, const std::string& fileName, bool flashDisk,
                                       const TCardPackProgress& progress = {});
+// The same files as WriteJC5Files of c with c.Card =
+// LayJC5CardOnZones(builderCard, builderColumns, c.Zones), each row laid on
+// the zones straight into its file; c.Card is not read.
+std::vector<TNamedFile> WriteJC5FilesLaidOnZones(const TJC5Card& c, const TCardRows& builderCard,
+                                                 const std::vector<std::int32_t>& builderColumns,
+                                                 const std::string& fileName, bool flashDisk,
+                                                 const TCardPackProgress& progress = {});
 
 struct TJC5Part {
   std::string Name;
@@ -125,7 +150,7 @@ TJC5Card ParseZC5(std::span<const std::uint8_t> bytes);
 
 std::string BonasFileName(const std::string& fileName, int file);
 std::int32_t BonasPicksPerFile(std::int32_t hooks, bool flashDisk);
-std::vector<TNamedFile> WriteBonasFiles(const TCardBits& c, const std::string& fileName, bool flashDisk);
+std::vector<TNamedFile> WriteBonasFiles(const TCardRows& c, const std::string& fileName, bool flashDisk);
 
 struct TBonasFile {
   std::int32_t Picks = 0, TotalPicks = 0, Number = 0;
@@ -179,7 +204,7 @@ int JC5FunctionHookCount(const TJacquardMachine& m);
 std::vector<TJC5Zone> BuildJC5Zones(const TJacquardMachine& m, int virtualHooks);
 // The card of the builder's JC5 picture (zones placed by the builder's
 // columns) laid out on the given zones; hook h keeps its place in order.
-TCardBits LayJC5CardOnZones(const TCardBits& builderCard, const std::vector<std::int32_t>& builderColumns,
+TCardBits LayJC5CardOnZones(const TCardRows& builderCard, const std::vector<std::int32_t>& builderColumns,
                             const std::vector<TJC5Zone>& zones);
 
 // Function hooks (code 5) added in front of or after the hook table for the

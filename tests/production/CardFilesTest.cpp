@@ -42,6 +42,20 @@ TJC5Card CardFilesJC5(int picks, std::vector<int> zoneHooks = {16, 1344, 24}) {
   return c;
 }
 
+// The card as a builder's 1-bit picture (index 1 lifted, pick 1 the top
+// row), top-down or bottom-up, with noise in the bits and padding past its
+// columns, which no writer may read.
+void CardFilesPicture(const TCardBits& c, bool topDown, std::uint32_t seed, TDibImage& picture) {
+  ASSERT_TRUE(picture.CreateDib(c.Columns, topDown ? -c.Picks : c.Picks, 1, BI_RGB, 2));
+  const std::size_t rb = c.RowBytes(), stride = (rb + 3) / 4 * 4;
+  for (int p = 0; p < c.Picks; ++p) {
+    std::uint8_t* row = picture.GetScanLine(p);
+    for (std::size_t k = 0; k < stride; ++k) row[k] = std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+    std::memcpy(row, c.Row(p), rb);
+    if (c.Columns % 8) row[rb - 1] |= std::uint8_t(0xFF >> (c.Columns % 8));
+  }
+}
+
 std::uint32_t CardFilesBE32(const TBytes& b, std::size_t at) {
   return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
@@ -245,6 +259,27 @@ TEST(CardFiles, BonasRowsPaddedByRowBytesMod4AndSplitIntoNumberedFiles) {
   EXPECT_EQ(WriteBonasFiles(big, "X.EP", true).size(), 1u);
 }
 
+// Written from the builder's picture straight: the files of the card copied
+// out of it first, for widths that are and are not multiples of 32 and 64.
+TEST(CardFiles, BonasFilesFromThePictureAreThoseOfItsCard) {
+  std::uint32_t seed = 9;
+  for (const auto& [hooks, picks] : std::initializer_list<std::pair<int, int>>{{32, 3}, {40, 7}, {72, 1}, {1352, 300}, {5376, 2500}})
+    for (bool topDown : {false, true}) {
+      TCardBits c;
+      c.Resize(hooks, picks);
+      for (auto& b : c.Rows) b = std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+      TDibImage picture;
+      CardFilesPicture(c, topDown, seed, picture);
+      ASSERT_EQ(CardBitsFromPicture(picture, 1, false), c);
+      for (bool flashDisk : {false, true}) {
+        const auto fromPicture = WriteBonasFiles(TCardRows(picture), "P.EP", flashDisk);
+        const auto fromCard = WriteBonasFiles(c, "P.EP", flashDisk);
+        ASSERT_EQ(fromPicture.size(), fromCard.size()) << hooks;
+        for (std::size_t i = 0; i < fromCard.size(); ++i) EXPECT_EQ(fromPicture[i].Bytes, fromCard[i].Bytes) << hooks << " file " << i;
+      }
+    }
+}
+
 TEST(CardFiles, ActromPairOfDescriptionAndPaddedRows) {
   const TCardBits c = CardFilesPattern(1344, 400);
   const auto files = WriteActromFiles(c, "/f/CARD.S01");
@@ -422,6 +457,65 @@ TEST(CardFiles, ZoneLayoutEqualsTheHookByHookLayout) {
       for (std::size_t h = 0; h < std::min(to.size(), columns.size()); ++h)
         if (columns[h] < built.Columns && built.Lifted(p, columns[h])) expected.SetLifted(p, to[h], true);
     EXPECT_EQ(LayJC5CardOnZones(built, columns, zones), expected) << "round " << round;
+    // From the builder's picture straight, and laid as the files are written.
+    TDibImage picture;
+    CardFilesPicture(built, round % 2 == 0, std::uint32_t(round), picture);
+    EXPECT_EQ(LayJC5CardOnZones(TCardRows(picture), columns, zones), expected) << "round " << round;
+    TJC5Card card;
+    card.Name = "LAID";
+    card.Zones = zones;
+    for (auto& z : card.Zones) z.Label = JC5ZoneLabel(3, z.Hooks);
+    TJC5Card whole = card;
+    whole.Card = expected;
+    for (const char* name : {"L.jc5", "L.zc5"})
+      for (bool flashDisk : {false, true}) {
+        const auto laid = WriteJC5FilesLaidOnZones(card, TCardRows(picture), columns, name, flashDisk);
+        const auto plain = WriteJC5Files(whole, name, flashDisk);
+        ASSERT_EQ(laid.size(), plain.size()) << "round " << round << " " << name;
+        for (std::size_t i = 0; i < laid.size(); ++i) {
+          EXPECT_EQ(laid[i].Name, plain[i].Name);
+          EXPECT_EQ(laid[i].Bytes, plain[i].Bytes) << "round " << round << " " << name;
+        }
+      }
+  }
+}
+
+// Laid while written on cards large enough to split into parts and to pack
+// in several slices, with and without pictures: the bytes of the card laid
+// first; the packed card is zlib's one-call gzip of the plain stream.
+TEST(CardFiles, CardsLaidAsTheyAreWrittenSplitAndPackAsTheLaidCard) {
+  std::uint32_t seed = 5;
+  for (const int hooks : {1339, 5340}) {
+    const std::vector<TJC5Zone> zones = {{2, 6, JC5ZoneLabel(2, 6)}, {5, 29, JC5ZoneLabel(5, 29)}, {3, hooks, JC5ZoneLabel(3, hooks)}};
+    // Builder columns side by side from column 3, so that every run is shifted.
+    std::vector<std::int32_t> columns;
+    for (int h = 0; h < 6 + 29 + hooks; ++h) columns.push_back(3 + h);
+    TCardBits built;
+    built.Resize(3 + 6 + 29 + hooks + 5, 3000);
+    for (auto& b : built.Rows) b = std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+    TDibImage picture;
+    CardFilesPicture(built, false, seed, picture);
+    TJC5Card card;
+    card.Name = "SPLIT";
+    card.Zones = zones;
+    TJC5Card whole = card;
+    // Hook by hook: hook h of the zones' columns 0..5, 8..36, 40.. is builder column 3 + h.
+    whole.Card.Resize(8 + 32 + (hooks + 7) / 8 * 8, built.Picks);
+    for (std::int32_t p = 0; p < built.Picks; ++p)
+      for (int h = 0; h < 6 + 29 + hooks; ++h)
+        if (built.Lifted(p, 3 + h)) whole.Card.SetLifted(p, h < 6 ? h : h < 35 ? h + 2 : h + 5, true);
+    for (bool pictures : {false, true}) {
+      if (pictures) whole.Pictures = card.Pictures = {TBytes{0xFF, 0xD8, 1, 0xFF, 0xD9}};
+      const auto split = WriteJC5FilesLaidOnZones(card, TCardRows(picture), columns, "/x/S.jc5", false);
+      ASSERT_EQ(split.size(), pictures || hooks < 2000 ? 1u : 2u) << hooks;
+      const auto plain = WriteJC5Files(whole, "/x/S.jc5", false);
+      ASSERT_EQ(split.size(), plain.size());
+      for (std::size_t i = 0; i < split.size(); ++i) EXPECT_EQ(split[i].Bytes, plain[i].Bytes) << hooks << " part " << i;
+      const auto packed = WriteJC5FilesLaidOnZones(card, TCardRows(picture), columns, "/x/S.zc5", false);
+      ASSERT_EQ(packed.size(), 1u);
+      EXPECT_EQ(packed[0].Bytes, GzipBytes(WriteJC5Parts(whole, false).front())) << hooks;
+      EXPECT_EQ(WriteZC5(whole), packed[0].Bytes) << hooks;
+    }
   }
 }
 
@@ -632,4 +726,45 @@ TEST(UniformCardValue, TellsACardOfOneValueFromAWovenOne) {
   eightBit.GetScanLine(1)[0] = 0;
   EXPECT_EQ(UniformCardValue(eightBit), std::nullopt);
   EXPECT_EQ(UniformCardValue(TDibImage()), std::nullopt);
+}
+
+// Rows are compared a byte at a time: the same answers as looking at every
+// pixel, for uniform pictures of several widths with noise past their
+// columns and one pixel changed anywhere, the last of a row included.
+TEST(UniformCardValue, ComparingBytesAnswersAsEveryPixel) {
+  const auto everyPixel = [](const TDibImage& picture) -> std::optional<int> {
+    const int bits = picture.GetBitCount();
+    auto at = [bits](const std::uint8_t* row, int x) { return bits == 8 ? int(row[x]) : row[x / 8] >> (7 - x % 8) & 1; };
+    const int first = at(picture.GetScanLine(0), 0);
+    for (int y = 0; y < picture.GetHeight(); ++y)
+      for (int x = 0; x < picture.GetWidth(); ++x)
+        if (at(picture.GetScanLine(y), x) != first) return std::nullopt;
+    return first;
+  };
+  std::uint32_t seed = 21;
+  auto pick = [&](int n) { return int(((seed = seed * 1664525u + 1013904223u) >> 8) % std::uint32_t(n)); };
+  for (int bits : {1, 8})
+    for (int w : {1, 7, 8, 9, 31, 33, 64, 70, 129})
+      for (int round = 0; round < 6; ++round) {
+        const int h = 1 + pick(4);
+        TDibImage picture;
+        ASSERT_TRUE(picture.CreateDib(w, h, bits, BI_RGB, bits == 1 ? 2 : 256));
+        const std::uint8_t value = std::uint8_t(bits == 1 ? (round % 2 ? 0xFF : 0) : pick(256));
+        const std::size_t used = bits == 1 ? std::size_t(w + 7) / 8 : std::size_t(w);
+        for (int y = 0; y < h; ++y) {
+          std::uint8_t* row = picture.GetScanLine(y);
+          for (std::size_t k = 0; k < (used + 3) / 4 * 4; ++k) row[k] = std::uint8_t(pick(256));
+          std::memset(row, value, bits == 1 ? std::size_t(w) / 8 : used);
+          if (bits == 1 && w % 8) row[w / 8] = std::uint8_t((row[w / 8] & (0xFF >> (w % 8))) | (value & (0xFF00 >> (w % 8))));
+        }
+        ASSERT_EQ(UniformCardValue(picture), everyPixel(picture)) << bits << " " << w;
+        ASSERT_TRUE(UniformCardValue(picture)) << bits << " " << w;
+        if (round < 3) {
+          const int x = round == 0 ? w - 1 : pick(w), y = round == 0 ? h - 1 : pick(h);
+          std::uint8_t* row = picture.GetScanLine(y);
+          if (bits == 1) row[x / 8] ^= std::uint8_t(0x80 >> (x % 8));
+          else row[x] ^= std::uint8_t(1 + pick(255));
+        }
+        EXPECT_EQ(UniformCardValue(picture), everyPixel(picture)) << bits << " " << w << " round " << round;
+      }
 }

@@ -93,10 +93,12 @@ void ExportJC5(TMainWindow& form, TCardExportContext& c) {
   TDibImage picture;
   c.Builder.BuildJC5CardBitmap(picture);
   if (!c.Preview(picture, "JC5")) return;
+  // The builder's card is laid on the zones as it is written, never held a second time.
+  const TCardRows rows(picture);
+  const std::vector<std::int32_t> columns = c.Builder.JC5Columns();
   TJC5Card card;
   card.Name = JC5CardName(file);
   card.Zones = zones;
-  card.Card = LayJC5CardOnZones(CardBitsFromPicture(picture, 1, false), c.Builder.JC5Columns(), zones);
   if (m.MachineType == mtJC6 && m.JC6Pictures) {
     // The one place where the simulation's pictures are asked for.
     if (JC6Pictures()) card.Pictures = JC6Pictures()(c, m.JC6AllColourways);
@@ -115,13 +117,14 @@ void ExportJC5(TMainWindow& form, TCardExportContext& c) {
         std::filesystem::remove(Path, ec);
       }
     } remove{file};
-    SaveCardFiles({{file, WriteZC5(card, PackProgress(form))}});
+    // The name ends ".zc5": one gzip member.
+    SaveCardFiles(WriteJC5FilesLaidOnZones(card, rows, columns, file, true, PackProgress(form)));
     SendCardToController(form, m.ControllerAddress, file);
     return;
   }
   // A JC6 card goes whole to the machine's disk, as a flash disk's does.
   const bool flashDisk = m.CardExportFlags[3] != 0 || m.MachineType == mtJC6;
-  SaveCardFiles(WriteJC5Files(card, file, flashDisk, PackProgress(form)));
+  SaveCardFiles(WriteJC5FilesLaidOnZones(card, rows, columns, file, flashDisk, PackProgress(form)));
 }
 
 void ExportBonas(TCardExportContext& c) {
@@ -130,7 +133,7 @@ void ExportBonas(TCardExportContext& c) {
   TDibImage picture;
   c.Builder.BuildBonasCardBitmap(picture);
   if (!c.Preview(picture, "Bonas")) return;
-  const auto files = WriteBonasFiles(CardBitsFromPicture(picture, 1, false), file, c.Machine.CardExportFlags[3] != 0);
+  const auto files = WriteBonasFiles(TCardRows(picture), file, c.Machine.CardExportFlags[3] != 0);
   if (files.size() > 1) UI().ShowMessage(std::to_string(files.size()) + " Bonas floppy needed to export this card file ");
   SaveCardFiles(files);
 }

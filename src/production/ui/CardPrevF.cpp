@@ -5,7 +5,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "imaging/DibImage.h"
 #include "imaging/ZDataBitMap.h"
@@ -71,12 +73,20 @@ void TCardPreviewForm::ShowCard(const TDibImage& picture, const std::string& kin
   }
   preview_ = std::make_unique<TZDataBitMap>();
   preview_->AllocateInMemory(w, h, pf8bit, true, palette);
+  // A 1-bit card's eight pixels of a byte at once, through a table of their values.
+  const std::uint8_t flip = complement ? (oneBit ? 1 : 255) : 0;
+  std::array<std::array<std::uint8_t, 8>, 256> spread{};
+  for (int b = 0; b < 256; ++b)
+    for (int i = 0; i < 8; ++i) spread[std::size_t(b)][std::size_t(i)] = std::uint8_t(((b >> (7 - i)) & 1) ^ flip);
   for (int y = 0; y < h; ++y) {
     const std::uint8_t* row = picture.GetScanLine(mirror ? h - 1 - y : y);
-    for (int x = 0; x < w; ++x) {
-      std::uint8_t v = oneBit ? std::uint8_t((row[x >> 3] >> (7 - (x & 7))) & 1) : row[x];
-      if (complement) v = oneBit ? std::uint8_t(1 - v) : std::uint8_t(255 - v);
-      preview_->SetByte(x, y, v);
+    std::uint8_t* out = preview_->Row0() + std::ptrdiff_t(y) * preview_->Stride();
+    int x = 0;
+    if (oneBit) {
+      for (; x + 8 <= w; x += 8) std::memcpy(out + x, spread[row[x >> 3]].data(), 8);
+      for (; x < w; ++x) out[x] = spread[row[x >> 3]][std::size_t(x & 7)];
+    } else {
+      for (; x < w; ++x) out[x] = std::uint8_t(row[x] ^ flip);
     }
   }
   box_->SetBitmap(preview_.get());

@@ -353,6 +353,32 @@ TEST(CardPreview, TurnsEveryKindButBmpAndComplementsTheFileKinds) {
   EXPECT_EQ(preview.Preview()->GetByte(0, 0), 0);
 }
 
+// The preview spreads a 1-bit card's bytes through a table: every pixel as
+// read one by one, for random cards of widths on and off byte boundaries.
+TEST(CardPreview, EveryPixelIsTheCardsTurnedAndComplementedAsTheKindWants) {
+  std::uint32_t seed = 4;
+  auto pick = [&](int n) { return int(((seed = seed * 1664525u + 1013904223u) >> 8) % std::uint32_t(n)); };
+  for (int bits : {1, 8})
+    for (int w : {5, 8, 13, 64, 67}) {
+      TDibImage card;
+      ASSERT_TRUE(card.CreateDib(w, 3, bits, BI_RGB, bits == 1 ? 2 : 256));
+      for (int y = 0; y < 3; ++y)
+        for (int k = 0; k < (bits == 1 ? (w + 7) / 8 : w); ++k) card.GetScanLine(y)[k] = std::uint8_t(pick(256));
+      for (const char* kind : {"BMP", "JC4", "JC5", "Bonas"}) {
+        const bool mirror = std::string(kind) != "BMP", complement = (std::string(kind) == "JC5" || std::string(kind) == "Bonas") && w >= 8;
+        TCardPreviewForm preview;
+        preview.ShowCard(card, kind);
+        for (int y = 0; y < 3; ++y)
+          for (int x = 0; x < w; ++x) {
+            const std::uint8_t* row = card.GetScanLine(mirror ? 2 - y : y);
+            int v = bits == 1 ? (row[x >> 3] >> (7 - (x & 7))) & 1 : row[x];
+            if (complement) v = (bits == 1 ? 1 : 255) - v;
+            ASSERT_EQ(preview.Preview()->GetByte(x, y), v) << bits << " " << w << " " << kind << " " << x << "," << y;
+          }
+      }
+    }
+}
+
 // The card views show the hook from 1 and the pick from the bottom, and
 // nothing off the picture or before a picture is there.
 TEST(CardImage, MovingOverThePictureShowsItsHookAndPickFromTheBottom) {
