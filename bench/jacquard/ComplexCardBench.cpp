@@ -3,12 +3,16 @@
 // card of 5376 ends by 10000 lines: the generation on 1 and on 8 threads
 // beside, in turns, a copy of the card's bytes into a buffer touched before
 // (the floor of any generator that writes every cell once; "ratio" is ours
-// over it) and, on 8, beside itself on one thread ("speedup_over_1"). The
+// over it), beside the floor of writing the card's and the preview's bytes
+// on the same threads ("write_floor_ms", "over_floor"), and, on 8, beside
+// itself on one thread ("speedup_over_1"; "floor_speedup" is the floor's). The
 // literal per-colour layer, which costs colours x cells, apart. The same
 // for a colour-shade card of 2400 hooks by 4000 picks, none of its colours
 // compound and half their cell weaves shaded.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -19,6 +23,7 @@
 #include "imaging/DibImage.h"
 #include "imaging/ZDataBitMap.h"
 #include "jacquard/JacquardDesign.h"
+#include "platform/BandRunner.h"
 #include "platform/UserInterface.h"
 
 #include "../support/Beside.h"
@@ -85,15 +90,55 @@ void BM_CardBesideCopy(benchmark::State& state, bool damask) {
     return;
   }
   std::vector<std::uint8_t> from(bytes, CardWeftUp), to(bytes, 1);  // both touched before the timing
-  bench::RunBesideWithOneThread(
-      state, "copy", threads, [] {}, [&] { generate(threads); },
-      [&] {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-      },
-      [&] { generate(1); });
+  // The floor on the same threads: the card's and the preview's bytes written
+  // into buffers touched before, a block of rows at a time as the threads free
+  // up, through the same band runner as ours.
+  std::vector<std::uint8_t> floorCard(bytes, 1), floorPreview(bytes, 1);
+  const std::size_t rowBytes = std::size_t(card.Width()), blockBytes = rowBytes * 16;
+  auto writeFloor = [&](int n) {
+    std::atomic<std::size_t> next{0};
+    RunBands(n, n, [&](int, int) {
+      for (std::size_t at; (at = next.fetch_add(blockBytes, std::memory_order_relaxed)) < bytes;) {
+        const std::size_t size = std::min(blockBytes, bytes - at);
+        std::memset(floorCard.data() + at, CardWarpUp, size);
+        std::memset(floorPreview.data() + at, 3, size);
+      }
+    });
+    benchmark::DoNotOptimize(floorCard.data());
+    benchmark::DoNotOptimize(floorPreview.data());
+    benchmark::ClobberMemory();
+  };
+  // Ours, the copy and the floor in turns, then ours and the floor on one thread, as RunBesideWithOneThread does.
+  std::vector<double> ours, copy, floor, one, floorOne, ratio, speedup;
+  for (auto _ : state) {
+    const double x = bench::TimeMs([&] { generate(threads); });
+    copy.push_back(bench::TimeMs([&] {
+      std::memcpy(to.data(), from.data(), bytes);
+      benchmark::DoNotOptimize(to.data());
+      benchmark::ClobberMemory();
+    }));
+    floor.push_back(bench::TimeMs([&] { writeFloor(threads); }));
+    const double z = threads > 1 ? bench::TimeMs([&] { generate(1); }) : x;
+    floorOne.push_back(threads > 1 ? bench::TimeMs([&] { writeFloor(1); }) : floor.back());
+    state.SetIterationTime(x / 1000);
+    ours.push_back(x);
+    one.push_back(z);
+    ratio.push_back(x / copy.back());
+    speedup.push_back(z / x);
+  }
+  state.counters["threads"] = threads;
+  state.counters["ours_ms"] = bench::Median(ours);
+  state.counters["copy_ms"] = bench::Median(copy);
+  state.counters["ratio"] = bench::Median(ratio);
+  state.counters["ours_1_thread_ms"] = bench::Median(one);
+  state.counters["speedup_over_1"] = bench::Median(speedup);
   state.counters["ns_cell"] = state.counters["ours_ms"] * 1e6 / double(bytes);
+  // How close ours comes to writing its bytes, and how far the machine's
+  // writes themselves speed up on these threads.
+  state.counters["write_floor_ms"] = bench::Median(floor);
+  state.counters["over_floor"] = state.counters["ours_ms"] / state.counters["write_floor_ms"];
+  state.counters["write_floor_1_thread_ms"] = bench::Median(floorOne);
+  state.counters["floor_speedup"] = state.counters["write_floor_1_thread_ms"] / state.counters["write_floor_ms"];
 }
 
 void BM_ComplexCardOnePass(benchmark::State& state) { RunGeneration(state, false); }

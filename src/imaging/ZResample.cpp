@@ -10,6 +10,7 @@
 #include <cstring>
 #include <emmintrin.h>
 #include <immintrin.h>
+#include <optional>
 #include <type_traits>
 
 #include "imaging/RectClip.h"
@@ -320,20 +321,86 @@ inline std::uint32_t Pack(int b, int g, int r) {
 
 bool Drawable(const TZBitmap& bitmap) { return bitmap.Allocated() && bitmap.PixelFormat() == pf32bit; }
 
+// The palette's blue, green, red and fourth bytes as four tables of 256, for
+// the byte permutes of the wide passes.
+struct TChannelTables {
+  alignas(64) std::uint8_t Channel[4][256];
+};
+
+bool WideVectorsAvailable() {
+  static const bool available = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+  return available;
+}
+
+// Four 64-byte vectors of channel bytes (blue, green, red, fourth) of 64
+// columns to their pixels, stored from o for the columns of m.
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline void StoreChannelBytes(const __m512i bytes[4],
+                                                                                        std::uint8_t* o, __mmask64 m) {
+  // p0 to p3 hold, in each 128-bit lane L, columns 16L to 16L + 3, + 4 to
+  // + 7, + 8 to + 11 and + 12 to + 15; then the lanes are put in column order.
+  const __m512i bg0 = _mm512_unpacklo_epi8(bytes[0], bytes[1]), bg1 = _mm512_unpackhi_epi8(bytes[0], bytes[1]);
+  const __m512i ra0 = _mm512_unpacklo_epi8(bytes[2], bytes[3]), ra1 = _mm512_unpackhi_epi8(bytes[2], bytes[3]);
+  const __m512i p0 = _mm512_unpacklo_epi16(bg0, ra0), p1 = _mm512_unpackhi_epi16(bg0, ra0);
+  const __m512i p2 = _mm512_unpacklo_epi16(bg1, ra1), p3 = _mm512_unpackhi_epi16(bg1, ra1);
+  const __m512i lanes01 = _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0), lanes23 = _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4);
+  const __m512i low4 = _mm512_set_epi64(11, 10, 9, 8, 3, 2, 1, 0), high4 = _mm512_set_epi64(15, 14, 13, 12, 7, 6, 5, 4);
+  const __m512i u01 = _mm512_permutex2var_epi64(p0, lanes01, p1), u23 = _mm512_permutex2var_epi64(p2, lanes01, p3);
+  const __m512i v01 = _mm512_permutex2var_epi64(p0, lanes23, p1), v23 = _mm512_permutex2var_epi64(p2, lanes23, p3);
+  const __m512i pixels[4] = {_mm512_permutex2var_epi64(u01, low4, u23), _mm512_permutex2var_epi64(u01, high4, u23),
+                             _mm512_permutex2var_epi64(v01, low4, v23), _mm512_permutex2var_epi64(v01, high4, v23)};
+  for (int j = 0; j < 4; ++j) _mm512_mask_storeu_epi32(o + 64 * j, static_cast<__mmask16>(m >> (16 * j)), pixels[j]);
+}
+
+// An 8-bit picture's palette as pixels, once a draw rather than once a row.
+struct TPaletteTable {
+  explicit TPaletteTable(const TPalArray& pal) {
+    for (int i = 0; i < 256; ++i) {
+      Pixel[i] = PalColor(pal, i);
+      for (int c = 0; c < 4; ++c) Channels.Channel[c][i] = static_cast<std::uint8_t>(Pixel[i] >> (8 * c));
+    }
+  }
+  std::uint32_t Pixel[256];
+  TChannelTables Channels;
+};
+
+// Each index's channel bytes by two 128-entry permutes, 64 indexes at a time.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LookUpRowWide(const TChannelTables& tables,
+                                                                           const std::uint8_t* index, int count,
+                                                                           std::uint8_t* out) {
+  __m512i table[4][4];
+  for (int c = 0; c < 4; ++c)
+    for (int q = 0; q < 4; ++q) table[c][q] = _mm512_load_si512(tables.Channel[c] + 64 * q);
+  for (int x = 0; x < count; x += 64) {
+    const __mmask64 m = count - x >= 64 ? ~__mmask64(0) : (__mmask64(1) << (count - x)) - 1;
+    const __m512i i = _mm512_maskz_loadu_epi8(m, index + x);
+    const __mmask64 high = _mm512_movepi8_mask(i);
+    __m512i bytes[4];
+    for (int c = 0; c < 4; ++c)
+      bytes[c] = _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(table[c][0], i, table[c][1]),
+                                        _mm512_permutex2var_epi8(table[c][2], i, table[c][3]));
+    StoreChannelBytes(bytes, out + static_cast<std::ptrdiff_t>(x) * 4, m);
+  }
+}
+
+// out (4 bytes a pixel, any alignment) gets the palette's pixel of each of count indexes.
+void LookUpRow(const TPaletteTable& table, const std::uint8_t* index, int count, std::uint8_t* out) {
+  if (ResampleWideVectors && WideVectorsAvailable()) {
+    LookUpRowWide(table.Channels, index, count, out);
+    return;
+  }
+  for (int i = 0; i < count; ++i) std::memcpy(out + 4 * static_cast<std::ptrdiff_t>(i), &table.Pixel[index[i]], 4);
+}
+
 }  // namespace
 
 void ConvertDataRow(const TZDataBitMap& map, int y, int x, int count, std::uint32_t* out) {
   const std::uint8_t* row = map.Rows()[static_cast<std::size_t>(y)];
   const TPalArray& pal = map.Palette();
   switch (map.DataType()) {
-    case dt8bit: {
-      // The palette as pixels first: one load a pixel, no bounds test.
-      std::uint32_t table[256];
-      for (int i = 0; i < 256; ++i) table[i] = PalColor(pal, i);
-      const std::uint8_t* p = row + x;
-      for (int i = 0; i < count; ++i) out[i] = table[p[i]];
+    case dt8bit:
+      // The palette as pixels first: no bounds test a pixel.
+      LookUpRow(TPaletteTable(pal), row + x, count, reinterpret_cast<std::uint8_t*>(out));
       return;
-    }
     case dt1bit:
       for (int i = 0; i < count; ++i) {
         int p = x + i;
@@ -409,12 +476,19 @@ void Blit(const TZDataBitMap& map, TZBitmap& bitmap, int x, int y, TRect r, int 
   int o = opacity ? s.Opacity : 255;
   int count = r.Right - r.Left + 1;
   std::vector<std::uint32_t> buf(static_cast<std::size_t>(count));
+  std::optional<TPaletteTable> palette;
+  if (group == 0 && type == dt8bit) palette.emplace(map.Palette());
   for (int v = r.Top; v <= r.Bottom; ++v) {
     std::uint8_t* t = bitmap.Rows()[static_cast<std::size_t>(v - y)] + static_cast<std::ptrdiff_t>(r.Left - x) * 4;
     if (group == 0 && type == dt32bit) {
       // Already the target's pixels: one copy, not two.
       std::memcpy(t, map.Rows()[static_cast<std::size_t>(v)] + static_cast<std::ptrdiff_t>(r.Left) * 4,
                   static_cast<std::size_t>(count) * 4);
+      continue;
+    }
+    if (palette) {
+      // Straight into the target, the palette looked up once.
+      LookUpRow(*palette, map.Rows()[static_cast<std::size_t>(v)] + r.Left, count, t);
       continue;
     }
     ConvertDataRow(map, v, r.Left, count, buf.data());
@@ -469,16 +543,25 @@ namespace {
 // column range, kept in a ring that one record's rows never overflow.
 class TRowRing {
 public:
+  // 32-bit rows that the draw takes as they are need no ring: they are read in place.
   TRowRing(const TZDataBitMap& map, const TDrawSettings& s, bool alpha, int firstColumn, int columns, int size)
-      : map_(map), s_(s), alpha_(alpha), first_(firstColumn), columns_(columns), size_(std::max(size, 1)),
-        data_(static_cast<std::size_t>(size_) * columns), tags_(static_cast<std::size_t>(size_), -1) {}
+      : map_(map), s_(s), alpha_(alpha), inPlace_(map.DataType() == dt32bit && !alpha), first_(firstColumn),
+        columns_(columns), size_(std::max(size, 1)), data_(inPlace_ ? 0 : static_cast<std::size_t>(size_) * columns),
+        tags_(static_cast<std::size_t>(size_), -1) {
+    if (map.DataType() == dt8bit) palette_.emplace(map.Palette());
+  }
 
   const std::uint8_t* Row(int y) {
+    if (inPlace_) return map_.Rows()[static_cast<std::size_t>(y)] + static_cast<std::ptrdiff_t>(first_) * 4;
     std::size_t slot = static_cast<std::size_t>(y % size_);
     std::uint32_t* out = data_.data() + slot * columns_;
     if (tags_[slot] != y) {
       tags_[slot] = y;
-      ConvertDataRow(map_, y, first_, columns_, out);
+      if (palette_)
+        LookUpRow(*palette_, map_.Rows()[static_cast<std::size_t>(y)] + first_, columns_,
+                  reinterpret_cast<std::uint8_t*>(out));
+      else
+        ConvertDataRow(map_, y, first_, columns_, out);
       if (alpha_) AddAlpha(y, out);
     }
     return reinterpret_cast<const std::uint8_t*>(out);
@@ -499,8 +582,9 @@ private:
 
   const TZDataBitMap& map_;
   const TDrawSettings& s_;
-  bool alpha_;
+  bool alpha_, inPlace_;
   int first_, columns_, size_;
+  std::optional<TPaletteTable> palette_;
   std::vector<std::uint32_t> data_;
   std::vector<int> tags_;
 };
@@ -574,6 +658,36 @@ inline __m128i ShiftedBytes(__m128i a, __m128i b, __m128i c, __m128i d) {
                           _mm_packs_epi32(_mm_srai_epi32(c, 10), _mm_srai_epi32(d, 10)));
 }
 
+// VerticalRow's pairs of rows 64 bytes at a time: each 16-byte lane as one
+// of its 16-byte steps, so the same bytes. Returns the bytes made.
+__attribute__((target("avx512f,avx512bw"))) std::size_t VerticalPairsWide(const std::uint8_t* const* rows, int taps,
+                                                                          const __m128i* pairs, int npairs,
+                                                                          std::size_t n, std::uint8_t* out) {
+  const __m512i zero = _mm512_setzero_si512();
+  std::size_t done = 0;
+  for (; done + 64 <= n; done += 64) {
+    __m512i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
+    for (int j = 0; j < npairs; ++j) {
+      const std::uint8_t* ra = rows[2 * j];
+      const std::uint8_t* rb = 2 * j + 1 < taps ? rows[2 * j + 1] : ra;
+      // Addresses, not pointers: they may lie past the rows.
+      _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(ra) + done + 2048), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(rb) + done + 2048), _MM_HINT_T0);
+      const __m512i a = _mm512_loadu_si512(ra + done), b = _mm512_loadu_si512(rb + done);
+      const __m512i lo = _mm512_unpacklo_epi8(a, b), hi = _mm512_unpackhi_epi8(a, b);
+      const __m512i w = _mm512_broadcast_i32x4(pairs[j]);
+      s0 = _mm512_add_epi32(s0, _mm512_madd_epi16(_mm512_unpacklo_epi8(lo, zero), w));
+      s1 = _mm512_add_epi32(s1, _mm512_madd_epi16(_mm512_unpackhi_epi8(lo, zero), w));
+      s2 = _mm512_add_epi32(s2, _mm512_madd_epi16(_mm512_unpacklo_epi8(hi, zero), w));
+      s3 = _mm512_add_epi32(s3, _mm512_madd_epi16(_mm512_unpackhi_epi8(hi, zero), w));
+    }
+    const __m512i v = _mm512_packus_epi16(_mm512_packs_epi32(_mm512_srai_epi32(s0, 10), _mm512_srai_epi32(s1, 10)),
+                                          _mm512_packs_epi32(_mm512_srai_epi32(s2, 10), _mm512_srai_epi32(s3, 10)));
+    _mm512_storeu_si512(out + done, v);
+  }
+  return done;
+}
+
 // The vertical pass of one destination row: out gets columns x 4 bytes.
 void VerticalRow(TRowRing& ring, const TContributor& c, int columns, std::int32_t* acc, std::uint8_t* out,
                  std::vector<const std::uint8_t*>& rows, std::vector<__m128i>& pairs) {
@@ -591,6 +705,7 @@ void VerticalRow(TRowRing& ring, const TContributor& c, int columns, std::int32_
     pairs.clear();
     for (int k = 0; k < taps; k += 2) pairs.push_back(WeightPair(c.Weights[k], k + 1 < taps ? c.Weights[k + 1] : 0));
     const int npairs = static_cast<int>(pairs.size());
+    if (ResampleWideVectors && WideVectorsAvailable()) done = VerticalPairsWide(rows.data(), taps, pairs.data(), npairs, n, out);
     const __m128i zero = _mm_setzero_si128();
     for (; done + 16 <= n; done += 16) {
       __m128i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
@@ -744,17 +859,6 @@ void IndexedVerticalRowOneRun(const std::uint8_t* const* rows, int taps, int wei
   }
 }
 
-// The palette's blue, green, red and fourth bytes as four tables of 256, for
-// the byte permutes of the wide vertical pass.
-struct TChannelTables {
-  alignas(64) std::uint8_t Channel[4][256];
-};
-
-bool WideVectorsAvailable() {
-  static const bool available = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
-  return available;
-}
-
 // IndexedVerticalRow for a record of one run of weight 1 to 1023 and at most
 // 257 taps, over columns [begin, end), 64 at a time: each row's indexes become
 // channel bytes by two 128-entry permutes, added as 16-bit lanes (even and odd
@@ -790,22 +894,106 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void IndexedVerticalRowWi
     for (int c = 0; c < Channels; ++c)
       bytes[c] = _mm512_or_si512(_mm512_min_epu16(_mm512_mulhi_epu16(even[c], scale), top),
                                  _mm512_slli_epi16(_mm512_min_epu16(_mm512_mulhi_epu16(odd[c], scale), top), 8));
-    // Channel bytes to pixels: p0 to p3 hold, in each 128-bit lane L, columns
-    // 16L to 16L + 3, + 4 to + 7, + 8 to + 11 and + 12 to + 15; then the lanes
-    // are put in column order.
-    const __m512i bg0 = _mm512_unpacklo_epi8(bytes[0], bytes[1]), bg1 = _mm512_unpackhi_epi8(bytes[0], bytes[1]);
-    const __m512i ra0 = _mm512_unpacklo_epi8(bytes[2], bytes[3]), ra1 = _mm512_unpackhi_epi8(bytes[2], bytes[3]);
-    const __m512i p0 = _mm512_unpacklo_epi16(bg0, ra0), p1 = _mm512_unpackhi_epi16(bg0, ra0);
-    const __m512i p2 = _mm512_unpacklo_epi16(bg1, ra1), p3 = _mm512_unpackhi_epi16(bg1, ra1);
-    const __m512i lanes01 = _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0), lanes23 = _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4);
-    const __m512i low4 = _mm512_set_epi64(11, 10, 9, 8, 3, 2, 1, 0), high4 = _mm512_set_epi64(15, 14, 13, 12, 7, 6, 5, 4);
-    const __m512i u01 = _mm512_permutex2var_epi64(p0, lanes01, p1), u23 = _mm512_permutex2var_epi64(p2, lanes01, p3);
-    const __m512i v01 = _mm512_permutex2var_epi64(p0, lanes23, p1), v23 = _mm512_permutex2var_epi64(p2, lanes23, p3);
-    const __m512i pixels[4] = {_mm512_permutex2var_epi64(u01, low4, u23), _mm512_permutex2var_epi64(u01, high4, u23),
-                               _mm512_permutex2var_epi64(v01, low4, v23), _mm512_permutex2var_epi64(v01, high4, v23)};
-    std::uint8_t* o = out + static_cast<std::ptrdiff_t>(x) * 4;
-    for (int j = 0; j < 4; ++j)
-      _mm512_mask_storeu_epi32(o + 64 * j, static_cast<__mmask16>(m >> (16 * j)), pixels[j]);
+    StoreChannelBytes(bytes, out + static_cast<std::ptrdiff_t>(x) * 4, m);
+  }
+}
+
+// The weighed sums of one target pixel's count pairs of taps from p: two
+// pixels' bytes interleaved channel by channel, widened to 16 bits, a
+// multiply-add with the pair's weights.
+inline __m128i PairSum(const __m128i* w, const std::uint8_t* p, int count) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i sum = zero;
+  for (int j = 0; j < count; ++j, p += 8) {
+    const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    const __m128i both = _mm_unpacklo_epi8(_mm_unpacklo_epi8(two, _mm_srli_si128(two, 4)), zero);
+    sum = _mm_add_epi32(sum, _mm_madd_epi16(both, w[j]));
+  }
+  return sum;
+}
+
+// Four pixels' blue, green and red over the fourth bytes of out.
+inline void StoreKeepingFourth(std::uint8_t* out, __m128i v) {
+  const __m128i fourth = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_and_si128(old, fourth), _mm_andnot_si128(fourth, v)));
+}
+
+inline void StoreKeepingFourth(std::uint8_t* out, std::uint32_t v) {
+  std::uint32_t old;
+  std::memcpy(&old, out, 4);
+  old = (old & 0xFF000000u) | (v & 0x00FFFFFFu);
+  std::memcpy(out, &old, 4);
+}
+
+// The horizontal pass of an opaque row into count target pixels from out:
+// Fixed pairs of taps a pixel, or each its own count where Fixed is 0. Four
+// pixels go out in one store; everything the loop needs is in locals, since a
+// store of bytes may alias anything in memory.
+template <int Fixed>
+void PairedRow(const TTap* taps, int count, const __m128i* pairs, const std::uint8_t* tmp, std::uint8_t* out) {
+  auto sum = [&](const TTap& tap) { return PairSum(pairs + tap.PairFirst, tmp + tap.Offset, Fixed ? Fixed : tap.PairCount); };
+  int c = 0;
+  for (; c + 4 <= count; c += 4)
+    StoreKeepingFourth(out + 4 * static_cast<std::ptrdiff_t>(c),
+                       ShiftedBytes(sum(taps[c]), sum(taps[c + 1]), sum(taps[c + 2]), sum(taps[c + 3])));
+  for (; c < count; ++c) {
+    const __m128i v = sum(taps[c]);
+    StoreKeepingFourth(out + 4 * static_cast<std::ptrdiff_t>(c),
+                       static_cast<std::uint32_t>(_mm_cvtsi128_si32(ShiftedBytes(v, v, v, v))));
+  }
+}
+
+// The pair weights of four target columns side by side, one 16-byte lane a
+// column, for PairedRowWide.
+struct alignas(64) TFourPairs {
+  __m128i Lane[4];
+};
+
+// PairedRow of one or two pairs a pixel, four pixels in the four lanes of a
+// 64-byte vector: each lane as one pixel of PairedRow, so the same bytes.
+// Returns the pixels made, a multiple of four.
+template <int Fixed>
+__attribute__((target("avx512f,avx512bw"))) int PairedRowWide(const TTap* taps, int count, const TFourPairs* pairs,
+                                                              const std::uint8_t* tmp, std::uint8_t* out) {
+  static_assert(Fixed == 1 || Fixed == 2);
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i firsts = _mm512_setr_epi32(0, 4, 8, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  auto load = [&](int c) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(tmp + taps[c].Offset)); };
+  int c = 0;
+  for (; c + 4 <= count; c += 4, pairs += Fixed) {
+    // A pixel's taps are 8 x Fixed bytes from its offset: one 16-byte load (the rows are padded).
+    __m512i v = _mm512_castsi128_si512(load(c));
+    v = _mm512_inserti32x4(v, load(c + 1), 1);
+    v = _mm512_inserti32x4(v, load(c + 2), 2);
+    v = _mm512_inserti32x4(v, load(c + 3), 3);
+    const __m512i next = _mm512_bsrli_epi128(v, 4);
+    __m512i sum = _mm512_madd_epi16(_mm512_unpacklo_epi8(_mm512_unpacklo_epi8(v, next), zero),
+                                    _mm512_load_si512(pairs[0].Lane));
+    if constexpr (Fixed == 2)
+      sum = _mm512_add_epi32(sum, _mm512_madd_epi16(_mm512_unpacklo_epi8(_mm512_unpackhi_epi8(v, next), zero),
+                                                    _mm512_load_si512(pairs[1].Lane)));
+    const __m512i bytes = _mm512_packus_epi16(_mm512_packs_epi32(_mm512_srai_epi32(sum, 10), zero), zero);
+    StoreKeepingFourth(out + 4 * static_cast<std::ptrdiff_t>(c),
+                       _mm512_castsi512_si128(_mm512_permutexvar_epi32(firsts, bytes)));
+  }
+  return c;
+}
+
+// PairedRow where some pixels weigh their many taps alike: those add their
+// pixels up first.
+void BoxedRow(const TTap* taps, int count, const __m128i* pairs, const std::uint8_t* tmp, std::uint8_t* out) {
+  for (int c = 0; c < count; ++c) {
+    const TTap& tap = taps[c];
+    const std::uint8_t* p = tmp + tap.Offset;
+    std::uint32_t v;
+    if (tap.BoxScale) {
+      v = BoxSum(p, static_cast<int>(tap.End - tap.First), _mm_set1_epi16(static_cast<short>(tap.BoxScale)));
+    } else {
+      const __m128i sum = PairSum(pairs + tap.PairFirst, p, tap.PairCount);
+      v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(ShiftedBytes(sum, sum, sum, sum)));
+    }
+    StoreKeepingFourth(out + 4 * static_cast<std::ptrdiff_t>(c), v);
   }
 }
 
@@ -823,6 +1011,9 @@ struct TResamplePlan {
   std::vector<TSegment> Segments;
   std::vector<TTap> Taps;  // the target's columns c0 to c1
   std::vector<__m128i> Pairs;
+  // With one or two pairs a column, where the processor has 64-byte vectors:
+  // the pairs of each four columns side by side.
+  std::vector<TFourPairs> FourPairs;
   int MaxPairs = 0, FixedPairs = 0;
   bool Paired = true, Boxed = false;
   // Opaque draws where every column and row takes one source pixel at the
@@ -928,6 +1119,13 @@ void BuildPlan(TResamplePlan& plan, const TResampleCache& cache, const TZDataBit
   }
   plan.MaxPairs = maxPairs;
   plan.FixedPairs = fixedPairs;
+  if (paired && (fixedPairs == 1 || fixedPairs == 2) && WideVectorsAvailable()) {
+    plan.FourPairs.resize(taps.size() / 4 * static_cast<std::size_t>(fixedPairs));
+    for (std::size_t g = 0; g < taps.size() / 4; ++g)
+      for (int j = 0; j < fixedPairs; ++j)
+        for (int k = 0; k < 4; ++k)
+          plan.FourPairs[g * fixedPairs + j].Lane[k] = plan.Pairs[static_cast<std::size_t>(taps[4 * g + k].PairFirst + j)];
+  }
   plan.Paired = paired;
   auto none = [](const TContributor* w) { return !w || w->Last < 0; };
   auto whole = [](const TContributor* w) { return w->Last == 0 && w->Weights[0] == 1024; };
@@ -971,6 +1169,35 @@ const TResamplePlan& PlanOf(TResampleCache& cache, const TZDataBitMap& map, cons
 
 }  // namespace
 
+namespace {
+
+// Copies (or blends premultiplied) w x h pixels from (sx, sy) of src to (dx, dy) of dst.
+void CopyResult(const TZBitmap& src, int sx, int sy, TZBitmap& dst, int dx, int dy, int w, int h, bool blend) {
+  if (!Drawable(src) || !Drawable(dst)) return;
+  // Clip against both bitmaps.
+  if (sx < 0) { dx -= sx; w += sx; sx = 0; }
+  if (sy < 0) { dy -= sy; h += sy; sy = 0; }
+  if (dx < 0) { sx -= dx; w += dx; dx = 0; }
+  if (dy < 0) { sy -= dy; h += dy; dy = 0; }
+  w = std::min({w, src.Width() - sx, dst.Width() - dx});
+  h = std::min({h, src.Height() - sy, dst.Height() - dy});
+  if (w <= 0 || h <= 0) return;
+  for (int j = 0; j < h; ++j) {
+    const std::uint8_t* s = src.Rows()[static_cast<std::size_t>(sy + j)] + static_cast<std::ptrdiff_t>(sx) * 4;
+    std::uint8_t* d = dst.Rows()[static_cast<std::size_t>(dy + j)] + static_cast<std::ptrdiff_t>(dx) * 4;
+    if (!blend) {
+      std::memcpy(d, s, static_cast<std::size_t>(w) * 4);
+      continue;
+    }
+    for (int i = 0; i < w; ++i, s += 4, d += 4) {
+      int rest = 255 - s[3];
+      for (int k = 0; k < 4; ++k) d[k] = static_cast<std::uint8_t>(s[k] + Mul(rest, d[k]));
+    }
+  }
+}
+
+}  // namespace
+
 bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TResampleCache* cache,
                       const TZTransparency* transparency, int y, int x, double scaleX, double scaleY,
                       TResamplingFilter filter, const TRect& dst) {
@@ -992,7 +1219,15 @@ bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TRe
   if (!Drawable(target)) return false;
   int offX = own ? dst.Left - cache->DstLeft : dst.Left - x;
   int offY = own ? dst.Top - cache->DstTop : dst.Top - y;
-  if (cache->Valid && !cache->Dirty && !map.Modified()) return own;
+  auto copyResult = [&](bool blend) {
+    if (own)
+      CopyResult(*cache->Bitmap, offX, offY, bitmap, dst.Left - x, dst.Top - y, dst.Right - dst.Left + 1,
+                 dst.Bottom - dst.Top + 1, blend);
+  };
+  if (cache->Valid && !cache->Dirty && !map.Modified()) {
+    copyResult(MakeDrawSettings(map, transparency).Mode != 0);
+    return own;
+  }
 
   TDrawSettings s = MakeDrawSettings(map, transparency);
   bool transparent = s.Mode != 0;
@@ -1051,6 +1286,12 @@ bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TRe
       }
     }
     const bool wide = indexed && ResampleWideVectors && WideVectorsAvailable() && !segments.empty();
+    const bool widePairs = ResampleWideVectors && !plan.FourPairs.empty();
+    // An opaque draw through the cache's bitmap hands each row on to the
+    // bitmap as soon as it is made, while it is still in the processor's cache.
+    const bool passOn = own && !transparent && Drawable(bitmap);
+    const int shiftX = own ? cache->DstLeft - x : 0, shiftY = own ? cache->DstTop - y : 0;
+    const int passFirst = std::max(c0 + offX, -shiftX), passLast = std::min(c1 + offX, bitmap.Width() - 1 - shiftX);
     RunBands(workers, workers, [&](int, int) {
       TRowRing ring(map, s, alpha, firstCol, indexed ? 1 : columns, indexed ? 1 : cache->MaxContributors + 1);
       std::vector<TRun> runs;
@@ -1059,188 +1300,136 @@ bool ResampleFiltered(TZDataBitMap& map, const TRect& src, TZBitmap& bitmap, TRe
       std::vector<__m128i> rowPairs;
       // Padded: pairs of taps read 8 bytes each, past the last column at weight 0.
       std::vector<std::uint8_t> tmp(static_cast<std::size_t>(columns) * 4 + 8 * static_cast<std::size_t>(maxPairs) + 16);
-      const __m128i zero = _mm_setzero_si128();
-      auto pairSum = [&](const TTap& tap, const std::uint8_t* p, int count) {
-        __m128i sum = zero;
-        const __m128i* w = pairs.data() + tap.PairFirst;
-        for (int j = 0; j < count; ++j, p += 8) {
-          // Two pixels' bytes interleaved channel by channel, widened to 16 bits.
-          const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-          const __m128i both = _mm_unpacklo_epi8(_mm_unpacklo_epi8(two, _mm_srli_si128(two, 4)), zero);
-          sum = _mm_add_epi32(sum, _mm_madd_epi16(both, w[j]));
-        }
-        return sum;
-      };
       const bool plain = !transparent && paired;
+      auto drawRow = [&](int r, std::uint8_t* row) {
+        const TContributor* yw = record(cache->YWeights, static_cast<std::int64_t>(dst.Top) + r);
+        if (picked) {
+          // The same bytes as the weighed path: blue, green and red of the
+          // one pixel (black where none), the fourth byte kept.
+          const bool black = !yw || yw->Last < 0;
+          const auto* src = black ? nullptr : reinterpret_cast<const std::uint32_t*>(ring.Row(yw->First));
+          // Locals, so that the stores need not be taken for the captures.
+          std::uint8_t* const t = row + static_cast<std::ptrdiff_t>(c0 + offX) * 4;
+          const std::int32_t* const column = plan.PickedColumns.data();
+          const int count = c1 - c0 + 1;
+          for (int c = 0; c < count; ++c) {
+            std::uint32_t old;
+            std::memcpy(&old, t + 4 * c, 4);
+            old = (old & 0xFF000000u) | (black || column[c] < 0 ? 0u : src[column[c]] & 0x00FFFFFFu);
+            std::memcpy(t + 4 * c, &old, 4);
+          }
+          return;
+        }
+        if (!indexed) {
+          VerticalRow(ring, yw ? *yw : none, columns, acc.data(), tmp.data(), rows, rowPairs);
+        } else if (!yw || yw->Last < 0) {
+          std::memset(tmp.data(), 0, static_cast<std::size_t>(columns) * 4);
+        } else {
+          WeightRuns(*yw, runs);
+          rows.clear();
+          for (const TRun& run : runs)
+            for (int k = 0; k < run.Count; ++k)
+              rows.push_back(map.Rows()[static_cast<std::size_t>(yw->First + run.Tap + k)] + firstCol);
+          int tap = 0;
+          for (TRun& run : runs) {
+            run.Tap = tap;
+            tap += run.Count;
+          }
+          const bool oneRun = runs.size() == 1 && runs[0].Weight > 0 && runs[0].Weight < 1024;
+          if (wide && oneRun) {
+            // The fourth byte only where the draw weighs alpha; the horizontal pass ignores it otherwise.
+            auto* row = alpha ? IndexedVerticalRowWide<4> : IndexedVerticalRowWide<3>;
+            row(rows.data(), runs[0].Count, runs[0].Weight, segments.front().Begin, segments.back().End, tables,
+                tmp.data());
+          } else if (oneRun) {
+            IndexedVerticalRowOneRun(rows.data(), runs[0].Count, runs[0].Weight, segments, palette, tmp.data());
+          } else {
+            IndexedVerticalRow(rows.data(), runs, segments, palette, tmp.data());
+          }
+        }
+        if (plain) {
+          // Opaque: blue, green and red written, the fourth byte kept.
+          std::uint8_t* const t = row + static_cast<std::ptrdiff_t>(c0 + offX) * 4;
+          const int count = c1 - c0 + 1;
+          if (boxed) {
+            BoxedRow(taps.data(), count, pairs.data(), tmp.data(), t);
+            return;
+          }
+          // Four columns at a time in 64-byte vectors where the plan has them; the rest one at a time.
+          const int fours = !widePairs ? 0
+                            : fixedPairs == 1 ? PairedRowWide<1>(taps.data(), count, plan.FourPairs.data(), tmp.data(), t)
+                                              : PairedRowWide<2>(taps.data(), count, plan.FourPairs.data(), tmp.data(), t);
+          const TTap* const rest = taps.data() + fours;
+          std::uint8_t* const restOut = t + 4 * static_cast<std::ptrdiff_t>(fours);
+          switch (fixedPairs) {
+            case 0: PairedRow<0>(taps.data(), count, pairs.data(), tmp.data(), t); break;  // each column its own count
+            case 1: PairedRow<1>(rest, count - fours, pairs.data(), tmp.data(), restOut); break;
+            case 2: PairedRow<2>(rest, count - fours, pairs.data(), tmp.data(), restOut); break;
+            case 3: PairedRow<3>(taps.data(), count, pairs.data(), tmp.data(), t); break;
+            default: PairedRow<4>(taps.data(), count, pairs.data(), tmp.data(), t); break;
+          }
+          return;
+        }
+        for (int c = c0; c <= c1; ++c) {
+          const TTap& tap = taps[static_cast<std::size_t>(c - c0)];
+          std::int32_t sb = 0, sg = 0, sr = 0, sa = 0;
+          const std::uint8_t* p = tmp.data() + tap.Offset;
+          if (paired) {
+            alignas(16) std::int32_t lanes[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes), PairSum(pairs.data() + tap.PairFirst, p, tap.PairCount));
+            sb = lanes[0];
+            sg = lanes[1];
+            sr = lanes[2];
+            sa = lanes[3];
+          } else {
+            for (const std::int32_t* w = tap.First; w != tap.End; ++w, p += 4) {
+              sb += *w * p[0];
+              sg += *w * p[1];
+              sr += *w * p[2];
+              sa += *w * p[3];
+            }
+          }
+          std::uint8_t* t = row + static_cast<std::ptrdiff_t>(c + offX) * 4;
+          int b = Shifted(sb), g = Shifted(sg), rd = Shifted(sr), a = alpha ? Shifted(sa) : 255;
+          if (!transparent) {
+            t[0] = static_cast<std::uint8_t>(b);
+            t[1] = static_cast<std::uint8_t>(g);
+            t[2] = static_cast<std::uint8_t>(rd);
+          } else if (own) {
+            int ap = Mul(o, a);
+            t[0] = Mul(ap, b);
+            t[1] = Mul(ap, g);
+            t[2] = Mul(ap, rd);
+            t[3] = static_cast<std::uint8_t>(ap);
+          } else {
+            int ch[3] = {b, g, rd};
+            for (int k = 0; k < 3; ++k) {
+              int blended = Mul(a, ch[k]) + Mul(255 - a, t[k]);
+              t[k] = static_cast<std::uint8_t>(Mul(o, blended) + Mul(255 - o, t[k]));
+            }
+          }
+        }
+      };
       for (int b0; (b0 = nextRow.fetch_add(chunk)) < rowCount;) {
         const int b1 = std::min(b0 + chunk, rowCount);
         for (int r = r0 + b0; r < r0 + b1; ++r) {
-          const TContributor* yw = record(cache->YWeights, static_cast<std::int64_t>(dst.Top) + r);
           std::uint8_t* row = target.Rows()[static_cast<std::size_t>(r + offY)];
-          if (picked) {
-            // The same bytes as the weighed path: blue, green and red of the
-            // one pixel (black where none), the fourth byte kept.
-            const bool black = !yw || yw->Last < 0;
-            const auto* src = black ? nullptr : reinterpret_cast<const std::uint32_t*>(ring.Row(yw->First));
-            // Locals, so that the stores need not be taken for the captures.
-            std::uint8_t* const t = row + static_cast<std::ptrdiff_t>(c0 + offX) * 4;
-            const std::int32_t* const column = plan.PickedColumns.data();
-            const int count = c1 - c0 + 1;
-            for (int c = 0; c < count; ++c) {
-              std::uint32_t old;
-              std::memcpy(&old, t + 4 * c, 4);
-              old = (old & 0xFF000000u) | (black || column[c] < 0 ? 0u : src[column[c]] & 0x00FFFFFFu);
-              std::memcpy(t + 4 * c, &old, 4);
-            }
-            continue;
-          }
-          if (!indexed) {
-            VerticalRow(ring, yw ? *yw : none, columns, acc.data(), tmp.data(), rows, rowPairs);
-          } else if (!yw || yw->Last < 0) {
-            std::memset(tmp.data(), 0, static_cast<std::size_t>(columns) * 4);
-          } else {
-            WeightRuns(*yw, runs);
-            rows.clear();
-            for (const TRun& run : runs)
-              for (int k = 0; k < run.Count; ++k)
-                rows.push_back(map.Rows()[static_cast<std::size_t>(yw->First + run.Tap + k)] + firstCol);
-            int tap = 0;
-            for (TRun& run : runs) {
-              run.Tap = tap;
-              tap += run.Count;
-            }
-            const bool oneRun = runs.size() == 1 && runs[0].Weight > 0 && runs[0].Weight < 1024;
-            if (wide && oneRun) {
-              // The fourth byte only where the draw weighs alpha; the horizontal pass ignores it otherwise.
-              auto* row = alpha ? IndexedVerticalRowWide<4> : IndexedVerticalRowWide<3>;
-              row(rows.data(), runs[0].Count, runs[0].Weight, segments.front().Begin, segments.back().End, tables,
-                  tmp.data());
-            } else if (oneRun) {
-              IndexedVerticalRowOneRun(rows.data(), runs[0].Count, runs[0].Weight, segments, palette, tmp.data());
-            } else {
-              IndexedVerticalRow(rows.data(), runs, segments, palette, tmp.data());
-            }
-          }
-          if (plain) {
-            // Opaque: blue, green and red written, the fourth byte kept.
-            auto* t = reinterpret_cast<std::uint32_t*>(row) + (c0 + offX);
-            if (boxed) {
-              for (int c = c0; c <= c1; ++c, ++t) {
-                const TTap& tap = taps[static_cast<std::size_t>(c - c0)];
-                const std::uint8_t* p = tmp.data() + tap.Offset;
-                std::uint32_t v;
-                if (tap.BoxScale) {
-                  v = BoxSum(p, static_cast<int>(tap.End - tap.First), _mm_set1_epi16(static_cast<short>(tap.BoxScale)));
-                } else {
-                  const __m128i sum = pairSum(tap, p, tap.PairCount);
-                  v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(ShiftedBytes(sum, sum, sum, sum)));
-                }
-                std::uint32_t old;
-                std::memcpy(&old, t, 4);
-                old = (old & 0xFF000000u) | (v & 0x00FFFFFFu);
-                std::memcpy(t, &old, 4);
-              }
-              continue;
-            }
-            auto run = [&](auto pairCount) {
-              for (int c = c0; c <= c1; ++c, ++t) {
-                const TTap& tap = taps[static_cast<std::size_t>(c - c0)];
-                constexpr int fixed = decltype(pairCount)::value;
-                const __m128i sum = pairSum(tap, tmp.data() + tap.Offset, fixed ? fixed : tap.PairCount);
-                const auto v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(ShiftedBytes(sum, sum, sum, sum)));
-                std::uint32_t old;
-                std::memcpy(&old, t, 4);
-                old = (old & 0xFF000000u) | (v & 0x00FFFFFFu);
-                std::memcpy(t, &old, 4);
-              }
-            };
-            switch (fixedPairs) {
-              case 0: run(std::integral_constant<int, 0>{}); break;  // each column its own count
-              case 1: run(std::integral_constant<int, 1>{}); break;
-              case 2: run(std::integral_constant<int, 2>{}); break;
-              case 3: run(std::integral_constant<int, 3>{}); break;
-              default: run(std::integral_constant<int, 4>{}); break;
-            }
-            continue;
-          }
-          for (int c = c0; c <= c1; ++c) {
-            const TTap& tap = taps[static_cast<std::size_t>(c - c0)];
-            std::int32_t sb = 0, sg = 0, sr = 0, sa = 0;
-            const std::uint8_t* p = tmp.data() + tap.Offset;
-            if (paired) {
-              alignas(16) std::int32_t lanes[4];
-              _mm_store_si128(reinterpret_cast<__m128i*>(lanes), pairSum(tap, p, tap.PairCount));
-              sb = lanes[0];
-              sg = lanes[1];
-              sr = lanes[2];
-              sa = lanes[3];
-            } else {
-              for (const std::int32_t* w = tap.First; w != tap.End; ++w, p += 4) {
-                sb += *w * p[0];
-                sg += *w * p[1];
-                sr += *w * p[2];
-                sa += *w * p[3];
-              }
-            }
-            std::uint8_t* t = row + static_cast<std::ptrdiff_t>(c + offX) * 4;
-            int b = Shifted(sb), g = Shifted(sg), rd = Shifted(sr), a = alpha ? Shifted(sa) : 255;
-            if (!transparent) {
-              t[0] = static_cast<std::uint8_t>(b);
-              t[1] = static_cast<std::uint8_t>(g);
-              t[2] = static_cast<std::uint8_t>(rd);
-            } else if (own) {
-              int ap = Mul(o, a);
-              t[0] = Mul(ap, b);
-              t[1] = Mul(ap, g);
-              t[2] = Mul(ap, rd);
-              t[3] = static_cast<std::uint8_t>(ap);
-            } else {
-              int ch[3] = {b, g, rd};
-              for (int k = 0; k < 3; ++k) {
-                int blended = Mul(a, ch[k]) + Mul(255 - a, t[k]);
-                t[k] = static_cast<std::uint8_t>(Mul(o, blended) + Mul(255 - o, t[k]));
-              }
-            }
-          }
+          drawRow(r, row);
+          const int to = r + offY + shiftY;
+          if (passOn && passFirst <= passLast && to >= 0 && to < bitmap.Height())
+            std::memcpy(bitmap.Rows()[static_cast<std::size_t>(to)] + static_cast<std::ptrdiff_t>(passFirst + shiftX) * 4,
+                        row + static_cast<std::ptrdiff_t>(passFirst) * 4, static_cast<std::size_t>(passLast - passFirst + 1) * 4);
         }
       }
     });
   }
   cache->Dirty = false;
   map.SetModified(false);
+  if (transparent) copyResult(true);
   return own;
 }
 
 // ---------------------------------------------------------------- entry point
-
-namespace {
-
-// Copies (or blends premultiplied) w x h pixels from (sx, sy) of src to (dx, dy) of dst.
-void CopyResult(const TZBitmap& src, int sx, int sy, TZBitmap& dst, int dx, int dy, int w, int h, bool blend) {
-  if (!Drawable(src) || !Drawable(dst)) return;
-  // Clip against both bitmaps.
-  if (sx < 0) { dx -= sx; w += sx; sx = 0; }
-  if (sy < 0) { dy -= sy; h += sy; sy = 0; }
-  if (dx < 0) { sx -= dx; w += dx; dx = 0; }
-  if (dy < 0) { sy -= dy; h += dy; dy = 0; }
-  w = std::min({w, src.Width() - sx, dst.Width() - dx});
-  h = std::min({h, src.Height() - sy, dst.Height() - dy});
-  if (w <= 0 || h <= 0) return;
-  for (int j = 0; j < h; ++j) {
-    const std::uint8_t* s = src.Rows()[static_cast<std::size_t>(sy + j)] + static_cast<std::ptrdiff_t>(sx) * 4;
-    std::uint8_t* d = dst.Rows()[static_cast<std::size_t>(dy + j)] + static_cast<std::ptrdiff_t>(dx) * 4;
-    if (!blend) {
-      std::memcpy(d, s, static_cast<std::size_t>(w) * 4);
-      continue;
-    }
-    for (int i = 0; i < w; ++i, s += 4, d += 4) {
-      int rest = 255 - s[3];
-      for (int k = 0; k < 4; ++k) d[k] = static_cast<std::uint8_t>(s[k] + Mul(rest, d[k]));
-    }
-  }
-}
-
-}  // namespace
 
 namespace {
 
@@ -1284,9 +1473,7 @@ void ResampleDataBitmap(TZDataBitMap* map, TZBitmap* bitmap, int x, int y, TResa
     if (!ClipRectToDataBitmap(*map, r)) return;
     const TRect dst = ScaledArea(r, scaleX, scaleY);
     if (scaleX < 1.0 && scaleY < 1.0) filter = sfBox;
-    if (ResampleFiltered(*map, r, *bitmap, cache, transparency, y, x, scaleX, scaleY, filter, dst))
-      CopyResult(*cache->Bitmap, dst.Left - cache->DstLeft, dst.Top - cache->DstTop, *bitmap, dst.Left - x,
-                 dst.Top - y, dst.Right - dst.Left + 1, dst.Bottom - dst.Top + 1, s.Mode != 0);
+    ResampleFiltered(*map, r, *bitmap, cache, transparency, y, x, scaleX, scaleY, filter, dst);
     return;
   }
   if (cache) cache->Reset();

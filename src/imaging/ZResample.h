@@ -142,7 +142,8 @@ void BlitDataBitmapAlpha32(const TZDataBitMap& map, TZBitmap& bitmap, int x, int
                            const TDrawSettings& settings);
 
 // The two-pass filter over sourceRect (already grown and clipped) into the
-// scaled area dstArea. True when the cache's own bitmap holds the result.
+// scaled area dstArea of bitmap, through the cache's own bitmap where it has
+// one (true then).
 bool ResampleFiltered(TZDataBitMap& map, const TRect& sourceRect, TZBitmap& bitmap, TResampleCache* cache,
                       const TZTransparency* transparency, int y, int x, double scaleX, double scaleY,
                       TResamplingFilter filter, const TRect& dstArea);

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <thread>
 #include <tuple>
@@ -53,6 +54,24 @@ void PrefaultRows(TZDataBitMap& map, int first, int end) {
   std::uint8_t* high = map.Rows()[std::size_t(h - 1 - (end - 1))];
   if (low > high) std::swap(low, high);
   PrefaultForWriting(low, std::size_t(high - low) + std::size_t(map.DataRowBytes()));
+}
+
+// Calls fn(first, end) for pieces of [0, count), handed out as the workers
+// free up. aside, if any, runs once on the calling thread, first where it
+// takes a band: the work of its own it does while the workers wake.
+template <class F>
+void RunInPieces(int count, int workers, int piece, F&& fn, const std::function<void()>& aside = {}) {
+  std::atomic<int> next{0};
+  bool asideDone = !aside;
+  const std::thread::id caller = std::this_thread::get_id();
+  RunBands(std::min(workers, (count + piece - 1) / piece), workers, [&](int, int) {
+    if (!asideDone && std::this_thread::get_id() == caller) {
+      asideDone = true;
+      aside();
+    }
+    for (int first; (first = next.fetch_add(piece, std::memory_order_relaxed)) < count;) fn(first, std::min(count, first + piece));
+  });
+  if (!asideDone) aside();
 }
 
 // The bytes of a row past the card's ends (none for one byte a cell), as FillBytes gives them.
@@ -110,7 +129,7 @@ public:
       endsOfTable.push_back(&endsOf.at(tables_[t].Codes));
       for (int y = 0; y < tables_[t].Height; ++y) jobs.emplace_back(int(t), y);
     }
-    RunBands(int(jobs.size()), workers, [&](int j0, int j1) {
+    RunInPieces(int(jobs.size()), workers, 8, [&](int j0, int j1) {
       for (int j = j0; j < j1; ++j) {
         const TTable& t = tables_[std::size_t(jobs[std::size_t(j)].first)];
         const std::vector<std::int32_t>& ends = *endsOfTable[std::size_t(jobs[std::size_t(j)].first)];
@@ -248,24 +267,32 @@ std::uint8_t HighestByte(const std::uint8_t* row, int n) {
 // worker the system holds back holds up no other. Each worker makes its own
 // fill (makeFill()) and calls it per chunk; the calling thread, before each
 // chunk it takes and once at the end, calls report with how far the handing
-// out has got, and report false stops it. False when stopped.
+// out has got, and report false stops it. aside, if any, runs once: on the
+// first other thread to start, or where the chunks ran out before one did.
+// False when stopped.
 template <class MakeFill, class Report>
-bool FillInChunks(int count, int workers, int chunk, MakeFill&& makeFill, Report&& report) {
+bool FillInChunks(int count, int workers, int chunk, MakeFill&& makeFill, Report&& report,
+                  const std::function<void()>& aside = {}) {
   std::atomic<int> next{0};
-  std::atomic<bool> stopped{false};
+  std::atomic<bool> stopped{false}, asideTaken{!aside};
+  auto takeAside = [&] {
+    if (!asideTaken.load(std::memory_order_relaxed) && !asideTaken.exchange(true)) aside();
+  };
   const std::thread::id caller = std::this_thread::get_id();
   RunBands(workers, workers, [&](int, int) {
     const bool reports = std::this_thread::get_id() == caller;
+    if (!reports) takeAside();
     auto fill = makeFill();
     while (!stopped.load(std::memory_order_relaxed)) {
       const int first = next.fetch_add(chunk, std::memory_order_relaxed);
-      if (first >= count) return;
+      if (first >= count) break;
       if (reports && !report(first)) {
         stopped = true;
         return;
       }
       fill(first, std::min(count, first + chunk));
     }
+    takeAside();
   });
   return !stopped && report(count);
 }
@@ -298,7 +325,8 @@ bool TJacquardDesign::CheckStripSizes(bool quiet) {
   return sound;
 }
 
-bool TJacquardDesign::DesignColoursInPalette(bool quiet, int& paletteSize, std::vector<std::uint64_t>* designBlocks) {
+bool TJacquardDesign::DesignColoursInPalette(bool quiet, int& paletteSize, std::vector<std::uint64_t>* designBlocks,
+                                             const std::function<void()>& aside) {
   const TZDataBitMap& design = *Doc().DesignImage;
   paletteSize = std::min(design.ColorCount(), MaxDesignColours);
   // Every row's highest colour on the workers, a block of rows at a time,
@@ -307,13 +335,13 @@ bool TJacquardDesign::DesignColoursInPalette(bool quiet, int& paletteSize, std::
   std::vector<std::uint8_t> tops(static_cast<std::size_t>(design.Height()));
   const int blocks = TCardFingerprint::BlocksOf(design);
   if (designBlocks) designBlocks->assign(std::size_t(blocks), 0);
-  RunBands(blocks, CardWorkers(dm_), [&](int b0, int b1) {
+  RunInPieces(blocks, CardWorkers(dm_), 1, [&](int b0, int b1) {
     for (int b = b0; b < b1; ++b) {
       for (int y = b * TCardFingerprint::BlockRows; y < std::min(design.Height(), (b + 1) * TCardFingerprint::BlockRows); ++y)
         tops[std::size_t(y)] = HighestByte(design.Rows()[std::size_t(y)], design.Width());
       if (designBlocks) (*designBlocks)[std::size_t(b)] = TCardFingerprint::OfBlock(design, b);
     }
-  });
+  }, aside);
   for (const std::uint8_t top : tops) {
     if (top >= paletteSize) {
       if (!quiet) ShowLangMessage("IDS_1750", ColourSuffix(top));
@@ -383,7 +411,7 @@ void TJacquardDesign::InstallCard(TCardLayout& card, bool refresh, const std::ve
   install(d.FinalWeaveEndStrip, card.EndStrip);
   install(d.FinalDesignPreview, card.Preview, &sparePreview_);
   CardPickPatternRows = card.PickRow;
-  cardInputs_ = CardInputsFingerprint(designBlocks);
+  cardInputs_ = card.Inputs ? card.Inputs : CardInputsFingerprint(designBlocks);
   dm_.ResetProgress();
   if (refresh && LayoutCartonViews) LayoutCartonViews();
   dm_.NotifyObservers([](IFabricObserver& o) { o.RefreshCartonViews(); });
@@ -402,47 +430,58 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
     return;
   }
   if (d.DentingRepeat == 0) d.DentingRepeat = 2;
-  int palette = 0;
-  if (!DesignColoursInPalette(quiet, palette)) return;
-  for (int c = 0; c < palette; ++c)
-    if (!WeaveInUse(d.JacquardCellWeaves[std::size_t(c)][0][0])) {
-      if (!quiet) ShowLangMessage("IDS_1750", ColourSuffix(c));
-      return;
-    }
   const TZDataBitMap& design = *d.DesignImage;
+  // The design's colours are checked in the pass that fills the card, its
+  // rows read once for both; the weaves before. A design with both faults is
+  // told of its colours, whose check comes first.
+  const int palette = std::min(design.ColorCount(), MaxDesignColours);
+  int missing = palette == 0 ? 0 : -1;  // the first colour without its weave
+  for (int c = 0; c < palette && missing < 0; ++c)
+    if (!WeaveInUse(d.JacquardCellWeaves[std::size_t(c)][0][0])) missing = c;
+  if (missing >= 0) {
+    int colours = 0;
+    if (DesignColoursInPalette(quiet, colours) && !quiet) ShowLangMessage("IDS_1750", ColourSuffix(missing));
+    return;
+  }
   const int w = design.Width(), h = design.Height();
   const TPalArray cardPalette = BuildCardPalette(d);
   TCardLayout card;
   card.W = w;
   card.H = h;
-  // The preview is the design's clone; the workers copy its rows with the card's.
-  card.Preview = std::make_shared<TZDataBitMap>();
-  d.DesignImage->CloneInto(*card.Preview, mmMemory, std::string(), false);
-  const bool copiesPreview = !card.Preview->Trailer();
-  if (!copiesPreview) d.DesignImage->CloneInto(*card.Preview, mmMemory, std::string(), true);
+  // The preview holds the design's rows. A plain design's is made as the
+  // card's maps are, rewriting the preview of the card before where it fits
+  // instead of faulting in a fresh one, and the workers copy its rows with
+  // the card's; any other design is cloned whole.
+  const bool copiesPreview = !design.Trailer() && !design.IsTopDown();
+  if (copiesPreview) {
+    card.Preview = NewCardMap(w, h, design.GetPalette(), true, 0, false, &sparePreview_, &card.FreshPreview);
+  } else {
+    card.Preview = std::make_shared<TZDataBitMap>();
+    d.DesignImage->CloneInto(*card.Preview, mmMemory, std::string(), true);
+  }
   card.Card = NewCardMap(w, h, cardPalette, true, CardWeftUp, false, &spareCard_, &card.FreshCard);
   card.PickStrip = NewCardMap(9, h, cardPalette, false, 255);
   card.EndStrip = NewCardMap(w, 4, cardPalette, false, 255);
-  for (int e = 0; e < w; ++e) {
-    card.EndStrip->SetByte(e, 0, 0);
-    card.EndStrip->SetByte(e, 1, 0);
-    card.EndStrip->SetByte(e, 3, DentingAt(d, e) != 0 ? 33 : 32);
-  }
   const TZDataBitMap& weft = *d.DesignPickStrip;
   const int ph = weft.Height();
-  card.PickRow.resize(std::size_t(h));
   // Each colour's weave and its column of every end, before the lines start.
   TWeaveColumns weaveColumns(w);
-  std::vector<const std::int32_t*> columnsOf(static_cast<std::size_t>(palette));
-  for (int c = 0; c < palette; ++c) columnsOf[std::size_t(c)] = weaveColumns.Of(nullptr, d.JacquardCellWeaves[std::size_t(c)][0][0]->GetWidth());
+  // Per byte a cell can hold, its colour's weave: a byte past the palette
+  // reads the first colour's until the card, refused then, is dropped.
+  std::array<const TDibImage*, 256> weaveOf;
+  std::array<const std::int32_t*, 256> columnsOf;
+  for (int c = 0; c < 256; ++c) {
+    weaveOf[std::size_t(c)] = d.JacquardCellWeaves[std::size_t(c < palette ? c : 0)][0][0].get();
+    columnsOf[std::size_t(c)] = weaveColumns.Of(nullptr, weaveOf[std::size_t(c)]->GetWidth());
+  }
   std::vector<std::uint8_t> emptyLine(std::size_t(h), 0);
   const int workers = CardWorkers(dm_);
   // Or each colour's weave rows laid along the card, a run of one colour at a time.
   std::array<bool, 256> warpUp;
   for (int b = 0; b < 256; ++b) warpUp[std::size_t(b)] = b == 0;
   TCardRowTables rowTables(w, warpUp);
-  std::vector<int> tableOf(static_cast<std::size_t>(palette));
-  for (int c = 0; c < palette; ++c) tableOf[std::size_t(c)] = rowTables.Of(*d.JacquardCellWeaves[std::size_t(c)][0][0], columnsOf[std::size_t(c)], 1);
+  std::array<int, 256> tableOf;
+  for (int c = 0; c < 256; ++c) tableOf[std::size_t(c)] = rowTables.Of(*weaveOf[std::size_t(c)], columnsOf[std::size_t(c)], 1);
   const bool rows = CardFill == TCardFill::Rows ||
                     (CardFill == TCardFill::Auto && rowTables.Cells() <= std::size_t(w) * std::size_t(h) / 4);
   std::vector<std::int32_t> cardEnds(std::size_t(w) + 1);
@@ -451,34 +490,52 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
     rowTables.Build(codes.data(), workers);
     for (int x = 0; x <= w; ++x) cardEnds[std::size_t(x)] = x;
   }
-  for (int k = 0; k < h; ++k) {
-    const int patternRow = ph - 1 - k;
-    card.PickRow[std::size_t(k)] = patternRow;
-    std::uint8_t* strip = card.PickStrip->Rows()[std::size_t(h - 1 - k)];
-    const auto& lats = std::size_t(k) < d.LatTable.size() ? d.LatTable[std::size_t(k)] : std::vector<std::int32_t>{};
-    strip[0] = strip[1] = std::uint8_t((lats.empty() ? 0 : std::clamp(lats[0], 0, 15)) + 16);
-    strip[5] = std::uint8_t(GetLineDensityCode(patternRow));
-    strip[7] = std::uint8_t(GetLineSelvedgeCode(patternRow));
-    if (weft.GetByte(0, patternRow) == EmptyPickCode) {
-      strip[0] = 253;
-      strip[1] = 254;
-      emptyLine[std::size_t(k)] = 1;
+  for (int k = 0; k < h; ++k) emptyLine[std::size_t(k)] = weft.GetByte(0, ph - 1 - k) == EmptyPickCode;
+  // The strips need none of the card's rows: one thread makes them while the others fill.
+  auto aside = [&] {
+    for (int e = 0; e < w; ++e) {
+      card.EndStrip->SetByte(e, 0, 0);
+      card.EndStrip->SetByte(e, 1, 0);
+      card.EndStrip->SetByte(e, 3, DentingAt(d, e) != 0 ? 33 : 32);
     }
-  }
+    card.PickRow.resize(std::size_t(h));
+    for (int k = 0; k < h; ++k) {
+      const int patternRow = ph - 1 - k;
+      card.PickRow[std::size_t(k)] = patternRow;
+      std::uint8_t* strip = card.PickStrip->Rows()[std::size_t(h - 1 - k)];
+      const auto& lats = std::size_t(k) < d.LatTable.size() ? d.LatTable[std::size_t(k)] : std::vector<std::int32_t>{};
+      strip[0] = strip[1] = std::uint8_t((lats.empty() ? 0 : std::clamp(lats[0], 0, 15)) + 16);
+      strip[5] = std::uint8_t(GetLineDensityCode(patternRow));
+      strip[7] = std::uint8_t(GetLineSelvedgeCode(patternRow));
+      if (emptyLine[std::size_t(k)]) {
+        strip[0] = 253;
+        strip[1] = 254;
+      }
+    }
+  };
+  // The lines go out a block of the design's rows at a time, from the
+  // bottom, so that each block's fingerprint is taken with its lines.
+  const int blocks = TCardFingerprint::BlocksOf(design);
+  std::vector<std::uint64_t> designBlocks(static_cast<std::size_t>(blocks));
+  std::vector<std::uint8_t> tops(static_cast<std::size_t>(h));
+  auto lineAt = [&](int chunk) { return h - std::min(h, (blocks - chunk) * TCardFingerprint::BlockRows); };
   // Progress at every line, as far as the lines handed out.
   int reported = 0;
-  auto report = [&](int upTo) {
-    for (; reported < h && reported <= upTo; ++reported) Progress(reported, h);
+  auto report = [&](int chunk) {
+    for (const int upTo = lineAt(chunk); reported < h && reported <= upTo; ++reported) Progress(reported, h);
     return true;
   };
   const std::size_t previewBytes = std::size_t(std::min(design.DataRowBytes(), card.Preview->DataRowBytes()));
   auto makeFill = [&] {
     // Each colour's weave row of the line, looked up once a line.
-    return [&, rowOf = std::vector<const std::uint8_t*>(static_cast<std::size_t>(palette)),
-            stamp = std::vector<std::int32_t>(std::size_t(palette), -1)](int k0, int k1) mutable {
+    return [&, rowOf = std::vector<const std::uint8_t*>(256),
+            stamp = std::vector<std::int32_t>(256, -1)](int chunk, int) mutable {
+      const int b = blocks - 1 - chunk, k0 = lineAt(chunk), k1 = lineAt(chunk + 1);
+      for (int k = k0; k < k1; ++k) tops[std::size_t(h - 1 - k)] = HighestByte(design.Rows()[std::size_t(h - 1 - k)], w);
+      designBlocks[std::size_t(b)] = TCardFingerprint::OfBlock(design, b);
       if (card.FreshCard) PrefaultRows(*card.Card, k0, k1);
       if (copiesPreview) {
-        PrefaultRows(*card.Preview, k0, k1);
+        if (card.FreshPreview) PrefaultRows(*card.Preview, k0, k1);
         for (int k = k0; k < k1; ++k)
           std::memcpy(card.Preview->Rows()[std::size_t(h - 1 - k)], design.Rows()[std::size_t(h - 1 - k)], previewBytes);
       }
@@ -507,7 +564,7 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
           const std::uint8_t c = cells[x];
           if (stamps[c] != k) {
             stamps[c] = k;
-            weaveRows[c] = WeaveRowFromBottom(*d.JacquardCellWeaves[c][0][0], k);
+            weaveRows[c] = WeaveRowFromBottom(*weaveOf[c], k);
           }
           const std::uint8_t weft = std::uint8_t(-std::uint8_t(weaveRows[c][columns[c][x]] != 0));
           out[x] = std::uint8_t((weft & CardWeftUp) | (~weft & CardWarpUp));
@@ -515,8 +572,17 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
       }
     };
   };
-  FillInChunks(h, workers, CardChunkPicks, makeFill, report);
-  InstallCard(card, refresh);
+  FillInChunks(blocks, workers, 1, makeFill, report, aside);
+  // The first row past the palette is named, as DesignColoursInPalette names it.
+  for (const std::uint8_t top : tops)
+    if (top >= palette) {
+      if (!quiet) ShowLangMessage("IDS_1750", ColourSuffix(top));
+      // The maps taken from the card before stay for the next card.
+      if (!card.FreshCard) spareCard_ = std::move(card.Card);
+      if (!card.FreshPreview) sparePreview_ = std::move(card.Preview);
+      return;
+    }
+  InstallCard(card, refresh, &designBlocks);
 }
 
 void TJacquardDesign::GenerateComplex(bool refresh, bool quiet) {
@@ -541,18 +607,34 @@ void TJacquardDesign::GenerateComplex(bool refresh, bool quiet) {
   int palette = 0;
   // The design's fingerprint blocks on the way: nothing changes the design before the card is in place.
   std::vector<std::uint64_t> designBlocks;
-  if (!DesignColoursInPalette(quiet, palette, &designBlocks)) return;
-
+  // The layout and its weaves are looked at on the calling thread while the
+  // workers check the design's colours; the colours' message comes first.
   TCardLayout card;
+  bool laidOut = false, weavesReady = false;
+  const int colours = std::min(d.DesignImage->ColorCount(), MaxDesignColours);
+  auto layOut = [&] {
+    laidOut = LayOutComplexCard(card, false);
+    weavesReady = laidOut && ComplexCellWeavesReady(card, colours, true);
+  };
+  if (!DesignColoursInPalette(quiet, palette, &designBlocks, layOut)) return;
   // The layout first: its codes are checked before any weave is looked up.
-  if (!LayOutComplexCard(card, true)) return;
-
-  if (!ComplexCellWeavesReady(card, palette, quiet)) return;
+  if (!laidOut) {
+    TCardLayout named;
+    LayOutComplexCard(named, true);
+    return;
+  }
+  if (!weavesReady) {
+    ComplexCellWeavesReady(card, palette, quiet);
+    return;
+  }
 
   // The one-pass fill writes every row of the card and of the preview.
-  AllocateComplexCard(card, UseLiteralComplexPath);
+  AllocateComplexCard(card, UseLiteralComplexPath, false);
   GenerationCancelled = false;
-  FillComplexCard(card, UseLiteralComplexPath);
+  FillComplexCard(card, UseLiteralComplexPath, [&] {
+    MakeComplexStrips(card);
+    card.Inputs = CardInputsFingerprint(&designBlocks);
+  });
   if (GenerationCancelled) return;
   InstallCard(card, refresh, &designBlocks);
 }
@@ -624,12 +706,17 @@ bool TJacquardDesign::LayOutComplexCard(TCardLayout& card, bool report) {
   return card.W > 0 && card.H > 0;
 }
 
-void TJacquardDesign::AllocateComplexCard(TCardLayout& card, bool filled) {
+void TJacquardDesign::AllocateComplexCard(TCardLayout& card, bool filled, bool strips) {
+  const auto& d = Doc();
+  card.Preview = NewCardMap(card.W, card.H, d.DesignImage->GetPalette(), true, 0, filled, &sparePreview_, &card.FreshPreview);
+  card.Card = NewCardMap(card.W, card.H, BuildCardPalette(d), true, CardWeftUp, filled, &spareCard_, &card.FreshCard);
+  if (strips) MakeComplexStrips(card);
+}
+
+void TJacquardDesign::MakeComplexStrips(TCardLayout& card) {
   const auto& d = Doc();
   const TPalArray cardPalette = BuildCardPalette(d);
   const bool towel = d.TowelMode && d.TowelLayerImage && d.TowelLayerImage->Allocated();
-  card.Preview = NewCardMap(card.W, card.H, d.DesignImage->GetPalette(), true, 0, filled, &sparePreview_, &card.FreshPreview);
-  card.Card = NewCardMap(card.W, card.H, cardPalette, true, CardWeftUp, filled, &spareCard_, &card.FreshCard);
   card.PickStrip = NewCardMap(towel ? 15 : 9, card.H, cardPalette, false, 255);
   card.EndStrip = NewCardMap(card.W, 4, cardPalette, false, 255);
   // Lat picks.
@@ -675,7 +762,7 @@ void TJacquardDesign::AllocateComplexCard(TCardLayout& card, bool filled) {
   }
 }
 
-void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal) {
+void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std::function<void()>& aside) {
   auto& d = Doc();
   const TZDataBitMap& design = *d.DesignImage;
   const int W = card.W, H = card.H, dh = design.Height();
@@ -687,6 +774,7 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal) {
   };
 
   if (literal) {
+    if (aside) aside();
     TZDataBitMap layer;
     layer.Allocate(mmDisk, std::string(), W, H, pf8bit, false);
     TProgressScope progress("Génération d'armures", palette);
@@ -871,7 +959,7 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal) {
       }
     };
   };
-  if (!FillInChunks(H, workers, CardChunkPicks, makeFill, report)) GenerationCancelled = true;
+  if (!FillInChunks(H, workers, CardChunkPicks, makeFill, report, aside)) GenerationCancelled = true;
 }
 
 void TJacquardDesign::GenerateComplexByColourWeaves(bool refresh, bool quiet, bool useColourWeaves) {

@@ -21,6 +21,8 @@ struct TJacquardDesign::TCardLayout {
   // The card's and the preview's maps are new, their pages still to be faulted
   // in, rather than the card before's rewritten.
   bool FreshCard = true, FreshPreview = true;
+  // What the card is made from, where worked out beside the fill; 0: not yet.
+  std::uint64_t Inputs = 0;
 
   // The warp codes of the card's ends, and the lat codes of its picks that are not empty.
   std::array<bool, 16> WarpCodesUsed() const {

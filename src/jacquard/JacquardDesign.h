@@ -163,18 +163,24 @@ private:
   struct TCardCellCounters;
   void Progress(std::int64_t index, std::int64_t count);
   bool CheckStripSizes(bool quiet);
-  // designBlocks: the design's fingerprint blocks, taken in the same pass.
-  bool DesignColoursInPalette(bool quiet, int& paletteSize, std::vector<std::uint64_t>* designBlocks = nullptr);
+  // designBlocks: the design's fingerprint blocks, taken in the same pass;
+  // aside: work done on the calling thread meanwhile.
+  bool DesignColoursInPalette(bool quiet, int& paletteSize, std::vector<std::uint64_t>* designBlocks = nullptr,
+                              const std::function<void()>& aside = {});
   // designBlocks: from DesignColoursInPalette, the design unchanged since.
   void InstallCard(TCardLayout& card, bool refresh, const std::vector<std::uint64_t>* designBlocks = nullptr);
   // Card ends and picks of a multi-warp design; false for bad codes (named when report).
   bool LayOutComplexCard(TCardLayout& card, bool report);
   // The complex card's maps, its lat picks and its multi-warp end strip.
-  // filled false: the caller writes every row of the card and the preview.
-  void AllocateComplexCard(TCardLayout& card, bool filled = true);
+  // filled false: the caller writes every row of the card and the preview;
+  // strips false: the caller makes the strips, through MakeComplexStrips.
+  void AllocateComplexCard(TCardLayout& card, bool filled = true, bool strips = true);
+  void MakeComplexStrips(TCardLayout& card);
   // Every cell weave the complex card reads is there; IDS_1750 names the first colour without.
   bool ComplexCellWeavesReady(const TCardLayout& card, int palette, bool quiet);
-  void FillComplexCard(TCardLayout& card, bool literal);
+  // aside: work of the card's that needs none of its rows, done once on one
+  // of the threads while the others fill.
+  void FillComplexCard(TCardLayout& card, bool literal, const std::function<void()>& aside = {});
 
   int DrawRandom(int range);
   // What the card is made from, and what applying it wrote; 0: nothing yet.

@@ -469,8 +469,11 @@ std::vector<std::uint32_t> TapByTap(const TZDataBitMap& m, const TResampleCache&
 TEST(ZResample, ScaledDrawEqualsTheTwoPassesTapByTap) {
   std::uint32_t seed = 11;
   auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
-  TZDataBitMap rgb, indexed;
+  TZDataBitMap rgb, indexed, rgba;
   Fill24(rgb, 203, 67, [&](int, int) { return next(); });
+  rgba.AllocateDataInMemory(97, 53, 4, dt32bit, true);
+  for (int y = 0; y < 53; ++y)
+    for (int x = 0; x < 4 * 97; ++x) rgba.Rows()[y][x] = std::uint8_t(next());
   TPalArray pal(256);
   for (auto& e : pal) e = {std::uint8_t(next()), std::uint8_t(next()), std::uint8_t(next()), std::uint8_t(next())};
   indexed.AllocateDataInMemory(61, 47, 1, dt8bit, true, pal);
@@ -483,16 +486,21 @@ TEST(ZResample, ScaledDrawEqualsTheTwoPassesTapByTap) {
     double sx, sy;
   } cases[] = {{sfBell, 8.0, 8.0}, {sfSpline, 2.5, 3.0}, {sfTriangle, 0.3, 1.7}, {sfBox, 0.05, 0.07},
                {sfHermite, 1.3, 0.6}, {sfStretch, 3.0, 2.0}, {sfBell, 0.45, 0.2}};
-  for (const TZDataBitMap* m : {&rgb, &indexed})
-    for (auto& c : cases) {
-      TZBitmap b;
-      Target(b, 700, 420, 0x7F102030);
-      TResampleCache cache(false);
-      ResampleDataBitmap(const_cast<TZDataBitMap*>(m), &b, 0, 0, &cache, true, nullptr, c.filter, Whole(*m), c.sx, c.sy);
-      const std::vector<std::uint32_t> drawn = AllPixels(b);
-      Target(b, 700, 420, 0x7F102030);
-      EXPECT_EQ(drawn, TapByTap(*m, cache, b)) << int(c.filter) << " " << c.sx << " x " << c.sy << " type " << m->DataType();
-    }
+  // With and without the 64-byte vectors of the vertical pass and the palette.
+  for (bool wide : {true, false})
+    for (const TZDataBitMap* m : {&rgb, &indexed, &rgba})
+      for (auto& c : cases) {
+        ResampleWideVectors = wide;
+        TZBitmap b;
+        Target(b, 700, 420, 0x7F102030);
+        TResampleCache cache(false);
+        ResampleDataBitmap(const_cast<TZDataBitMap*>(m), &b, 0, 0, &cache, true, nullptr, c.filter, Whole(*m), c.sx, c.sy);
+        const std::vector<std::uint32_t> drawn = AllPixels(b);
+        Target(b, 700, 420, 0x7F102030);
+        EXPECT_EQ(drawn, TapByTap(*m, cache, b))
+            << int(c.filter) << " " << c.sx << " x " << c.sy << " type " << m->DataType() << " wide " << wide;
+      }
+  ResampleWideVectors = true;
 }
 
 // Opaque draws that take one pixel at the full weight everywhere (nearest,
@@ -598,6 +606,78 @@ TEST(ZResample, IndexedReductionDrawsAsItsTrueColourCopy) {
         ResampleWideVectors = true;
       }
   ResampleWorkers = 1;
+}
+
+// A draw through the cache's bitmap hands each row on to the target as it
+// makes it: the same bytes as drawing into a target whose fourth bytes are
+// those of the cache's fresh bitmap (0), at offsets that clip the scaled
+// image on every side, made anew and taken from the cache.
+TEST(ZResample, DrawThroughTheCachesBitmapGivesTheStraightDraw) {
+  std::uint32_t seed = 31;
+  auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  TZDataBitMap m;
+  Fill24(m, 157, 93, [&](int, int) { return next(); });
+  struct {
+    TResamplingFilter filter;
+    double sx, sy;
+    int x, y;
+  } cases[] = {{sfBell, 8.0, 8.0, 300, 200}, {sfBox, 0.3, 0.4, -7, -5}, {sfSpline, 1.7, 2.2, 40, 60},
+               {sfStretch, 3.0, 3.0, 0, 0},  {sfTriangle, 0.7, 0.7, 11, -3}};
+  for (auto& c : cases)
+    for (int workers : {1, 3}) {
+      ResampleWorkers = workers;
+      TZBitmap straight;
+      Target(straight, 211, 143, 0x00A0B0C0);
+      ResampleDataBitmap(&m, &straight, c.x, c.y, nullptr, true, nullptr, c.filter, Whole(m), c.sx, c.sy);
+      TResampleCache cache(true);
+      for (bool again : {false, true}) {
+        TZBitmap through;
+        Target(through, 211, 143, 0x00A0B0C0);
+        ResampleDataBitmap(&m, &through, c.x, c.y, &cache, true, nullptr, c.filter, Whole(m), c.sx, c.sy);
+        EXPECT_TRUE(cache.Valid || !again);
+        EXPECT_EQ(AllPixels(through), AllPixels(straight))
+            << int(c.filter) << " " << c.sx << " at " << c.x << ", " << c.y << " workers " << workers << " again " << again;
+      }
+    }
+  ResampleWorkers = 1;
+}
+
+// 8-bit pictures drawn one to one and converted rows look their palette up
+// by byte permutes where the processor has them: each pixel is its palette
+// entry, the fourth byte included, over odd widths and offsets.
+TEST(ZResample, IndexedBlitGivesEachPixelItsPaletteEntry) {
+  std::uint32_t seed = 41;
+  auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  TPalArray pal(200);  // indexes past the palette give black
+  for (auto& e : pal) e = {std::uint8_t(next()), std::uint8_t(next()), std::uint8_t(next()), std::uint8_t(next())};
+  TZDataBitMap m;
+  const int w = 203, h = 37;
+  m.AllocateDataInMemory(w, h, 1, dt8bit, true, pal);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) m.Rows()[y][x] = std::uint8_t(next());
+  auto entry = [&](int x, int y) {
+    const int i = m.Rows()[y][x];
+    if (i >= int(pal.size())) return 0u;
+    const TPalEntry& e = pal[std::size_t(i)];
+    return std::uint32_t(e.Blue) | e.Green << 8 | std::uint32_t(e.Red) << 16 | std::uint32_t(e.Reserved) << 24;
+  };
+  for (bool wide : {true, false})
+    for (TRect r : {Whole(m), TRect{3, 2, 69, 30}, TRect{64, 0, 64 + 127, 5}, TRect{1, 1, 1, 1}}) {
+      ResampleWideVectors = wide;
+      TZBitmap b;
+      Target(b, 260, 50, 0x11223344);
+      ResampleDataBitmap(&m, &b, -5, -4, nullptr, false, nullptr, sfBell, r, 1.0, 1.0);
+      for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 260; ++x) {
+          const int u = x - 5, v = y - 4;
+          const bool in = u >= r.Left && u <= r.Right && v >= r.Top && v <= r.Bottom && u < w && v < h;
+          ASSERT_EQ(Px(b, x, y), in ? entry(u, v) : 0x11223344u) << x << ", " << y << " wide " << wide;
+        }
+      std::vector<std::uint32_t> row(std::size_t(r.Right - r.Left + 1));
+      ConvertDataRow(m, r.Top, r.Left, int(row.size()), row.data());
+      for (std::size_t i = 0; i < row.size(); ++i) ASSERT_EQ(row[i], entry(r.Left + int(i), r.Top)) << i;
+    }
+  ResampleWideVectors = true;
 }
 
 TEST(ZResample, BlendTableHoldsTruncatedProducts) {

@@ -165,17 +165,27 @@ TEST_F(CardApplyTest, TheFabricWeavesTheDesignsCardAfterEveryChangeOfTheDesign) 
   EXPECT_TRUE(ui.Messages.empty());
 }
 
-// The complex card takes the design's fingerprint in its colour check: the
-// same as the fingerprint taken afresh, on one worker and on several.
-TEST_F(CardApplyTest, AComplexCardIsCurrentRightAfterItIsApplied) {
-  for (int threads : {1, 4}) {
-    dm.Settings.ThreadCount = threads;
-    RandomComplex(d, design, 5, 5, 20, 150);
-    ASSERT_TRUE(design.EnsureFabricWeavesCard()) << (ui.Messages.empty() ? "" : ui.Messages[0]);
-    EXPECT_TRUE(design.FabricWeavesCurrentCard()) << threads;
-    SetCell(d, 3, 100, (d.DesignImage->GetByte(3, d.DesignImage->Height() - 101) + 1) % 5);
-    EXPECT_FALSE(design.FabricWeavesCurrentCard()) << threads;
-  }
+// The complex and the damask cards take the design's fingerprint in their
+// colour check, and the rest of it on whichever thread is free beside the
+// fill: the same as the fingerprint taken afresh, on one worker and on several.
+TEST_F(CardApplyTest, ACardIsCurrentRightAfterItIsApplied) {
+  for (const bool damask : {false, true})
+    for (int threads : {1, 3, 8}) {
+      SCOPED_TRACE(testing::Message() << (damask ? "damask, " : "complex, ") << threads << " threads");
+      dm.Settings.ThreadCount = threads;
+      if (damask) {
+        Design(d, 37, 150, 2);
+        for (int k = 0; k < 150; ++k) SetCell(d, k % 37, k, 1);
+        d.JacquardCellWeaves[0][0][0] = Weave({"1101", "0111", "1110", "1011"});
+        d.JacquardCellWeaves[1][0][0] = Weave({"10", "01", "11"});
+      } else {
+        RandomComplex(d, design, 5, 5, 20, 150);
+      }
+      ASSERT_TRUE(design.EnsureFabricWeavesCard()) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+      EXPECT_TRUE(design.FabricWeavesCurrentCard());
+      SetCell(d, 3, 100, (d.DesignImage->GetByte(3, d.DesignImage->Height() - 101) + 1) % 2);
+      EXPECT_FALSE(design.FabricWeavesCurrentCard());
+    }
 }
 
 TEST_F(CardApplyTest, ADesignWhoseCardCannotBeMadeStopsTheExportAndKeepsTheFabric) {

@@ -72,6 +72,10 @@ TEST_F(CardGenerationTest, RefusalsKeepThePreviousCard) {
       {"two warps", [&] { d.JacquardWarpLayers = 2; }, LangText("IDS_1749")},
       {"missing weave", [&] { d.JacquardCellWeaves[1][0][0].reset(); }, LangText("IDS_1750") + " (2)"},
       {"cell beyond the palette", [&] { SetCell(d, 0, 0, 7); }, LangText("IDS_1750") + " (8)"},
+      {"cells beyond the palette, the top one named", [&] { SetCell(d, 0, 0, 5), SetCell(d, 1, 3, 7); },
+       LangText("IDS_1750") + " (8)"},
+      {"a cell beyond the palette and a missing weave", [&] { SetCell(d, 2, 1, 9), d.JacquardCellWeaves[1][0][0].reset(); },
+       LangText("IDS_1750") + " (10)"},
       {"short warp pattern", [&] { d.DesignEndStrip = Map8(3, 10, 256, 100); }, LangText("IDS_1762")},
       {"short weft pattern", [&] { d.DesignPickStrip = Map8(12, 3, 256, 200); }, LangText("IDS_1760")},
   };
@@ -89,6 +93,62 @@ TEST_F(CardGenerationTest, RefusalsKeepThePreviousCard) {
       if (quiet) EXPECT_TRUE(ui.Messages.empty()) << c.Name;
       else EXPECT_EQ(ui.Messages, std::vector<std::string>{c.Message}) << c.Name;
     }
+  }
+}
+
+// A complex card that cannot be made names its first fault, in the order of
+// the checks (the design's colours, then the codes, then the weaves), on one
+// thread and on several, and the card before stays.
+TEST_F(CardGenerationTest, ComplexRefusalsNameTheFirstFaultAndKeepThePreviousCard) {
+  auto badCode = [&] { d.DesignEndStrip->SetByte(4, 0, 100 + 20); };
+  auto noWeave = [&] { d.JacquardCellWeaves[1][2][2].reset(); };
+  auto beyond = [&] { SetCell(d, 0, 0, 9); };
+  struct TCase {
+    const char* Name;
+    std::vector<std::function<void()>> Spoils;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {"a bad warp code", {badCode}, LangText("IDS_1757") + "5"},
+      {"a missing weave", {noWeave}, LangText("IDS_1750") + " (2)"},
+      {"a cell beyond the palette and a bad code", {badCode, beyond}, LangText("IDS_1750") + " (10)"},
+      {"a bad code and a missing weave", {noWeave, badCode}, LangText("IDS_1757") + "5"},
+  };
+  for (int threads : {1, 8})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.Name << ", " << threads << " threads");
+      dm.Settings.ThreadCount = threads;
+      RandomComplex(d, design, 3, 5, 20, 30);
+      design.GenerateCarton(false, false);
+      ASSERT_TRUE(d.FinalWeaveMap->Allocated()) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+      const TZDataBitMap* card = d.FinalWeaveMap.get();
+      const auto before = Bytes(*card);
+      for (const auto& spoil : c.Spoils) spoil();
+      ui.Messages.clear();
+      design.GenerateCarton(false, false);
+      EXPECT_EQ(ui.Messages, std::vector<std::string>{c.Message});
+      EXPECT_EQ(d.FinalWeaveMap.get(), card);
+      EXPECT_EQ(Bytes(*d.FinalWeaveMap), before);
+    }
+}
+
+// The damask card checks the design's colours in the pass that fills it, a
+// block of rows at a time on any thread: the top row past the palette is
+// named, whichever block it is in, and the card before stays.
+TEST_F(CardGenerationTest, ADamaskDesignPastItsPaletteIsNamedFromItsTopRow) {
+  for (int threads : {1, 3, 8}) {
+    dm.Settings.ThreadCount = threads;
+    Design(d, 30, 200, 3);
+    for (int c = 0; c < 3; ++c) d.JacquardCellWeaves[std::size_t(c)][0][0] = Weave({"10", "01", "11"});
+    design.GenerateCarton(false, false);
+    ASSERT_TRUE(d.FinalWeaveMap->Allocated());
+    const auto before = Bytes(*d.FinalWeaveMap);
+    SetCell(d, 4, 10, 5);
+    SetCell(d, 9, 150, 7);
+    ui.Messages.clear();
+    design.GenerateCarton(false, false);
+    EXPECT_EQ(ui.Messages, std::vector<std::string>{LangText("IDS_1750") + " (8)"}) << threads << " threads";
+    EXPECT_EQ(Bytes(*d.FinalWeaveMap), before) << threads << " threads";
   }
 }
 
@@ -137,7 +197,7 @@ TEST_F(CardGenerationTest, OnePassCardEqualsTheLiteralPerColourCard) {
     design.GenerateCarton(false, false);
     ASSERT_TRUE(d.FinalWeaveMap->Allocated()) << seed << (ui.Messages.empty() ? "" : ui.Messages[0]);
     const auto literalCard = Bytes(*d.FinalWeaveMap), literalPreview = Bytes(*d.FinalDesignPreview);
-    const auto literalStrip = Bytes(*d.FinalWeavePickStrip);
+    const auto literalStrip = Bytes(*d.FinalWeavePickStrip), literalEnds = Bytes(*d.FinalWeaveEndStrip);
     design.UseLiteralComplexPath = false;
     for (auto fill : {TJacquardDesign::TCardFill::Cells, TJacquardDesign::TCardFill::Rows})
       for (int threads : {1, 3, 8}) {
@@ -150,6 +210,7 @@ TEST_F(CardGenerationTest, OnePassCardEqualsTheLiteralPerColourCard) {
         EXPECT_EQ(Bytes(*d.FinalWeaveMap), literalCard);
         EXPECT_EQ(Bytes(*d.FinalDesignPreview), literalPreview);
         EXPECT_EQ(Bytes(*d.FinalWeavePickStrip), literalStrip);
+        EXPECT_EQ(Bytes(*d.FinalWeaveEndStrip), literalEnds);
       }
     design.CardFill = TJacquardDesign::TCardFill::Auto;
   }
@@ -181,6 +242,20 @@ TEST_F(CardGenerationTest, ACardRewritesTheMapsOfTheCardBeforeOnlyWhereTheyFit) 
   design.UseLiteralComplexPath = false;
   design.GenerateCarton(false, false);
   EXPECT_EQ(Bytes(*d.FinalWeaveMap), wider);
+
+  // A damask card's preview too, which is the design's rows.
+  Design(d, 45, 70, 3);
+  for (int k = 0; k < 70; ++k) SetCell(d, (k * 7) % 45, k, k % 3);
+  for (int c = 0; c < 3; ++c) d.JacquardCellWeaves[std::size_t(c)][0][0] = Weave({"10", "01", "11"});
+  std::vector<std::uint8_t*> previews;
+  for (int round = 0; round < 3; ++round) {
+    Spoil(d);
+    design.GenerateCarton(false, false);
+    ASSERT_TRUE(d.FinalDesignPreview->Allocated()) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+    EXPECT_EQ(Bytes(*d.FinalDesignPreview), Bytes(*d.DesignImage)) << round;
+    previews.push_back(d.FinalDesignPreview->Row0());
+  }
+  EXPECT_EQ(previews[2], previews[0]) << "the third preview is written where the first of the three was";
 }
 
 // A damask card on one thread and on several is the colours' weaves read
@@ -203,6 +278,7 @@ TEST_F(CardGenerationTest, DamaskCardIsEveryCellsWeaveOnAnyThreadCount) {
     for (int c = 0; c < colours; ++c) {
       d.JacquardCellWeaves[std::size_t(c)][0][0] = RandomWeaveOf(rng, 9, 11);
     }
+    std::vector<std::uint8_t> pickStrip, endStrip;  // of the first card, made on one thread
     for (auto fill : {TJacquardDesign::TCardFill::Cells, TJacquardDesign::TCardFill::Rows})
     for (int threads : {1, 3, 8}) {
       design.CardFill = fill;
@@ -224,6 +300,18 @@ TEST_F(CardGenerationTest, DamaskCardIsEveryCellsWeaveOnAnyThreadCount) {
       }
       EXPECT_EQ(wrong, 0) << "seed " << seed << ", " << threads << " threads, fill " << int(fill);
       EXPECT_EQ(Bytes(*d.FinalDesignPreview), Bytes(*d.DesignImage)) << "the preview is the design";
+      // The strips come out the same on whichever thread made them.
+      for (int k = 0; k < h; ++k) {
+        const bool empty = d.DesignPickStrip->GetByte(0, h - 1 - k) == 253;
+        ASSERT_EQ(PickStrip(d, k, 0), empty ? 253 : 16) << k;
+        ASSERT_EQ(PickStrip(d, k, 1), empty ? 254 : 16) << k;
+      }
+      if (pickStrip.empty()) {
+        pickStrip = Bytes(*d.FinalWeavePickStrip);
+        endStrip = Bytes(*d.FinalWeaveEndStrip);
+      }
+      EXPECT_EQ(Bytes(*d.FinalWeavePickStrip), pickStrip) << threads << " threads";
+      EXPECT_EQ(Bytes(*d.FinalWeaveEndStrip), endStrip) << threads << " threads";
     }
   }
 }

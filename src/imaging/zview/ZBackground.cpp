@@ -1,9 +1,12 @@
 #include "imaging/zview/ZBackground.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 
 #include "imaging/ZDataBitMap.h"
 #include "imaging/ZResample.h"
+#include "platform/BandRunner.h"
 #include "platform/BinaryStream.h"
 #include "platform/DelphiMath.h"
 #include "platform/Errors.h"
@@ -100,6 +103,13 @@ void TZBackground::LoadBitmap() {
   Changed();
 }
 
+bool TZBackground::PlainColour(TColor startColor, std::uint32_t& pixel) const {
+  if (IsGradient() || ((style_ == gsFileBitmap || style_ == gsResourceBitmap) && bitmap_ && bitmap_->Allocated()))
+    return false;
+  pixel = Bgr(startColor);
+  return true;
+}
+
 void TZBackground::PaintTo(TZBitmap& buffer, const TRect& area, TColor startColor) const {
   if (!buffer.Allocated() || buffer.PixelFormat() != pf32bit) return;
   const int W = buffer.Width(), H = buffer.Height();
@@ -171,8 +181,32 @@ void TZBackground::PaintTo(TZBitmap& buffer, const TRect& area, TColor startColo
       }
       break;
     }
-    default:
-      fill(area.Left - 10, area.Top - 10, area.Right + 10, area.Bottom + 10, Bgr(startColor));
+    default: {
+      // A window's worth of one colour is megabytes of stores: in row bands,
+      // as many as the resampler would take for as many pixels.
+      const int top = std::max(area.Top, 0), bottom = std::min(area.Bottom, H);
+      const std::int64_t pixels = static_cast<std::int64_t>(std::max(bottom - top, 0)) *
+                                  std::max(std::min(area.Right, W) - std::max(area.Left, 0), 0);
+      constexpr std::int64_t PixelsABand = std::int64_t(1) << 18;
+      const int bands = ResampleWorkers > 0 ? ResampleWorkers
+                                            : static_cast<int>(std::clamp<std::int64_t>(pixels / PixelsABand, 1,
+                                                                                         EffectiveWorkerCount(0)));
+      const int left = std::max(area.Left, 0), right = std::min(area.Right, W);
+      const std::uint32_t c = Bgr(startColor);
+      RunBands(std::max(bottom - top, 0), bands, [&](int first, int end) {
+        // Streamed past the processor's caches: the window's buffer is larger
+        // than they are, and a cached store first reads the line it writes.
+        const __m128i four = _mm_set1_epi32(static_cast<int>(c));
+        for (int y = top + first; y < top + end; ++y) {
+          auto* p = reinterpret_cast<std::uint32_t*>(buffer.Rows()[static_cast<std::size_t>(y)]) + left;
+          auto* const e = p + std::max(right - left, 0);
+          for (; p < e && (reinterpret_cast<std::uintptr_t>(p) & 15) != 0; ++p) *p = c;
+          for (; e - p >= 4; p += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(p), four);
+          for (; p < e; ++p) *p = c;
+        }
+        _mm_sfence();
+      });
       break;
+    }
   }
 }

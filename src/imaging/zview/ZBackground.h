@@ -44,6 +44,8 @@ public:
 
   // area is a window rectangle (Right and Bottom just outside) of buffer.
   void PaintTo(TZBitmap& buffer, const TRect& area, TColor startColor) const;
+  // True, with its pixel, when PaintTo fills with the one colour startColor.
+  bool PlainColour(TColor startColor, std::uint32_t& pixel) const;
   void LoadBitmap();
   void Changed() {
     if (OnChanged) OnChanged();

@@ -1,11 +1,16 @@
 #include "imaging/zview/ZBitmapControl.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "imaging/zview/ZMenu.h"
 #include "imaging/zview/ZTransition.h"
+#include "platform/BandRunner.h"
 #include "platform/DelphiMath.h"
 
 namespace {
@@ -19,6 +24,46 @@ TRect Clipped(TRect r, int width, int height) {
 }
 
 bool IsEmpty(const TRect& r) { return r.Right < r.Left || r.Bottom < r.Top; }
+
+// Whether every pixel of area outside frame (inclusive, inside buffer) is
+// pixel: a read of the margins costs less than filling them, and stops at
+// the first other pixel.
+bool MarginsHold(TZBitmap& buffer, const TRect& area, const TRect& frame, std::uint32_t pixel) {
+  std::atomic<bool> hold{true};
+  const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
+  auto same = [&](const std::uint8_t* row, int from, int to) {
+    const std::uint8_t* p = row + static_cast<std::ptrdiff_t>(from) * 4;
+    const int width = to - from + 1;
+    int x = 0;
+    __m128i all = _mm_set1_epi32(-1);
+    for (; x + 4 <= width; x += 4)
+      all = _mm_and_si128(all, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * x)), four));
+    bool ok = _mm_movemask_epi8(all) == 0xFFFF;
+    for (; x < width && ok; ++x) {
+      std::uint32_t v;
+      std::memcpy(&v, p + 4 * x, 4);
+      ok = v == pixel;
+    }
+    return ok;
+  };
+  const int rows = area.Bottom - area.Top + 1;
+  constexpr std::int64_t PixelsABand = std::int64_t(1) << 18;
+  const int bands = ResampleWorkers > 0 ? ResampleWorkers
+                                        : static_cast<int>(std::clamp<std::int64_t>(
+                                              static_cast<std::int64_t>(rows) * (area.Right - area.Left + 1) / PixelsABand,
+                                              1, EffectiveWorkerCount(0)));
+  RunBands(rows, bands, [&](int first, int end) {
+    for (int y = area.Top + first; y < area.Top + end && hold.load(std::memory_order_relaxed); ++y) {
+      const std::uint8_t* row = buffer.Rows()[static_cast<std::size_t>(y)];
+      const bool ok = y < frame.Top || y > frame.Bottom
+                          ? same(row, area.Left, area.Right)
+                          : same(row, area.Left, std::min(area.Right, frame.Left - 1)) &&
+                                same(row, std::max(area.Left, frame.Right + 1), area.Right);
+      if (!ok) hold = false;
+    }
+  });
+  return hold;
+}
 
 }  // namespace
 
@@ -372,18 +417,22 @@ TRenderResult TZBitmapControl::RenderBitmap(TZDataBitMap* map, const TRect& clip
     covered = d.Left <= d.Right && area.Left - left - res.MarginX >= d.Left && area.Top - top - res.MarginY >= d.Top &&
               area.Right - left - res.MarginX <= d.Right && area.Bottom - top - res.MarginY <= d.Bottom;
   }
+  // The frame drawn one pixel outside the picture, once it is drawn.
+  const bool framed = drawBorder_ && (res.MarginX > 0 || res.MarginY > 0);
+  const TRect border = framed ? TRect{left + res.MarginX - 1, top + res.MarginY - 1, left + rightEdge, top + bottomEdge}
+                              : TRect{0, 0, -1, -1};
   if (level) {
-    DrawLevel(*map, *level, factor, res, target, area, left + res.MarginX, top + res.MarginY, sx, sy, opaque);
+    DrawLevel(*map, *level, factor, res, target, area, border, left + res.MarginX, top + res.MarginY, sx, sy, opaque);
   } else {
     if (!covered) izc_.FillBackground(&target, area);
     if (!IsEmpty(res.SrcRect))
       ResampleDataBitmap(map, &target, -(left + res.MarginX), -(top + res.MarginY), &cache_, alwaysResample_,
                          &transparency_, zoomFilter_, res.SrcRect, sx, sy);
   }
-  if (drawBorder_ && (res.MarginX > 0 || res.MarginY > 0)) {
+  if (framed) {
     // A one-pixel frame just outside the picture.
     std::uint32_t c = ((borderColor_ & 0xFF) << 16) | (borderColor_ & 0xFF00) | ((borderColor_ >> 16) & 0xFF);
-    int x1 = left + res.MarginX - 1, y1 = top + res.MarginY - 1, x2 = left + rightEdge, y2 = top + bottomEdge;
+    int x1 = border.Left, y1 = border.Top, x2 = border.Right, y2 = border.Bottom;
     auto plot = [&](int x, int y) {
       if (x >= area.Left && x <= area.Right && y >= area.Top && y <= area.Bottom)
         reinterpret_cast<std::uint32_t*>(target.Rows()[static_cast<std::size_t>(y)])[x] = c;
@@ -401,8 +450,8 @@ TRenderResult TZBitmapControl::RenderBitmap(TZDataBitMap* map, const TRect& clip
 }
 
 void TZBitmapControl::DrawLevel(TZDataBitMap& map, TZDataBitMap& level, int factor, const TRenderResult& res,
-                                TZBitmap& target, const TRect& area, int originX, int originY, double sx, double sy,
-                                bool opaque) {
+                                TZBitmap& target, const TRect& area, const TRect& border, int originX, int originY,
+                                double sx, double sy, bool opaque) {
   const TRect& s = res.SrcRect;
   // Level pixel j is the picture's reduced pixel j at that power of two, from cells up to factor x j.
   const TRect levelRect{s.Left / factor, s.Top / factor, s.Right / factor + 1, s.Bottom / factor + 1};
@@ -413,19 +462,40 @@ void TZBitmapControl::DrawLevel(TZDataBitMap& map, TZDataBitMap& level, int fact
   const TRect got = ScaledDrawArea(level, levelRect, lx, ly);
   // An opaque draw through the cache's bitmap writes every pixel of its
   // area: the background is needed only around it, in the margins.
-  auto fillOutside = [&](const TRect& inner) {
-    const TRect in{inner.Left + originX, inner.Top + originY, inner.Right + originX, inner.Bottom + originY};
-    const int top = std::max(area.Top, in.Top), bottom = std::min(area.Bottom, in.Bottom);
-    for (const TRect& b : {TRect{area.Left, area.Top, area.Right, std::min(area.Bottom, in.Top - 1)},
-                           TRect{area.Left, std::max(area.Top, in.Bottom + 1), area.Right, area.Bottom},
-                           TRect{area.Left, top, std::min(area.Right, in.Left - 1), bottom},
-                           TRect{std::max(area.Left, in.Right + 1), top, area.Right, bottom}})
-      if (!IsEmpty(b)) izc_.FillBackground(&target, b);
+  // The parts of outer outside inner (buffer pixels), at most four.
+  auto around = [](const TRect& outer, const TRect& in) {
+    const int top = std::max(outer.Top, in.Top), bottom = std::min(outer.Bottom, in.Bottom);
+    std::vector<TRect> parts;
+    for (const TRect& b : {TRect{outer.Left, outer.Top, outer.Right, std::min(outer.Bottom, in.Top - 1)},
+                           TRect{outer.Left, std::max(outer.Top, in.Bottom + 1), outer.Right, outer.Bottom},
+                           TRect{outer.Left, top, std::min(outer.Right, in.Left - 1), bottom},
+                           TRect{std::max(outer.Left, in.Right + 1), top, outer.Right, bottom}})
+      if (!IsEmpty(b)) parts.push_back(b);
+    return parts;
   };
   const TRect both{std::max(want.Left, got.Left), std::max(want.Top, got.Top), std::min(want.Right, got.Right),
                    std::min(want.Bottom, got.Bottom)};
-  if (opaque && !IsEmpty(s) && cache_.Bitmap && !IsEmpty(both)) fillOutside(both);
-  else izc_.FillBackground(&target, area);
+  if (opaque && !IsEmpty(s) && cache_.Bitmap && !IsEmpty(both)) {
+    const TRect in{both.Left + originX, both.Top + originY, both.Right + originX, both.Bottom + originY};
+    // Margins that hold the background already, as after the last paint of
+    // the same, are left as they are: a window of them is megabytes of
+    // stores. Only the few pixels between the picture and its frame are
+    // filled then, the frame being drawn over anyway.
+    const TRect frame = IsEmpty(border) ? in
+                                        : TRect{std::min(border.Left, in.Left), std::min(border.Top, in.Top),
+                                                std::max(border.Right, in.Right), std::max(border.Bottom, in.Bottom)};
+    std::uint32_t background = 0;
+    if (PlainBackground(background) && MarginsHold(target, area, frame, background)) {
+      const TRect inside{std::max(area.Left, frame.Left), std::max(area.Top, frame.Top),
+                         std::min(area.Right, frame.Right), std::min(area.Bottom, frame.Bottom)};
+      if (!IsEmpty(inside))
+        for (const TRect& b : around(inside, in)) izc_.FillBackground(&target, b);
+    } else {
+      for (const TRect& b : around(area, in)) izc_.FillBackground(&target, b);
+    }
+  } else {
+    izc_.FillBackground(&target, area);
+  }
   if (IsEmpty(s)) return;
   // The box filter, as for every reduction; at a scale of 1 too, which
   // copies blue, green and red as a reduction of the picture writes them.
@@ -448,6 +518,12 @@ void TZBitmapControl::DrawLevel(TZDataBitMap& map, TZDataBitMap& level, int fact
             std::min(b.Right + originX, area.Right), std::min(b.Bottom + originY, area.Bottom)};
     if (!IsEmpty(r)) izc_.FillBackground(&target, r);
   }
+}
+
+bool TZBitmapControl::PlainBackground(std::uint32_t& pixel) {
+  if (host_ && host_->ScrollSupport()) return host_->ScrollSupport()->PlainBackground(pixel);
+  pixel = ((Color & 0xFF) << 16) | (Color & 0xFF00) | ((Color >> 16) & 0xFF);
+  return true;
 }
 
 void TZBitmapControl::MarkLevelsChanged(const TRect* rect) {

@@ -137,9 +137,11 @@ private:
   void DrawGrid(const TRect& src);
   void DrawPixels();
   void SetMargins(int marginX, int marginY);
-  // Draws the picture's source rectangle from one of its reduced levels.
+  // Draws the picture's source rectangle from one of its reduced levels;
+  // border is the frame drawn around it afterwards (empty for none).
   void DrawLevel(TZDataBitMap& map, TZDataBitMap& level, int factor, const TRenderResult& res, TZBitmap& target,
-                 const TRect& area, int originX, int originY, double sx, double sy, bool opaque);
+                 const TRect& area, const TRect& border, int originX, int originY, double sx, double sy, bool opaque);
+  bool PlainBackground(std::uint32_t& pixel);
   // The pixels of rect (null: all) changed for every view that shows this picture.
   void MarkLevelsChanged(const TRect* rect);
 

@@ -171,12 +171,13 @@ TZDataBitMap* TZPictureLevels::LevelFor(TZDataBitMap& map, const TZTransparency*
     else
       merged.push_back(r);
   }
-  if (!merged.empty()) Make(map, *l.Map, k, merged);
+  if (!merged.empty()) Make(map, l, k, merged);
   factor = 1 << k;
   return l.Map.get();
 }
 
-void TZPictureLevels::Make(TZDataBitMap& map, TZDataBitMap& level, int k, const std::vector<TRect>& rects) {
+void TZPictureLevels::Make(TZDataBitMap& map, TLevel& l, int k, const std::vector<TRect>& rects) {
+  TZDataBitMap& level = *l.Map;
 #ifdef MADV_POPULATE_WRITE
   // The pages of fresh rows in one call here, rather than as faults of every
   // band's thread at once, which wait on each other in the kernel.
@@ -194,12 +195,13 @@ void TZPictureLevels::Make(TZDataBitMap& map, TZDataBitMap& level, int k, const 
   // in a reduction of the whole.
   const int f = 1 << k, w = map.DataWidth(), h = map.DataHeight();
   const double scale = std::ldexp(1.0, -k);
-  TResampleCache cache(false);
+  // Kept with the level: a change of a few cells then makes a few pixels, not the weights of every row and column.
+  if (!l.Weights) l.Weights = std::make_unique<TResampleCache>(false);
   for (const TRect& r : rects) {
     // Level pixel j takes cells up to f x j; the draw reaches a little past r.
     const TRect cells{std::max(0, (r.Left - 1) * f), std::max(0, (r.Top - 1) * f), std::min(w - 1, r.Right * f),
                       std::min(h - 1, r.Bottom * f)};
-    ResampleDataBitmap(&map, &level, 0, 0, &cache, true, nullptr, sfBox, cells, scale, scale);
+    ResampleDataBitmap(&map, &level, 0, 0, l.Weights.get(), true, nullptr, sfBox, cells, scale, scale);
   }
   level.SetModified(true);
 }

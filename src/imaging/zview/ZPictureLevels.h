@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imaging/ZDataBitMap.h"
+#include "imaging/ZResample.h"
 #include "imaging/ZTransparency.h"
 
 class TZPictureLevels {
@@ -44,11 +45,13 @@ private:
     std::vector<std::uint8_t> Made;  // a tile's pixels are those of the picture as it is
     TRect Dirty{0, 0, -1, -1};       // level pixels of made tiles to make again, inclusive
     int TilesX = 0, TilesY = 0;
+    // The reduction's weights, which depend only on the picture's size.
+    std::unique_ptr<TResampleCache> Weights;
   };
   bool SameSource(const TZDataBitMap& map) const;
   void Remember(const TZDataBitMap& map);
   // Level pixels of rects (level cells, inclusive) from the picture.
-  static void Make(TZDataBitMap& map, TZDataBitMap& level, int k, const std::vector<TRect>& rects);
+  static void Make(TZDataBitMap& map, TLevel& level, int k, const std::vector<TRect>& rects);
 
   std::vector<TLevel> levels_;  // index: the level's power of two
   const TZDataBitMap* map_ = nullptr;

@@ -96,6 +96,7 @@ public:
   bool ScrollToPoint(int index, TPoint p, double x, double y) override;
   bool CenterOn(int index, double x, double y) override;
   void PaintBackground(TZBitmap& buffer, const TRect* rect) override;
+  bool PlainBackground(std::uint32_t& pixel) override { return background_.PlainColour(Color, pixel); }
   void RefreshNow() override;
   // The visible part of view index in bitmap coordinates.
   virtual void GetControlRect(int index, TRect& r);

@@ -33,6 +33,8 @@ public:
   virtual bool ScrollToPoint(int index, TPoint p, double x, double y) = 0;
   // rect: client pixels, inclusive; null for the whole client area.
   virtual void PaintBackground(TZBitmap& buffer, const TRect* rect) = 0;
+  // True, with its pixel, when PaintBackground fills with one colour.
+  virtual bool PlainBackground(std::uint32_t& pixel) { return false; }
   // Invalidates the window and paints at once.
   virtual void RefreshNow() = 0;
 };

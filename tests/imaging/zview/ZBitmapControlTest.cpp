@@ -111,15 +111,17 @@ TEST(ZBitmapControl, ScaledRepaintWritesEveryPixelWhereTheBackgroundIsLeftOut) {
   struct {
     double scale;
     bool shiftToCorner;
-  } cases[] = {{2.5, false}, {3.0, true}, {0.7, false}, {0.3, false}, {8.0, true}};
+  } cases[] = {{2.5, false}, {3.0, true}, {0.7, false}, {0.3, false}, {8.0, true}, {0.1, false}, {0.04, false}};
   for (auto& c : cases) {
     TBoxFixture f(64, 40);
-    auto pic = MakePicture(100, 80);
+    // Below a quarter from a reduced level, in margins that a repaint may otherwise leave as they are.
+    auto pic = c.scale < 0.25 ? MakePicture(500, 300) : MakePicture(100, 80);
     f.Box.SetBitmap(pic.get());
     f.View().SetUseZoom(false);
     f.View().SetScaleXY(false, c.scale, c.scale);
     f.Box.CenterOn(0, c.shiftToCorner ? 99.0 : 50.0, c.shiftToCorner ? 79.0 : 40.0);
     f.Platform.PaintAll();
+    if (c.scale < 0.25) ASSERT_GT(f.View().Levels().Bytes(), 0u);
     TZBitmap& b = f.View().BackBuffer();
     // The window's part of the buffer, which is wider by part of a zoomed cell.
     auto all = [&] {
@@ -136,6 +138,70 @@ TEST(ZBitmapControl, ScaledRepaintWritesEveryPixelWhereTheBackgroundIsLeftOut) {
       EXPECT_EQ(all(), first) << c.scale << (resample ? " resampled" : " from the cache");
     }
   }
+}
+
+TEST(ZBitmapControl, MarginsAroundAReducedPictureFollowEverythingThatChangesThem) {
+  // Margins that still hold the background are left as they are; anything
+  // that painted there or changes what they hold is painted over.
+  TBoxFixture f(90, 60);
+  auto pic = MakePicture(900, 500);
+  f.Box.SetBitmap(pic.get());
+  f.View().SetUseZoom(false);
+  f.View().SetScaleXY(false, 0.05, 0.05);  // 45 x 25 pixels in the middle
+  f.Platform.PaintAll();
+  ASSERT_GT(f.View().Levels().Bytes(), 0u);
+  const TZBitmap& b = f.View().BackBuffer();
+  auto frame = [&] {
+    std::vector<std::uint32_t> v;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 90; ++x) v.push_back(reinterpret_cast<const std::uint32_t*>(b.Rows()[y])[x]);
+    return v;
+  };
+  auto corner = [&] { return reinterpret_cast<const std::uint32_t*>(b.Rows()[0])[0] & 0xFFFFFF; };
+  auto border = [&] { return reinterpret_cast<const std::uint32_t*>(b.Rows()[16])[30] & 0xFFFFFF; };
+  const std::vector<std::uint32_t> first = frame();
+  ASSERT_EQ(border(), 0xFFFF00u);  // yellow, one pixel outside the picture
+  f.View().UpdateRect(true, nullptr);
+  f.Platform.PaintAll();
+  EXPECT_EQ(frame(), first);
+
+  // A paint event that drew in the margins: the next paint without it fills them again.
+  f.View().OnPaint = [&](TZComponent*) {
+    reinterpret_cast<std::uint32_t*>(f.View().Izc().GetBackBuffer()->Rows()[0])[0] = 0x123456;
+  };
+  f.Platform.PaintAll();
+  EXPECT_EQ(corner(), 0x123456u);
+  f.View().OnPaint = nullptr;
+  f.Platform.PaintAll();
+  EXPECT_EQ(frame(), first);
+
+  // The window's colour, a gradient and the frame's colour.
+  const TColor colour = f.Box.Color;
+  f.Box.Color = 0x0000FF;  // red
+  f.Platform.PaintAll();
+  EXPECT_EQ(corner(), 0xFF0000u);
+  f.Box.Color = colour;
+  f.Box.Background().SetEndColor(0xFFFFFF);
+  f.Box.Background().SetStyle(gsVertical);
+  f.Platform.PaintAll();
+  auto foot = [&] { return reinterpret_cast<const std::uint32_t*>(b.Rows()[59])[0] & 0xFFFFFF; };
+  EXPECT_EQ(foot(), 0xFFFFFFu);  // the gradient's end
+  f.Box.Background().SetStyle(gsNone);
+  f.Platform.PaintAll();
+  EXPECT_EQ(frame(), first);
+  f.View().SetBorderColor(0xFF00FF);
+  f.Platform.PaintAll();
+  EXPECT_EQ(border(), 0xFF00FFu);
+  f.View().SetBorderColor(clYellow);
+  f.Platform.PaintAll();
+  EXPECT_EQ(frame(), first);
+
+  // Another scale, and back.
+  f.View().SetScaleXY(false, 0.08, 0.08);
+  f.Platform.PaintAll();
+  f.View().SetScaleXY(false, 0.05, 0.05);
+  f.Platform.PaintAll();
+  EXPECT_EQ(frame(), first);
 }
 
 TEST(ZBitmapControl, TiledPictureRepeatsFromItsOrigin) {
