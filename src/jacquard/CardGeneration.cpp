@@ -297,6 +297,17 @@ bool FillInChunks(int count, int workers, int chunk, MakeFill&& makeFill, Report
   return !stopped && report(count);
 }
 
+// False, naming the colour, where a row's highest colour is past the palette;
+// the first such row from the top is named.
+bool RowsInPalette(const std::vector<std::uint8_t>& tops, int palette, bool quiet) {
+  for (const std::uint8_t top : tops)
+    if (top >= palette) {
+      if (!quiet) ShowLangMessage("IDS_1750", ColourSuffix(top));
+      return false;
+    }
+  return true;
+}
+
 // The settings' worker count for the card's picks.
 int CardWorkers(const TDM& dm) { return EffectiveWorkerCount(std::max(dm.Settings.ThreadCount, 1)); }
 
@@ -342,13 +353,7 @@ bool TJacquardDesign::DesignColoursInPalette(bool quiet, int& paletteSize, std::
       if (designBlocks) (*designBlocks)[std::size_t(b)] = TCardFingerprint::OfBlock(design, b);
     }
   }, aside);
-  for (const std::uint8_t top : tops) {
-    if (top >= paletteSize) {
-      if (!quiet) ShowLangMessage("IDS_1750", ColourSuffix(top));
-      return false;
-    }
-  }
-  return true;
+  return RowsInPalette(tops, paletteSize, quiet);
 }
 
 void TJacquardDesign::GenerateCarton(bool refresh, bool quiet) {
@@ -573,16 +578,16 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
     };
   };
   FillInChunks(blocks, workers, 1, makeFill, report, aside);
-  // The first row past the palette is named, as DesignColoursInPalette names it.
-  for (const std::uint8_t top : tops)
-    if (top >= palette) {
-      if (!quiet) ShowLangMessage("IDS_1750", ColourSuffix(top));
-      // The maps taken from the card before stay for the next card.
-      if (!card.FreshCard) spareCard_ = std::move(card.Card);
-      if (!card.FreshPreview) sparePreview_ = std::move(card.Preview);
-      return;
-    }
+  if (!RowsInPalette(tops, palette, quiet)) {
+    KeepSpareMaps(card);
+    return;
+  }
   InstallCard(card, refresh, &designBlocks);
+}
+
+void TJacquardDesign::KeepSpareMaps(TCardLayout& card) {
+  if (!card.FreshCard) spareCard_ = std::move(card.Card);
+  if (!card.FreshPreview) sparePreview_ = std::move(card.Preview);
 }
 
 void TJacquardDesign::GenerateComplex(bool refresh, bool quiet) {
@@ -604,39 +609,40 @@ void TJacquardDesign::GenerateComplex(bool refresh, bool quiet) {
     return;
   }
   if (!RasterHoldsData(d.DesignImage.get()) || !ValidateLattage()) return;
-  int palette = 0;
-  // The design's fingerprint blocks on the way: nothing changes the design before the card is in place.
-  std::vector<std::uint64_t> designBlocks;
-  // The layout and its weaves are looked at on the calling thread while the
-  // workers check the design's colours; the colours' message comes first.
+  // The layout and its weaves first; the design's colours are checked in the
+  // pass that fills the card. A design with faults of both is told of its
+  // colours, whose check comes first.
+  const int palette = std::min(d.DesignImage->ColorCount(), MaxDesignColours);
   TCardLayout card;
-  bool laidOut = false, weavesReady = false;
-  const int colours = std::min(d.DesignImage->ColorCount(), MaxDesignColours);
-  auto layOut = [&] {
-    laidOut = LayOutComplexCard(card, false);
-    weavesReady = laidOut && ComplexCellWeavesReady(card, colours, true);
-  };
-  if (!DesignColoursInPalette(quiet, palette, &designBlocks, layOut)) return;
-  // The layout first: its codes are checked before any weave is looked up.
-  if (!laidOut) {
-    TCardLayout named;
-    LayOutComplexCard(named, true);
-    return;
-  }
-  if (!weavesReady) {
+  const bool laidOut = LayOutComplexCard(card, false);
+  if (!laidOut || palette == 0 || !ComplexCellWeavesReady(card, palette, true)) {
+    int colours = 0;
+    if (!DesignColoursInPalette(quiet, colours)) return;
+    // The layout's codes are checked before any weave is looked up.
+    if (!laidOut) {
+      TCardLayout named;
+      LayOutComplexCard(named, true);
+      return;
+    }
     ComplexCellWeavesReady(card, palette, quiet);
     return;
+  }
+  // The literal path reads no colour past the palette: its design is checked before.
+  TDesignCheck check;
+  if (UseLiteralComplexPath) {
+    int colours = 0;
+    if (!DesignColoursInPalette(quiet, colours, &check.Blocks)) return;
   }
 
   // The one-pass fill writes every row of the card and of the preview.
   AllocateComplexCard(card, UseLiteralComplexPath, false);
   GenerationCancelled = false;
-  FillComplexCard(card, UseLiteralComplexPath, [&] {
-    MakeComplexStrips(card);
-    card.Inputs = CardInputsFingerprint(&designBlocks);
-  });
-  if (GenerationCancelled) return;
-  InstallCard(card, refresh, &designBlocks);
+  FillComplexCard(card, UseLiteralComplexPath, [&] { MakeComplexStrips(card); }, UseLiteralComplexPath ? nullptr : &check);
+  if (GenerationCancelled || (!UseLiteralComplexPath && !RowsInPalette(check.Tops, palette, quiet))) {
+    KeepSpareMaps(card);
+    return;
+  }
+  InstallCard(card, refresh, &check.Blocks);
 }
 
 bool TJacquardDesign::ComplexCellWeavesReady(const TCardLayout& card, int palette, bool quiet) {
@@ -762,7 +768,7 @@ void TJacquardDesign::MakeComplexStrips(TCardLayout& card) {
   }
 }
 
-void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std::function<void()>& aside) {
+void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std::function<void()>& aside, TDesignCheck* check) {
   auto& d = Doc();
   const TZDataBitMap& design = *d.DesignImage;
   const int W = card.W, H = card.H, dh = design.Height();
@@ -857,6 +863,11 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std
   const std::int32_t* endCode = card.EndWarpCode.data();
   const std::int32_t* endDesign = card.EndDesign.data();
   const int workers = CardWorkers(dm_);
+  // Per byte a cell can hold, the colour whose tables it reads: a byte past
+  // the palette reads the first colour's until the card, refused then, is
+  // dropped (the design is checked in this pass).
+  std::array<std::uint8_t, 256> colourOf;
+  for (int b = 0; b < 256; ++b) colourOf[std::size_t(b)] = std::uint8_t(b < palette ? b : 0);
 
   // The row tables: per colour and lat code, one table per group of warp
   // codes that read the same weave through the same columns.
@@ -889,7 +900,7 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std
     for (std::size_t e = 1; e < cardEnds.size(); ++e) cardEnds[e] += cardEnds[e - 1];
   }
   TProgressScope progress("Génération d'armures", H);
-  // Progress at every block of picks, as far as the picks handed out.
+  // Progress at every block of picks.
   int reported = 0;
   auto report = [&](int upTo) {
     for (; reported < H && reported <= upTo; reported += CardGenPreviewBlock) {
@@ -898,11 +909,45 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std
     }
     return true;
   };
+  // The picks go out in pieces of a few, those of a block of the design's
+  // rows after one another, from the bottom; a block's first piece checks
+  // the block's rows and takes its fingerprint, the rows it and the next
+  // pieces read. A block no pick reads is checked by a piece of no picks.
+  struct TPiece {
+    std::int32_t First, End, Block;
+  };
+  std::vector<TPiece> pieces;
+  const int blocks = TCardFingerprint::BlocksOf(design);
+  if (check) {
+    check->Tops.assign(std::size_t(dh), 0);
+    check->Blocks.assign(std::size_t(blocks), 0);
+    for (int b = blocks - 1, p = 0; b >= 0; --b) {
+      // Lines counted from the bottom: the block's storage rows upside down.
+      const int endLine = dh - b * TCardFingerprint::BlockRows;
+      int end = p;
+      while (end < H && card.PickLine[std::size_t(end)] < endLine) ++end;
+      int block = b;
+      do {
+        pieces.push_back({p, std::min(end, p + CardChunkPicks), block});
+        block = -1;
+        p = pieces.back().End;
+      } while (p < end);
+    }
+  } else {
+    for (int p = 0; p < H; p += CardChunkPicks) pieces.push_back({p, std::min(H, p + CardChunkPicks), -1});
+  }
+  auto checkBlock = [&](int b) {
+    for (int y = b * TCardFingerprint::BlockRows; y < std::min(dh, (b + 1) * TCardFingerprint::BlockRows); ++y)
+      check->Tops[std::size_t(y)] = HighestByte(design.Rows()[std::size_t(y)], design.Width());
+    check->Blocks[std::size_t(b)] = TCardFingerprint::OfBlock(design, b);
+  };
   auto makeFill = [&] {
     // Per pick, each colour's weave row for each warp code, made on first use.
-    return [&, refs = std::vector<TWeaveRowRef>(std::size_t(palette) * 16),
-            rowOf = std::vector<const std::uint8_t*>(rows ? std::size_t(palette) * 16 : 0),
-            stamp = std::vector<std::int32_t>(std::size_t(palette), -1)](int p0, int p1) mutable {
+    return [&, refs = std::vector<TWeaveRowRef>(std::size_t(256) * 16),
+            rowOf = std::vector<const std::uint8_t*>(rows ? std::size_t(256) * 16 : 0),
+            stamp = std::vector<std::int32_t>(std::size_t(256), -1)](int piece, int) mutable {
+      const int p0 = pieces[std::size_t(piece)].First, p1 = pieces[std::size_t(piece)].End;
+      if (pieces[std::size_t(piece)].Block >= 0) checkBlock(pieces[std::size_t(piece)].Block);
       if (card.FreshCard) PrefaultRows(*card.Card, p0, p1);
       if (card.FreshPreview) PrefaultRows(*card.Preview, p0, p1);
       // Locals, not the captures: the byte stores below could otherwise be
@@ -926,14 +971,15 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std
         const int r = card.PickCode[std::size_t(p)];
         const std::uint8_t* const cells = designRow(p);
         if (rows) {
-          ForEachColourRun(cells, design.Width(), cardEnds.data(), [&](int k, int x0, int x1) {
-            std::memset(preview + x0, k, std::size_t(x1 - x0));
-            const std::int32_t n = groupCount[std::size_t(k) * 16 + std::size_t(r)];
-            const std::uint8_t** at = rowOf.data() + std::size_t(k) * 16;
+          ForEachColourRun(cells, design.Width(), cardEnds.data(), [&](int b, int x0, int x1) {
+            std::memset(preview + x0, b, std::size_t(x1 - x0));
+            const std::size_t k = colourOf[std::size_t(b)];
+            const std::int32_t n = groupCount[k * 16 + std::size_t(r)];
+            const std::uint8_t** at = rowOf.data() + k * 16;
             if (stamps[k] != p) {
               stamps[k] = p;
-              const std::int64_t v = d.CompoundWeaveColours[std::size_t(k)] ? p : (*verticalOf[std::size_t(k)])[std::size_t(p)];
-              for (int g = 0; g < n; ++g) at[g] = rowTables.Row(groupTables[std::size_t(k) * 256 + std::size_t(r) * 16 + std::size_t(g)], v);
+              const std::int64_t v = d.CompoundWeaveColours[k] ? p : (*verticalOf[k])[std::size_t(p)];
+              for (int g = 0; g < n; ++g) at[g] = rowTables.Row(groupTables[k * 256 + std::size_t(r) * 16 + std::size_t(g)], v);
             }
             CombineRows(out, at, n, x0, x1);
           });
@@ -944,9 +990,10 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std
           TWeaveRowRef* ref = rowRefs + std::size_t(k) * 16;
           if (stamps[k] != p) {
             stamps[k] = p;
-            const bool compound = d.CompoundWeaveColours[std::size_t(k)];
-            const std::int64_t v = compound ? p : (*verticalOf[std::size_t(k)])[std::size_t(p)];
-            const TCellWeave* cell = &cellWeaves[std::size_t(k) * 256 + std::size_t(r) * 16];
+            const std::size_t c = colourOf[std::size_t(k)];
+            const bool compound = d.CompoundWeaveColours[c];
+            const std::int64_t v = compound ? p : (*verticalOf[c])[std::size_t(p)];
+            const TCellWeave* cell = &cellWeaves[c * 256 + std::size_t(r) * 16];
             for (int q = 0; q < 16; ++q)
               if (warpCodes[std::size_t(q)]) ref[q] = {WeaveRowFromBottom(*cell[q].Weave, v), cell[q].Columns};
           }
@@ -959,7 +1006,9 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std
       }
     };
   };
-  if (!FillInChunks(H, workers, CardChunkPicks, makeFill, report, aside)) GenerationCancelled = true;
+  // Progress as far as the picks handed out.
+  auto reportPiece = [&](int piece) { return report(piece < int(pieces.size()) ? pieces[std::size_t(piece)].First : H); };
+  if (!FillInChunks(int(pieces.size()), workers, 1, makeFill, reportPiece, aside)) GenerationCancelled = true;
 }
 
 void TJacquardDesign::GenerateComplexByColourWeaves(bool refresh, bool quiet, bool useColourWeaves) {
