@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <thread>
 #include <tuple>
 
@@ -116,44 +117,56 @@ public:
 
   // Fills every table on the workers; endCodes: per end its warp code.
   void Build(const std::int32_t* endCodes, int workers) {
-    bits_.assign(rows_ * rowBytes_, 0);
+    Prepare(endCodes);
+    RunInPieces(RowCount(), workers, 8, [&](int j0, int j1) { BuildRows(j0, j1); });
+  }
+  // Or in two steps: the tables' rows laid out, then rows [j0, j1) of
+  // RowCount() filled on any thread.
+  void Prepare(const std::int32_t* endCodes) {
+    bits_ = std::make_unique_for_overwrite<std::uint8_t[]>(rows_ * rowBytes_);
     // Per set of codes, its ends: a table's row walks only those.
-    std::map<std::uint32_t, std::vector<std::int32_t>> endsOf;
-    for (const TTable& t : tables_) endsOf.try_emplace(t.Codes);
-    for (auto& [codes, ends] : endsOf)
-      for (int x = 0; x < ends_; ++x)
-        if (codes >> endCodes[x] & 1) ends.push_back(x);
-    std::vector<const std::vector<std::int32_t>*> endsOfTable;
-    std::vector<std::pair<int, int>> jobs;  // table, row
+    std::map<std::uint32_t, int> setOf;
+    endSets_.clear();
+    setOfTable_.clear();
+    jobs_.clear();
     for (std::size_t t = 0; t < tables_.size(); ++t) {
-      endsOfTable.push_back(&endsOf.at(tables_[t].Codes));
-      for (int y = 0; y < tables_[t].Height; ++y) jobs.emplace_back(int(t), y);
-    }
-    RunInPieces(int(jobs.size()), workers, 8, [&](int j0, int j1) {
-      for (int j = j0; j < j1; ++j) {
-        const TTable& t = tables_[std::size_t(jobs[std::size_t(j)].first)];
-        const std::vector<std::int32_t>& ends = *endsOfTable[std::size_t(jobs[std::size_t(j)].first)];
-        const int y = jobs[std::size_t(j)].second;
-        const std::uint8_t* in = t.Weave->GetScanLine(t.Height - 1 - y);
-        std::uint8_t* out = bits_.data() + (t.First + std::size_t(y)) * rowBytes_;
-        // 64 ends a word, kept in a register until the ends leave it.
-        std::uint64_t word = 0;
-        int at = 0;
-        auto store = [&] {
-          if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-          std::memcpy(out + 8 * std::size_t(at), &word, 8);
-        };
-        for (const std::int32_t x : ends) {
-          if (x >> 6 != at) {
-            store();
-            word = 0;
-            at = x >> 6;
-          }
-          word |= std::uint64_t(warpUp_[in[t.Columns[x]]]) << (x & 63);
-        }
-        store();
+      const std::uint32_t codes = tables_[t].Codes;
+      const auto [at, made] = setOf.try_emplace(codes, int(endSets_.size()));
+      if (made) {
+        endSets_.emplace_back();
+        for (int x = 0; x < ends_; ++x)
+          if (codes >> endCodes[x] & 1) endSets_.back().push_back(x);
       }
-    });
+      setOfTable_.push_back(at->second);
+      for (int y = 0; y < tables_[t].Height; ++y) jobs_.emplace_back(int(t), y);
+    }
+  }
+  int RowCount() const { return int(jobs_.size()); }
+  void BuildRows(int j0, int j1) {
+    for (int j = j0; j < j1; ++j) {
+      const TTable& t = tables_[std::size_t(jobs_[std::size_t(j)].first)];
+      const std::vector<std::int32_t>& ends = endSets_[std::size_t(setOfTable_[std::size_t(jobs_[std::size_t(j)].first)])];
+      const int y = jobs_[std::size_t(j)].second;
+      const std::uint8_t* in = t.Weave->GetScanLine(t.Height - 1 - y);
+      std::uint8_t* out = bits_.get() + (t.First + std::size_t(y)) * rowBytes_;
+      std::memset(out, 0, rowBytes_);
+      // 64 ends a word, kept in a register until the ends leave it.
+      std::uint64_t word = 0;
+      int at = 0;
+      auto store = [&] {
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        std::memcpy(out + 8 * std::size_t(at), &word, 8);
+      };
+      for (const std::int32_t x : ends) {
+        if (x >> 6 != at) {
+          store();
+          word = 0;
+          at = x >> 6;
+        }
+        word |= std::uint64_t(warpUp_[in[t.Columns[x]]]) << (x & 63);
+      }
+      store();
+    }
   }
 
   // Row v from the bottom of a table, wrapped: the remainder by a multiply,
@@ -162,7 +175,7 @@ public:
     const TTable& t = tables_[std::size_t(table)];
     const std::uint64_t low = t.Reciprocal * std::uint64_t(v);
     const auto row = std::size_t((static_cast<unsigned __int128>(low) * std::uint64_t(t.Height)) >> 64);
-    return bits_.data() + (t.First + row) * rowBytes_;
+    return bits_.get() + (t.First + row) * rowBytes_;
   }
 
 private:
@@ -180,7 +193,10 @@ private:
   std::vector<TTable> tables_;
   std::map<std::tuple<const TDibImage*, const std::int32_t*, std::uint32_t>, int> index_;
   std::size_t rows_ = 0;
-  std::vector<std::uint8_t> bits_;
+  std::unique_ptr<std::uint8_t[]> bits_;
+  std::vector<std::vector<std::int32_t>> endSets_;  // per set of codes, its ends
+  std::vector<int> setOfTable_;
+  std::vector<std::pair<int, int>> jobs_;            // per row to fill: table, row
 };
 
 // Calls run(colour, first, end) for each run of one colour along a design
@@ -263,17 +279,26 @@ std::uint8_t HighestByte(const std::uint8_t* row, int n) {
   return top;
 }
 
+// Work that every chunk of a fill needs done before it: items [0, Count),
+// Run(first, end) for pieces of Piece items.
+struct TFillFirst {
+  int Count = 0, Piece = 1;
+  std::function<void(int, int)> Run;
+};
+
 // Fills [0, count) in chunks handed out as the workers free up, so that a
 // worker the system holds back holds up no other. Each worker makes its own
 // fill (makeFill()) and calls it per chunk; the calling thread, before each
 // chunk it takes and once at the end, calls report with how far the handing
 // out has got, and report false stops it. aside, if any, runs once: on the
 // first other thread to start, or where the chunks ran out before one did.
-// False when stopped.
+// first, if any, is taken by the workers in the same run, each waiting for
+// its last pieces to end before its first chunk: one wake of the workers
+// for both. False when stopped.
 template <class MakeFill, class Report>
 bool FillInChunks(int count, int workers, int chunk, MakeFill&& makeFill, Report&& report,
-                  const std::function<void()>& aside = {}) {
-  std::atomic<int> next{0};
+                  const std::function<void()>& aside = {}, const TFillFirst& first = {}) {
+  std::atomic<int> next{0}, firstNext{0}, firstDone{0};
   std::atomic<bool> stopped{false}, asideTaken{!aside};
   auto takeAside = [&] {
     if (!asideTaken.load(std::memory_order_relaxed) && !asideTaken.exchange(true)) aside();
@@ -282,15 +307,22 @@ bool FillInChunks(int count, int workers, int chunk, MakeFill&& makeFill, Report
   RunBands(workers, workers, [&](int, int) {
     const bool reports = std::this_thread::get_id() == caller;
     if (!reports) takeAside();
+    for (int i; (i = firstNext.fetch_add(first.Piece, std::memory_order_relaxed)) < first.Count;) {
+      const int end = std::min(first.Count, i + first.Piece);
+      first.Run(i, end);
+      firstDone.fetch_add(end - i, std::memory_order_release);
+    }
+    // Only pieces taken by running threads are left: a short wait.
+    while (firstDone.load(std::memory_order_acquire) < first.Count) std::this_thread::yield();
     auto fill = makeFill();
     while (!stopped.load(std::memory_order_relaxed)) {
-      const int first = next.fetch_add(chunk, std::memory_order_relaxed);
-      if (first >= count) break;
-      if (reports && !report(first)) {
+      const int at = next.fetch_add(chunk, std::memory_order_relaxed);
+      if (at >= count) break;
+      if (reports && !report(at)) {
         stopped = true;
         return;
       }
-      fill(first, std::min(count, first + chunk));
+      fill(at, std::min(count, at + chunk));
     }
     takeAside();
   });
@@ -401,7 +433,7 @@ bool TJacquardDesign::ValidateLattage() {
   return true;
 }
 
-void TJacquardDesign::InstallCard(TCardLayout& card, bool refresh, const std::vector<std::uint64_t>* designBlocks) {
+void TJacquardDesign::InstallCard(TCardLayout& card, bool refresh) {
   auto& d = Doc();
   // The maps of the card replaced are kept for the next card where on disk.
   auto install = [](std::shared_ptr<TZDataBitMap>& slot, std::shared_ptr<TZDataBitMap>& fresh,
@@ -416,7 +448,7 @@ void TJacquardDesign::InstallCard(TCardLayout& card, bool refresh, const std::ve
   install(d.FinalWeaveEndStrip, card.EndStrip);
   install(d.FinalDesignPreview, card.Preview, &sparePreview_);
   CardPickPatternRows = card.PickRow;
-  cardInputs_ = card.Inputs ? card.Inputs : CardInputsFingerprint(designBlocks);
+  cardInputs_ = card.Inputs ? card.Inputs : CardInputsFingerprint();
   dm_.ResetProgress();
   if (refresh && LayoutCartonViews) LayoutCartonViews();
   dm_.NotifyObservers([](IFabricObserver& o) { o.RefreshCartonViews(); });
@@ -496,8 +528,11 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
     for (int x = 0; x <= w; ++x) cardEnds[std::size_t(x)] = x;
   }
   for (int k = 0; k < h; ++k) emptyLine[std::size_t(k)] = weft.GetByte(0, ph - 1 - k) == EmptyPickCode;
-  // The strips need none of the card's rows: one thread makes them while the others fill.
+  // The strips and the inputs but the design need none of the card's rows:
+  // one thread makes them while the others fill.
+  std::uint64_t beside = 0;
   auto aside = [&] {
+    beside = CardInputsBesideDesign();
     for (int e = 0; e < w; ++e) {
       card.EndStrip->SetByte(e, 0, 0);
       card.EndStrip->SetByte(e, 1, 0);
@@ -582,7 +617,8 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
     KeepSpareMaps(card);
     return;
   }
-  InstallCard(card, refresh, &designBlocks);
+  card.Inputs = CardInputsFingerprint(&designBlocks, beside);
+  InstallCard(card, refresh);
 }
 
 void TJacquardDesign::KeepSpareMaps(TCardLayout& card) {
@@ -637,12 +673,17 @@ void TJacquardDesign::GenerateComplex(bool refresh, bool quiet) {
   // The one-pass fill writes every row of the card and of the preview.
   AllocateComplexCard(card, UseLiteralComplexPath, false);
   GenerationCancelled = false;
-  FillComplexCard(card, UseLiteralComplexPath, [&] { MakeComplexStrips(card); }, UseLiteralComplexPath ? nullptr : &check);
+  std::uint64_t beside = 0;
+  FillComplexCard(card, UseLiteralComplexPath, [&] {
+    MakeComplexStrips(card);
+    beside = CardInputsBesideDesign();
+  }, UseLiteralComplexPath ? nullptr : &check);
   if (GenerationCancelled || (!UseLiteralComplexPath && !RowsInPalette(check.Tops, palette, quiet))) {
     KeepSpareMaps(card);
     return;
   }
-  InstallCard(card, refresh, &check.Blocks);
+  card.Inputs = CardInputsFingerprint(&check.Blocks, beside);
+  InstallCard(card, refresh);
 }
 
 bool TJacquardDesign::ComplexCellWeavesReady(const TCardLayout& card, int palette, bool quiet) {
@@ -894,8 +935,11 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std
   const bool rows = CardFill == TCardFill::Rows ||
                     (CardFill == TCardFill::Auto && rowTables.Cells() <= std::size_t(W) * std::size_t(H) / 4);
   std::vector<std::int32_t> cardEnds(std::size_t(design.Width()) + 1, 0);
+  // The tables' rows are filled in the fill's run, before its picks.
+  TFillFirst tables;
   if (rows) {
-    rowTables.Build(endCode, workers);
+    rowTables.Prepare(endCode);
+    tables = {rowTables.RowCount(), 8, [&](int j0, int j1) { rowTables.BuildRows(j0, j1); }};
     for (int x = 0; x < W; ++x) ++cardEnds[std::size_t(endDesign[x]) + 1];
     for (std::size_t e = 1; e < cardEnds.size(); ++e) cardEnds[e] += cardEnds[e - 1];
   }
@@ -1008,7 +1052,7 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std
   };
   // Progress as far as the picks handed out.
   auto reportPiece = [&](int piece) { return report(piece < int(pieces.size()) ? pieces[std::size_t(piece)].First : H); };
-  if (!FillInChunks(int(pieces.size()), workers, 1, makeFill, reportPiece, aside)) GenerationCancelled = true;
+  if (!FillInChunks(int(pieces.size()), workers, 1, makeFill, reportPiece, aside, tables)) GenerationCancelled = true;
 }
 
 void TJacquardDesign::GenerateComplexByColourWeaves(bool refresh, bool quiet, bool useColourWeaves) {

@@ -167,8 +167,8 @@ private:
   // aside: work done on the calling thread meanwhile.
   bool DesignColoursInPalette(bool quiet, int& paletteSize, std::vector<std::uint64_t>* designBlocks = nullptr,
                               const std::function<void()>& aside = {});
-  // designBlocks: from DesignColoursInPalette, the design unchanged since.
-  void InstallCard(TCardLayout& card, bool refresh, const std::vector<std::uint64_t>* designBlocks = nullptr);
+  // The card's inputs are card.Inputs where taken already.
+  void InstallCard(TCardLayout& card, bool refresh);
   // Card ends and picks of a multi-warp design; false for bad codes (named when report).
   bool LayOutComplexCard(TCardLayout& card, bool report);
   // The complex card's maps, its lat picks and its multi-warp end strip.
@@ -194,7 +194,11 @@ private:
 
   int DrawRandom(int range);
   // What the card is made from, and what applying it wrote; 0: nothing yet.
-  std::uint64_t CardInputsFingerprint(const std::vector<std::uint64_t>* designBlocks = nullptr) const;
+  // designBlocks: the design's blocks taken already; beside: the
+  // CardInputsBesideDesign taken already, as the card's fill runs.
+  std::uint64_t CardInputsFingerprint(const std::vector<std::uint64_t>* designBlocks = nullptr, std::uint64_t beside = 0) const;
+  // Every input of the card but the design.
+  std::uint64_t CardInputsBesideDesign() const;
   std::uint64_t FabricCardFingerprint() const;
 
   TDM& dm_;
