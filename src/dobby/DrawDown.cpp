@@ -25,20 +25,6 @@ constexpr qreal HandleSize = 6;
 
 int FloorDiv(int a, int b) { return b <= 0 ? a : (a >= 0 ? a / b : -((-a + b - 1) / b)); }
 
-// Whether the engine's scaled draw gives pixel x cell x / s for every x
-// below cells x s: its 16.16 stepping takes cell (x step + step / 2) >> 16
-// with step = 65536 / s, rounded down. The step is short, so the first pixel
-// of a cell is where it falls behind: at a power of two never; at other
-// scales somewhere, 638 pixels on at 58, 3641 at 11, 5470 at 10. Checked
-// against the engine for every scale to 64 and every clip start to 4096.
-bool EngineStepsLandOnCells(int s, int cells) {
-  if (s <= 0 || s > 65536) return false;
-  const std::int64_t step = 65536 / s;
-  for (std::int64_t k = 1; k < cells; ++k)
-    if (((k * s * step + step / 2) >> 16) < k) return false;
-  return true;
-}
-
 // The cells magnified by s as the engine draws the premultiplied copy, where
 // its stepping lands on every cell: each pixel takes cell (x / s, y / s), the
 // cell premultiplied, then over the pixel. Elsewhere the engine draws them.
@@ -127,6 +113,20 @@ bool DrawCellsInPlace(QPainter& p, const QImage& cells, int s) {
   return true;
 }
 }  // namespace
+
+// Whether the engine's scaled draw gives pixel x cell x / s for every x
+// below cells x s: its 16.16 stepping takes cell (x step + step / 2) >> 16
+// with step = 65536 / s, rounded down. The step is short, so the first pixel
+// of a cell is where it falls behind: at a power of two never; at other
+// scales somewhere, 638 pixels on at 58, 3641 at 11, 5470 at 10. Checked
+// against the engine for every scale to 64 and every clip start to 4096.
+bool EngineStepsLandOnCells(int s, int cells) {
+  if (s <= 0 || s > 65536) return false;
+  const std::int64_t step = 65536 / s;
+  for (std::int64_t k = 1; k < cells; ++k)
+    if (((k * s * step + step / 2) >> 16) < k) return false;
+  return true;
+}
 
 bool DrawDownCellsInPlace = true;
 
@@ -279,6 +279,7 @@ void TDrawDown::ResizeBitmap() {
   const int w = std::max(model_.Column, 0), h = std::max(model_.Row, 0);
   if (bitmap_.width() != w || bitmap_.height() != h) bitmap_ = QImage(w, h, QImage::Format_ARGB32);
   bitmap_.fill(0xFFFFFFFF);
+  bitmapDeferred_ = ownersCells_ = false;
 }
 
 void TDrawDown::Changed() {
@@ -336,15 +337,16 @@ void TDrawDown::ImagePaint(QPainter& p) {
     p.fillRect(QRect(0, cells.bottom() + 1, cells.width(), area.height() - cells.height()), palette().window());
   }
   if (!bitmap_.isNull() && !(OnImagePaintCells && OnImagePaintCells(this, p))) {
-    const QRect target(0, 0, bitmap_.width() * s, bitmap_.height() * s);
+    const QImage& bitmap = Bitmap();
+    const QRect target(0, 0, bitmap.width() * s, bitmap.height() * s);
     // Scaled up, a premultiplied copy takes the engine's stretch path; the
     // plain one is converted span by span, several times the cost a frame.
-    if (DrawDownCellsInPlace && DrawCellsInPlace(p, bitmap_, s)) {
+    if (DrawDownCellsInPlace && DrawCellsInPlace(p, bitmap, s)) {
       // drawn
-    } else if (s > 1 && bitmap_.format() == QImage::Format_ARGB32) {
-      p.drawImage(target, bitmap_.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    } else if (s > 1 && bitmap.format() == QImage::Format_ARGB32) {
+      p.drawImage(target, bitmap.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     } else {
-      p.drawImage(target, bitmap_);
+      p.drawImage(target, bitmap);
     }
   }
   if (model_.SelectionVisible()) {

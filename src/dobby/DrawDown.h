@@ -42,6 +42,11 @@ struct TPainterPixels {
 };
 bool PainterPixels(QPainter& p, TPainterPixels& out);
 
+// Whether the raster engine's scaled draw of a picture magnified by s gives
+// pixel x cell x / s for every x below cells x s, as painting the cells
+// straight into the pixels does.
+bool EngineStepsLandOnCells(int s, int cells);
+
 // The view's cells are put into the painter's pixels by the view itself,
 // where it can give the raster engine's bytes (false: always by the engine; for tests).
 extern bool DrawDownCellsInPlace;
@@ -83,7 +88,20 @@ public:
 
   // The view bitmap: Column x Row pixels, cleared to opaque white.
   void ResizeBitmap();
-  QImage& Bitmap() { return bitmap_; }
+  QImage& Bitmap() {
+    if (bitmapDeferred_) {
+      bitmapDeferred_ = false;
+      if (OnBitmapWanted) OnBitmapWanted(this, bitmap_);
+    }
+    return bitmap_;
+  }
+  // An owner that paints its cells itself (OnImagePaintCells) leaves the
+  // bitmap behind them: OnBitmapWanted brings it up to date when it is read
+  // or drawn. Until the next ResizeBitmap the owner's cells are the picture.
+  void DeferBitmap() { bitmapDeferred_ = ownersCells_ = true; }
+  bool ShowsOwnersCells() const { return ownersCells_; }
+  QSize BitmapSize() const { return bitmap_.size(); }
+  std::function<void(TDrawDown*, QImage&)> OnBitmapWanted;
   // While above 0 the picture does not repaint; Changed repaints after.
   void BeginUpdate() { ++updateCount_; }
   void EndUpdate() { updateCount_ = std::max(updateCount_ - 1, 0); }
@@ -140,6 +158,7 @@ private:
   TDrawDownImage* image_;
   QBoxLayout* layout_ = nullptr;
   QImage bitmap_;
+  bool bitmapDeferred_ = false, ownersCells_ = false;
   int updateCount_ = 0;
   bool syncing_ = false;
   // A drag of the shown band by its body or a handle.

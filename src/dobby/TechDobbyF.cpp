@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <utility>
 #include <emmintrin.h>
 
 #include "dobby/DrawDown.h"
@@ -30,6 +32,21 @@
 QPointer<TTechDobbyForm> TechDobbyForm;
 QPointer<QWidget> DraftWizardForm;
 int DraftWizardCurrentEnd = 0;
+
+// A grid line's run in its row or column, in device pixels: [From, To)
+// along it; Index is its place in the painting order.
+struct TTechLineRun {
+  int At, From, To, Index;
+  QRgb Colour;
+};
+
+// What a repaint works in, kept between frames so that a frame allocates nothing.
+struct TTechPaintScratch {
+  std::vector<TGridLine> Lines;
+  std::vector<TTechLineRun> Across, Down, RowRuns;
+  std::vector<int> Breaks, Active, Xs, Touched, ActiveAt, ActiveCell;
+  std::vector<QRgb> Overlay, Saved, ActiveColour, RowColour, Before, After;
+};
 
 namespace {
 
@@ -114,31 +131,125 @@ void BlendAt(QRgb* row, const int* at, const QRgb* colours, const QRgb* under, i
   for (; j < n; ++j) row[at[j]] = colours[j] + RasterByteMul(under[j], 255 - qAlpha(colours[j]));
 }
 
+// A view's cells as a repaint puts them into pixels: cell (x, y) at
+// Cells[y * Width + x], magnified by Scale from Origin (device pixels).
+struct TCellsInPixels {
+  const std::uint16_t* Cells;
+  int Width, Height, Scale;
+  QPoint Origin;
+  const std::uint32_t* Palette;
+  QRect Rect() const { return QRect(Origin, QSize(Width * Scale, Height * Scale)); }
+};
+
+inline QRgb CellColourOf(const std::uint32_t* palette, std::uint16_t v) {
+  return v == GapCell ? GapCellColour : palette[v & 0xFF];
+}
+
+// Whether the cells under device pixels [x0, x1) of cell row cellRow are opaque.
+bool CellsOpaque(int x0, int x1, const TCellsInPixels& c, int cellRow) {
+  const std::uint16_t* cells = c.Cells + std::size_t(cellRow) * std::size_t(c.Width);
+  const int left = c.Origin.x();
+  QRgb all = 0xFF000000u;
+  for (int k = (x0 - left) / c.Scale, last = (x1 - 1 - left) / c.Scale; k <= last; ++k)
+    all &= CellColourOf(c.Palette, cells[k]);
+  return qAlpha(all) == 255;
+}
+
+// Device pixels [x0, x1) of a row of cell row cellRow, as the engine draws
+// the view's bitmap: an opaque cell's colour, another premultiplied over the
+// pixel. False where a cell was not opaque. With a line colour, the cells
+// are opaque (CellsOpaque) and each takes the line over it, as BlendRun
+// would blend it over the cell's pixels: one blend a cell, not a pixel.
+bool PutCellRow(QRgb* row, int x0, int x1, const TCellsInPixels& c, int cellRow, QRgb line = 0) {
+  const std::uint16_t* cells = c.Cells + std::size_t(cellRow) * std::size_t(c.Width);
+  const std::uint32_t* palette = c.Palette;
+  const unsigned underLine = 255 - qAlpha(line);
+  auto colourOf = [palette, line, underLine](std::uint16_t k) {
+    const QRgb v = CellColourOf(palette, k);
+    return line ? line + RasterByteMul(v, underLine) : v;
+  };
+  bool opaque = true;
+  auto over = [&](int x, int end, QRgb v) {
+    opaque = false;
+    const unsigned a = qAlpha(v);
+    if (a == 0) return;
+    const QRgb pm = qPremultiply(v);
+    for (int i = x; i < end; ++i) row[i] = pm + RasterByteMul(row[i], 255 - a);
+  };
+  const int s = c.Scale, left = c.Origin.x();
+  int k = (x0 - left) / s;
+  if (s == 1) {
+    // Four cells at a time where all four are opaque.
+    int x = x0;
+    for (; x + 4 <= x1; x += 4, k += 4) {
+      const QRgb v[4] = {colourOf(cells[k]), colourOf(cells[k + 1]), colourOf(cells[k + 2]), colourOf(cells[k + 3])};
+      if (qAlpha(v[0] & v[1] & v[2] & v[3]) == 255) {
+        for (int i = 0; i < 4; ++i) row[x + i] = v[i];
+        continue;
+      }
+      for (int i = 0; i < 4; ++i)
+        if (qAlpha(v[i]) == 255) row[x + i] = v[i];
+        else over(x + i, x + i + 1, v[i]);
+    }
+    for (; x < x1; ++x, ++k) {
+      const QRgb v = colourOf(cells[k]);
+      if (qAlpha(v) == 255) row[x] = v;
+      else over(x, x + 1, v);
+    }
+    return opaque;
+  }
+  // Each cell's pixels within [x0, x1): from four on, four at a time, the
+  // last four overlapping the ones before.
+  for (const int last = (x1 - 1 - left) / s; k <= last; ++k) {
+    const int from = std::max(x0, left + k * s), to = std::min(x1, left + (k + 1) * s), n = to - from;
+    const QRgb v = colourOf(cells[k]);
+    if (qAlpha(v) != 255) {
+      over(from, to, v);
+      continue;
+    }
+    QRgb* d = row + from;
+    if (n >= 4) {
+      const __m128i each = _mm_set1_epi32(int(v));
+      for (int i = 0; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), each);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 4), each);
+    } else {
+      for (int i = 0; i < n; ++i) d[i] = v;
+    }
+  }
+  return opaque;
+}
+
 // The lines composed over one another in their order, as an overlay that
 // starts transparent would hold them, then blended onto the pixels the
 // painter draws into, as the raster engine's source-over blends an overlay:
 // the same bytes as drawing the overlay, without the overlay. Row by row, so
 // that only the row's few thousand pixels are touched, not a window of them.
-// False where the painter's pixels cannot be reached (PainterPixels), or
-// where a line is slanted.
-bool BlendLinesInPlace(QPainter& p, const std::vector<TGridLine>& lines, const QRgb colours[2]) {
+// With cells, each row first takes the view's cells, in the same pass: their
+// pixels are written once, and a row whose cells and lines are those of the
+// row above is a copy of it. False, before a pixel is written, where a line
+// is slanted or, with cells, where a line lies outside them.
+bool PaintInPlace(const TPainterPixels& pixels, const std::vector<TGridLine>& lines, const QRgb colours[2],
+                  TTechPaintScratch& scratch, const TCellsInPixels* cells) {
   for (const TGridLine& l : lines)
     if (l.X1 != l.X2 && l.Y1 != l.Y2) return false;
-  TPainterPixels pixels;
-  if (!PainterPixels(p, pixels)) return false;
   QImage& image = *pixels.Image;
   const int dx = pixels.Shift.x(), dy = pixels.Shift.y();
-  // In device pixels: the lines' box, within the clip.
-  const QRegion clip = pixels.Clip & LinesBox(lines).translated(dx, dy);
+  // In device pixels: the cells, or the lines' box, within the clip.
+  QRegion clip;
+  if (cells) {
+    const QRect inCells = cells->Rect();
+    if (!lines.empty() && !((pixels.Clip & LinesBox(lines).translated(dx, dy)) - inCells).isEmpty()) return false;
+    clip = pixels.Clip & inCells;
+  } else {
+    if (lines.empty()) return true;
+    clip = pixels.Clip & LinesBox(lines).translated(dx, dy);
+  }
   if (clip.isEmpty()) return true;
 
-  // A line's run in its row or column, in device pixels: [From, To) along
-  // it; Index is its place in the painting order.
-  struct TRunOfLine {
-    int At, From, To, Index;
-    QRgb Colour;
-  };
-  std::vector<TRunOfLine> across, down;
+  auto& [linesKept, across, down, rowRuns, breaks, active, xs, touched, activeAt, activeCell, overlay, saved, activeColour,
+         rowColour, before, after] = scratch;
+  across.clear();
+  down.clear();
   for (int i = 0; i < int(lines.size()); ++i) {
     const TGridLine& l = lines[std::size_t(i)];
     const QRgb c = colours[l.Red ? 1 : 0];
@@ -151,12 +262,7 @@ bool BlendLinesInPlace(QPainter& p, const std::vector<TGridLine>& lines, const Q
     }
   }
   // Rows in order, a row's lines in painting order.
-  std::stable_sort(across.begin(), across.end(), [](const TRunOfLine& a, const TRunOfLine& b) { return a.At < b.At; });
-  std::vector<QRgb> overlay;
-  std::vector<int> touched, breaks, active, xs;
-  std::vector<TRunOfLine> rowRuns;
-  std::vector<QRgb> saved, activeColour, rowColour, before, after;
-  std::vector<int> activeAt;
+  std::stable_sort(across.begin(), across.end(), [](const TTechLineRun& a, const TTechLineRun& b) { return a.At < b.At; });
   uchar* const bits = image.bits();
   const qsizetype stride = image.bytesPerLine();
   auto blend = [](QRgb& d, QRgb o) { d = o + RasterByteMul(d, 255 - qAlpha(o)); };
@@ -164,17 +270,17 @@ bool BlendLinesInPlace(QPainter& p, const std::vector<TGridLine>& lines, const Q
     overlay.assign(std::size_t(r.width()), 0);
     // The vertical lines that cross a row change only where one starts or ends.
     breaks.assign({r.top(), r.bottom() + 1});
-    for (const TRunOfLine& d : down)
+    for (const TTechLineRun& d : down)
       for (int b : {d.From, d.To})
         if (b > r.top() && b <= r.bottom()) breaks.push_back(b);
     std::sort(breaks.begin(), breaks.end());
     breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
     auto nextAcross = std::lower_bound(across.begin(), across.end(), r.top(),
-                                       [](const TRunOfLine& a, int y) { return a.At < y; });
+                                       [](const TTechLineRun& a, int y) { return a.At < y; });
     for (std::size_t k = 0; k + 1 < breaks.size(); ++k) {
       active.clear();
       for (int i = 0; i < int(down.size()); ++i) {
-        const TRunOfLine& d = down[std::size_t(i)];
+        const TTechLineRun& d = down[std::size_t(i)];
         if (d.From <= breaks[k] && breaks[k] < d.To && d.At >= r.left() && d.At <= r.right()) active.push_back(i);
       }
       // Lines of one column cover one another; most never do.
@@ -189,63 +295,115 @@ bool BlendLinesInPlace(QPainter& p, const std::vector<TGridLine>& lines, const Q
         activeAt.push_back(down[std::size_t(i)].At);
         activeColour.push_back(down[std::size_t(i)].Colour);
       }
+      // With cells, the cell under each of them.
+      activeCell.clear();
+      if (cells)
+        for (int x : activeAt) activeCell.push_back((x - cells->Origin.x()) / cells->Scale);
       int madeY = INT_MIN;  // the row above, when made plain below
+      // With cells: the cell row of row madeY, and whether it came out of
+      // opaque cells without lines across, so that a like row copies it.
+      int madeCellRow = -1;
+      bool madeCopyable = false;
       for (int y = breaks[k]; y < breaks[k + 1]; ++y) {
         auto* row = reinterpret_cast<QRgb*>(bits + qsizetype(y) * stride);
+        QRgb* const span = row + r.left();
+        const std::size_t width = std::size_t(r.width());
         while (nextAcross != across.end() && nextAcross->At < y) ++nextAcross;
         auto rowEnd = nextAcross;
         while (rowEnd != across.end() && rowEnd->At == y) ++rowEnd;
-        if (apart) {
-          // A row's own lines, apart from one another, then each vertical
-          // line over the pixel as it was: a pixel under one line gets that
-          // line's colour, one under two their composition in order.
-          rowRuns.clear();
-          for (auto h = nextAcross; h != rowEnd; ++h) {
-            const int from = std::max(h->From, r.left()), to = std::min(h->To, r.right() + 1);
-            if (from < to) rowRuns.push_back({h->At, from, to, h->Index, h->Colour});
+        // A row's own lines, within the rectangle.
+        rowRuns.clear();
+        for (auto h = nextAcross; h != rowEnd; ++h) {
+          const int from = std::max(h->From, r.left()), to = std::min(h->To, r.right() + 1);
+          if (from < to) rowRuns.push_back({h->At, from, to, h->Index, h->Colour});
+        }
+        // The row's own lines in order along it, and whether they lie apart.
+        std::sort(rowRuns.begin(), rowRuns.end(),
+                  [](const TTechLineRun& a, const TTechLineRun& b) { return a.From < b.From; });
+        bool runsApart = true;
+        for (std::size_t j = 1; j < rowRuns.size(); ++j) runsApart &= rowRuns[j - 1].To <= rowRuns[j].From;
+        // Where lines lie apart, the row's own lines, then each vertical line
+        // over the pixel as it was: a pixel under one line gets that line's
+        // colour, one under two their composition in order.
+        const bool linesApart = apart && runsApart;
+        auto verticalColours = [&]() -> const QRgb* {
+          if (rowRuns.empty()) return activeColour.data();
+          rowColour.assign(activeColour.begin(), activeColour.end());
+          // Most crossings compose the same two colours in the same order.
+          QRgb lastAcross = 0, lastDown = 0, lastComposed = 0;
+          bool lastAcrossFirst = false;
+          for (std::size_t j = 0; j < active.size(); ++j) {
+            const TTechLineRun& d = down[std::size_t(active[j])];
+            for (const TTechLineRun& h : rowRuns)
+              if (d.At >= h.From && d.At < h.To) {
+                const bool acrossFirst = h.Index < d.Index;
+                if (lastComposed == 0 || h.Colour != lastAcross || d.Colour != lastDown || acrossFirst != lastAcrossFirst) {
+                  lastComposed = acrossFirst ? Composed(h.Colour, d.Colour) : Composed(d.Colour, h.Colour);
+                  lastAcross = h.Colour;
+                  lastDown = d.Colour;
+                  lastAcrossFirst = acrossFirst;
+                }
+                rowColour[j] = lastComposed;
+                break;
+              }
           }
-          std::sort(rowRuns.begin(), rowRuns.end(),
-                    [](const TRunOfLine& a, const TRunOfLine& b) { return a.From < b.From; });
-          bool runsApart = true;
-          for (std::size_t j = 1; j < rowRuns.size(); ++j) runsApart &= rowRuns[j - 1].To <= rowRuns[j].From;
-          if (runsApart) {
-            QRgb* const span = row + r.left();
-            const std::size_t width = std::size_t(r.width());
-            if (rowRuns.empty()) {
-              // A row without lines across whose pixels were those of the
-              // row above, lines and all, comes out as that row did: rows
-              // of one cell row are alike.
-              if (madeY == y - 1 && std::equal(span, span + width, before.begin())) {
-                std::copy_n(after.begin(), width, span);
-                madeY = y;
-                continue;
-              }
-              before.assign(span, span + width);
-            }
-            const int n = int(active.size());
-            saved.resize(std::size_t(n));
-            for (int j = 0; j < n; ++j) saved[std::size_t(j)] = row[activeAt[std::size_t(j)]];
-            for (const TRunOfLine& h : rowRuns) BlendRun(row + h.From, h.To - h.From, h.Colour);
-            const QRgb* colours = activeColour.data();
-            if (!rowRuns.empty()) {
-              rowColour.assign(activeColour.begin(), activeColour.end());
-              for (int j = 0; j < n; ++j) {
-                const TRunOfLine& d = down[std::size_t(active[std::size_t(j)])];
-                for (const TRunOfLine& h : rowRuns)
-                  if (d.At >= h.From && d.At < h.To) {
-                    rowColour[std::size_t(j)] = h.Index < d.Index ? Composed(h.Colour, d.Colour) : Composed(d.Colour, h.Colour);
-                    break;
-                  }
-              }
-              colours = rowColour.data();
-            }
-            BlendAt(row, activeAt.data(), colours, saved.data(), n);
-            if (rowRuns.empty()) {
-              after.assign(span, span + width);
-              madeY = y;
-            }
+          return rowColour.data();
+        };
+        const int n = int(active.size());
+        if (cells) {
+          const int cellRow = (y - cells->Origin.y()) / cells->Scale;
+          if (rowRuns.empty() && madeCopyable && madeY == y - 1 && madeCellRow == cellRow) {
+            std::memcpy(span, reinterpret_cast<const QRgb*>(bits + qsizetype(y - 1) * stride) + r.left(),
+                        width * sizeof(QRgb));
+            madeY = y;
             continue;
           }
+          madeY = y;
+          madeCellRow = cellRow;
+          if (!rowRuns.empty() && linesApart && CellsOpaque(r.left(), r.right() + 1, *cells, cellRow)) {
+            // Under a line across each cell takes the line once; the
+            // vertical lines go over the cells as they were.
+            madeCopyable = false;
+            int x = r.left();
+            for (const TTechLineRun& h : rowRuns) {
+              if (x < h.From) PutCellRow(row, x, h.From, *cells, cellRow);
+              PutCellRow(row, h.From, h.To, *cells, cellRow, h.Colour);
+              x = h.To;
+            }
+            if (x <= r.right()) PutCellRow(row, x, r.right() + 1, *cells, cellRow);
+            const std::uint16_t* cellsOfRow = cells->Cells + std::size_t(cellRow) * std::size_t(cells->Width);
+            saved.resize(std::size_t(n));
+            for (int j = 0; j < n; ++j)
+              saved[std::size_t(j)] = CellColourOf(cells->Palette, cellsOfRow[activeCell[std::size_t(j)]]);
+            BlendAt(row, activeAt.data(), verticalColours(), saved.data(), n);
+            continue;
+          }
+          const bool opaque = PutCellRow(row, r.left(), r.right() + 1, *cells, cellRow);
+          madeCopyable = opaque && rowRuns.empty();
+          if (rowRuns.empty() && active.empty()) continue;
+        }
+        if (linesApart) {
+          const bool likeAbove = !cells && rowRuns.empty();
+          if (likeAbove) {
+            // A row without lines across whose pixels were those of the
+            // row above, lines and all, comes out as that row did: rows
+            // of one cell row are alike.
+            if (madeY == y - 1 && std::equal(span, span + width, before.begin())) {
+              std::copy_n(after.begin(), width, span);
+              madeY = y;
+              continue;
+            }
+            before.assign(span, span + width);
+          }
+          saved.resize(std::size_t(n));
+          for (int j = 0; j < n; ++j) saved[std::size_t(j)] = row[activeAt[std::size_t(j)]];
+          for (const TTechLineRun& h : rowRuns) BlendRun(row + h.From, h.To - h.From, h.Colour);
+          BlendAt(row, activeAt.data(), verticalColours(), saved.data(), n);
+          if (likeAbove) {
+            after.assign(span, span + width);
+            madeY = y;
+          }
+          continue;
         }
         touched.clear();
         auto compose = [&](int x, QRgb c) {
@@ -266,7 +424,7 @@ bool BlendLinesInPlace(QPainter& p, const std::vector<TGridLine>& lines, const Q
               compose(x, h->Colour);
             ++h;
           } else {
-            const TRunOfLine& d = down[std::size_t(*v++)];
+            const TTechLineRun& d = down[std::size_t(*v++)];
             compose(d.At, d.Colour);
           }
         }
@@ -284,10 +442,11 @@ bool BlendLinesInPlace(QPainter& p, const std::vector<TGridLine>& lines, const Q
 }  // namespace
 
 bool TechLinesInPlace = true;
+bool TechCellsInPlace = true;
 
 TTechDobbyForm::TTechDobbyForm(TDM& dm, int cellSize, bool colourMode, QWidget* parent)
     : QWidget(parent), Selection(editor_.Selection), LineState(editor_.Line), dm_(dm), section_(dm),
-      editor_(dm, section_) {
+      editor_(dm, section_), scratch_(std::make_unique<TTechPaintScratch>()) {
   setObjectName("TechDobbyForm");
   translator_ = std::make_unique<TFormTranslator>("TechDobbyForm");
   translator_->Add("Caption", "Section technique", [this](const std::string& t) { setWindowTitle(QString::fromStdString(t)); });
@@ -304,6 +463,8 @@ TTechDobbyForm::TTechDobbyForm(TDM& dm, int cellSize, bool colourMode, QWidget* 
     v->OnImagePaintStage = [this, kind](TDrawDown*, QPainter& p, int stage) {
       if (stage == 2) PaintLines(kind, p);
     };
+    v->OnImagePaintCells = [this, kind](TDrawDown*, QPainter& p) { return PaintCells(kind, p); };
+    v->OnBitmapWanted = [this, kind](TDrawDown*, QImage& bitmap) { FillBitmap(kind, bitmap); };
   }
   corner_ = new QWidget(this);
   corner_->setObjectName("Panel4");
@@ -527,8 +688,17 @@ void TTechDobbyForm::RedrawAll() {
 void TTechDobbyForm::Present(TTechView v) {
   TDrawDown* view = View(v);
   const TCellGrid& g = grids_[std::size_t(v)];
-  QImage& bitmap = view->Bitmap();
-  if (bitmap.width() != g.Width || bitmap.height() != g.Height) view->ResizeBitmap();
+  const QSize size(g.Width, g.Height);
+  if (view->BitmapSize() != size) view->ResizeBitmap();
+  if (view->BitmapSize() != size) return;
+  // The paint puts the grid's cells into the window itself: the bitmap is
+  // made only where something reads it.
+  view->DeferBitmap();
+  view->Changed();
+}
+
+void TTechDobbyForm::FillBitmap(TTechView v, QImage& bitmap) const {
+  const TCellGrid& g = grids_[std::size_t(v)];
   if (bitmap.width() != g.Width || bitmap.height() != g.Height) return;
   // CellColour, with the palette and the sizes held where the loop keeps
   // them: read through the section at every cell they were most of a
@@ -546,7 +716,6 @@ void TTechDobbyForm::Present(TTechView v) {
       line[x] = c == GapCell ? GapCellColour : colour;
     }
   }
-  view->Changed();
 }
 
 namespace {
@@ -602,7 +771,7 @@ void TTechDobbyForm::DrawSelvedgeWeave(bool right) {
   Present(kind);
 }
 
-void TTechDobbyForm::PaintLines(TTechView kind, QPainter& p) {
+const std::vector<TGridLine>& TTechDobbyForm::ViewLines(TTechView kind) {
   TDrawDown* v = View(kind);
   int position = 0, pickPosition = View(TTechView::Carton)->Position();
   switch (kind) {
@@ -614,19 +783,63 @@ void TTechDobbyForm::PaintLines(TTechView kind, QPainter& p) {
     case TTechView::ArmureGauche: position = View(TTechView::RentrageGauche)->Position(); break;
     case TTechView::ArmureDroite: position = View(TTechView::RentrageDroite)->Position(); break;
   }
+  std::vector<TGridLine>& lines = scratch_->Lines;
+  // Below four pixels a cell there are none, whatever the tools.
+  if (cellSize_ < 4) {
+    lines.clear();
+    return lines;
+  }
   TLineState state = LineState;
   state.WizardOpen = !DraftWizardForm.isNull();
   state.WizardEnd = DraftWizardCurrentEnd;
   state.LineTool = MainWindowHooks().ActionChecked("ActLineRentrage");
-  const auto lines = section_.GridLines(kind, v->Column(), v->Row(), cellSize_, position, pickPosition, state);
+  section_.GridLinesInto(lines, kind, v->Column(), v->Row(), cellSize_, position, pickPosition, state);
+  return lines;
+}
+
+namespace {
+const QColor LineGrey(0x3F, 0x3F, 0x3F, 0x7F), LineRed(0xFF, 0, 0, 0x7F);
+// The lines' colours as the raster engine blends them.
+const QRgb* LineColours() {
+  static const QRgb premultiplied[2] = {TechPremultiplied(LineGrey), TechPremultiplied(LineRed)};
+  return premultiplied;
+}
+}  // namespace
+
+bool TTechDobbyForm::PaintCells(TTechView kind, QPainter& p) {
+  bool& linesPainted = linesPainted_[std::size_t(kind)];
+  linesPainted = false;
+  TDrawDown* v = View(kind);
+  const TCellGrid& g = grids_[std::size_t(kind)];
+  const int s = v->Scale();
+  TPainterPixels pixels;
+  // Where the engine's stepping would not land on every cell, its bytes are
+  // not the cells': the view draws its bitmap.
+  if (!TechCellsInPlace || !v->ShowsOwnersCells() || v->BitmapSize() != QSize(g.Width, g.Height) ||
+      !EngineStepsLandOnCells(s, std::max(g.Width, g.Height)) || !PainterPixels(p, pixels))
+    return false;
+  const TCellsInPixels cells{g.Cells.data(), g.Width, g.Height, s, pixels.Shift, section_.DrawingPalette32.data()};
+  // A shown band goes between the cells and the lines.
+  if (TechLinesInPlace && !v->SelectionVisible() && PaintInPlace(pixels, ViewLines(kind), LineColours(), *scratch_, &cells)) {
+    linesPainted = true;
+    return true;
+  }
+  static const std::vector<TGridLine> none;
+  return PaintInPlace(pixels, none, LineColours(), *scratch_, &cells);
+}
+
+void TTechDobbyForm::PaintLines(TTechView kind, QPainter& p) {
+  if (std::exchange(linesPainted_[std::size_t(kind)], false)) return;
+  const std::vector<TGridLine>& lines = ViewLines(kind);
   if (lines.empty()) return;
-  const QColor grey(0x3F, 0x3F, 0x3F, 0x7F), red(0xFF, 0, 0, 0x7F);
   // Hundreds of half-transparent one-pixel lines, each blended span by span,
   // cost tens of milliseconds a frame; blended into one overlay first they
   // cost one pass over the view. Source-over is associative, so a pixel that
   // only one line covers comes out exactly as before.
-  static const QRgb premultiplied[2] = {TechPremultiplied(grey), TechPremultiplied(red)};
-  if (TechLinesInPlace && BlendLinesInPlace(p, lines, premultiplied)) return;
+  const QRgb* premultiplied = LineColours();
+  TPainterPixels pixels;
+  if (TechLinesInPlace && PainterPixels(p, pixels) && PaintInPlace(pixels, lines, premultiplied, *scratch_, nullptr))
+    return;
   const QRect box = LinesBox(lines);
   if (linesOverlay_.width() < box.width() || linesOverlay_.height() < box.height()) {
     linesOverlay_ = QImage(std::max(box.width(), linesOverlay_.width()), std::max(box.height(), linesOverlay_.height()),
@@ -663,7 +876,7 @@ void TTechDobbyForm::PaintLines(TTechView kind, QPainter& p) {
       // A slanted mark keeps its place in the painting order.
       flush(i);
       pending = i + 1;
-      p.setPen(QPen(l.Red ? red : grey, 1));
+      p.setPen(QPen(l.Red ? LineRed : LineGrey, 1));
       p.drawLine(l.X1, l.Y1, l.X2, l.Y2);
     }
   }

@@ -16,6 +16,7 @@
 #include "document/FabricObserver.h"
 
 class TFormTranslator;
+struct TTechPaintScratch;
 
 class QAction;
 class QLabel;
@@ -91,7 +92,14 @@ private:
   void DrawSelvedgeDrafting(bool right);
   void DrawSelvedgeWeave(bool right);
   void Present(TTechView v);
+  // The view's bitmap from its grid, when the view asks for it.
+  void FillBitmap(TTechView v, QImage& bitmap) const;
   bool SelvedgesShown() const;
+  // The view's cells straight from its grid into the painter's pixels, with
+  // its grid lines in the same pass where nothing is drawn between them;
+  // false leaves the cells to the view.
+  bool PaintCells(TTechView v, QPainter& p);
+  const std::vector<TGridLine>& ViewLines(TTechView v);
   void PaintLines(TTechView v, QPainter& p);
   void ConnectScrolling();
   void ConnectEditing();
@@ -114,6 +122,9 @@ private:
   bool shown_ = false;
   // Grid lines are blended here before they go on a view; kept transparent.
   QImage linesOverlay_;
+  std::unique_ptr<TTechPaintScratch> scratch_;
+  // The lines a view's cells were painted with, in the paint under way.
+  std::array<bool, 7> linesPainted_{};
 };
 
 // The one technical section while it is open.
@@ -125,3 +136,7 @@ extern int DraftWizardCurrentEnd;
 // Grid lines blended straight into the pixels a view paints into, where the
 // painter allows it; false always goes through an overlay image (for tests).
 extern bool TechLinesInPlace;
+// The views' cells put straight from their grids into the pixels a view
+// paints into, where the painter allows it; false always draws the views'
+// bitmaps (for tests).
+extern bool TechCellsInPlace;

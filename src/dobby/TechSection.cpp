@@ -247,7 +247,13 @@ void TTechSection::DrawWeave(TCellGrid& grid, int pickPosition, int columnPositi
   }
   const bool atRight = FirstEndAtRight();
   // The ends of the visible columns, once for all rows.
-  std::vector<int> ends(std::size_t(last) + 1), colours(std::size_t(last) + 1), columns(std::size_t(last) + 1);
+  // Kept between redraws: a redraw allocates nothing.
+  std::vector<int>& ends = weave_.Ends;
+  std::vector<int>& colours = weave_.Colours;
+  std::vector<int>& columns = weave_.Columns;
+  ends.resize(std::size_t(last) + 1);
+  colours.resize(std::size_t(last) + 1);
+  columns.resize(std::size_t(last) + 1);
   for (int i = 0; i <= last; ++i) {
     columns[std::size_t(i)] = atRight ? last - i : i;
     int k = columnPosition + i;
@@ -260,18 +266,17 @@ void TTechSection::DrawWeave(TCellGrid& grid, int pickPosition, int columnPositi
   const bool shade = dm_.Settings.ShowWeaveRepeat;
   // Each column's place in a weave row, once for all rows: a division a
   // cell was most of the cost of a small-cell repaint. -1: no place.
-  std::vector<std::int64_t> inRow(std::size_t(last) + 1, -1);
+  std::vector<std::int64_t>& inRow = weave_.InRow;
+  inRow.assign(std::size_t(last) + 1, -1);
   if (d.DraftingRepeat > 0)
     for (int i = 0; i <= last; ++i)
       if (ends[std::size_t(i)] >= 0) inRow[std::size_t(i)] = ends[std::size_t(i)] % d.DraftingRepeat;
   // Runs of columns whose places in a weave row follow one another (a
   // straight column map, up to the drafting's repeat): there a colour row
   // reads the weave row as it lies, sixteen cells at a time.
-  struct TRun {
-    int From, To;
-    std::int64_t At;  // place of From in the weave row; -1: cell by cell
-  };
-  std::vector<TRun> runs;
+  using TRun = TWeaveRun;
+  std::vector<TRun>& runs = weave_.Runs;
+  runs.clear();
   for (int i = 0; i <= last;) {
     int j = i + 1;
     if (inRow[std::size_t(i)] >= 0 && TechWeaveInRuns && colourMode && !atRight) {
@@ -288,7 +293,8 @@ void TTechSection::DrawWeave(TCellGrid& grid, int pickPosition, int columnPositi
   bool rowsWhole = last == grid.Width - 1;
   for (const TRun& run : runs) rowsWhole = rowsWhole && run.At >= 0;
   if (!rowsWhole) grid.Clear();
-  std::vector<std::uint16_t> colours16(std::size_t(last) + 1);
+  std::vector<std::uint16_t>& colours16 = weave_.Colours16;
+  colours16.resize(std::size_t(last) + 1);
   for (int i = 0; i <= last; ++i) colours16[std::size_t(i)] = std::uint16_t(colours[std::size_t(i)]);
   for (int r = 0; r < h; ++r) {
     const std::int64_t p = std::int64_t(pickPosition) + (h - 1 - r);
@@ -420,7 +426,14 @@ void TTechSection::DrawSelvedgeWeave(TCellGrid& grid, bool right, int pickPositi
 std::vector<TGridLine> TTechSection::GridLines(TTechView view, int w, int h, int cell, int position,
                                                int pickPosition, const TLineState& state) const {
   std::vector<TGridLine> lines;
-  if (cell < 4 || w <= 0 || h <= 0) return lines;
+  GridLinesInto(lines, view, w, h, cell, position, pickPosition, state);
+  return lines;
+}
+
+void TTechSection::GridLinesInto(std::vector<TGridLine>& lines, TTechView view, int w, int h, int cell, int position,
+                                 int pickPosition, const TLineState& state) const {
+  lines.clear();
+  if (cell < 4 || w <= 0 || h <= 0) return;
   const int s = S();
   const int l = dm_.Settings.SeparationLines;
   auto every = [l](std::int64_t v) { return l > 0 && v % l == 0; };
@@ -442,12 +455,13 @@ std::vector<TGridLine> TTechSection::GridLines(TTechView view, int w, int h, int
     case TTechView::Carton: {
       for (int i = 0; i <= w; ++i)
         if (i != s + 2) vertical(i * cell, 0, h, i < s && every(i));
-      std::vector<std::pair<int, int>> groups = {{0, s}, {s + 1, s + 3}, {s + 4, s + 5}, {s + 6, s + 7}, {s + 8, s + 9}};
-      if (dm_.Doc().TowelMode) groups.insert(groups.end(), {{s + 10, s + 11}, {s + 12, s + 13}, {s + 14, s + 15}});
+      const std::pair<int, int> groups[] = {{0, s},           {s + 1, s + 3},   {s + 4, s + 5},   {s + 6, s + 7},
+                                            {s + 8, s + 9},   {s + 10, s + 11}, {s + 12, s + 13}, {s + 14, s + 15}};
+      const int groupCount = dm_.Doc().TowelMode ? 8 : 5;
       for (int i = 0; i <= h; ++i) {
         bool red = every(std::int64_t(h) + pickPosition - i);
-        for (auto [a, b] : groups)
-          if (a < b) horizontal(i * cell, a, b, red);
+        for (int g = 0; g < groupCount; ++g)
+          if (groups[g].first < groups[g].second) horizontal(i * cell, groups[g].first, groups[g].second, red);
       }
       break;
     }
@@ -463,7 +477,7 @@ std::vector<TGridLine> TTechSection::GridLines(TTechView view, int w, int h, int
         vertical(endX(k), s + 1, s + 3, red);
         vertical(endX(k), s + 4, s + 5, red);
       }
-      if (body)
+      if (body && (state.WizardOpen || state.LineTool))
         for (const TGridLine& m : DraftingMarks(w, cell, position, state)) lines.push_back(m);
       break;
     }
@@ -476,7 +490,6 @@ std::vector<TGridLine> TTechSection::GridLines(TTechView view, int w, int h, int
       break;
     }
   }
-  return lines;
 }
 
 std::vector<TGridLine> TTechSection::DraftingMarks(int w, int cell, int position, const TLineState& state) const {

@@ -96,6 +96,9 @@ public:
   // with pickPosition the peg plan's.
   std::vector<TGridLine> GridLines(TTechView view, int w, int h, int cell, int position, int pickPosition,
                                    const TLineState& state = TLineState()) const;
+  // The same into lines (cleared first), whose storage a repaint keeps.
+  void GridLinesInto(std::vector<TGridLine>& lines, TTechView view, int w, int h, int cell, int position,
+                     int pickPosition, const TLineState& state = TLineState()) const;
   // The wizard's red frame and the line tool's line on the drafting view,
   // empty when not shown.
   std::vector<TGridLine> DraftingMarks(int w, int cell, int position, const TLineState& state) const;
@@ -120,6 +123,18 @@ private:
   std::vector<std::int64_t> endStart_;
   bool hasMissDents_ = false;
   int displayColumns_ = 0;
+  // A run of weave columns whose places in a weave row follow one another.
+  struct TWeaveRun {
+    int From, To;
+    std::int64_t At;  // place of From in the weave row; -1: cell by cell
+  };
+  // What DrawWeave works in, kept between redraws.
+  struct {
+    std::vector<int> Ends, Colours, Columns;
+    std::vector<std::int64_t> InRow;
+    std::vector<TWeaveRun> Runs;
+    std::vector<std::uint16_t> Colours16;
+  } weave_;
 };
 
 // The weave's colour rows drawn a run of straight columns at a time; false

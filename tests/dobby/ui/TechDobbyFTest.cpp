@@ -328,6 +328,72 @@ TEST_F(TechDobbyF, GridLinesBlendedInPlaceGiveTheOverlaysBytes) {
   DraftWizardForm = nullptr;
 }
 
+// The views' cells put straight from their grids into the window, with the
+// grid lines in the same pass where no band comes between, must give the
+// bytes of the plain path (each view's bitmap drawn by the engine, the lines
+// through an overlay): at every cell size of the zoom bar, with red
+// separations or none, a band or none, empty dents, selvedges, the first end
+// at either side, a fabric narrower and one wider than the window, windows
+// whose sizes are no multiple of the cell, the drafting line tool's slanted
+// mark, part of the window, a shifted target and both 32-bit formats.
+TEST_F(TechDobbyF, CellsPaintedFromTheGridsGiveThePlainPathsBytes) {
+  const struct {
+    bool atRight;
+    int ends, separation;
+    QSize window;
+    bool lineTool;
+  } fabrics[] = {{false, 40, 10, {1400, 900}, false}, {true, 400, 0, {1003, 517}, true}, {false, 400, 3, {877, 611}, false}};
+  const QRegion whole, part = QRegion(35, 20, 230, 400) + QRegion(300, 300, 500, 37);
+  auto setFast = [](bool fast) { TechCellsInPlace = TechLinesInPlace = DrawDownCellsInPlace = fast; };
+  for (const auto& f : fabrics) {
+    dm.Settings.FirstEndAtRight = f.atRight;
+    TTechDobbyForm* tech = OpenFixture();
+    ASSERT_NE(tech, nullptr);
+    form->Actions().Find("ActShowLisieresDD")->setChecked(true);
+    form->Actions().Find("ActLineRentrage")->setChecked(f.lineTool);
+    auto& d = dm.Doc();
+    d.LeftSelvedgeEnds = 3;
+    d.RightSelvedgeEnds = 5;
+    d.TotalEnds = f.ends + 8;
+    d.MissDents[4] = 2;  // empty dents: gap columns of half-transparent red
+    d.MissDents[9] = 1;
+    dm.Settings.SeparationLines = f.separation;
+    tech->LineState.LineStartColumn = 1;
+    tech->LineState.LineStartRow = 1;
+    tech->LineState.LineColumn = 6;
+    tech->LineState.LineRow = 3;
+    tech->resize(f.window);
+    TDrawDown* armure = tech->View(TTechView::Armure);
+    auto render = [&](bool fast, QImage::Format format, const QRegion& region, QPoint offset) {
+      setFast(fast);
+      QImage img(tech->size() + QSize(offset.x(), offset.y()), format);
+      img.fill(0xFF102030u);
+      tech->render(&img, offset, region);
+      setFast(true);
+      return img;
+    };
+    for (int cell = 1; cell <= 30; ++cell)
+      for (bool band : {false, true}) {
+        tech->SetCellSize(cell);
+        tech->LayoutViews();
+        if (band) {
+          armure->SetSelectionRect({1, 1, 5, 4});
+          armure->ShowSelection();
+        } else {
+          armure->ClearSelection();
+        }
+        tech->RedrawAll();
+        ASSERT_GT(tech->View(TTechView::RentrageGauche)->Column(), 0);
+        EXPECT_EQ(render(true, QImage::Format_RGB32, whole, {}), render(false, QImage::Format_RGB32, whole, {}))
+            << f.ends << " " << cell << " " << band;
+        EXPECT_EQ(render(true, QImage::Format_ARGB32_Premultiplied, part, {7, 3}),
+                  render(false, QImage::Format_ARGB32_Premultiplied, part, {7, 3}))
+            << f.ends << " " << cell << " " << band;
+      }
+    form->Actions().Find("ActLineRentrage")->setChecked(false);
+  }
+}
+
 TEST_F(TechDobbyF, DataModuleRedrawsTheSectionAfterAnEdit) {
   TTechDobbyForm* tech = OpenFixture();
   ASSERT_NE(tech, nullptr);
