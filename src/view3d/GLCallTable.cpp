@@ -1,5 +1,7 @@
 #include "view3d/GLCallTable.h"
 
+#include <cstring>
+
 namespace {
 TGLCallTable* installedTable = nullptr;
 }
@@ -8,31 +10,14 @@ TGLCallTable* GLCalls() { return installedTable; }
 bool GLCallTableReady() { return installedTable != nullptr; }
 void SetGLCallTable(TGLCallTable* table) { installedTable = table; }
 
-void CopyRgbaToBitmap(const std::uint8_t* rgba, int width, int height, TGLBitmap& bitmap) {
-  if (bitmap.BytesPerPixel != 3 && bitmap.BytesPerPixel != 4) return;
-  const int bpp = bitmap.BytesPerPixel;
-  const std::uint8_t* s = rgba;
-  for (int y = height - 1; y >= 0; --y) {
-    std::uint8_t* d = bitmap.Row(y);
-    for (int x = 0; x < width; ++x, s += 4, d += bpp) {
-      d[0] = s[2];
-      d[1] = s[1];
-      d[2] = s[0];
-      if (bpp == 4) d[3] = s[3];
-    }
-  }
-}
-
-void CopyRgbToBitmap(const std::uint8_t* rgb, int width, int height, TGLBitmap& bitmap) {
-  if (bitmap.BytesPerPixel != 3) return;
-  const std::uint8_t* s = rgb;
-  for (int y = height - 1; y >= 0; --y) {
-    std::uint8_t* d = bitmap.Row(y);
-    for (int x = 0; x < width; ++x, s += 3, d += 3) {
-      d[0] = s[2];
-      d[1] = s[1];
-      d[2] = s[0];
-    }
+void FlipRows(std::uint8_t* pixels, std::size_t rowBytes, int height) {
+  std::vector<std::uint8_t> row(rowBytes);
+  for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+    std::uint8_t* t = pixels + std::size_t(top) * rowBytes;
+    std::uint8_t* b = pixels + std::size_t(bottom) * rowBytes;
+    std::memcpy(row.data(), t, rowBytes);
+    std::memcpy(t, b, rowBytes);
+    std::memcpy(b, row.data(), rowBytes);
   }
 }
 

@@ -80,8 +80,9 @@ public:
   // mesh's normals, or (withNormals false) by the current normal.
   virtual void DrawMesh(unsigned mesh, unsigned mode, std::size_t first, std::size_t count, bool withNormals) = 0;
   virtual void DeleteMesh(unsigned mesh) = 0;
-  // Reads Width x Height from (0, 0) whatever x and y say; GL_RGB gives a
-  // 24-bit bitmap, GL_RGBA a 32-bit one, any other format an empty 32-bit one.
+  // Reads Width x Height from (0, 0) whatever x and y say, as bytes whatever
+  // type says; GL_RGB gives a 24-bit bitmap, GL_RGBA a 32-bit one, any other
+  // format an empty 32-bit one.
   virtual void ReadPixelsToBitmap(int x, int y, int width, int height, unsigned format, unsigned type,
                                   TGLBitmap& bitmap) = 0;
 };
@@ -92,12 +93,9 @@ bool GLCallTableReady();
 // Installs table (not owned) and marks the table ready; null clears it.
 void SetGLCallTable(TGLCallTable* table);
 
-// The bottom-up RGBA rows glReadPixels returns, copied into the bitmap's
-// top-down rows with red and blue swapped (alpha dropped for 3 bytes a pixel).
-// Any other pixel size leaves the pixels untouched.
-void CopyRgbaToBitmap(const std::uint8_t* rgba, int width, int height, TGLBitmap& bitmap);
-// The same for bottom-up RGB rows into a 24-bit bitmap.
-void CopyRgbToBitmap(const std::uint8_t* rgb, int width, int height, TGLBitmap& bitmap);
+// Turns height rows of rowBytes upside down in place: glReadPixels gives
+// them bottom-up.
+void FlipRows(std::uint8_t* pixels, std::size_t rowBytes, int height);
 
 // A context the view draws into: made current before drawing, presented after.
 class T3DRenderingContext {

@@ -17,23 +17,18 @@ TEST(ModelPoint, VectorHelpersAndTheNullVector) {
   EXPECT_TRUE(ModelPointIsNull(ModelPointScale(MakeModelPoint(1, 2, 3), 0)));
 }
 
-// glReadPixels rows run bottom-up in R, G, B, A; a bitmap's run top-down in B, G, R.
-TEST(GLReadBack, RgbaRowsComeOutTheRightWayUpWithRedAndBlueSwapped) {
-  const std::uint8_t rgba[] = {1, 2, 3, 4, 5, 6, 7, 8,  // p0 p1: first row read
-                               9, 10, 11, 12, 13, 14, 15, 16};
-  TGLBitmap b32{2, 2, 4, std::vector<std::uint8_t>(16, 0)};
-  CopyRgbaToBitmap(rgba, 2, 2, b32);
-  EXPECT_EQ(b32.Pixels, (std::vector<std::uint8_t>{11, 10, 9, 12, 15, 14, 13, 16, 3, 2, 1, 4, 7, 6, 5, 8}));
-  TGLBitmap b24{2, 2, 3, std::vector<std::uint8_t>(12, 0)};
-  CopyRgbaToBitmap(rgba, 2, 2, b24);
-  EXPECT_EQ(b24.Pixels, (std::vector<std::uint8_t>{11, 10, 9, 15, 14, 13, 3, 2, 1, 7, 6, 5}));
-  TGLBitmap b8{2, 2, 1, std::vector<std::uint8_t>(4, 77)};
-  CopyRgbaToBitmap(rgba, 2, 2, b8);
-  EXPECT_EQ(b8.Pixels, std::vector<std::uint8_t>(4, 77));
-  const std::uint8_t rgb[] = {1, 2, 3, 4, 5, 6};  // one column, two rows
-  TGLBitmap c24{1, 2, 3, std::vector<std::uint8_t>(6, 0)};
-  CopyRgbToBitmap(rgb, 1, 2, c24);
-  EXPECT_EQ(c24.Pixels, (std::vector<std::uint8_t>{6, 5, 4, 3, 2, 1}));
+// glReadPixels rows run bottom-up; a bitmap's run top-down. The middle row
+// of an odd height stays.
+TEST(GLReadBack, RowsAreTurnedUpsideDownInPlace) {
+  for (int height : {0, 1, 2, 3, 4}) {
+    std::vector<std::uint8_t> pixels, expected;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < 5; ++x) pixels.push_back(std::uint8_t(10 * y + x));
+    for (int y = height - 1; y >= 0; --y)
+      for (int x = 0; x < 5; ++x) expected.push_back(std::uint8_t(10 * y + x));
+    FlipRows(pixels.data(), 5, height);
+    EXPECT_EQ(pixels, expected) << height;
+  }
 }
 
 TEST(RenderingContext, PresentsOnlyAContextThatIsCurrentAndStillExists) {

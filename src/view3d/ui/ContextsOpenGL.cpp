@@ -10,7 +10,6 @@
 #include <QOpenGLFramebufferObjectFormat>
 #include <QOpenGLFunctions_2_1>
 #include <QOpenGLVersionFunctionsFactory>
-#include <cstring>
 #include <unordered_map>
 
 #include "view3d/ui/PanelRendu3D.h"
@@ -193,7 +192,7 @@ public:
       functions_ = nullptr;
     }
   }
-  void ReadPixelsToBitmap(int, int, int width, int height, unsigned format, unsigned type,
+  void ReadPixelsToBitmap(int, int, int width, int height, unsigned format, unsigned,
                           TGLBitmap& bitmap) override {
     width = std::max(0, width);
     height = std::max(0, height);
@@ -201,13 +200,10 @@ public:
     bitmap = TGLBitmap{width, height, bpp, std::vector<std::uint8_t>(std::size_t(width) * height * bpp, 0)};
     auto* f = F();
     if (!f || (format != GL_RGB && format != GL_RGBA) || width == 0 || height == 0) return;
-    std::vector<std::uint8_t> buffer(std::size_t(width) * height * bpp);
+    // A bitmap's B, G, R (A) order, so only the rows are turned.
     f->glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    f->glReadPixels(0, 0, width, height, format, type, buffer.data());
-    if (bpp == 3)
-      CopyRgbToBitmap(buffer.data(), width, height, bitmap);
-    else
-      CopyRgbaToBitmap(buffer.data(), width, height, bitmap);
+    f->glReadPixels(0, 0, width, height, bpp == 3 ? GL_BGR : GL_BGRA, GL_UNSIGNED_BYTE, bitmap.Pixels.data());
+    FlipRows(bitmap.Pixels.data(), std::size_t(width) * bpp, height);
   }
 
 private:
@@ -311,12 +307,12 @@ bool TQtGLContext::BindFrame(int width, int height) {
   return frame_->bind();
 }
 
-std::vector<std::uint8_t> TQtGLContext::ReadFrame(int& width, int& height) {
-  width = height = 0;
+QSize TQtGLContext::ReadableSize() const {
   if (!context_ || !frame_ || QOpenGLContext::currentContext() != context_.get()) return {};
-  width = frame_->width();
-  height = frame_->height();
-  std::vector<std::uint8_t> buffer(std::size_t(width) * height * 4);
+  return frame_->size();
+}
+
+void TQtGLContext::ReadFrame(QImage& image) {
   auto* f = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(context_.get());
   if (frame_->format().samples() > 0) {
     if (!resolved_ || resolved_->size() != frame_->size())
@@ -324,11 +320,19 @@ std::vector<std::uint8_t> TQtGLContext::ReadFrame(int& width, int& height) {
     QOpenGLFramebufferObject::blitFramebuffer(resolved_.get(), frame_.get());
     resolved_->bind();
   }
-  f->glFinish();
-  f->glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  f->glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, buffer.data());
+  // Both Qt's rows and GL's packed rows are padded to 4 bytes. R, G, B, A is
+  // the frame buffer's own order: Mesa copies it without a swizzle.
+  GLenum format = GL_RGBA, type = GL_UNSIGNED_BYTE;
+  if (image.format() == QImage::Format_BGR888)
+    format = GL_BGR;
+  else if (image.format() != QImage::Format_RGBA8888) {
+    format = GL_BGRA;  // 0xAARRGGBB words
+    type = GL_UNSIGNED_INT_8_8_8_8_REV;
+  }
+  f->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  f->glReadPixels(0, 0, image.width(), image.height(), format, type, image.bits());
+  FlipRows(image.bits(), std::size_t(image.bytesPerLine()), image.height());
   if (frame_->format().samples() > 0) frame_->bind();
-  return buffer;
 }
 
 TContextOGLOnScreen::TContextOGLOnScreen(TPanelRendu3D* window, int samples) : window_(window) {
@@ -339,12 +343,10 @@ TContextOGLOnScreen::TContextOGLOnScreen(TPanelRendu3D* window, int samples) : w
 QSize TContextOGLOnScreen::FrameSize() const { return window_ ? window_->size() : QSize(1, 1); }
 
 void TContextOGLOnScreen::Present() {
-  int w = 0, h = 0;
-  const std::vector<std::uint8_t> rgba = ReadFrame(w, h);
-  if (!window_ || rgba.empty()) return;
-  TGLBitmap b{w, h, 4, std::vector<std::uint8_t>(rgba.size())};
-  CopyRgbaToBitmap(rgba.data(), w, h, b);
-  window_->ShowFrame(FromGLBitmap(b));
+  const QSize size = ReadableSize();
+  if (!window_ || size.isEmpty()) return;
+  ReadFrame(window_->FrameBuffer(size.width(), size.height()));
+  window_->FrameFilled();
 }
 
 TContextOGLOffScreen::TContextOGLOffScreen(TPanelRendu3D* window, QImage* bitmap)
@@ -356,52 +358,22 @@ QSize TContextOGLOffScreen::FrameSize() const { return size_.isValid() && !size_
 
 void TContextOGLOffScreen::Present() {
   if (!bitmap_) return;
-  int w = 0, h = 0;
-  const std::vector<std::uint8_t> rgba = ReadFrame(w, h);
-  if (rgba.empty()) return;
-  const QImage::Format format = bitmap_->format();
-  QImage resized(w, h, format == QImage::Format_Invalid ? QImage::Format_ARGB32 : format);
-  if (format == QImage::Format_Indexed8) resized.setColorTable(bitmap_->colorTable());
-  TGLBitmap b = ToGLBitmap(resized);
-  CopyRgbaToBitmap(rgba.data(), w, h, b);
-  if (b.BytesPerPixel == 3 || b.BytesPerPixel == 4)
-    for (int y = 0; y < h; ++y) std::memcpy(resized.scanLine(y), b.Row(y), std::size_t(w) * b.BytesPerPixel);
-  else
-    resized.fill(0);  // only resized: a new picture has no pixels of its own
-  *bitmap_ = resized;
+  const QSize size = ReadableSize();
+  if (size.isEmpty()) return;
+  QImage::Format format = bitmap_->format();
+  if (format == QImage::Format_Invalid) format = QImage::Format_ARGB32;
+  const bool direct = format == QImage::Format_BGR888 || format == QImage::Format_ARGB32 || format == QImage::Format_RGB32;
+  if (bitmap_->size() != size || bitmap_->format() != format || !bitmap_->isDetached() || !direct) {
+    QImage resized(size, format);
+    if (format == QImage::Format_Indexed8) resized.setColorTable(bitmap_->colorTable());
+    if (!direct) resized.fill(0);  // only resized: a new picture has no pixels of its own
+    *bitmap_ = resized;
+  }
+  if (direct) ReadFrame(*bitmap_);
 }
 
 std::unique_ptr<T3DRenderingContext> CreateRenderingContext(bool onScreen, TPanelRendu3D* window, QImage* bitmap) {
   if (!GLCallTableReady()) return nullptr;
   if (onScreen) return std::make_unique<TContextOGLOnScreen>(window);
   return std::make_unique<TContextOGLOffScreen>(window, bitmap);
-}
-
-TGLBitmap ToGLBitmap(const QImage& image) {
-  TGLBitmap b;
-  b.Width = image.width();
-  b.Height = image.height();
-  switch (image.format()) {
-    case QImage::Format_BGR888: b.BytesPerPixel = 3; break;
-    case QImage::Format_ARGB32:
-    case QImage::Format_RGB32: b.BytesPerPixel = 4; break;
-    default: b.BytesPerPixel = image.depth() / 8; break;
-  }
-  if (b.BytesPerPixel < 1) b.BytesPerPixel = 1;
-  b.Pixels.assign(std::size_t(b.Width) * b.Height * b.BytesPerPixel, 0);
-  const bool direct = image.format() == QImage::Format_BGR888 || image.format() == QImage::Format_ARGB32 ||
-                      image.format() == QImage::Format_RGB32;
-  if (direct)
-    for (int y = 0; y < b.Height; ++y) std::memcpy(b.Row(y), image.constScanLine(y), std::size_t(b.Width) * b.BytesPerPixel);
-  else
-    b.BytesPerPixel = image.depth() == 8 ? 1 : 2;  // neither copy touches these
-  return b;
-}
-
-QImage FromGLBitmap(const TGLBitmap& b) {
-  const QImage::Format f = b.BytesPerPixel == 3 ? QImage::Format_BGR888 : QImage::Format_ARGB32;
-  QImage image(b.Width, b.Height, f);
-  if (b.BytesPerPixel == 3 || b.BytesPerPixel == 4)
-    for (int y = 0; y < b.Height; ++y) std::memcpy(image.scanLine(y), b.Row(y), std::size_t(b.Width) * b.BytesPerPixel);
-  return image;
 }

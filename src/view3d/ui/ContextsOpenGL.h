@@ -31,8 +31,12 @@ protected:
   void Create();
   // Frame buffer of this size bound for drawing (remade when the size changes).
   bool BindFrame(int width, int height);
-  // The frame's pixels as bottom-up RGBA rows.
-  std::vector<std::uint8_t> ReadFrame(int& width, int& height);
+  // The frame's size when it can be read now, else an empty size.
+  QSize ReadableSize() const;
+  // Reads the frame the right way up into image, which has its size and is
+  // Format_RGBA8888, Format_ARGB32, Format_RGB32 or Format_BGR888: GL hands
+  // those bytes over as they are, so only the rows are turned.
+  void ReadFrame(QImage& image);
   virtual QSize FrameSize() const = 0;
 
   std::unique_ptr<QOpenGLContext> context_;
@@ -76,6 +80,3 @@ private:
 // Null while the call table is not installed.
 std::unique_ptr<T3DRenderingContext> CreateRenderingContext(bool onScreen, TPanelRendu3D* window, QImage* bitmap);
 
-// A bitmap's pixels as the table's read-back fills them, and back.
-TGLBitmap ToGLBitmap(const QImage& image);
-QImage FromGLBitmap(const TGLBitmap& bitmap);

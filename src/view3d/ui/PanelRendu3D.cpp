@@ -13,6 +13,17 @@ TPanelRendu3D::TPanelRendu3D(QWidget* parent) : QWidget(parent) {
 
 void TPanelRendu3D::ShowFrame(const QImage& frame) {
   frame_ = frame;
+  FrameFilled();
+}
+
+QImage& TPanelRendu3D::FrameBuffer(int width, int height) {
+  // A copy held elsewhere keeps its pixels: a new picture, not a detached copy of the old one.
+  if (frame_.size() != QSize(width, height) || frame_.format() != QImage::Format_RGBA8888 || !frame_.isDetached())
+    frame_ = QImage(width, height, QImage::Format_RGBA8888);
+  return frame_;
+}
+
+void TPanelRendu3D::FrameFilled() {
   // A frame presented from inside the paint is painted right after.
   if (painting_) return;
   fresh_ = true;

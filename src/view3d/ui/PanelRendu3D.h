@@ -19,6 +19,11 @@ public:
 
   // A finished frame: shown at the next paint without asking for another.
   void ShowFrame(const QImage& frame);
+  // The frame's own picture of that size (R, G, B, A bytes, as GL reads them
+  // back), to be filled in place and then shown by FrameFilled: the last
+  // frame's when nobody else holds it, so that a frame costs no fresh memory.
+  QImage& FrameBuffer(int width, int height);
+  void FrameFilled();
   const QImage& Frame() const { return frame_; }
   // The owner repaints the 3D content itself.
   void Invalidate() {}

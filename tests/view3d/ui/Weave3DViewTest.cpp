@@ -309,6 +309,78 @@ TEST_F(Weave3DViewRender, TheBuffersDrawWhatTheImmediateDrawingDrewAndTurningKee
   }
 }
 
+namespace {
+
+// Pixels of frame that differ from the current frame buffer, read back
+// through the call table into a bitmap of its own.
+int PixelsUnlikeTheFrameBuffer(const QImage& frame) {
+  TGLBitmap read;
+  GLCalls()->ReadPixelsToBitmap(0, 0, frame.width(), frame.height(), gl::Rgba, gl::UnsignedByte, read);
+  int n = 0;
+  for (int y = 0; y < frame.height(); ++y)
+    for (int x = 0; x < frame.width(); ++x) {
+      const std::uint8_t* p = read.Row(y) + 4 * x;
+      n += frame.pixel(x, y) != qRgba(p[2], p[1], p[0], p[3]);
+    }
+  return n;
+}
+
+}  // namespace
+
+// Frames are read back into the panel's kept picture: the same view gives
+// the same picture, a copy taken keeps its pixels while later frames are
+// drawn, and after a resize the frame has the new size and, back at the old
+// size, the old picture again.
+TEST_F(Weave3DViewRender, SuccessiveFramesAreTheSameAndAResizeGivesTheNewSize) {
+  bool drew = false;
+  RunEditor([&](TFlipWeaveForm&, TWeave3DView& host) {
+    if (!host.CanDraw()) return;
+    drew = true;
+    TFabric3DPanel& view = *host.View();
+    auto* panel = static_cast<TPanelRendu3D*>(host.Panel());
+    view.SetWarpYarnColor(0x0000C0E0, 0);
+    view.SetWeftYarnColor(0x00E08020, 0);
+    view.Distance = -30;
+    view.AngleX = -60;
+    view.AngleY = 20;
+    view.BuildFabric();
+    const QSize size = panel->size();
+    const QImage first = panel->Frame();
+    ASSERT_EQ(first.size(), size);
+    view.Render();
+    EXPECT_EQ(panel->Frame(), first);
+    // Unshared, the picture is filled where it is.
+    const uchar* kept = panel->Frame().constBits();
+    view.AngleZ += 30;
+    view.Render();
+    EXPECT_EQ(panel->Frame().constBits(), kept);
+    EXPECT_GT(DifferentPixels(panel->Frame(), first), 1000);
+    const QImage turned = panel->Frame();
+    view.AngleZ -= 30;
+    view.Render();
+    EXPECT_EQ(panel->Frame(), first);
+    EXPECT_GT(DifferentPixels(turned, first), 1000);  // the copy kept the turned frame
+    for (const QSize other : {QSize(333, 211), size + QSize(41, 17)}) {
+      panel->resize(other);
+      view.Render();
+      const QImage resized = panel->Frame();
+      ASSERT_EQ(resized.size(), other);
+      QDir().mkpath(WEAVE_SCREENSHOT_DIR);
+      EXPECT_TRUE(resized.save(QString(WEAVE_SCREENSHOT_DIR "/weave-3d-resized-%1.png").arg(other.width())));
+      EXPECT_GT(LitPixels(resized), 1000) << other.width();
+      EXPECT_EQ(PixelsUnlikeTheFrameBuffer(resized), 0) << other.width();
+      view.Render();
+      EXPECT_EQ(panel->Frame(), resized) << other.width();
+      panel->resize(size);
+      view.Render();
+      EXPECT_EQ(panel->Frame(), first) << other.width();
+    }
+  });
+  if (!drew) {
+    WEAVE_SKIP_WITHOUT_OPENGL();
+  }
+}
+
 // The off-screen context: frames land in a 32-bit or 24-bit bitmap the
 // right way up; any other bitmap is only resized.
 TEST(ContextsOpenGLRender, OffScreenFramesFillTheBitmapTheRightWayUp) {
