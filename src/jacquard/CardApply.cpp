@@ -13,14 +13,20 @@
 #include "platform/UserInterface.h"
 
 
-std::uint64_t TJacquardDesign::CardInputsFingerprint(const std::vector<std::uint64_t>* designBlocks) const {
+std::uint64_t TJacquardDesign::CardInputsFingerprint(const std::vector<std::uint64_t>* designBlocks, std::uint64_t beside) const {
+  TCardFingerprint f;
+  f.Add(beside ? beside : CardInputsBesideDesign());
+  f.Add(Doc().DesignImage.get(), EffectiveWorkerCount(std::max(dm_.Settings.ThreadCount, 1)), designBlocks);
+  return f.Value();
+}
+
+std::uint64_t TJacquardDesign::CardInputsBesideDesign() const {
   const auto& d = Doc();
   TCardFingerprint f;
   for (std::int32_t v : {d.JacquardFabricKind, d.JacquardWarpLayers, d.JacquardWeftLayers, d.DentingRepeat,
                          std::int32_t(d.TowelMode)})
     f.Add(v);
   const int workers = EffectiveWorkerCount(std::max(dm_.Settings.ThreadCount, 1));
-  f.Add(d.DesignImage.get(), workers, designBlocks);
   for (const TZBitmap* raster : {static_cast<const TZBitmap*>(d.DesignPickStrip.get()),
                                  static_cast<const TZBitmap*>(d.DesignEndStrip.get()),
                                  static_cast<const TZBitmap*>(d.TowelLayerImage.get())})

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <thread>
 #include <tuple>
 
@@ -116,44 +117,56 @@ public:
 
   // Fills every table on the workers; endCodes: per end its warp code.
   void Build(const std::int32_t* endCodes, int workers) {
-    bits_.assign(rows_ * rowBytes_, 0);
+    Prepare(endCodes);
+    RunInPieces(RowCount(), workers, 8, [&](int j0, int j1) { BuildRows(j0, j1); });
+  }
+  // Or in two steps: the tables' rows laid out, then rows [j0, j1) of
+  // RowCount() filled on any thread.
+  void Prepare(const std::int32_t* endCodes) {
+    bits_ = std::make_unique_for_overwrite<std::uint8_t[]>(rows_ * rowBytes_);
     // Per set of codes, its ends: a table's row walks only those.
-    std::map<std::uint32_t, std::vector<std::int32_t>> endsOf;
-    for (const TTable& t : tables_) endsOf.try_emplace(t.Codes);
-    for (auto& [codes, ends] : endsOf)
-      for (int x = 0; x < ends_; ++x)
-        if (codes >> endCodes[x] & 1) ends.push_back(x);
-    std::vector<const std::vector<std::int32_t>*> endsOfTable;
-    std::vector<std::pair<int, int>> jobs;  // table, row
+    std::map<std::uint32_t, int> setOf;
+    endSets_.clear();
+    setOfTable_.clear();
+    jobs_.clear();
     for (std::size_t t = 0; t < tables_.size(); ++t) {
-      endsOfTable.push_back(&endsOf.at(tables_[t].Codes));
-      for (int y = 0; y < tables_[t].Height; ++y) jobs.emplace_back(int(t), y);
-    }
-    RunInPieces(int(jobs.size()), workers, 8, [&](int j0, int j1) {
-      for (int j = j0; j < j1; ++j) {
-        const TTable& t = tables_[std::size_t(jobs[std::size_t(j)].first)];
-        const std::vector<std::int32_t>& ends = *endsOfTable[std::size_t(jobs[std::size_t(j)].first)];
-        const int y = jobs[std::size_t(j)].second;
-        const std::uint8_t* in = t.Weave->GetScanLine(t.Height - 1 - y);
-        std::uint8_t* out = bits_.data() + (t.First + std::size_t(y)) * rowBytes_;
-        // 64 ends a word, kept in a register until the ends leave it.
-        std::uint64_t word = 0;
-        int at = 0;
-        auto store = [&] {
-          if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-          std::memcpy(out + 8 * std::size_t(at), &word, 8);
-        };
-        for (const std::int32_t x : ends) {
-          if (x >> 6 != at) {
-            store();
-            word = 0;
-            at = x >> 6;
-          }
-          word |= std::uint64_t(warpUp_[in[t.Columns[x]]]) << (x & 63);
-        }
-        store();
+      const std::uint32_t codes = tables_[t].Codes;
+      const auto [at, made] = setOf.try_emplace(codes, int(endSets_.size()));
+      if (made) {
+        endSets_.emplace_back();
+        for (int x = 0; x < ends_; ++x)
+          if (codes >> endCodes[x] & 1) endSets_.back().push_back(x);
       }
-    });
+      setOfTable_.push_back(at->second);
+      for (int y = 0; y < tables_[t].Height; ++y) jobs_.emplace_back(int(t), y);
+    }
+  }
+  int RowCount() const { return int(jobs_.size()); }
+  void BuildRows(int j0, int j1) {
+    for (int j = j0; j < j1; ++j) {
+      const TTable& t = tables_[std::size_t(jobs_[std::size_t(j)].first)];
+      const std::vector<std::int32_t>& ends = endSets_[std::size_t(setOfTable_[std::size_t(jobs_[std::size_t(j)].first)])];
+      const int y = jobs_[std::size_t(j)].second;
+      const std::uint8_t* in = t.Weave->GetScanLine(t.Height - 1 - y);
+      std::uint8_t* out = bits_.get() + (t.First + std::size_t(y)) * rowBytes_;
+      std::memset(out, 0, rowBytes_);
+      // 64 ends a word, kept in a register until the ends leave it.
+      std::uint64_t word = 0;
+      int at = 0;
+      auto store = [&] {
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        std::memcpy(out + 8 * std::size_t(at), &word, 8);
+      };
+      for (const std::int32_t x : ends) {
+        if (x >> 6 != at) {
+          store();
+          word = 0;
+          at = x >> 6;
+        }
+        word |= std::uint64_t(warpUp_[in[t.Columns[x]]]) << (x & 63);
+      }
+      store();
+    }
   }
 
   // Row v from the bottom of a table, wrapped: the remainder by a multiply,
@@ -162,7 +175,7 @@ public:
     const TTable& t = tables_[std::size_t(table)];
     const std::uint64_t low = t.Reciprocal * std::uint64_t(v);
     const auto row = std::size_t((static_cast<unsigned __int128>(low) * std::uint64_t(t.Height)) >> 64);
-    return bits_.data() + (t.First + row) * rowBytes_;
+    return bits_.get() + (t.First + row) * rowBytes_;
   }
 
 private:
@@ -180,7 +193,10 @@ private:
   std::vector<TTable> tables_;
   std::map<std::tuple<const TDibImage*, const std::int32_t*, std::uint32_t>, int> index_;
   std::size_t rows_ = 0;
-  std::vector<std::uint8_t> bits_;
+  std::unique_ptr<std::uint8_t[]> bits_;
+  std::vector<std::vector<std::int32_t>> endSets_;  // per set of codes, its ends
+  std::vector<int> setOfTable_;
+  std::vector<std::pair<int, int>> jobs_;            // per row to fill: table, row
 };
 
 // Calls run(colour, first, end) for each run of one colour along a design
@@ -263,17 +279,26 @@ std::uint8_t HighestByte(const std::uint8_t* row, int n) {
   return top;
 }
 
+// Work that every chunk of a fill needs done before it: items [0, Count),
+// Run(first, end) for pieces of Piece items.
+struct TFillFirst {
+  int Count = 0, Piece = 1;
+  std::function<void(int, int)> Run;
+};
+
 // Fills [0, count) in chunks handed out as the workers free up, so that a
 // worker the system holds back holds up no other. Each worker makes its own
 // fill (makeFill()) and calls it per chunk; the calling thread, before each
 // chunk it takes and once at the end, calls report with how far the handing
 // out has got, and report false stops it. aside, if any, runs once: on the
 // first other thread to start, or where the chunks ran out before one did.
-// False when stopped.
+// first, if any, is taken by the workers in the same run, each waiting for
+// its last pieces to end before its first chunk: one wake of the workers
+// for both. False when stopped.
 template <class MakeFill, class Report>
 bool FillInChunks(int count, int workers, int chunk, MakeFill&& makeFill, Report&& report,
-                  const std::function<void()>& aside = {}) {
-  std::atomic<int> next{0};
+                  const std::function<void()>& aside = {}, const TFillFirst& first = {}) {
+  std::atomic<int> next{0}, firstNext{0}, firstDone{0};
   std::atomic<bool> stopped{false}, asideTaken{!aside};
   auto takeAside = [&] {
     if (!asideTaken.load(std::memory_order_relaxed) && !asideTaken.exchange(true)) aside();
@@ -282,19 +307,37 @@ bool FillInChunks(int count, int workers, int chunk, MakeFill&& makeFill, Report
   RunBands(workers, workers, [&](int, int) {
     const bool reports = std::this_thread::get_id() == caller;
     if (!reports) takeAside();
+    for (int i; (i = firstNext.fetch_add(first.Piece, std::memory_order_relaxed)) < first.Count;) {
+      const int end = std::min(first.Count, i + first.Piece);
+      first.Run(i, end);
+      firstDone.fetch_add(end - i, std::memory_order_release);
+    }
+    // Only pieces taken by running threads are left: a short wait.
+    while (firstDone.load(std::memory_order_acquire) < first.Count) std::this_thread::yield();
     auto fill = makeFill();
     while (!stopped.load(std::memory_order_relaxed)) {
-      const int first = next.fetch_add(chunk, std::memory_order_relaxed);
-      if (first >= count) break;
-      if (reports && !report(first)) {
+      const int at = next.fetch_add(chunk, std::memory_order_relaxed);
+      if (at >= count) break;
+      if (reports && !report(at)) {
         stopped = true;
         return;
       }
-      fill(first, std::min(count, first + chunk));
+      fill(at, std::min(count, at + chunk));
     }
     takeAside();
   });
   return !stopped && report(count);
+}
+
+// False, naming the colour, where a row's highest colour is past the palette;
+// the first such row from the top is named.
+bool RowsInPalette(const std::vector<std::uint8_t>& tops, int palette, bool quiet) {
+  for (const std::uint8_t top : tops)
+    if (top >= palette) {
+      if (!quiet) ShowLangMessage("IDS_1750", ColourSuffix(top));
+      return false;
+    }
+  return true;
 }
 
 // The settings' worker count for the card's picks.
@@ -342,13 +385,7 @@ bool TJacquardDesign::DesignColoursInPalette(bool quiet, int& paletteSize, std::
       if (designBlocks) (*designBlocks)[std::size_t(b)] = TCardFingerprint::OfBlock(design, b);
     }
   }, aside);
-  for (const std::uint8_t top : tops) {
-    if (top >= paletteSize) {
-      if (!quiet) ShowLangMessage("IDS_1750", ColourSuffix(top));
-      return false;
-    }
-  }
-  return true;
+  return RowsInPalette(tops, paletteSize, quiet);
 }
 
 void TJacquardDesign::GenerateCarton(bool refresh, bool quiet) {
@@ -396,7 +433,7 @@ bool TJacquardDesign::ValidateLattage() {
   return true;
 }
 
-void TJacquardDesign::InstallCard(TCardLayout& card, bool refresh, const std::vector<std::uint64_t>* designBlocks) {
+void TJacquardDesign::InstallCard(TCardLayout& card, bool refresh) {
   auto& d = Doc();
   // The maps of the card replaced are kept for the next card where on disk.
   auto install = [](std::shared_ptr<TZDataBitMap>& slot, std::shared_ptr<TZDataBitMap>& fresh,
@@ -411,7 +448,7 @@ void TJacquardDesign::InstallCard(TCardLayout& card, bool refresh, const std::ve
   install(d.FinalWeaveEndStrip, card.EndStrip);
   install(d.FinalDesignPreview, card.Preview, &sparePreview_);
   CardPickPatternRows = card.PickRow;
-  cardInputs_ = card.Inputs ? card.Inputs : CardInputsFingerprint(designBlocks);
+  cardInputs_ = card.Inputs ? card.Inputs : CardInputsFingerprint();
   dm_.ResetProgress();
   if (refresh && LayoutCartonViews) LayoutCartonViews();
   dm_.NotifyObservers([](IFabricObserver& o) { o.RefreshCartonViews(); });
@@ -491,8 +528,11 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
     for (int x = 0; x <= w; ++x) cardEnds[std::size_t(x)] = x;
   }
   for (int k = 0; k < h; ++k) emptyLine[std::size_t(k)] = weft.GetByte(0, ph - 1 - k) == EmptyPickCode;
-  // The strips need none of the card's rows: one thread makes them while the others fill.
+  // The strips and the inputs but the design need none of the card's rows:
+  // one thread makes them while the others fill.
+  std::uint64_t beside = 0;
   auto aside = [&] {
+    beside = CardInputsBesideDesign();
     for (int e = 0; e < w; ++e) {
       card.EndStrip->SetByte(e, 0, 0);
       card.EndStrip->SetByte(e, 1, 0);
@@ -573,16 +613,17 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
     };
   };
   FillInChunks(blocks, workers, 1, makeFill, report, aside);
-  // The first row past the palette is named, as DesignColoursInPalette names it.
-  for (const std::uint8_t top : tops)
-    if (top >= palette) {
-      if (!quiet) ShowLangMessage("IDS_1750", ColourSuffix(top));
-      // The maps taken from the card before stay for the next card.
-      if (!card.FreshCard) spareCard_ = std::move(card.Card);
-      if (!card.FreshPreview) sparePreview_ = std::move(card.Preview);
-      return;
-    }
-  InstallCard(card, refresh, &designBlocks);
+  if (!RowsInPalette(tops, palette, quiet)) {
+    KeepSpareMaps(card);
+    return;
+  }
+  card.Inputs = CardInputsFingerprint(&designBlocks, beside);
+  InstallCard(card, refresh);
+}
+
+void TJacquardDesign::KeepSpareMaps(TCardLayout& card) {
+  if (!card.FreshCard) spareCard_ = std::move(card.Card);
+  if (!card.FreshPreview) sparePreview_ = std::move(card.Preview);
 }
 
 void TJacquardDesign::GenerateComplex(bool refresh, bool quiet) {
@@ -604,39 +645,45 @@ void TJacquardDesign::GenerateComplex(bool refresh, bool quiet) {
     return;
   }
   if (!RasterHoldsData(d.DesignImage.get()) || !ValidateLattage()) return;
-  int palette = 0;
-  // The design's fingerprint blocks on the way: nothing changes the design before the card is in place.
-  std::vector<std::uint64_t> designBlocks;
-  // The layout and its weaves are looked at on the calling thread while the
-  // workers check the design's colours; the colours' message comes first.
+  // The layout and its weaves first; the design's colours are checked in the
+  // pass that fills the card. A design with faults of both is told of its
+  // colours, whose check comes first.
+  const int palette = std::min(d.DesignImage->ColorCount(), MaxDesignColours);
   TCardLayout card;
-  bool laidOut = false, weavesReady = false;
-  const int colours = std::min(d.DesignImage->ColorCount(), MaxDesignColours);
-  auto layOut = [&] {
-    laidOut = LayOutComplexCard(card, false);
-    weavesReady = laidOut && ComplexCellWeavesReady(card, colours, true);
-  };
-  if (!DesignColoursInPalette(quiet, palette, &designBlocks, layOut)) return;
-  // The layout first: its codes are checked before any weave is looked up.
-  if (!laidOut) {
-    TCardLayout named;
-    LayOutComplexCard(named, true);
-    return;
-  }
-  if (!weavesReady) {
+  const bool laidOut = LayOutComplexCard(card, false);
+  if (!laidOut || palette == 0 || !ComplexCellWeavesReady(card, palette, true)) {
+    int colours = 0;
+    if (!DesignColoursInPalette(quiet, colours)) return;
+    // The layout's codes are checked before any weave is looked up.
+    if (!laidOut) {
+      TCardLayout named;
+      LayOutComplexCard(named, true);
+      return;
+    }
     ComplexCellWeavesReady(card, palette, quiet);
     return;
+  }
+  // The literal path reads no colour past the palette: its design is checked before.
+  TDesignCheck check;
+  if (UseLiteralComplexPath) {
+    int colours = 0;
+    if (!DesignColoursInPalette(quiet, colours, &check.Blocks)) return;
   }
 
   // The one-pass fill writes every row of the card and of the preview.
   AllocateComplexCard(card, UseLiteralComplexPath, false);
   GenerationCancelled = false;
+  std::uint64_t beside = 0;
   FillComplexCard(card, UseLiteralComplexPath, [&] {
     MakeComplexStrips(card);
-    card.Inputs = CardInputsFingerprint(&designBlocks);
-  });
-  if (GenerationCancelled) return;
-  InstallCard(card, refresh, &designBlocks);
+    beside = CardInputsBesideDesign();
+  }, UseLiteralComplexPath ? nullptr : &check);
+  if (GenerationCancelled || (!UseLiteralComplexPath && !RowsInPalette(check.Tops, palette, quiet))) {
+    KeepSpareMaps(card);
+    return;
+  }
+  card.Inputs = CardInputsFingerprint(&check.Blocks, beside);
+  InstallCard(card, refresh);
 }
 
 bool TJacquardDesign::ComplexCellWeavesReady(const TCardLayout& card, int palette, bool quiet) {
@@ -762,7 +809,7 @@ void TJacquardDesign::MakeComplexStrips(TCardLayout& card) {
   }
 }
 
-void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std::function<void()>& aside) {
+void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std::function<void()>& aside, TDesignCheck* check) {
   auto& d = Doc();
   const TZDataBitMap& design = *d.DesignImage;
   const int W = card.W, H = card.H, dh = design.Height();
@@ -857,6 +904,11 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std
   const std::int32_t* endCode = card.EndWarpCode.data();
   const std::int32_t* endDesign = card.EndDesign.data();
   const int workers = CardWorkers(dm_);
+  // Per byte a cell can hold, the colour whose tables it reads: a byte past
+  // the palette reads the first colour's until the card, refused then, is
+  // dropped (the design is checked in this pass).
+  std::array<std::uint8_t, 256> colourOf;
+  for (int b = 0; b < 256; ++b) colourOf[std::size_t(b)] = std::uint8_t(b < palette ? b : 0);
 
   // The row tables: per colour and lat code, one table per group of warp
   // codes that read the same weave through the same columns.
@@ -883,13 +935,16 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std
   const bool rows = CardFill == TCardFill::Rows ||
                     (CardFill == TCardFill::Auto && rowTables.Cells() <= std::size_t(W) * std::size_t(H) / 4);
   std::vector<std::int32_t> cardEnds(std::size_t(design.Width()) + 1, 0);
+  // The tables' rows are filled in the fill's run, before its picks.
+  TFillFirst tables;
   if (rows) {
-    rowTables.Build(endCode, workers);
+    rowTables.Prepare(endCode);
+    tables = {rowTables.RowCount(), 8, [&](int j0, int j1) { rowTables.BuildRows(j0, j1); }};
     for (int x = 0; x < W; ++x) ++cardEnds[std::size_t(endDesign[x]) + 1];
     for (std::size_t e = 1; e < cardEnds.size(); ++e) cardEnds[e] += cardEnds[e - 1];
   }
   TProgressScope progress("Génération d'armures", H);
-  // Progress at every block of picks, as far as the picks handed out.
+  // Progress at every block of picks.
   int reported = 0;
   auto report = [&](int upTo) {
     for (; reported < H && reported <= upTo; reported += CardGenPreviewBlock) {
@@ -898,11 +953,45 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std
     }
     return true;
   };
+  // The picks go out in pieces of a few, those of a block of the design's
+  // rows after one another, from the bottom; a block's first piece checks
+  // the block's rows and takes its fingerprint, the rows it and the next
+  // pieces read. A block no pick reads is checked by a piece of no picks.
+  struct TPiece {
+    std::int32_t First, End, Block;
+  };
+  std::vector<TPiece> pieces;
+  const int blocks = TCardFingerprint::BlocksOf(design);
+  if (check) {
+    check->Tops.assign(std::size_t(dh), 0);
+    check->Blocks.assign(std::size_t(blocks), 0);
+    for (int b = blocks - 1, p = 0; b >= 0; --b) {
+      // Lines counted from the bottom: the block's storage rows upside down.
+      const int endLine = dh - b * TCardFingerprint::BlockRows;
+      int end = p;
+      while (end < H && card.PickLine[std::size_t(end)] < endLine) ++end;
+      int block = b;
+      do {
+        pieces.push_back({p, std::min(end, p + CardChunkPicks), block});
+        block = -1;
+        p = pieces.back().End;
+      } while (p < end);
+    }
+  } else {
+    for (int p = 0; p < H; p += CardChunkPicks) pieces.push_back({p, std::min(H, p + CardChunkPicks), -1});
+  }
+  auto checkBlock = [&](int b) {
+    for (int y = b * TCardFingerprint::BlockRows; y < std::min(dh, (b + 1) * TCardFingerprint::BlockRows); ++y)
+      check->Tops[std::size_t(y)] = HighestByte(design.Rows()[std::size_t(y)], design.Width());
+    check->Blocks[std::size_t(b)] = TCardFingerprint::OfBlock(design, b);
+  };
   auto makeFill = [&] {
     // Per pick, each colour's weave row for each warp code, made on first use.
-    return [&, refs = std::vector<TWeaveRowRef>(std::size_t(palette) * 16),
-            rowOf = std::vector<const std::uint8_t*>(rows ? std::size_t(palette) * 16 : 0),
-            stamp = std::vector<std::int32_t>(std::size_t(palette), -1)](int p0, int p1) mutable {
+    return [&, refs = std::vector<TWeaveRowRef>(std::size_t(256) * 16),
+            rowOf = std::vector<const std::uint8_t*>(rows ? std::size_t(256) * 16 : 0),
+            stamp = std::vector<std::int32_t>(std::size_t(256), -1)](int piece, int) mutable {
+      const int p0 = pieces[std::size_t(piece)].First, p1 = pieces[std::size_t(piece)].End;
+      if (pieces[std::size_t(piece)].Block >= 0) checkBlock(pieces[std::size_t(piece)].Block);
       if (card.FreshCard) PrefaultRows(*card.Card, p0, p1);
       if (card.FreshPreview) PrefaultRows(*card.Preview, p0, p1);
       // Locals, not the captures: the byte stores below could otherwise be
@@ -926,14 +1015,15 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std
         const int r = card.PickCode[std::size_t(p)];
         const std::uint8_t* const cells = designRow(p);
         if (rows) {
-          ForEachColourRun(cells, design.Width(), cardEnds.data(), [&](int k, int x0, int x1) {
-            std::memset(preview + x0, k, std::size_t(x1 - x0));
-            const std::int32_t n = groupCount[std::size_t(k) * 16 + std::size_t(r)];
-            const std::uint8_t** at = rowOf.data() + std::size_t(k) * 16;
+          ForEachColourRun(cells, design.Width(), cardEnds.data(), [&](int b, int x0, int x1) {
+            std::memset(preview + x0, b, std::size_t(x1 - x0));
+            const std::size_t k = colourOf[std::size_t(b)];
+            const std::int32_t n = groupCount[k * 16 + std::size_t(r)];
+            const std::uint8_t** at = rowOf.data() + k * 16;
             if (stamps[k] != p) {
               stamps[k] = p;
-              const std::int64_t v = d.CompoundWeaveColours[std::size_t(k)] ? p : (*verticalOf[std::size_t(k)])[std::size_t(p)];
-              for (int g = 0; g < n; ++g) at[g] = rowTables.Row(groupTables[std::size_t(k) * 256 + std::size_t(r) * 16 + std::size_t(g)], v);
+              const std::int64_t v = d.CompoundWeaveColours[k] ? p : (*verticalOf[k])[std::size_t(p)];
+              for (int g = 0; g < n; ++g) at[g] = rowTables.Row(groupTables[k * 256 + std::size_t(r) * 16 + std::size_t(g)], v);
             }
             CombineRows(out, at, n, x0, x1);
           });
@@ -944,9 +1034,10 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std
           TWeaveRowRef* ref = rowRefs + std::size_t(k) * 16;
           if (stamps[k] != p) {
             stamps[k] = p;
-            const bool compound = d.CompoundWeaveColours[std::size_t(k)];
-            const std::int64_t v = compound ? p : (*verticalOf[std::size_t(k)])[std::size_t(p)];
-            const TCellWeave* cell = &cellWeaves[std::size_t(k) * 256 + std::size_t(r) * 16];
+            const std::size_t c = colourOf[std::size_t(k)];
+            const bool compound = d.CompoundWeaveColours[c];
+            const std::int64_t v = compound ? p : (*verticalOf[c])[std::size_t(p)];
+            const TCellWeave* cell = &cellWeaves[c * 256 + std::size_t(r) * 16];
             for (int q = 0; q < 16; ++q)
               if (warpCodes[std::size_t(q)]) ref[q] = {WeaveRowFromBottom(*cell[q].Weave, v), cell[q].Columns};
           }
@@ -959,7 +1050,9 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std
       }
     };
   };
-  if (!FillInChunks(H, workers, CardChunkPicks, makeFill, report, aside)) GenerationCancelled = true;
+  // Progress as far as the picks handed out.
+  auto reportPiece = [&](int piece) { return report(piece < int(pieces.size()) ? pieces[std::size_t(piece)].First : H); };
+  if (!FillInChunks(int(pieces.size()), workers, 1, makeFill, reportPiece, aside, tables)) GenerationCancelled = true;
 }
 
 void TJacquardDesign::GenerateComplexByColourWeaves(bool refresh, bool quiet, bool useColourWeaves) {

@@ -167,8 +167,8 @@ private:
   // aside: work done on the calling thread meanwhile.
   bool DesignColoursInPalette(bool quiet, int& paletteSize, std::vector<std::uint64_t>* designBlocks = nullptr,
                               const std::function<void()>& aside = {});
-  // designBlocks: from DesignColoursInPalette, the design unchanged since.
-  void InstallCard(TCardLayout& card, bool refresh, const std::vector<std::uint64_t>* designBlocks = nullptr);
+  // The card's inputs are card.Inputs where taken already.
+  void InstallCard(TCardLayout& card, bool refresh);
   // Card ends and picks of a multi-warp design; false for bad codes (named when report).
   bool LayOutComplexCard(TCardLayout& card, bool report);
   // The complex card's maps, its lat picks and its multi-warp end strip.
@@ -178,13 +178,27 @@ private:
   void MakeComplexStrips(TCardLayout& card);
   // Every cell weave the complex card reads is there; IDS_1750 names the first colour without.
   bool ComplexCellWeavesReady(const TCardLayout& card, int palette, bool quiet);
+  // The design's rows as the fill reads them: per row its highest colour and
+  // per block of rows its fingerprint.
+  struct TDesignCheck {
+    std::vector<std::uint8_t> Tops;
+    std::vector<std::uint64_t> Blocks;
+  };
   // aside: work of the card's that needs none of its rows, done once on one
-  // of the threads while the others fill.
-  void FillComplexCard(TCardLayout& card, bool literal, const std::function<void()>& aside = {});
+  // of the threads while the others fill. check: the design's colours and
+  // fingerprint taken in the fill's pass (not on the literal path), the card
+  // left to be dropped where a colour is past the palette.
+  void FillComplexCard(TCardLayout& card, bool literal, const std::function<void()>& aside = {}, TDesignCheck* check = nullptr);
+  // A refused card's maps that came from the card before stay for the next card.
+  void KeepSpareMaps(TCardLayout& card);
 
   int DrawRandom(int range);
   // What the card is made from, and what applying it wrote; 0: nothing yet.
-  std::uint64_t CardInputsFingerprint(const std::vector<std::uint64_t>* designBlocks = nullptr) const;
+  // designBlocks: the design's blocks taken already; beside: the
+  // CardInputsBesideDesign taken already, as the card's fill runs.
+  std::uint64_t CardInputsFingerprint(const std::vector<std::uint64_t>* designBlocks = nullptr, std::uint64_t beside = 0) const;
+  // Every input of the card but the design.
+  std::uint64_t CardInputsBesideDesign() const;
   std::uint64_t FabricCardFingerprint() const;
 
   TDM& dm_;

@@ -165,9 +165,9 @@ TEST_F(CardApplyTest, TheFabricWeavesTheDesignsCardAfterEveryChangeOfTheDesign) 
   EXPECT_TRUE(ui.Messages.empty());
 }
 
-// The complex and the damask cards take the design's fingerprint in their
-// colour check, and the rest of it on whichever thread is free beside the
-// fill: the same as the fingerprint taken afresh, on one worker and on several.
+// The complex and the damask cards take the design's fingerprint in the
+// pass that fills them: the same as the fingerprint taken afresh, on one
+// worker and on several.
 TEST_F(CardApplyTest, ACardIsCurrentRightAfterItIsApplied) {
   for (const bool damask : {false, true})
     for (int threads : {1, 3, 8}) {

@@ -152,6 +152,56 @@ TEST_F(CardGenerationTest, ADamaskDesignPastItsPaletteIsNamedFromItsTopRow) {
   }
 }
 
+// The complex card checks the design's colours in the pass that fills it,
+// each block of rows by the first piece of picks that reads it: the top row
+// past the palette is named, whichever block it is in, on any thread count,
+// the card before stays, and with the design mended the card is the literal
+// one.
+TEST_F(CardGenerationTest, AComplexDesignPastItsPaletteIsNamedFromItsTopRow) {
+  constexpr int Lines = 300;
+  struct TCase {
+    const char* Name;
+    std::vector<std::pair<int, int>> Cells;  // line from the bottom, colour
+    std::string Message;
+  };
+  // Blocks of 64 rows from the top: the bottom one, lines 0 to 43, is short.
+  const TCase cases[] = {
+      {"in the second block", {{230, 9}}, LangText("IDS_1750") + " (10)"},
+      {"in the short bottom block", {{3, 6}}, LangText("IDS_1750") + " (7)"},
+      {"in two blocks", {{99, 6}, {230, 9}}, LangText("IDS_1750") + " (10)"},
+  };
+  for (int threads : {1, 3, 8})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.Name << ", " << threads << " threads");
+      dm.Settings.ThreadCount = threads;
+      RandomComplex(d, design, 11, 5, 23, Lines);
+      ASSERT_FALSE(design.IsUniformLattage());
+      design.UseLiteralComplexPath = true;
+      design.GenerateCarton(false, false);
+      ASSERT_TRUE(d.FinalWeaveMap && d.FinalWeaveMap->Allocated()) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+      const auto literal = Bytes(*d.FinalWeaveMap), literalPreview = Bytes(*d.FinalDesignPreview);
+      design.UseLiteralComplexPath = false;
+      const TZDataBitMap* card = d.FinalWeaveMap.get();
+      std::vector<int> before;
+      for (const auto& [line, colour] : c.Cells) {
+        before.push_back(d.DesignImage->GetByte(0, Lines - 1 - line));
+        SetCell(d, 0, line, colour);
+      }
+      ui.Messages.clear();
+      design.GenerateCarton(false, false);
+      EXPECT_EQ(ui.Messages, std::vector<std::string>{c.Message});
+      EXPECT_EQ(d.FinalWeaveMap.get(), card);
+      EXPECT_EQ(Bytes(*d.FinalWeaveMap), literal);
+      for (std::size_t i = 0; i < c.Cells.size(); ++i) SetCell(d, 0, c.Cells[i].first, before[i]);
+      ui.Messages.clear();
+      Spoil(d);
+      design.GenerateCarton(false, false);
+      EXPECT_TRUE(ui.Messages.empty());
+      EXPECT_EQ(Bytes(*d.FinalWeaveMap), literal);
+      EXPECT_EQ(Bytes(*d.FinalDesignPreview), literalPreview);
+    }
+}
+
 // Two warps and one lat: ends alternate warp 0 and warp 1, and each warp's
 // cell weave advances one column per end of its own warp only.
 TEST_F(CardGenerationTest, ComplexEndsOfOneWarpReadConsecutiveWeaveColumns) {
