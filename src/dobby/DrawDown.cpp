@@ -244,7 +244,9 @@ void TDrawDown::ApplyScrollPosition() {
   const TScrollPlacement p = model_.ScrollPosition();
   const bool vertical = p == TScrollPlacement::Left || p == TScrollPlacement::Right;
   layout_ = new QBoxLayout(vertical ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, this);
-  layout_->setContentsMargins(FrameWidth, FrameWidth, FrameWidth, FrameWidth);
+  // The frame already keeps its width off the layout's area: margins on top
+  // of it would take the picture's last pixels that ImageWidth counts on.
+  layout_->setContentsMargins(0, 0, 0, 0);
   layout_->setSpacing(0);
   bar_->setOrientation(vertical ? Qt::Vertical : Qt::Horizontal);
   if (vertical) bar_->setFixedSize(BarThickness, QWIDGETSIZE_MAX), bar_->setMinimumHeight(0);

@@ -132,17 +132,19 @@ void BlendAt(QRgb* row, const int* at, const QRgb* colours, const QRgb* under, i
 }
 
 // A view's cells as a repaint puts them into pixels: cell (x, y) at
-// Cells[y * Width + x], magnified by Scale from Origin (device pixels).
+// Cells[y * Width + x], magnified by Scale from Origin (device pixels); an
+// empty dent in Gap (GapOnBackground).
 struct TCellsInPixels {
   const std::uint16_t* Cells;
   int Width, Height, Scale;
   QPoint Origin;
   const std::uint32_t* Palette;
+  QRgb Gap;
   QRect Rect() const { return QRect(Origin, QSize(Width * Scale, Height * Scale)); }
 };
 
-inline QRgb CellColourOf(const std::uint32_t* palette, std::uint16_t v) {
-  return v == GapCell ? GapCellColour : palette[v & 0xFF];
+inline QRgb CellColourOf(const std::uint32_t* palette, QRgb gap, std::uint16_t v) {
+  return v == GapCell ? gap : palette[v & 0xFF];
 }
 
 // Whether the cells under device pixels [x0, x1) of cell row cellRow are opaque.
@@ -151,7 +153,7 @@ bool CellsOpaque(int x0, int x1, const TCellsInPixels& c, int cellRow) {
   const int left = c.Origin.x();
   QRgb all = 0xFF000000u;
   for (int k = (x0 - left) / c.Scale, last = (x1 - 1 - left) / c.Scale; k <= last; ++k)
-    all &= CellColourOf(c.Palette, cells[k]);
+    all &= CellColourOf(c.Palette, c.Gap, cells[k]);
   return qAlpha(all) == 255;
 }
 
@@ -163,9 +165,10 @@ bool CellsOpaque(int x0, int x1, const TCellsInPixels& c, int cellRow) {
 bool PutCellRow(QRgb* row, int x0, int x1, const TCellsInPixels& c, int cellRow, QRgb line = 0) {
   const std::uint16_t* cells = c.Cells + std::size_t(cellRow) * std::size_t(c.Width);
   const std::uint32_t* palette = c.Palette;
+  const QRgb gap = c.Gap;
   const unsigned underLine = 255 - qAlpha(line);
-  auto colourOf = [palette, line, underLine](std::uint16_t k) {
-    const QRgb v = CellColourOf(palette, k);
+  auto colourOf = [palette, gap, line, underLine](std::uint16_t k) {
+    const QRgb v = CellColourOf(palette, gap, k);
     return line ? line + RasterByteMul(v, underLine) : v;
   };
   bool opaque = true;
@@ -374,7 +377,7 @@ bool PaintInPlace(const TPainterPixels& pixels, const std::vector<TGridLine>& li
             const std::uint16_t* cellsOfRow = cells->Cells + std::size_t(cellRow) * std::size_t(cells->Width);
             saved.resize(std::size_t(n));
             for (int j = 0; j < n; ++j)
-              saved[std::size_t(j)] = CellColourOf(cells->Palette, cellsOfRow[activeCell[std::size_t(j)]]);
+              saved[std::size_t(j)] = CellColourOf(cells->Palette, cells->Gap, cellsOfRow[activeCell[std::size_t(j)]]);
             BlendAt(row, activeAt.data(), verticalColours(), saved.data(), n);
             continue;
           }
@@ -437,6 +440,14 @@ bool PaintInPlace(const TPainterPixels& pixels, const std::vector<TGridLine>& li
     }
   }
   return true;
+}
+
+// An empty dent's half-transparent red as the engine blends it over the
+// view's background: opaque, so that a repaint never blends it over the
+// pixels of the one before.
+QRgb GapOnBackground(const TDrawDown* v) {
+  const QRgb under = v->palette().window().color().rgb();
+  return qPremultiply(GapCellColour) + RasterByteMul(under, 255 - qAlpha(GapCellColour));
 }
 
 }  // namespace
@@ -704,6 +715,7 @@ void TTechDobbyForm::FillBitmap(TTechView v, QImage& bitmap) const {
   // them: read through the section at every cell they were most of a
   // redraw at one pixel a cell.
   const std::uint32_t* palette = section_.DrawingPalette32.data();
+  const QRgb gap = GapOnBackground(View(v));
   const int w = g.Width, h = g.Height;
   uchar* const bits = bitmap.bits();
   const qsizetype stride = bitmap.bytesPerLine();
@@ -713,7 +725,7 @@ void TTechDobbyForm::FillBitmap(TTechView v, QImage& bitmap) const {
     for (int x = 0; x < w; ++x) {
       const std::uint16_t c = cells[x];
       const QRgb colour = palette[c & 0xFF];
-      line[x] = c == GapCell ? GapCellColour : colour;
+      line[x] = c == GapCell ? gap : colour;
     }
   }
 }
@@ -818,7 +830,8 @@ bool TTechDobbyForm::PaintCells(TTechView kind, QPainter& p) {
   if (!TechCellsInPlace || !v->ShowsOwnersCells() || v->BitmapSize() != QSize(g.Width, g.Height) ||
       !EngineStepsLandOnCells(s, std::max(g.Width, g.Height)) || !PainterPixels(p, pixels))
     return false;
-  const TCellsInPixels cells{g.Cells.data(), g.Width, g.Height, s, pixels.Shift, section_.DrawingPalette32.data()};
+  const TCellsInPixels cells{g.Cells.data(), g.Width, g.Height, s, pixels.Shift, section_.DrawingPalette32.data(),
+                             GapOnBackground(v)};
   // A shown band goes between the cells and the lines.
   if (TechLinesInPlace && !v->SelectionVisible() && PaintInPlace(pixels, ViewLines(kind), LineColours(), *scratch_, &cells)) {
     linesPainted = true;

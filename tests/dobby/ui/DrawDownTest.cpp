@@ -38,6 +38,22 @@ TEST(DrawDown, BarShowsTheInvertedPositionAndScrollsTheOwner) {
   EXPECT_EQ(v.ImageWidth(), 96);
 }
 
+// The picture takes all that the frame and the bar leave, as its owners
+// count on when they size it to whole cells: no pixel of the last cells cut.
+TEST(DrawDown, ThePictureIsTheAreaImageWidthAndHeightGive) {
+  for (TScrollPlacement placement :
+       {TScrollPlacement::None, TScrollPlacement::Left, TScrollPlacement::Right, TScrollPlacement::Top, TScrollPlacement::Bottom}) {
+    TDrawDown v;
+    v.SetScrollPosition(placement);
+    v.resize(7 * 4 + 4 + 16, 5 * 4 + 4 + 16);
+    v.show();
+    QApplication::processEvents();
+    EXPECT_EQ(v.Image()->size(), QSize(v.ImageWidth(), v.ImageHeight())) << int(placement);
+    EXPECT_EQ(v.Image()->mapTo(&v, QPoint(0, 0)).x(), placement == TScrollPlacement::Left ? 2 + 16 : 2) << int(placement);
+    EXPECT_EQ(v.Image()->mapTo(&v, QPoint(0, 0)).y(), placement == TScrollPlacement::Top ? 2 + 16 : 2) << int(placement);
+  }
+}
+
 TEST(DrawDown, MouseDragOnThePictureReportsDesignCells) {
   TDrawDown v;
   v.SetScrollPosition(TScrollPlacement::None);

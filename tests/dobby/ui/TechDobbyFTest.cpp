@@ -12,8 +12,12 @@
 #include <QPainter>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QDeadlineTimer>
+#include <QScreen>
 #include <QScrollBar>
+#include <QWindow>
 #include <filesystem>
+#include <map>
 
 #include "../../support/MainWindowFixture.h"
 #include "dobby/DrawDown.h"
@@ -392,6 +396,153 @@ TEST_F(TechDobbyF, CellsPaintedFromTheGridsGiveThePlainPathsBytes) {
       }
     form->Actions().Find("ActLineRentrage")->setChecked(false);
   }
+}
+
+// An empty dent as a first paint shows it: the engine's half-transparent
+// red over the view's background.
+QRgb GapOverBackground(const TDrawDown* v) {
+  QImage under(1, 1, QImage::Format_RGB32);
+  under.fill(v->palette().window().color());
+  QImage red(1, 1, QImage::Format_ARGB32);
+  red.setPixel(0, 0, GapCellColour);
+  QPainter p(&under);
+  p.drawImage(0, 0, red);
+  p.end();
+  return under.pixel(0, 0);
+}
+
+// Counts the paint events of the widgets it watches.
+struct TPaintCounter : QObject {
+  std::map<QObject*, int> Paints;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++Paints[o];
+    return false;
+  }
+};
+
+// The widgets updated and painted into the shown window's buffer, then that
+// buffer as the screen holds it (the offscreen platform's window store).
+QImage PaintedOnScreen(const std::vector<QWidget*>& widgets) {
+  TPaintCounter counter;
+  for (QWidget* w : widgets) {
+    w->installEventFilter(&counter);
+    w->update();
+  }
+  // Events, not time: the deadline only ends a hang.
+  const QDeadlineTimer deadline(20000);
+  auto allPainted = [&] {
+    for (QWidget* w : widgets)
+      if (counter.Paints[w] == 0) return false;
+    return true;
+  };
+  while (!allPainted() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  for (QWidget* w : widgets) w->removeEventFilter(&counter);
+  EXPECT_TRUE(allPainted());
+  QWidget* window = widgets.front()->window();
+  return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+std::vector<QWidget*> ShownPictures(TTechDobbyForm* tech) {
+  std::vector<QWidget*> pictures;
+  for (int i = 0; i < 7; ++i)
+    if (tech->View(TTechView(i))->isVisible()) pictures.push_back(tech->View(TTechView(i))->Image());
+  return pictures;
+}
+
+// An empty dent's half-transparent red goes over the view's background, not
+// over what the buffer held before: painted ten times into one buffer, and
+// repainted on the shown window, it gives the same pixels every time, on the
+// plain path and the fast one.
+TEST_F(TechDobbyF, EmptyDentsLookTheSameAtEveryRepaint) {
+  TTechDobbyForm* tech = OpenFixture();
+  ASSERT_NE(tech, nullptr);
+  dm.Doc().MissDents[4] = 2;
+  auto setFast = [](bool fast) { TechCellsInPlace = TechLinesInPlace = DrawDownCellsInPlace = fast; };
+  TDrawDown* draft = tech->View(TTechView::Rentrage);
+  const QRgb gapColour = GapOverBackground(draft);
+  ASSERT_EQ(qAlpha(gapColour), 255);
+  for (int cell : {3, 10}) {
+    tech->SetCellSize(cell);
+    tech->LayoutViews();
+    const TCellGrid& g = tech->Grid(TTechView::Rentrage);
+    const int row = tech->Section().S() + 4;
+    int gap = -1;
+    for (int x = 0; x < g.Width && gap < 0; ++x)
+      if (g.At(x, row) == GapCell) gap = x;
+    ASSERT_GE(gap, 0);
+    const QPoint inGap(gap * cell + cell / 2, row * cell + cell / 2);
+    for (bool fast : {true, false}) {
+      setFast(fast);
+      QImage buffer(tech->size(), QImage::Format_RGB32);
+      buffer.fill(0xFF102030u);
+      QImage first;
+      for (int i = 0; i < 10; ++i) {
+        tech->render(&buffer);
+        if (i == 0) first = buffer.copy();
+      }
+      setFast(true);
+      EXPECT_EQ(buffer, first) << cell << " " << fast;
+      EXPECT_EQ(buffer.pixel(draft->Image()->mapTo(tech, inGap)), gapColour) << cell << " " << fast;
+    }
+    // The window as shown, repainted a few times.
+    const QPoint onScreen = draft->Image()->mapTo(draft->window(), inGap);
+    const QImage shown = PaintedOnScreen(ShownPictures(tech));
+    EXPECT_EQ(shown.pixel(onScreen), gapColour) << cell;
+    for (int i = 0; i < 4; ++i) {
+      const QImage again = PaintedOnScreen({draft->Image()});
+      EXPECT_EQ(again, shown) << cell << " " << i;
+      EXPECT_EQ(again.pixel(onScreen), gapColour) << cell << " " << i;
+    }
+  }
+}
+
+// Every cell the layout places is on screen: the last row and the last
+// column of each view (the peg plan with its colour strips, the drafting
+// with its warp colours and its denting row, the weave, the selvedges) show
+// their cells' colours in the shown window, at the zoom bar's smallest and
+// largest cells and about where the grid lines start.
+TEST_F(TechDobbyF, TheLastRowAndColumnOfEveryViewAreShown) {
+  TTechDobbyForm* tech = OpenFixture();
+  ASSERT_NE(tech, nullptr);
+  form->Actions().Find("ActShowLisieresDD")->setChecked(true);
+  auto& d = dm.Doc();
+  d.LeftSelvedgeEnds = 3;
+  d.RightSelvedgeEnds = 5;
+  d.TotalEnds = 400 + 8;
+  d.MissDents[4] = 2;
+  for (int cell : {1, 4, 5, 30}) {
+    tech->SetCellSize(cell);
+    tech->LayoutViews();
+    const QImage shown = PaintedOnScreen(ShownPictures(tech));
+    for (int i = 0; i < 7; ++i) {
+      const TTechView kind = TTechView(i);
+      TDrawDown* v = tech->View(kind);
+      ASSERT_TRUE(v->isVisible()) << i;
+      const TCellGrid& g = tech->Grid(kind);
+      ASSERT_GT(g.Width, 0) << i;
+      ASSERT_GT(g.Height, 0) << i;
+      // The picture is the area the layout counts on, and it is all shown.
+      EXPECT_EQ(v->Image()->size(), QSize(v->ImageWidth(), v->ImageHeight())) << i << " at " << cell;
+      const QRect cells(0, 0, g.Width * cell, g.Height * cell);
+      EXPECT_TRUE((QRegion(cells) - v->Image()->visibleRegion()).isEmpty()) << i << " at " << cell;
+      int wrong = 0;
+      auto check = [&](int x, int y) {
+        const std::uint16_t c = g.At(x, y);
+        const QRgb expected = c == GapCell ? GapOverBackground(v) : tech->Section().CellColour(c);
+        const QPoint at = v->Image()->mapTo(v->window(), QPoint(x * cell + cell / 2, y * cell + cell / 2));
+        wrong += !shown.rect().contains(at) || shown.pixel(at) != expected;
+      };
+      for (int x = 0; x < g.Width; ++x) check(x, g.Height - 1);
+      for (int y = 0; y < g.Height; ++y) check(g.Width - 1, y);
+      EXPECT_EQ(wrong, 0) << i << " at " << cell;
+    }
+    if (cell == 4) {
+      std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
+      const QRect inWindow(tech->mapTo(tech->window(), QPoint(0, 0)), tech->size());
+      EXPECT_TRUE(shown.copy(inWindow).save(WEAVE_SCREENSHOT_DIR "/techsection-4px.png"));
+    }
+  }
+  form->Actions().Find("ActShowLisieresDD")->setChecked(false);
 }
 
 TEST_F(TechDobbyF, DataModuleRedrawsTheSectionAfterAnEdit) {
