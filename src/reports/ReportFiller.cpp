@@ -668,34 +668,41 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
         return mm ? PatternLengthText(ends, density) + " mm x " + std::to_string(n)
                   : std::to_string(ends) + LangText("IDS_326") + std::to_string(n);
       };
-      canvas.Line(x0, y + 50, x0 + 300, y + 50);
-      canvas.Text(x0, y + 60, repeatTotal(ends0));
-      if (ends1 > 0) {
-        canvas.Line(x0 + 320, y + 50, x0 + 550, y + 50, CadRed);
-        canvas.Text(x0 + 320, y + 60, repeatTotal(ends1), CadRed);
-      }
-      lay.Row += 2;
       std::string extra;
       if (object.ShowExtraYarns) extra = BuildExtraWarpSequenceText(dm);
       const bool listed = extra.size() > 1;
-      if (listed) listText(extra);
       std::int64_t e0 = n * ends0, e1 = n * ends1;
       for (std::int64_t i = 0; i < E % repeat; ++i) (beamOf(seq[std::size_t(i)]) == 0 ? e0 : e1) += 1;
+      const std::string u = LangText("IDS_320");
+      auto wholeTotal = [&](std::int64_t all, int perRepeat, bool withExtra) {
+        const std::int64_t rest = perRepeat > 0 ? all % perRepeat : all;
+        if (!withExtra)
+          return mm ? " = " + PatternLengthText(all, density) + " mm" : LangText("IDS_331") + std::to_string(all) + u;
+        return mm ? " + " + PatternLengthText(rest, density) + " mm = " + PatternLengthText(all, density) + " mm"
+                  : " + " + std::to_string(rest) + u + " = " + std::to_string(all) + u;
+      };
+      const std::string repeat0 = repeatTotal(ends0), whole0 = wholeTotal(e0, ends0, listed);
+      // The second beam's totals stand right of the first beam's, past the
+      // longer of its two texts, which a language may make wider than the room.
+      const int second =
+          ends1 > 0 ? std::max(320, std::max(canvas.TextWidth(repeat0), canvas.TextWidth(whole0)) + 20) : 320;
+      canvas.Line(x0, y + 50, x0 + second - 20, y + 50);
+      canvas.Text(x0, y + 60, repeat0);
+      if (ends1 > 0) {
+        canvas.Line(x0 + second, y + 50, x0 + second + 230, y + 50, CadRed);
+        canvas.Text(x0 + second, y + 60, repeatTotal(ends1), CadRed);
+      }
+      lay.Row += 2;
+      if (listed) listText(extra);
       if (!lay.Full) {
+        // The extra yarns may have gone on in the next column: the totals follow them there.
+        const int x = lay.X0;
         y = lay.RowY();
-        const std::string u = LangText("IDS_320");
-        canvas.Line(x0, y + 50, x0 + 300, y + 50);
-        auto wholeTotal = [&](std::int64_t all, int perRepeat, bool withExtra) {
-          const std::int64_t rest = perRepeat > 0 ? all % perRepeat : all;
-          if (!withExtra)
-            return mm ? " = " + PatternLengthText(all, density) + " mm" : LangText("IDS_331") + std::to_string(all) + u;
-          return mm ? " + " + PatternLengthText(rest, density) + " mm = " + PatternLengthText(all, density) + " mm"
-                    : " + " + std::to_string(rest) + u + " = " + std::to_string(all) + u;
-        };
-        canvas.Text(x0, y + 60, wholeTotal(e0, ends0, listed));
+        canvas.Line(x, y + 50, x + second - 20, y + 50);
+        canvas.Text(x, y + 60, whole0);
         if (ends1 > 0) {
-          canvas.Line(x0 + 320, y + 50, x0 + 550, y + 50, CadRed);
-          canvas.Text(x0 + 320, y + 60, wholeTotal(e1, ends1, true), CadRed);
+          canvas.Line(x + second, y + 50, x + second + 230, y + 50, CadRed);
+          canvas.Text(x + second, y + 60, wholeTotal(e1, ends1, true), CadRed);
         }
       }
     }
@@ -716,13 +723,27 @@ TCadPicture DrawPalettePicture(TDM& dm, const TCadPaletteObject& object) {
   const int divisor = object.SmallRectangleMode ? object.NBColorMax : n;
   // Nothing to lay out: no colours, or no room for any.
   if (n < 1 || divisor < 1) return p;
-  const int w = 1000 / divisor;
   const int colourway = object.Weft ? d.WeftColourway : d.WarpColourway;
   TCadCanvas canvas{p, object.Font};
+  auto nameOf = [&](int slot) {
+    return object.Weft ? GetWeftYarnDisplayName(dm, colourway, slot) : GetWarpYarnDisplayName(dm, colourway, slot);
+  };
+  // As a table's cells do, the patches grow to hold their names (as tall as
+  // a line, as wide as the widest name and its margins), and the object
+  // scales the strip into its box.
+  const int lineHeight = canvas.TextHeight();
+  int widest = 0;
+  if (object.ShowYarnName)
+    for (int slot : slots) widest = std::max(widest, canvas.TextWidth(nameOf(slot)));
+  const int w = std::max(1000 / divisor, object.ShowYarnName ? widest + 10 : 0);
+  const int named = object.ShowYarnName ? std::max(40, lineHeight) : 40;
+  const int patch = object.TextBelowPatch ? 40 : named;
+  p.W = std::max(1000, w * divisor);
+  p.H = object.ShowYarnName && object.TextBelowPatch ? 40 + named : patch;
   for (int i = 0; i < n; ++i) {
     const int slot = slots[std::size_t(i)];
     const TColor c = object.Weft ? dm.GetWeftYarnColor(colourway, slot) : dm.GetWarpYarnColor(colourway, slot);
-    canvas.Rect(i * w, 0, (i + 1) * w, 40, CadFromTColor(c), ReportBlack);
+    canvas.Rect(i * w, 0, (i + 1) * w, patch, CadFromTColor(c), ReportBlack);
   }
   if (!object.ShowYarnName) return p;
   for (int i = 0; i < n; ++i) {
@@ -731,12 +752,11 @@ TCadPicture DrawPalettePicture(TDM& dm, const TCadPaletteObject& object) {
     const TReportColor colour = object.AutomaticFontColor && !object.TextBelowPatch
                                     ? CadFromTColor(RGBColor(255 - RedOf(c), 255 - GreenOf(c), 255 - BlueOf(c)))
                                     : ReportBlack;
-    const std::string name = object.Weft ? GetWeftYarnDisplayName(dm, colourway, slot) : GetWarpYarnDisplayName(dm, colourway, slot);
-    const int y = (object.TextBelowPatch ? 40 : 0) + (40 - canvas.TextHeight()) / 2;
+    const int y = (object.TextBelowPatch ? 40 : 0) + (named - lineHeight) / 2;
     TDisplayFont f = object.Font;
     f.Color = colour;
     // The box stops at the patch's edge.
-    p.Items.push_back(DisplayText(i * w + 5, y, std::max(w - 5, 1), canvas.TextHeight(), name, f));
+    p.Items.push_back(DisplayText(i * w + 5, y, std::max(w - 5, 1), lineHeight, nameOf(slot), f));
   }
   return p;
 }
