@@ -65,6 +65,19 @@ struct TCadCanvas {
   void CentredText(int x1, int y1, int x2, int y2, const std::string& text, TReportColor colour = ReportBlack) {
     Text(x1 + (x2 - x1 - TextWidth(text)) / 2, y1 + (y2 - y1 - TextHeight()) / 2, text, colour);
   }
+  // This canvas with its font made smaller for a text wider than room (or
+  // taller than height), down to a point: as a table writes a long text in
+  // its cell rather than over its neighbours.
+  TCadCanvas FittedTo(int room, const std::string& text, int height = INT_MAX) const {
+    TCadCanvas fit{P, Font};
+    const int width = fit.TextWidth(text), lineHeight = fit.TextHeight();
+    if (width > room && width > 0) fit.Font.Size = std::max(10, int(std::int64_t(fit.Font.Size) * room / width));
+    if (lineHeight > height && lineHeight > 0)
+      fit.Font.Size = std::max(10, std::min(fit.Font.Size, int(std::int64_t(Font.Size) * height / lineHeight)));
+    // The measure is not quite proportional to the size: down until it fits.
+    while (fit.Font.Size > 10 && (fit.TextWidth(text) > room || fit.TextHeight() > height)) --fit.Font.Size;
+    return fit;
+  }
 };
 
 TDisplayFont CadPointFont(int points) {
@@ -557,7 +570,8 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
     } else {
       canvas.Rect(x0, y, x0 + 80, y + 36, colourOf(slot));
     }
-    canvas.Text(x0 + 100, y, row, none ? ReportBlack : textColour(slot));
+    // The row keeps to its column, clear of the next column's patches.
+    canvas.FittedTo(lay.ColumnWidth - 110, row).Text(x0 + 100, y, row, none ? ReportBlack : textColour(slot));
   };
 
   // Repeat mode: the sequence text read token by token, groups as brackets.
@@ -681,16 +695,16 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
         return mm ? " + " + PatternLengthText(rest, density) + " mm = " + PatternLengthText(all, density) + " mm"
                   : " + " + std::to_string(rest) + u + " = " + std::to_string(all) + u;
       };
-      const std::string repeat0 = repeatTotal(ends0), whole0 = wholeTotal(e0, ends0, listed);
-      // The second beam's totals stand right of the first beam's, past the
-      // longer of its two texts, which a language may make wider than the room.
-      const int second =
-          ends1 > 0 ? std::max(320, std::max(canvas.TextWidth(repeat0), canvas.TextWidth(whole0)) + 20) : 320;
-      canvas.Line(x0, y + 50, x0 + second - 20, y + 50);
-      canvas.Text(x0, y + 60, repeat0);
+      // The first beam's totals keep above their line, clear of the second beam's.
+      auto firstBeamTotal = [&](int x, int y, const std::string& text) {
+        TCadCanvas fit = ends1 > 0 ? canvas.FittedTo(300, text) : canvas;
+        fit.Text(x, y, text);
+      };
+      canvas.Line(x0, y + 50, x0 + 300, y + 50);
+      firstBeamTotal(x0, y + 60, repeatTotal(ends0));
       if (ends1 > 0) {
-        canvas.Line(x0 + second, y + 50, x0 + second + 230, y + 50, CadRed);
-        canvas.Text(x0 + second, y + 60, repeatTotal(ends1), CadRed);
+        canvas.Line(x0 + 320, y + 50, x0 + 550, y + 50, CadRed);
+        canvas.Text(x0 + 320, y + 60, repeatTotal(ends1), CadRed);
       }
       lay.Row += 2;
       if (listed) listText(extra);
@@ -698,11 +712,11 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
         // The extra yarns may have gone on in the next column: the totals follow them there.
         const int x = lay.X0;
         y = lay.RowY();
-        canvas.Line(x, y + 50, x + second - 20, y + 50);
-        canvas.Text(x, y + 60, whole0);
+        canvas.Line(x, y + 50, x + 300, y + 50);
+        firstBeamTotal(x, y + 60, wholeTotal(e0, ends0, listed));
         if (ends1 > 0) {
-          canvas.Line(x + second, y + 50, x + second + 230, y + 50, CadRed);
-          canvas.Text(x + second, y + 60, wholeTotal(e1, ends1, true), CadRed);
+          canvas.Line(x + 320, y + 50, x + 550, y + 50, CadRed);
+          canvas.Text(x + 320, y + 60, wholeTotal(e1, ends1, true), CadRed);
         }
       }
     }
@@ -728,22 +742,13 @@ TCadPicture DrawPalettePicture(TDM& dm, const TCadPaletteObject& object) {
   auto nameOf = [&](int slot) {
     return object.Weft ? GetWeftYarnDisplayName(dm, colourway, slot) : GetWarpYarnDisplayName(dm, colourway, slot);
   };
-  // As a table's cells do, the patches grow to hold their names (as tall as
-  // a line, as wide as the widest name and its margins), and the object
-  // scales the strip into its box.
-  const int lineHeight = canvas.TextHeight();
-  int widest = 0;
-  if (object.ShowYarnName)
-    for (int slot : slots) widest = std::max(widest, canvas.TextWidth(nameOf(slot)));
-  const int w = std::max(1000 / divisor, object.ShowYarnName ? widest + 10 : 0);
-  const int named = object.ShowYarnName ? std::max(40, lineHeight) : 40;
-  const int patch = object.TextBelowPatch ? 40 : named;
-  p.W = std::max(1000, w * divisor);
-  p.H = object.ShowYarnName && object.TextBelowPatch ? 40 + named : patch;
+  // A name below its patch has a row of its own in the frame.
+  if (object.ShowYarnName && object.TextBelowPatch) p.H = 80;
+  const int w = 1000 / divisor;
   for (int i = 0; i < n; ++i) {
     const int slot = slots[std::size_t(i)];
     const TColor c = object.Weft ? dm.GetWeftYarnColor(colourway, slot) : dm.GetWarpYarnColor(colourway, slot);
-    canvas.Rect(i * w, 0, (i + 1) * w, patch, CadFromTColor(c), ReportBlack);
+    canvas.Rect(i * w, 0, (i + 1) * w, 40, CadFromTColor(c), ReportBlack);
   }
   if (!object.ShowYarnName) return p;
   for (int i = 0; i < n; ++i) {
@@ -752,11 +757,14 @@ TCadPicture DrawPalettePicture(TDM& dm, const TCadPaletteObject& object) {
     const TReportColor colour = object.AutomaticFontColor && !object.TextBelowPatch
                                     ? CadFromTColor(RGBColor(255 - RedOf(c), 255 - GreenOf(c), 255 - BlueOf(c)))
                                     : ReportBlack;
-    const int y = (object.TextBelowPatch ? 40 : 0) + (named - lineHeight) / 2;
-    TDisplayFont f = object.Font;
+    const std::string name = nameOf(slot);
+    // The name keeps inside its patch, a margin on either side.
+    const TCadCanvas fit = canvas.FittedTo(w - 10, name, 40);
+    const int y = (object.TextBelowPatch ? 40 : 0) + (40 - fit.TextHeight()) / 2;
+    TDisplayFont f = fit.Font;
     f.Color = colour;
     // The box stops at the patch's edge.
-    p.Items.push_back(DisplayText(i * w + 5, y, std::max(w - 5, 1), lineHeight, nameOf(slot), f));
+    p.Items.push_back(DisplayText(i * w + 5, y, std::max(w - 5, 1), fit.TextHeight(), name, f));
   }
   return p;
 }
@@ -1534,9 +1542,7 @@ TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& obj
     canvas.Rect(col1 * c, y0 + row * c, col2 * c, y0 + (row + 1) * c, std::nullopt);
     if (text.empty()) return;
     // A header wider than its cell is written smaller rather than over its neighbours.
-    TCadCanvas fit{p, layoutFont};
-    const int room = (col2 - col1) * c - 2, width = fit.TextWidth(text);
-    if (width > room && width > 0) fit.Font.Size = std::max(10, int(std::int64_t(fit.Font.Size) * room / width));
+    TCadCanvas fit = canvas.FittedTo((col2 - col1) * c - 2, text);
     fit.CentredText(col1 * c, y0 + row * c, col2 * c, y0 + (row + 1) * c, text, colour);
   };
   // One plan: header, a row per slot, tokens with two levels of brackets.
@@ -1567,7 +1573,9 @@ TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& obj
       const int y = y0 + (r + 1) * c;
       canvas.Rect(0, y, N * c, y + c, std::nullopt);
       canvas.CentredText(0, y, c * 3 / 4, y + c, noPick ? "@" : d.ColourLetters[std::size_t(slot)], CadBeamColour(beam));
-      canvas.Text(c, y + (c - canvas.TextHeight()) / 2, name, beam > 0 ? CadBeamColour(beam) : CadNavy);
+      // The name's cell ends at the yarn's colour.
+      TCadCanvas fit = canvas.FittedTo(N * c * 4 / 5 - c - 2, name);
+      fit.Text(c, y + (c - fit.TextHeight()) / 2, name, beam > 0 ? CadBeamColour(beam) : CadNavy);
       if (!noPick)
         canvas.Rect(N * c * 4 / 5, y, N * c, y + c,
                     CadFromTColor(weft ? dm.GetWeftYarnColor(colourway, slot) : dm.GetWarpYarnColor(colourway, slot)));

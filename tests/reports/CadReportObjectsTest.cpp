@@ -375,31 +375,31 @@ TEST(CadPaletteObject, NameTakesThePatchComplementOrBlackBelowThePatch) {
   p = DrawPalettePicture(f.Dm, o);
   EXPECT_EQ(p.Items[1].Font.Color, ReportBlack);
   // The name's row lies under the patch, inside the frame.
-  EXPECT_EQ(p.Items[0].H, 40);
-  EXPECT_GE(p.Items[1].Y, 40);
+  EXPECT_EQ(p.Items[1].Y, 40 + (40 - p.Items[1].H) / 2);
   EXPECT_LE(p.Items[1].Y + p.Items[1].H, p.H);
 }
 
-// A name taller or wider than its patch makes the patches grow to hold it,
-// as a table's column does, and the strip is scaled into the box.
-TEST(CadPaletteObject, PatchesGrowToHoldTheirNames) {
+// A name taller or wider than its patch is written smaller inside it, as a
+// long text in a table's cell, and the patches keep their widths.
+TEST(CadPaletteObject, ANameTooLargeForItsPatchIsWrittenSmallerInsideIt) {
   TReportsFixture f;
   auto& d = f.D();
   d.WarpColourCount = 1;
-  d.WarpYarnFiles[std::size_t(d.WarpColourway)][0] = "Coton peigné retors deux bouts écru naturel.fil";
+  d.WarpYarnParams[std::size_t(d.WarpColourway)][0].Description = "Coton peigné retors deux bouts écru naturel";
   auto o = CadTestObject<TCadPaletteObject>(100, 10);
   o.Font.Size = 400;
   const TCadPicture p = DrawPalettePicture(f.Dm, o);
   ASSERT_EQ(p.Items.size(), 2u);
   const TDisplayItem &patch = p.Items[0], &name = p.Items[1];
-  const int words = int(std::lround(MeasureReportText(name.Text, name.Font) * 10 / ReportUnitsPerMm));
-  EXPECT_GT(words, 1000);
-  EXPECT_GE(name.X, patch.X);
-  EXPECT_LE(name.X + words, patch.X + patch.W);
+  EXPECT_EQ(patch.W, 1000);
+  EXPECT_EQ(patch.H, 40);
+  EXPECT_EQ(name.Text, "Coton peigné retors deux bouts écru naturel");
+  EXPECT_LT(name.Font.Size, 400);
+  const double words = MeasureReportText(name.Text, name.Font) * 10 / ReportUnitsPerMm;
+  EXPECT_GE(name.X, patch.X + 5);
+  EXPECT_LE(name.X + words, patch.X + patch.W - 5);
   EXPECT_GE(name.Y, patch.Y);
   EXPECT_LE(name.Y + name.H, patch.Y + patch.H);
-  EXPECT_EQ(p.W, patch.W);
-  EXPECT_EQ(p.H, patch.H);
 }
 
 TEST(CadPaletteObject, ComplementOfAKnownColour) {

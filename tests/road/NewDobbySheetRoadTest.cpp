@@ -429,6 +429,8 @@ TEST_P(NewDobbySheetLanguages, EveryShippedSheetFitsItsPagesAndEachDrawingHoldsI
   // Yarn C on a second beam: the warp pattern totals each beam under its
   // list, and the beam table has two rows.
   dm.Doc().WarpBeams[2] = 1;
+  // A yarn with a long name, which its row, patch and cells must hold.
+  dm.Doc().WarpYarnFiles[0][1] = "Coton peigné retors deux bouts écru.fil";
   const std::pair<const char*, const char*> sheets[] = {
       {"Fiche technique.vrt", "technical"}, {"Fiche coloris.vrt", "colourway"}, {"Disposition générale.vrt", "general-layout"}};
   for (const auto& [sheet, shots] : sheets) {
