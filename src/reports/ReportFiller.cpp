@@ -1172,11 +1172,12 @@ TCadPicture CadDrawTable(const std::vector<std::vector<TCadTableCell>>& rows, st
       const int y = int(r) * 20, w = widths[c];
       canvas.Rect(x, y, x + w, y + 20, std::nullopt);
       const auto& cell = rows[r][c];
-      TDisplayFont f = canvas.Font;
+      // A value wider than its column (a heading's width) is written smaller in its cell.
+      const TCadCanvas fit = canvas.FittedTo(w, cell.Text);
+      TDisplayFont f = fit.Font;
       f.Color = cell.Colour;
-      // The box stops at the cell: a value wider than its column is clipped there.
-      const int tw = std::min(canvas.TextWidth(cell.Text), w);
-      p.Items.push_back(DisplayText(x + (w - tw) / 2, y + (20 - canvas.TextHeight()) / 2, tw, canvas.TextHeight(), cell.Text, f));
+      const int tw = std::min(fit.TextWidth(cell.Text), w);
+      p.Items.push_back(DisplayText(x + (w - tw) / 2, y + (20 - fit.TextHeight()) / 2, tw, fit.TextHeight(), cell.Text, f));
       x += w;
     }
   }

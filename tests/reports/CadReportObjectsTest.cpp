@@ -521,6 +521,22 @@ TEST(CadDataGrid, BeamTableLaysValuesOutByColumnOrByRow) {
       EXPECT_EQ(i.W, portrait.Items[0].W);
     }
   EXPECT_EQ(firstColumnCells, 3);
+
+  // A value wider than its heading is written smaller inside its cell.
+  d.BeamWeavingIn[0] = 3.14159265358979L;
+  const TCadPicture wide = DrawBeamTable(f.Dm, true);
+  int cells = 0;
+  bool smaller = false;
+  for (std::size_t k = 0; k + 1 < wide.Items.size(); ++k) {
+    const TDisplayItem &cell = wide.Items[k], &text = wide.Items[k + 1];
+    if (cell.Kind != TDisplayKind::Rect || text.Kind != TDisplayKind::Text) continue;
+    ++cells;
+    const double words = MeasureReportText(text.Text, text.Font) * 10 / ReportUnitsPerMm;
+    EXPECT_LE(words, cell.W + 0.5) << text.Text;
+    if (text.Text == "3.14159265358979") smaller = text.Font.Size < wide.Items[1].Font.Size;
+  }
+  EXPECT_EQ(cells, 3 * 7);
+  EXPECT_TRUE(smaller);
 }
 
 TEST(CadDataGrid, HeddleTableCountsEveryShaftBeyondTwoHundredFiftySix) {

@@ -22,7 +22,6 @@
 #include "assistants/ui/RentrageClavierF.h"
 #include "dobby/ClavierF.h"
 #include "platform/Files.h"
-#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 #include "reports/CadReportObjects.h"
 #include "reports/ui/ChoixImpF.h"
@@ -403,7 +402,6 @@ TEST_F(NewDobbySheetRoad, ALargeFabricGoesOnOverTheNextPageInsteadOfIntoTheFoote
   for (const char* want : {"Dispositif chaîne", "Dispositif trame", "Fil de chaîne", "Fil de trame", "Lame 8"})
     EXPECT_NE(all.find(want), std::string::npos) << want;
 }
-
 
 namespace {
 
