@@ -51,11 +51,14 @@ struct TCadCanvas {
   }
   // Text with its top-left corner at (x, y).
   void Text(int x, int y, const std::string& text, TReportColor colour = ReportBlack) {
+    P.Items.push_back(TextItem(x, y, text, colour));
+  }
+  TDisplayItem TextItem(int x, int y, const std::string& text, TReportColor colour) const {
     TDisplayFont f = Font;
     f.Color = colour;
     const int w = int(std::lround(MeasureReportText(text, f) * 10 / ReportUnitsPerMm)) + 1;
     const int h = int(std::lround(ReportLineHeight(f) * 10 / ReportUnitsPerMm));
-    P.Items.push_back(DisplayText(x, y, w, h, text, f));
+    return DisplayText(x, y, w, h, text, f);
   }
   int TextWidth(const std::string& text) const {
     return int(std::lround(MeasureReportText(text, Font) * 10 / ReportUnitsPerMm));
@@ -559,6 +562,12 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
   lay.Y = Y;
   lay.Width = p.W;
   lay.ColumnWidth = std::max(p.W / std::max(object.NBColumn, 1), 1);
+  // Each row's text and the column it starts, to be kept clear of the next column.
+  struct TRowText {
+    std::size_t Item;
+    int X0;
+  };
+  std::vector<TRowText> rowTexts;
   auto drawRow = [&](long double count, int slot) {
     const int y = lay.RowY(), x0 = lay.X0;
     const bool none = weft && slot == 255;
@@ -570,8 +579,8 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
     } else {
       canvas.Rect(x0, y, x0 + 80, y + 36, colourOf(slot));
     }
-    // The row keeps to its column, clear of the next column's patches.
-    canvas.FittedTo(lay.ColumnWidth - 110, row).Text(x0 + 100, y, row, none ? ReportBlack : textColour(slot));
+    rowTexts.push_back({p.Items.size(), x0});
+    canvas.Text(x0 + 100, y, row, none ? ReportBlack : textColour(slot));
   };
 
   // Repeat mode: the sequence text read token by token, groups as brackets.
@@ -720,6 +729,17 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
         }
       }
     }
+  }
+  // A row wider than its column, with a column after it, is written smaller
+  // rather than over the next column's patches and rows; the last column's
+  // rows have the frame's room, which the object scales into its box.
+  int lastColumn = lay.X0;
+  for (const TRowText& r : rowTexts) lastColumn = std::max(lastColumn, r.X0);
+  for (const TRowText& r : rowTexts) {
+    TDisplayItem& item = p.Items[r.Item];
+    const int room = lay.ColumnWidth - 110;
+    if (r.X0 >= lastColumn || canvas.TextWidth(item.Text) <= room) continue;
+    item = canvas.FittedTo(room, item.Text).TextItem(item.X, item.Y, item.Text, item.Font.Color);
   }
   if (overflow) *overflow = lay.Full;
   return p;
