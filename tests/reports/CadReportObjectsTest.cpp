@@ -32,6 +32,11 @@ T CadTestObject(double widthMm, double heightMm) {
   return o;
 }
 
+// Tests that switch the language leave the store in French, as they found it.
+struct TFrenchAfterwards {
+  ~TFrenchAfterwards() { TTranslationStore::Instance().SetLanguage(1); }
+};
+
 std::vector<std::string> CadTexts(const TCadPicture& p) {
   std::vector<std::string> out;
   for (auto& i : p.Items)
@@ -227,9 +232,7 @@ TEST(CadPatternObject, WeftRunsListCountLetterAndTheRepeatTotal) {
 }
 
 TEST(CadPatternObject, TheYarnCaptionsOfTheHeaderAreTheSheetsOwnInEachLanguage) {
-  struct TLanguageGuard {
-    ~TLanguageGuard() { TTranslationStore::Instance().SetLanguage(1); }
-  } guard;
+  TFrenchAfterwards guard;
   TReportsFixture f;
   auto& d = f.D();
   d.WeftColourCount = 1;
@@ -608,9 +611,7 @@ TEST(CadDataGrid, HeddleTableCountsEveryShaftBeyondTwoHundredFiftySix) {
 }
 
 TEST(CadDataGrid, HeddleTableIsWrittenInTheSheetsLanguage) {
-  struct TLanguageGuard {
-    ~TLanguageGuard() { TTranslationStore::Instance().SetLanguage(1); }
-  } guard;
+  TFrenchAfterwards guard;
   TReportsFixture f;
   auto& d = f.D();
   d.ShaftCount = 2;
