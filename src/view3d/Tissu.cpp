@@ -155,34 +155,21 @@ void TTissu::AddFamily(TFilList& yarns, int first, int last, const std::array<st
   // Twisted yarns draw random phases in turn: those are built in order here.
   const bool plain =
       std::all_of(shown.begin(), shown.end(), [](TFil* y) { return dynamic_cast<TFilNormal*>(y) != nullptr; });
-  const int workers = plain ? EffectiveWorkerCount(Workers) : 1;
-  if (workers <= 1 || shown.size() < 2) {
+  if (!plain) {
     for (TFil* y : shown) AddYarn(*y, colours, showStrands, Mesh);
     return;
   }
-  // Pieces of about PieceVertices, built side by side a round at a time, so
-  // that no more than a round waits beside the buffers.
-  const TFil& y0 = *shown.front();
-  const std::size_t perYarn =
-      std::size_t(std::max(1, y0.ControlPointCount - 3)) * std::size_t(std::max(1, y0.Subdivisions - 1)) *
-      std::size_t(y0.Sides + 1);
-  const std::size_t pieceYarns = std::clamp<std::size_t>(PieceVertices / std::max<std::size_t>(perYarn, 1), 1, shown.size());
-  const std::size_t pieces = (shown.size() + pieceYarns - 1) / pieceYarns;
-  const std::size_t round = std::size_t(workers);
-  for (std::size_t from = 0; from < pieces; from += round) {
-    std::vector<TYarnMesh> built(std::min(round, pieces - from));
-    for (auto& m : built) m.ChunkVertices = 0;
-    const std::size_t room = pieceYarns * perYarn + perYarn / 8;
-    RunBands(static_cast<int>(built.size()), workers, [&](int a, int b) {
-      for (int p = a; p < b; ++p) {
-        const std::size_t y = (from + std::size_t(p)) * pieceYarns;
-        built[std::size_t(p)].Reserve(room);
-        for (std::size_t i = y; i < std::min(y + pieceYarns, shown.size()); ++i)
-          AddYarn(*shown[i], colours, showStrands, built[std::size_t(p)]);
-      }
-    });
-    for (auto& m : built) Mesh.Append(std::move(m));
-  }
+  // Each yarn's share of the buffers first, then every yarn written into its
+  // own stretch of them side by side.
+  const int workers = EffectiveWorkerCount(Workers);
+  std::vector<TYarnMesh::TYarnSize> sizes(shown.size());
+  RunBands(static_cast<int>(shown.size()), workers, [&](int a, int b) {
+    for (int i = a; i < b; ++i)
+      static_cast<TFilNormal*>(shown[std::size_t(i)])->MeshSize(sizes[std::size_t(i)].Vertices,
+                                                               sizes[std::size_t(i)].Indices);
+  });
+  Mesh.AddYarns(sizes, workers,
+                [&](std::size_t i, TYarnMesh& slot) { AddYarn(*shown[i], colours, showStrands, slot); });
 }
 
 void TTissu::BuildMesh(bool showStrands) {

@@ -63,7 +63,6 @@ public:
   // Threads that build the buffers (0: one per core); the buffers do not
   // depend on it.
   int Workers = 0;
-  std::size_t PieceVertices = std::size_t(1) << 17;  // a thread's share at a time, about
 
 private:
   void BuildMesh(bool showStrands);

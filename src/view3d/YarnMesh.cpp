@@ -1,13 +1,32 @@
 // Vertices are uploaded in chunks of up to a million: a big jacquard's yarns
 // fill hundreds of megabytes, which one staging copy beside the buffers would
-// double. Each yarn starts with its colour, as the immediate drawing sets it.
+// double. Yarns built side by side go straight into GL's storage instead,
+// each into its own stretch. Each yarn starts with its colour, as the
+// immediate drawing sets it.
 #include "view3d/YarnMesh.h"
 
 #include <cmath>
 #include <utility>
 
+#include "platform/BandRunner.h"
 #include "view3d/Fil.h"
 #include "view3d/GLCallTable.h"
+
+namespace {
+
+// As the immediate drawing sends a vertex: OpenGL looks down -z, and the
+// normal is made unit.
+void PutVertex(float* out, const TSommet& v) {
+  const double l = std::sqrt(v.nx * v.nx + v.ny * v.ny + v.nz * v.nz);
+  out[0] = v.x;
+  out[1] = v.y;
+  out[2] = -v.z;
+  out[3] = l > 0 ? static_cast<float>(v.nx / l) : 0.0f;
+  out[4] = l > 0 ? static_cast<float>(v.ny / l) : 0.0f;
+  out[5] = l > 0 ? static_cast<float>(-v.nz / l) : 0.0f;
+}
+
+}  // namespace
 
 TYarnMesh::~TYarnMesh() { Clear(); }
 
@@ -45,6 +64,7 @@ void TYarnMesh::Clear() {
   warpDraws_ = vertexTotal_ = 0;
   lastNormal_ = {0, 0, 1};
   hasNormal_ = failed_ = ready_ = false;
+  slot_ = {};
 }
 
 void TYarnMesh::BeginYarn(const std::array<float, 4>& colour) {
@@ -57,16 +77,18 @@ void TYarnMesh::BeginYarn(const std::array<float, 4>& colour) {
 }
 
 std::uint32_t TYarnMesh::AddVertex(const TSommet& v) {
+  if (slot_.Active) {
+    if (slot_.VertexCount >= slot_.VertexRoom) {
+      slot_.Overflow = true;
+      return slot_.First;
+    }
+    PutVertex(slot_.Vertices + slot_.VertexCount * 6, v);
+    return slot_.First + static_cast<std::uint32_t>(slot_.VertexCount++);
+  }
   const std::size_t at = vertices_.size();
   if (at == 0 && ChunkVertices > 0) Reserve(ChunkVertices + (std::size_t(1) << 14));
-  // As the immediate drawing sends it: OpenGL looks down -z.
-  const double l = std::sqrt(v.nx * v.nx + v.ny * v.ny + v.nz * v.nz);
-  vertices_.push_back(v.x);
-  vertices_.push_back(v.y);
-  vertices_.push_back(-v.z);
-  vertices_.push_back(l > 0 ? static_cast<float>(v.nx / l) : 0.0f);
-  vertices_.push_back(l > 0 ? static_cast<float>(v.ny / l) : 0.0f);
-  vertices_.push_back(l > 0 ? static_cast<float>(-v.nz / l) : 0.0f);
+  vertices_.resize(at + 6);
+  PutVertex(vertices_.data() + at, v);
   return static_cast<std::uint32_t>(at / 6);
 }
 
@@ -80,7 +102,7 @@ void TYarnMesh::BeginPrimitive(unsigned mode) {
   TDraw d;
   d.Buffer = buffers_.size();
   d.Mode = mode;
-  d.First = indices_.size();
+  d.First = slot_.Active ? slot_.IndexCount : indices_.size();
   draws_.push_back(d);
 }
 
@@ -114,16 +136,102 @@ void TYarnMesh::Flush() {
   indices_.clear();
 }
 
-void TYarnMesh::Append(TYarnMesh&& piece) {
-  if (!draws_.empty() && draws_.back().Buffer == buffers_.size()) Flush();
-  for (TDraw d : piece.draws_) {
-    d.Buffer = buffers_.size();
-    draws_.push_back(d);
+void TYarnMesh::CloseSlot() {
+  std::size_t end = slot_.IndexCount;
+  for (std::size_t i = draws_.size(); i-- > 0;)
+    if (!draws_[i].ColourOnly) {
+      draws_[i].Count = end - draws_[i].First;
+      end = draws_[i].First;
+    }
+  for (std::size_t i = draws_.size(); i-- > 0;)
+    if (!draws_[i].ColourOnly && draws_[i].Count) {
+      const std::uint32_t last = slot_.Indices[draws_[i].First + draws_[i].Count - 1];
+      if (last < slot_.First || last - slot_.First >= slot_.VertexCount) break;
+      const float* n = slot_.Vertices + std::size_t(last - slot_.First) * 6 + 3;
+      lastNormal_ = {n[0], n[1], n[2]};
+      hasNormal_ = true;
+      break;
+    }
+}
+
+void TYarnMesh::AddYarns(const std::vector<TYarnSize>& sizes, int workers,
+                         const std::function<void(std::size_t, TYarnMesh&)>& build) {
+  if (sizes.empty() || failed_) return;
+  // What was added one by one keeps buffers of its own.
+  if (!vertices_.empty() || (!draws_.empty() && draws_.back().Buffer == buffers_.size())) Flush();
+  struct TStore {
+    std::size_t Vertices = 0, Indices = 0;
+    float* VertexData = nullptr;
+    std::uint32_t* IndexData = nullptr;
+  };
+  struct TPlace {
+    std::size_t Store = 0, Vertex = 0, Index = 0;
+  };
+  std::vector<TStore> stores(1);
+  std::vector<TPlace> places(sizes.size());
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    if (ChunkVertices > 0 && stores.back().Vertices >= ChunkVertices) stores.emplace_back();
+    TStore& b = stores.back();
+    places[i] = {stores.size() - 1, b.Vertices, b.Indices};
+    b.Vertices += sizes[i].Vertices;
+    b.Indices += sizes[i].Indices;
   }
-  vertices_ = std::move(piece.vertices_);
-  indices_ = std::move(piece.indices_);
-  piece.Clear();
-  Flush();
+  // Every name goes into buffers_ as it is made, so that Clear frees it
+  // whatever fails after.
+  const std::size_t firstBuffer = buffers_.size();
+  buffers_.reserve(firstBuffer + stores.size());
+  TGLCallTable* gl = GLCalls();
+  for (TStore& b : stores) {
+    unsigned name = 0;
+    if (!failed_ && b.Vertices > 0) {
+      name = gl ? gl->CreateMeshStorage(b.Vertices, b.Indices, b.VertexData, b.IndexData) : 0;
+      if (!name) failed_ = true;
+    }
+    buffers_.push_back(name);
+  }
+  struct TBuilt {
+    std::vector<TDraw> Draws;
+    std::array<double, 3> Normal{};
+    bool HasNormal = false, Fits = true;
+  };
+  std::vector<TBuilt> built(failed_ ? 0 : sizes.size());
+  if (!failed_)
+    RunBands(static_cast<int>(sizes.size()), workers, [&](int a, int b) {
+      for (int y = a; y < b; ++y) {
+        const std::size_t i = std::size_t(y);
+        const TPlace& p = places[i];
+        const TStore& store = stores[p.Store];
+        TYarnMesh slot(lit_);
+        slot.ChunkVertices = 0;
+        slot.slot_ = {true, store.VertexData + p.Vertex * 6, store.IndexData + p.Index,
+                      static_cast<std::uint32_t>(p.Vertex), sizes[i].Vertices, sizes[i].Indices};
+        build(i, slot);
+        slot.CloseSlot();
+        TBuilt& out = built[i];
+        out.Fits = !slot.slot_.Overflow && slot.slot_.VertexCount == sizes[i].Vertices &&
+                   slot.slot_.IndexCount == sizes[i].Indices;
+        out.Draws = std::move(slot.draws_);
+        out.Normal = slot.lastNormal_;
+        out.HasNormal = slot.hasNormal_;
+        slot.slot_ = {};
+      }
+    });
+  for (std::size_t k = 0; k < stores.size(); ++k)
+    if (buffers_[firstBuffer + k] && !gl->FinishMesh(buffers_[firstBuffer + k])) failed_ = true;
+  for (std::size_t i = 0; i < built.size(); ++i) {
+    // A yarn that did not fill its stretch exactly would draw garbage.
+    if (!built[i].Fits) failed_ = true;
+    for (TDraw d : built[i].Draws) {
+      d.Buffer = firstBuffer + places[i].Store;
+      d.First += places[i].Index;
+      draws_.push_back(d);
+    }
+    if (built[i].HasNormal) {
+      lastNormal_ = built[i].Normal;
+      hasNormal_ = true;
+    }
+  }
+  for (const TStore& b : stores) vertexTotal_ += b.Vertices;
 }
 
 bool TYarnMesh::Finish() {

@@ -10,6 +10,7 @@
 #include <QOpenGLFramebufferObjectFormat>
 #include <QOpenGLFunctions_2_1>
 #include <QOpenGLVersionFunctionsFactory>
+#include <algorithm>
 #include <unordered_map>
 
 #include "view3d/ui/PanelRendu3D.h"
@@ -154,6 +155,49 @@ public:
     }
     meshes_[++lastMesh_] = {context_, names[0], names[1]};
     return lastMesh_;
+  }
+  unsigned CreateMeshStorage(std::size_t vertexCount, std::size_t indexCount, float*& vertices,
+                             std::uint32_t*& indices) override {
+    vertices = nullptr;
+    indices = nullptr;
+    auto* f = F();
+    if (!f || vertexCount == 0) return 0;
+    for (int i = 0; i < 16 && f->glGetError() != GL_NO_ERROR; ++i) {
+    }
+    GLuint names[2] = {0, 0};
+    f->glGenBuffers(2, names);
+    // Storage without data, then mapped: nothing is copied, and the pages are
+    // first touched by the threads that write them. Read and write: the mesh
+    // reads back the normal of its last vertex.
+    f->glBindBuffer(GL_ARRAY_BUFFER, names[0]);
+    f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount * 6 * sizeof(float)), nullptr, GL_STATIC_DRAW);
+    void* v = f->glMapBuffer(GL_ARRAY_BUFFER, GL_READ_WRITE);
+    f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names[1]);
+    f->glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(std::max<std::size_t>(indexCount, 1) * sizeof(std::uint32_t)),
+                    nullptr, GL_STATIC_DRAW);
+    void* i = f->glMapBuffer(GL_ELEMENT_ARRAY_BUFFER, GL_READ_WRITE);
+    f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    f->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (f->glGetError() != GL_NO_ERROR || !v || !i || !names[0] || !names[1]) {
+      f->glDeleteBuffers(2, names);  // unmaps what was mapped
+      return 0;
+    }
+    vertices = static_cast<float*>(v);
+    indices = static_cast<std::uint32_t*>(i);
+    meshes_[++lastMesh_] = {context_, names[0], names[1]};
+    return lastMesh_;
+  }
+  bool FinishMesh(unsigned mesh) override {
+    auto* f = F();
+    const auto m = meshes_.find(mesh);
+    if (!f || m == meshes_.end() || m->second.Context != context_) return false;
+    f->glBindBuffer(GL_ARRAY_BUFFER, m->second.Vertices);
+    const bool vertices = f->glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
+    f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m->second.Indices);
+    const bool indices = f->glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER) == GL_TRUE;
+    f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    f->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return vertices && indices;
   }
   void DrawMesh(unsigned mesh, unsigned mode, std::size_t first, std::size_t count, bool withNormals) override {
     auto* f = F();
