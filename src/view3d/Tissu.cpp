@@ -115,16 +115,22 @@ void TTissu::ComputePaths(int layerMode, float separation, const TPileSettings& 
 
 void TTissu::Draw(bool showStrands) {
   if (UseVertexBuffers && GLCalls()) {
+    bool built = false;
     if (meshStale_ || meshStrands_ != showStrands) {
       try {
         BuildMesh(showStrands);
+        built = true;
       } catch (const std::bad_alloc&) {
         // A fabric too big to keep in memory is drawn yarn by yarn, as it fits.
         Mesh.Clear();
       }
     }
     if (Mesh.Ready()) {
-      Mesh.Draw();
+      // The frame that builds the buffers has drawn most of them meanwhile.
+      if (built)
+        Mesh.DrawRest();
+      else
+        Mesh.Draw();
       return;
     }
   }
@@ -174,6 +180,7 @@ void TTissu::AddFamily(TFilList& yarns, int first, int last, const std::array<st
 
 void TTissu::BuildMesh(bool showStrands) {
   Mesh.Clear();
+  Mesh.DrawAsBuilt = true;
   ++MeshBuilds;
   meshStale_ = false;
   meshStrands_ = showStrands;

@@ -11,6 +11,7 @@
 #include <vector>
 
 struct TSommet;
+class TGLCallTable;
 
 class TYarnMesh {
 public:
@@ -58,6 +59,11 @@ public:
   bool Finish();
 
   void Draw() const;
+  // Draws each buffer as soon as it is made, with the calls Draw makes in
+  // the order it makes them, so that the frame that builds the buffers shows
+  // them at once; DrawRest then draws what is left of that frame.
+  bool DrawAsBuilt = false;
+  void DrawRest();
   bool Ready() const { return ready_; }
   std::size_t VertexCount() const { return vertexTotal_; }
   std::size_t BufferCount() const { return buffers_.size(); }
@@ -75,6 +81,9 @@ private:
     std::array<float, 4> Colour{};
   };
   void Flush();
+  void DrawOne(TGLCallTable& gl, const TDraw& d) const;
+  void BindFamily(TGLCallTable& gl, int family);
+  void DrawPending();
   // A yarn's stretch of storage, for AddYarns: vertex i goes to
   // Vertices + 6 i and is numbered First + i.
   struct TSlot {
@@ -96,4 +105,8 @@ private:
   std::array<double, 3> lastNormal_{0, 0, 1};
   bool lit_ = true, hasNormal_ = false, failed_ = false, ready_ = false;
   TSlot slot_;
+  // Drawn as built: draws_ drawn so far, the family whose texture is bound.
+  std::size_t drawn_ = 0;
+  int boundFamily_ = -1;
+  bool warpsEnded_ = false;
 };
