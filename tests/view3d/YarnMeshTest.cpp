@@ -207,6 +207,22 @@ TEST(YarnMesh, AFabricOfSeveralYarnKindsAndATwistedYarnHasTheSameBuffersOnAnyThr
           t->Draw(strands);
           EXPECT_TRUE(t->Mesh.Ready());
           EXPECT_GE(gl.Meshes.size(), 3u);
+          // The frame drawn while the buffers were made is the next one.
+          const auto first = MeshTriangles(gl.Primitives);
+          const auto materials = gl.Materials;
+          const auto calls = gl.Calls;
+          gl.Primitives.clear();
+          gl.Materials.clear();
+          gl.Calls.clear();
+          t->Draw(strands);
+          EXPECT_EQ(t->MeshBuilds, 1);
+          EXPECT_EQ(gl.Materials, materials);
+          EXPECT_EQ(gl.Calls, calls);
+          const auto next = MeshTriangles(gl.Primitives);
+          EXPECT_EQ(next.size(), first.size());
+          EXPECT_TRUE(std::equal(first.begin(), first.end(), next.begin(), next.end(), [](const auto& a, const auto& b) {
+            return std::memcmp(&a, &b, sizeof a) == 0;
+          }));
           return gl.Bytes;
         };
         const auto one = build(1);
