@@ -154,39 +154,60 @@ void TTissu::AddYarn(TFil& y, const std::array<std::array<float, 4>, 16>& colour
   y.FreeMesh();
 }
 
-void TTissu::AddFamily(TFilList& yarns, int first, int last, const std::array<std::array<float, 4>, 16>& colours,
-                       bool showStrands) {
-  std::vector<TFil*> shown;
-  for (int i = std::max(0, first); i <= last && i < static_cast<int>(yarns.size()); ++i) shown.push_back(yarns[i].get());
-  // Twisted yarns draw random phases in turn: those are built in order here.
-  const bool plain =
-      std::all_of(shown.begin(), shown.end(), [](TFil* y) { return dynamic_cast<TFilNormal*>(y) != nullptr; });
-  if (!plain) {
-    for (TFil* y : shown) AddYarn(*y, colours, showStrands, Mesh);
-    return;
-  }
-  // Each yarn's share of the buffers first, then every yarn written into its
-  // own stretch of them side by side.
-  const int workers = EffectiveWorkerCount(Workers);
-  std::vector<TYarnMesh::TYarnSize> sizes(shown.size());
-  RunBands(static_cast<int>(shown.size()), workers, [&](int a, int b) {
-    for (int i = a; i < b; ++i)
-      static_cast<TFilNormal*>(shown[std::size_t(i)])->MeshSize(sizes[std::size_t(i)].Vertices,
-                                                               sizes[std::size_t(i)].Indices);
-  });
-  Mesh.AddYarns(sizes, workers,
-                [&](std::size_t i, TYarnMesh& slot) { AddYarn(*shown[i], colours, showStrands, slot); });
-}
-
 void TTissu::BuildMesh(bool showStrands) {
   Mesh.Clear();
   Mesh.DrawAsBuilt = true;
   ++MeshBuilds;
   meshStale_ = false;
   meshStrands_ = showStrands;
-  AddFamily(WarpYarns, FirstWarp, LastWarp, WarpColors, showStrands);
-  Mesh.EndWarps();
-  AddFamily(WeftYarns, FirstWeft, LastWeft, WeftColors, showStrands);
+  auto shown = [](TFilList& yarns, int first, int last) {
+    std::vector<TFil*> out;
+    for (int i = std::max(0, first); i <= last && i < static_cast<int>(yarns.size()); ++i) out.push_back(yarns[i].get());
+    return out;
+  };
+  // Twisted yarns draw random phases in turn: those are built in order.
+  auto plain = [](const std::vector<TFil*>& yarns) {
+    return std::all_of(yarns.begin(), yarns.end(), [](TFil* y) { return dynamic_cast<TFilNormal*>(y) != nullptr; });
+  };
+  const std::vector<TFil*> warps = shown(WarpYarns, FirstWarp, LastWarp), wefts = shown(WeftYarns, FirstWeft, LastWeft);
+  const bool plainWarps = plain(warps), plainWefts = plain(wefts);
+  auto inTurn = [&](const std::vector<TFil*>& yarns, const std::array<std::array<float, 4>, 16>& colours) {
+    for (TFil* y : yarns) AddYarn(*y, colours, showStrands, Mesh);
+  };
+  // Plain yarns side by side: each yarn's share of the buffers first, then
+  // every yarn written into its own stretch of them. Both families go in one
+  // call where they can, so that all the buffers are made before the frame
+  // draws any (the drawing's memory then never lies between them).
+  auto sideBySide = [&](const std::vector<TFil*>& first, const std::vector<TFil*>& second, std::size_t warpsEnd) {
+    std::vector<TFil*> yarns = first;
+    yarns.insert(yarns.end(), second.begin(), second.end());
+    const int workers = EffectiveWorkerCount(Workers);
+    std::vector<TYarnMesh::TYarnSize> sizes(yarns.size());
+    RunBands(static_cast<int>(yarns.size()), workers, [&](int a, int b) {
+      for (int i = a; i < b; ++i)
+        static_cast<TFilNormal*>(yarns[std::size_t(i)])->MeshSize(sizes[std::size_t(i)].Vertices,
+                                                                sizes[std::size_t(i)].Indices);
+    });
+    Mesh.AddYarns(
+        sizes, workers,
+        [&](std::size_t i, TYarnMesh& slot) {
+          AddYarn(*yarns[i], yarns[i]->IsWarp ? WarpColors : WeftColors, showStrands, slot);
+        },
+        warpsEnd);
+  };
+  if (plainWarps && plainWefts) {
+    sideBySide(warps, wefts, warps.size());
+  } else {
+    if (plainWarps)
+      sideBySide(warps, {}, TYarnMesh::NoWarpsEnd);
+    else
+      inTurn(warps, WarpColors);
+    Mesh.EndWarps();
+    if (plainWefts)
+      sideBySide(wefts, {}, TYarnMesh::NoWarpsEnd);
+    else
+      inTurn(wefts, WeftColors);
+  }
   Mesh.Finish();
 }
 

@@ -66,8 +66,6 @@ public:
 
 private:
   void BuildMesh(bool showStrands);
-  void AddFamily(TFilList& yarns, int first, int last, const std::array<std::array<float, 4>, 16>& colours,
-                 bool showStrands);
   static void AddYarn(TFil& y, const std::array<std::array<float, 4>, 16>& colours, bool showStrands, TYarnMesh& mesh);
   bool meshStale_ = true, meshStrands_ = false;
 };

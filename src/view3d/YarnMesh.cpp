@@ -169,8 +169,16 @@ void TYarnMesh::CloseSlot() {
 }
 
 void TYarnMesh::AddYarns(const std::vector<TYarnSize>& sizes, int workers,
-                         const std::function<void(std::size_t, TYarnMesh&)>& build) {
-  if (sizes.empty() || failed_) return;
+                         const std::function<void(std::size_t, TYarnMesh&)>& build, std::size_t warpsEnd) {
+  if (warpsEnd == sizes.size()) {
+    AddYarns(sizes, workers, build);
+    EndWarps();
+    return;
+  }
+  if (sizes.empty() || failed_) {
+    if (warpsEnd != NoWarpsEnd) EndWarps();
+    return;
+  }
   // What was added one by one keeps buffers of its own.
   if (!vertices_.empty() || (!draws_.empty() && draws_.back().Buffer == buffers_.size())) Flush();
   struct TStore {
@@ -213,6 +221,7 @@ void TYarnMesh::AddYarns(const std::vector<TYarnSize>& sizes, int workers,
     for (unsigned name : names)
       if (name) gl->FinishMesh(name);
     buffers_.insert(buffers_.end(), names.begin(), names.end());
+    if (warpsEnd != NoWarpsEnd) EndWarps();
     return;
   }
   struct TBuilt {
@@ -259,6 +268,7 @@ void TYarnMesh::AddYarns(const std::vector<TYarnSize>& sizes, int workers,
       if (names[closed] && !gl->FinishMesh(names[closed])) failed_ = true;
       buffers_.push_back(names[closed]);
       for (std::size_t i = stores[closed].FirstYarn; i < stores[closed].FirstYarn + stores[closed].Yarns; ++i) {
+        if (i == warpsEnd) EndWarps();
         // A yarn that did not fill its stretch exactly would draw garbage.
         if (!built[i].Fits) failed_ = true;
         for (TDraw d : built[i].Draws) {

@@ -48,13 +48,15 @@ public:
   // Yarns built side by side, each straight into its own stretch of GL's
   // storage: sizes holds each yarn's vertices and indices, build(i, slot)
   // adds yarn i to slot (on any thread, calling no GL) exactly as it would to
-  // this mesh. The buffers split where AddVertex splits them, so that they
-  // hold the same bytes whatever the worker count.
+  // this mesh; the warps before the first (if any) are ended there, as
+  // EndWarps would. The buffers split where AddVertex splits them, so that
+  // they hold the same bytes whatever the worker count.
   struct TYarnSize {
     std::size_t Vertices = 0, Indices = 0;
   };
+  static constexpr std::size_t NoWarpsEnd = ~std::size_t(0);
   void AddYarns(const std::vector<TYarnSize>& sizes, int workers,
-                const std::function<void(std::size_t, TYarnMesh&)>& build);
+                const std::function<void(std::size_t, TYarnMesh&)>& build, std::size_t warpsEnd = NoWarpsEnd);
   // Uploads what is left; false (and nothing kept) when the table made no buffer.
   bool Finish();
 

@@ -202,7 +202,7 @@ TEST(YarnMesh, AFabricOfSeveralYarnKindsAndATwistedYarnHasTheSameBuffersOnAnyThr
                                 [](const auto& y) { return dynamic_cast<TFilTorsade*>(y.get()) != nullptr; }),
                     twisted);
           t->Workers = workers;
-          t->Mesh.ChunkVertices = 2000;
+          t->Mesh.ChunkVertices = 800;
           SeedView3DRandom(5);
           t->Draw(strands);
           EXPECT_TRUE(t->Mesh.Ready());
