@@ -121,7 +121,8 @@ void TTissu::Draw(bool showStrands) {
         BuildMesh(showStrands);
         built = true;
       } catch (const std::bad_alloc&) {
-        // A fabric too big to keep in memory is drawn yarn by yarn, as it fits.
+        // A fabric too big to keep in memory is drawn yarn by yarn, as it fits
+        // (over what its buffers drew so far: the same triangles).
         Mesh.Clear();
       }
     }

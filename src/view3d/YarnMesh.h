@@ -48,8 +48,8 @@ public:
   // Yarns built side by side, each straight into its own stretch of GL's
   // storage: sizes holds each yarn's vertices and indices, build(i, slot)
   // adds yarn i to slot (on any thread, calling no GL) exactly as it would to
-  // this mesh; the warps before the first (if any) are ended there, as
-  // EndWarps would. The buffers split where AddVertex splits them, so that
+  // this mesh. The first warpsEnd yarns are warps: EndWarps falls between
+  // them and the rest. The buffers split where AddVertex splits them, so that
   // they hold the same bytes whatever the worker count.
   struct TYarnSize {
     std::size_t Vertices = 0, Indices = 0;
