@@ -93,13 +93,23 @@ struct TWeaveRowRef {
 // warp codes, each of its rows the warp points of one weave row (counted from
 // the bottom) at those ends and none at every other. A cell is then warp up
 // where one of its colour's tables has the bit at its pick's rows, which a
-// run of ends of one colour takes sixteen at a time; as bits the tables stay
-// in the core's cache, where as bytes they were read from memory.
+// run of ends of one colour takes a word of 64 ends at a time. A table holds
+// its rows' words of the same 64 ends next to one another, so that the
+// picks after one another, which read the rows after one another at the same
+// ends, find them in the lines of the core's cache they read before: row by
+// row, every pick read fresh lines, and with many colours the tables no
+// longer stayed in the core's cache.
 class TCardRowTables {
 public:
+  // A table's row: word c (ends 64c to 64c + 63, end 64c in bit 0) is Words[c * Stride].
+  struct TRow {
+    const std::uint64_t* Words;
+    std::size_t Stride;
+  };
+
   // warpUp: per weave cell value, whether the card has the warp up there.
   TCardRowTables(int ends, const std::array<bool, 256>& warpUp)
-      : ends_(ends), rowBytes_((std::size_t(ends) / 64 + 2) * 8), warpUp_(warpUp) {}
+      : ends_(ends), words_((std::size_t(ends) + 63) / 64), warpUp_(warpUp) {}
 
   // The table of the weave and columns at the ends whose code is in codes (a
   // bit a code), made once for the same three.
@@ -107,13 +117,15 @@ public:
     auto [at, made] = index_.try_emplace({&weave, columns, codes}, int(tables_.size()));
     if (made) {
       const std::uint32_t h = std::uint32_t(weave.GetHeight());
-      tables_.push_back({&weave, columns, codes, rows_, int(h), ~std::uint64_t(0) / h + 1});
+      tables_.push_back({&weave, columns, codes, rows_ * words_, int(h), ~std::uint64_t(0) / h + 1});
       rows_ += std::size_t(weave.GetHeight());
     }
     return at->second;
   }
   // Cells to work out to make every table.
   std::size_t Cells() const { return rows_ * std::size_t(ends_); }
+  // Words of a pick's bits: one a 64 ends.
+  std::size_t Words() const { return words_; }
 
   // Fills every table on the workers; endCodes: per end its warp code.
   void Build(const std::int32_t* endCodes, int workers) {
@@ -123,7 +135,7 @@ public:
   // Or in two steps: the tables' rows laid out, then rows [j0, j1) of
   // RowCount() filled on any thread.
   void Prepare(const std::int32_t* endCodes) {
-    bits_ = std::make_unique_for_overwrite<std::uint8_t[]>(rows_ * rowBytes_);
+    bits_ = std::make_unique_for_overwrite<std::uint64_t[]>(rows_ * words_);
     // Per set of codes, its ends: a table's row walks only those.
     std::map<std::uint32_t, int> setOf;
     endSets_.clear();
@@ -138,44 +150,54 @@ public:
           if (codes >> endCodes[x] & 1) endSets_.back().push_back(x);
       }
       setOfTable_.push_back(at->second);
-      for (int y = 0; y < tables_[t].Height; ++y) jobs_.emplace_back(int(t), y);
+      const int step = tables_[t].Weave->GetWidth() <= 64 ? 16 : 1;
+      for (int y = 0; y < tables_[t].Height; y += step) jobs_.push_back({int(t), y, std::min(tables_[t].Height, y + step)});
     }
   }
   int RowCount() const { return int(jobs_.size()); }
   void BuildRows(int j0, int j1) {
     for (int j = j0; j < j1; ++j) {
-      const TTable& t = tables_[std::size_t(jobs_[std::size_t(j)].first)];
-      const std::vector<std::int32_t>& ends = endSets_[std::size_t(setOfTable_[std::size_t(jobs_[std::size_t(j)].first)])];
-      const int y = jobs_[std::size_t(j)].second;
-      const std::uint8_t* in = t.Weave->GetScanLine(t.Height - 1 - y);
-      std::uint8_t* out = bits_.get() + (t.First + std::size_t(y)) * rowBytes_;
-      std::memset(out, 0, rowBytes_);
-      // 64 ends a word, kept in a register until the ends leave it.
-      std::uint64_t word = 0;
-      int at = 0;
-      auto store = [&] {
-        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-        std::memcpy(out + 8 * std::size_t(at), &word, 8);
-      };
-      for (const std::int32_t x : ends) {
-        if (x >> 6 != at) {
-          store();
-          word = 0;
-          at = x >> 6;
-        }
-        word |= std::uint64_t(warpUp_[in[t.Columns[x]]]) << (x & 63);
+      const TJob& job = jobs_[std::size_t(j)];
+      const TTable& t = tables_[std::size_t(job.Table)];
+      const std::vector<std::int32_t>& ends = endSets_[std::size_t(setOfTable_[std::size_t(job.Table)])];
+      std::uint64_t* const out = bits_.get() + t.First;
+      const std::size_t stride = std::size_t(t.Height);
+      const int width = t.Weave->GetWidth();
+      if (width > 64) {
+        for (int y = job.First; y < job.End; ++y) BuildRow(t, ends, y, out + y);
+        continue;
       }
-      store();
+      // Per weave column, the ends of each word that read it: a row's word is
+      // then those of the columns where the row is warp up, whatever the ends.
+      std::uint64_t pointsOf[16];
+      const int rows = job.End - job.First;
+      for (int y = 0; y < rows; ++y) {
+        const std::uint8_t* in = t.Weave->GetScanLine(t.Height - 1 - (job.First + y));
+        std::uint64_t points = 0;
+        for (int col = 0; col < width; ++col) points |= std::uint64_t(warpUp_[in[col]]) << col;
+        pointsOf[y] = points;
+      }
+      std::uint64_t endsOf[64];
+      auto e = ends.begin();
+      for (std::size_t c = 0; c < words_; ++c) {
+        std::fill(endsOf, endsOf + width, 0);
+        for (; e != ends.end() && std::size_t(*e >> 6) == c; ++e) endsOf[t.Columns[*e]] |= std::uint64_t(1) << (*e & 63);
+        for (int y = 0; y < rows; ++y) {
+          std::uint64_t word = 0;
+          for (int col = 0; col < width; ++col) word |= endsOf[col] & (std::uint64_t(0) - (pointsOf[y] >> col & 1));
+          out[c * stride + std::size_t(job.First + y)] = word;
+        }
+      }
     }
   }
 
   // Row v from the bottom of a table, wrapped: the remainder by a multiply,
   // as it is taken for every colour of every pick.
-  const std::uint8_t* Row(int table, std::int64_t v) const {
+  TRow Row(int table, std::int64_t v) const {
     const TTable& t = tables_[std::size_t(table)];
     const std::uint64_t low = t.Reciprocal * std::uint64_t(v);
     const auto row = std::size_t((static_cast<unsigned __int128>(low) * std::uint64_t(t.Height)) >> 64);
-    return bits_.get() + (t.First + row) * rowBytes_;
+    return {bits_.get() + t.First + row, std::size_t(t.Height)};
   }
 
 private:
@@ -183,20 +205,42 @@ private:
     const TDibImage* Weave;
     const std::int32_t* Columns;
     std::uint32_t Codes;
-    std::size_t First;  // its first row among all
+    std::size_t First;  // its first word among all
     int Height;
     std::uint64_t Reciprocal;  // 2^64 / Height, rounded up: v % Height for v below 2^32
   };
+  // Row y of a table from its ends one at a time, 64 to a word kept in a
+  // register until the ends leave it; out: its word of the first 64 ends.
+  void BuildRow(const TTable& t, const std::vector<std::int32_t>& ends, int y, std::uint64_t* out) const {
+    const std::uint8_t* in = t.Weave->GetScanLine(t.Height - 1 - y);
+    const std::size_t stride = std::size_t(t.Height);
+    for (std::size_t c = 0; c < words_; ++c) out[c * stride] = 0;
+    std::uint64_t word = 0;
+    int at = 0;
+    for (const std::int32_t x : ends) {
+      if (x >> 6 != at) {
+        out[std::size_t(at) * stride] = word;
+        word = 0;
+        at = x >> 6;
+      }
+      word |= std::uint64_t(warpUp_[in[t.Columns[x]]]) << (x & 63);
+    }
+    out[std::size_t(at) * stride] = word;
+  }
   int ends_;
-  std::size_t rowBytes_;  // a few bytes past the last end's, for whole-word reads
+  std::size_t words_;  // of a row
   std::array<bool, 256> warpUp_;
   std::vector<TTable> tables_;
   std::map<std::tuple<const TDibImage*, const std::int32_t*, std::uint32_t>, int> index_;
   std::size_t rows_ = 0;
-  std::unique_ptr<std::uint8_t[]> bits_;
+  std::unique_ptr<std::uint64_t[]> bits_;
   std::vector<std::vector<std::int32_t>> endSets_;  // per set of codes, its ends
   std::vector<int> setOfTable_;
-  std::vector<std::pair<int, int>> jobs_;            // per row to fill: table, row
+  // Rows to fill: of a table, [First, End).
+  struct TJob {
+    int Table, First, End;
+  };
+  std::vector<TJob> jobs_;
 };
 
 // Calls run(colour, first, end) for each run of one colour along a design
@@ -223,45 +267,44 @@ void ForEachColourRun(const std::uint8_t* cells, int designEnds, const std::int3
   }
 }
 
-// Sixteen ends' bits of the tables' rows from end x, ORed: each end is in one of them.
-std::uint32_t RowBits(const std::uint8_t* const* rows, int count, int x) {
-  std::uint32_t bits = 0;
-  for (int g = 0; g < count; ++g) {
-    std::uint32_t word;
-    std::memcpy(&word, rows[g] + (x >> 3), 4);
-    bits |= word;
+// ORs into a pick's bits those of a run's tables at their rows at ends [first, end).
+inline void OrRun(std::uint64_t* bits, const TCardRowTables::TRow* rows, int count, int first, int end) {
+  const std::size_t c0 = std::size_t(first) >> 6, c1 = std::size_t(end - 1) >> 6;
+  const std::uint64_t head = ~std::uint64_t(0) << (first & 63), tail = ~std::uint64_t(0) >> (63 - ((end - 1) & 63));
+  for (std::size_t c = c0; c <= c1; ++c) {
+    std::uint64_t word = 0;
+    for (int g = 0; g < count; ++g) word |= rows[g].Words[c * rows[g].Stride];
+    if (c == c0) word &= head;
+    if (c == c1) word &= tail;
+    bits[c] |= word;
   }
-  if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap32(bits);
-  return bits >> (x & 7) & 0xFFFF;
 }
 
-// out[first, end) from a run's tables at their rows.
-void CombineRows(std::uint8_t* out, const std::uint8_t* const* rows, int count, int first, int end) {
-  int x = first;
+// out[0, n) from a pick's bits: warp up where its bit is set.
+void ExpandBits(std::uint8_t* out, const std::uint64_t* bits, int n) {
+  int x = 0;
+  auto bitsAt = [&](int at) { return std::uint32_t(bits[at >> 6] >> (at & 63)) & 0xFFFF; };
 #if defined(__SSE2__)
   // Each byte of the sixteen takes its own bit, then becomes the card byte.
   const __m128i bit = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
   const __m128i flip = _mm_set1_epi8(char(CardWarpUp ^ CardWeftUp)), weft = _mm_set1_epi8(char(CardWeftUp));
-  auto expand = [&](std::uint32_t bits) {
-    __m128i v = _mm_cvtsi32_si128(int(bits));
+  auto expand = [&](std::uint32_t b) {
+    __m128i v = _mm_cvtsi32_si128(int(b));
     v = _mm_unpacklo_epi8(v, v);
     v = _mm_unpacklo_epi16(v, v);
     v = _mm_unpacklo_epi32(v, v);
     const __m128i warp = _mm_cmpeq_epi8(_mm_and_si128(v, bit), bit);
     return _mm_xor_si128(_mm_and_si128(warp, flip), weft);
   };
-  for (; x + 16 <= end; x += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), expand(RowBits(rows, count, x)));
-  if (x < end) {
+  for (; x + 16 <= n; x += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), expand(bitsAt(x)));
+  if (x < n) {
     alignas(16) std::uint8_t last[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(last), expand(RowBits(rows, count, x)));
-    std::memcpy(out + x, last, std::size_t(end - x));
+    _mm_store_si128(reinterpret_cast<__m128i*>(last), expand(bitsAt(x)));
+    std::memcpy(out + x, last, std::size_t(n - x));
     return;
   }
 #endif
-  for (; x < end; ++x) {
-    const std::uint32_t bits = RowBits(rows, count, x & ~7) >> (x & 7);
-    out[x] = bits & 1 ? CardWarpUp : CardWeftUp;
-  }
+  for (; x < n; ++x) out[x] = bits[x >> 6] >> (x & 63) & 1 ? CardWarpUp : CardWeftUp;
 }
 
 // The highest byte of a row.
@@ -568,7 +611,8 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
   const std::size_t previewBytes = std::size_t(std::min(design.DataRowBytes(), card.Preview->DataRowBytes()));
   auto makeFill = [&] {
     // Each colour's weave row of the line, looked up once a line.
-    return [&, rowOf = std::vector<const std::uint8_t*>(256),
+    return [&, rowOf = std::vector<const std::uint8_t*>(256), tableRows = std::vector<TCardRowTables::TRow>(rows ? 256 : 0),
+            bits = std::vector<std::uint64_t>(rows ? rowTables.Words() : 0),
             stamp = std::vector<std::int32_t>(256, -1)](int chunk, int) mutable {
       const int b = blocks - 1 - chunk, k0 = lineAt(chunk), k1 = lineAt(chunk + 1);
       for (int k = k0; k < k1; ++k) tops[std::size_t(h - 1 - k)] = HighestByte(design.Rows()[std::size_t(h - 1 - k)], w);
@@ -588,13 +632,15 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
         FillRowTail(*card.Card, out, w, CardWeftUp);
         const std::uint8_t* const cells = design.Rows()[std::size_t(h - 1 - k)];
         if (rows) {
+          std::fill(bits.begin(), bits.end(), 0);
           ForEachColourRun(cells, w, cardEnds.data(), [&](int c, int x0, int x1) {
             if (stamp[std::size_t(c)] != k) {
               stamp[std::size_t(c)] = k;
-              rowOf[std::size_t(c)] = rowTables.Row(tableOf[std::size_t(c)], k);
+              tableRows[std::size_t(c)] = rowTables.Row(tableOf[std::size_t(c)], k);
             }
-            CombineRows(out, &rowOf[std::size_t(c)], 1, x0, x1);
+            OrRun(bits.data(), &tableRows[std::size_t(c)], 1, x0, x1);
           });
+          ExpandBits(out, bits.data(), w);
           continue;
         }
         const std::uint8_t** const weaveRows = rowOf.data();
@@ -988,7 +1034,8 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std
   auto makeFill = [&] {
     // Per pick, each colour's weave row for each warp code, made on first use.
     return [&, refs = std::vector<TWeaveRowRef>(std::size_t(256) * 16),
-            rowOf = std::vector<const std::uint8_t*>(rows ? std::size_t(256) * 16 : 0),
+            rowOf = std::vector<TCardRowTables::TRow>(rows ? std::size_t(256) * 16 : 0),
+            bits = std::vector<std::uint64_t>(rows ? rowTables.Words() : 0),
             stamp = std::vector<std::int32_t>(std::size_t(256), -1)](int piece, int) mutable {
       const int p0 = pieces[std::size_t(piece)].First, p1 = pieces[std::size_t(piece)].End;
       if (pieces[std::size_t(piece)].Block >= 0) checkBlock(pieces[std::size_t(piece)].Block);
@@ -1001,7 +1048,14 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std
       const std::int32_t* const ends = endDesign;
       const std::int32_t* const codes = endCode;
       const int width = W;
-      for (int p = p0; p < p1; ++p) {
+      // The picks of one lat code after one another: they read the same
+      // tables at rows after one another, which share the core's cache lines.
+      std::array<std::int32_t, CardChunkPicks> order;
+      for (int p = p0; p < p1; ++p) order[std::size_t(p - p0)] = p;
+      std::stable_sort(order.begin(), order.begin() + (p1 - p0),
+                       [&](std::int32_t a, std::int32_t b) { return card.PickCode[std::size_t(a)] < card.PickCode[std::size_t(b)]; });
+      for (int i = 0; i < p1 - p0; ++i) {
+        const int p = order[std::size_t(i)];
         // Nothing the loop reads is written through these two.
         std::uint8_t* __restrict const out = card.Card->Rows()[std::size_t(H - 1 - p)];
         std::uint8_t* __restrict const preview = card.Preview->Rows()[std::size_t(H - 1 - p)];
@@ -1015,18 +1069,21 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std
         const int r = card.PickCode[std::size_t(p)];
         const std::uint8_t* const cells = designRow(p);
         if (rows) {
+          std::uint64_t* const pickBits = bits.data();
+          std::fill(bits.begin(), bits.end(), 0);
           ForEachColourRun(cells, design.Width(), cardEnds.data(), [&](int b, int x0, int x1) {
             std::memset(preview + x0, b, std::size_t(x1 - x0));
             const std::size_t k = colourOf[std::size_t(b)];
             const std::int32_t n = groupCount[k * 16 + std::size_t(r)];
-            const std::uint8_t** at = rowOf.data() + k * 16;
+            TCardRowTables::TRow* at = rowOf.data() + k * 16;
             if (stamps[k] != p) {
               stamps[k] = p;
               const std::int64_t v = d.CompoundWeaveColours[k] ? p : (*verticalOf[k])[std::size_t(p)];
               for (int g = 0; g < n; ++g) at[g] = rowTables.Row(groupTables[k * 256 + std::size_t(r) * 16 + std::size_t(g)], v);
             }
-            CombineRows(out, at, n, x0, x1);
+            OrRun(pickBits, at, n, x0, x1);
           });
+          ExpandBits(out, pickBits, width);
           continue;
         }
         for (int x = 0; x < width; ++x) {
