@@ -93,18 +93,23 @@ struct TWeaveRowRef {
 // warp codes, each of its rows the warp points of one weave row (counted from
 // the bottom) at those ends and none at every other. A cell is then warp up
 // where one of its colour's tables has the bit at its pick's rows, which a
-// run of ends of one colour takes a word of 64 ends at a time. A table holds
-// its rows' words of the same 64 ends next to one another, so that the
-// picks after one another, which read the rows after one another at the same
-// ends, find them in the lines of the core's cache they read before: row by
-// row, every pick read fresh lines, and with many colours the tables no
-// longer stayed in the core's cache.
+// run of ends of one colour takes a word of 64 ends at a time. Where the
+// ends' codes and columns repeat along the card, as they do on a regular
+// warp, a row holds one repeat of its bits and a word is read from it at the
+// repeat's offset: the tables of many colours then stay in the core's cache,
+// where rows along the whole card were read from memory at every pick.
 class TCardRowTables {
 public:
-  // A table's row: word c (ends 64c to 64c + 63, end 64c in bit 0) is Words[c * Stride].
+  // A table's row: the bits of ends 64c to 64c + 63 (end 64c in bit 0) are
+  // the 64 from bit Offsets[c] of Words.
   struct TRow {
     const std::uint64_t* Words;
-    std::size_t Stride;
+    const std::uint32_t* Offsets;
+    std::uint64_t Word(std::size_t c) const {
+      const std::uint32_t o = Offsets[c];
+      const std::uint64_t* at = Words + (o >> 6);
+      return at[0] >> (o & 63) | at[1] << 1 << (63 - (o & 63));
+    }
   };
 
   // warpUp: per weave cell value, whether the card has the warp up there.
@@ -117,7 +122,7 @@ public:
     auto [at, made] = index_.try_emplace({&weave, columns, codes}, int(tables_.size()));
     if (made) {
       const std::uint32_t h = std::uint32_t(weave.GetHeight());
-      tables_.push_back({&weave, columns, codes, rows_ * words_, int(h), ~std::uint64_t(0) / h + 1});
+      tables_.push_back({&weave, columns, codes, 0, 0, 0, nullptr, int(h), ~std::uint64_t(0) / h + 1});
       rows_ += std::size_t(weave.GetHeight());
     }
     return at->second;
@@ -130,45 +135,50 @@ public:
   // Fills every table on the workers; endCodes: per end its warp code.
   void Build(const std::int32_t* endCodes, int workers) {
     Prepare(endCodes);
-    RunInPieces(RowCount(), workers, 8, [&](int j0, int j1) { BuildRows(j0, j1); });
+    RunInPieces(RowCount(), workers, 1, [&](int j0, int j1) { BuildRows(j0, j1); });
   }
   // Or in two steps: the tables' rows laid out, then rows [j0, j1) of
   // RowCount() filled on any thread.
   void Prepare(const std::int32_t* endCodes) {
-    bits_ = std::make_unique_for_overwrite<std::uint64_t[]>(rows_ * words_);
-    // Per set of codes, its ends: a table's row walks only those.
-    std::map<std::uint32_t, int> setOf;
-    endSets_.clear();
-    setOfTable_.clear();
+    endCodes_.assign(endCodes, endCodes + ends_);
+    // Per set of codes and columns, the repeat of the ends along the card.
+    std::map<std::pair<std::uint32_t, const std::int32_t*>, int> periodOf;
+    std::size_t size = 0;
     jobs_.clear();
     for (std::size_t t = 0; t < tables_.size(); ++t) {
-      const std::uint32_t codes = tables_[t].Codes;
-      const auto [at, made] = setOf.try_emplace(codes, int(endSets_.size()));
-      if (made) {
-        endSets_.emplace_back();
-        for (int x = 0; x < ends_; ++x)
-          if (codes >> endCodes[x] & 1) endSets_.back().push_back(x);
+      TTable& table = tables_[t];
+      const auto [at, made] = periodOf.try_emplace({table.Codes, table.Columns}, 0);
+      if (made) at->second = Period(table.Codes, table.Columns);
+      table.Period = at->second;
+      // A row holds its repeat and a word past it, read with the repeat's last bits.
+      table.RowWords = (std::size_t(table.Period) - 1) / 64 + 2;
+      auto [offsets, fresh] = offsets_.try_emplace(table.Period);
+      if (fresh) {
+        offsets->second.resize(words_);
+        for (std::size_t c = 0; c < words_; ++c) offsets->second[c] = std::uint32_t(c * 64 % std::size_t(table.Period));
       }
-      setOfTable_.push_back(at->second);
-      const int step = tables_[t].Weave->GetWidth() <= 64 ? 16 : 1;
-      for (int y = 0; y < tables_[t].Height; y += step) jobs_.push_back({int(t), y, std::min(tables_[t].Height, y + step)});
+      table.Offsets = offsets->second.data();
+      table.First = size;
+      size += table.RowWords * std::size_t(table.Height);
+      const bool masks = table.Weave->GetWidth() <= 64 && table.Period == int(words_ * 64);
+      const int step = std::max(1, (masks ? 16 : 256) / int(table.RowWords));
+      for (int y = 0; y < table.Height; y += step) jobs_.push_back({int(t), y, std::min(table.Height, y + step)});
     }
+    bits_ = std::make_unique_for_overwrite<std::uint64_t[]>(size);
   }
   int RowCount() const { return int(jobs_.size()); }
   void BuildRows(int j0, int j1) {
     for (int j = j0; j < j1; ++j) {
       const TJob& job = jobs_[std::size_t(j)];
       const TTable& t = tables_[std::size_t(job.Table)];
-      const std::vector<std::int32_t>& ends = endSets_[std::size_t(setOfTable_[std::size_t(job.Table)])];
       std::uint64_t* const out = bits_.get() + t.First;
-      const std::size_t stride = std::size_t(t.Height);
       const int width = t.Weave->GetWidth();
-      if (width > 64) {
-        for (int y = job.First; y < job.End; ++y) BuildRow(t, ends, y, out + y);
+      if (t.Period != int(words_ * 64) || width > 64) {
+        for (int y = job.First; y < job.End; ++y) BuildRow(t, y, out + std::size_t(y) * t.RowWords);
         continue;
       }
-      // Per weave column, the ends of each word that read it: a row's word is
-      // then those of the columns where the row is warp up, whatever the ends.
+      // Rows along the whole card from per weave column the ends of each word
+      // that read it: a row's word is those of the columns where it is warp up.
       std::uint64_t pointsOf[16];
       const int rows = job.End - job.First;
       for (int y = 0; y < rows; ++y) {
@@ -176,66 +186,94 @@ public:
         std::uint64_t points = 0;
         for (int col = 0; col < width; ++col) points |= std::uint64_t(warpUp_[in[col]]) << col;
         pointsOf[y] = points;
+        out[std::size_t(job.First + y) * t.RowWords + words_] = 0;
       }
       std::uint64_t endsOf[64];
-      auto e = ends.begin();
       for (std::size_t c = 0; c < words_; ++c) {
         std::fill(endsOf, endsOf + width, 0);
-        for (; e != ends.end() && std::size_t(*e >> 6) == c; ++e) endsOf[t.Columns[*e]] |= std::uint64_t(1) << (*e & 63);
+        for (int x = int(c * 64); x < std::min(ends_, int(c * 64) + 64); ++x)
+          if (t.Codes >> endCodes_[std::size_t(x)] & 1) endsOf[t.Columns[x]] |= std::uint64_t(1) << (x & 63);
         for (int y = 0; y < rows; ++y) {
           std::uint64_t word = 0;
           for (int col = 0; col < width; ++col) word |= endsOf[col] & (std::uint64_t(0) - (pointsOf[y] >> col & 1));
-          out[c * stride + std::size_t(job.First + y)] = word;
+          out[std::size_t(job.First + y) * t.RowWords + c] = word;
         }
       }
     }
   }
 
-  // Row v from the bottom of a table, wrapped: the remainder by a multiply,
-  // as it is taken for every colour of every pick.
-  TRow Row(int table, std::int64_t v) const {
+  // Where a table's rows are, once laid out: what a pick needs of it.
+  struct TPlace {
+    const std::uint64_t* Rows;
+    const std::uint32_t* Offsets;
+    std::size_t RowWords;
+    std::uint64_t Reciprocal, Height;
+    // Row v from the bottom, wrapped: the remainder by a multiply, as it is
+    // taken for every colour of every pick.
+    TRow Row(std::int64_t v) const {
+      const auto row = std::size_t((static_cast<unsigned __int128>(Reciprocal * std::uint64_t(v)) * Height) >> 64);
+      return {Rows + row * RowWords, Offsets};
+    }
+  };
+  TPlace Place(int table) const {
     const TTable& t = tables_[std::size_t(table)];
-    const std::uint64_t low = t.Reciprocal * std::uint64_t(v);
-    const auto row = std::size_t((static_cast<unsigned __int128>(low) * std::uint64_t(t.Height)) >> 64);
-    return {bits_.get() + t.First + row, std::size_t(t.Height)};
+    return {bits_.get() + t.First, t.Offsets, t.RowWords, t.Reciprocal, std::uint64_t(t.Height)};
   }
+  TRow Row(int table, std::int64_t v) const { return Place(table).Row(v); }
 
 private:
   struct TTable {
     const TDibImage* Weave;
     const std::int32_t* Columns;
     std::uint32_t Codes;
-    std::size_t First;  // its first word among all
+    int Period;                // ends of its repeat along the card; or past the card's, where none
+    std::size_t First;         // its first word among all
+    std::size_t RowWords;      // words of a row
+    const std::uint32_t* Offsets;  // per word of 64 ends, its first bit in a row
     int Height;
     std::uint64_t Reciprocal;  // 2^64 / Height, rounded up: v % Height for v below 2^32
   };
-  // Row y of a table from its ends one at a time, 64 to a word kept in a
-  // register until the ends leave it; out: its word of the first 64 ends.
-  void BuildRow(const TTable& t, const std::vector<std::int32_t>& ends, int y, std::uint64_t* out) const {
-    const std::uint8_t* in = t.Weave->GetScanLine(t.Height - 1 - y);
-    const std::size_t stride = std::size_t(t.Height);
-    for (std::size_t c = 0; c < words_; ++c) out[c * stride] = 0;
-    std::uint64_t word = 0;
-    int at = 0;
-    for (const std::int32_t x : ends) {
-      if (x >> 6 != at) {
-        out[std::size_t(at) * stride] = word;
-        word = 0;
-        at = x >> 6;
-      }
-      word |= std::uint64_t(warpUp_[in[t.Columns[x]]]) << (x & 63);
+
+  // The shortest repeat of whether each end reads the table and at which
+  // column, if short beside the card; else the card's words of ends.
+  int Period(std::uint32_t codes, const std::int32_t* columns) const {
+    auto key = [&](int x) { return codes >> endCodes_[std::size_t(x)] & 1 ? columns[x] : -1; };
+    // The longest border of the ends' keys, as a string's.
+    std::vector<int> border(std::size_t(ends_) + 1, 0);
+    for (int i = 1, k = 0; i < ends_; ++i) {
+      while (k > 0 && key(i) != key(k)) k = border[std::size_t(k)];
+      if (key(i) == key(k)) ++k;
+      border[std::size_t(i) + 1] = k;
     }
-    out[std::size_t(at) * stride] = word;
+    const int period = ends_ - border[std::size_t(ends_)];
+    return period <= 1024 && period <= ends_ / 2 ? period : int(words_ * 64);
   }
+
+  // Row y of a table from its ends one at a time, 64 to a word kept in a
+  // register until the ends leave it; out: the row's first word.
+  void BuildRow(const TTable& t, int y, std::uint64_t* out) const {
+    const std::uint8_t* in = t.Weave->GetScanLine(t.Height - 1 - y);
+    const int bits = int(t.RowWords * 64);
+    std::uint64_t word = 0;
+    for (int b = 0, x = 0; b < bits; ++b) {
+      if (x < ends_ && t.Codes >> endCodes_[std::size_t(x)] & 1) word |= std::uint64_t(warpUp_[in[t.Columns[x]]]) << (b & 63);
+      if ((b & 63) == 63) {
+        out[b >> 6] = word;
+        word = 0;
+      }
+      if (++x == t.Period) x = 0;
+    }
+  }
+
   int ends_;
-  std::size_t words_;  // of a row
+  std::size_t words_;  // of ends along the card
   std::array<bool, 256> warpUp_;
   std::vector<TTable> tables_;
   std::map<std::tuple<const TDibImage*, const std::int32_t*, std::uint32_t>, int> index_;
   std::size_t rows_ = 0;
+  std::vector<std::int32_t> endCodes_;
+  std::map<int, std::vector<std::uint32_t>> offsets_;  // per period
   std::unique_ptr<std::uint64_t[]> bits_;
-  std::vector<std::vector<std::int32_t>> endSets_;  // per set of codes, its ends
-  std::vector<int> setOfTable_;
   // Rows to fill: of a table, [First, End).
   struct TJob {
     int Table, First, End;
@@ -267,22 +305,37 @@ void ForEachColourRun(const std::uint8_t* cells, int designEnds, const std::int3
   }
 }
 
+// n bytes of b from at, in line: a run is a few dozen.
+inline void FillRun(std::uint8_t* at, std::uint8_t b, int n) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const __m128i v = _mm_set1_epi8(char(b));
+    for (int x = 0; x + 16 < n; x += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(at + x), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + n - 16), v);
+    return;
+  }
+#endif
+  std::memset(at, b, std::size_t(n));
+}
+
 // ORs into a pick's bits those of a run's tables at their rows at ends [first, end).
 inline void OrRun(std::uint64_t* bits, const TCardRowTables::TRow* rows, int count, int first, int end) {
   const std::size_t c0 = std::size_t(first) >> 6, c1 = std::size_t(end - 1) >> 6;
   const std::uint64_t head = ~std::uint64_t(0) << (first & 63), tail = ~std::uint64_t(0) >> (63 - ((end - 1) & 63));
   for (std::size_t c = c0; c <= c1; ++c) {
     std::uint64_t word = 0;
-    for (int g = 0; g < count; ++g) word |= rows[g].Words[c * rows[g].Stride];
+    for (int g = 0; g < count; ++g) word |= rows[g].Word(c);
     if (c == c0) word &= head;
     if (c == c1) word &= tail;
     bits[c] |= word;
   }
 }
 
-// out[0, n) from a pick's bits: warp up where its bit is set.
-void ExpandBits(std::uint8_t* out, const std::uint64_t* bits, int n) {
-  int x = 0;
+// out[first, n) from a pick's bits, first a multiple of 64: warp up where
+// its bit is set. Called as the words of ends are done, so that the stores
+// go out while the next words are worked out.
+inline void ExpandBits(std::uint8_t* out, const std::uint64_t* bits, int first, int n) {
+  int x = first;
   auto bitsAt = [&](int at) { return std::uint32_t(bits[at >> 6] >> (at & 63)) & 0xFFFF; };
 #if defined(__SSE2__)
   // Each byte of the sixteen takes its own bit, then becomes the card byte.
@@ -633,14 +686,19 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
         const std::uint8_t* const cells = design.Rows()[std::size_t(h - 1 - k)];
         if (rows) {
           std::fill(bits.begin(), bits.end(), 0);
+          int done = 0;
           ForEachColourRun(cells, w, cardEnds.data(), [&](int c, int x0, int x1) {
             if (stamp[std::size_t(c)] != k) {
               stamp[std::size_t(c)] = k;
               tableRows[std::size_t(c)] = rowTables.Row(tableOf[std::size_t(c)], k);
             }
             OrRun(bits.data(), &tableRows[std::size_t(c)], 1, x0, x1);
+            if ((x1 & ~63) > done) {
+              ExpandBits(out, bits.data(), done, x1 & ~63);
+              done = x1 & ~63;
+            }
           });
-          ExpandBits(out, bits.data(), w);
+          ExpandBits(out, bits.data(), done, w);
           continue;
         }
         const std::uint8_t** const weaveRows = rowOf.data();
@@ -983,9 +1041,21 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std
   std::vector<std::int32_t> cardEnds(std::size_t(design.Width()) + 1, 0);
   // The tables' rows are filled in the fill's run, before its picks.
   TFillFirst tables;
+  std::vector<TCardRowTables::TPlace> places;
+  std::vector<std::int32_t> placeFirst(std::size_t(palette) * 16);
+  std::vector<const std::int32_t*> verticals(static_cast<std::size_t>(palette), nullptr);
   if (rows) {
     rowTables.Prepare(endCode);
     tables = {rowTables.RowCount(), 8, [&](int j0, int j1) { rowTables.BuildRows(j0, j1); }};
+    // Per colour and lat code its groups' tables side by side, and per colour its counter of rows.
+    for (int k = 0; k < palette; ++k) {
+      verticals[std::size_t(k)] = verticalOf[std::size_t(k)] ? verticalOf[std::size_t(k)]->data() : nullptr;
+      for (int r = 0; r < 16; ++r) {
+        placeFirst[std::size_t(k) * 16 + std::size_t(r)] = std::int32_t(places.size());
+        for (int g = 0; g < groupCount[std::size_t(k) * 16 + std::size_t(r)]; ++g)
+          places.push_back(rowTables.Place(groupTables[std::size_t(k) * 256 + std::size_t(r) * 16 + std::size_t(g)]));
+      }
+    }
     for (int x = 0; x < W; ++x) ++cardEnds[std::size_t(endDesign[x]) + 1];
     for (std::size_t e = 1; e < cardEnds.size(); ++e) cardEnds[e] += cardEnds[e - 1];
   }
@@ -1031,11 +1101,17 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std
       check->Tops[std::size_t(y)] = HighestByte(design.Rows()[std::size_t(y)], design.Width());
     check->Blocks[std::size_t(b)] = TCardFingerprint::OfBlock(design, b);
   };
+  // A run of one colour along a pick: its colour's tables and its card ends.
+  struct TRun {
+    std::uint8_t Cell, Colour;  // the design's byte and the colour whose tables it reads
+    std::int32_t First, End;
+  };
   auto makeFill = [&] {
     // Per pick, each colour's weave row for each warp code, made on first use.
     return [&, refs = std::vector<TWeaveRowRef>(std::size_t(256) * 16),
             rowOf = std::vector<TCardRowTables::TRow>(rows ? std::size_t(256) * 16 : 0),
             bits = std::vector<std::uint64_t>(rows ? rowTables.Words() : 0),
+            runs = std::vector<TRun>(), runsLine = -1,
             stamp = std::vector<std::int32_t>(std::size_t(256), -1)](int piece, int) mutable {
       const int p0 = pieces[std::size_t(piece)].First, p1 = pieces[std::size_t(piece)].End;
       if (pieces[std::size_t(piece)].Block >= 0) checkBlock(pieces[std::size_t(piece)].Block);
@@ -1048,14 +1124,7 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std
       const std::int32_t* const ends = endDesign;
       const std::int32_t* const codes = endCode;
       const int width = W;
-      // The picks of one lat code after one another: they read the same
-      // tables at rows after one another, which share the core's cache lines.
-      std::array<std::int32_t, CardChunkPicks> order;
-      for (int p = p0; p < p1; ++p) order[std::size_t(p - p0)] = p;
-      std::stable_sort(order.begin(), order.begin() + (p1 - p0),
-                       [&](std::int32_t a, std::int32_t b) { return card.PickCode[std::size_t(a)] < card.PickCode[std::size_t(b)]; });
-      for (int i = 0; i < p1 - p0; ++i) {
-        const int p = order[std::size_t(i)];
+      for (int p = p0; p < p1; ++p) {
         // Nothing the loop reads is written through these two.
         std::uint8_t* __restrict const out = card.Card->Rows()[std::size_t(H - 1 - p)];
         std::uint8_t* __restrict const preview = card.Preview->Rows()[std::size_t(H - 1 - p)];
@@ -1069,21 +1138,37 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std
         const int r = card.PickCode[std::size_t(p)];
         const std::uint8_t* const cells = designRow(p);
         if (rows) {
+          // The runs of a line, kept for its next picks.
+          if (card.PickLine[std::size_t(p)] != runsLine) {
+            runsLine = card.PickLine[std::size_t(p)];
+            runs.clear();
+            ForEachColourRun(cells, design.Width(), cardEnds.data(),
+                             [&](int b, int x0, int x1) { runs.push_back({std::uint8_t(b), colourOf[std::size_t(b)], x0, x1}); });
+          }
+          int done = 0;
+          const TCardRowTables::TPlace* const placeAt = places.data();
+          const std::int32_t* const* const verticalRows = verticals.data();
           std::uint64_t* const pickBits = bits.data();
           std::fill(bits.begin(), bits.end(), 0);
-          ForEachColourRun(cells, design.Width(), cardEnds.data(), [&](int b, int x0, int x1) {
-            std::memset(preview + x0, b, std::size_t(x1 - x0));
-            const std::size_t k = colourOf[std::size_t(b)];
+          for (const TRun& run : runs) {
+            const std::size_t k = run.Colour;
             const std::int32_t n = groupCount[k * 16 + std::size_t(r)];
             TCardRowTables::TRow* at = rowOf.data() + k * 16;
             if (stamps[k] != p) {
               stamps[k] = p;
-              const std::int64_t v = d.CompoundWeaveColours[k] ? p : (*verticalOf[k])[std::size_t(p)];
-              for (int g = 0; g < n; ++g) at[g] = rowTables.Row(groupTables[k * 256 + std::size_t(r) * 16 + std::size_t(g)], v);
+              const std::int32_t* const vertical = verticalRows[k];
+              const std::int64_t v = vertical ? vertical[p] : p;
+              const TCardRowTables::TPlace* const place = placeAt + placeFirst[k * 16 + std::size_t(r)];
+              for (int g = 0; g < n; ++g) at[g] = place[g].Row(v);
             }
-            OrRun(pickBits, at, n, x0, x1);
-          });
-          ExpandBits(out, pickBits, width);
+            FillRun(preview + run.First, run.Cell, run.End - run.First);
+            OrRun(pickBits, at, n, run.First, run.End);
+            if ((run.End & ~63) > done) {
+              ExpandBits(out, pickBits, done, run.End & ~63);
+              done = run.End & ~63;
+            }
+          }
+          ExpandBits(out, pickBits, done, width);
           continue;
         }
         for (int x = 0; x < width; ++x) {
