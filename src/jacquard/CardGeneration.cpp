@@ -100,15 +100,18 @@ struct TWeaveRowRef {
 // where rows along the whole card were read from memory at every pick.
 class TCardRowTables {
 public:
-  // A table's row: the bits of ends 64c to 64c + 63 (end 64c in bit 0) are
-  // the 64 from bit Offsets[c] of Words.
+  // A table's row: the bit of end x is bit Offsets[x / 64] + x % 64 of its
+  // bytes, bit 0 of a byte first.
   struct TRow {
-    const std::uint64_t* Words;
+    const std::uint8_t* Bytes;
     const std::uint32_t* Offsets;
-    std::uint64_t Word(std::size_t c) const {
-      const std::uint32_t o = Offsets[c];
-      const std::uint64_t* at = Words + (o >> 6);
-      return at[0] >> (o & 63) | at[1] << 1 << (63 - (o & 63));
+    // Sixteen ends' bits from end x, with a few more above them.
+    std::uint32_t BitsAt(int x) const {
+      const std::uint32_t o = Offsets[x >> 6] + std::uint32_t(x & 63);
+      std::uint32_t word;
+      std::memcpy(&word, Bytes + (o >> 3), 4);
+      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
+      return word >> (o & 7);
     }
   };
 
@@ -150,8 +153,9 @@ public:
       const auto [at, made] = periodOf.try_emplace({table.Codes, table.Columns}, 0);
       if (made) at->second = Period(table.Codes, table.Columns);
       table.Period = at->second;
-      // A row holds its repeat and a word past it, read with the repeat's last bits.
-      table.RowWords = (std::size_t(table.Period) - 1) / 64 + 2;
+      // A row holds its repeat and the bits past it that the repeat's last
+      // ends read, sixteen and a few more at a time.
+      table.RowWords = (std::size_t(table.Period) - 1) / 64 + 3;
       auto [offsets, fresh] = offsets_.try_emplace(table.Period);
       if (fresh) {
         offsets->second.resize(words_);
@@ -186,7 +190,7 @@ public:
         std::uint64_t points = 0;
         for (int col = 0; col < width; ++col) points |= std::uint64_t(warpUp_[in[col]]) << col;
         pointsOf[y] = points;
-        out[std::size_t(job.First + y) * t.RowWords + words_] = 0;
+        for (std::size_t c = words_; c < t.RowWords; ++c) out[std::size_t(job.First + y) * t.RowWords + c] = 0;
       }
       std::uint64_t endsOf[64];
       for (std::size_t c = 0; c < words_; ++c) {
@@ -196,7 +200,7 @@ public:
         for (int y = 0; y < rows; ++y) {
           std::uint64_t word = 0;
           for (int col = 0; col < width; ++col) word |= endsOf[col] & (std::uint64_t(0) - (pointsOf[y] >> col & 1));
-          out[std::size_t(job.First + y) * t.RowWords + c] = word;
+          out[std::size_t(job.First + y) * t.RowWords + c] = Stored(word);
         }
       }
     }
@@ -212,7 +216,7 @@ public:
     // taken for every colour of every pick.
     TRow Row(std::int64_t v) const {
       const auto row = std::size_t((static_cast<unsigned __int128>(Reciprocal * std::uint64_t(v)) * Height) >> 64);
-      return {Rows + row * RowWords, Offsets};
+      return {reinterpret_cast<const std::uint8_t*>(Rows + row * RowWords), Offsets};
     }
   };
   TPlace Place(int table) const {
@@ -233,6 +237,12 @@ private:
     int Height;
     std::uint64_t Reciprocal;  // 2^64 / Height, rounded up: v % Height for v below 2^32
   };
+
+  // A word of a row as its bytes, bit 0 in the first.
+  static std::uint64_t Stored(std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(word);
+    return word;
+  }
 
   // The shortest repeat of whether each end reads the table and at which
   // column, if short beside the card; else the card's words of ends.
@@ -258,7 +268,7 @@ private:
     for (int b = 0, x = 0; b < bits; ++b) {
       if (x < ends_ && t.Codes >> endCodes_[std::size_t(x)] & 1) word |= std::uint64_t(warpUp_[in[t.Columns[x]]]) << (b & 63);
       if ((b & 63) == 63) {
-        out[b >> 6] = word;
+        out[b >> 6] = Stored(word);
         word = 0;
       }
       if (++x == t.Period) x = 0;
@@ -318,46 +328,37 @@ inline void FillRun(std::uint8_t* at, std::uint8_t b, int n) {
   std::memset(at, b, std::size_t(n));
 }
 
-// ORs into a pick's bits those of a run's tables at their rows at ends [first, end).
-inline void OrRun(std::uint64_t* bits, const TCardRowTables::TRow* rows, int count, int first, int end) {
-  const std::size_t c0 = std::size_t(first) >> 6, c1 = std::size_t(end - 1) >> 6;
-  const std::uint64_t head = ~std::uint64_t(0) << (first & 63), tail = ~std::uint64_t(0) >> (63 - ((end - 1) & 63));
-  for (std::size_t c = c0; c <= c1; ++c) {
-    std::uint64_t word = 0;
-    for (int g = 0; g < count; ++g) word |= rows[g].Word(c);
-    if (c == c0) word &= head;
-    if (c == c1) word &= tail;
-    bits[c] |= word;
-  }
+// Sixteen ends' bits of the tables' rows from end x, ORed: each end is in one of them.
+inline std::uint32_t RowBits(const TCardRowTables::TRow* rows, int count, int x) {
+  std::uint32_t bits = 0;
+  for (int g = 0; g < count; ++g) bits |= rows[g].BitsAt(x);
+  return bits & 0xFFFF;
 }
 
-// out[first, n) from a pick's bits, first a multiple of 64: warp up where
-// its bit is set. Called as the words of ends are done, so that the stores
-// go out while the next words are worked out.
-inline void ExpandBits(std::uint8_t* out, const std::uint64_t* bits, int first, int n) {
+// out[first, end) from a run's tables at their rows.
+inline void CombineRows(std::uint8_t* out, const TCardRowTables::TRow* rows, int count, int first, int end) {
   int x = first;
-  auto bitsAt = [&](int at) { return std::uint32_t(bits[at >> 6] >> (at & 63)) & 0xFFFF; };
 #if defined(__SSE2__)
   // Each byte of the sixteen takes its own bit, then becomes the card byte.
   const __m128i bit = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
   const __m128i flip = _mm_set1_epi8(char(CardWarpUp ^ CardWeftUp)), weft = _mm_set1_epi8(char(CardWeftUp));
-  auto expand = [&](std::uint32_t b) {
-    __m128i v = _mm_cvtsi32_si128(int(b));
+  auto expand = [&](std::uint32_t bits) {
+    __m128i v = _mm_cvtsi32_si128(int(bits));
     v = _mm_unpacklo_epi8(v, v);
     v = _mm_unpacklo_epi16(v, v);
     v = _mm_unpacklo_epi32(v, v);
     const __m128i warp = _mm_cmpeq_epi8(_mm_and_si128(v, bit), bit);
     return _mm_xor_si128(_mm_and_si128(warp, flip), weft);
   };
-  for (; x + 16 <= n; x += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), expand(bitsAt(x)));
-  if (x < n) {
+  for (; x + 16 <= end; x += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), expand(RowBits(rows, count, x)));
+  if (x < end) {
     alignas(16) std::uint8_t last[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(last), expand(bitsAt(x)));
-    std::memcpy(out + x, last, std::size_t(n - x));
+    _mm_store_si128(reinterpret_cast<__m128i*>(last), expand(RowBits(rows, count, x)));
+    std::memcpy(out + x, last, std::size_t(end - x));
     return;
   }
 #endif
-  for (; x < n; ++x) out[x] = bits[x >> 6] >> (x & 63) & 1 ? CardWarpUp : CardWeftUp;
+  for (; x < end; ++x) out[x] = RowBits(rows, count, x) & 1 ? CardWarpUp : CardWeftUp;
 }
 
 // The highest byte of a row.
@@ -665,7 +666,6 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
   auto makeFill = [&] {
     // Each colour's weave row of the line, looked up once a line.
     return [&, rowOf = std::vector<const std::uint8_t*>(256), tableRows = std::vector<TCardRowTables::TRow>(rows ? 256 : 0),
-            bits = std::vector<std::uint64_t>(rows ? rowTables.Words() : 0),
             stamp = std::vector<std::int32_t>(256, -1)](int chunk, int) mutable {
       const int b = blocks - 1 - chunk, k0 = lineAt(chunk), k1 = lineAt(chunk + 1);
       for (int k = k0; k < k1; ++k) tops[std::size_t(h - 1 - k)] = HighestByte(design.Rows()[std::size_t(h - 1 - k)], w);
@@ -685,20 +685,13 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
         FillRowTail(*card.Card, out, w, CardWeftUp);
         const std::uint8_t* const cells = design.Rows()[std::size_t(h - 1 - k)];
         if (rows) {
-          std::fill(bits.begin(), bits.end(), 0);
-          int done = 0;
           ForEachColourRun(cells, w, cardEnds.data(), [&](int c, int x0, int x1) {
             if (stamp[std::size_t(c)] != k) {
               stamp[std::size_t(c)] = k;
               tableRows[std::size_t(c)] = rowTables.Row(tableOf[std::size_t(c)], k);
             }
-            OrRun(bits.data(), &tableRows[std::size_t(c)], 1, x0, x1);
-            if ((x1 & ~63) > done) {
-              ExpandBits(out, bits.data(), done, x1 & ~63);
-              done = x1 & ~63;
-            }
+            CombineRows(out, &tableRows[std::size_t(c)], 1, x0, x1);
           });
-          ExpandBits(out, bits.data(), done, w);
           continue;
         }
         const std::uint8_t** const weaveRows = rowOf.data();
@@ -1110,7 +1103,6 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std
     // Per pick, each colour's weave row for each warp code, made on first use.
     return [&, refs = std::vector<TWeaveRowRef>(std::size_t(256) * 16),
             rowOf = std::vector<TCardRowTables::TRow>(rows ? std::size_t(256) * 16 : 0),
-            bits = std::vector<std::uint64_t>(rows ? rowTables.Words() : 0),
             runs = std::vector<TRun>(), runsLine = -1,
             stamp = std::vector<std::int32_t>(std::size_t(256), -1)](int piece, int) mutable {
       const int p0 = pieces[std::size_t(piece)].First, p1 = pieces[std::size_t(piece)].End;
@@ -1145,11 +1137,8 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std
             ForEachColourRun(cells, design.Width(), cardEnds.data(),
                              [&](int b, int x0, int x1) { runs.push_back({std::uint8_t(b), colourOf[std::size_t(b)], x0, x1}); });
           }
-          int done = 0;
           const TCardRowTables::TPlace* const placeAt = places.data();
           const std::int32_t* const* const verticalRows = verticals.data();
-          std::uint64_t* const pickBits = bits.data();
-          std::fill(bits.begin(), bits.end(), 0);
           for (const TRun& run : runs) {
             const std::size_t k = run.Colour;
             const std::int32_t n = groupCount[k * 16 + std::size_t(r)];
@@ -1162,13 +1151,8 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std
               for (int g = 0; g < n; ++g) at[g] = place[g].Row(v);
             }
             FillRun(preview + run.First, run.Cell, run.End - run.First);
-            OrRun(pickBits, at, n, run.First, run.End);
-            if ((run.End & ~63) > done) {
-              ExpandBits(out, pickBits, done, run.End & ~63);
-              done = run.End & ~63;
-            }
+            CombineRows(out, at, n, run.First, run.End);
           }
-          ExpandBits(out, pickBits, done, width);
           continue;
         }
         for (int x = 0; x < width; ++x) {
