@@ -93,11 +93,11 @@ struct TWeaveRowRef {
 // warp codes, each of its rows the warp points of one weave row (counted from
 // the bottom) at those ends and none at every other. A cell is then warp up
 // where one of its colour's tables has the bit at its pick's rows, which a
-// run of ends of one colour takes a word of 64 ends at a time. Where the
-// ends' codes and columns repeat along the card, as they do on a regular
-// warp, a row holds one repeat of its bits and a word is read from it at the
-// repeat's offset: the tables of many colours then stay in the core's cache,
-// where rows along the whole card were read from memory at every pick.
+// run of ends of one colour takes sixteen at a time. Where the ends' codes
+// and columns repeat along the card, as they do on a regular warp, a row
+// holds one repeat of its bits, read at the repeat's offset of each word of
+// 64 ends: the tables of many colours then stay in the core's cache, where
+// rows along the whole card were read from memory at every pick.
 class TCardRowTables {
 public:
   // A table's row: the bit of end x is bit Offsets[x / 64] + x % 64 of its
@@ -132,8 +132,6 @@ public:
   }
   // Cells to work out to make every table.
   std::size_t Cells() const { return rows_ * std::size_t(ends_); }
-  // Words of a pick's bits: one a 64 ends.
-  std::size_t Words() const { return words_; }
 
   // Fills every table on the workers; endCodes: per end its warp code.
   void Build(const std::int32_t* endCodes, int workers) {
@@ -164,8 +162,7 @@ public:
       table.Offsets = offsets->second.data();
       table.First = size;
       size += table.RowWords * std::size_t(table.Height);
-      const bool masks = table.Weave->GetWidth() <= 64 && table.Period == int(words_ * 64);
-      const int step = std::max(1, (masks ? 16 : 256) / int(table.RowWords));
+      const int step = FromMasks(table) ? 16 : std::max(1, 256 / int(table.RowWords));
       for (int y = 0; y < table.Height; y += step) jobs_.push_back({int(t), y, std::min(table.Height, y + step)});
     }
     bits_ = std::make_unique_for_overwrite<std::uint64_t[]>(size);
@@ -177,7 +174,7 @@ public:
       const TTable& t = tables_[std::size_t(job.Table)];
       std::uint64_t* const out = bits_.get() + t.First;
       const int width = t.Weave->GetWidth();
-      if (t.Period != int(words_ * 64) || width > 64) {
+      if (!FromMasks(t)) {
         for (int y = job.First; y < job.End; ++y) BuildRow(t, y, out + std::size_t(y) * t.RowWords);
         continue;
       }
@@ -237,6 +234,10 @@ private:
     int Height;
     std::uint64_t Reciprocal;  // 2^64 / Height, rounded up: v % Height for v below 2^32
   };
+
+  // Whether the rows go along the whole card, made sixteen at a time from
+  // the same masks of ends, or one at a time end by end.
+  bool FromMasks(const TTable& t) const { return t.Weave->GetWidth() <= 64 && t.Period == int(words_ * 64); }
 
   // A word of a row as its bytes, bit 0 in the first.
   static std::uint64_t Stored(std::uint64_t word) {
