@@ -5,7 +5,8 @@
 // (the floor of any generator that writes every cell once; "ratio" is ours
 // over it), beside the floor of writing the card's and the preview's bytes
 // on the same threads ("write_floor_ms", "over_floor"), and, on 8, beside
-// itself on one thread ("speedup_over_1"; "floor_speedup" is the floor's). The
+// itself on one thread ("speedup_over_1"; "floor_speedup" is the floor's,
+// "compute_speedup" that of arithmetic alone, the machine's ceiling). The
 // literal per-colour layer, which costs colours x cells, apart. The same
 // for a colour-shade card of 2400 hooks by 4000 picks, none of its colours
 // compound and half their cell weaves shaded.
@@ -27,6 +28,7 @@
 #include "platform/UserInterface.h"
 
 #include "../support/Beside.h"
+#include "../support/Threads.h"
 #include "CardBenchDesign.h"
 
 namespace {
@@ -109,7 +111,7 @@ void BM_CardBesideCopy(benchmark::State& state, bool damask) {
     benchmark::ClobberMemory();
   };
   // Ours, the copy and the floor in turns, then ours and the floor on one thread, as RunBesideWithOneThread does.
-  std::vector<double> ours, copy, floor, one, floorOne, ratio, speedup;
+  std::vector<double> ours, copy, floor, one, floorOne, ratio, speedup, compute;
   for (auto _ : state) {
     const double x = bench::TimeMs([&] { generate(threads); });
     copy.push_back(bench::TimeMs([&] {
@@ -120,6 +122,7 @@ void BM_CardBesideCopy(benchmark::State& state, bool damask) {
     floor.push_back(bench::TimeMs([&] { writeFloor(threads); }));
     const double z = threads > 1 ? bench::TimeMs([&] { generate(1); }) : x;
     floorOne.push_back(threads > 1 ? bench::TimeMs([&] { writeFloor(1); }) : floor.back());
+    compute.push_back(bench::ComputeSpeedup(threads));
     state.SetIterationTime(x / 1000);
     ours.push_back(x);
     one.push_back(z);
@@ -139,6 +142,8 @@ void BM_CardBesideCopy(benchmark::State& state, bool damask) {
   state.counters["over_floor"] = state.counters["ours_ms"] / state.counters["write_floor_ms"];
   state.counters["write_floor_1_thread_ms"] = bench::Median(floorOne);
   state.counters["floor_speedup"] = state.counters["write_floor_1_thread_ms"] / state.counters["write_floor_ms"];
+  // The ceiling of any speed-up on these threads now.
+  state.counters["compute_speedup"] = bench::Median(compute);
 }
 
 void BM_ComplexCardOnePass(benchmark::State& state) { RunGeneration(state, false); }
