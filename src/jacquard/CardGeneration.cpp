@@ -105,12 +105,12 @@ public:
   struct TRow {
     const std::uint8_t* Bytes;
     const std::uint32_t* Offsets;
-    // Sixteen ends' bits from end x, with a few more above them.
-    std::uint32_t BitsAt(int x) const {
+    // 32 ends' bits from end x, with more above them.
+    std::uint64_t BitsAt(int x) const {
       const std::uint32_t o = Offsets[x >> 6] + std::uint32_t(x & 63);
-      std::uint32_t word;
-      std::memcpy(&word, Bytes + (o >> 3), 4);
-      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
+      std::uint64_t word;
+      std::memcpy(&word, Bytes + (o >> 3), 8);
+      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
       return word >> (o & 7);
     }
   };
@@ -152,7 +152,7 @@ public:
       if (made) at->second = Period(table.Codes, table.Columns);
       table.Period = at->second;
       // A row holds its repeat and the bits past it that the repeat's last
-      // ends read, sixteen and a few more at a time.
+      // ends read, 64 at a time.
       table.RowWords = (std::size_t(table.Period) - 1) / 64 + 3;
       auto [offsets, fresh] = offsets_.try_emplace(table.Period);
       if (fresh) {
@@ -329,11 +329,11 @@ inline void FillRun(std::uint8_t* at, std::uint8_t b, int n) {
   std::memset(at, b, std::size_t(n));
 }
 
-// Sixteen ends' bits of the tables' rows from end x, ORed: each end is in one of them.
+// 32 ends' bits of the tables' rows from end x, ORed: each end is in one of them.
 inline std::uint32_t RowBits(const TCardRowTables::TRow* rows, int count, int x) {
-  std::uint32_t bits = 0;
+  std::uint64_t bits = 0;
   for (int g = 0; g < count; ++g) bits |= rows[g].BitsAt(x);
-  return bits & 0xFFFF;
+  return std::uint32_t(bits);
 }
 
 // out[first, end) from a run's tables at their rows.
@@ -351,10 +351,16 @@ inline void CombineRows(std::uint8_t* out, const TCardRowTables::TRow* rows, int
     const __m128i warp = _mm_cmpeq_epi8(_mm_and_si128(v, bit), bit);
     return _mm_xor_si128(_mm_and_si128(warp, flip), weft);
   };
-  for (; x + 16 <= end; x += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), expand(RowBits(rows, count, x)));
+  for (; x + 32 <= end; x += 32) {
+    const std::uint32_t bits = RowBits(rows, count, x);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), expand(bits & 0xFFFF));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 16), expand(bits >> 16));
+  }
   if (x < end) {
-    alignas(16) std::uint8_t last[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(last), expand(RowBits(rows, count, x)));
+    const std::uint32_t bits = RowBits(rows, count, x);
+    alignas(16) std::uint8_t last[32];
+    _mm_store_si128(reinterpret_cast<__m128i*>(last), expand(bits & 0xFFFF));
+    _mm_store_si128(reinterpret_cast<__m128i*>(last + 16), expand(bits >> 16));
     std::memcpy(out + x, last, std::size_t(end - x));
     return;
   }
