@@ -292,7 +292,8 @@ TEST_F(CardGenerationTest, RowTablesOfEveryShapeGiveTheLiteralCard) {
     if (!c.Warps.empty())
       for (int e = 0; e < c.Ends; ++e) {
         const auto& codes = c.Warps[std::size_t(e) % c.Warps.size()];
-        for (int i = 0; i < 10; ++i) d.DesignEndStrip->SetByte(e, i, i < int(codes.size()) ? std::uint8_t(100 + codes[std::size_t(i)]) : 255);
+        for (int i = 0; i < 10; ++i)
+          d.DesignEndStrip->SetByte(e, i, i < int(codes.size()) ? std::uint8_t(100 + codes[std::size_t(i)]) : 255);
       }
     for (int k = 0; k < c.Colours; ++k) {
       d.CompoundWeaveColours[std::size_t(k)] = c.Compound && k % 3 == 1;
@@ -302,7 +303,8 @@ TEST_F(CardGenerationTest, RowTablesOfEveryShapeGiveTheLiteralCard) {
     }
     // Half the palette is on no cell.
     for (int y = 0; y < c.Lines; ++y)
-      for (int x = 0; x < c.Ends; ++x) d.DesignImage->SetByte(x, y, std::uint8_t(d.DesignImage->GetByte(x, y) % (c.Colours / 2) * 2));
+      for (int x = 0; x < c.Ends; ++x)
+        d.DesignImage->SetByte(x, y, std::uint8_t(d.DesignImage->GetByte(x, y) % (c.Colours / 2) * 2));
     ASSERT_FALSE(design.IsUniformLattage());
     design.UseLiteralComplexPath = true;
     design.GenerateCarton(false, false);
