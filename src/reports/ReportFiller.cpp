@@ -51,11 +51,14 @@ struct TCadCanvas {
   }
   // Text with its top-left corner at (x, y).
   void Text(int x, int y, const std::string& text, TReportColor colour = ReportBlack) {
+    P.Items.push_back(TextItem(x, y, text, colour));
+  }
+  TDisplayItem TextItem(int x, int y, const std::string& text, TReportColor colour) const {
     TDisplayFont f = Font;
     f.Color = colour;
     const int w = int(std::lround(MeasureReportText(text, f) * 10 / ReportUnitsPerMm)) + 1;
     const int h = int(std::lround(ReportLineHeight(f) * 10 / ReportUnitsPerMm));
-    P.Items.push_back(DisplayText(x, y, w, h, text, f));
+    return DisplayText(x, y, w, h, text, f);
   }
   int TextWidth(const std::string& text) const {
     return int(std::lround(MeasureReportText(text, Font) * 10 / ReportUnitsPerMm));
@@ -64,6 +67,19 @@ struct TCadCanvas {
   // Text centred in the cell.
   void CentredText(int x1, int y1, int x2, int y2, const std::string& text, TReportColor colour = ReportBlack) {
     Text(x1 + (x2 - x1 - TextWidth(text)) / 2, y1 + (y2 - y1 - TextHeight()) / 2, text, colour);
+  }
+  // This canvas with its font made smaller for a text wider than room (or
+  // taller than height), down to a point: as a table writes a long text in
+  // its cell rather than over its neighbours.
+  TCadCanvas FittedTo(int room, const std::string& text, int height = INT_MAX) const {
+    TCadCanvas fit{P, Font};
+    const int width = fit.TextWidth(text), lineHeight = fit.TextHeight();
+    if (width > room && width > 0) fit.Font.Size = std::max(10, int(std::int64_t(fit.Font.Size) * room / width));
+    if (lineHeight > height && lineHeight > 0)
+      fit.Font.Size = std::max(10, std::min(fit.Font.Size, int(std::int64_t(Font.Size) * height / lineHeight)));
+    // The measure is not quite proportional to the size: down until it fits.
+    while (fit.Font.Size > 10 && (fit.TextWidth(text) > room || fit.TextHeight() > height)) --fit.Font.Size;
+    return fit;
   }
 };
 
@@ -546,6 +562,12 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
   lay.Y = Y;
   lay.Width = p.W;
   lay.ColumnWidth = std::max(p.W / std::max(object.NBColumn, 1), 1);
+  // Each row's text and the column it starts, to be kept clear of the next column.
+  struct TRowText {
+    std::size_t Item;
+    int X0;
+  };
+  std::vector<TRowText> rowTexts;
   auto drawRow = [&](long double count, int slot) {
     const int y = lay.RowY(), x0 = lay.X0;
     const bool none = weft && slot == 255;
@@ -557,6 +579,7 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
     } else {
       canvas.Rect(x0, y, x0 + 80, y + 36, colourOf(slot));
     }
+    rowTexts.push_back({p.Items.size(), x0});
     canvas.Text(x0 + 100, y, row, none ? ReportBlack : textColour(slot));
   };
 
@@ -668,37 +691,55 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
         return mm ? PatternLengthText(ends, density) + " mm x " + std::to_string(n)
                   : std::to_string(ends) + LangText("IDS_326") + std::to_string(n);
       };
+      std::string extra;
+      if (object.ShowExtraYarns) extra = BuildExtraWarpSequenceText(dm);
+      const bool listed = extra.size() > 1;
+      std::int64_t e0 = n * ends0, e1 = n * ends1;
+      for (std::int64_t i = 0; i < E % repeat; ++i) (beamOf(seq[std::size_t(i)]) == 0 ? e0 : e1) += 1;
+      const std::string u = LangText("IDS_320");
+      auto wholeTotal = [&](std::int64_t all, int perRepeat, bool withExtra) {
+        const std::int64_t rest = perRepeat > 0 ? all % perRepeat : all;
+        if (!withExtra)
+          return mm ? " = " + PatternLengthText(all, density) + " mm" : LangText("IDS_331") + std::to_string(all) + u;
+        return mm ? " + " + PatternLengthText(rest, density) + " mm = " + PatternLengthText(all, density) + " mm"
+                  : " + " + std::to_string(rest) + u + " = " + std::to_string(all) + u;
+      };
+      // The first beam's totals keep above their line, clear of the second beam's.
+      auto firstBeamTotal = [&](int x, int y, const std::string& text) {
+        TCadCanvas fit = ends1 > 0 ? canvas.FittedTo(300, text) : canvas;
+        fit.Text(x, y, text);
+      };
       canvas.Line(x0, y + 50, x0 + 300, y + 50);
-      canvas.Text(x0, y + 60, repeatTotal(ends0));
+      firstBeamTotal(x0, y + 60, repeatTotal(ends0));
       if (ends1 > 0) {
         canvas.Line(x0 + 320, y + 50, x0 + 550, y + 50, CadRed);
         canvas.Text(x0 + 320, y + 60, repeatTotal(ends1), CadRed);
       }
       lay.Row += 2;
-      std::string extra;
-      if (object.ShowExtraYarns) extra = BuildExtraWarpSequenceText(dm);
-      const bool listed = extra.size() > 1;
       if (listed) listText(extra);
-      std::int64_t e0 = n * ends0, e1 = n * ends1;
-      for (std::int64_t i = 0; i < E % repeat; ++i) (beamOf(seq[std::size_t(i)]) == 0 ? e0 : e1) += 1;
       if (!lay.Full) {
+        // The extra yarns may have gone on in the next column: the totals follow them there.
+        const int x = lay.X0;
         y = lay.RowY();
-        const std::string u = LangText("IDS_320");
-        canvas.Line(x0, y + 50, x0 + 300, y + 50);
-        auto wholeTotal = [&](std::int64_t all, int perRepeat, bool withExtra) {
-          const std::int64_t rest = perRepeat > 0 ? all % perRepeat : all;
-          if (!withExtra)
-            return mm ? " = " + PatternLengthText(all, density) + " mm" : LangText("IDS_331") + std::to_string(all) + u;
-          return mm ? " + " + PatternLengthText(rest, density) + " mm = " + PatternLengthText(all, density) + " mm"
-                    : " + " + std::to_string(rest) + u + " = " + std::to_string(all) + u;
-        };
-        canvas.Text(x0, y + 60, wholeTotal(e0, ends0, listed));
+        canvas.Line(x, y + 50, x + 300, y + 50);
+        firstBeamTotal(x, y + 60, wholeTotal(e0, ends0, listed));
         if (ends1 > 0) {
-          canvas.Line(x0 + 320, y + 50, x0 + 550, y + 50, CadRed);
-          canvas.Text(x0 + 320, y + 60, wholeTotal(e1, ends1, true), CadRed);
+          canvas.Line(x + 320, y + 50, x + 550, y + 50, CadRed);
+          canvas.Text(x + 320, y + 60, wholeTotal(e1, ends1, true), CadRed);
         }
       }
     }
+  }
+  // A row wider than its column, with a column after it, is written smaller
+  // rather than over the next column's patches and rows; the last column's
+  // rows have the frame's room, which the object scales into its box.
+  int lastColumn = lay.X0;
+  for (const TRowText& r : rowTexts) lastColumn = std::max(lastColumn, r.X0);
+  for (const TRowText& r : rowTexts) {
+    TDisplayItem& item = p.Items[r.Item];
+    const int room = lay.ColumnWidth - 110;
+    if (r.X0 >= lastColumn || canvas.TextWidth(item.Text) <= room) continue;
+    item = canvas.FittedTo(room, item.Text).TextItem(item.X, item.Y, item.Text, item.Font.Color);
   }
   if (overflow) *overflow = lay.Full;
   return p;
@@ -716,9 +757,14 @@ TCadPicture DrawPalettePicture(TDM& dm, const TCadPaletteObject& object) {
   const int divisor = object.SmallRectangleMode ? object.NBColorMax : n;
   // Nothing to lay out: no colours, or no room for any.
   if (n < 1 || divisor < 1) return p;
-  const int w = 1000 / divisor;
   const int colourway = object.Weft ? d.WeftColourway : d.WarpColourway;
   TCadCanvas canvas{p, object.Font};
+  auto nameOf = [&](int slot) {
+    return object.Weft ? GetWeftYarnDisplayName(dm, colourway, slot) : GetWarpYarnDisplayName(dm, colourway, slot);
+  };
+  // A name below its patch has a row of its own in the frame.
+  if (object.ShowYarnName && object.TextBelowPatch) p.H = 80;
+  const int w = 1000 / divisor;
   for (int i = 0; i < n; ++i) {
     const int slot = slots[std::size_t(i)];
     const TColor c = object.Weft ? dm.GetWeftYarnColor(colourway, slot) : dm.GetWarpYarnColor(colourway, slot);
@@ -731,12 +777,14 @@ TCadPicture DrawPalettePicture(TDM& dm, const TCadPaletteObject& object) {
     const TReportColor colour = object.AutomaticFontColor && !object.TextBelowPatch
                                     ? CadFromTColor(RGBColor(255 - RedOf(c), 255 - GreenOf(c), 255 - BlueOf(c)))
                                     : ReportBlack;
-    const std::string name = object.Weft ? GetWeftYarnDisplayName(dm, colourway, slot) : GetWarpYarnDisplayName(dm, colourway, slot);
-    const int y = (object.TextBelowPatch ? 40 : 0) + (40 - canvas.TextHeight()) / 2;
-    TDisplayFont f = object.Font;
+    const std::string name = nameOf(slot);
+    // The name keeps inside its patch, a margin on either side.
+    const TCadCanvas fit = canvas.FittedTo(w - 10, name, 40);
+    const int y = (object.TextBelowPatch ? 40 : 0) + (40 - fit.TextHeight()) / 2;
+    TDisplayFont f = fit.Font;
     f.Color = colour;
     // The box stops at the patch's edge.
-    p.Items.push_back(DisplayText(i * w + 5, y, std::max(w - 5, 1), canvas.TextHeight(), name, f));
+    p.Items.push_back(DisplayText(i * w + 5, y, std::max(w - 5, 1), fit.TextHeight(), name, f));
   }
   return p;
 }
@@ -1144,11 +1192,12 @@ TCadPicture CadDrawTable(const std::vector<std::vector<TCadTableCell>>& rows, st
       const int y = int(r) * 20, w = widths[c];
       canvas.Rect(x, y, x + w, y + 20, std::nullopt);
       const auto& cell = rows[r][c];
-      TDisplayFont f = canvas.Font;
+      // A value wider than its column (a heading's width) is written smaller in its cell.
+      const TCadCanvas fit = canvas.FittedTo(w, cell.Text);
+      TDisplayFont f = fit.Font;
       f.Color = cell.Colour;
-      // The box stops at the cell: a value wider than its column is clipped there.
-      const int tw = std::min(canvas.TextWidth(cell.Text), w);
-      p.Items.push_back(DisplayText(x + (w - tw) / 2, y + (20 - canvas.TextHeight()) / 2, tw, canvas.TextHeight(), cell.Text, f));
+      const int tw = std::min(fit.TextWidth(cell.Text), w);
+      p.Items.push_back(DisplayText(x + (w - tw) / 2, y + (20 - fit.TextHeight()) / 2, tw, fit.TextHeight(), cell.Text, f));
       x += w;
     }
   }
@@ -1514,9 +1563,7 @@ TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& obj
     canvas.Rect(col1 * c, y0 + row * c, col2 * c, y0 + (row + 1) * c, std::nullopt);
     if (text.empty()) return;
     // A header wider than its cell is written smaller rather than over its neighbours.
-    TCadCanvas fit{p, layoutFont};
-    const int room = (col2 - col1) * c - 2, width = fit.TextWidth(text);
-    if (width > room && width > 0) fit.Font.Size = std::max(10, int(std::int64_t(fit.Font.Size) * room / width));
+    TCadCanvas fit = canvas.FittedTo((col2 - col1) * c - 2, text);
     fit.CentredText(col1 * c, y0 + row * c, col2 * c, y0 + (row + 1) * c, text, colour);
   };
   // One plan: header, a row per slot, tokens with two levels of brackets.
@@ -1547,7 +1594,9 @@ TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& obj
       const int y = y0 + (r + 1) * c;
       canvas.Rect(0, y, N * c, y + c, std::nullopt);
       canvas.CentredText(0, y, c * 3 / 4, y + c, noPick ? "@" : d.ColourLetters[std::size_t(slot)], CadBeamColour(beam));
-      canvas.Text(c, y + (c - canvas.TextHeight()) / 2, name, beam > 0 ? CadBeamColour(beam) : CadNavy);
+      // The name's cell ends at the yarn's colour.
+      TCadCanvas fit = canvas.FittedTo(N * c * 4 / 5 - c - 2, name);
+      fit.Text(c, y + (c - fit.TextHeight()) / 2, name, beam > 0 ? CadBeamColour(beam) : CadNavy);
       if (!noPick)
         canvas.Rect(N * c * 4 / 5, y, N * c, y + c,
                     CadFromTColor(weft ? dm.GetWeftYarnColor(colourway, slot) : dm.GetWarpYarnColor(colourway, slot)));

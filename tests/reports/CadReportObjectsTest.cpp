@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
@@ -290,6 +291,58 @@ TEST(CadPatternObject, NoRoomBelowTheLegendIsReportedAsOverflow) {
   EXPECT_GT(o.Picture.H, o.FrameHeight());
 }
 
+// The list of a warp on two beams runs into a second column with its extra
+// ends: the totals follow the extra ends there, and a row too long for its
+// column is written smaller; no text runs into another or into a patch.
+TEST(CadPatternObject, TotalsFollowTheExtraEndsAndRowsKeepToTheirColumns) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.WarpColourCount = 3;
+  d.WarpRepeat = 6;
+  const std::uint8_t slots[] = {0, 0, 0, 1, 2, 2};
+  for (int i = 0; i < 6; ++i) d.WarpSequence[std::size_t(i)] = slots[i];
+  d.TotalEnds = 62;  // ten repeats and two extra ends
+  d.WarpBeams[2] = 1;
+  d.WarpYarnParams[std::size_t(d.WarpColourway)][1].IsVirtual = true;
+  d.WarpYarnFiles[std::size_t(d.WarpColourway)][1] = "Coton peigné retors deux bouts écru naturel";
+  f.Dm.RepeatAllSequences();
+  auto o = CadTestObject<TCadPatternObject>(100, 16);
+  o.ShowHeader = false;
+  bool overflow = true;
+  const TCadPicture p = DrawPatternPicture(f.Dm, o, "3A1B2C", &overflow);
+  ASSERT_FALSE(overflow);
+  std::vector<const TDisplayItem*> texts, patches;
+  for (const auto& i : p.Items) {
+    if (i.Kind == TDisplayKind::Text) texts.push_back(&i);
+    if (i.Kind == TDisplayKind::Rect && i.Filled) patches.push_back(&i);
+  }
+  const auto words = [](const TDisplayItem& t) {
+    TDisplayItem box = t;
+    box.W = int(std::lround(MeasureReportText(t.Text, t.Font) * 10 / ReportUnitsPerMm));
+    return box;
+  };
+  const auto cross = [](const TDisplayItem& a, const TDisplayItem& b) {
+    return std::min(a.X + a.W, b.X + b.W) > std::max(a.X, b.X) && std::min(a.Y + a.H, b.Y + b.H) > std::max(a.Y, b.Y);
+  };
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    for (std::size_t j = i + 1; j < texts.size(); ++j)
+      EXPECT_FALSE(cross(words(*texts[i]), words(*texts[j]))) << texts[i]->Text << " / " << texts[j]->Text;
+    for (const TDisplayItem* patch : patches) EXPECT_FALSE(cross(words(*texts[i]), *patch)) << texts[i]->Text;
+  }
+  // The extra ends and the whole warp's total stand in the second column.
+  const int second = 100 + o.FrameWidth() / 3;
+  const auto at = [&](const std::string& start) -> const TDisplayItem* {
+    for (const TDisplayItem* t : texts)
+      if (t->Text.rfind(start, 0) == 0) return t;
+    return nullptr;
+  };
+  const TDisplayItem *extra = at("2 A"), *whole = at(" + 2"), *longRow = at("1 B");
+  ASSERT_TRUE(extra && whole && longRow);
+  EXPECT_EQ(extra->X, second + 100);
+  EXPECT_EQ(whole->X, second);
+  EXPECT_LT(longRow->Font.Size, extra->Font.Size);
+}
+
 TEST(CadPatternObject, ReversedWarpIsDrawnWithoutChangingTheStoredWarp) {
   TReportsFixture f;
   auto& d = f.D();
@@ -373,7 +426,32 @@ TEST(CadPaletteObject, NameTakesThePatchComplementOrBlackBelowThePatch) {
   o.TextBelowPatch = true;
   p = DrawPalettePicture(f.Dm, o);
   EXPECT_EQ(p.Items[1].Font.Color, ReportBlack);
+  // The name's row lies under the patch, inside the frame.
   EXPECT_EQ(p.Items[1].Y, 40 + (40 - p.Items[1].H) / 2);
+  EXPECT_LE(p.Items[1].Y + p.Items[1].H, p.H);
+}
+
+// A name taller or wider than its patch is written smaller inside it, as a
+// long text in a table's cell, and the patches keep their widths.
+TEST(CadPaletteObject, ANameTooLargeForItsPatchIsWrittenSmallerInsideIt) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.WarpColourCount = 1;
+  d.WarpYarnParams[std::size_t(d.WarpColourway)][0].Description = "Coton peigné retors deux bouts écru naturel";
+  auto o = CadTestObject<TCadPaletteObject>(100, 10);
+  o.Font.Size = 400;
+  const TCadPicture p = DrawPalettePicture(f.Dm, o);
+  ASSERT_EQ(p.Items.size(), 2u);
+  const TDisplayItem &patch = p.Items[0], &name = p.Items[1];
+  EXPECT_EQ(patch.W, 1000);
+  EXPECT_EQ(patch.H, 40);
+  EXPECT_EQ(name.Text, "Coton peigné retors deux bouts écru naturel");
+  EXPECT_LT(name.Font.Size, 400);
+  const double words = MeasureReportText(name.Text, name.Font) * 10 / ReportUnitsPerMm;
+  EXPECT_GE(name.X, patch.X + 5);
+  EXPECT_LE(name.X + words, patch.X + patch.W - 5);
+  EXPECT_GE(name.Y, patch.Y);
+  EXPECT_LE(name.Y + name.H, patch.Y + patch.H);
 }
 
 TEST(CadPaletteObject, ComplementOfAKnownColour) {
@@ -495,6 +573,22 @@ TEST(CadDataGrid, BeamTableLaysValuesOutByColumnOrByRow) {
       EXPECT_EQ(i.W, portrait.Items[0].W);
     }
   EXPECT_EQ(firstColumnCells, 3);
+
+  // A value wider than its heading is written smaller inside its cell.
+  d.BeamWeavingIn[0] = 3.14159265358979L;
+  const TCadPicture wide = DrawBeamTable(f.Dm, true);
+  int cells = 0;
+  bool smaller = false;
+  for (std::size_t k = 0; k + 1 < wide.Items.size(); ++k) {
+    const TDisplayItem &cell = wide.Items[k], &text = wide.Items[k + 1];
+    if (cell.Kind != TDisplayKind::Rect || text.Kind != TDisplayKind::Text) continue;
+    ++cells;
+    const double words = MeasureReportText(text.Text, text.Font) * 10 / ReportUnitsPerMm;
+    EXPECT_LE(words, cell.W + 0.5) << text.Text;
+    if (text.Text == "3.14159265358979") smaller = text.Font.Size < wide.Items[1].Font.Size;
+  }
+  EXPECT_EQ(cells, 3 * 7);
+  EXPECT_TRUE(smaller);
 }
 
 TEST(CadDataGrid, HeddleTableCountsEveryShaftBeyondTwoHundredFiftySix) {

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <functional>
 #include <regex>
+#include <set>
+#include <sstream>
 
 #include "RoadFixture.h"
 #include "../support/CommandOutput.h"
@@ -21,6 +23,7 @@
 #include "dobby/ClavierF.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
+#include "reports/CadReportObjects.h"
 #include "reports/ui/ChoixImpF.h"
 #include "reports/ui/ReportCommands.h"
 #include "frame/ui/UnitSpinEdit.h"
@@ -105,6 +108,55 @@ int InkIn(const QImage& image, double x1, double y1, double x2, double y2) {
   return ink;
 }
 
+// A caption of a drawing as the painter lays it down: its words' own width
+// from the left, centre or right of its box, in tenths of a millimetre.
+struct TDrawnCaption {
+  std::string Text;
+  double X1, Y1, X2, Y2;
+};
+
+std::vector<TDrawnCaption> DrawnCaptions(const TDisplayPage& page) {
+  std::vector<TDrawnCaption> captions;
+  for (const auto& i : page.Items) {
+    if (i.Kind != TDisplayKind::Text || i.Text.empty()) continue;
+    const double w = MeasureReportText(i.Text, i.Font) * 10 / ReportUnitsPerMm;
+    const double x = i.Align == TTextAlign::Centre ? i.X + (i.W - w) / 2 : i.Align == TTextAlign::Right ? i.X + i.W - w : i.X;
+    captions.push_back({i.Text, x, double(i.Y), x + w, double(i.Y + i.H)});
+  }
+  return captions;
+}
+
+// The captions of one drawing block that cross its box or another caption,
+// each as a line of the list.
+std::vector<std::string> MisplacedCaptions(const TReportObject& block, const TDisplayPage& drawn) {
+  // A tenth of a millimetre of rounding between the measure and the placing.
+  constexpr double Slack = 1;
+  const double x1 = block.Box.X * 10 / ReportUnitsPerMm, y1 = block.Box.Y * 10 / ReportUnitsPerMm;
+  const double x2 = x1 + block.Box.W * 10 / ReportUnitsPerMm, y2 = y1 + block.Box.H * 10 / ReportUnitsPerMm;
+  const auto captions = DrawnCaptions(drawn);
+  std::vector<std::string> found;
+  const auto at = [](const TDrawnCaption& c) {
+    std::ostringstream s;
+    s << "\"" << c.Text << "\" (" << c.X1 << "," << c.Y1 << " - " << c.X2 << "," << c.Y2 << ")";
+    return s.str();
+  };
+  for (std::size_t i = 0; i < captions.size(); ++i) {
+    const auto& c = captions[i];
+    if (c.X1 < x1 - Slack || c.X2 > x2 + Slack || c.Y1 < y1 - Slack || c.Y2 > y2 + Slack) {
+      std::ostringstream s;
+      s << block.Kind << " " << block.Name << ": " << at(c) << " runs past its block (" << x1 << "," << y1 << " - " << x2 << ","
+        << y2 << ")";
+      found.push_back(s.str());
+    }
+    for (std::size_t j = i + 1; j < captions.size(); ++j) {
+      const auto& o = captions[j];
+      if (std::min(c.X2, o.X2) - std::max(c.X1, o.X1) > Slack && std::min(c.Y2, o.Y2) - std::max(c.Y1, o.Y1) > Slack)
+        found.push_back(block.Kind + " " + block.Name + ": " + at(c) + " runs into " + at(o));
+    }
+  }
+  return found;
+}
+
 struct NewDobbySheetRoad : RoadFixture {
   // Runs step on the modal dialog the action opens, then ends it as Cancel
   // does unless the step closed it.
@@ -180,6 +232,22 @@ struct NewDobbySheetRoad : RoadFixture {
       return true;
     };
     ui.Messages.clear();
+    // Each drawing of the sheet drawn once more as it is filled, on a page of
+    // its own, and its captions measured against its box and each other.
+    std::set<std::string> misplaced;
+    const auto fill = commands->Run.BeforePrint;
+    commands->Run.BeforePrint = [&](TReportObject& object, TReportContext& context) {
+      fill(object, context);
+      if (!dynamic_cast<TCadPictureObject*>(&object)) return;
+      TDisplayPage drawn;
+      object.Draw(context, object.Box, drawn);
+      for (auto& m : MisplacedCaptions(object, drawn)) misplaced.insert(std::move(m));
+    };
+    struct TFillBack {
+      TReportCommands& Commands;
+      std::function<void(TReportObject&, TReportContext&)> Fill;
+      ~TFillBack() { Commands.Run.BeforePrint = Fill; }
+    } fillBack{*commands, fill};
     WithDialog<TChoixImpForm>("ActImprimer", [&](TChoixImpForm& d) {
       auto found = d.FileListBox1()->findItems(QString::fromUtf8(sheet), Qt::MatchExactly);
       ASSERT_EQ(found.size(), 1) << sheet;
@@ -188,6 +256,9 @@ struct NewDobbySheetRoad : RoadFixture {
       d.OkBtn()->click();
     });
     EXPECT_EQ(printDialogs, 1);
+    std::string list;
+    for (const auto& m : misplaced) list += "  " + m + "\n";
+    EXPECT_TRUE(misplaced.empty()) << sheet << ": " << misplaced.size() << " captions of its drawings out of place:\n" << list;
     // The fixture loads no colour profiles: the simulation pictures say so, and nothing else may be said.
     for (const auto& m : ui.Messages)
       if (m != LangText("IDS_1248")) ADD_FAILURE() << sheet << ": message: " << m;
@@ -202,15 +273,20 @@ struct NewDobbySheetRoad : RoadFixture {
     CommandOutput("pdftoppm -png -r 72 " + Quoted(pdf) + " " + Quoted(prefix));
     for (std::size_t p = 0; p < pages.size(); ++p) {
       const TPdfPage& page = pages[p];
-      // Everything lies on the page and above the footer, which holds only its own line.
-      const TPdfWord* printed = FindWord(page, "Imprimé");
+      // Everything lies on the page and above the footer, which holds only its
+      // own line; the footer is found by the product's name, which it prints in
+      // every language (a Chinese word of its line stands higher in its font).
+      const TPdfWord* printed = nullptr;
+      for (const auto& w : page.Words)
+        if (w.Text == "Vexa-Weave" && (!printed || w.Y1 > printed->Y1)) printed = &w;
       EXPECT_NE(printed, nullptr) << sheet << " page " << p + 1 << " has its footer";
       if (!printed) continue;
       const double footerTop = printed->Y1 - 1;
       for (const auto& w : page.Words) {
         EXPECT_TRUE(w.X1 >= 0 && w.Y1 >= 0 && w.X2 <= page.Width && w.Y2 <= page.Height)
             << sheet << " page " << p + 1 << ": \"" << w.Text << "\" at " << w.X1 << "," << w.Y1 << " - " << w.X2 << "," << w.Y2;
-        if (w.Y2 > footerTop && std::abs(w.Y1 - printed->Y1) > 2)
+        const double middle = (w.Y1 + w.Y2) / 2;
+        if (w.Y2 > footerTop && (middle < printed->Y1 || middle > printed->Y2))
           ADD_FAILURE() << sheet << " page " << p + 1 << ": \"" << w.Text << "\" at y " << w.Y1 << " runs into the footer at " << footerTop;
       }
       // The picture of the page: no drawing under the footer's line or in the bottom margin.
@@ -327,3 +403,39 @@ TEST_F(NewDobbySheetRoad, ALargeFabricGoesOnOverTheNextPageInsteadOfIntoTheFoote
     EXPECT_NE(all.find(want), std::string::npos) << want;
 }
 
+namespace {
+
+struct TSheetLanguage {
+  int Number;
+  const char* Code;
+};
+// The languages the program's flags offer; Italian and Portuguese read in English.
+const TSheetLanguage SheetLanguages[] = {{1, "fr"}, {2, "en"}, {3, "de"}, {5, "es"}, {7, "tr"}, {8, "zh"}};
+
+struct NewDobbySheetLanguages : NewDobbySheetRoad, ::testing::WithParamInterface<TSheetLanguage> {};
+
+}  // namespace
+
+// Every shipped dobby sheet in each language: on its pages above the footer,
+// every caption of its drawings inside its block and clear of the others.
+// The pages are kept as pictures, "<language>-<sheet>-page-<n>.png".
+TEST_P(NewDobbySheetLanguages, EveryShippedSheetFitsItsPagesAndEachDrawingHoldsItsCaptions) {
+  if (!PopplerPresent()) WEAVE_SKIP_OR_FAIL_IN_CI("poppler-utils are missing");
+  const std::string code = GetParam().Code;
+  dm.ChangeLanguage(GetParam().Number);
+  MakeFabric(1, "1,2,3,4,3,2", "12A4B2C", "8A4C", code + "-sheets");
+  // Yarn C on a second beam: the warp pattern totals each beam under its
+  // list, and the beam table has two rows.
+  dm.Doc().WarpBeams[2] = 1;
+  // A yarn with a long name, which its row, patch and cells must hold.
+  dm.Doc().WarpYarnFiles[0][1] = "Coton peigné retors deux bouts écru.fil";
+  const std::pair<const char*, const char*> sheets[] = {
+      {"Fiche technique.vrt", "technical"}, {"Fiche coloris.vrt", "colourway"}, {"Disposition générale.vrt", "general-layout"}};
+  for (const auto& [sheet, shots] : sheets) {
+    SCOPED_TRACE(sheet);
+    EXPECT_FALSE(PrintSheet(sheet, code + "-" + shots).empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, NewDobbySheetLanguages, ::testing::ValuesIn(SheetLanguages),
+                         [](const auto& info) { return std::string(info.param.Code); });
