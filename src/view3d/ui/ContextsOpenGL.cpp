@@ -218,10 +218,9 @@ private:
     return functions_;
   }
   // A mesh's two buffers, filled from the data given or, with mapped, left
-  // without data and mapped for the caller to write: nothing is copied, and
-  // the pages are first touched by the threads that write them (read and
-  // write: the mesh reads back the normal of its last vertex). 0 when GL
-  // has no room: the caller draws vertex by vertex instead.
+  // without data and mapped for the caller to write: nothing is copied
+  // (read and write: the mesh reads back the normal of its last vertex).
+  // 0 when GL has no room: the caller draws vertex by vertex instead.
   unsigned MakeMesh(std::size_t vertexCount, std::size_t indexCount, const float* vertexData,
                     const std::uint32_t* indexData, float** mappedVertices, std::uint32_t** mappedIndices) {
     auto* f = F();
