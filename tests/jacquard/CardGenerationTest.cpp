@@ -323,6 +323,27 @@ TEST_F(CardGenerationTest, RowTablesOfEveryShapeGiveTheLiteralCard) {
   }
 }
 
+// A design of 256 colours whose first colour alone is compound is woven
+// with each colour's own cell weaves, as the same cells are with 2 colours.
+TEST_F(CardGenerationTest, AFullPaletteWithOneCompoundColourWeavesEveryColourByItsCellWeaves) {
+  RandomComplex(d, design, 31, 256, 40, 30);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) d.DesignImage->SetByte(x, y, std::uint8_t((x / 3 + y / 2) % 2));
+  for (int k = 0; k < 256; ++k) d.CompoundWeaveColours[std::size_t(k)] = k == 0;
+  design.GenerateCarton(false, false);
+  ASSERT_TRUE(d.FinalWeaveMap->Allocated()) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+  const auto fullPalette = Bytes(*d.FinalWeaveMap);
+  auto two = Map8(40, 30, 2, 0);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) two->SetByte(x, y, d.DesignImage->GetByte(x, y));
+  d.DesignImage = two;
+  d.DesignColourCount = 2;
+  Spoil(d);
+  design.GenerateCarton(false, false);
+  ASSERT_TRUE(d.FinalWeaveMap->Allocated()) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+  EXPECT_EQ(fullPalette, Bytes(*d.FinalWeaveMap));
+}
+
 // The next card of the same size rewrites the maps of the card before the
 // one installed, and a card of another size takes fresh ones: either way the
 // card is the one its design gives.
