@@ -118,23 +118,25 @@ void BM_WeaveViewFrameBesideEmptyFrame(benchmark::State& state) {
 }
 
 // From the fabric fed to its first frame, on a jacquard of that repeat; then
-// the next frame, as when the user starts turning it.
+// the next frame, as when the user starts turning it. The time is both;
+// first_frame_ms is the first alone, what the user waits for.
 void BM_JacquardFirstFrame(benchmark::State& state) {
   const int repeat = int(state.range(0));
   TBenchView b(repeat, repeat, 1920, 1080);
   if (!b.Ready(state)) return;
   b.view.Tissu->UseVertexBuffers = state.range(1) != 0;
-  std::vector<double> next;
+  std::vector<double> first, next;
   bench::RunBeside(
       state, "empty_frame",
       [&] {
-        b.view.BuildFabric();
+        first.push_back(bench::TimeMs([&] { b.view.BuildFabric(); }));
         next.push_back(bench::TimeMs([&] {
           b.view.AngleZ += 1;
           b.view.Render();
         }));
       },
       [&] { b.EmptyFrame(); });
+  state.counters["first_frame_ms"] = bench::Median(first);
   state.counters["next_frame_ms"] = bench::Median(next);
 }
 

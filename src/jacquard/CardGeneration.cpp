@@ -93,13 +93,31 @@ struct TWeaveRowRef {
 // warp codes, each of its rows the warp points of one weave row (counted from
 // the bottom) at those ends and none at every other. A cell is then warp up
 // where one of its colour's tables has the bit at its pick's rows, which a
-// run of ends of one colour takes sixteen at a time; as bits the tables stay
-// in the core's cache, where as bytes they were read from memory.
+// run of ends of one colour takes sixteen at a time. Where the ends' codes
+// and columns repeat along the card, as they do on a regular warp, a row
+// holds one repeat of its bits, read at the repeat's offset of each word of
+// 64 ends: the tables of many colours then stay in the core's cache, where
+// rows along the whole card were read from memory at every pick.
 class TCardRowTables {
 public:
+  // A table's row: the bit of end x is bit Offsets[x / 64] + x % 64 of its
+  // bytes, bit 0 of a byte first.
+  struct TRow {
+    const std::uint8_t* Bytes;
+    const std::uint32_t* Offsets;
+    // 32 ends' bits from end x, with more above them.
+    std::uint64_t BitsAt(int x) const {
+      const std::uint32_t o = Offsets[x >> 6] + std::uint32_t(x & 63);
+      std::uint64_t word;
+      std::memcpy(&word, Bytes + (o >> 3), 8);
+      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+      return word >> (o & 7);
+    }
+  };
+
   // warpUp: per weave cell value, whether the card has the warp up there.
   TCardRowTables(int ends, const std::array<bool, 256>& warpUp)
-      : ends_(ends), rowBytes_((std::size_t(ends) / 64 + 2) * 8), warpUp_(warpUp) {}
+      : ends_(ends), words_((std::size_t(ends) + 63) / 64), warpUp_(warpUp) {}
 
   // The table of the weave and columns at the ends whose code is in codes (a
   // bit a code), made once for the same three.
@@ -107,7 +125,7 @@ public:
     auto [at, made] = index_.try_emplace({&weave, columns, codes}, int(tables_.size()));
     if (made) {
       const std::uint32_t h = std::uint32_t(weave.GetHeight());
-      tables_.push_back({&weave, columns, codes, rows_, int(h), ~std::uint64_t(0) / h + 1});
+      tables_.push_back({&weave, columns, codes, 0, 0, 0, nullptr, int(h), ~std::uint64_t(0) / h + 1});
       rows_ += std::size_t(weave.GetHeight());
     }
     return at->second;
@@ -118,85 +136,160 @@ public:
   // Fills every table on the workers; endCodes: per end its warp code.
   void Build(const std::int32_t* endCodes, int workers) {
     Prepare(endCodes);
-    RunInPieces(RowCount(), workers, 8, [&](int j0, int j1) { BuildRows(j0, j1); });
+    RunInPieces(RowCount(), workers, 1, [&](int j0, int j1) { BuildRows(j0, j1); });
   }
   // Or in two steps: the tables' rows laid out, then rows [j0, j1) of
   // RowCount() filled on any thread.
   void Prepare(const std::int32_t* endCodes) {
-    bits_ = std::make_unique_for_overwrite<std::uint8_t[]>(rows_ * rowBytes_);
-    // Per set of codes, its ends: a table's row walks only those.
-    std::map<std::uint32_t, int> setOf;
-    endSets_.clear();
-    setOfTable_.clear();
+    endCodes_.assign(endCodes, endCodes + ends_);
+    // Per set of codes and columns, the repeat of the ends along the card.
+    std::map<std::pair<std::uint32_t, const std::int32_t*>, int> periodOf;
+    std::size_t size = 0;
     jobs_.clear();
     for (std::size_t t = 0; t < tables_.size(); ++t) {
-      const std::uint32_t codes = tables_[t].Codes;
-      const auto [at, made] = setOf.try_emplace(codes, int(endSets_.size()));
-      if (made) {
-        endSets_.emplace_back();
-        for (int x = 0; x < ends_; ++x)
-          if (codes >> endCodes[x] & 1) endSets_.back().push_back(x);
+      TTable& table = tables_[t];
+      const auto [at, made] = periodOf.try_emplace({table.Codes, table.Columns}, 0);
+      if (made) at->second = Period(table.Codes, table.Columns);
+      table.Period = at->second;
+      // A row holds its repeat and the bits past it that the repeat's last
+      // ends read, 64 at a time.
+      table.RowWords = (std::size_t(table.Period) - 1) / 64 + 3;
+      auto [offsets, fresh] = offsets_.try_emplace(table.Period);
+      if (fresh) {
+        offsets->second.resize(words_);
+        for (std::size_t c = 0; c < words_; ++c) offsets->second[c] = std::uint32_t(c * 64 % std::size_t(table.Period));
       }
-      setOfTable_.push_back(at->second);
-      for (int y = 0; y < tables_[t].Height; ++y) jobs_.emplace_back(int(t), y);
+      table.Offsets = offsets->second.data();
+      table.First = size;
+      size += table.RowWords * std::size_t(table.Height);
+      const int step = FromMasks(table) ? 16 : std::max(1, 256 / int(table.RowWords));
+      for (int y = 0; y < table.Height; y += step) jobs_.push_back({int(t), y, std::min(table.Height, y + step)});
     }
+    bits_ = std::make_unique_for_overwrite<std::uint64_t[]>(size);
   }
   int RowCount() const { return int(jobs_.size()); }
   void BuildRows(int j0, int j1) {
     for (int j = j0; j < j1; ++j) {
-      const TTable& t = tables_[std::size_t(jobs_[std::size_t(j)].first)];
-      const std::vector<std::int32_t>& ends = endSets_[std::size_t(setOfTable_[std::size_t(jobs_[std::size_t(j)].first)])];
-      const int y = jobs_[std::size_t(j)].second;
-      const std::uint8_t* in = t.Weave->GetScanLine(t.Height - 1 - y);
-      std::uint8_t* out = bits_.get() + (t.First + std::size_t(y)) * rowBytes_;
-      std::memset(out, 0, rowBytes_);
-      // 64 ends a word, kept in a register until the ends leave it.
-      std::uint64_t word = 0;
-      int at = 0;
-      auto store = [&] {
-        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-        std::memcpy(out + 8 * std::size_t(at), &word, 8);
-      };
-      for (const std::int32_t x : ends) {
-        if (x >> 6 != at) {
-          store();
-          word = 0;
-          at = x >> 6;
-        }
-        word |= std::uint64_t(warpUp_[in[t.Columns[x]]]) << (x & 63);
+      const TJob& job = jobs_[std::size_t(j)];
+      const TTable& t = tables_[std::size_t(job.Table)];
+      std::uint64_t* const out = bits_.get() + t.First;
+      const int width = t.Weave->GetWidth();
+      if (!FromMasks(t)) {
+        for (int y = job.First; y < job.End; ++y) BuildRow(t, y, out + std::size_t(y) * t.RowWords);
+        continue;
       }
-      store();
+      // Rows along the whole card from per weave column the ends of each word
+      // that read it: a row's word is those of the columns where it is warp up.
+      std::uint64_t pointsOf[16];
+      const int rows = job.End - job.First;
+      for (int y = 0; y < rows; ++y) {
+        const std::uint8_t* in = t.Weave->GetScanLine(t.Height - 1 - (job.First + y));
+        std::uint64_t points = 0;
+        for (int col = 0; col < width; ++col) points |= std::uint64_t(warpUp_[in[col]]) << col;
+        pointsOf[y] = points;
+        for (std::size_t c = words_; c < t.RowWords; ++c) out[std::size_t(job.First + y) * t.RowWords + c] = 0;
+      }
+      std::uint64_t endsOf[64];
+      for (std::size_t c = 0; c < words_; ++c) {
+        std::fill(endsOf, endsOf + width, 0);
+        for (int x = int(c * 64); x < std::min(ends_, int(c * 64) + 64); ++x)
+          if (t.Codes >> endCodes_[std::size_t(x)] & 1) endsOf[t.Columns[x]] |= std::uint64_t(1) << (x & 63);
+        for (int y = 0; y < rows; ++y) {
+          std::uint64_t word = 0;
+          for (int col = 0; col < width; ++col) word |= endsOf[col] & (std::uint64_t(0) - (pointsOf[y] >> col & 1));
+          out[std::size_t(job.First + y) * t.RowWords + c] = Stored(word);
+        }
+      }
     }
   }
 
-  // Row v from the bottom of a table, wrapped: the remainder by a multiply,
-  // as it is taken for every colour of every pick.
-  const std::uint8_t* Row(int table, std::int64_t v) const {
+  // Where a table's rows are, once laid out: what a pick needs of it.
+  struct TPlace {
+    const std::uint64_t* Rows;
+    const std::uint32_t* Offsets;
+    std::size_t RowWords;
+    std::uint64_t Reciprocal, Height;
+    // Row v from the bottom, wrapped: the remainder by a multiply, as it is
+    // taken for every colour of every pick.
+    TRow Row(std::int64_t v) const {
+      const auto row = std::size_t((static_cast<unsigned __int128>(Reciprocal * std::uint64_t(v)) * Height) >> 64);
+      return {reinterpret_cast<const std::uint8_t*>(Rows + row * RowWords), Offsets};
+    }
+  };
+  TPlace Place(int table) const {
     const TTable& t = tables_[std::size_t(table)];
-    const std::uint64_t low = t.Reciprocal * std::uint64_t(v);
-    const auto row = std::size_t((static_cast<unsigned __int128>(low) * std::uint64_t(t.Height)) >> 64);
-    return bits_.get() + (t.First + row) * rowBytes_;
+    return {bits_.get() + t.First, t.Offsets, t.RowWords, t.Reciprocal, std::uint64_t(t.Height)};
   }
+  TRow Row(int table, std::int64_t v) const { return Place(table).Row(v); }
 
 private:
   struct TTable {
     const TDibImage* Weave;
     const std::int32_t* Columns;
     std::uint32_t Codes;
-    std::size_t First;  // its first row among all
+    int Period;                // ends of its repeat along the card; or past the card's, where none
+    std::size_t First;         // its first word among all
+    std::size_t RowWords;      // words of a row
+    const std::uint32_t* Offsets;  // per word of 64 ends, its first bit in a row
     int Height;
     std::uint64_t Reciprocal;  // 2^64 / Height, rounded up: v % Height for v below 2^32
   };
+
+  // Whether the rows go along the whole card, made sixteen at a time from
+  // the same masks of ends, or one at a time end by end.
+  bool FromMasks(const TTable& t) const { return t.Weave->GetWidth() <= 64 && t.Period == int(words_ * 64); }
+
+  // A word of a row as its bytes, bit 0 in the first.
+  static std::uint64_t Stored(std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(word);
+    return word;
+  }
+
+  // The shortest repeat of whether each end reads the table and at which
+  // column, if short beside the card; else the card's words of ends.
+  int Period(std::uint32_t codes, const std::int32_t* columns) const {
+    auto key = [&](int x) { return codes >> endCodes_[std::size_t(x)] & 1 ? columns[x] : -1; };
+    // The longest border of the ends' keys, as a string's.
+    std::vector<int> border(std::size_t(ends_) + 1, 0);
+    for (int i = 1, k = 0; i < ends_; ++i) {
+      while (k > 0 && key(i) != key(k)) k = border[std::size_t(k)];
+      if (key(i) == key(k)) ++k;
+      border[std::size_t(i) + 1] = k;
+    }
+    const int period = ends_ - border[std::size_t(ends_)];
+    return period <= 1024 && period <= ends_ / 2 ? period : int(words_ * 64);
+  }
+
+  // Row y of a table from its ends one at a time, 64 to a word kept in a
+  // register until the ends leave it; out: the row's first word.
+  void BuildRow(const TTable& t, int y, std::uint64_t* out) const {
+    const std::uint8_t* in = t.Weave->GetScanLine(t.Height - 1 - y);
+    const int bits = int(t.RowWords * 64);
+    std::uint64_t word = 0;
+    for (int b = 0, x = 0; b < bits; ++b) {
+      if (x < ends_ && t.Codes >> endCodes_[std::size_t(x)] & 1) word |= std::uint64_t(warpUp_[in[t.Columns[x]]]) << (b & 63);
+      if ((b & 63) == 63) {
+        out[b >> 6] = Stored(word);
+        word = 0;
+      }
+      if (++x == t.Period) x = 0;
+    }
+  }
+
   int ends_;
-  std::size_t rowBytes_;  // a few bytes past the last end's, for whole-word reads
+  std::size_t words_;  // of ends along the card
   std::array<bool, 256> warpUp_;
   std::vector<TTable> tables_;
   std::map<std::tuple<const TDibImage*, const std::int32_t*, std::uint32_t>, int> index_;
   std::size_t rows_ = 0;
-  std::unique_ptr<std::uint8_t[]> bits_;
-  std::vector<std::vector<std::int32_t>> endSets_;  // per set of codes, its ends
-  std::vector<int> setOfTable_;
-  std::vector<std::pair<int, int>> jobs_;            // per row to fill: table, row
+  std::vector<std::int32_t> endCodes_;
+  std::map<int, std::vector<std::uint32_t>> offsets_;  // per period
+  std::unique_ptr<std::uint64_t[]> bits_;
+  // Rows to fill: of a table, [First, End).
+  struct TJob {
+    int Table, First, End;
+  };
+  std::vector<TJob> jobs_;
 };
 
 // Calls run(colour, first, end) for each run of one colour along a design
@@ -223,20 +316,28 @@ void ForEachColourRun(const std::uint8_t* cells, int designEnds, const std::int3
   }
 }
 
-// Sixteen ends' bits of the tables' rows from end x, ORed: each end is in one of them.
-std::uint32_t RowBits(const std::uint8_t* const* rows, int count, int x) {
-  std::uint32_t bits = 0;
-  for (int g = 0; g < count; ++g) {
-    std::uint32_t word;
-    std::memcpy(&word, rows[g] + (x >> 3), 4);
-    bits |= word;
+// n bytes of b from at, in line: a run is a few dozen.
+inline void FillRun(std::uint8_t* at, std::uint8_t b, int n) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const __m128i v = _mm_set1_epi8(char(b));
+    for (int x = 0; x + 16 < n; x += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(at + x), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + n - 16), v);
+    return;
   }
-  if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap32(bits);
-  return bits >> (x & 7) & 0xFFFF;
+#endif
+  std::memset(at, b, std::size_t(n));
+}
+
+// 32 ends' bits of the tables' rows from end x, ORed: each end is in one of them.
+inline std::uint32_t RowBits(const TCardRowTables::TRow* rows, int count, int x) {
+  std::uint64_t bits = 0;
+  for (int g = 0; g < count; ++g) bits |= rows[g].BitsAt(x);
+  return std::uint32_t(bits);
 }
 
 // out[first, end) from a run's tables at their rows.
-void CombineRows(std::uint8_t* out, const std::uint8_t* const* rows, int count, int first, int end) {
+inline void CombineRows(std::uint8_t* out, const TCardRowTables::TRow* rows, int count, int first, int end) {
   int x = first;
 #if defined(__SSE2__)
   // Each byte of the sixteen takes its own bit, then becomes the card byte.
@@ -250,18 +351,21 @@ void CombineRows(std::uint8_t* out, const std::uint8_t* const* rows, int count, 
     const __m128i warp = _mm_cmpeq_epi8(_mm_and_si128(v, bit), bit);
     return _mm_xor_si128(_mm_and_si128(warp, flip), weft);
   };
-  for (; x + 16 <= end; x += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), expand(RowBits(rows, count, x)));
+  for (; x + 32 <= end; x += 32) {
+    const std::uint32_t bits = RowBits(rows, count, x);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), expand(bits & 0xFFFF));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 16), expand(bits >> 16));
+  }
   if (x < end) {
-    alignas(16) std::uint8_t last[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(last), expand(RowBits(rows, count, x)));
+    const std::uint32_t bits = RowBits(rows, count, x);
+    alignas(16) std::uint8_t last[32];
+    _mm_store_si128(reinterpret_cast<__m128i*>(last), expand(bits & 0xFFFF));
+    _mm_store_si128(reinterpret_cast<__m128i*>(last + 16), expand(bits >> 16));
     std::memcpy(out + x, last, std::size_t(end - x));
     return;
   }
 #endif
-  for (; x < end; ++x) {
-    const std::uint32_t bits = RowBits(rows, count, x & ~7) >> (x & 7);
-    out[x] = bits & 1 ? CardWarpUp : CardWeftUp;
-  }
+  for (; x < end; ++x) out[x] = RowBits(rows, count, x) & 1 ? CardWarpUp : CardWeftUp;
 }
 
 // The highest byte of a row.
@@ -568,7 +672,7 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
   const std::size_t previewBytes = std::size_t(std::min(design.DataRowBytes(), card.Preview->DataRowBytes()));
   auto makeFill = [&] {
     // Each colour's weave row of the line, looked up once a line.
-    return [&, rowOf = std::vector<const std::uint8_t*>(256),
+    return [&, rowOf = std::vector<const std::uint8_t*>(256), tableRows = std::vector<TCardRowTables::TRow>(rows ? 256 : 0),
             stamp = std::vector<std::int32_t>(256, -1)](int chunk, int) mutable {
       const int b = blocks - 1 - chunk, k0 = lineAt(chunk), k1 = lineAt(chunk + 1);
       for (int k = k0; k < k1; ++k) tops[std::size_t(h - 1 - k)] = HighestByte(design.Rows()[std::size_t(h - 1 - k)], w);
@@ -591,9 +695,9 @@ void TJacquardDesign::GenerateDamask(bool refresh, bool quiet) {
           ForEachColourRun(cells, w, cardEnds.data(), [&](int c, int x0, int x1) {
             if (stamp[std::size_t(c)] != k) {
               stamp[std::size_t(c)] = k;
-              rowOf[std::size_t(c)] = rowTables.Row(tableOf[std::size_t(c)], k);
+              tableRows[std::size_t(c)] = rowTables.Row(tableOf[std::size_t(c)], k);
             }
-            CombineRows(out, &rowOf[std::size_t(c)], 1, x0, x1);
+            CombineRows(out, &tableRows[std::size_t(c)], 1, x0, x1);
           });
           continue;
         }
@@ -937,9 +1041,21 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std
   std::vector<std::int32_t> cardEnds(std::size_t(design.Width()) + 1, 0);
   // The tables' rows are filled in the fill's run, before its picks.
   TFillFirst tables;
+  std::vector<TCardRowTables::TPlace> places;
+  std::vector<std::int32_t> placeFirst(std::size_t(palette) * 16);
+  std::vector<const std::int32_t*> verticals(static_cast<std::size_t>(palette), nullptr);
   if (rows) {
     rowTables.Prepare(endCode);
     tables = {rowTables.RowCount(), 8, [&](int j0, int j1) { rowTables.BuildRows(j0, j1); }};
+    // Per colour and lat code its groups' tables side by side, and per colour its counter of rows.
+    for (int k = 0; k < palette; ++k) {
+      verticals[std::size_t(k)] = verticalOf[std::size_t(k)] ? verticalOf[std::size_t(k)]->data() : nullptr;
+      for (int r = 0; r < 16; ++r) {
+        placeFirst[std::size_t(k) * 16 + std::size_t(r)] = std::int32_t(places.size());
+        for (int g = 0; g < groupCount[std::size_t(k) * 16 + std::size_t(r)]; ++g)
+          places.push_back(rowTables.Place(groupTables[std::size_t(k) * 256 + std::size_t(r) * 16 + std::size_t(g)]));
+      }
+    }
     for (int x = 0; x < W; ++x) ++cardEnds[std::size_t(endDesign[x]) + 1];
     for (std::size_t e = 1; e < cardEnds.size(); ++e) cardEnds[e] += cardEnds[e - 1];
   }
@@ -985,10 +1101,16 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std
       check->Tops[std::size_t(y)] = HighestByte(design.Rows()[std::size_t(y)], design.Width());
     check->Blocks[std::size_t(b)] = TCardFingerprint::OfBlock(design, b);
   };
+  // A run of one colour along a pick: its colour's tables and its card ends.
+  struct TRun {
+    std::uint8_t Cell, Colour;  // the design's byte and the colour whose tables it reads
+    std::int32_t First, End;
+  };
   auto makeFill = [&] {
     // Per pick, each colour's weave row for each warp code, made on first use.
     return [&, refs = std::vector<TWeaveRowRef>(std::size_t(256) * 16),
-            rowOf = std::vector<const std::uint8_t*>(rows ? std::size_t(256) * 16 : 0),
+            rowOf = std::vector<TCardRowTables::TRow>(rows ? std::size_t(256) * 16 : 0),
+            runs = std::vector<TRun>(), runsLine = -1,
             stamp = std::vector<std::int32_t>(std::size_t(256), -1)](int piece, int) mutable {
       const int p0 = pieces[std::size_t(piece)].First, p1 = pieces[std::size_t(piece)].End;
       if (pieces[std::size_t(piece)].Block >= 0) checkBlock(pieces[std::size_t(piece)].Block);
@@ -1015,18 +1137,29 @@ void TJacquardDesign::FillComplexCard(TCardLayout& card, bool literal, const std
         const int r = card.PickCode[std::size_t(p)];
         const std::uint8_t* const cells = designRow(p);
         if (rows) {
-          ForEachColourRun(cells, design.Width(), cardEnds.data(), [&](int b, int x0, int x1) {
-            std::memset(preview + x0, b, std::size_t(x1 - x0));
-            const std::size_t k = colourOf[std::size_t(b)];
+          // The runs of a line, kept for its next picks.
+          if (card.PickLine[std::size_t(p)] != runsLine) {
+            runsLine = card.PickLine[std::size_t(p)];
+            runs.clear();
+            ForEachColourRun(cells, design.Width(), cardEnds.data(),
+                             [&](int b, int x0, int x1) { runs.push_back({std::uint8_t(b), colourOf[std::size_t(b)], x0, x1}); });
+          }
+          const TCardRowTables::TPlace* const placeAt = places.data();
+          const std::int32_t* const* const verticalRows = verticals.data();
+          for (const TRun& run : runs) {
+            const std::size_t k = run.Colour;
             const std::int32_t n = groupCount[k * 16 + std::size_t(r)];
-            const std::uint8_t** at = rowOf.data() + k * 16;
+            TCardRowTables::TRow* at = rowOf.data() + k * 16;
             if (stamps[k] != p) {
               stamps[k] = p;
-              const std::int64_t v = d.CompoundWeaveColours[k] ? p : (*verticalOf[k])[std::size_t(p)];
-              for (int g = 0; g < n; ++g) at[g] = rowTables.Row(groupTables[k * 256 + std::size_t(r) * 16 + std::size_t(g)], v);
+              const std::int32_t* const vertical = verticalRows[k];
+              const std::int64_t v = vertical ? vertical[p] : p;
+              const TCardRowTables::TPlace* const place = placeAt + placeFirst[k * 16 + std::size_t(r)];
+              for (int g = 0; g < n; ++g) at[g] = place[g].Row(v);
             }
-            CombineRows(out, at, n, x0, x1);
-          });
+            FillRun(preview + run.First, run.Cell, run.End - run.First);
+            CombineRows(out, at, n, run.First, run.End);
+          }
           continue;
         }
         for (int x = 0; x < width; ++x) {

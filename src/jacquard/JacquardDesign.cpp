@@ -167,7 +167,8 @@ bool TJacquardDesign::IsUniformLattage() const {
 bool TJacquardDesign::AllColoursCompound() const {
   const auto& d = Doc();
   const int palette = d.DesignImage && d.DesignImage->Allocated() ? d.DesignImage->ColorCount() : 0;
-  const int c = palette >= 1 && palette <= 255 ? std::clamp(d.DesignColourCount, 0, MaxDesignColours) : 1;
+  // A full palette of 256 counts all its colours, not only the first.
+  const int c = palette >= 1 && palette <= MaxDesignColours ? std::clamp(d.DesignColourCount, 0, MaxDesignColours) : 1;
   for (int k = 0; k < c; ++k)
     if (!d.CompoundWeaveColours[std::size_t(k)]) return false;
   return true;

@@ -107,7 +107,7 @@ void TFil::AppendStrip(TYarnMesh& mesh, const std::vector<TSommet>& vertices, in
   // each quad whole, (j, k) (j + 1, k) (j, k + 1) (j + 1, k + 1), so that two
   // triangles of every four repeat a vertex and cover nothing: left out here,
   // the strip keeps every other triangle, in order and facing the same way.
-  const int first = std::max(0, FirstDrawn), last = std::min(LastDrawn - 3, rings - 2);
+  const auto [first, last] = StripRings(rings);
   if (last < first || vertices.size() < static_cast<std::size_t>(last + 2) * (s + 1)) return;
   std::uint32_t base = 0;
   for (int j = first; j <= last + 1; ++j)

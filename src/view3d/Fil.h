@@ -3,9 +3,11 @@
 // control-point engine fills and whose path the interpolation densifies.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "view3d/CosSin.h"
@@ -101,6 +103,10 @@ public:
   int LastDrawn = 0, FirstDrawn = 0;
 
 protected:
+  // The first and last ring that the strip joins to the next one, of rings.
+  std::pair<int, int> StripRings(int rings) const {
+    return {std::max(0, FirstDrawn), std::min(LastDrawn - 3, rings - 2)};
+  }
   // The strip DrawTube and DrawStrand send, over rings of Sides + 1 vertices.
   void AppendStrip(TYarnMesh& mesh, const std::vector<TSommet>& vertices, int rings) const;
   // The side vector of ring j (around path point j + 1): the tube's own

@@ -176,6 +176,30 @@ void TFilNormal::AppendDraw(const std::array<float, 4>& colour, TYarnMesh& mesh)
   if (LastDrawn == r + 1) cap(r - 1, static_cast<std::size_t>(r) * (s + 1) + 1, false);
 }
 
+void TFilNormal::MeshSize(std::size_t& vertices, std::size_t& indices) {
+  vertices = indices = 0;
+  Interpolate();
+  const int s = Sides;
+  // As BuildTube makes the rings (PathCount - 2 of them) and AppendDraw
+  // joins them and closes the ends.
+  if (PathCount >= 3 && s >= 1 && !ControlPoints.empty()) {
+    const int r = PathCount - 2;
+    const std::size_t ring = static_cast<std::size_t>(s) + 1;
+    const auto [first, last] = StripRings(r);
+    if (last >= first) {
+      vertices += static_cast<std::size_t>(last + 2 - first) * ring;
+      indices += static_cast<std::size_t>(last - first + 1) * ring * 2;
+    }
+    for (bool cap : {FirstDrawn == 0, LastDrawn == r + 1})
+      if (cap) {
+        vertices += ring + 1;
+        indices += static_cast<std::size_t>(s) * 3;
+      }
+  }
+  Path.clear();
+  Path.shrink_to_fit();
+}
+
 void TFilNormal::Draw(const std::array<float, 4>& colour) {
   Interpolate();
   BuildTube();

@@ -2,6 +2,8 @@
 // small cone closing each end that lies inside the visible window.
 #pragma once
 
+#include <cstddef>
+
 #include "view3d/Fil.h"
 
 class TFilNormal : public TFil {
@@ -19,6 +21,9 @@ public:
   // The texture runs from a random start, or from 0 for the vertex buffers,
   // which hold none: that keeps the shared random numbers out of it.
   void BuildTube(bool randomTexture = true);
+  // The vertices and indices AppendDraw adds for the yarn, from its path
+  // alone (the tube is not built, the path not kept).
+  void MeshSize(std::size_t& vertices, std::size_t& indices);
   // The two cap centres after the rings, from the path; false when the tube
   // is too short to draw.
   bool PlaceCaps();

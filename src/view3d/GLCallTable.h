@@ -80,6 +80,14 @@ public:
   // mesh's normals, or (withNormals false) by the current normal.
   virtual void DrawMesh(unsigned mesh, unsigned mode, std::size_t first, std::size_t count, bool withNormals) = 0;
   virtual void DeleteMesh(unsigned mesh) = 0;
+  // A mesh whose vertices and indices the caller writes in place, from any
+  // thread and without a GL call, until FinishMesh: the storage is GL's own,
+  // so the vertices are never held twice. 0 (and null pointers) when none
+  // could be made.
+  virtual unsigned CreateMeshStorage(std::size_t vertexCount, std::size_t indexCount, float*& vertices,
+                                     std::uint32_t*& indices) = 0;
+  // Ends the writing; false when GL lost the storage meanwhile.
+  virtual bool FinishMesh(unsigned mesh) = 0;
   // Reads Width x Height from (0, 0) whatever x and y say, as bytes whatever
   // type says; GL_RGB gives a 24-bit bitmap, GL_RGBA a 32-bit one, any other
   // format an empty 32-bit one.

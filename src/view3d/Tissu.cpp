@@ -115,16 +115,23 @@ void TTissu::ComputePaths(int layerMode, float separation, const TPileSettings& 
 
 void TTissu::Draw(bool showStrands) {
   if (UseVertexBuffers && GLCalls()) {
+    bool built = false;
     if (meshStale_ || meshStrands_ != showStrands) {
       try {
         BuildMesh(showStrands);
+        built = true;
       } catch (const std::bad_alloc&) {
-        // A fabric too big to keep in memory is drawn yarn by yarn, as it fits.
+        // A fabric too big to keep in memory is drawn yarn by yarn, as it fits
+        // (over what its buffers drew so far: the same triangles).
         Mesh.Clear();
       }
     }
     if (Mesh.Ready()) {
-      Mesh.Draw();
+      // The frame that builds the buffers has drawn most of them meanwhile.
+      if (built)
+        Mesh.DrawRest();
+      else
+        Mesh.Draw();
       return;
     }
   }
@@ -148,51 +155,60 @@ void TTissu::AddYarn(TFil& y, const std::array<std::array<float, 4>, 16>& colour
   y.FreeMesh();
 }
 
-void TTissu::AddFamily(TFilList& yarns, int first, int last, const std::array<std::array<float, 4>, 16>& colours,
-                       bool showStrands) {
-  std::vector<TFil*> shown;
-  for (int i = std::max(0, first); i <= last && i < static_cast<int>(yarns.size()); ++i) shown.push_back(yarns[i].get());
-  // Twisted yarns draw random phases in turn: those are built in order here.
-  const bool plain =
-      std::all_of(shown.begin(), shown.end(), [](TFil* y) { return dynamic_cast<TFilNormal*>(y) != nullptr; });
-  const int workers = plain ? EffectiveWorkerCount(Workers) : 1;
-  if (workers <= 1 || shown.size() < 2) {
-    for (TFil* y : shown) AddYarn(*y, colours, showStrands, Mesh);
-    return;
-  }
-  // Pieces of about PieceVertices, built side by side a round at a time, so
-  // that no more than a round waits beside the buffers.
-  const TFil& y0 = *shown.front();
-  const std::size_t perYarn =
-      std::size_t(std::max(1, y0.ControlPointCount - 3)) * std::size_t(std::max(1, y0.Subdivisions - 1)) *
-      std::size_t(y0.Sides + 1);
-  const std::size_t pieceYarns = std::clamp<std::size_t>(PieceVertices / std::max<std::size_t>(perYarn, 1), 1, shown.size());
-  const std::size_t pieces = (shown.size() + pieceYarns - 1) / pieceYarns;
-  const std::size_t round = std::size_t(workers);
-  for (std::size_t from = 0; from < pieces; from += round) {
-    std::vector<TYarnMesh> built(std::min(round, pieces - from));
-    for (auto& m : built) m.ChunkVertices = 0;
-    const std::size_t room = pieceYarns * perYarn + perYarn / 8;
-    RunBands(static_cast<int>(built.size()), workers, [&](int a, int b) {
-      for (int p = a; p < b; ++p) {
-        const std::size_t y = (from + std::size_t(p)) * pieceYarns;
-        built[std::size_t(p)].Reserve(room);
-        for (std::size_t i = y; i < std::min(y + pieceYarns, shown.size()); ++i)
-          AddYarn(*shown[i], colours, showStrands, built[std::size_t(p)]);
-      }
-    });
-    for (auto& m : built) Mesh.Append(std::move(m));
-  }
-}
-
 void TTissu::BuildMesh(bool showStrands) {
   Mesh.Clear();
+  Mesh.DrawAsBuilt = true;
   ++MeshBuilds;
   meshStale_ = false;
   meshStrands_ = showStrands;
-  AddFamily(WarpYarns, FirstWarp, LastWarp, WarpColors, showStrands);
-  Mesh.EndWarps();
-  AddFamily(WeftYarns, FirstWeft, LastWeft, WeftColors, showStrands);
+  auto shown = [](TFilList& yarns, int first, int last) {
+    std::vector<TFil*> out;
+    for (int i = std::max(0, first); i <= last && i < static_cast<int>(yarns.size()); ++i) out.push_back(yarns[i].get());
+    return out;
+  };
+  // Twisted yarns draw random phases in turn: those are built in order.
+  auto plain = [](const std::vector<TFil*>& yarns) {
+    return std::all_of(yarns.begin(), yarns.end(), [](TFil* y) { return dynamic_cast<TFilNormal*>(y) != nullptr; });
+  };
+  const std::vector<TFil*> warps = shown(WarpYarns, FirstWarp, LastWarp), wefts = shown(WeftYarns, FirstWeft, LastWeft);
+  const bool plainWarps = plain(warps), plainWefts = plain(wefts);
+  auto inTurn = [&](const std::vector<TFil*>& yarns, const std::array<std::array<float, 4>, 16>& colours) {
+    for (TFil* y : yarns) AddYarn(*y, colours, showStrands, Mesh);
+  };
+  // Plain yarns side by side: each yarn's share of the buffers first, then
+  // every yarn written into its own stretch of them. Both families go in one
+  // call where they can, so that all the buffers are made before the frame
+  // draws any (the drawing's memory then never lies between them).
+  auto sideBySide = [&](const std::vector<TFil*>& first, const std::vector<TFil*>& second, std::size_t warpsEnd) {
+    std::vector<TFil*> yarns = first;
+    yarns.insert(yarns.end(), second.begin(), second.end());
+    const int workers = EffectiveWorkerCount(Workers);
+    std::vector<TYarnMesh::TYarnSize> sizes(yarns.size());
+    RunBands(static_cast<int>(yarns.size()), workers, [&](int a, int b) {
+      for (int i = a; i < b; ++i)
+        static_cast<TFilNormal*>(yarns[std::size_t(i)])->MeshSize(sizes[std::size_t(i)].Vertices,
+                                                                sizes[std::size_t(i)].Indices);
+    });
+    Mesh.AddYarns(
+        sizes, workers,
+        [&](std::size_t i, TYarnMesh& slot) {
+          AddYarn(*yarns[i], yarns[i]->IsWarp ? WarpColors : WeftColors, showStrands, slot);
+        },
+        warpsEnd);
+  };
+  if (plainWarps && plainWefts) {
+    sideBySide(warps, wefts, warps.size());
+  } else {
+    if (plainWarps)
+      sideBySide(warps, {}, TYarnMesh::NoWarpsEnd);
+    else
+      inTurn(warps, WarpColors);
+    Mesh.EndWarps();
+    if (plainWefts)
+      sideBySide(wefts, {}, TYarnMesh::NoWarpsEnd);
+    else
+      inTurn(wefts, WeftColors);
+  }
   Mesh.Finish();
 }
 

@@ -63,12 +63,9 @@ public:
   // Threads that build the buffers (0: one per core); the buffers do not
   // depend on it.
   int Workers = 0;
-  std::size_t PieceVertices = std::size_t(1) << 17;  // a thread's share at a time, about
 
 private:
   void BuildMesh(bool showStrands);
-  void AddFamily(TFilList& yarns, int first, int last, const std::array<std::array<float, 4>, 16>& colours,
-                 bool showStrands);
   static void AddYarn(TFil& y, const std::array<std::array<float, 4>, 16>& colours, bool showStrands, TYarnMesh& mesh);
   bool meshStale_ = true, meshStrands_ = false;
 };

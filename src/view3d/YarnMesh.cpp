@@ -1,13 +1,36 @@
 // Vertices are uploaded in chunks of up to a million: a big jacquard's yarns
 // fill hundreds of megabytes, which one staging copy beside the buffers would
-// double. Each yarn starts with its colour, as the immediate drawing sets it.
+// double. Yarns built side by side go straight into GL's storage instead,
+// each into its own stretch. Each yarn starts with its colour, as the
+// immediate drawing sets it.
 #include "view3d/YarnMesh.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <thread>
 #include <utility>
 
+#include "platform/BandRunner.h"
 #include "view3d/Fil.h"
 #include "view3d/GLCallTable.h"
+
+namespace {
+
+// As the immediate drawing sends a vertex: OpenGL looks down -z, and the
+// normal is made unit.
+void PutVertex(float* out, const TSommet& v) {
+  const double l = std::sqrt(v.nx * v.nx + v.ny * v.ny + v.nz * v.nz);
+  out[0] = v.x;
+  out[1] = v.y;
+  out[2] = -v.z;
+  out[3] = l > 0 ? static_cast<float>(v.nx / l) : 0.0f;
+  out[4] = l > 0 ? static_cast<float>(v.ny / l) : 0.0f;
+  out[5] = l > 0 ? static_cast<float>(-v.nz / l) : 0.0f;
+}
+
+}  // namespace
 
 TYarnMesh::~TYarnMesh() { Clear(); }
 
@@ -28,6 +51,10 @@ TYarnMesh& TYarnMesh::operator=(TYarnMesh&& other) noexcept {
   hasNormal_ = other.hasNormal_;
   failed_ = other.failed_;
   ready_ = std::exchange(other.ready_, false);
+  DrawAsBuilt = other.DrawAsBuilt;
+  drawn_ = other.drawn_;
+  boundFamily_ = other.boundFamily_;
+  warpsEnded_ = other.warpsEnded_;
   other.Clear();
   return *this;
 }
@@ -44,7 +71,10 @@ void TYarnMesh::Clear() {
   draws_.clear();
   warpDraws_ = vertexTotal_ = 0;
   lastNormal_ = {0, 0, 1};
-  hasNormal_ = failed_ = ready_ = false;
+  hasNormal_ = failed_ = ready_ = warpsEnded_ = false;
+  drawn_ = 0;
+  boundFamily_ = -1;
+  slot_ = {};
 }
 
 void TYarnMesh::BeginYarn(const std::array<float, 4>& colour) {
@@ -57,16 +87,18 @@ void TYarnMesh::BeginYarn(const std::array<float, 4>& colour) {
 }
 
 std::uint32_t TYarnMesh::AddVertex(const TSommet& v) {
+  if (slot_.Active) {
+    if (slot_.VertexCount >= slot_.VertexRoom) {
+      slot_.Overflow = true;
+      return slot_.First;
+    }
+    PutVertex(slot_.Vertices + slot_.VertexCount * 6, v);
+    return slot_.First + static_cast<std::uint32_t>(slot_.VertexCount++);
+  }
   const std::size_t at = vertices_.size();
   if (at == 0 && ChunkVertices > 0) Reserve(ChunkVertices + (std::size_t(1) << 14));
-  // As the immediate drawing sends it: OpenGL looks down -z.
-  const double l = std::sqrt(v.nx * v.nx + v.ny * v.ny + v.nz * v.nz);
-  vertices_.push_back(v.x);
-  vertices_.push_back(v.y);
-  vertices_.push_back(-v.z);
-  vertices_.push_back(l > 0 ? static_cast<float>(v.nx / l) : 0.0f);
-  vertices_.push_back(l > 0 ? static_cast<float>(v.ny / l) : 0.0f);
-  vertices_.push_back(l > 0 ? static_cast<float>(-v.nz / l) : 0.0f);
+  vertices_.resize(at + 6);
+  PutVertex(vertices_.data() + at, v);
   return static_cast<std::uint32_t>(at / 6);
 }
 
@@ -80,11 +112,14 @@ void TYarnMesh::BeginPrimitive(unsigned mode) {
   TDraw d;
   d.Buffer = buffers_.size();
   d.Mode = mode;
-  d.First = indices_.size();
+  d.First = slot_.Active ? slot_.IndexCount : indices_.size();
   draws_.push_back(d);
 }
 
-void TYarnMesh::EndWarps() { warpDraws_ = draws_.size(); }
+void TYarnMesh::EndWarps() {
+  warpDraws_ = draws_.size();
+  warpsEnded_ = true;
+}
 
 void TYarnMesh::Flush() {
   // The counts of this chunk's primitives, each up to the next one's start.
@@ -112,18 +147,169 @@ void TYarnMesh::Flush() {
   buffers_.push_back(b);
   vertices_.clear();
   indices_.clear();
+  if (DrawAsBuilt) DrawPending();
 }
 
-void TYarnMesh::Append(TYarnMesh&& piece) {
-  if (!draws_.empty() && draws_.back().Buffer == buffers_.size()) Flush();
-  for (TDraw d : piece.draws_) {
-    d.Buffer = buffers_.size();
-    draws_.push_back(d);
+void TYarnMesh::CloseSlot() {
+  std::size_t end = slot_.IndexCount;
+  for (std::size_t i = draws_.size(); i-- > 0;)
+    if (!draws_[i].ColourOnly) {
+      draws_[i].Count = end - draws_[i].First;
+      end = draws_[i].First;
+    }
+  for (std::size_t i = draws_.size(); i-- > 0;)
+    if (!draws_[i].ColourOnly && draws_[i].Count) {
+      const std::uint32_t last = slot_.Indices[draws_[i].First + draws_[i].Count - 1];
+      if (last < slot_.First || last - slot_.First >= slot_.VertexCount) break;
+      const float* n = slot_.Vertices + std::size_t(last - slot_.First) * 6 + 3;
+      lastNormal_ = {n[0], n[1], n[2]};
+      hasNormal_ = true;
+      break;
+    }
+}
+
+void TYarnMesh::AddYarns(const std::vector<TYarnSize>& sizes, int workers,
+                         const std::function<void(std::size_t, TYarnMesh&)>& build, std::size_t warpsEnd) {
+  if (warpsEnd == sizes.size()) {
+    AddYarns(sizes, workers, build);
+    EndWarps();
+    return;
   }
-  vertices_ = std::move(piece.vertices_);
-  indices_ = std::move(piece.indices_);
-  piece.Clear();
-  Flush();
+  if (sizes.empty() || failed_) {
+    if (warpsEnd != NoWarpsEnd) EndWarps();
+    return;
+  }
+  // What was added one by one keeps buffers of its own.
+  if (!vertices_.empty() || (!draws_.empty() && draws_.back().Buffer == buffers_.size())) Flush();
+  struct TStore {
+    std::size_t Vertices = 0, Indices = 0, FirstYarn = 0, Yarns = 0;
+    float* VertexData = nullptr;
+    std::uint32_t* IndexData = nullptr;
+  };
+  struct TPlace {
+    std::size_t Store = 0, Vertex = 0, Index = 0;
+  };
+  std::vector<TStore> stores(1);
+  std::vector<TPlace> places(sizes.size());
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    if (ChunkVertices > 0 && stores.back().Vertices >= ChunkVertices) stores.push_back({0, 0, i, 0});
+    TStore& b = stores.back();
+    places[i] = {stores.size() - 1, b.Vertices, b.Indices};
+    b.Vertices += sizes[i].Vertices;
+    b.Indices += sizes[i].Indices;
+    ++b.Yarns;
+  }
+  // Every name goes into buffers_ as it is made, so that Clear frees it
+  // whatever fails after.
+  const std::size_t firstBuffer = buffers_.size();
+  buffers_.reserve(firstBuffer + stores.size());
+  std::vector<unsigned> names;
+  names.reserve(stores.size());
+  TGLCallTable* gl = GLCalls();
+  for (TStore& b : stores) {
+    unsigned name = 0;
+    if (!failed_ && b.Vertices > 0) {
+      name = gl ? gl->CreateMeshStorage(b.Vertices, b.Indices, b.VertexData, b.IndexData) : 0;
+      if (!name) failed_ = true;
+    }
+    names.push_back(name);
+    buffers_.push_back(name);
+  }
+  // Buffers count as made (for DrawPending) only once their yarns are in.
+  buffers_.resize(firstBuffer);
+  if (failed_) {
+    for (unsigned name : names)
+      if (name) gl->FinishMesh(name);
+    buffers_.insert(buffers_.end(), names.begin(), names.end());
+    if (warpsEnd != NoWarpsEnd) EndWarps();
+    return;
+  }
+  struct TBuilt {
+    std::vector<TDraw> Draws;
+    std::array<double, 3> Normal{};
+    bool HasNormal = false, Fits = true;
+  };
+  std::vector<TBuilt> built(sizes.size());
+  std::vector<std::atomic<std::size_t>> done(stores.size());
+  std::atomic<std::size_t> next{0}, finished{0};
+  std::exception_ptr error;
+  std::atomic_flag errorTaken;
+  auto buildYarn = [&](std::size_t i) {
+    const TPlace& p = places[i];
+    const TStore& store = stores[p.Store];
+    try {
+      TYarnMesh slot(lit_);
+      slot.ChunkVertices = 0;
+      slot.slot_ = {true, store.VertexData + p.Vertex * 6, store.IndexData + p.Index,
+                    static_cast<std::uint32_t>(p.Vertex), sizes[i].Vertices, sizes[i].Indices};
+      build(i, slot);
+      slot.CloseSlot();
+      TBuilt& out = built[i];
+      out.Fits = !slot.slot_.Overflow && slot.slot_.VertexCount == sizes[i].Vertices &&
+                 slot.slot_.IndexCount == sizes[i].Indices;
+      out.Draws = std::move(slot.draws_);
+      out.Normal = slot.lastNormal_;
+      out.HasNormal = slot.hasNormal_;
+      slot.slot_ = {};
+    } catch (...) {
+      built[i].Fits = false;
+      if (!errorTaken.test_and_set()) error = std::current_exception();
+    }
+    // Counted whatever happened, so that the caller never waits for it.
+    done[p.Store].fetch_add(1, std::memory_order_release);
+    finished.fetch_add(1, std::memory_order_release);
+    finished.notify_one();
+  };
+  // On the calling thread only: ends each buffer whose yarns are all in, in
+  // order, takes their draws, and draws them when the frame is drawn as built.
+  std::size_t closed = 0;
+  auto closeReady = [&] {
+    for (; closed < stores.size() && done[closed].load(std::memory_order_acquire) == stores[closed].Yarns; ++closed) {
+      if (names[closed] && !gl->FinishMesh(names[closed])) failed_ = true;
+      buffers_.push_back(names[closed]);
+      for (std::size_t i = stores[closed].FirstYarn; i < stores[closed].FirstYarn + stores[closed].Yarns; ++i) {
+        if (i == warpsEnd) EndWarps();
+        // A yarn that did not fill its stretch exactly would draw garbage.
+        if (!built[i].Fits) failed_ = true;
+        for (TDraw d : built[i].Draws) {
+          d.Buffer = firstBuffer + closed;
+          d.First += places[i].Index;
+          draws_.push_back(d);
+        }
+        if (built[i].HasNormal) {
+          lastNormal_ = built[i].Normal;
+          hasNormal_ = true;
+        }
+      }
+      vertexTotal_ += stores[closed].Vertices;
+      if (DrawAsBuilt) DrawPending();
+    }
+  };
+  // One band a thread, each taking the next yarn as it frees up. The
+  // caller's band also ends and draws the buffers as they fill, building
+  // yarns itself while none is ready; the others never wait for it.
+  const auto caller = std::this_thread::get_id();
+  std::atomic<bool> callerBand{false};
+  try {
+    RunBands(std::max(workers, 1), std::max(workers, 1), [&](int, int) {
+      const bool closer = std::this_thread::get_id() == caller && !callerBand.exchange(true);
+      for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < sizes.size();) {
+        buildYarn(i);
+        if (closer) closeReady();
+      }
+      if (!closer) return;
+      while (closed < stores.size()) {
+        const std::size_t seen = finished.load(std::memory_order_acquire);
+        closeReady();
+        if (closed < stores.size()) finished.wait(seen, std::memory_order_acquire);
+      }
+    });
+  } catch (...) {
+    buffers_.insert(buffers_.end(), names.begin() + std::ptrdiff_t(closed), names.end());
+    throw;
+  }
+  closeReady();
+  if (error) std::rethrow_exception(error);
 }
 
 bool TYarnMesh::Finish() {
@@ -139,22 +325,46 @@ bool TYarnMesh::Finish() {
   return true;
 }
 
+void TYarnMesh::DrawOne(TGLCallTable& gl, const TDraw& d) const {
+  if (d.ColourOnly) {
+    gl.Materialfv(gl::Front, gl::Ambient, d.Colour.data());
+    gl.Materialfv(gl::Front, gl::Diffuse, d.Colour.data());
+  } else {
+    gl.DrawMesh(buffers_[d.Buffer], d.Mode, d.First, d.Count, lit_);
+  }
+}
+
 void TYarnMesh::Draw() const {
   TGLCallTable* gl = GLCalls();
   if (!gl || !ready_) return;
   for (int family = 0; family < 2; ++family) {
     if (lit_) gl->BindTexture(gl::Texture2D, static_cast<unsigned>(family));
     const std::size_t from = family ? warpDraws_ : 0, to = family ? draws_.size() : warpDraws_;
-    for (std::size_t i = from; i < to; ++i) {
-      const TDraw& d = draws_[i];
-      if (d.ColourOnly) {
-        gl->Materialfv(gl::Front, gl::Ambient, d.Colour.data());
-        gl->Materialfv(gl::Front, gl::Diffuse, d.Colour.data());
-      } else {
-        gl->DrawMesh(buffers_[d.Buffer], d.Mode, d.First, d.Count, lit_);
-      }
-    }
+    for (std::size_t i = from; i < to; ++i) DrawOne(*gl, draws_[i]);
   }
   // Arrays leave the current normal undefined; the line sketch is lit by it.
+  if (lit_ && hasNormal_) gl->Normal3f(lastNormal_[0], lastNormal_[1], lastNormal_[2]);
+}
+
+void TYarnMesh::BindFamily(TGLCallTable& gl, int family) {
+  for (; boundFamily_ < family; ++boundFamily_)
+    if (lit_) gl.BindTexture(gl::Texture2D, static_cast<unsigned>(boundFamily_ + 1));
+}
+
+void TYarnMesh::DrawPending() {
+  TGLCallTable* gl = GLCalls();
+  if (!gl || failed_) return;
+  // The draws of the buffers made so far, with Draw's texture for each family.
+  for (; drawn_ < draws_.size() && draws_[drawn_].Buffer < buffers_.size(); ++drawn_) {
+    BindFamily(*gl, warpsEnded_ && drawn_ >= warpDraws_ ? 1 : 0);
+    DrawOne(*gl, draws_[drawn_]);
+  }
+}
+
+void TYarnMesh::DrawRest() {
+  TGLCallTable* gl = GLCalls();
+  if (!gl || !ready_) return;
+  DrawPending();
+  BindFamily(*gl, 1);
   if (lit_ && hasNormal_) gl->Normal3f(lastNormal_[0], lastNormal_[1], lastNormal_[2]);
 }

@@ -7,9 +7,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct TSommet;
+class TGLCallTable;
 
 class TYarnMesh {
 public:
@@ -32,23 +34,44 @@ public:
   void Reserve(std::size_t vertices);
   // A primitive of the indices added after it, until the next one.
   void BeginPrimitive(unsigned mode);
-  void AddIndex(std::uint32_t index) { indices_.push_back(index); }
+  void AddIndex(std::uint32_t index) {
+    if (!slot_.Active)
+      indices_.push_back(index);
+    else if (slot_.IndexCount < slot_.IndexRoom)
+      slot_.Indices[slot_.IndexCount++] = index;
+    else
+      slot_.Overflow = true;
+  }
   // The draws added so far are the warps', drawn with texture 0; the rest
   // with texture 1, as the immediate drawing binds them.
   void EndWarps();
-  // The yarns of a piece built apart (on another thread, never flushed), in
-  // a buffer of their own after those added so far.
-  void Append(TYarnMesh&& piece);
+  // Yarns built side by side, each straight into its own stretch of GL's
+  // storage: sizes holds each yarn's vertices and indices, build(i, slot)
+  // adds yarn i to slot (on any thread, calling no GL) exactly as it would to
+  // this mesh. The first warpsEnd yarns are warps: EndWarps falls between
+  // them and the rest. The buffers split where AddVertex splits them, so that
+  // they hold the same bytes whatever the worker count.
+  struct TYarnSize {
+    std::size_t Vertices = 0, Indices = 0;
+  };
+  static constexpr std::size_t NoWarpsEnd = ~std::size_t(0);
+  void AddYarns(const std::vector<TYarnSize>& sizes, int workers,
+                const std::function<void(std::size_t, TYarnMesh&)>& build, std::size_t warpsEnd = NoWarpsEnd);
   // Uploads what is left; false (and nothing kept) when the table made no buffer.
   bool Finish();
 
   void Draw() const;
+  // Draws each buffer as soon as it is made, with the calls Draw makes in
+  // the order it makes them, so that the frame that builds the buffers shows
+  // them at once; DrawRest then draws what is left of that frame.
+  bool DrawAsBuilt = false;
+  void DrawRest();
   bool Ready() const { return ready_; }
   std::size_t VertexCount() const { return vertexTotal_; }
   std::size_t BufferCount() const { return buffers_.size(); }
 
   // A new buffer starts at the first yarn past this many vertices; 0 never
-  // starts one (a piece for Append).
+  // starts one.
   std::size_t ChunkVertices = std::size_t(1) << 20;  // 24 MB
 
 private:
@@ -60,6 +83,21 @@ private:
     std::array<float, 4> Colour{};
   };
   void Flush();
+  void DrawOne(TGLCallTable& gl, const TDraw& d) const;
+  void BindFamily(TGLCallTable& gl, int family);
+  void DrawPending();
+  // A yarn's stretch of storage, for AddYarns: vertex i goes to
+  // Vertices + 6 i and is numbered First + i.
+  struct TSlot {
+    bool Active = false;
+    float* Vertices = nullptr;
+    std::uint32_t* Indices = nullptr;
+    std::uint32_t First = 0;
+    std::size_t VertexRoom = 0, IndexRoom = 0, VertexCount = 0, IndexCount = 0;
+    bool Overflow = false;
+  };
+  // Ends a slot's draws: their counts, and the normal of its last vertex drawn.
+  void CloseSlot();
 
   std::vector<float> vertices_;  // x, y, z, nx, ny, nz
   std::vector<std::uint32_t> indices_;
@@ -68,4 +106,9 @@ private:
   std::size_t warpDraws_ = 0, vertexTotal_ = 0;
   std::array<double, 3> lastNormal_{0, 0, 1};
   bool lit_ = true, hasNormal_ = false, failed_ = false, ready_ = false;
+  TSlot slot_;
+  // Drawn as built: draws_ drawn so far, the family whose texture is bound.
+  std::size_t drawn_ = 0;
+  int boundFamily_ = -1;
+  bool warpsEnded_ = false;
 };

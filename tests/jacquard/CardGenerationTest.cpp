@@ -266,6 +266,84 @@ TEST_F(CardGenerationTest, OnePassCardEqualsTheLiteralPerColourCard) {
   }
 }
 
+// The weave rows laid along the card as one repeat of the ends' warps and
+// columns, or along the whole card where they do not repeat, for weaves
+// narrow and wide, short and tall: the same card as the literal layers, at 64
+// and 256 colours, with compound colours and colours no cell uses.
+TEST_F(CardGenerationTest, RowTablesOfEveryShapeGiveTheLiteralCard) {
+  struct TCase {
+    int Colours, Ends, Lines, MaxHeight, MaxWidth;
+    std::vector<std::vector<int>> Warps;  // per end of a repeat its warp codes; none: at random
+    bool Compound;
+  };
+  const TCase cases[] = {
+      {64, 150, 60, 12, 12, {{0}, {1}}, false},
+      {64, 211, 40, 40, 9, {{0, 1}, {2}, {1}}, true},      // a repeat that does not divide the card
+      {64, 170, 30, 7, 90, {{0}, {1, 2}}, false},           // weaves wider than a word of ends
+      {256, 120, 30, 5, 6, {{0}, {1}, {2}}, true},
+      {256, 97, 20, 20, 70, {}, false},                     // ends that do not repeat
+      {64, 700, 24, 6, 5, {{0}, {1}, {0, 2}, {1}, {2}}, false},  // a repeat of more than a word of ends
+  };
+  unsigned seed = 100;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Colours << " colours, " << c.Ends << " ends");
+    RandomComplex(d, design, ++seed, c.Colours, c.Ends, c.Lines);
+    std::mt19937 rng(seed);
+    if (!c.Warps.empty())
+      for (int e = 0; e < c.Ends; ++e) {
+        const auto& codes = c.Warps[std::size_t(e) % c.Warps.size()];
+        for (int i = 0; i < 10; ++i)
+          d.DesignEndStrip->SetByte(e, i, i < int(codes.size()) ? std::uint8_t(100 + codes[std::size_t(i)]) : 255);
+      }
+    for (int k = 0; k < c.Colours; ++k) {
+      d.CompoundWeaveColours[std::size_t(k)] = c.Compound && k % 3 == 1;
+      for (int m = 0; m < 3; ++m)
+        for (int l = 0; l < 3; ++l)
+          d.JacquardCellWeaves[std::size_t(k)][std::size_t(m)][std::size_t(l)] = RandomWeaveOf(rng, c.MaxHeight, c.MaxWidth);
+    }
+    // Half the palette is on no cell.
+    for (int y = 0; y < c.Lines; ++y)
+      for (int x = 0; x < c.Ends; ++x)
+        d.DesignImage->SetByte(x, y, std::uint8_t(d.DesignImage->GetByte(x, y) % (c.Colours / 2) * 2));
+    ASSERT_FALSE(design.IsUniformLattage());
+    design.UseLiteralComplexPath = true;
+    design.GenerateCarton(false, false);
+    ASSERT_TRUE(d.FinalWeaveMap->Allocated()) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+    const auto literalCard = Bytes(*d.FinalWeaveMap), literalPreview = Bytes(*d.FinalDesignPreview);
+    design.UseLiteralComplexPath = false;
+    design.CardFill = TJacquardDesign::TCardFill::Rows;
+    for (int threads : {1, 4}) {
+      dm.Settings.ThreadCount = threads;
+      Spoil(d);
+      design.GenerateCarton(false, false);
+      EXPECT_EQ(Bytes(*d.FinalWeaveMap), literalCard) << threads << " threads";
+      EXPECT_EQ(Bytes(*d.FinalDesignPreview), literalPreview) << threads << " threads";
+    }
+    design.CardFill = TJacquardDesign::TCardFill::Auto;
+  }
+}
+
+// A design of 256 colours whose first colour alone is compound is woven
+// with each colour's own cell weaves, as the same cells are with 2 colours.
+TEST_F(CardGenerationTest, AFullPaletteWithOneCompoundColourWeavesEveryColourByItsCellWeaves) {
+  RandomComplex(d, design, 31, 256, 40, 30);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) d.DesignImage->SetByte(x, y, std::uint8_t((x / 3 + y / 2) % 2));
+  for (int k = 0; k < 256; ++k) d.CompoundWeaveColours[std::size_t(k)] = k == 0;
+  design.GenerateCarton(false, false);
+  ASSERT_TRUE(d.FinalWeaveMap->Allocated()) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+  const auto fullPalette = Bytes(*d.FinalWeaveMap);
+  auto two = Map8(40, 30, 2, 0);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) two->SetByte(x, y, d.DesignImage->GetByte(x, y));
+  d.DesignImage = two;
+  d.DesignColourCount = 2;
+  Spoil(d);
+  design.GenerateCarton(false, false);
+  ASSERT_TRUE(d.FinalWeaveMap->Allocated()) << (ui.Messages.empty() ? "" : ui.Messages[0]);
+  EXPECT_EQ(fullPalette, Bytes(*d.FinalWeaveMap));
+}
+
 // The next card of the same size rewrites the maps of the card before the
 // one installed, and a card of another size takes fresh ones: either way the
 // card is the one its design gives.

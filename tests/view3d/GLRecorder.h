@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cmath>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -98,6 +100,7 @@ public:
       m.push_back({v[0], v[1], v[2], v[3], v[4], v[5], 0, 0});
     }
     Meshes.push_back(std::move(m));
+    Bytes.push_back({{vertices, vertices + vertexCount * 6}, {indices, indices + indexCount}});
     return static_cast<unsigned>(Meshes.size());
   }
   void DrawMesh(unsigned mesh, unsigned mode, std::size_t first, std::size_t count, bool withNormals) override {
@@ -109,6 +112,45 @@ public:
       for (auto& v : Primitives.back().Vertices) v.nx = nx, v.ny = ny, v.nz = nz, v.u = u, v.v = this->v;
   }
   void DeleteMesh(unsigned) override { ++MeshesDeleted; }
+  // Storage written in place: kept apart until finished, then recorded as a
+  // mesh made from it. Bytes holds each mesh's vertices and indices as made.
+  struct TStorage {
+    std::vector<float> Vertices;
+    std::vector<std::uint32_t> Indices;
+  };
+  std::map<unsigned, TStorage> Storages;
+  std::vector<TStorage> Bytes;
+  unsigned CreateMeshStorage(std::size_t vertexCount, std::size_t indexCount, float*& vertices,
+                             std::uint32_t*& indices) override {
+    vertices = nullptr;
+    indices = nullptr;
+    if (OutOfMemory) throw std::bad_alloc();
+    if (RefuseMeshes || vertexCount == 0) return 0;
+    Meshes.emplace_back();
+    Bytes.emplace_back();
+    const auto mesh = static_cast<unsigned>(Meshes.size());
+    // NaN and ~0 mark what nobody wrote.
+    TStorage& s = Storages[mesh];
+    s.Vertices.assign(vertexCount * 6, std::nanf(""));
+    s.Indices.assign(indexCount, ~0u);
+    vertices = s.Vertices.data();
+    indices = s.Indices.data();
+    return mesh;
+  }
+  bool FinishMesh(unsigned mesh) override {
+    const auto s = Storages.find(mesh);
+    if (s == Storages.end()) return false;
+    TStorage storage = std::move(s->second);
+    Storages.erase(s);
+    const std::size_t vertexCount = storage.Vertices.size() / 6;
+    for (std::uint32_t i : storage.Indices) {
+      if (i >= vertexCount) return false;
+      const float* v = storage.Vertices.data() + std::size_t(i) * 6;
+      Meshes[mesh - 1].push_back({v[0], v[1], v[2], v[3], v[4], v[5], 0, 0});
+    }
+    Bytes[mesh - 1] = std::move(storage);
+    return true;
+  }
   void ReadPixelsToBitmap(int, int, int, int, unsigned, unsigned, TGLBitmap&) override {}
 };
 

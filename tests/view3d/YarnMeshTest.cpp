@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "GLRecorder.h"
 #include "view3d/Fabric3DPanel.h"
+#include "view3d/FilTorsade.h"
 #include "view3d/Tissu.h"
 
 namespace {
@@ -25,7 +28,8 @@ TYarnRecords MeshRecords() {
 // A 3/1 twill of warps x wefts yarns in two colours each; a window of 8
 // units either side cuts the outer yarns, which then have no caps.
 std::unique_ptr<TTissu> TwillTissu(int warps, int wefts, int window, int layerMode = 0, int sides = 8,
-                                   int subdivisions = 10) {
+                                   int subdivisions = 10, const TYarnRecords& records = MeshRecords(),
+                                   void (*adjust)(TYarnBuild&) = nullptr) {
   auto t = std::make_unique<TTissu>();
   TYarnBuild b;
   b.Sides = sides;
@@ -37,7 +41,8 @@ std::unique_ptr<TTissu> TwillTissu(int warps, int wefts, int window, int layerMo
   b.ViewXMin = b.ViewYMin = -window;
   b.ViewXMax = b.ViewYMax = window;
   b.Layout.WeaveWidth = b.Layout.WeaveHeight = 4;
-  EXPECT_TRUE(t->BuildYarns(MeshRecords(), MeshRecords(), b));
+  if (adjust) adjust(b);
+  EXPECT_TRUE(t->BuildYarns(records, records, b));
   const TWeaveMatrix twill = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
   t->ComputePaths(layerMode, 3.0f, {}, twill, 0, 0);
   return t;
@@ -105,6 +110,18 @@ void ExpectSameMeshFrame(const TMeshFrame& plain, const TMeshFrame& fast) {
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(fast.NormalAfter[k], plain.NormalAfter[k], 1e-7);
 }
 
+// Buffer for buffer, the same floats and indices to the bit.
+void ExpectSameBytes(const std::vector<TGLRecorder::TStorage>& a, const std::vector<TGLRecorder::TStorage>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    SCOPED_TRACE("buffer " + std::to_string(i));
+    ASSERT_EQ(a[i].Vertices.size(), b[i].Vertices.size());
+    ASSERT_EQ(a[i].Indices.size(), b[i].Indices.size());
+    EXPECT_EQ(std::memcmp(a[i].Vertices.data(), b[i].Vertices.data(), a[i].Vertices.size() * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(a[i].Indices.data(), b[i].Indices.data(), a[i].Indices.size() * sizeof(std::uint32_t)), 0);
+  }
+}
+
 }  // namespace
 
 TEST(YarnMesh, TheBuffersDrawTheTrianglesOfTheImmediateDrawing) {
@@ -129,22 +146,88 @@ TEST(YarnMesh, TheBuffersDrawTheTrianglesOfTheImmediateDrawing) {
   }
 }
 
-// Built on one thread, the buffers are cut where they fill up; on several,
-// each thread's piece has buffers of its own.
-TEST(YarnMesh, BuffersSplitAtYarnsOnOneThreadOrInPiecesOnSeveralDrawTheSame) {
-  for (int workers : {1, 3}) {
+// The buffers are cut at the first yarn past their size, and hold the same
+// bytes whether one thread built them or several, each yarn in its stretch.
+TEST(YarnMesh, BuffersSplitAtYarnsAndHoldTheSameBytesOnOneThreadOrSeveral) {
+  std::vector<TGLRecorder::TStorage> oneThread;
+  for (int workers : {1, 3, 8}) {
     SCOPED_TRACE(workers);
     TGLRecorder gl;
     auto t = TwillTissu(10, 10, 1000);
     const TMeshFrame plain = DrawFrame(*t, gl, false);
     t->Workers = workers;
     t->Mesh.ChunkVertices = 1500;  // about one yarn
-    t->PieceVertices = 3000;
     const TMeshFrame fast = DrawFrame(*t, gl, true);
+    EXPECT_TRUE(t->Mesh.Ready());
     ExpectSameMeshFrame(plain, fast);
     EXPECT_GE(gl.Meshes.size(), 5u);
     EXPECT_EQ(t->Mesh.BufferCount(), gl.Meshes.size());
+    if (workers == 1)
+      oneThread = gl.Bytes;
+    else
+      ExpectSameBytes(oneThread, gl.Bytes);
   }
+}
+
+// Yarns of several sizes, cut by the window or not, one warp record twisted
+// (its family is built in turn for its random phases): the buffers one
+// thread builds are those several build.
+TEST(YarnMesh, AFabricOfSeveralYarnKindsAndATwistedYarnHasTheSameBuffersOnAnyThreadCount) {
+  TYarnRecords records = MeshRecords();
+  for (int i = 0; i < 16; ++i) records[i].HalfThickness = 0.5 + i / 10.0;
+  records[3].Twisted = true;
+  records[3].StrandCount = 3;
+  for (int k = 0; k < 3; ++k) {
+    records[3].Strands[k].Share = 40 - 10 * k;
+    records[3].Strands[k].ColorIndex = k;
+  }
+  void (*severalKinds[])(TYarnBuild&) = {[](TYarnBuild& b) {
+                                            b.WarpColorIdx = {0, 3, 7, 7};
+                                            b.WeftColorIdx = {5, 255, 6, 9, 12};
+                                          },
+                                          [](TYarnBuild& b) {
+                                            b.WarpColorIdx = {0, 3, 7, 7};
+                                            b.WeftColorIdx = {5, 255, 6, 9, 12};
+                                            b.AllowTwisted = true;
+                                          }};
+  for (bool twisted : {false, true})
+    for (bool strands : {false, true})
+      for (int window : {1000, 7}) {
+        SCOPED_TRACE(std::string(twisted ? "twisted" : "plain") + (strands ? " strands" : "") + " in " +
+                     std::to_string(window));
+        const auto build = [&](int workers) {
+          TGLRecorder gl;
+          auto t = TwillTissu(13, 11, window, 1, 7, 9, records, severalKinds[twisted]);
+          EXPECT_EQ(std::any_of(t->WarpYarns.begin(), t->WarpYarns.end(),
+                                [](const auto& y) { return dynamic_cast<TFilTorsade*>(y.get()) != nullptr; }),
+                    twisted);
+          t->Workers = workers;
+          t->Mesh.ChunkVertices = 800;
+          SeedView3DRandom(5);
+          t->Draw(strands);
+          EXPECT_TRUE(t->Mesh.Ready());
+          EXPECT_GE(gl.Meshes.size(), 3u);
+          // The frame drawn while the buffers were made is the next one.
+          const auto first = MeshTriangles(gl.Primitives);
+          const auto materials = gl.Materials;
+          const auto calls = gl.Calls;
+          gl.Primitives.clear();
+          gl.Materials.clear();
+          gl.Calls.clear();
+          t->Draw(strands);
+          EXPECT_EQ(t->MeshBuilds, 1);
+          EXPECT_EQ(gl.Materials, materials);
+          EXPECT_EQ(gl.Calls, calls);
+          const auto next = MeshTriangles(gl.Primitives);
+          EXPECT_EQ(next.size(), first.size());
+          EXPECT_TRUE(std::equal(first.begin(), first.end(), next.begin(), next.end(), [](const auto& a, const auto& b) {
+            return std::memcmp(&a, &b, sizeof a) == 0;
+          }));
+          return gl.Bytes;
+        };
+        const auto one = build(1);
+        for (int workers : {2, 5}) ExpectSameBytes(one, build(workers));
+      }
 }
 
 TEST(YarnMesh, WithoutRoomForBuffersTheYarnsAreSentVertexByVertex) {

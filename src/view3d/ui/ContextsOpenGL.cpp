@@ -10,6 +10,7 @@
 #include <QOpenGLFramebufferObjectFormat>
 #include <QOpenGLFunctions_2_1>
 #include <QOpenGLVersionFunctionsFactory>
+#include <algorithm>
 #include <unordered_map>
 
 #include "view3d/ui/PanelRendu3D.h"
@@ -134,26 +135,25 @@ public:
   }
   unsigned CreateMesh(const float* vertices, std::size_t vertexCount, const std::uint32_t* indices,
                       std::size_t indexCount) override {
+    return MakeMesh(vertexCount, indexCount, vertices, indices, nullptr, nullptr);
+  }
+  unsigned CreateMeshStorage(std::size_t vertexCount, std::size_t indexCount, float*& vertices,
+                             std::uint32_t*& indices) override {
+    vertices = nullptr;
+    indices = nullptr;
+    return MakeMesh(vertexCount, indexCount, nullptr, nullptr, &vertices, &indices);
+  }
+  bool FinishMesh(unsigned mesh) override {
     auto* f = F();
-    if (!f || vertexCount == 0) return 0;
-    // Errors left by earlier calls are not this upload's.
-    for (int i = 0; i < 16 && f->glGetError() != GL_NO_ERROR; ++i) {
-    }
-    GLuint names[2] = {0, 0};
-    f->glGenBuffers(2, names);
-    f->glBindBuffer(GL_ARRAY_BUFFER, names[0]);
-    f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount * 6 * sizeof(float)), vertices, GL_STATIC_DRAW);
-    f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names[1]);
-    f->glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexCount * sizeof(std::uint32_t)), indices, GL_STATIC_DRAW);
+    const auto m = meshes_.find(mesh);
+    if (!f || m == meshes_.end() || m->second.Context != context_) return false;
+    f->glBindBuffer(GL_ARRAY_BUFFER, m->second.Vertices);
+    const bool vertices = f->glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
+    f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m->second.Indices);
+    const bool indices = f->glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER) == GL_TRUE;
     f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     f->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    // Out of memory: the caller draws vertex by vertex instead.
-    if (f->glGetError() != GL_NO_ERROR || !names[0] || !names[1]) {
-      f->glDeleteBuffers(2, names);
-      return 0;
-    }
-    meshes_[++lastMesh_] = {context_, names[0], names[1]};
-    return lastMesh_;
+    return vertices && indices;
   }
   void DrawMesh(unsigned mesh, unsigned mode, std::size_t first, std::size_t count, bool withNormals) override {
     auto* f = F();
@@ -216,6 +216,41 @@ private:
       if (functions_ && !functions_->initializeOpenGLFunctions()) functions_ = nullptr;
     }
     return functions_;
+  }
+  // A mesh's two buffers, filled from the data given or, with mapped, left
+  // without data and mapped for the caller to write: nothing is copied
+  // (read and write: the mesh reads back the normal of its last vertex).
+  // 0 when GL has no room: the caller draws vertex by vertex instead.
+  unsigned MakeMesh(std::size_t vertexCount, std::size_t indexCount, const float* vertexData,
+                    const std::uint32_t* indexData, float** mappedVertices, std::uint32_t** mappedIndices) {
+    auto* f = F();
+    if (!f || vertexCount == 0) return 0;
+    const bool map = mappedVertices && mappedIndices;
+    // Errors left by earlier calls are not this upload's.
+    for (int i = 0; i < 16 && f->glGetError() != GL_NO_ERROR; ++i) {
+    }
+    GLuint names[2] = {0, 0};
+    void* mapped[2] = {nullptr, nullptr};
+    f->glGenBuffers(2, names);
+    f->glBindBuffer(GL_ARRAY_BUFFER, names[0]);
+    f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount * 6 * sizeof(float)), vertexData, GL_STATIC_DRAW);
+    if (map) mapped[0] = f->glMapBuffer(GL_ARRAY_BUFFER, GL_READ_WRITE);
+    f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names[1]);
+    const std::size_t indexRoom = map ? std::max<std::size_t>(indexCount, 1) : indexCount;
+    f->glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexRoom * sizeof(std::uint32_t)), indexData, GL_STATIC_DRAW);
+    if (map) mapped[1] = f->glMapBuffer(GL_ELEMENT_ARRAY_BUFFER, GL_READ_WRITE);
+    f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    f->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (f->glGetError() != GL_NO_ERROR || !names[0] || !names[1] || (map && (!mapped[0] || !mapped[1]))) {
+      f->glDeleteBuffers(2, names);  // unmaps what was mapped
+      return 0;
+    }
+    if (map) {
+      *mappedVertices = static_cast<float*>(mapped[0]);
+      *mappedIndices = static_cast<std::uint32_t*>(mapped[1]);
+    }
+    meshes_[++lastMesh_] = {context_, names[0], names[1]};
+    return lastMesh_;
   }
   struct TMesh {
     const QOpenGLContext* Context;
