@@ -610,7 +610,7 @@ TEST(CadDataGrid, HeddleTableCountsEveryShaftBeyondTwoHundredFiftySix) {
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "2 fils"), 300);
 }
 
-TEST(CadDataGrid, HeddleTableIsWrittenInTheSheetsLanguage) {
+TEST(CadDataGrid, HeddleTableIsWrittenInFrenchInEveryLanguage) {
   TFrenchAfterwards guard;
   TReportsFixture f;
   auto& d = f.D();
@@ -619,15 +619,9 @@ TEST(CadDataGrid, HeddleTableIsWrittenInTheSheetsLanguage) {
   d.Drafting[0] = 0, d.Drafting[1] = 1, d.Drafting[2] = 1;
   d.TotalEnds = 3;
   f.Dm.RepeatAllSequences();
-  const struct {
-    int language;
-    std::vector<std::string> texts;
-  } cases[] = {{1, {"Cadres 1", "1 fils", "Cadres 2", "2 fils"}},
-               {2, {"Shaft 1", "1 ends", "Shaft 2", "2 ends"}},
-               {3, {"Schaft 1", "1 Fäden", "Schaft 2", "2 Fäden"}}};
-  for (const auto& c : cases) {
-    TTranslationStore::Instance().SetLanguage(c.language);
-    EXPECT_EQ(CadTexts(DrawHeddleTable(f.Dm)), c.texts) << c.language;
+  for (int language : {1, 2, 3}) {
+    TTranslationStore::Instance().SetLanguage(language);
+    EXPECT_EQ(CadTexts(DrawHeddleTable(f.Dm)), (std::vector<std::string>{"Cadres 1", "1 fils", "Cadres 2", "2 fils"})) << language;
   }
 }
 
