@@ -1253,6 +1253,7 @@ TCadPicture DrawHeddleTable(TDM& dm) {
   for (int s = 1; s <= shafts; ++s) {
     // Counted per shaft, however many shafts there are.
     const std::int32_t n = std::size_t(s - 1) < dm.HeddlesPerShaft.size() ? dm.HeddlesPerShaft[std::size_t(s - 1)] : 0;
+    // Both words stay French in every language, as the sheet has always printed them.
     rows.push_back({{"Cadres " + std::to_string(s), CadRed}, {std::to_string(n) + " fils", ReportBlack}});
   }
   TCadPicture p = CadDrawTable(rows, {60, 120});

@@ -275,7 +275,7 @@ TEST_F(ColourwayModelFixture, ExchangeSwapsTwoSlotsInEveryColourwayAndInTheSeque
   ui.Answers = {TAnswer::Yes};
   ui.InputAnswers = {"5", "1"};
   EXPECT_FALSE(model.AskAndExchangeSlots(Warp));
-  EXPECT_EQ(ui.Messages.back(), "You have edited a color number higher than the number of warp thread.");
+  EXPECT_EQ(ui.Messages.back(), "Vous avez saisi un numéro de couleur supérieur au nombre de couleurs de chaîne.");
   EXPECT_EQ(d.WarpYarnFiles[0][0], "0-0.fil");
   EXPECT_EQ(d.WarpSequence[0], 0);
 

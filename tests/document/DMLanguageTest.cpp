@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "../support/EnglishTexts.h"
 #include "DataModuleFixture.h"
 #include "YarnFileBytes.h"
 #include "colour/GamutScene.h"
@@ -90,6 +91,7 @@ TEST(DMLanguage, TheFabricIsMailedWithEachFoundYarnFileOnce) {
 }
 
 TEST(DMLanguage, TheColourLibraryListShowsNamesCountAndFile) {
+  TEnglishTexts english;
   TMainWindow window;
   TDM dm;
   dm.AttachObserver(&window);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "../support/EnglishTexts.h"
 #include "DataModuleFixture.h"
 #include "document/Histogramme.h"
 #include "imaging/DibImage.h"
@@ -71,6 +72,7 @@ TEST(DMPictures, PngRowsGoIntoTheDibMemoryInStoredOrder) {
 }
 
 TEST(DMPictures, AnEmptyOrDamagedPngLeavesTheDibAndSaysSo) {
+  TEnglishTexts english;
   TScopedScriptedUI ui;
   TDibImage dib;
   ASSERT_TRUE(dib.CreateDib(3, 3, 32));

@@ -2,6 +2,7 @@
 
 #include <numeric>
 
+#include "../support/EnglishTexts.h"
 #include "DataModuleFixture.h"
 #include "document/DM.h"
 #include "platform/UserInterface.h"
@@ -130,6 +131,7 @@ TEST(Exchanges, ShaftsSwapInDraftingAndPegPlan) {
 }
 
 TEST(Exchanges, RefusedShaftNumbersChangeNothing) {
+  TEnglishTexts english;
   struct Case {
     int a, b;
     bool jacquard;
@@ -181,6 +183,7 @@ TEST(Exchanges, ShaftsPastAThousandSwapWithoutTouchingShaftOneThousand) {
 }
 
 TEST(Exchanges, WarpColoursSwapEndsAndBeamsButNotTheColours) {
+  TEnglishTexts english;
   TScopedScriptedUI ui;
   auto dm = MakeDM();
   auto& d = dm->Doc();

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <set>
 
+#include "../support/EnglishTexts.h"
 #include "DataModuleFixture.h"
 #include "colour/CMProfile.h"
 #include "document/DM.h"
@@ -221,7 +222,8 @@ TEST(DataModuleStartup, AMissingNamedProfileEndsStartUpWithoutAProfile) {
   EXPECT_FALSE(s.Dm.DataModuleCreate());
   EXPECT_TRUE(s.Dm.TerminateRequested());
   ASSERT_EQ(s.Ui.Messages.size(), 1u);
-  EXPECT_EQ(s.Ui.Messages[0], "Profile file " + s.Home + "gone.cmp not found, please setup your colorimetric profiles!");
+  EXPECT_EQ(s.Ui.Messages[0],
+            "Fichier de profil " + s.Home + "gone.cmp introuvable, veuillez configurer vos profils colorimétriques !");
   EXPECT_EQ(PrinterProfile, nullptr);
   EXPECT_EQ(DisplayProfile, nullptr);
   // Nothing converts through the missing profile afterwards.
@@ -247,13 +249,14 @@ TEST(DataModuleStartup, WithoutTheDatabaseFolderStartUpGoesOnWithoutTables) {
   ASSERT_TRUE(s.Dm.DataModuleCreate());
   ASSERT_EQ(s.Ui.Messages.size(), 1u);
   EXPECT_EQ(s.Ui.Messages[0],
-            "Database folder " + s.Home + "network/share doesn't exist or not found on network ");
+            "Le dossier de la base de données " + s.Home + "network/share n'existe pas ou est introuvable sur le réseau ");
   EXPECT_FALSE(s.Dm.DatabaseOpen());
   EXPECT_FALSE(s.Dm.Tables().ArticleTable.Active());
   s.Dm.DataModuleDestroy();
 }
 
 TEST(DataModuleStartup, ReplacingThePrinterProfileNeverFreesTheDisplays) {
+  TEnglishTexts english;
   std::string dir = FreshFolder("linked");
   WriteSmallProfile(dir + "office.cmp");
   ASSERT_TRUE(WriteFileAtomic(dir + "Vexa.ini", "[Profile link]\nOffice=" + dir + "office.cmp\nLab=" + dir +

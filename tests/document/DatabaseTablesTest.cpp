@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "../support/EnglishTexts.h"
 #include "DataModuleFixture.h"
 #include "document/DM.h"
 #include "platform/UserInterface.h"
@@ -213,6 +214,7 @@ TEST(DatabaseTables, LibrariesFilterAndLocateWithoutCase) {
 }
 
 TEST(DatabaseTables, ADraftingIsFilledFromTheFabricAndIdentifiedByItsChecksum) {
+  TEnglishTexts english;
   TOpenDatabase db;
   db.Dm.Doc().ShaftCount = 6;
   db.Dm.Doc().DraftingRepeat = 12;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "../support/EnglishTexts.h"
 #include "DataModuleFixture.h"
 #include "document/Checksum.h"
 #include "document/DM.h"
@@ -115,6 +116,7 @@ TEST(DraftingFile, OlderVersionsReadTheirTails) {
 }
 
 TEST(DraftingFile, RefusalsLeaveTheFabricAsItWas) {
+  TEnglishTexts english;
   auto dm = MakeDM();
   SetRepeat(*dm, {0, 1, 2, 3}, {0, 1, 0, 1}, 4);
   TScopedScriptedUI ui;

@@ -7,6 +7,7 @@
 #include "platform/BinaryStream.h"
 #include "platform/UserInterface.h"
 #include "../support/ZlibBomb.h"
+#include "../support/EnglishTexts.h"
 
 namespace {
 
@@ -173,6 +174,7 @@ TEST(FabricInfoFile, AlignedRepeatsTakeTheCommonRepeatUpToTheBodyEnds) {
 }
 
 TEST(FabricInfoFile, BodyInflatingPastTheLargestFabricIsRefused) {
+  TEnglishTexts english;
   auto dm = MakeDM();
   dm->Doc().WeaveName = "open";
   TScopedScriptedUI ui;

@@ -14,6 +14,7 @@
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
 #include "../support/ZlibBomb.h"
+#include "../support/EnglishTexts.h"
 
 namespace fs = std::filesystem;
 using fixture::TBytes;
@@ -196,6 +197,7 @@ TEST_F(JacquardParts, LatTableRowsThatDisagreeWithTheStripKeepTheirOwnCodes) {
 }
 
 TEST_F(JacquardParts, RefusesANewerPointPaperAndKeepsTheDesign) {
+  TEnglishTexts english;
   ASSERT_TRUE(ReadMec(fixture::TMecPart{}.Part()));
   auto design = dm_->Doc().DesignImage;
   fixture::TMecPart newer;
@@ -215,6 +217,7 @@ TEST_F(JacquardParts, RefusesANewerPointPaperAndKeepsTheDesign) {
 }
 
 TEST_F(JacquardParts, ReadsTheLisageLayouts) {
+  TEnglishTexts english;
   struct TCase {
     int version;
     int colours;
@@ -334,6 +337,7 @@ TBytes RleClaimingFourGigapixels() {
 }  // namespace
 
 TEST_F(JacquardParts, BombsAndStrangersAreRefusedWithTheMessageAndKeepTheParts) {
+  TEnglishTexts english;
   ASSERT_TRUE(ReadMec(fixture::TMecPart{}.Part()));
   ASSERT_TRUE(ReadLisage(fixture::TLisagePart{}.Part()));
   const auto design = dm_->Doc().DesignImage;

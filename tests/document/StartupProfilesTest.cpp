@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/EnglishTexts.h"
 #include "DataModuleFixture.h"
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
 
 TEST(StartupProfiles, TheNamedFileOrTheFirstFallbackThatLoads) {
+  TEnglishTexts english;
   std::string dir = FreshFolder("profiles");
   WriteSmallProfile(dir + "good.cmp");
   WriteSmallProfile(dir + "other.cmp");

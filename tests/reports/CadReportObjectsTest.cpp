@@ -32,6 +32,11 @@ T CadTestObject(double widthMm, double heightMm) {
   return o;
 }
 
+// Tests that switch the language leave the store in French, as they found it.
+struct TFrenchAfterwards {
+  ~TFrenchAfterwards() { TTranslationStore::Instance().SetLanguage(1); }
+};
+
 std::vector<std::string> CadTexts(const TCadPicture& p) {
   std::vector<std::string> out;
   for (auto& i : p.Items)
@@ -227,9 +232,7 @@ TEST(CadPatternObject, WeftRunsListCountLetterAndTheRepeatTotal) {
 }
 
 TEST(CadPatternObject, TheYarnCaptionsOfTheHeaderAreTheSheetsOwnInEachLanguage) {
-  struct TLanguageGuard {
-    ~TLanguageGuard() { TTranslationStore::Instance().SetLanguage(1); }
-  } guard;
+  TFrenchAfterwards guard;
   TReportsFixture f;
   auto& d = f.D();
   d.WeftColourCount = 1;
@@ -605,6 +608,21 @@ TEST(CadDataGrid, HeddleTableCountsEveryShaftBeyondTwoHundredFiftySix) {
   EXPECT_TRUE(CadHasText(p, "Cadres 300"));
   const auto texts = CadTexts(p);
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "2 fils"), 300);
+}
+
+TEST(CadDataGrid, HeddleTableIsWrittenInFrenchInEveryLanguage) {
+  TFrenchAfterwards guard;
+  TReportsFixture f;
+  auto& d = f.D();
+  d.ShaftCount = 2;
+  d.DraftingRepeat = 3;
+  d.Drafting[0] = 0, d.Drafting[1] = 1, d.Drafting[2] = 1;
+  d.TotalEnds = 3;
+  f.Dm.RepeatAllSequences();
+  for (int language : {1, 2, 3}) {
+    TTranslationStore::Instance().SetLanguage(language);
+    EXPECT_EQ(CadTexts(DrawHeddleTable(f.Dm)), (std::vector<std::string>{"Cadres 1", "1 fils", "Cadres 2", "2 fils"})) << language;
+  }
 }
 
 TEST(CadDataGrid, ColourwayTableListsTheYarnsPerColourwayAndPortraitIsEmpty) {

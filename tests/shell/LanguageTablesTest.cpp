@@ -173,9 +173,9 @@ TEST(LanguageTables, NoRowHasMoreColumnsThanLanguagesAndNoKeyTwice) {
   EXPECT_GT(files, 10);
 }
 
-// A user who picks German, Spanish, Turkish or Chinese sees no text fall back
-// to English, and a translated message takes the same arguments as the English.
-TEST(LanguageTables, EveryRowWithEnglishHasTheFourOtherLanguagesAndTheSamePlaceholders) {
+// A user who picks French, German, Spanish, Turkish or Chinese sees no text fall
+// back to English, and a translated message takes the same arguments as the English.
+TEST(LanguageTables, EveryRowWithEnglishHasFrenchAndTheFourOtherLanguagesWithTheSamePlaceholders) {
   const std::regex placeholder(R"re(%(?:\d|[-.\d]*[sdfgxu])|\{\d\})re");
   const auto placeholders = [&](const std::string& text) {
     std::multiset<std::string> found;
@@ -185,7 +185,7 @@ TEST(LanguageTables, EveryRowWithEnglishHasTheFourOtherLanguagesAndTheSamePlaceh
   const struct {
     int column;
     const char* name;
-  } others[] = {{2, "German"}, {4, "Spanish"}, {6, "Turkish"}, {7, "Chinese"}};
+  } shipped[] = {{0, "French"}, {2, "German"}, {4, "Spanish"}, {6, "Turkish"}, {7, "Chinese"}};
   int rows = 0;
   for (const auto& e : langfs::directory_iterator(LangTablesFolder)) {
     if (e.path().extension() != ".tsv") continue;
@@ -193,9 +193,7 @@ TEST(LanguageTables, EveryRowWithEnglishHasTheFourOtherLanguagesAndTheSamePlaceh
       if (texts[1].empty()) continue;
       ++rows;
       const auto english = placeholders(texts[1]);
-      if (!texts[0].empty())
-        EXPECT_EQ(placeholders(texts[0]), english) << e.path().filename() << " " << key << ": French placeholders";
-      for (const auto& o : others) {
+      for (const auto& o : shipped) {
         const std::string& text = texts[std::size_t(o.column)];
         EXPECT_FALSE(text.empty()) << e.path().filename() << " " << key << ": no " << o.name;
         if (!text.empty())

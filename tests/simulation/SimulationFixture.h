@@ -8,6 +8,7 @@
 
 #include "document/FabricDocument.h"
 #include "imaging/DibImage.h"
+#include "../support/EnglishTexts.h"
 #include "platform/Translation.h"
 #include "simulation/SimulateFabric.h"
 #include "simulation/SimulationGeometry.h"
@@ -66,9 +67,3 @@ inline TSimulationRequest RepeatRequest(int mode = 1) {
   return r;
 }
 
-// English texts for the life of a test.
-struct TEnglishTexts {
-  int old = TTranslationStore::Instance().Language();
-  TEnglishTexts() { TTranslationStore::Instance().SetLanguage(2); }
-  ~TEnglishTexts() { TTranslationStore::Instance().SetLanguage(old); }
-};

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "../support/EnglishTexts.h"
 #include "SimulationTestSupport.h"
 #include "document/DM.h"
 #include "document/DMServices.h"
@@ -86,6 +87,7 @@ TEST_F(SimulationOutputs, SaveWithoutYarnPicturesKeepsTheDrawdownPreview) {
 }
 
 TEST_F(SimulationOutputs, ScreenSimulationDeliversThePictureOfTheShownArea) {
+  TEnglishTexts english;
   GiveYarnsPictures();
   int w = 0, h = 0;
   const TSimulationResult r = SimulateForWindow(*dm_, 200, 150, 0, 0, [&](TDibImage& p) {

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include "../../support/EnglishTexts.h"
 #include "../../support/MainWindowFixture.h"
 #include "../../support/WaitForEvents.h"
 #include "catalogue/ui/CatalogueCommands.h"
@@ -31,6 +32,7 @@ struct SearchInMainWindow : WindowFixture {
 
 
 TEST_F(SearchInMainWindow, FindsFabricsShowsTheirPreviewsAndOpensOne) {
+  TEnglishTexts english;
   ASSERT_TRUE(dm.SaveFabricFile(Fabric("grande rayure.zqf")));
   ASSERT_TRUE(dm.SaveFabricFile(Fabric("Collection/carreau.zqf")) || (ForceDirectories(Fabric("Collection")) &&
                                                                       dm.SaveFabricFile(Fabric("Collection/carreau.zqf"))));
@@ -90,6 +92,7 @@ TEST_F(SearchInMainWindow, FindsFabricsShowsTheirPreviewsAndOpensOne) {
 }
 
 TEST_F(SearchInMainWindow, BrowseStartsAtOneFolderOnlyAndStopEndsTheSearch) {
+  TEnglishTexts english;
   Run("ActSearch");
   ASSERT_TRUE(SearchForm);
   std::vector<std::pair<std::string, std::string>> asked;

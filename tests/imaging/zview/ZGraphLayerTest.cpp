@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../../support/EnglishTexts.h"
 #include "ZViewFakes.h"
 #include "imaging/zview/ZGlyphList.h"
 #include "imaging/zview/ZMenu.h"
@@ -23,6 +24,7 @@ struct TAttached {
 };
 
 TEST(ZGraphLayer, StartsHiddenInactiveWithTheFirstFiveStates) {
+  TEnglishTexts english;
   TZGraphLayer l;
   EXPECT_EQ(l.Caption(), "Layer");
   EXPECT_FALSE(l.Visible());
@@ -175,6 +177,7 @@ TEST(ZGraphLayer, ShortcutRunsTheFirstMatchingCommandThenOnKeyDown) {
 }
 
 TEST(ZGraphLayer, PlacementDecidesBetweenContextMenuAndCommandBand) {
+  TEnglishTexts english;
   TFakeView view;
   TZGraphLayer l;
   l.SetCaption("Marks");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../../support/EnglishTexts.h"
 #include "ZViewFakes.h"
 #include "imaging/zview/ZMenu.h"
 
@@ -208,6 +209,7 @@ TEST(ZLayerSupport, ClipboardChainFollowsTheActiveLayer) {
 }
 
 TEST(ZLayerSupport, RightClickMenuOffersWhatTheStatesAllow) {
+  TEnglishTexts english;
   TFakeView view;
   TRecordingPresenter p;
   view.Support.Presenter = &p;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "../../support/EnglishTexts.h"
 #include "ZViewFakes.h"
 #include "imaging/ZBitmap.h"
 #include "imaging/zview/ZMarkerLayer.h"
@@ -368,6 +369,7 @@ TEST(ZMarkerLayer, MirroredOperationsReachTheTwinOnceWithoutEcho) {
 }
 
 TEST(ZMarkerLayer, DefaultStandardCommandsGiveTheCommandListAndShortcuts) {
+  TEnglishTexts english;
   TMarkerLayerRig r;
   r.Layer.BuildPopupMenu(nullptr);
   std::vector<std::string> captions;

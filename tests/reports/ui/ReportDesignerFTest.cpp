@@ -162,7 +162,7 @@ TEST(ReportDesignerForm, ALayoutMadeWithTheMouseIsWhatTheNextPrintFollows) {
   f.Ui.Messages.clear();
   Click(canvas, 600, d.BandTop(1) + 336);
   ASSERT_EQ(f.Ui.Messages.size(), 1u);
-  EXPECT_NE(f.Ui.Messages[0].find("PROPERTY OF GINETEX"), std::string::npos) << f.Ui.Messages[0];
+  EXPECT_NE(f.Ui.Messages[0].find("PROPRIÉTÉ DE GINETEX"), std::string::npos) << f.Ui.Messages[0];
   ASSERT_EQ(d.Selection().size(), 1u);
   EXPECT_EQ(d.Object(d.Selection().front()).Element, "care");
   EXPECT_TRUE(form.ArmedKind().empty());

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <filesystem>
 
+#include "../../support/EnglishTexts.h"
 #include "ReportUiFixture.h"
 #include "document/BitmapStripFile.h"
 #include "platform/Files.h"
@@ -228,6 +229,7 @@ TEST(SimulationReportObjects, TechnicalSheetShowsTheDrawdownAndLeavesTheWeaveAlo
 }
 
 TEST(SimulationReportObjects, ShippedTechnicalSheetShowsBothSimulationsOnTheColourwaysPage) {
+  TEnglishTexts english;
   REQUIRE_POPPLER();
   TSimObjectsCase f;
   f.ChooseShipped("Fiche technique.vrt", {false, false, true, false});

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include "../ZWindowFakes.h"
+#include "../../../support/EnglishTexts.h"
 
 namespace {
 
@@ -145,6 +146,7 @@ struct TMarkerPropsRig : TMarkerUiBox {
 }  // namespace
 
 TEST(ZMarkerPropertiesUi, CancelRestoresSizeSmoothnessAndColoursButKeepsLineWidthAndTheTwin) {
+  TEnglishTexts english;
   TMarkerPropsRig f;
   ASSERT_TRUE(f.Form);
   EXPECT_TRUE(f.Form->isVisible());
