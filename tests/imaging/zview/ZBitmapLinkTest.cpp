@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../../support/EnglishTexts.h"
 #include "ZViewFakes.h"
 #include "ZWindowFakes.h"
 #include "imaging/zview/ZBitmapLink.h"
@@ -101,6 +102,7 @@ TEST(ZBitmapLink, DestroyingTheLinkClearsTheViewsReference) {
 }
 
 TEST(ZBitmapLink, PlaybackItemsNeedTwoFramesAndFollowPlaying) {
+  TEnglishTexts english;
   TZComponentOwner form;
   TCustomBitmapLink link(&form);
   auto pic = MakePicture(4, 4);
