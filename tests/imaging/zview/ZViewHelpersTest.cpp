@@ -174,16 +174,6 @@ TEST(ZViewHelpers, BitmapRectangleBecomesTheCoveringParentRectangle) {
   EXPECT_EQ(r, (TRect{105, 82, 114, 91}));
 }
 
-class TTwoFrames : public IZFrameSource {
-public:
-  explicit TTwoFrames(TZDataBitMap* frame) : frame_(frame) {}
-  int FrameCount() override { return 2; }
-  TZDataBitMap* CurrentFrame() override { return frame_; }
-
-private:
-  TZDataBitMap* frame_;
-};
-
 // Every menu of the kit with all it can offer: the image box's with a picture,
 // a painted canvas, a two-frame link and a marker layer with every command,
 // and the layer button's right-click menu.
@@ -194,7 +184,7 @@ TEST(ZViewHelpers, EveryTextTheKitLooksUpHasARowInTheSixLanguages) {
   TBoxFixture f;
   f.Box.SetBitmap(pic.get());
   TCustomBitmapLink link(&form);
-  link.SetFrameSource(std::make_unique<TTwoFrames>(pic.get()));
+  link.SetFrameSource(std::make_unique<TFakeFrames>(2, pic.get()));
   link.SetActive(true);
   f.Box.SetBitmapLink(&link);
   {
