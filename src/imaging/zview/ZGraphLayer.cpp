@@ -230,18 +230,28 @@ void TCustomZGraphLayer::RegisterCommand(const std::string& group, const std::st
   std::size_t bar = captionAndHint.find('|');
   std::string caption = bar == std::string::npos ? captionAndHint : captionAndHint.substr(0, bar);
   std::string image = bar == std::string::npos ? captionAndHint : captionAndHint.substr(bar + 1);
-  auto it = std::find_if(commands_.rbegin(), commands_.rend(),
-                         [&](const TLayerCommand& c) { return c.Caption == caption && c.Group == group; });
+  // A command with a name after "|" is found first by that name and tag,
+  // which no language changes, so a switch of language renames it instead
+  // of adding it twice; else by its caption in its group.
+  const bool named = bar != std::string::npos;
+  auto it = commands_.rend();
+  if (named)
+    it = std::find_if(commands_.rbegin(), commands_.rend(),
+                      [&](const TLayerCommand& c) { return c.Named && c.ImageName == image && c.Tag == tag; });
+  if (it == commands_.rend())
+    it = std::find_if(commands_.rbegin(), commands_.rend(),
+                      [&](const TLayerCommand& c) { return c.Caption == caption && c.Group == group; });
   TLayerCommand* c;
   if (it == commands_.rend()) {
     commands_.push_back({});
     c = &commands_.back();
-    c->Group = group;
-    c->Caption = caption;
     c->ImageName = image;
+    c->Named = named;
   } else {
     c = &*it;
   }
+  c->Group = group;
+  c->Caption = caption;
   c->OnClick = std::move(onClick);
   c->GroupIndex = groupIndex;
   c->AllowAllUp = allowAllUp;

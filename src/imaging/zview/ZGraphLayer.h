@@ -31,6 +31,7 @@ struct TLayerCommand {
   std::string Group;
   std::string Caption;
   std::string ImageName;
+  bool Named = false;  // ImageName came after "|": the command's name in every language
   TNotifyEvent OnClick;
   std::int32_t GroupIndex = 0;
   bool AllowAllUp = false;

@@ -199,8 +199,13 @@ void TZLayerSupport::AddCommandButton(TCustomZGraphLayer* layer, const std::stri
                                       std::shared_ptr<const TZGraphic> glyph, int tag) {
   if (!view_ || !view_->ParentHasHandle() || !parented_ || !autoToolbar_ || !toolbarVisible_) return;
   TLayerTB* b = nullptr;
+  // Found again by the command's name, so that its caption may change
+  // language, else by its caption.
   for (const auto& c : commandBar_)
-    if (c->Hint == caption) b = c.get();
+    if (c->Name == imageName) b = c.get();
+  if (!b)
+    for (const auto& c : commandBar_)
+      if (c->Hint == caption) b = c.get();
   if (!b) {
     commandBarMade_ = true;
     commandBandVisible_ = true;
@@ -210,12 +215,13 @@ void TZLayerSupport::AddCommandButton(TCustomZGraphLayer* layer, const std::stri
     made->CheckButton = groupIndex != 0;
     made->GroupIndex = groupIndex > 0 ? groupIndex : 0;
     made->ImageIndex = GlyphImageIndex(glyph && !glyph->Empty() ? glyph.get() : nullptr, imageName);
-    made->Hint = caption;
+    made->Name = imageName;
     b = made.get();
     commandBar_.push_back(std::move(made));
     ++pendingLayout_;
   }
   b->Layer = layer;
+  b->Hint = caption;
   if (b->CheckButton) b->Down = down;
   b->Enabled = enabled;
   b->Visible = visible;

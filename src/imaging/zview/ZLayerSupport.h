@@ -52,6 +52,7 @@ public:
   bool Visible = true;
   int ImageIndex = -1;
   std::string Hint;
+  std::string Name;  // the command's name in every language
   TNotifyEvent OnClick;
 };
 

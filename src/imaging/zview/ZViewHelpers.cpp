@@ -178,4 +178,15 @@ void BitmapRectToParent(TRect& r, IZCanvasSupport& izc) {
   r.Bottom = delphi::RoundInt(izc.ControlToParentY(r.Bottom));
 }
 
-std::string ViewText(const std::string& english) { return TTranslationStore::Instance().Text("ZView", english); }
+namespace {
+
+std::function<void(const std::string&)> viewTextObserver;
+
+}  // namespace
+
+std::string ViewText(const std::string& english) {
+  if (viewTextObserver) viewTextObserver(english);
+  return TTranslationStore::Instance().Text("ZView", english);
+}
+
+void SetViewTextObserver(std::function<void(const std::string&)> observer) { viewTextObserver = std::move(observer); }

@@ -62,6 +62,9 @@ void BitmapRectToParent(TRect& rect, IZCanvasSupport& izc);
 // A menu or button text of the kit: the English text, replaced by the
 // translation table "ZView" when it has one for the language.
 std::string ViewText(const std::string& english);
+// Hears every English text ViewText is asked for (tests list the kit's texts
+// this way); null stops it.
+void SetViewTextObserver(std::function<void(const std::string& english)> observer);
 
 // The view kit's cursors, installed at start-up by the user-interface layer.
 inline constexpr int crZoomIn = 4, crZoomOut = 5;

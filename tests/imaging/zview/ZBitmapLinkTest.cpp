@@ -1,22 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "../../support/EnglishTexts.h"
 #include "ZViewFakes.h"
 #include "ZWindowFakes.h"
 #include "imaging/zview/ZBitmapLink.h"
 #include "imaging/zview/ZImageWindow.h"
 
 namespace {
-
-class TLinkTestFrames : public IZFrameSource {
-public:
-  TLinkTestFrames(int count, TZDataBitMap* frame) : count_(count), frame_(frame) {}
-  int FrameCount() override { return count_; }
-  TZDataBitMap* CurrentFrame() override { return frame_; }
-
-private:
-  int count_;
-  TZDataBitMap* frame_;
-};
 
 // A view that records what its links tell it and queues a repaint per frame.
 class TLinkTestView : public TZComponent, public IZBitmapLink, public IZBitmapLinkSequence, public IZQueuedView {
@@ -78,7 +68,7 @@ TEST(ZBitmapLink, AViewOfALinkWithoutFramesShowsNothing) {
 
   // A frame shows in every view of the form that names the link.
   form.InsertComponent(&f.Box);
-  link.SetFrameSource(std::make_unique<TLinkTestFrames>(1, pic.get()));
+  link.SetFrameSource(std::make_unique<TFakeFrames>(1, pic.get()));
   link.Changed();
   EXPECT_EQ(f.Box.GetBitmap(), pic.get());
   TBLArray links;
@@ -92,7 +82,7 @@ TEST(ZBitmapLink, DestroyingTheLinkClearsTheViewsReference) {
   TBoxFixture f;
   {
     TCustomBitmapLink link(&form);
-    link.SetFrameSource(std::make_unique<TLinkTestFrames>(1, pic.get()));
+    link.SetFrameSource(std::make_unique<TFakeFrames>(1, pic.get()));
     f.Box.SetBitmapLink(&link);
     EXPECT_EQ(f.Box.GetBitmap(), pic.get());
   }
@@ -101,17 +91,18 @@ TEST(ZBitmapLink, DestroyingTheLinkClearsTheViewsReference) {
 }
 
 TEST(ZBitmapLink, PlaybackItemsNeedTwoFramesAndFollowPlaying) {
+  TEnglishTexts english;
   TZComponentOwner form;
   TCustomBitmapLink link(&form);
   auto pic = MakePicture(4, 4);
   TLinkTestView view;
   TZMenuItem menu;
-  link.SetFrameSource(std::make_unique<TLinkTestFrames>(1, pic.get()));
+  link.SetFrameSource(std::make_unique<TFakeFrames>(1, pic.get()));
   link.SetActive(true);
   link.BuildPopupMenu(&view, nullptr, menu);
   EXPECT_EQ(menu.Count(), 0);
 
-  link.SetFrameSource(std::make_unique<TLinkTestFrames>(2, pic.get()));
+  link.SetFrameSource(std::make_unique<TFakeFrames>(2, pic.get()));
   link.SetActive(false);
   link.BuildPopupMenu(&view, nullptr, menu);
   EXPECT_EQ(menu.Count(), 0);
@@ -155,7 +146,7 @@ TEST(ZBitmapLink, AClickedItemGoesToTheTargetAndThenTheLink) {
   TZComponentOwner form;
   TLinkTestLink link(&form);
   auto pic = MakePicture(4, 4);
-  link.SetFrameSource(std::make_unique<TLinkTestFrames>(3, pic.get()));
+  link.SetFrameSource(std::make_unique<TFakeFrames>(3, pic.get()));
   link.SetActive(true);
   TLinkTestTarget target;
   TLinkTestView view;
@@ -170,7 +161,7 @@ TEST(ZBitmapLink, LockedLinksStillFireOnChangeButTellNoView) {
   TZComponentOwner form;
   TCustomBitmapLink link(&form);
   auto pic = MakePicture(4, 4);
-  link.SetFrameSource(std::make_unique<TLinkTestFrames>(1, pic.get()));
+  link.SetFrameSource(std::make_unique<TFakeFrames>(1, pic.get()));
   TLinkTestView view;
   view.Links = {&link};
   form.InsertComponent(&view);
@@ -194,7 +185,7 @@ TEST(ZBitmapLink, OnlyViewsListingThisLinkAreToldAtTheirPositions) {
   TZComponentOwner form;
   TCustomBitmapLink link(&form), other(&form);
   auto pic = MakePicture(4, 4);
-  link.SetFrameSource(std::make_unique<TLinkTestFrames>(1, pic.get()));
+  link.SetFrameSource(std::make_unique<TFakeFrames>(1, pic.get()));
   TLinkTestView first, second, stranger;
   first.Links = {&other, &link};
   second.Links = {&link};

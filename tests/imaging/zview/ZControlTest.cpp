@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../../support/EnglishTexts.h"
 #include "ZWindowFakes.h"
 #include "imaging/zview/ZControl.h"
 
@@ -78,6 +79,7 @@ TEST(ZControl, PanningKeepsTheGrabbedPointUnderTheMouse) {
 }
 
 TEST(ZControl, ContextMenuHoldsCanvasZoomAndImage) {
+  TEnglishTexts english;
   TRouting f;
   f.Platform.PaintAll();
   TZPopupMenu* menu = f.View().GetPopupMenu();

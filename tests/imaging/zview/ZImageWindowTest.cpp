@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "../../support/EnglishTexts.h"
 #include "ZWindowFakes.h"
 #include "imaging/zview/ZImageWindow.h"
 
@@ -89,6 +90,7 @@ TEST(ZImageWindow, QuickPasteHappensOnAReleaseWhereNoPressStarted) {
 }
 
 TEST(ZImageWindow, ImageMenuFollowsWhatCanBeDone) {
+  TEnglishTexts english;
   TPastes f;
   PrepareSharedPopup();
   TZMenuItem menu;

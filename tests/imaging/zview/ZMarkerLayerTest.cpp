@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -396,6 +397,41 @@ TEST(ZMarkerLayer, DefaultStandardCommandsGiveTheCommandListAndShortcuts) {
     if (c.Caption == "Delete object") { EXPECT_FALSE(c.Enabled); }  // nothing selected
     if (c.Caption == "Point") { EXPECT_TRUE(c.Checked); }
   }
+}
+
+// A switch of language renames the layer's commands and their buttons: the
+// menu and the command band keep one of each, in the new language.
+TEST(ZMarkerLayer, ASwitchOfLanguageRenamesTheCommandsInsteadOfAddingThemAgain) {
+  TEnglishTexts english;
+  TMarkerLayerRig r;
+  r.Layer.SetActive(true);
+  r.Layer.BuildPopupMenu(nullptr);
+  const std::size_t commands = r.Layer.Commands().size(), buttons = r.View.Support.Band(1).size();
+  ASSERT_GT(buttons, 5u);
+  auto captions = [&] {
+    std::vector<std::string> c;
+    for (const TLayerCommand& k : r.Layer.Commands()) c.push_back(k.Caption);
+    return c;
+  };
+  auto hints = [&] {
+    std::vector<std::string> h;
+    for (const auto& b : r.View.Support.Band(1)) h.push_back(b->Hint);
+    return h;
+  };
+  const auto englishCaptions = captions();
+  const auto englishHints = hints();
+  TTranslationStore::Instance().SetLanguage(1);
+  r.Layer.BuildPopupMenu(nullptr);
+  EXPECT_EQ(r.Layer.Commands().size(), commands);
+  EXPECT_EQ(r.View.Support.Band(1).size(), buttons);
+  const auto frenchCaptions = captions();
+  EXPECT_NE(std::find(frenchCaptions.begin(), frenchCaptions.end(), "Ellipse proportionnelle"), frenchCaptions.end());
+  EXPECT_EQ(std::find(frenchCaptions.begin(), frenchCaptions.end(), "Ratio ellipse"), frenchCaptions.end());
+  EXPECT_NE(hints(), englishHints);
+  TTranslationStore::Instance().SetLanguage(2);
+  r.Layer.BuildPopupMenu(nullptr);
+  EXPECT_EQ(captions(), englishCaptions);
+  EXPECT_EQ(hints(), englishHints);
 }
 
 TEST(ZMarkerLayer, DragModeCommandsSwitchOneModeAtATime) {

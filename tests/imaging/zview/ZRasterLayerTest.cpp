@@ -10,16 +10,6 @@
 
 namespace {
 
-class TRasterFrames : public IZFrameSource {
-public:
-  explicit TRasterFrames(TZDataBitMap* map) : map_(map) {}
-  int FrameCount() override { return 1; }
-  TZDataBitMap* CurrentFrame() override { return map_; }
-
-private:
-  TZDataBitMap* map_;
-};
-
 struct TRasterRig {
   TFakeView View;
   TZRasterLayer Layer;
@@ -104,7 +94,7 @@ TEST(ZRasterLayer, DestroyingTheLinkLeavesNoBitmapAndNoLink) {
   RasterFill(map);
   TZComponentOwner owner;
   auto link = std::make_unique<TCustomBitmapLink>(&owner);
-  link->SetFrameSource(std::make_unique<TRasterFrames>(&map));
+  link->SetFrameSource(std::make_unique<TFakeFrames>(1, &map));
   r.Layer.SetBitmapLink(link.get());
   EXPECT_EQ(r.Layer.Bitmap(), &map);
   TBLArray links;

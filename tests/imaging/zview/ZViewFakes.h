@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/zview/ZBitmapLink.h"
 #include "imaging/zview/ZCanvasSupport.h"
 #include "imaging/zview/ZComponent.h"
 #include "imaging/zview/ZGraphLayer.h"
@@ -125,3 +126,15 @@ public:
 inline void LogPaints(TCustomZGraphLayer& layer, std::vector<std::string>& log) {
   layer.OnPaint = [&log, &layer](TZComponent*, IZCanvasSupport&) { log.push_back(layer.Caption()); };
 }
+
+// A sequence of count frames that all show one picture.
+class TFakeFrames : public IZFrameSource {
+public:
+  TFakeFrames(int count, TZDataBitMap* frame) : count_(count), frame_(frame) {}
+  int FrameCount() override { return count_; }
+  TZDataBitMap* CurrentFrame() override { return frame_; }
+
+private:
+  int count_;
+  TZDataBitMap* frame_;
+};

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "ZViewFakes.h"
+#include "ZViewTextRows.h"
+#include "ZWindowFakes.h"
+#include "imaging/zview/ZBitmapLink.h"
 #include "imaging/zview/ZGlyphList.h"
+#include "imaging/zview/ZMarkerLayer.h"
 #include "imaging/zview/ZMenu.h"
 #include "platform/Folders.h"
 
@@ -169,6 +172,44 @@ TEST(ZViewHelpers, BitmapRectangleBecomesTheCoveringParentRectangle) {
   BitmapRectToParent(r, izc);
   // x: 2 + 0.25 + 3 = 5.25 -> 5 and 13.25 -> 13; y: -4 + 44 = 40 and 32, swapped.
   EXPECT_EQ(r, (TRect{105, 82, 114, 91}));
+}
+
+// Every menu of the kit with all it can offer: the image box's with a picture,
+// a painted canvas, a two-frame link and a marker layer with every command,
+// and the layer button's right-click menu.
+TEST(ZViewHelpers, EveryTextTheKitLooksUpHasARowInTheSixLanguages) {
+  TViewTextRecorder recorder;
+  TZComponentOwner form;
+  auto pic = MakePicture(64, 64);
+  TBoxFixture f;
+  f.Box.SetBitmap(pic.get());
+  TCustomBitmapLink link(&form);
+  link.SetFrameSource(std::make_unique<TFakeFrames>(2, pic.get()));
+  link.SetActive(true);
+  f.Box.SetBitmapLink(&link);
+  {
+    TZMarkerLayer layer;
+    layer.AttachToControl(&f.View(), true);
+    layer.SetStandardCommand(~TStandardCommand(0));
+    layer.SetActive(true);
+    layer.BuildPopupMenu(nullptr);
+    f.Platform.PaintAll();
+    ASSERT_NE(f.View().GetPopupMenu(), nullptr);
+    TLayerTB* button = f.View().LayerSupport().LayerButton(&layer);
+    ASSERT_NE(button, nullptr);
+    f.View().LayerSupport().LayerButtonMouseDown(*button, mbRight);
+    TZMenuItem menu;
+    f.Box.BuildPopupMenu(menu);
+    layer.AttachToControl(&f.View(), false);
+  }
+  f.Box.SetBitmapLink(nullptr);
+  // One text of each way in, so that a path that stops asking is noticed.
+  for (const char* reached : {"Canvas", "Zoom", "Fit to window", "Image", "Save to file", "Layer toolbar", "Play",
+                              "Deactivate", "Fix object buttons", "Ratio ellipse", "Order", "Edit", "Visible", "Layer"})
+    EXPECT_TRUE(recorder.Texts.count(reached)) << reached;
+  std::string missing;
+  for (const std::string& m : MissingViewTextRows(recorder.Texts)) missing += m + "\n";
+  EXPECT_EQ(missing, "");
 }
 
 }  // namespace

@@ -14,9 +14,12 @@
 #include "imaging/zview/ui/ZImageBox.h"
 #include "imaging/zview/ui/ZGraphProperties.h"
 #include "imaging/zview/ui/ZMarkerClipboardQt.h"
+#include <QFileDialog>
 #include <QPointer>
+#include <QTimer>
 #include <QPushButton>
 #include <QTableWidget>
+#include "../ZViewTextRows.h"
 #include "../ZWindowFakes.h"
 #include "../../../support/EnglishTexts.h"
 
@@ -144,6 +147,29 @@ struct TMarkerPropsRig : TMarkerUiBox {
 };
 
 }  // namespace
+
+// The dialogs of the kit: the properties of a layer with a line and a
+// rectangle, and the save dialog of the canvas, closed once it is up.
+TEST(ZMarkerPropertiesUi, EveryTextOfTheKitsDialogsHasARowInTheSixLanguages) {
+  TViewTextRecorder recorder;
+  {
+    TMarkerPropsRig f;
+    ASSERT_TRUE(f.Form);
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+      if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) d->reject();
+    });
+    closer.start(10);
+    std::string name;
+    EXPECT_FALSE(f.Box.AskSaveFileName(name));
+  }
+  for (const char* reached : {"Properties: ", "Line style=Solid", "Solid", "Cross", "Rectangle", "OK",
+                              "Windows bitmap (*.bmp)"})
+    EXPECT_TRUE(recorder.Texts.count(reached)) << reached;
+  std::string missing;
+  for (const std::string& m : MissingViewTextRows(recorder.Texts)) missing += m + "\n";
+  EXPECT_EQ(missing, "");
+}
 
 TEST(ZMarkerPropertiesUi, CancelRestoresSizeSmoothnessAndColoursButKeepsLineWidthAndTheTwin) {
   TEnglishTexts english;
