@@ -937,6 +937,8 @@ TCardBits ParseActromFiles(std::string_view description, std::span<const std::ui
   if (data.size() != rb + stride * std::size_t(picks)) throw EFileError(S01Damaged);
   TCardBits c;
   c.Resize(hooks, picks);
+  // A card without hooks has no row bytes (and its data no buffer) to copy from.
+  if (rb == 0) return c;
   for (int p = 0; p < picks; ++p) std::memcpy(c.Row(p), data.data() + rb + stride * std::size_t(p), rb);
   return c;
 }
