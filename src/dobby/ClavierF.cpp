@@ -27,6 +27,7 @@
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
 #include "frame/ActionGuard.h"
+#include "frame/FormTranslator.h"
 
 QPointer<TClavier> ClavierForm;
 
@@ -47,33 +48,43 @@ QLabel* RedLabel(const QString& text, QWidget* parent) {
 
 TClavier::TClavier(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm), entry_(dm) {
   setObjectName("Clavier");
-  setWindowTitle(U8("Séquence d' Ourdissage et de Tramage"));
+  translator_ = std::make_unique<TFormTranslator>("Clavier");
+  // Each caption under its control's name, in the language of the moment.
+  const auto translate = [this](QObject* control, const char* key, const char* french, const char* property = "text") {
+    translator_->Add(key, french, [control, property](const std::string& t) {
+      control->setProperty(property, QString::fromStdString(t));
+    });
+  };
+  translate(this, "Caption", "Séquence d' Ourdissage et de Tramage", "windowTitle");
   auto* layout = new QVBoxLayout(this);
 
-  auto section = [&](D d, const QString& title) {
-    auto* box = new QGroupBox(title, this);
+  auto section = [&](D d, const char* title) {
+    auto* box = new QGroupBox(U8(title), this);
+    box->setObjectName(d == D::Warp ? "WarpGroup" : "WeftGroup");
+    translate(box, d == D::Warp ? "WarpGroup" : "WeftGroup", title, "title");
     auto* grid = new QGridLayout(box);
     auto* bar = new QToolBar(box);
     bar->setObjectName(d == D::Warp ? "WarpToolbar" : "WeftToolbar");
-    auto add = [&](const char* name, const QString& caption, std::function<void()> run) {
-      QAction* a = bar->addAction(caption);
+    auto add = [&](const char* name, const char* caption, std::function<void()> run) {
+      QAction* a = bar->addAction(U8(caption));
       a->setObjectName(name);
+      translate(a, name, caption);
       connect(a, &QAction::triggered, this, [this, run] { Guard(run); });
       return a;
     };
     const bool warp = d == D::Warp;
-    add(warp ? "Getwarpsequence" : "Getweftsequence", U8("Capturer Séquence"), [this, d] { WriteText(d); });
-    add(warp ? "setwarpsequence" : "Setweftsequence", U8("Injecter Sequence"), [this, d] { Inject(d); });
+    add(warp ? "Getwarpsequence" : "Getweftsequence", "Capturer Séquence", [this, d] { WriteText(d); });
+    add(warp ? "setwarpsequence" : "Setweftsequence", "Injecter Sequence", [this, d] { Inject(d); });
     if (warp) {
-      add("TBItem1", U8("Séquence Trame = Séquence Chaine"), [this] { TBItem1Click(); });
-      add("warp2weft", U8("Séquence Trame = Séquence Chaine en tenant compte de de la contexture"),
+      add("TBItem1", "Séquence Trame = Séquence Chaine", [this] { TBItem1Click(); });
+      add("warp2weft", "Séquence Trame = Séquence Chaine en tenant compte de de la contexture",
           [this] { warp2weftClick(); });
     } else {
-      add("TBItem2", U8("Séquence Chaine =  Séquence Trame"), [this] { TBItem2Click(); });
-      add("Weft2warp", U8("Séquence Chaine = Séquence Trame en tenant compte de de la contexture"),
+      add("TBItem2", "Séquence Chaine =  Séquence Trame", [this] { TBItem2Click(); });
+      add("Weft2warp", "Séquence Chaine = Séquence Trame en tenant compte de de la contexture",
           [this] { TRtoCH(true); });
     }
-    QAction* multiply = add(warp ? "ActMultiplyWarp" : "ActMultiplyWeft", U8("Multiplier"), [this, d] {
+    QAction* multiply = add(warp ? "ActMultiplyWarp" : "ActMultiplyWeft", "Multiplier", [this, d] {
       bool ok = false;
       auto& t = TTranslationStore::Instance();
       QString answer = QInputDialog::getText(this, QString::fromStdString(t.Text("Clavier", "IDS_11")),
@@ -81,12 +92,13 @@ TClavier::TClavier(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm), entry_(
                                              "1", &ok);
       if (ok) MultiplyText(d, answer);
     });
-    multiply->setToolTip(warp ? U8("Multiplier la séquence chaine") : U8("Multiplier la séquence trame"));
-    QAction* open = add(warp ? "OpenChaineBtn" : "OpenTrameBtn", U8("Ouvrir une Séquence"), [this, d] {
+    translate(multiply, warp ? "ActMultiplyWarp.Hint" : "ActMultiplyWeft.Hint",
+              warp ? "Multiplier la séquence chaine" : "Multiplier la séquence trame", "toolTip");
+    QAction* open = add(warp ? "OpenChaineBtn" : "OpenTrameBtn", "Ouvrir une Séquence", [this, d] {
       QString path = QFileDialog::getOpenFileName(this, U8("Ouvrir une séquence"), {}, U8("Fichiers Texte (*.txt)"));
       if (!path.isEmpty()) OpenText(d, path);
     });
-    QAction* save = add(warp ? "SaveChaineBtn" : "SaveTrameBtn", U8("Sauver une séquence"), [this, d] {
+    QAction* save = add(warp ? "SaveChaineBtn" : "SaveTrameBtn", "Sauver une séquence", [this, d] {
       QString path = QFileDialog::getSaveFileName(this, U8("Sauver une sequence"), {}, U8("Fichiers Texte (*.txt)"));
       if (!path.isEmpty()) SaveText(d, path);
     });
@@ -109,8 +121,10 @@ TClavier::TClavier(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm), entry_(
     grid->addWidget(colours, 2, 1, 1, 3);
     auto* sym = new QCheckBox(U8("Symétrie"), box);
     sym->setObjectName(warp ? "symchaine" : "symtrame");
+    translate(sym, warp ? "symchaine" : "symtrame", "Symétrie");
     auto* live = new QCheckBox(U8("Aperçu temps réel"), box);
     live->setObjectName(warp ? "apchaine" : "aptrame");
+    translate(live, warp ? "apchaine" : "aptrame", "Aperçu temps réel");
     live->setChecked(true);
     grid->addWidget(sym, 3, 0);
     grid->addWidget(live, 3, 1);
@@ -118,6 +132,8 @@ TClavier::TClavier(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm), entry_(
     auto* mb = new QHBoxLayout(multipleBox);
     auto* activate = new QCheckBox(U8("Activer"), multipleBox);
     activate->setObjectName(warp ? "MultipleChaineCB" : "MultipleTrameCB");
+    translate(multipleBox, "MultipleGroup", "Multiple", "title");
+    translate(activate, warp ? "MultipleChaineCB" : "MultipleTrameCB", "Activer");
     auto* spin = new QSpinBox(multipleBox);
     spin->setObjectName(warp ? "MultipleChaineEDit" : "MultipleTrameEdit");
     spin->setRange(1, 20);
@@ -141,8 +157,8 @@ TClavier::TClavier(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm), entry_(
     }
     layout->addWidget(box);
   };
-  section(D::Warp, U8("Ourdissage"));
-  section(D::Weft, U8("Tramage"));
+  section(D::Warp, "Ourdissage");
+  section(D::Weft, "Tramage");
 
   auto* bottom = new QHBoxLayout;
   auto* unitsBox = new QGroupBox(U8("Unités de travail"), this);
@@ -150,6 +166,9 @@ TClavier::TClavier(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm), entry_(
   units_[0] = new QRadioButton(U8("Fils"), unitsBox);
   units_[1] = new QRadioButton(U8("1/10 mm"), unitsBox);
   unitsBox->setObjectName("unitesel");
+  translate(unitsBox, "unitesel", "Unités de travail", "title");
+  translate(units_[0], "unitesel.Items0", "Fils");
+  translate(units_[1], "unitesel.Items1", "1/10 mm");
   for (int i = 0; i < 2; ++i) {
     ub->addWidget(units_[i]);
     connect(units_[i], &QRadioButton::toggled, this, [this, i](bool on) {
@@ -157,7 +176,10 @@ TClavier::TClavier(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm), entry_(
     });
   }
   bottom->addWidget(unitsBox);
-  bottom->addWidget(new QLabel(U8("Coeff d'élargissement du carreau :"), this));
+  auto* coeffLabel = new QLabel(U8("Coeff d'élargissement du carreau :"), this);
+  coeffLabel->setObjectName("CoeffLabel");
+  translate(coeffLabel, "CoeffLabel", "Coeff d'élargissement du carreau :");
+  bottom->addWidget(coeffLabel);
   coeffValue_ = new QDoubleSpinBox(this);
   coeffValue_->setObjectName("CoeffValue");
   coeffValue_->setSingleStep(0.1);
@@ -169,6 +191,8 @@ TClavier::TClavier(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm), entry_(
   capture->setObjectName("CaptureBtn");
   capture->setText(U8("Capturer"));
   capture->setToolTip(U8("Capturer les sequences en fils"));
+  translate(capture, "CaptureBtn", "Capturer");
+  translate(capture, "CaptureBtn.Hint", "Capturer les sequences en fils", "toolTip");
   connect(capture, &QToolButton::clicked, this, [this] { Guard([this] { CaptureBtnClick(); }); });
   bottom->addWidget(capture);
   bottom->addStretch();
@@ -176,11 +200,15 @@ TClavier::TClavier(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm), entry_(
   ok->setObjectName("okbtn");
   auto* cancel = new QPushButton(U8("Annuler"), this);
   cancel->setObjectName("cancelbtn");
+  translate(ok, "okbtn", "OK");
+  translate(cancel, "cancelbtn", "Annuler");
   connect(ok, &QPushButton::clicked, this, [this] { Guard([this] { okbtnClick(); }); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   bottom->addWidget(ok);
   bottom->addWidget(cancel);
   layout->addLayout(bottom);
+
+  translator_->Attach();
 
   // Opening: units kept from the last time, the coefficient of the settings, both texts.
   entry_.Open();

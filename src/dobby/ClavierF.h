@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <memory>
 
 #include "dobby/SequenceEntry.h"
 
@@ -17,6 +18,7 @@ class QPlainTextEdit;
 class QRadioButton;
 class QSpinBox;
 class TDM;
+class TFormTranslator;
 
 class TClavier : public QDialog {
   Q_OBJECT
@@ -85,6 +87,7 @@ private:
   QCheckBox *symchaine_, *symtrame_, *apchaine_, *aptrame_, *multipleChaineCB_, *multipleTrameCB_;
   QSpinBox *multipleChaineEdit_, *multipleTrameEdit_;
   QDoubleSpinBox* coeffValue_;
+  std::unique_ptr<TFormTranslator> translator_;
 };
 
 // The form while it is shown.

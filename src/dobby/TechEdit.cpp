@@ -261,11 +261,7 @@ void TTechEditor::DentingPress(const TCellEvent& e, int f, bool gap) {
     if (d.DentingRepeat >= 1) owner %= d.DentingRepeat;
     if (owner < 0 || owner >= MaxSequenceEntries) return;
     d.MissDents[std::size_t(owner)] += 1;
-    dm_.RepeatMissDents();
-    dm_.NormaliseDentingAtMissDents();
-    dm_.RepeatDenting();
-    section_.BuildColumnMap();
-    Redraw(RedrawResize);
+    MissDentsChanged();
     return;
   } else {
     if (gap) return;
@@ -280,6 +276,14 @@ void TTechEditor::DentingPress(const TCellEvent& e, int f, bool gap) {
     }
   }
   Redraw(RedrawDrafting | RedrawWeave | RedrawDesign);
+}
+
+void TTechEditor::MissDentsChanged() {
+  dm_.RepeatMissDents();
+  dm_.NormaliseDentingAtMissDents();
+  dm_.RepeatDenting();
+  section_.BuildColumnMap();
+  Redraw(RedrawResize);
 }
 
 void TTechEditor::DraftingDown(const TCellEvent& e) {
@@ -306,11 +310,7 @@ void TTechEditor::DraftingDown(const TCellEvent& e) {
       if (d.MissDents[std::size_t(owner)] <= 0) return;
       dm_.TakeUndoSnapshot();
       d.MissDents[std::size_t(owner)] -= 1;
-      dm_.RepeatMissDents();
-      dm_.NormaliseDentingAtMissDents();
-      dm_.RepeatDenting();
-      section_.BuildColumnMap();
-      Redraw(RedrawResize);
+      MissDentsChanged();
       return;
     }
   }
@@ -478,19 +478,22 @@ void TTechEditor::PegPlanMove(const TCellEvent& e) {
     text = pick + (longBeat ? " Frappe longue" : "");
   }
   Status(2, text);
-  const bool moved = c != LastColumn || p != LastRow;
-  LastColumn = c;
-  LastRow = p;
-  if (moved && !e.SelectionMode) {
-    for (bool left : {true, false}) {
-      if (left ? !e.Left : !e.Right) continue;
-      TCellEvent press = e;
-      press.Left = left;
-      press.Right = !left;
-      PegPlanDown(press);
-    }
-    Status(2, text);
+  if (PressOnMove(e, c, p, &TTechEditor::PegPlanDown)) Status(2, text);
+}
+
+bool TTechEditor::PressOnMove(const TCellEvent& e, int column, int row, void (TTechEditor::*down)(const TCellEvent&)) {
+  const bool moved = column != LastColumn || row != LastRow;
+  LastColumn = column;
+  LastRow = row;
+  if (!moved || e.SelectionMode) return false;
+  for (bool left : {true, false}) {
+    if (left ? !e.Left : !e.Right) continue;
+    TCellEvent press = e;
+    press.Left = left;
+    press.Right = !left;
+    (this->*down)(press);
   }
+  return true;
 }
 
 // --- Weave view ---------------------------------------------------------------------------
@@ -539,18 +542,7 @@ void TTechEditor::WeaveMove(const TCellEvent& e) {
   const int entry = section_.ColumnMapEntry(e.X);
   if (entry < 0) return;
   Status(2, Text("IDS_4", "Fil : ") + Num(entry + 1) + " | " + Text("IDS_6", "Duite : ") + Num(e.Y + 1));
-  const bool moved = e.X != LastColumn || e.Y != LastRow;
-  LastColumn = e.X;
-  LastRow = e.Y;
-  if (moved && !e.SelectionMode) {
-    for (bool left : {true, false}) {
-      if (left ? !e.Left : !e.Right) continue;
-      TCellEvent press = e;
-      press.Left = left;
-      press.Right = !left;
-      WeaveDown(press);
-    }
-  }
+  PressOnMove(e, e.X, e.Y, &TTechEditor::WeaveDown);
 }
 
 // --- Selvedge drafting ------------------------------------------------------------------
@@ -625,13 +617,18 @@ void TTechEditor::SelvedgeDraftingMove(bool right, const TCellEvent& e) {
 
 // --- Band selections ------------------------------------------------------------------------
 
-void TTechEditor::WeaveSelectionChange(int x1, int y1, int x2, int y2) {
+std::pair<int, int> TTechEditor::SelectedEnds(int x1, int x2) const {
   int first = x1, last = x2 - 1;
   if (dm_.HasMissDents()) {
     first = section_.ColumnToEnd(x1);
     last = section_.ColumnToEnd(x2 - 1);
   }
   if (dm_.Settings.FirstEndAtRight && first < last) std::swap(first, last);
+  return {first, last};
+}
+
+void TTechEditor::WeaveSelectionChange(int x1, int y1, int x2, int y2) {
+  const auto [first, last] = SelectedEnds(x1, x2);
   Selection = {first, y1, last, y2 - 1};
   Status(1, Text("IDS_81", "Selection : Fil ") + Num(Selection.FirstColumn + 1) + "-" + Num(Selection.LastColumn + 1) +
                 Text("IDS_85", " | Duite ") + Num(Selection.FirstRow + 1) + "-" + Num(Selection.LastRow + 1));
@@ -649,12 +646,7 @@ void TTechEditor::DraftingSelectionChange(int x1, int y1, int x2, int y2) {
     y1 = a;
     y2 = b;
   }
-  int first = x1, last = x2 - 1;
-  if (dm_.HasMissDents()) {
-    first = section_.ColumnToEnd(x1);
-    last = section_.ColumnToEnd(x2 - 1);
-  }
-  if (dm_.Settings.FirstEndAtRight && first < last) std::swap(first, last);
+  const auto [first, last] = SelectedEnds(x1, x2);
   Selection = {first, y1, last, y2 - 1};
   std::string text = Text("IDS_81", "Selection : Fil ") + Num(first + 1) + "-" + Num(last + 1);
   if (dobby) text += Text("IDS_82", " | Cadre ") + Num(y1 + 1) + "-" + Num(y2);
@@ -844,24 +836,24 @@ void TechEditShiftModel(TMatrix& plan, const TTechSelection& q, std::int64_t ste
 }
 }  // namespace
 
-void TTechEditor::FillTwill() {
-  auto& d = dm_.Doc();
-  if (d.JacquardMode) return;
+bool TTechEditor::BeginShiftedFill() {
+  if (dm_.Doc().JacquardMode) return false;
   dm_.TakeUndoSnapshot();
   OrderSelection();
-  if (!SelectionShown(TTechView::Carton) || Selection.LastRow <= Selection.FirstRow) return;
-  if (!FitToPegPlan(true)) return;
+  if (!SelectionShown(TTechView::Carton) || Selection.LastRow <= Selection.FirstRow) return false;
+  return FitToPegPlan(true);
+}
+
+void TTechEditor::FillTwill() {
+  if (!BeginShiftedFill()) return;
+  auto& d = dm_.Doc();
   TechEditShiftModel(d.PegPlan, Selection, 1);
   PegPlanRedraw(true);
 }
 
 void TTechEditor::FillSatin() {
+  if (!BeginShiftedFill()) return;
   auto& d = dm_.Doc();
-  if (d.JacquardMode) return;
-  dm_.TakeUndoSnapshot();
-  OrderSelection();
-  if (!SelectionShown(TTechView::Carton) || Selection.LastRow <= Selection.FirstRow) return;
-  if (!FitToPegPlan(true)) return;
   const auto& q = Selection;
   int step = -1;
   const auto& marked = d.PegPlan[std::size_t(q.FirstRow + 1)];

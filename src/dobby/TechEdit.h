@@ -10,6 +10,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "dobby/TechSection.h"
 #include "dobby/ThreadSequence.h"
@@ -159,6 +160,15 @@ private:
   template <class M, class R>
   void OnSelectedBlock(M&& onMatrix, R&& onDrafting);
   bool FitToPegPlan(bool grow);
+  // The start of a twill or satin fill, which needs two picks of the peg
+  // plan selected: false when there is nothing to fill.
+  bool BeginShiftedFill();
+  // The miss dents were edited: the denting and the columns follow them.
+  void MissDentsChanged();
+  // A drag repeats the press in each cell it enters; true when it did.
+  bool PressOnMove(const TCellEvent& e, int column, int row, void (TTechEditor::*down)(const TCellEvent&));
+  // The ends from column x1 to before x2, in the order the user sees them.
+  std::pair<int, int> SelectedEnds(int x1, int x2) const;
   bool FitToCard();
   void PegPlanRedraw(bool withSelvedges);
   int ShaftOfRow(int r) const;

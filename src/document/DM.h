@@ -135,6 +135,9 @@ public:
   void RepeatTowelSequences();
   void RepeatSelvedgeWeaves();
   void RepeatAllSequences();
+  // The sequences a weave file from another program sets, the drafting last
+  // so that its tail continues the new repeat too.
+  void RepeatImportedSequences();
   void DeriveRegulatorFlags();
 
   // Colour counts.

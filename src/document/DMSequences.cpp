@@ -84,6 +84,15 @@ void TDM::RepeatAllSequences() {
   RepeatSelvedgeWeaves();
 }
 
+void TDM::RepeatImportedSequences() {
+  RepeatWarpSequence();
+  RepeatWeftSequence();
+  RepeatDenting();
+  RepeatRegulator();
+  RepeatDensityPattern();
+  RepeatDrafting();
+}
+
 void TDM::DeriveRegulatorFlags() {
   auto& d = Doc();
   const std::int32_t r = std::min(d.RegulatorRepeat, MaxSequenceEntries);

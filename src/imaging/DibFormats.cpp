@@ -269,6 +269,22 @@ void CopyBits(const std::uint8_t* src, int srcX, std::uint8_t* dst, int dstX, in
   for (int i = 0; i < count; ++i) SetPixel(dst, dstX + i, bits, GetPixel(src, srcX + i, bits));
 }
 
+// A start left of (or above) 0 moves both starts in and shortens the run.
+void ClipStart(std::int64_t& start, std::int64_t& other, std::int64_t& length) {
+  if (start >= 0) return;
+  other -= start;
+  length += start;
+  start = 0;
+}
+
+// Both pictures hold pixels and both sizes are positive.
+bool CanStretch(const TDibImage& dst, const TDibImage& src, int srcW, int srcH, int dstW, int dstH) {
+  if (!dst.IsValid() || !src.IsValid() || dst.GetWidth() == 0 || dst.GetHeight() == 0 || src.GetWidth() == 0 ||
+      src.GetHeight() == 0)
+    return false;
+  return srcW > 0 && srcH > 0 && dstW > 0 && dstH > 0;
+}
+
 TDibRect Intersect(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom, int width, int height) {
   TDibRect r;
   r.Left = static_cast<int>(std::clamp<std::int64_t>(left, 0, width));
@@ -276,6 +292,16 @@ TDibRect Intersect(std::int64_t left, std::int64_t top, std::int64_t right, std:
   r.Right = static_cast<int>(std::clamp<std::int64_t>(right, 0, width));
   r.Bottom = static_cast<int>(std::clamp<std::int64_t>(bottom, 0, height));
   return r;
+}
+
+// The scales of a stretch and the parts of both rectangles inside their pictures.
+bool StretchRects(const TDibImage& dst, const TDibImage& src, int srcX, int srcY, int srcW, int srcH, int dstX, int dstY,
+                  int dstW, int dstH, TDibRect& srcRect, TDibRect& dstRect, double& scaleX, double& scaleY) {
+  scaleX = static_cast<double>(srcW) / dstW;
+  scaleY = static_cast<double>(srcH) / dstH;
+  srcRect = Intersect(srcX, srcY, std::int64_t(srcX) + srcW, std::int64_t(srcY) + srcH, src.GetWidth(), src.GetHeight());
+  dstRect = Intersect(dstX, dstY, std::int64_t(dstX) + dstW, std::int64_t(dstY) + dstH, dst.GetWidth(), dst.GetHeight());
+  return !srcRect.IsEmpty() && !dstRect.IsEmpty();
 }
 
 }  // namespace
@@ -300,26 +326,10 @@ bool TDibImage::ClipBltRects(const TDibImage& src, int& srcX, int& srcY, int& ds
   std::int64_t sx = srcX, sy = srcY, dx = dstX, dy = dstY, w = width, h = height;
   if (sx > sw || sy > sh || dx > dw || dy > dh) return false;
   if (sx + w < 0 || sy + h < 0 || dx + w < 0 || dy + h < 0) return false;
-  if (sx < 0) {
-    dx -= sx;
-    w += sx;
-    sx = 0;
-  }
-  if (sy < 0) {
-    dy -= sy;
-    h += sy;
-    sy = 0;
-  }
-  if (dx < 0) {
-    sx -= dx;
-    w += dx;
-    dx = 0;
-  }
-  if (dy < 0) {
-    sy -= dy;
-    h += dy;
-    dy = 0;
-  }
+  ClipStart(sx, dx, w);
+  ClipStart(sy, dy, h);
+  ClipStart(dx, sx, w);
+  ClipStart(dy, sy, h);
   w = std::min(w, sw - sx);
   h = std::min(h, sh - sy);
   if (w <= 0 || h <= 0) return false;
@@ -399,38 +409,24 @@ void TDibImage::Blit(TDibImage& src, int srcX, int srcY, int dstX, int dstY, int
 bool TDibImage::ClipStretchRects(TDibImage& src, int srcX, int srcY, int srcW, int srcH, int dstX, int dstY,
                                  int dstW, int dstH, TDibRect& srcRect, TDibRect& dstRect, double& scaleX,
                                  double& scaleY) {
-  if (!IsValid() || !src.IsValid() || GetWidth() == 0 || GetHeight() == 0 || src.GetWidth() == 0 ||
-      src.GetHeight() == 0)
-    return false;
-  if (srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0) return false;
+  if (!CanStretch(*this, src, srcW, srcH, dstW, dstH)) return false;
   if (srcW == dstW && srcH == dstH) {
     if (bitCount_ == 32 && src.bitCount_ == 32) BltDibToDib32Fast(*this, src, srcX, srcY, dstX, dstY, dstW, dstH);
     else Blit(src, srcX, srcY, dstX, dstY, dstW, dstH);
     return false;
   }
-  scaleX = static_cast<double>(srcW) / dstW;
-  scaleY = static_cast<double>(srcH) / dstH;
-  srcRect = Intersect(srcX, srcY, std::int64_t(srcX) + srcW, std::int64_t(srcY) + srcH, src.GetWidth(), src.GetHeight());
-  dstRect = Intersect(dstX, dstY, std::int64_t(dstX) + dstW, std::int64_t(dstY) + dstH, GetWidth(), GetHeight());
-  return !srcRect.IsEmpty() && !dstRect.IsEmpty();
+  return StretchRects(*this, src, srcX, srcY, srcW, srcH, dstX, dstY, dstW, dstH, srcRect, dstRect, scaleX, scaleY);
 }
 
 bool TDibImage::ClipTransStretchRects(TDibImage& src, int srcX, int srcY, int srcW, int srcH, int dstX, int dstY,
                                       int dstW, int dstH, std::uint8_t alpha, std::int16_t index, TDibImage* indexMap,
                                       TDibRect& srcRect, TDibRect& dstRect, double& scaleX, double& scaleY) {
-  if (!IsValid() || !src.IsValid() || GetWidth() == 0 || GetHeight() == 0 || src.GetWidth() == 0 ||
-      src.GetHeight() == 0)
-    return false;
-  if (srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0) return false;
+  if (!CanStretch(*this, src, srcW, srcH, dstW, dstH)) return false;
   if (srcW == dstW && srcH == dstH) {
     TransBltDibToDib32FastAlphaIndex(*this, src, srcX, srcY, dstX, dstY, dstW, dstH, alpha, index, indexMap);
     return false;
   }
-  scaleX = static_cast<double>(srcW) / dstW;
-  scaleY = static_cast<double>(srcH) / dstH;
-  srcRect = Intersect(srcX, srcY, std::int64_t(srcX) + srcW, std::int64_t(srcY) + srcH, src.GetWidth(), src.GetHeight());
-  dstRect = Intersect(dstX, dstY, std::int64_t(dstX) + dstW, std::int64_t(dstY) + dstH, GetWidth(), GetHeight());
-  return !srcRect.IsEmpty() && !dstRect.IsEmpty();
+  return StretchRects(*this, src, srcX, srcY, srcW, srcH, dstX, dstY, dstW, dstH, srcRect, dstRect, scaleX, scaleY);
 }
 
 void TDibImage::Stretch(TDibImage& src, int srcX, int srcY, int srcW, int srcH, int dstX, int dstY, int dstW,

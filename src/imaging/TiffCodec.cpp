@@ -124,6 +124,42 @@ void SwapRedBlue(std::uint8_t* row, int width, int channels, int sampleBytes) {
   }
 }
 
+// Opens the memory file for writing with the codec's error handlers.
+void OpenTiffForWrite(TMemoryFile& file, const char* mode, TTiffHandle& h, TTiffState& state) {
+  h.options = TIFFOpenOptionsAlloc();
+  TIFFOpenOptionsSetErrorHandlerExtR(h.options, OnError, &state);
+  TIFFOpenOptionsSetWarningHandlerExtR(h.options, OnWarning, &state);
+  h.tif = TIFFClientOpenExt("memory", mode, &file, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap, MemUnmap,
+                            h.options);
+  if (!h.tif) throw EFileError("TIFF writing failed: " + state.message);
+}
+
+// Writes the rows fill(y, row) makes, then closes the file: its bytes.
+template <class FillRow>
+std::vector<std::uint8_t> WriteTiffRows(TTiffHandle& h, const TTiffState& state, TMemoryFile& file, int height,
+                                        std::size_t rowBytes, FillRow&& fill) {
+  std::vector<std::uint8_t> row(rowBytes);
+  for (int y = 0; y < height; ++y) {
+    fill(y, row.data());
+    if (TIFFWriteScanline(h.tif, row.data(), static_cast<std::uint32_t>(y), 0) < 0)
+      throw EFileError("TIFF writing failed: " + state.message);
+  }
+  TIFFClose(h.tif);
+  h.tif = nullptr;
+  if (state.failed) throw EFileError("TIFF writing failed: " + state.message);
+  return std::move(file.bytes);
+}
+
+// Opens a file for reading with the codec's error handlers; null when it is no TIFF.
+bool OpenTiffForRead(const std::string& fileName, TTiffHandle& h, TTiffState& state) {
+  h.options = TIFFOpenOptionsAlloc();
+  TIFFOpenOptionsSetErrorHandlerExtR(h.options, OnError, &state);
+  TIFFOpenOptionsSetWarningHandlerExtR(h.options, OnWarning, &state);
+  TIFFOpenOptionsSetMaxSingleMemAlloc(h.options, 256 << 20);
+  h.tif = TIFFOpenExt(fileName.c_str(), "r", h.options);
+  return h.tif != nullptr;
+}
+
 }  // namespace
 
 namespace picture {
@@ -131,12 +167,7 @@ namespace picture {
 void ReadTiff(const std::string& fileName, TZDataBitMap& map, TMappingMode mode) {
   TTiffState state;
   TTiffHandle h;
-  h.options = TIFFOpenOptionsAlloc();
-  TIFFOpenOptionsSetErrorHandlerExtR(h.options, OnError, &state);
-  TIFFOpenOptionsSetWarningHandlerExtR(h.options, OnWarning, &state);
-  TIFFOpenOptionsSetMaxSingleMemAlloc(h.options, 256 << 20);
-  h.tif = TIFFOpenExt(fileName.c_str(), "r", h.options);
-  if (!h.tif) Fail(fileName, state.message.empty() ? "not a TIFF file" : state.message);
+  if (!OpenTiffForRead(fileName, h, state)) Fail(fileName, state.message.empty() ? "not a TIFF file" : state.message);
   std::uint32_t w = 0, hgt = 0;
   std::uint16_t spp = 1, bps = 1, photometric = 0, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT;
   TIFFGetField(h.tif, TIFFTAG_IMAGEWIDTH, &w);
@@ -244,16 +275,6 @@ void ReadTiff(const std::string& fileName, TZDataBitMap& map, TMappingMode mode)
 
 namespace {
 
-// Opens a file for reading with the codec's error handlers; null when it is no TIFF.
-bool OpenTiffForRead(const std::string& fileName, TTiffHandle& h, TTiffState& state) {
-  h.options = TIFFOpenOptionsAlloc();
-  TIFFOpenOptionsSetErrorHandlerExtR(h.options, OnError, &state);
-  TIFFOpenOptionsSetWarningHandlerExtR(h.options, OnWarning, &state);
-  TIFFOpenOptionsSetMaxSingleMemAlloc(h.options, 256 << 20);
-  h.tif = TIFFOpenExt(fileName.c_str(), "r", h.options);
-  return h.tif != nullptr;
-}
-
 double TiffDpi(TIFF* tif, ttag_t tag) {
   float v = 0;
   std::uint16_t unit = RESUNIT_INCH;
@@ -318,12 +339,7 @@ std::vector<std::uint8_t> WriteTiff(const TPixels32& p, int dpiX, int dpiY) {
   TMemoryFile file;
   TTiffState state;
   TTiffHandle h;
-  h.options = TIFFOpenOptionsAlloc();
-  TIFFOpenOptionsSetErrorHandlerExtR(h.options, OnError, &state);
-  TIFFOpenOptionsSetWarningHandlerExtR(h.options, OnWarning, &state);
-  h.tif = TIFFClientOpenExt("memory", "w", &file, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap, MemUnmap,
-                            h.options);
-  if (!h.tif) throw EFileError("TIFF writing failed: " + state.message);
+  OpenTiffForWrite(file, "w", h, state);
   int channels = p.HasAlpha ? 4 : 3;
   TIFFSetField(h.tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(p.Width));
   TIFFSetField(h.tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(p.Height));
@@ -343,23 +359,17 @@ std::vector<std::uint8_t> WriteTiff(const TPixels32& p, int dpiX, int dpiY) {
     TIFFSetField(h.tif, TIFFTAG_XRESOLUTION, static_cast<float>(dpiX));
     TIFFSetField(h.tif, TIFFTAG_YRESOLUTION, static_cast<float>(dpiY));
   }
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(p.Width) * channels);
-  for (int y = 0; y < p.Height; ++y) {
-    const std::uint8_t* src = p.Row(y);
-    for (int x = 0; x < p.Width; ++x) {
-      std::uint8_t* d = row.data() + static_cast<std::ptrdiff_t>(x) * channels;
-      d[0] = src[4 * x + 2];
-      d[1] = src[4 * x + 1];
-      d[2] = src[4 * x];
-      if (p.HasAlpha) d[3] = src[4 * x + 3];
-    }
-    if (TIFFWriteScanline(h.tif, row.data(), static_cast<std::uint32_t>(y), 0) < 0)
-      throw EFileError("TIFF writing failed: " + state.message);
-  }
-  TIFFClose(h.tif);
-  h.tif = nullptr;
-  if (state.failed) throw EFileError("TIFF writing failed: " + state.message);
-  return std::move(file.bytes);
+  return WriteTiffRows(h, state, file, p.Height, static_cast<std::size_t>(p.Width) * channels,
+                       [&](int y, std::uint8_t* row) {
+                         const std::uint8_t* src = p.Row(y);
+                         for (int x = 0; x < p.Width; ++x) {
+                           std::uint8_t* d = row + static_cast<std::ptrdiff_t>(x) * channels;
+                           d[0] = src[4 * x + 2];
+                           d[1] = src[4 * x + 1];
+                           d[2] = src[4 * x];
+                           if (p.HasAlpha) d[3] = src[4 * x + 3];
+                         }
+                       });
 }
 
 std::vector<std::uint8_t> WriteTiffLab(int width, int height, const TLabRowSource& source, int dpiX, int dpiY) {
@@ -367,14 +377,9 @@ std::vector<std::uint8_t> WriteTiffLab(int width, int height, const TLabRowSourc
   TMemoryFile file;
   TTiffState state;
   TTiffHandle h;
-  h.options = TIFFOpenOptionsAlloc();
-  TIFFOpenOptionsSetErrorHandlerExtR(h.options, OnError, &state);
-  TIFFOpenOptionsSetWarningHandlerExtR(h.options, OnWarning, &state);
   // Files past 4 GB need BigTIFF; the others stay classic for every reader.
   const bool big = std::uint64_t(width) * std::uint64_t(height) * 3 > 0xF0000000ull;
-  h.tif = TIFFClientOpenExt("memory", big ? "w8" : "w", &file, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap,
-                            MemUnmap, h.options);
-  if (!h.tif) throw EFileError("TIFF writing failed: " + state.message);
+  OpenTiffForWrite(file, big ? "w8" : "w", h, state);
   TIFFSetField(h.tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width));
   TIFFSetField(h.tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height));
   TIFFSetField(h.tif, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(3));
@@ -387,16 +392,8 @@ std::vector<std::uint8_t> WriteTiffLab(int width, int height, const TLabRowSourc
   TIFFSetField(h.tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
   TIFFSetField(h.tif, TIFFTAG_XRESOLUTION, static_cast<float>(std::max(dpiX, 1)));
   TIFFSetField(h.tif, TIFFTAG_YRESOLUTION, static_cast<float>(std::max(dpiY, 1)));
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
-  for (int y = 0; y < height; ++y) {
-    source(y, row.data());
-    if (TIFFWriteScanline(h.tif, row.data(), static_cast<std::uint32_t>(y), 0) < 0)
-      throw EFileError("TIFF writing failed: " + state.message);
-  }
-  TIFFClose(h.tif);
-  h.tif = nullptr;
-  if (state.failed) throw EFileError("TIFF writing failed: " + state.message);
-  return std::move(file.bytes);
+  return WriteTiffRows(h, state, file, height, static_cast<std::size_t>(width) * 3,
+                       [&](int y, std::uint8_t* row) { source(y, row); });
 }
 
 }  // namespace picture

@@ -258,6 +258,30 @@ std::vector<std::uint8_t> TickedEnds(const TFloatCard& card, const std::vector<b
   return taken;
 }
 
+// One pass of a correction: onEnd(end, run) on the floats of the taken ends,
+// then onPick(r, row, run) on those of the ticked picks; the progress counts
+// the ends, then the picks.
+template <class OnEnd, class OnPick>
+void CorrectTickedFloats(TFloatCard& card, const TFloatCorrection& c, const std::vector<std::uint8_t>& taken,
+                         const TFloatCorrectionHooks& hooks, OnEnd&& onEnd, OnPick&& onPick) {
+  const int W = card.Width(), H = card.Height();
+  ScanAllEnds<false>(
+      card, c.Hauteur,
+      [&](int e, const TFloatRun& run) {
+        if (taken[std::size_t(e)]) onEnd(e, run);
+      },
+      [&](std::int64_t done, std::int64_t all) {
+        if (hooks.Progress) hooks.Progress(int(done * W / all), W + H);
+      });
+  for (int r = 0; r < H; ++r) {
+    if (!card.EmptyPick(r) && Ticked(c.Weft, card.WeftCode(r))) {
+      std::uint8_t* row = card.MutableRow(r);
+      ScanPick(card, r, c.Largeur, [&](const TFloatRun& run) { onPick(r, row, run); });
+    }
+    if (hooks.Progress) hooks.Progress(W + r + 1, W + H);
+  }
+}
+
 }  // namespace
 
 TFloatCard::TFloatCard(TZBitmap* map, const TZBitmap* pickStrip, const TZBitmap* endStrip) {
@@ -503,30 +527,20 @@ TFloatCorrectionResult CorrectFloatsAtCentre(TFloatCard& card, const TDesignPrev
   };
   for (;;) {
     bool changed = false;
-    ScanAllEnds<false>(
-        card, c.Hauteur,
+    CorrectTickedFloats(
+        card, c, taken, hooks,
         [&](int e, const TFloatRun& run) {
-          if (!taken[std::size_t(e)]) return;
           const int m = int(FloatMiddle(run, H));
           if (isProtected(e, m)) return;
           card.Set(e, m, Opposite(run));
           changed = true;
         },
-        [&](std::int64_t done, std::int64_t all) {
-          if (hooks.Progress) hooks.Progress(int(done * W / all), W + H);
-        });
-    for (int r = 0; r < H; ++r) {
-      if (!card.EmptyPick(r) && Ticked(c.Weft, card.WeftCode(r))) {
-        std::uint8_t* row = card.MutableRow(r);
-        ScanPick(card, r, c.Largeur, [&](const TFloatRun& run) {
+        [&](int r, std::uint8_t* row, const TFloatRun& run) {
           const int m = int(FloatMiddle(run, W));
           if (isProtected(m, r)) return;
           row[m] = Opposite(run);
           changed = true;
         });
-      }
-      if (hooks.Progress) hooks.Progress(W + r + 1, W + H);
-    }
     result.Changed = result.Changed || changed;
     if (!changed) break;
     if (result.RepeatPasses >= MaxFloatRepeatPasses) {
@@ -563,27 +577,17 @@ TFloatCorrectionResult CorrectFloatsAtColourChange(TFloatCard& card, const TDesi
       result.Changed = true;
     }
   };
-  ScanAllEnds<false>(
-      card, c.Hauteur,
+  CorrectTickedFloats(
+      card, c, taken, hooks,
       [&](int end, const TFloatRun& run) {
-        if (!taken[std::size_t(end)]) return;
         cut(
             run, H, [&](std::int64_t j) { return preview.Colour(end, int(j)); },
             [&](std::int64_t j, std::uint8_t v) { card.Set(end, int(j), v); });
       },
-      [&](std::int64_t done, std::int64_t all) {
-        if (hooks.Progress) hooks.Progress(int(done * W / all), W + H);
-      });
-  for (int r = 0; r < H; ++r) {
-    if (!card.EmptyPick(r) && Ticked(c.Weft, card.WeftCode(r))) {
-      std::uint8_t* row = card.MutableRow(r);
-      ScanPick(card, r, c.Largeur, [&](const TFloatRun& run) {
+      [&](int r, std::uint8_t* row, const TFloatRun& run) {
         cut(
             run, W, [&](std::int64_t j) { return preview.Colour(int(j), r); },
             [&](std::int64_t j, std::uint8_t v) { row[j] = v; });
       });
-    }
-    if (hooks.Progress) hooks.Progress(W + r + 1, W + H);
-  }
   return result;
 }

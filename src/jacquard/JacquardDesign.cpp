@@ -118,6 +118,15 @@ std::int32_t TJacquardDesign::GetLineSelvedgeCode(int row) const {
   return strip.GetByte(strip.Width() - 1, row);
 }
 
+void TJacquardDesign::MarkPickStrip(std::uint8_t* strip, bool patterned, int patternRow, bool empty) const {
+  strip[7] = std::uint8_t(patterned ? GetLineSelvedgeCode(patternRow) : StripMarkBase);
+  strip[5] = std::uint8_t(patterned ? GetLineDensityCode(patternRow) : StripMarkBase);
+  if (empty) {
+    strip[0] = 253;
+    strip[1] = 254;
+  }
+}
+
 std::int32_t TJacquardDesign::GetWarpCodeCount(int end) const {
   const TZDataBitMap* strip = Doc().DesignEndStrip.get();
   if (!RasterHoldsData(strip) || end < 0 || end >= strip->Width()) return 0;

@@ -108,6 +108,9 @@ public:
   std::int32_t GetLatCode(int row, int i) const;
   std::int32_t GetLineDensityCode(int row) const;
   std::int32_t GetLineSelvedgeCode(int row) const;
+  // The selvedge and density marks of a pick's strip row from its pattern row
+  // (the plain mark without a pattern); an empty pick is marked 253, 254.
+  void MarkPickStrip(std::uint8_t* strip, bool patterned, int patternRow, bool empty) const;
   std::int32_t GetWarpCodeCount(int end) const;
   std::int32_t GetWarpCode(int end, int i) const;
   void BuildLatTable();

@@ -218,13 +218,8 @@ void TJacquardDesign::GeneratePhoto(bool refresh, bool quiet) {
       card.PickRow[std::size_t(p)] = patternRow;
       std::uint8_t* strip = card.PickStrip->Rows()[std::size_t(card.H - 1 - p)];
       strip[0] = strip[1] = std::uint8_t(16 + j);
-      strip[7] = std::uint8_t(patternRows ? GetLineSelvedgeCode(patternRow) : StripMarkBase);
-      strip[5] = std::uint8_t(patternRows ? GetLineDensityCode(patternRow) : StripMarkBase);
-      if (empty) {
-        strip[0] = 253;
-        strip[1] = 254;
-        continue;
-      }
+      MarkPickStrip(strip, patternRows, patternRow, empty);
+      if (empty) continue;
       std::uint8_t* out = card.Card->Rows()[std::size_t(card.H - 1 - p)];
       const std::uint8_t* layer = layers[j]->Rows()[std::size_t(h - 1 - k)];
       for (int x = 0; x < w; ++x) {

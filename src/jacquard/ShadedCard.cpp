@@ -103,13 +103,8 @@ void TJacquardDesign::GenerateShaded(bool refresh, bool quiet) {
         const auto& lats = std::size_t(k) < d.LatTable.size() ? d.LatTable[std::size_t(k)] : std::vector<std::int32_t>{};
         strip[0] = strip[1] = std::uint8_t((lats.empty() ? 0 : std::clamp(lats[0], 0, 15)) + 16);
       }
-      strip[7] = std::uint8_t(patternRows ? GetLineSelvedgeCode(patternRow) : StripMarkBase);
-      strip[5] = std::uint8_t(patternRows ? GetLineDensityCode(patternRow) : StripMarkBase);
-      if (empty) {
-        strip[0] = 253;
-        strip[1] = 254;
-        continue;
-      }
+      MarkPickStrip(strip, patternRows, patternRow, empty);
+      if (empty) continue;
       std::uint8_t* out = card.Card->Rows()[std::size_t(cardH - 1 - p)];
       const int row = (h - 1 - k) % shaded.Height;
       for (int x = 0; x < w; ++x) {

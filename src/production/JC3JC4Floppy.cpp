@@ -74,6 +74,25 @@ void FloppyPutBigEndian(TBytes& image, std::size_t at, std::uint32_t v, int byte
 void FloppyPutBit(TBytes& stream, std::size_t bit) { stream[bit / 8] |= std::uint8_t(1u << (bit % 8)); }
 bool FloppyBit(const std::uint8_t* row, std::size_t bit) { return (row[bit / 8] >> (bit % 8)) & 1; }
 
+// The card of a floppy stream: a row of hooks / 8 bytes a pick, bit k for
+// hook order[k]. As in a fresh picture every hook starts raised (pixel 0); a
+// set bit lets it down.
+TCardBits FloppyStreamCard(const std::vector<std::uint8_t>& stream, std::int32_t hooks, std::int32_t picks,
+                           const std::vector<std::int32_t>& order) {
+  TCardBits card;
+  card.Resize(hooks, picks);
+  const std::size_t rowBytes = std::size_t(hooks) / 8;
+  std::fill(card.Rows.begin(), card.Rows.end(), std::uint8_t(0xFF));
+  for (std::int32_t p = 0; p < picks; ++p) {
+    const std::size_t at = std::size_t(p) * rowBytes;
+    if (at + rowBytes > stream.size()) break;
+    const std::uint8_t* row = stream.data() + at;
+    for (std::size_t k = 0; k < order.size(); ++k)
+      if (FloppyBit(row, k)) card.SetLifted(p, order[k], false);
+  }
+  return card;
+}
+
 // Bit k of a pick's row is hook order[k]; the bit is 1 where the hook stays down.
 TBytes FloppyPack(const TCardBits& card, const std::vector<std::int32_t>& order) {
   const std::size_t rowBytes = std::size_t(card.Columns) / 8;
@@ -351,20 +370,7 @@ void TJC3CardReader::Add(std::span<const std::uint8_t> floppy) {
 TCardBits TJC3CardReader::Card() const {
   // A card whose floppies did not all come is refused, never shown with blank picks.
   if (!Complete()) throw EFileError(CardNotWholeMessage(picks_ - std::int64_t(stream_.size() / (std::size_t(hooks_) / 8)), picks_));
-  TCardBits card;
-  card.Resize(hooks_, picks_);
-  const std::size_t rowBytes = std::size_t(hooks_) / 8;
-  const std::vector<std::int32_t> order = JC3Order(hooks_ / JC3HeadHooks * JC3HeadHooks, 14);
-  // As in a fresh picture every hook starts raised (pixel 0); a set bit lets it down.
-  std::fill(card.Rows.begin(), card.Rows.end(), std::uint8_t(0xFF));
-  for (std::int32_t p = 0; p < picks_; ++p) {
-    const std::size_t at = std::size_t(p) * rowBytes;
-    if (at + rowBytes > stream_.size()) break;
-    const std::uint8_t* row = stream_.data() + at;
-    for (std::size_t k = 0; k < order.size(); ++k)
-      if (FloppyBit(row, k)) card.SetLifted(p, order[k], false);
-  }
-  return card;
+  return FloppyStreamCard(stream_, hooks_, picks_, JC3Order(hooks_ / JC3HeadHooks * JC3HeadHooks, 14));
 }
 
 TJC4CardReader::TJC4CardReader(const TJC4DirectoryEntry& entry, int entryIndex)
@@ -385,8 +391,6 @@ void TJC4CardReader::Add(std::span<const std::uint8_t> floppy) {
 TCardBits TJC4CardReader::Card() const {
   const std::int32_t hooks = entry_.Hooks, picks = entry_.Picks();
   if (!Complete()) throw EFileError(CardNotWholeMessage(picks - std::int64_t(stream_.size() / (std::size_t(hooks) / 8)), picks));
-  TCardBits card;
-  card.Resize(hooks, picks);
   std::vector<std::int32_t> order;
   if (entry_.FunctionCard()) {
     for (std::int32_t h = 0; h < hooks; ++h) order.push_back(h);
@@ -400,16 +404,7 @@ TCardBits TJC4CardReader::Card() const {
       g = 32;
     order = JC4Order(hooks, g);
   }
-  const std::size_t rowBytes = std::size_t(hooks) / 8;
-  std::fill(card.Rows.begin(), card.Rows.end(), std::uint8_t(0xFF));
-  for (std::int32_t p = 0; p < picks; ++p) {
-    const std::size_t at = std::size_t(p) * rowBytes;
-    if (at + rowBytes > stream_.size()) break;
-    const std::uint8_t* row = stream_.data() + at;
-    for (std::size_t k = 0; k < order.size(); ++k)
-      if (FloppyBit(row, k)) card.SetLifted(p, order[k], false);
-  }
-  return card;
+  return FloppyStreamCard(stream_, hooks, picks, order);
 }
 
 TCardBits ReadJC3FloppyCard(const std::vector<TBytes>& floppies) {

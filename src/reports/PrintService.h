@@ -4,6 +4,7 @@
 // exclusively, so that a name never points at a job already queued.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class TPrintService {
@@ -18,3 +19,6 @@ public:
 // and exclusively (another name is drawn while one exists); empty when the
 // folder cannot take a file.
 std::string MakeSpoolPrintFileName(const std::string& spoolFolder);
+// The first of up to 1000 names that nextName draws which can be created
+// empty and exclusively; empty when the folder cannot take a file.
+std::string CreateExclusiveSpoolFile(const std::function<std::string()>& nextName);

@@ -17,6 +17,7 @@
 #include "platform/Files.h"
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
+#include "reports/PrintService.h"
 
 namespace {
 
@@ -46,17 +47,10 @@ std::string MakeSpoolFileName(const std::string& spoolFolder) {
   std::uniform_int_distribution<int> number(0, 9999), letter(0, 14);
   if (spoolFolder.empty()) return {};
   const std::string folder = IncludeTrailingSlash(spoolFolder);
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    const std::string name = folder + "Spool_" + std::to_string(number(random)) + char('A' + letter(random)) +
-                             std::to_string(number(random)) + ".prn";
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      ::close(fd);
-      return name;
-    }
-    if (errno != EEXIST) return {};
-  }
-  return {};
+  return CreateExclusiveSpoolFile([&] {
+    return folder + "Spool_" + std::to_string(number(random)) + char('A' + letter(random)) +
+           std::to_string(number(random)) + ".prn";
+  });
 }
 
 bool CompressFileInPlace(const std::string& file) {

@@ -132,6 +132,35 @@ std::size_t CadRowCount(const std::vector<TCadNotationEvent>& events) {
   return std::size_t(std::count_if(events.begin(), events.end(), [](auto& e) { return e.What == TCadNotationEvent::Row; }));
 }
 
+// Walks a notation's rows and groups: onRow(index, placed) draws a row and
+// says whether it was placed; onGroup(first, last, count, inner) draws a
+// group that holds placed rows. In the peg plan a close before any row
+// leaves its group open.
+template <class OnGroup, class OnRow>
+void WalkCadNotation(const std::vector<TCadNotationEvent>& events, bool keepOpenBeforeRows, OnGroup&& onGroup,
+                     OnRow&& onRow) {
+  struct TGroup {
+    int Start;
+    std::string Count;
+  };
+  std::vector<TGroup> open;
+  int placed = 0;
+  for (const auto& ev : events) {
+    if (ev.What == TCadNotationEvent::Open) {
+      open.push_back({placed, ev.Token});
+      continue;
+    }
+    if (ev.What == TCadNotationEvent::Close) {
+      if (open.empty() || (keepOpenBeforeRows && placed == 0)) continue;
+      const TGroup g = open.back();
+      open.pop_back();
+      if (g.Start <= placed - 1) onGroup(g.Start, placed - 1, g.Count, !open.empty());
+      continue;
+    }
+    if (onRow(ev.Index, placed)) ++placed;
+  }
+}
+
 int CadSlot(const TByteSequence& seq, std::int64_t i, std::int32_t repeat) {
   return seq[std::size_t(i % std::clamp(repeat, 1, MaxSequenceEntries))];
 }
@@ -249,45 +278,26 @@ TCadPicture DrawPegPlanPicture(const TDM& dm, const TCadPegPlanObject& object) {
   auto rowBottom = [&](int row) { return (K - row % K) * c; };
   auto rowTop = [&](int row) { return (K - row % K - 1) * c; };
 
-  struct TGroup {
-    int Start;
-    std::string Count;
+  auto group = [&](int s, int e, const std::string& count, bool inner) {
+    const TReportColor colour = inner ? CadBlue : CadRed;
+    const int shaftsRight = (L + 2 + S) * c, offset = inner ? c : 3 * c;
+    const int x0 = colLeft(s), lineX = x0 + shaftsRight + offset;
+    const std::string label = count + " x";
+    canvas.Line(x0 + shaftsRight, rowBottom(s), lineX, rowBottom(s), colour);
+    if (s / K == e / K) {
+      canvas.Line(lineX, rowBottom(s), lineX, rowTop(e), colour);
+      canvas.Line(lineX, rowTop(e), x0 + shaftsRight, rowTop(e), colour);
+      canvas.Text(lineX + 2, (rowBottom(s) + rowTop(e) - canvas.TextHeight()) / 2, label, colour);
+    } else {
+      canvas.Line(lineX, rowBottom(s), lineX, 0, colour);
+      const int xe = colLeft(e), lineXe = xe + shaftsRight + offset;
+      canvas.Line(xe + shaftsRight, rowTop(e), lineXe, rowTop(e), colour);
+      canvas.Line(lineXe, rowTop(e), lineXe, K * c, colour);
+      canvas.Text(lineXe + 2, rowTop(e), label, colour);
+    }
   };
-  std::vector<TGroup> open;
-  int placed = 0;
-  for (const auto& ev : events) {
-    if (ev.What == TCadNotationEvent::Open) {
-      open.push_back({placed, ev.Token});
-      continue;
-    }
-    if (ev.What == TCadNotationEvent::Close) {
-      if (open.empty() || placed == 0) continue;
-      const TGroup g = open.back();
-      open.pop_back();
-      const bool inner = !open.empty();
-      const TReportColor colour = inner ? CadBlue : CadRed;
-      const int s = g.Start, e = placed - 1;
-      if (s > e) continue;
-      const int shaftsRight = (L + 2 + S) * c, offset = inner ? c : 3 * c;
-      const int x0 = colLeft(s), lineX = x0 + shaftsRight + offset;
-      const std::string label = g.Count + " x";
-      canvas.Line(x0 + shaftsRight, rowBottom(s), lineX, rowBottom(s), colour);
-      if (s / K == e / K) {
-        canvas.Line(lineX, rowBottom(s), lineX, rowTop(e), colour);
-        canvas.Line(lineX, rowTop(e), x0 + shaftsRight, rowTop(e), colour);
-        canvas.Text(lineX + 2, (rowBottom(s) + rowTop(e) - canvas.TextHeight()) / 2, label, colour);
-      } else {
-        canvas.Line(lineX, rowBottom(s), lineX, 0, colour);
-        const int xe = colLeft(e), lineXe = xe + shaftsRight + offset;
-        canvas.Line(xe + shaftsRight, rowTop(e), lineXe, rowTop(e), colour);
-        canvas.Line(lineXe, rowTop(e), lineXe, K * c, colour);
-        canvas.Text(lineXe + 2, rowTop(e), label, colour);
-      }
-      continue;
-    }
-    const int k = ev.Index;
-    if (k < 0) continue;
-    const int row = placed++;
+  auto placeRow = [&](int k, int row) {
+    if (k < 0) return false;
     const int x0 = colLeft(row), y1 = rowTop(row), y2 = rowBottom(row);
     if (row % K == 0) {
       // The column's header, below its bottom row.
@@ -322,7 +332,9 @@ TCadPicture DrawPegPlanPicture(const TDM& dm, const TCadPegPlanObject& object) {
       canvas.CentredText(x0 + densityX, y1, x0 + densityX + c, y2,
                          std::to_string(CadSlot(d.DensitySequence, k, d.DensityRepeat) + 1));
     }
-  }
+    return true;
+  };
+  WalkCadNotation(events, true, group, placeRow);
   return p;
 }
 
@@ -390,46 +402,27 @@ TCadPicture DrawDraftingPicture(TDM& dm, const TCadDraftingObject& object) {
   auto threadLeft = [&](int t) { return object.LastThreads ? (J - t % J - 1) * c : (t % J) * c; };
   auto bandTop = [&](int t) { return (t / J) * B; };
 
-  struct TGroup {
-    int Start;
-    std::string Count;
+  auto group = [&](int s, int e, const std::string& count, bool inner) {
+    const TReportColor colour = inner ? CadBlue : CadRed;
+    const std::string label = count + " x";
+    const int y1 = bandTop(s) + (v + 2 + S) * c, y2 = y1 + (inner ? c : 3 * c);
+    const int xs = object.LastThreads ? (J - s % J) * c + 1 : (s % J) * c + 1;
+    const int xe = object.LastThreads ? (J - e % J - 1) * c - 1 : (e % J + 1) * c - 1;
+    canvas.Line(xs, y1, xs, y2, colour);
+    if (s / J == e / J) {
+      canvas.Line(xs, y2, xe, y2, colour);
+      canvas.Line(xe, y2, xe, y1, colour);
+      canvas.Text((xs + xe - canvas.TextWidth(label)) / 2, y2 + 2, label, colour);
+    } else {
+      canvas.Line(xs, y2, object.LastThreads ? 0 : J * c, y2, colour);
+      const int e1 = bandTop(e) + (v + 2 + S) * c, e2 = e1 + (inner ? c : 3 * c);
+      canvas.Line(xe, e1, xe, e2, colour);
+      canvas.Line(xe, e2, object.LastThreads ? J * c : 0, e2, colour);
+      canvas.Text(xs + canvas.TextWidth(label), y2 + 2, label, colour);
+    }
   };
-  std::vector<TGroup> open;
-  int placed = 0;
-  for (const auto& ev : events) {
-    if (ev.What == TCadNotationEvent::Open) {
-      open.push_back({placed, ev.Token});
-      continue;
-    }
-    if (ev.What == TCadNotationEvent::Close) {
-      if (open.empty()) continue;
-      const TGroup g = open.back();
-      open.pop_back();
-      const int s = g.Start, e = placed - 1;
-      if (s > e) continue;
-      const bool inner = !open.empty();
-      const TReportColor colour = inner ? CadBlue : CadRed;
-      const std::string label = g.Count + " x";
-      const int y1 = bandTop(s) + (v + 2 + S) * c, y2 = y1 + (inner ? c : 3 * c);
-      const int xs = object.LastThreads ? (J - s % J) * c + 1 : (s % J) * c + 1;
-      const int xe = object.LastThreads ? (J - e % J - 1) * c - 1 : (e % J + 1) * c - 1;
-      canvas.Line(xs, y1, xs, y2, colour);
-      if (s / J == e / J) {
-        canvas.Line(xs, y2, xe, y2, colour);
-        canvas.Line(xe, y2, xe, y1, colour);
-        canvas.Text((xs + xe - canvas.TextWidth(label)) / 2, y2 + 2, label, colour);
-      } else {
-        canvas.Line(xs, y2, object.LastThreads ? 0 : J * c, y2, colour);
-        const int e1 = bandTop(e) + (v + 2 + S) * c, e2 = e1 + (inner ? c : 3 * c);
-        canvas.Line(xe, e1, xe, e2, colour);
-        canvas.Line(xe, e2, object.LastThreads ? J * c : 0, e2, colour);
-        canvas.Text(xs + canvas.TextWidth(label), y2 + 2, label, colour);
-      }
-      continue;
-    }
-    const int k = ev.Index;
-    if (k < 0 || std::size_t(k) >= notation.Shafts.size()) continue;
-    const int t = placed++;
+  auto placeThread = [&](int k, int t) {
+    if (k < 0 || std::size_t(k) >= notation.Shafts.size()) return false;
     const int x = threadLeft(t), y0 = bandTop(t);
     const int slot = notation.Colours[std::size_t(k)], shaft = notation.Shafts[std::size_t(k)];
     const bool selvedge = notation.SelvedgeFlags[std::size_t(k)] != 0;
@@ -443,7 +436,9 @@ TCadPicture DrawDraftingPicture(TDM& dm, const TCadDraftingObject& object) {
     }
     const int dy = y0 + (v + S + 1) * c;
     canvas.Rect(x, dy, x + c, dy + c, notation.DentValues[std::size_t(k)] != 0 ? CadSilver : CadNavy);
-  }
+    return true;
+  };
+  WalkCadNotation(events, false, group, placeThread);
   return p;
 }
 

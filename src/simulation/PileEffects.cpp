@@ -77,6 +77,27 @@ const TDibImage* PileCopy(TDibImage& band, TDibImage& work, TDibImage& exact, TB
   return BandWorkCopy(band, work, exact, pool);
 }
 
+// The band's rows to draw, clipped to both pictures, the width they share and
+// the rows whose fibres can reach them; false when no row is left.
+bool ClipPileRows(const TDibImage& band, const TDibImage& work, int reach, int& firstRow, int& lastRow, int& width,
+                  int& from, int& to) {
+  const int h = std::min(band.GetHeight(), work.GetHeight());
+  width = std::min(band.GetWidth(), work.GetWidth());
+  firstRow = std::max(firstRow, 0);
+  lastRow = std::min(lastRow, h - 1);
+  if (lastRow < firstRow) return false;
+  from = std::max(0, firstRow - reach);
+  to = std::min(h - 1, lastRow + reach);
+  return true;
+}
+
+// The fibres' directions, worked out once a band rather than once a fibre.
+std::array<TPileDirection, PileTableSize> PileDirections(const std::vector<std::int16_t>& angles) {
+  std::array<TPileDirection, PileTableSize> dirs;
+  for (int i = 0; i < PileTableSize; ++i) dirs[std::size_t(i)] = PileDirectionOf(angles[std::size_t(i)]);
+  return dirs;
+}
+
 }  // namespace
 
 void DrawFibre(TDibImage& target, int x, int y, int length, int angleDegrees, std::uint32_t colour, int firstRow,
@@ -136,13 +157,9 @@ void DrawPileRows(TDibImage& band, const TDibImage& work, const TPileTables& t, 
   if (!PileBandUsable(band) || !PileBandUsable(work) || t.Chance.size() != PileTableSize ||
       t.Angle.size() != PileTableSize)
     return;
-  const int h = std::min(band.GetHeight(), work.GetHeight()), w = std::min(band.GetWidth(), work.GetWidth());
-  firstRow = std::max(firstRow, 0);
-  lastRow = std::min(lastRow, h - 1);
-  if (lastRow < firstRow) return;
-  std::array<TPileDirection, PileTableSize> dirs;
-  for (int i = 0; i < PileTableSize; ++i) dirs[std::size_t(i)] = PileDirectionOf(t.Angle[std::size_t(i)]);
-  const int from = std::max(0, firstRow - t.Reach), to = std::min(h - 1, lastRow + t.Reach);
+  int w = 0, from = 0, to = 0;
+  if (!ClipPileRows(band, work, t.Reach, firstRow, lastRow, w, from, to)) return;
+  const auto dirs = PileDirections(t.Angle);
   for (int y = from; y <= to; ++y) {
     const std::int64_t Y = zoneTop + y;
     int cc = PileRowCursor(Y, 0), ca = PileRowCursor(Y, 1), cl = PileRowCursor(Y, 2);
@@ -202,13 +219,9 @@ void DrawAllOverPileRows(TDibImage& band, const TDibImage& work, const TAllOverP
   if (!PileBandUsable(band) || !PileBandUsable(work) || t.ChanceValues.size() != PileTableSize ||
       t.Displacement.size() != PileTableSize || t.Angle.size() != PileTableSize || t.Length.size() != PileTableSize)
     return;
-  const int h = std::min(band.GetHeight(), work.GetHeight()), w = std::min(band.GetWidth(), work.GetWidth());
-  firstRow = std::max(firstRow, 0);
-  lastRow = std::min(lastRow, h - 1);
-  if (lastRow < firstRow) return;
-  std::array<TPileDirection, PileTableSize> dirs;
-  for (int i = 0; i < PileTableSize; ++i) dirs[std::size_t(i)] = PileDirectionOf(t.Angle[std::size_t(i)]);
-  const int from = std::max(0, firstRow - t.Reach), to = std::min(h - 1, lastRow + t.Reach);
+  int w = 0, from = 0, to = 0;
+  if (!ClipPileRows(band, work, t.Reach, firstRow, lastRow, w, from, to)) return;
+  const auto dirs = PileDirections(t.Angle);
   for (int y = from; y <= to; ++y) {
     const std::int64_t Y = zoneTop + y;
     int cc = PileRowCursor(Y, 0), cd = PileRowCursor(Y, 10), ca = PileRowCursor(Y, 15), cl = PileRowCursor(Y, 20);

@@ -17,6 +17,7 @@
 #include "assistants/Blanket.h"
 #include "document/DM.h"
 #include "imaging/DibImage.h"
+#include "imaging/ui/ZBitmapImage.h"
 #include "simulation/SimulationOutputs.h"
 
 QPointer<TBlanketForm> BlanketForm;
@@ -31,21 +32,6 @@ QTableWidgetItem* BlanketFixedItem(const QString& text) {
   item->setFlags(Qt::ItemIsEnabled);
   item->setTextAlignment(Qt::AlignCenter);
   return item;
-}
-
-QImage BlanketImage(const TDibImage& image) {
-  QImage out(image.GetWidth(), image.GetHeight(), QImage::Format_RGB888);
-  std::vector<std::uint8_t> row(image.GetRgb24RowSize());
-  for (int y = 0; y < image.GetHeight(); ++y) {
-    image.RowToRgb24(y, row.data());
-    std::uint8_t* o = out.scanLine(y);
-    for (int x = 0; x < image.GetWidth(); ++x) {
-      o[x * 3] = row[std::size_t(x) * 3 + 2];
-      o[x * 3 + 1] = row[std::size_t(x) * 3 + 1];
-      o[x * 3 + 2] = row[std::size_t(x) * 3];
-    }
-  }
-  return out;
 }
 
 int BlanketColourways(const TDM& dm) { return std::clamp(dm.Doc().ColourwayCount, 1, MaxColourways); }
@@ -151,7 +137,7 @@ void TBlanketForm::ActSimulateExecute() {
         // A failed crossing leaves its cell empty; the others go on.
       }
       if (picture && picture->IsValid()) {
-        BlanketGrid->item(2 * f + 2, w + 1)->setData(Qt::DecorationRole, QPixmap::fromImage(BlanketImage(*picture)));
+        BlanketGrid->item(2 * f + 2, w + 1)->setData(Qt::DecorationRole, QPixmap::fromImage(DibToRgb888Image(*picture)));
         BlanketGrid->setRowHeight(2 * f + 2, std::max(BlanketGrid->rowHeight(2 * f + 2), picture->GetHeight() + 4));
         BlanketGrid->setColumnWidth(w + 1, std::max(BlanketGrid->columnWidth(w + 1), picture->GetWidth() + 4));
       }

@@ -4,34 +4,19 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <limits>
 
+#include "assistants/ui/SwatchDelegate.h"
 #include "document/DM.h"
 #include "frame/FormTranslator.h"
 #include "frame/ui/OkCancelRow.h"
 
 namespace {
 
-constexpr int CrinkleSwatchRole = Qt::UserRole + 1;
 constexpr int CrinkleListItems = 16;
-
-// The item's text 2 pixels from the left and a swatch of its colour from
-// (right - 32, top + 2) to (right - 4, bottom - 2).
-class TCrinkleSwatchDelegate : public QStyledItemDelegate {
-public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QStyledItemDelegate::paint(painter, option, index);
-    const QRect r = option.rect;
-    painter->fillRect(QRect(QPoint(r.right() - 32, r.top() + 2), QPoint(r.right() - 4, r.bottom() - 2)),
-                      index.data(CrinkleSwatchRole).value<QColor>());
-  }
-};
 
 QSpinBox* CrinkleSpin(QWidget* parent, const char* name, int value) {
   auto* s = new QSpinBox(parent);
@@ -46,7 +31,7 @@ QListWidget* CrinkleList(QWidget* parent, const char* name, const std::string& k
                          const std::array<TColor, MaxColourSlots>& colours, const std::array<bool, MaxColourSlots>& flags) {
   auto* list = new QListWidget(parent);
   list->setObjectName(name);
-  list->setItemDelegate(new TCrinkleSwatchDelegate(list));
+  list->setItemDelegate(new TSwatchDelegate(list));
   for (int i = 0; i < CrinkleListItems; ++i) {
     const QString text = QString::fromStdString(kind) + QString::number(i + 1) + " - " +
                          QString::fromStdString(d.ColourLetters[std::size_t(i)]);
@@ -54,7 +39,7 @@ QListWidget* CrinkleList(QWidget* parent, const char* name, const std::string& k
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(flags[std::size_t(i)] ? Qt::Checked : Qt::Unchecked);
     const TColor c = colours[std::size_t(i)];
-    item->setData(CrinkleSwatchRole, QColor(RedOf(c), GreenOf(c), BlueOf(c)));
+    item->setData(SwatchRole, QColor(RedOf(c), GreenOf(c), BlueOf(c)));
   }
   return list;
 }

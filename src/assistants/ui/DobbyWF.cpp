@@ -69,13 +69,11 @@ TDobbyWizardFrom::TDobbyWizardFrom(TDM& dm, std::string appDataProductFolder, QW
 
   translator_ = std::make_unique<TFormTranslator>("DobbyWizardFrom");
   translator_->Add("Caption", "Assistant tissu armuré", [this](const std::string& t) { setWindowTitle(Q(t)); });
-  translator_->Add("GroupBox1", "Contexture", [this](const std::string& t) { Contexture->setTitle(Q(t)); });
+  Contexture->Translate(*translator_);
   translator_->Add("RGArmure", "Armure", [this](const std::string& t) { RGArmureBox->setTitle(Q(t)); });
   for (int i = 0; i < 3; ++i)
     translator_->Add("RGArmure.Items" + std::to_string(i), weaves[i],
                      [this, i](const std::string& t) { RGArmure->button(i)->setText(Q(t)); });
-  translator_->Add("WarpLabel", "Chaîne", [this](const std::string& t) { Contexture->WarpLabel->setText(Q(t)); });
-  translator_->Add("WeftLabel", "Trame", [this](const std::string& t) { Contexture->WeftLabel->setText(Q(t)); });
   translator_->Attach();
 }
 

@@ -97,15 +97,17 @@ TNewFabricContextureBox::TNewFabricContextureBox(long double densityUnitFactor, 
   UnitFactorsLoading = false;
 
   auto* grid = new QGridLayout(this);
-  auto header = [this, grid](int column, const char* text) {
+  auto header = [this, grid](int index, int column, const char* name, const char* text) {
     auto* l = new QLabel(QString::fromUtf8(text), this);
+    l->setObjectName(name);
     l->setAlignment(Qt::AlignCenter);
     grid->addWidget(l, 0, column);
+    Headers[index] = l;
   };
-  header(1, "Densité");
-  header(3, "Titre");
-  header(6, "Retors");
-  header(7, "Matière");
+  header(0, 1, "DensityLabel", "Densité");
+  header(1, 3, "CountLabel", "Titre");
+  header(2, 6, "PliesLabel", "Retors");
+  header(3, 7, "MaterialLabel", "Matière");
   WarpLabel = new QLabel(QString::fromUtf8("Chaîne"), this);
   WarpLabel->setObjectName("WarpLabel");
   WeftLabel = new QLabel(QString::fromUtf8("Trame"), this);
@@ -124,6 +126,15 @@ TNewFabricContextureBox::TNewFabricContextureBox(long double densityUnitFactor, 
   row(1, WarpLabel, WarpDensityEdit, TitreChaineEdit, TitreChaineCb, RetorsChaineEdit, MatiereChaineCb);
   row(2, WeftLabel, WeftDensityEdit, TitreTrameEdit, TitreTrameCb, RetorsTrameEdit, MatiereTrameCb);
   grid->setColumnStretch(7, 1);
+}
+
+void TNewFabricContextureBox::Translate(TFormTranslator& translator) {
+  translator.Add("GroupBox1", "Contexture", [this](const std::string& t) { setTitle(Q(t)); });
+  translator.Add("WarpLabel", "Chaîne", [this](const std::string& t) { WarpLabel->setText(Q(t)); });
+  translator.Add("WeftLabel", "Trame", [this](const std::string& t) { WeftLabel->setText(Q(t)); });
+  for (QLabel* header : Headers)
+    translator.Add(header->objectName().toStdString(), header->text().toStdString(),
+                   [header](const std::string& t) { header->setText(Q(t)); });
 }
 
 QPushButton* AddNewFabricGoRow(QDialog* form, QVBoxLayout* box, std::function<void()> go) {
@@ -197,12 +208,10 @@ TNewJacForm::TNewJacForm(TDM& dm, std::string appDataProductFolder, QWidget* par
 
   translator_ = std::make_unique<TFormTranslator>("NewJacForm");
   translator_->Add("Caption", "Assistant tissu Jacquard", [this](const std::string& t) { setWindowTitle(Q(t)); });
-  translator_->Add("GroupBox1", "Contexture", [this](const std::string& t) { Contexture->setTitle(Q(t)); });
+  Contexture->Translate(*translator_);
   translator_->Add("JT", "Type de Jacquard", [this](const std::string& t) { JTBox->setTitle(Q(t)); });
   translator_->Add("JT.Items0", "Couleur Réduite", [this](const std::string& t) { JT->button(0)->setText(Q(t)); });
   translator_->Add("JT.Items1", "True colors", [this](const std::string& t) { JT->button(1)->setText(Q(t)); });
-  translator_->Add("WarpLabel", "Chaîne", [this](const std::string& t) { Contexture->WarpLabel->setText(Q(t)); });
-  translator_->Add("WeftLabel", "Trame", [this](const std::string& t) { Contexture->WeftLabel->setText(Q(t)); });
   translator_->Attach();
 }
 

@@ -37,7 +37,11 @@ public:
   QComboBox *TitreChaineCb, *TitreTrameCb;
   QComboBox *MatiereChaineCb, *MatiereTrameCb;
   QLabel *WarpLabel, *WeftLabel;
+  // The column titles: density, count, plies, material.
+  QLabel* Headers[4];
 
+  // Its title and captions follow the language through the form's translator.
+  void Translate(TFormTranslator& translator);
   void Show(const TNewFabricContexture& c);
   TNewFabricContexture Entries() const;
 };

@@ -5,30 +5,14 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <limits>
 
+#include "assistants/ui/SwatchDelegate.h"
 #include "frame/ui/OkCancelRow.h"
 
 namespace {
-
-constexpr int SwatchRole = Qt::UserRole + 1;
-
-// The item as the list draws it, then a solid swatch of its colour from
-// (right - 32, top + 2) to (right - 4, bottom - 2).
-class TSwatchDelegate : public QStyledItemDelegate {
-public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QStyledItemDelegate::paint(painter, option, index);
-    const QRect r = option.rect;
-    painter->fillRect(QRect(QPoint(r.right() - 32, r.top() + 2), QPoint(r.right() - 4, r.bottom() - 2)),
-                      index.data(SwatchRole).value<QColor>());
-  }
-};
 
 QLineEdit* PictureSizeEdit(QWidget* parent, const char* name, std::int32_t value) {
   auto* e = new QLineEdit(QString::number(value), parent);

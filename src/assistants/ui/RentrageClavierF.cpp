@@ -33,25 +33,33 @@ void ShowRentrageMessage(const char* key, const char* fallback) {
 
 TRentrageClavierForm::TRentrageClavierForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
   setObjectName(RentrageFormName);
-  setWindowTitle(QString::fromUtf8("Séquence littérale du rentrage"));
+  translator_ = std::make_unique<TFormTranslator>(RentrageFormName);
+  // Each caption under its control's name, in the language of the moment.
+  const auto translate = [this](QObject* control, const char* key, const char* french) {
+    translator_->Add(key, french, [control](const std::string& t) { control->setProperty("text", QString::fromStdString(t)); });
+  };
+  translator_->Add("Caption", "Séquence littérale du rentrage",
+                   [this](const std::string& t) { setWindowTitle(QString::fromStdString(t)); });
   RentrageClavierForm = this;
   auto* layout = new QVBoxLayout(this);
 
   auto* bar = new QToolBar(this);
   bar->setObjectName("ToolBar");
   bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  auto add = [&](const char* name, const QString& caption, void (TRentrageClavierForm::*handler)()) {
-    QAction* a = bar->addAction(caption);
+  auto add = [&](const char* name, const char* caption, void (TRentrageClavierForm::*handler)()) {
+    QAction* a = bar->addAction(QString::fromUtf8(caption));
     a->setObjectName(name);
+    translate(a, name, caption);
     connect(a, &QAction::triggered, this, [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
   };
-  add("Getwarpsequence", QString::fromUtf8("Capturer Séquence"), &TRentrageClavierForm::GetwarpsequenceClick);
-  add("OpenChaineBtn", QString::fromUtf8("Ouvrir une Séquence"), &TRentrageClavierForm::OpenChaineBtnClick);
-  add("SaveChaineBtn", QString::fromUtf8("Sauver une séquence"), &TRentrageClavierForm::SaveChaineBtnClick);
+  add("Getwarpsequence", "Capturer Séquence", &TRentrageClavierForm::GetwarpsequenceClick);
+  add("OpenChaineBtn", "Ouvrir une Séquence", &TRentrageClavierForm::OpenChaineBtnClick);
+  add("SaveChaineBtn", "Sauver une séquence", &TRentrageClavierForm::SaveChaineBtnClick);
   layout->addWidget(bar);
 
   auto* title = new QLabel(QString::fromUtf8("Rentrage (Max 26 cadres)"), this);
   title->setObjectName("RzLabel1");
+  translate(title, "RzLabel1", "Rentrage (Max 26 cadres)");
   layout->addWidget(title);
   memo_ = new QPlainTextEdit(this);
   memo_->setObjectName("Memo1");
@@ -66,6 +74,7 @@ TRentrageClavierForm::TRentrageClavierForm(TDM& dm, QWidget* parent) : QDialog(p
   totalwarp_->installEventFilter(this);
   symchaine_ = new QCheckBox(QString::fromUtf8("Symétrie"), this);
   symchaine_->setObjectName("symchaine");
+  translate(symchaine_, "symchaine", "Symétrie");
   row->addWidget(totalwarp_);
   row->addStretch(1);
   row->addWidget(symchaine_);
@@ -78,6 +87,8 @@ TRentrageClavierForm::TRentrageClavierForm(TDM& dm, QWidget* parent) : QDialog(p
   okbtn_->setDefault(true);
   auto* cancel = new QPushButton(QString::fromUtf8("Annuler"), this);
   cancel->setObjectName("cancelbtn");
+  translate(okbtn_, "okbtn", "OK");
+  translate(cancel, "cancelbtn", "Annuler");
   buttons->addWidget(okbtn_);
   buttons->addWidget(cancel);
   layout->addLayout(buttons);
@@ -87,6 +98,7 @@ TRentrageClavierForm::TRentrageClavierForm(TDM& dm, QWidget* parent) : QDialog(p
   connect(okbtn_, &QPushButton::clicked, this, [this] { RunGuarded([this] { okbtnClick(); }); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
+  translator_->Attach();
   RunGuarded([this] { GetwarpsequenceClick(); });
   totalwarpClick();
 }

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -12,6 +13,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class TDM;
+class TFormTranslator;
 
 class TRentrageClavierForm : public QDialog {
   Q_OBJECT
@@ -40,6 +42,7 @@ private:
   QLabel* totalwarp_ = nullptr;
   QCheckBox* symchaine_ = nullptr;
   QPushButton* okbtn_ = nullptr;
+  std::unique_ptr<TFormTranslator> translator_;
 };
 
 // The dialog while it is open.

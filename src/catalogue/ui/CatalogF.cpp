@@ -108,6 +108,22 @@ std::optional<std::string> AskCatalogFolder(QWidget& parent, const std::string& 
   return chosen.toStdString();
 }
 
+void AttachCatalogThumbsMenu(TXPThumbsView& view, QMenu& menu, const TCatalogBar& bar) {
+  menu.addSeparator();
+  menu.addAction(bar.CheckAll);
+  menu.addAction(bar.CheckSelection);
+  menu.addAction(bar.UncheckAll);
+  view.PopupThumbs = &menu;
+  view.setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(&view, &QWidget::customContextMenuRequested, &menu,
+                   [&view, &menu](const QPoint& at) { menu.popup(view.mapToGlobal(at)); });
+}
+
+void SelectCatalogFolder(TXPThumbsView& view, const TAskCatalogFolder& ask) {
+  if (!ask) return;
+  if (auto folder = ask(view.Directory())) view.SetDirectory(*folder);
+}
+
 TCatalogForm::TCatalogForm(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
   setObjectName("CatalogForm");
   // Thumbnails are enlarged into their cells: drawn smoothly from now on.
@@ -176,14 +192,7 @@ TCatalogForm::TCatalogForm(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) 
   PopupThumbs = new QMenu(this);
   popPreview_ = PopupThumbs->addAction("");
   popPrint_ = PopupThumbs->addAction("");
-  PopupThumbs->addSeparator();
-  PopupThumbs->addAction(ActCheckAll);
-  PopupThumbs->addAction(ActCheckSelection);
-  PopupThumbs->addAction(ActncheckAll);
-  thumbs->PopupThumbs = PopupThumbs;
-  thumbs->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(thumbs, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { PopupThumbs->popup(thumbs->mapToGlobal(at)); });
+  AttachCatalogThumbsMenu(*thumbs, *PopupThumbs, common_);
   connect(popPreview_, &QAction::triggered, this, [this] { ActPreviewExecute(); });
   connect(popPrint_, &QAction::triggered, this, [this] { ActPrintExecute(); });
 
@@ -278,10 +287,7 @@ void TCatalogForm::ThumbsGetImage(TThumbPicture& image, const std::string& fname
   }
 }
 
-void TCatalogForm::ActSelectFolderExecute() {
-  if (!AskFolder) return;
-  if (auto folder = AskFolder(thumbs->Directory())) thumbs->SetDirectory(*folder);
-}
+void TCatalogForm::ActSelectFolderExecute() { SelectCatalogFolder(*thumbs, AskFolder); }
 
 void TCatalogForm::ActCheckAllExecute(int tag) { CheckCatalogEntries(*thumbs, tag); }
 

@@ -42,6 +42,12 @@ void TranslateCatalogBar(const TCatalogBar& bar, bool french);
 // The folder dialog of the folder command.
 std::optional<std::string> AskCatalogFolder(QWidget& parent, const std::string& start);
 QAction* AddCatalogBarAction(QToolBar& bar, const char* name, int standardPixmap);
+// Ends the thumbnails' context menu with the bar's three check commands and
+// opens it on a right click in the view.
+void AttachCatalogThumbsMenu(TXPThumbsView& view, QMenu& menu, const TCatalogBar& bar);
+// The folder command: the view shows the folder the user picks, if any.
+using TAskCatalogFolder = std::function<std::optional<std::string>(const std::string& start)>;
+void SelectCatalogFolder(TXPThumbsView& view, const TAskCatalogFolder& ask);
 
 class TCatalogForm : public QWidget {
   Q_OBJECT
@@ -64,7 +70,7 @@ class TCatalogForm : public QWidget {
   TSheetPreview Sheet;
 
   // The folder browser (start folder); tests replace it.
-  std::function<std::optional<std::string>(const std::string& start)> AskFolder;
+  TAskCatalogFolder AskFolder;
   // The print dialog: sets the printer up, false when cancelled; tests replace it.
   std::function<bool(QPrinter&)> SetUpPrinter;
 

@@ -40,14 +40,7 @@ TColorweaveConverter::TColorweaveConverter(TDM& dm, QWidget* parent) : QWidget(p
   PopupThumbs = new QMenu(this);
   popPrint_ = PopupThumbs->addAction("");
   popPrint_->setEnabled(false);
-  PopupThumbs->addSeparator();
-  PopupThumbs->addAction(ActCheckAll);
-  PopupThumbs->addAction(ActCheckSelection);
-  PopupThumbs->addAction(ActncheckAll);
-  thumbs->PopupThumbs = PopupThumbs;
-  thumbs->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(thumbs, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { PopupThumbs->popup(thumbs->mapToGlobal(at)); });
+  AttachCatalogThumbsMenu(*thumbs, *PopupThumbs, common_);
 
   connect(ActSelectFolder, &QAction::triggered, this, [this] { ActSelectFolderExecute(); });
   connect(ActCheckSelection, &QAction::triggered, this, [this] { CheckCatalogEntries(*thumbs, 0); });
@@ -86,10 +79,7 @@ void TColorweaveConverter::ThumbsGetImage(TThumbPicture& image, const std::strin
   }
 }
 
-void TColorweaveConverter::ActSelectFolderExecute() {
-  if (!AskFolder) return;
-  if (auto folder = AskFolder(thumbs->Directory())) thumbs->SetDirectory(*folder);
-}
+void TColorweaveConverter::ActSelectFolderExecute() { SelectCatalogFolder(*thumbs, AskFolder); }
 
 void TColorweaveConverter::ActConvertExecute() {
   TBusyCursor busy;

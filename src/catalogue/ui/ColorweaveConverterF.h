@@ -28,7 +28,7 @@ class TColorweaveConverter : public QWidget {
           *ActncheckAll = nullptr, *ActConvert = nullptr;
   QMenu* PopupThumbs = nullptr;
   // The folder browser (start folder); tests replace it.
-  std::function<std::optional<std::string>(const std::string& start)> AskFolder;
+  TAskCatalogFolder AskFolder;
 
   void ActSelectFolderExecute();
   void ActConvertExecute();

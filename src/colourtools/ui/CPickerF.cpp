@@ -174,7 +174,10 @@ private:
 class TPickerChartListDelegate : public QStyledItemDelegate {
 public:
   TPickerChartListDelegate(TCPickerForm& form) : QStyledItemDelegate(&form), form_(form) {}
-  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {100, 62}; }
+  // The caption's line below the thumbnail, whole.
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    return {100, std::max(62, CaptionTop() + option.fontMetrics.height() + 1)};
+  }
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const QRect r = option.rect;
     const bool selected = option.state & QStyle::State_Selected;
@@ -198,12 +201,12 @@ public:
         }
     }
     p->setPen(selected ? option.palette.highlightedText().color() : option.palette.text().color());
-    const int y = form_.optimized_ ? 48 : 51;
-    p->drawText(QRect(r.left() + 3, r.top() + y, r.width() - 3, 14), Qt::AlignLeft | Qt::AlignTop,
-                index.data().toString());
+    p->drawText(QRect(r.left() + 3, r.top() + CaptionTop(), r.width() - 3, option.fontMetrics.height()),
+                Qt::AlignLeft | Qt::AlignTop, index.data().toString());
   }
 
 private:
+  int CaptionTop() const { return form_.optimized_ ? 48 : 51; }
   TCPickerForm& form_;
 };
 

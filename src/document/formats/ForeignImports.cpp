@@ -86,13 +86,7 @@ void TDM::TakeForeignImport(std::unique_ptr<TFabricDocument> fresh) {
           DeleteYarnPictureFiles(*y);
         }
   }
-  RepeatWarpSequence();
-  RepeatWeftSequence();
-  RepeatDenting();
-  RepeatRegulator();
-  RepeatDensityPattern();
-  // The tail of the drafting must continue the new repeat too.
-  RepeatDrafting();
+  RepeatImportedSequences();
   ComposeWeaveMatrix();
   TakeUndoSnapshot();
   SetModified(true);

@@ -624,12 +624,7 @@ bool TDM::ImportWifText(std::string_view text, const std::string& fileName) {
       d.ColourwayWeftColours[c][s] = d.WeftColours[s] = f.WeftColours[s];
     }
   }
-  RepeatWarpSequence();
-  RepeatWeftSequence();
-  RepeatDenting();
-  RepeatRegulator();
-  RepeatDensityPattern();
-  RepeatDrafting();
+  RepeatImportedSequences();
   // The cloth of the file: its ends across, its picks along, at its spacings.
   d.TotalEnds = ends;
   d.LeftSelvedgeEnds = d.RightSelvedgeEnds = 0;

@@ -853,12 +853,7 @@ void TDM::LoadFabricFromTables() {
   UpdateWarpDensity();
   UpdateWeftDensities();
   d.CurrentColourway = d.WarpColourway = d.WeftColourway = 0;
-  RepeatWarpSequence();
-  RepeatWeftSequence();
-  RepeatDenting();
-  RepeatRegulator();
-  RepeatDensityPattern();
-  RepeatDrafting();
+  RepeatImportedSequences();
   TakeUndoSnapshot();
 }
 

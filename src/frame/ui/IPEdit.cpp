@@ -34,10 +34,8 @@ TIPEdit::TIPEdit(QWidget* parent) : QFrame(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(2, 0, 2, 0);
   row->setSpacing(0);
-  const int digits = fontMetrics().horizontalAdvance("000") + 4;
   for (int i = 0; i < 4; ++i) {
     auto* f = new TIPByteEdit(i, this);
-    f->setMinimumWidth(digits);
     fields_[std::size_t(i)] = f;
     row->addWidget(f);
     if (i < 3) {
@@ -57,7 +55,6 @@ TIPEdit::TIPEdit(QWidget* parent) : QFrame(parent) {
   }
   row->addWidget(new QLabel(":", this));
   port_ = new TIPByteEdit(4, this);
-  port_->setMinimumWidth(fontMetrics().horizontalAdvance("00000") + 4);
   port_->setPlaceholderText("21");
   row->addWidget(port_);
   connect(port_, &QLineEdit::textChanged, this, [this] {
@@ -68,7 +65,14 @@ TIPEdit::TIPEdit(QWidget* parent) : QFrame(parent) {
     if (!t.isEmpty() && !ControllerPortValue(t.toStdString()))
       UI().ShowMessage("'" + t.toStdString() + "' is not a valid port (1 to 65535)", TMsgKind::Error);
   });
+  FitFields();
   setFixedHeight(21);
+}
+
+void TIPEdit::FitFields() {
+  const int digits = fontMetrics().horizontalAdvance("000") + 4;
+  for (TIPByteEdit* f : fields_) f->setMinimumWidth(digits);
+  port_->setMinimumWidth(fontMetrics().horizontalAdvance("00000") + 4);
 }
 
 TIPFields TIPEdit::Fields() const {
@@ -125,6 +129,8 @@ void TIPEdit::focusInEvent(QFocusEvent* e) {
 
 void TIPEdit::changeEvent(QEvent* e) {
   QFrame::changeEvent(e);
+  // A smaller font (the ribbon's) needs narrower fields, a larger one wider.
+  if (e->type() == QEvent::FontChange && port_) FitFields();
   if (e->type() == QEvent::EnabledChange)
     for (QLineEdit* f : {static_cast<QLineEdit*>(fields_[0]), static_cast<QLineEdit*>(fields_[1]),
                          static_cast<QLineEdit*>(fields_[2]), static_cast<QLineEdit*>(fields_[3]), static_cast<QLineEdit*>(port_)})

@@ -55,6 +55,8 @@ protected:
 private:
   TIPFields Fields() const;
   void NormaliseField(TIPByteEdit* field);
+  // Each field as wide as its digits in the edit's font.
+  void FitFields();
 
   std::array<TIPByteEdit*, 4> fields_{};
   std::array<QLabel*, 3> dots_{};

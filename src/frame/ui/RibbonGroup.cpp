@@ -133,11 +133,12 @@ TRibbonGroupWidget::TRibbonGroupWidget(const TRibbonGroup& group, TMainActions& 
         auto* e = new TIPEdit(this);
         e->setObjectName(Q(item.Name));
         e->setToolTip(Q(item.Caption));
-        e->setMaximumWidth(140);
         // Red small font, as the controller's address stands out on the page.
         QFont f = e->font();
         f.setPointSizeF(f.pointSizeF() * 0.9);
         e->setFont(f);
+        // Never narrower than its digits and the port: a narrower box cut the port off.
+        e->setMaximumWidth(std::max(140, e->minimumSizeHint().width()));
         e->setStyleSheet("QLineEdit { color: red; }");
         controls_.insert(e->objectName(), e);
         AddToColumn(e, 2);

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include <vector>
+
+#include "imaging/DibImage.h"
 #include "imaging/ZBitmap.h"
 
 namespace {
@@ -53,4 +56,19 @@ QImage ZBitmapToQImage(const TZBitmap& b, bool* shared) {
     }
   }
   return copy;
+}
+
+QImage DibToRgb888Image(const TDibImage& image) {
+  QImage out(image.GetWidth(), image.GetHeight(), QImage::Format_RGB888);
+  std::vector<std::uint8_t> row(image.GetRgb24RowSize());
+  for (int y = 0; y < image.GetHeight(); ++y) {
+    image.RowToRgb24(y, row.data());
+    std::uint8_t* o = out.scanLine(y);
+    for (int x = 0; x < image.GetWidth(); ++x) {
+      o[x * 3] = row[std::size_t(x) * 3 + 2];
+      o[x * 3 + 1] = row[std::size_t(x) * 3 + 1];
+      o[x * 3 + 2] = row[std::size_t(x) * 3];
+    }
+  }
+  return out;
 }

@@ -5,6 +5,9 @@
 
 #include <QImage>
 
+class TDibImage;
 class TZBitmap;
 
 QImage ZBitmapToQImage(const TZBitmap& bitmap, bool* shared = nullptr);
+// A copy of a DIB's pixels through its 24-bit rows, in any of its formats.
+QImage DibToRgb888Image(const TDibImage& image);

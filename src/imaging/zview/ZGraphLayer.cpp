@@ -6,6 +6,7 @@
 #include "imaging/zview/ZCanvasSupport.h"
 #include "imaging/zview/ZGlyphList.h"
 #include "imaging/zview/ZLayerInterfaces.h"
+#include "imaging/zview/ZLayerSupport.h"
 #include "imaging/zview/ZMenu.h"
 #include "imaging/zview/ZViewHelpers.h"
 
@@ -36,6 +37,20 @@ void TCustomZGraphLayer::ForEachSupport(Fn fn) {
 void TCustomZGraphLayer::QueueHosts() {
   for (TZComponent* h : hosts_)
     if (auto* q = dynamic_cast<IZQueuedView*>(h)) QueueInvalidate(q, nullptr);
+}
+
+void TCustomZGraphLayer::ForEachPaintableHost(
+    const std::function<void(IZQueuedView& view, IZCanvasSupport& izc)>& fn) const {
+  for (int i = 0; i < GetHostCount(); ++i) {
+    TZComponent* host = GetHost(i);
+    if (!host || (host->ComponentState() & csDestroying)) continue;
+    auto* view = dynamic_cast<IZLayerHostView*>(host);
+    auto* queued = dynamic_cast<IZQueuedView*>(host);
+    if (!view || !queued) continue;
+    IZCanvasSupport* izc = view->CanvasSupport();
+    if (!izc || !izc->GetCanvas()) continue;
+    fn(*queued, *izc);
+  }
 }
 
 TZComponent* TCustomZGraphLayer::GetHost(int index) const {

@@ -15,6 +15,7 @@
 #include "imaging/zview/ZViewTypes.h"
 
 class IZCanvasSupport;
+class IZQueuedView;
 class IZLayerSupport;
 class TZMenuItem;
 class TZPopupMenu;
@@ -124,6 +125,8 @@ public:
   static void InvalidateLayers(TCustomZGraphLayer* layer);
   TZComponent* GetHost(int index) const;
   int GetHostCount() const { return static_cast<int>(hosts_.size()); }
+  // Calls fn for each host view that lives and has a canvas to repaint on.
+  void ForEachPaintableHost(const std::function<void(IZQueuedView& view, IZCanvasSupport& izc)>& fn) const;
 
   // The raw protocol, without the LayerState rules; false when vetoed.
   bool ChangeActive(bool value);

@@ -48,23 +48,16 @@ void TCustomMarkerLayer::Mirror(const std::function<void(TCustomMarkerLayer&)>& 
 // ---- repaints ----
 
 void TCustomMarkerLayer::RepaintObjectPtr(const TZMarkerObject* object) {
-  for (int i = 0; i < GetHostCount(); ++i) {
-    TZComponent* host = GetHost(i);
-    if (!host || (host->ComponentState() & csDestroying)) continue;
-    auto* view = dynamic_cast<IZLayerHostView*>(host);
-    auto* queued = dynamic_cast<IZQueuedView*>(host);
-    if (!view || !queued) continue;
-    IZCanvasSupport* izc = view->CanvasSupport();
-    if (!izc || !izc->GetCanvas()) continue;
+  ForEachPaintableHost([object](IZQueuedView& queued, IZCanvasSupport& izc) {
     if (!object) {
-      QueueInvalidate(queued, nullptr);
-      continue;
+      QueueInvalidate(&queued, nullptr);
+      return;
     }
     TRect r;
-    object->GetRepaintRect(*izc, r);
-    BitmapRectToParent(r, *izc);
-    QueueInvalidate(queued, &r);
-  }
+    object->GetRepaintRect(izc, r);
+    BitmapRectToParent(r, izc);
+    QueueInvalidate(&queued, &r);
+  });
 }
 
 void TCustomMarkerLayer::RepaintObject(int objectIndex) {

@@ -83,18 +83,11 @@ void TZRasterLayer::SetRasterRect(const TRect& r) {
 void TZRasterLayer::InvalidateRaster(bool pixelsChanged) {
   if (GetHostCount() == 0 || !Visible()) return;
   if (pixelsChanged) cache_->Dirty = true;
-  for (int i = 0; i < GetHostCount(); ++i) {
-    TZComponent* host = GetHost(i);
-    if (!host || (host->ComponentState() & csDestroying)) continue;
-    auto* view = dynamic_cast<IZLayerHostView*>(host);
-    auto* queued = dynamic_cast<IZQueuedView*>(host);
-    if (!view || !queued) continue;
-    IZCanvasSupport* izc = view->CanvasSupport();
-    if (!izc || !izc->GetCanvas()) continue;
+  ForEachPaintableHost([this](IZQueuedView& queued, IZCanvasSupport& izc) {
     TRect r = rasterRect_;
-    BitmapRectToParent(r, *izc);
-    QueueInvalidate(queued, &r);
-  }
+    BitmapRectToParent(r, izc);
+    QueueInvalidate(&queued, &r);
+  });
   FlushInvalidations();
 }
 

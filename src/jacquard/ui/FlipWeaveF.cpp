@@ -287,7 +287,9 @@ void TFlipWeaveForm::BuildGeneralTab(QWidget* page) {
     }
   }));
   libLayout->addWidget(libBar);
-  lib->setFixedWidth(300);
+  // Wide enough for the longest command of the library, whose caption would otherwise be cut at both ends.
+  const QMargins room = libLayout->contentsMargins() + lib->contentsMargins();
+  lib->setFixedWidth(std::max(300, libBar->sizeHint().width() + room.left() + room.right()));
   layout->addWidget(lib);
 
   // Editing view and its tool bar.

@@ -33,7 +33,10 @@ TColletageStaubliForm::TColletageStaubliForm(TJacquardExport& owner, QWidget* pa
   for (int k = 0; k < 9; ++k) {
     auto* swatch = new QLabel(QString::fromUtf8(StaubliLegend[k]), this);
     const std::uint32_t c = owner_.HookTypeColours[std::size_t(k)];
-    swatch->setStyleSheet(QString("background: #%1; padding: 2px;").arg(c, 6, 16, QChar('0')));
+    // White on the dark kinds, black on the light ones: black on dark red or blue could not be read.
+    const int luma = (299 * qRed(QRgb(c)) + 587 * qGreen(QRgb(c)) + 114 * qBlue(QRgb(c))) / 1000;
+    const char* ink = luma < 128 ? "white" : "black";
+    swatch->setStyleSheet(QString("background: #%1; color: %2; padding: 2px;").arg(c, 6, 16, QChar('0')).arg(ink));
     legend->addWidget(swatch);
   }
   top->addLayout(legend);

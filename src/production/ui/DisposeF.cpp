@@ -42,7 +42,7 @@ public:
 
 TDisposeForm::TDisposeForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
   setObjectName("DisposeForm");
-  setWindowTitle("Disposition des Chaines");
+  setWindowTitle(WarpFormText("DisposeForm", "Caption", "Disposition des Chaines"));
   const TFabricDocument& d = dm.Doc();
   grid_ = new QTableWidget(DisposeBeams, 2, this);
   grid_->setObjectName("EditGrid");
@@ -63,12 +63,12 @@ TDisposeForm::TDisposeForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) 
   grid_->setColumnWidth(1, 80);
   grid_->setEditTriggers(QAbstractItemView::AllEditTriggers);
 
-  auto* reset = new QPushButton("Initialiser", this);
+  auto* reset = new QPushButton(WarpFormText("DisposeForm", "AucunBtn", "Initialiser"), this);
   reset->setObjectName("AucunBtn");
-  auto* ok = new QPushButton("OK", this);
+  auto* ok = new QPushButton(WarpFormText("DisposeForm", "okbTN", "OK"), this);
   ok->setObjectName("okbTN");
   ok->setDefault(true);
-  auto* cancel = new QPushButton("Annuler", this);
+  auto* cancel = new QPushButton(WarpFormText("DisposeForm", "cANCELbTN", "Annuler"), this);
   cancel->setObjectName("cANCELbTN");
   connect(reset, &QPushButton::clicked, this, [this] { AucunBtnClick(); });
   connect(ok, &QPushButton::clicked, this, [this] { OkBtnClick(); });

@@ -44,14 +44,16 @@ namespace {
 constexpr const char* ImportCardFormName = "ImportCardFrom";
 
 std::string ImportCardText(const char* key, const char* english) { return FormText(ImportCardFormName, key, english); }
+// A caption of the window, by its control's name, the form's French where the table lacks it.
+QString ImportCardCaption(const char* key, const char* french) { return QString::fromStdString(FormText(ImportCardFormName, key, french)); }
 
 TCardReaderSource& CardReaderSource() {
   static TCardReaderSource source;
   return source;
 }
 
-QPushButton* ImportCardButton(const char* name, const QString& caption, QWidget* owner) {
-  auto* b = new QPushButton(caption, owner);
+QPushButton* ImportCardButton(const char* name, const char* caption, QWidget* owner) {
+  auto* b = new QPushButton(ImportCardCaption(name, caption), owner);
   b->setObjectName(name);
   return b;
 }
@@ -73,14 +75,14 @@ void InstallCardReaderSource(TCardReaderSource source) { CardReaderSource() = st
 
 TImportCardFrom::TImportCardFrom(TMainWindow& form, TDM& dm, QWidget* parent) : QDialog(parent), form_(form), dm_(dm) {
   setObjectName("ImportCardFrom");
-  setWindowTitle("Importation de cartons");
+  setWindowTitle(ImportCardCaption("Caption", "Importation de cartons"));
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(false);
   auto* top = new QHBoxLayout(this);
   top->addWidget(BuildSources());
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName("PageControl1");
-  tabs_->addTab(BuildCardTab(), "Carton");
+  tabs_->addTab(BuildCardTab(), ImportCardCaption("CardTab", "Carton"));
   lattageTab_ = BuildLattageTab();
   top->addWidget(tabs_, 1);
   SetLattageVisible(false);
@@ -97,7 +99,7 @@ QWidget* TImportCardFrom::BuildSources() {
   auto* v = new QVBoxLayout(panel);
   v->setContentsMargins(0, 0, 0, 0);
 
-  auto* floppy = new QGroupBox("Disquette JC3/JC4", panel);
+  auto* floppy = new QGroupBox(ImportCardCaption("FloppyGroup", "Disquette JC3/JC4"), panel);
   auto* fv = new QVBoxLayout(floppy);
   drive_ = new QComboBox(floppy);
   drive_->setObjectName("cbDrive");
@@ -121,10 +123,10 @@ QWidget* TImportCardFrom::BuildSources() {
   connect(readFile, &QPushButton::clicked, this, [this] { RunGuarded([this] { ReadFileButton(); }); });
   v->addWidget(readFile);
 
-  auto* controller = new QGroupBox("Controleur JC5/JC6 (reseau)", panel);
+  auto* controller = new QGroupBox(ImportCardCaption("ControllerGroup", "Controleur JC5/JC6 (reseau)"), panel);
   auto* cv = new QVBoxLayout(controller);
   auto* addressRow = new QHBoxLayout;
-  addressRow->addWidget(new QLabel("Adresse IP", controller));
+  addressRow->addWidget(new QLabel(ImportCardCaption("AddressLabel", "Adresse IP"), controller));
   address_ = new QLineEdit(DefaultControllerAddress, controller);
   address_->setObjectName("IPEdit1");
   addressRow->addWidget(address_, 1);
@@ -133,10 +135,10 @@ QWidget* TImportCardFrom::BuildSources() {
   controllerList_->setObjectName("JC5ListBox");
   controllerList_->setMaximumHeight(80);
   cv->addWidget(controllerList_);
-  actGetList_ = new QAction("Lister", this);
+  actGetList_ = new QAction(ImportCardCaption("ActGetList", "Lister"), this);
   actGetList_->setObjectName("ActGetList");
   connect(actGetList_, &QAction::triggered, this, [this] { RunGuarded([this] { GetControllerList(); }); });
-  actOpen_ = new QAction("Ouvrir", this);
+  actOpen_ = new QAction(ImportCardCaption("ActOpen", "Ouvrir"), this);
   actOpen_->setObjectName("ActOpen");
   actOpen_->setEnabled(false);
   connect(actOpen_, &QAction::triggered, this, [this] { RunGuarded([this] { OpenControllerCard(); }); });
@@ -153,7 +155,7 @@ QWidget* TImportCardFrom::BuildSources() {
   cv->addLayout(controllerButtons);
   v->addWidget(controller);
 
-  auto* reader = new QGroupBox(QString::fromUtf8("Liseuse Stäubli 1923"), panel);
+  auto* reader = new QGroupBox(ImportCardCaption("ReaderGroup", "Liseuse Stäubli 1923"), panel);
   auto* rh = new QHBoxLayout(reader);
   auto* readSerial = ImportCardButton("L1923Btn", "Lire", reader);
   connect(readSerial, &QPushButton::clicked, this, [this] { RunGuarded([this] { ReadFromCardReader(); }); });
@@ -168,12 +170,12 @@ QWidget* TImportCardFrom::BuildSources() {
   rh->addStretch();
   v->addWidget(reader);
 
-  auto* config = new QGroupBox("Configuration machine", panel);
+  auto* config = new QGroupBox(ImportCardCaption("ConfigGroup", "Configuration machine"), panel);
   auto* gv = new QVBoxLayout(config);
   colletage_ = new QListWidget(config);
   colletage_->setObjectName("FileListBox1");
   gv->addWidget(colletage_, 1);
-  auto* deselect = ImportCardButton("TntBitBtn1", QString::fromUtf8("Désélectionner"), config);
+  auto* deselect = ImportCardButton("TntBitBtn1", "Désélectionner", config);
   connect(deselect, &QPushButton::clicked, this, [this] { Deselect(); });
   gv->addWidget(deselect);
   v->addWidget(config, 1);
@@ -187,7 +189,7 @@ QWidget* TImportCardFrom::BuildSources() {
 QWidget* TImportCardFrom::BuildCardTab() {
   auto* page = new QWidget(this);
   auto* v = new QVBoxLayout(page);
-  cardBox_ = new QGroupBox("Carton", page);
+  cardBox_ = new QGroupBox(ImportCardCaption("CartonBox", "Carton"), page);
   cardBox_->setObjectName("CartonBox");
   cardCaption_ = cardBox_->title() + " ";
   auto* bv = new QVBoxLayout(cardBox_);
@@ -210,7 +212,7 @@ QWidget* TImportCardFrom::BuildCardTab() {
   row->addStretch();
   row->addWidget(hookLabel_);
   v->addLayout(row);
-  actShowImage_ = new QAction("Afficher les images du carton JC6", this);
+  actShowImage_ = new QAction(ImportCardCaption("ActShowImage", "Afficher les images du carton JC6"), this);
   actShowImage_->setObjectName("ActShowImage");
   actShowImage_->setEnabled(false);
   connect(actShowImage_, &QAction::triggered, this, [this] { RunGuarded([this] { ShowJC6Images(); }); });
@@ -234,7 +236,7 @@ QWidget* TImportCardFrom::BuildCardTab() {
 QWidget* TImportCardFrom::BuildLattageTab() {
   auto* page = new QWidget(this);
   auto* v = new QVBoxLayout(page);
-  useLattage_ = new QCheckBox("Utiliser le lattage binaire", page);
+  useLattage_ = new QCheckBox(ImportCardCaption("LatbinCB", "Utiliser le lattage binaire"), page);
   useLattage_->setObjectName("LatbinCB");
   v->addWidget(useLattage_);
   lattageGrid_ = new QTableWidget(8, 4, page);
@@ -309,7 +311,7 @@ void TImportCardFrom::ShowLattage() {
 
 void TImportCardFrom::SetLattageVisible(bool on) {
   const int at = tabs_->indexOf(lattageTab_);
-  if (on && at < 0) tabs_->addTab(lattageTab_, "Lattage");
+  if (on && at < 0) tabs_->addTab(lattageTab_, ImportCardCaption("LattageTab", "Lattage"));
   else if (!on && at >= 0) tabs_->removeTab(at);
   // A page out of the tabs is kept, hidden, for the next card file.
   if (!on) lattageTab_->hide();

@@ -41,7 +41,7 @@ void PicanolValue(QTableWidget* g, int row, const QString& text) {
 
 TPicanolControlerForm::TPicanolControlerForm(TDM& dm, QWidget* parent) : QDialog(parent) {
   setObjectName("PicanolControlerForm");
-  setWindowTitle("Picanol controler table");
+  setWindowTitle(WarpFormText("PicanolControlerForm", "Caption", "Picanol controler table"));
   const TFabricDocument& d = dm.Doc();
   // Grid rows below the header: row i of the table is grid row i - 1.
   wps_ = PicanolGrid(this, "WPSGrid", DensityIndexCount, WarpFormText("PicanolControlerForm", "IDS_0", "Picks/cm"));
@@ -50,9 +50,9 @@ TPicanolControlerForm::TPicanolControlerForm(TDM& dm, QWidget* parent) : QDialog
   PicanolValue(pile_, 0, "0");
   for (int i = 0; i < DensityIndexCount; ++i) PicanolValue(pile_, i + 1, PicanolNumber(d.PileHeights[std::size_t(i)]));
 
-  auto* ok = new QPushButton("OK", this);
+  auto* ok = new QPushButton(WarpFormText("PicanolControlerForm", "OKBtn", "OK"), this);
   ok->setObjectName("OKBtn");
-  auto* cancel = new QPushButton("Annuler", this);
+  auto* cancel = new QPushButton(WarpFormText("PicanolControlerForm", "CancelBtn", "Annuler"), this);
   cancel->setObjectName("CancelBtn");
   // The buttons change nothing: the table is there to be read.
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);

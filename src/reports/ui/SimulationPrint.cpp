@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "document/DM.h"
+#include "imaging/ui/ZBitmapImage.h"
 #include "platform/Files.h"
 #include "platform/ScopeGuard.h"
 #include "platform/UserInterface.h"
@@ -23,6 +24,15 @@
 namespace {
 
 bool simPrintBusy = false;
+
+// Marks the printer busy until the scope ends, when the painter is closed.
+auto HoldPrintBusy(QPainter& painter) {
+  simPrintBusy = true;
+  return MakeScopeGuard([&painter] {
+    if (painter.isActive()) painter.end();
+    simPrintBusy = false;
+  });
+}
 
 int SimPrintRoundUi(double v) { return static_cast<int>(std::nearbyint(v)); }
 
@@ -163,11 +173,7 @@ void TSimulationPrinter::PrintSimulationFile(const std::string& fileName) {
     ShowLangMessage("IDS_1414");
     return;
   }
-  simPrintBusy = true;
-  TScopeGuard end([&painter] {
-    painter.end();
-    simPrintBusy = false;
-  });
+  const auto end = HoldPrintBusy(painter);
   const TPrintPageMetrics m = PrintPageMetrics(printer_);
   MoveOntoMargin(painter, m);
   TDibRect rect{0, 0, m.UsableWidth, m.UsableHeight};
@@ -201,11 +207,7 @@ int TSimulationPrinter::PrintSimulationMultiPage(const std::string& fileName, do
     ShowLangMessage("IDS_1414");
     return 0;
   }
-  simPrintBusy = true;
-  TScopeGuard end([&painter] {
-    if (painter.isActive()) painter.end();
-    simPrintBusy = false;
-  });
+  const auto end = HoldPrintBusy(painter);
   const TPrintPageMetrics m = PrintPageMetrics(printer_);
   const TPrintPageGrid grid = PlanPrintPageGrid(width, height, m.DpiX, m.DpiY, m.UsableWidth, m.UsableHeight, centre);
   const int pages = grid.Columns * grid.Rows;
@@ -253,11 +255,7 @@ int TSimulationPrinter::PrintSimulationDib(const TDibImage& image, double width,
     ShowLangMessage("IDS_1441");
     return 0;
   }
-  simPrintBusy = true;
-  TScopeGuard end([&painter] {
-    if (painter.isActive()) painter.end();
-    simPrintBusy = false;
-  });
+  const auto end = HoldPrintBusy(painter);
   const TPrintPageMetrics m = PrintPageMetrics(printer_);
   const TPrintPageGrid grid = PlanPrintPageGrid(width, height, m.DpiX, m.DpiY, m.UsableWidth, m.UsableHeight, true);
   const int pages = grid.Columns * grid.Rows;
@@ -270,17 +268,7 @@ int TSimulationPrinter::PrintSimulationDib(const TDibImage& image, double width,
   if (image.GetBitCount() == 32) {
     picture = SimQImage(image);
   } else {
-    picture = QImage(image.GetWidth(), image.GetHeight(), QImage::Format_RGB888);
-    std::vector<std::uint8_t> row(image.GetRgb24RowSize());
-    for (int y = 0; y < image.GetHeight(); ++y) {
-      image.RowToRgb24(y, row.data());
-      std::uint8_t* out = picture.scanLine(y);
-      for (int x = 0; x < image.GetWidth(); ++x) {
-        out[x * 3] = row[x * 3 + 2];
-        out[x * 3 + 1] = row[x * 3 + 1];
-        out[x * 3 + 2] = row[x * 3];
-      }
-    }
+    picture = DibToRgb888Image(image);
   }
   // This job's kit halves the picture each way when the printer compresses,
   // whatever the rate, and lets the driver scale it.

@@ -19,23 +19,13 @@
 
 #include "document/DM.h"
 #include "imaging/DibImage.h"
+#include "imaging/ui/ZBitmapImage.h"
 #include "simulation/SimulationOutputs.h"
 
 namespace {
 
 QPixmap VarSimulPixmap(const TDibImage& image) {
-  QImage out(image.GetWidth(), image.GetHeight(), QImage::Format_RGB888);
-  std::vector<std::uint8_t> row(image.GetRgb24RowSize());
-  for (int y = 0; y < image.GetHeight(); ++y) {
-    image.RowToRgb24(y, row.data());
-    std::uint8_t* o = out.scanLine(y);
-    for (int x = 0; x < image.GetWidth(); ++x) {
-      o[x * 3] = row[x * 3 + 2];
-      o[x * 3 + 1] = row[x * 3 + 1];
-      o[x * 3 + 2] = row[x * 3];
-    }
-  }
-  return QPixmap::fromImage(out);
+  return QPixmap::fromImage(DibToRgb888Image(image));
 }
 
 QSpinBox* VarSimulSpin(int min, int max, int value) {

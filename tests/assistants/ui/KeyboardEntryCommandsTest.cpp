@@ -38,6 +38,7 @@
 #include "production/ui/JacquardExport.h"
 #include "production/ui/MecanicF.h"
 #include "production/ui/ProductionCommands.h"
+#include "platform/Translation.h"
 
 namespace {
 
@@ -182,6 +183,26 @@ TEST_F(KeyboardEntry, DraftingDialogShowsTheDraftingAndOkAppliesTheConvertedText
   EXPECT_FALSE(RentrageClavierForm) << "freed on close";
   EXPECT_TRUE(dm.Modified());
   EXPECT_TRUE(ui.Messages.empty());
+}
+
+TEST_F(KeyboardEntry, DraftingDialogSpeaksTheLanguageOfTheMoment) {
+  struct TLanguageGuard {
+    ~TLanguageGuard() { TTranslationStore::Instance().SetLanguage(1); }
+  } guard;
+  OpenFabric();
+  TTranslationStore::Instance().SetLanguage(3);
+  RunDialog<TRentrageClavierForm>("ActRentrageKeybd", [&](TRentrageClavierForm& f) {
+    const auto texts = [&] {
+      return f.windowTitle().toStdString() + "|" + f.findChild<QLabel*>("RzLabel1")->text().toStdString() + "|" +
+             f.Command("Getwarpsequence")->text().toStdString() + "|" + f.Symmetry()->text().toStdString() + "|" +
+             f.findChild<QPushButton*>("cancelbtn")->text().toStdString();
+    };
+    EXPECT_EQ(texts(), "Einzug als Textfolge|Einzug (max. 26 Schäfte)|Folge holen|Symmetrie|Abbrechen");
+    TTranslationStore::Instance().SetLanguage(8);
+    EXPECT_EQ(texts(), "穿综文字序列|穿综（最多 26 片综框）|获取序列|对称|取消") << "follows a change while open";
+    TTranslationStore::Instance().SetLanguage(1);
+    EXPECT_EQ(texts(), "Séquence littérale du rentrage|Rentrage (Max 26 cadres)|Capturer Séquence|Symétrie|Annuler");
+  });
 }
 
 TEST_F(KeyboardEntry, DraftingTooLongStaysOpenAndMoreThan26ShaftsAreNotCaptured) {

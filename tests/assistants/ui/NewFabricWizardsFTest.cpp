@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <filesystem>
@@ -68,11 +69,18 @@ TEST_F(NewFabricWindow, TheMaterialListsShowTheLanguageAndTheFabricGetsTheStored
   OnDialog<TDobbyWizardFrom>([](TDobbyWizardFrom& f) {
     QComboBox* warp = f.Contexture->MatiereChaineCb;
     EXPECT_EQ(warp->currentText(), "Baumwolle");
+    const auto headers = [&] {
+      std::string all;
+      for (QLabel* h : f.Contexture->Headers) all += h->text().toStdString() + "|";
+      return all + f.Contexture->WarpLabel->text().toStdString();
+    };
+    EXPECT_EQ(headers(), "Dichte|Garnnummer|Fachung|Material|Kette");
     EXPECT_GE(warp->findText("Wolle"), 0);
     EXPECT_LT(warp->findText("Laine"), 0) << "no French name in a German list";
     f.Contexture->MatiereTrameCb->setCurrentText("Seide");
     TTranslationStore::Instance().SetLanguage(8);
     EXPECT_EQ(warp->currentText(), "棉") << "the list follows the language while open";
+    EXPECT_EQ(headers(), "密度|支数|股数|原料|经纱");
     EXPECT_EQ(f.Contexture->MatiereTrameCb->currentText(), "蚕丝");
     warp->setCurrentIndex(warp->findText("亚麻"));
     return Go(f, f.GoBtn);

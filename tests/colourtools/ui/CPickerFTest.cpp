@@ -222,6 +222,12 @@ TEST_F(CPickerFTest, EditLabColourHandsBackTheColourAfterOkOnly) {
     const QDir dir(WEAVE_SCREENSHOT_DIR);
     QDir().mkpath(dir.path());
     CPickerForm->Pages()->setCurrentIndex(0);
+    // Each chart's caption fits under its thumbnail, inside its row.
+    auto* charts = CPickerForm->findChild<QListWidget*>("ChartList");
+    ASSERT_NE(charts, nullptr);
+    ASSERT_GT(charts->count(), 1);
+    const QRect first = charts->visualItemRect(charts->item(0));
+    EXPECT_GE(first.height(), 51 + charts->fontMetrics().height()) << "the caption below the thumbnail is cut";
     CPickerForm->grab().save(dir.filePath("colour-picker-charts.png"));
     CPickerForm->Pages()->setCurrentIndex(1);
     CPickerForm->SetCurrentColour({60, 70, -90});

@@ -5,12 +5,16 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 
 #include "document/DM.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -43,6 +47,31 @@ TEST_F(ClavierFTest, OpensWithTheTextsOfTheFabric) {
   EXPECT_EQ(form.Memo(D::Weft)->toPlainText(), "1A");
   EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Séquence d' Ourdissage et de Tramage"));
   EXPECT_EQ(doc.WarpRepeat, 2) << "opening previews nothing";
+}
+
+TEST_F(ClavierFTest, CaptionsSpeakTheLanguageOfTheMoment) {
+  struct TLanguageGuard {
+    ~TLanguageGuard() { TTranslationStore::Instance().SetLanguage(1); }
+  } guard;
+  TTranslationStore::Instance().SetLanguage(3);
+  TClavier form(*dm);
+  auto* warp = form.findChild<QGroupBox*>("WarpGroup");
+  ASSERT_NE(warp, nullptr);
+  const auto texts = [&] {
+    return form.windowTitle().toStdString() + "|" + warp->title().toStdString() +
+           "|" + form.Command("TBItem2")->text().toStdString() + "|" +
+           form.Command("ActMultiplyWeft")->toolTip().toStdString() + "|" +
+           form.LivePreview(D::Weft)->text().toStdString() + "|" + form.UnitButton(0)->text().toStdString() + "|" +
+           form.findChild<QPushButton*>("cancelbtn")->text().toStdString();
+  };
+  EXPECT_EQ(texts(),
+            "Kett- und Schussmuster|Kettmuster|Kettmuster = Schussmuster|Schussmuster multiplizieren|Live-Vorschau|"
+            "Fäden|Abbrechen");
+  TTranslationStore::Instance().SetLanguage(1);
+  EXPECT_EQ(texts(),
+            "Séquence d' Ourdissage et de Tramage|Ourdissage|Séquence Chaine =  Séquence Trame|"
+            "Multiplier la séquence trame|Aperçu temps réel|Fils|Annuler")
+      << "back in French while open";
 }
 
 TEST_F(ClavierFTest, CancelAfterLivePreviewRestoresTheFabric) {

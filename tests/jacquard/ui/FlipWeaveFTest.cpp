@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <QLineEdit>
 #include <cstdlib>
 #include <filesystem>
@@ -519,7 +521,17 @@ TEST_F(FlipWeaveForm, TileDragCarriesTheRecordsNameAndPicture) {
   other.setText("x");
   EXPECT_FALSE(ReadWeaveMimeData(&other, name, picture));
   f.resize(1000, 700);
+  f.show();
   QApplication::processEvents();
+  // The library's commands show their whole captions.
+  auto* libBar = f.findChild<QToolBar*>("SpTBXToolbar2");
+  ASSERT_NE(libBar, nullptr);
+  for (QAction* a : libBar->actions()) {
+    auto* button = qobject_cast<QToolButton*>(libBar->widgetForAction(a));
+    ASSERT_NE(button, nullptr);
+    EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(a->text())) << a->text().toStdString();
+    EXPECT_GE(libBar->width(), button->geometry().right()) << a->text().toStdString();
+  }
   fs::create_directories(WEAVE_SCREENSHOTS_DIR);
   f.grab().save(QString(WEAVE_SCREENSHOTS_DIR) + "/flip-weave-general.png");
 }

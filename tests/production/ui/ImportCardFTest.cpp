@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QImage>
 #include <QBuffer>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -94,7 +95,7 @@ TEST_F(TCardImportWindow, OpensForJacquardFabricsOnlyAndComesBackToTheFront) {
   commands->Files().NewJacquard();
   TImportCardFrom* f = Open();
   ASSERT_TRUE(f);
-  EXPECT_EQ(f->windowTitle(), "Importation de cartons");
+  EXPECT_EQ(f->windowTitle(), "Card import") << "the title in the window's language";
   EXPECT_FALSE(f->isModal());
   EXPECT_EQ(Open(), f);
   EXPECT_EQ(f->findChild<QListWidget*>("FileListBox1")->count(), 2);
@@ -114,6 +115,8 @@ TEST_F(TCardImportWindow, CardFileIsShownFirstPickAtTheBottomAndImportedStraight
   EXPECT_EQ(pic->Height(), 24);
   for (int x : {0, 1, 5, 39}) EXPECT_EQ(pic->GetByte(x, 23), card.Lifted(0, x) ? 0 : 255) << x;
   EXPECT_EQ(f->findChild<QLabel*>("Label3")->text(), "40 hooks  x  24 picks ");
+  EXPECT_EQ(f->findChild<QPushButton*>("ReadFileBTN")->text(), "Read file") << "the captions speak the window's language";
+  EXPECT_EQ(f->findChild<QGroupBox*>("CartonBox")->title(), "Card card.bmp");
   EXPECT_EQ(f->windowTitle(), "card.bmp");
   QDir().mkpath(WEAVE_SCREENSHOT_DIR);
   EXPECT_TRUE(f->grab().save(WEAVE_SCREENSHOT_DIR "/card-import.png"));

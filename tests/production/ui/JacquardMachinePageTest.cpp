@@ -233,7 +233,7 @@ TEST_F(TMachinePage, ControllerTableBelongsToThePicanolLoomAndTheCustomTieUpToIt
 }
 
 TEST_F(TMachinePage, TheProductionPageWithItsControls) {
-  form->resize(2600, 900);
+  form->resize(2700, 900);
   form->Ribbon()->SetActivePage("JacProdPage");
   Control<QComboBox>("mecaniqueCB")->setCurrentIndex(mtJC5);
   Control<QComboBox>("MetierCB")->setCurrentIndex(lcPicanol);

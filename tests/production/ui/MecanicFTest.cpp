@@ -8,11 +8,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <algorithm>
+#include <cstdlib>
 
 #include "../ProductionFixture.h"
 #include "../../support/MainWindowFixture.h"
@@ -306,6 +310,21 @@ TEST_F(TJacquardExportWindow, HarnessPlanEditsTheSameTable) {
   EXPECT_EQ(ex->Machine.HookTypes[1343], 200);
   f->PaintHookTable();
   EXPECT_EQ(f->HookGridBitmap()->GetByte(83, 15), 2);
+  // Each caption of the legend stands out from its colour, dark or light.
+  s->show();
+  QApplication::processEvents();
+  int legends = 0;
+  for (QLabel* swatch : s->findChildren<QLabel*>()) {
+    if (!swatch->text().startsWith('(')) continue;
+    ++legends;
+    const QImage drawn = swatch->grab().toImage();
+    const int ground = qGray(drawn.pixel(1, 1));
+    int contrast = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x) contrast = std::max(contrast, std::abs(qGray(drawn.pixel(x, y)) - ground));
+    EXPECT_GE(contrast, 100) << swatch->text().toStdString();
+  }
+  EXPECT_EQ(legends, 9);
   ForceDirectories(WEAVE_SCREENSHOT_DIR);
   EXPECT_TRUE(s->grab().toImage().save(WEAVE_SCREENSHOT_DIR "/jacquard-harness-plan.png"));
 }

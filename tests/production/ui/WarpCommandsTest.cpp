@@ -127,6 +127,9 @@ TEST_F(TWarpWindow, BeamDialogShowsAndStoresTheBeamOfEachColour) {
     EXPECT_EQ(g->horizontalHeaderItem(1)->text(), "Beam");
     EXPECT_EQ(g->item(1, 0)->text(), "Thread 2  (B)");
     EXPECT_EQ(g->item(1, 1)->text(), "3");
+    EXPECT_EQ(d.windowTitle(), "Beam assignment");
+    EXPECT_EQ(d.findChild<QPushButton*>("AucunBtn")->text(), "Reset") << "the buttons speak the window's language";
+    EXPECT_EQ(d.findChild<QPushButton*>("cANCELbTN")->text(), "Cancel");
     Shot(d, "beam-assignment.png");
     g->item(0, 1)->setText("16");
     g->item(5, 1)->setText("x");
@@ -245,6 +248,7 @@ TEST_F(TWarpWindow, PicanolTableBelongsToThePicanolLoomAndShowsDensitiesAndPiles
     EXPECT_EQ(t.PileGrid()->item(0, 1)->text(), "0");
     EXPECT_EQ(t.PileGrid()->item(1, 1)->text(), QLocale().toString(3.25));
     EXPECT_EQ(t.PileGrid()->item(16, 0)->text(), "17");
+    EXPECT_EQ(t.findChild<QPushButton*>("CancelBtn")->text(), "Cancel");
     Shot(t, "picanol-controller.png");
   });
 }

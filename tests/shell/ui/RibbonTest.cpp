@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -71,6 +72,16 @@ TEST_F(RibbonFit, EveryGroupOfEveryPageIsInsideTheWindowAtAnyWidth) {
   // Wide again, the production page's groups are whole.
   Resize(1920);
   EXPECT_TRUE(form->grab().save(WEAVE_SCREENSHOT_DIR "/ribbon-production-1920.png"));
+  // The controller's address shows its digits and its port whole.
+  auto* address = form->Ribbon()->Control("IPEdit1");
+  ASSERT_NE(address, nullptr);
+  for (auto* field : address->findChildren<QLineEdit*>()) {
+    const bool port = field->objectName() == "IPPort";
+    EXPECT_GE(field->width(), field->fontMetrics().horizontalAdvance(port ? "00000" : "000"))
+        << field->objectName().toStdString();
+    EXPECT_LE(field->geometry().right(), address->contentsRect().right())
+        << field->objectName().toStdString() << " runs out of the box";
+  }
   for (const auto& g : RibbonPages()[2].Groups)
     if (auto* group = form->Ribbon()->Group(g.Name)) EXPECT_NE(group->Size(), TRibbonGroupSize::DropDown) << g.Name;
 }
