@@ -7,6 +7,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <filesystem>
@@ -1195,15 +1196,23 @@ TCardBits ReadBmpCard(std::span<const std::uint8_t> bmp) {
     return c;
   }
   if (pic.GetBitCount() == 8 && pic.ColorCount() > 0) {
+    // A row at a time and each palette entry judged once: a small run-length
+    // file can unpack to a hundred million pixels.
+    std::array<bool, 256> used{};
+    for (int y = 0; y < h; ++y) {
+      const std::uint8_t* row = pic.GetScanLine(y);
+      for (int x = 0; x < w; ++x) used[row[x]] = true;
+    }
     int low = 255, high = 0;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        low = std::min<int>(low, pic.GetByte(x, y));
-        high = std::max<int>(high, pic.GetByte(x, y));
-      }
+    for (int i = 0; i < 256; ++i)
+      if (used[std::size_t(i)]) low = std::min(low, i), high = std::max(high, i);
     if (high - low + 1 != 2 && !(w == 0 || h == 0)) throw EFileError("Card has more than 2 colors !");
-    for (int p = 0; p < h; ++p)
-      for (int x = 0; x < w; ++x) c.SetLifted(p, x, nearBlack(pic.PaletteColor(pic.GetByte(x, h - 1 - p))));
+    std::array<bool, 256> black{};
+    for (std::uint32_t i = 0; i < 256; ++i) black[i] = nearBlack(pic.PaletteColor(i));
+    for (int p = 0; p < h; ++p) {
+      const std::uint8_t* row = pic.GetScanLine(h - 1 - p);
+      for (int x = 0; x < w; ++x) c.SetLifted(p, x, black[row[x]]);
+    }
     return c;
   }
   std::vector<std::uint8_t> rgb(std::size_t(w) * 3 + 16);
