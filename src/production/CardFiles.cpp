@@ -1187,6 +1187,15 @@ TCardBits ReadBmpCard(std::span<const std::uint8_t> bmp) {
     return r * r + g * g + b * b < (255 - r) * (255 - r) + (255 - g) * (255 - g) + (255 - b) * (255 - b);
   };
   const int w = c.Columns, h = c.Picks;
+  // Pick 1 is the bottom row; the card's rows start cleared, first hook in the high bit.
+  const auto packRows = [&](auto lifted) {
+    for (int p = 0; p < h; ++p) {
+      const std::uint8_t* row = pic.GetScanLine(h - 1 - p);
+      std::uint8_t* out = c.Row(p);
+      for (int x = 0; x < w; ++x)
+        if (lifted(row, x)) out[x / 8] |= std::uint8_t(0x80 >> (x % 8));
+    }
+  };
   if (pic.GetBitCount() == 1) {
     for (int p = 0; p < h; ++p) {
       const std::uint8_t* row = pic.GetScanLine(h - 1 - p);
@@ -1209,10 +1218,14 @@ TCardBits ReadBmpCard(std::span<const std::uint8_t> bmp) {
     if (high - low + 1 != 2 && !(w == 0 || h == 0)) throw EFileError("Card has more than 2 colors !");
     std::array<bool, 256> black{};
     for (std::uint32_t i = 0; i < 256; ++i) black[i] = nearBlack(pic.PaletteColor(i));
-    for (int p = 0; p < h; ++p) {
-      const std::uint8_t* row = pic.GetScanLine(h - 1 - p);
-      for (int x = 0; x < w; ++x) c.SetLifted(p, x, black[row[x]]);
-    }
+    packRows([&](const std::uint8_t* row, int x) { return black[row[x]]; });
+    return c;
+  }
+  if (pic.GetBitCount() == 4 && pic.ColorCount() > 0) {
+    // Two pixels a byte, the first in the high half; each palette entry judged once.
+    std::array<bool, 16> black{};
+    for (std::uint32_t i = 0; i < 16; ++i) black[i] = nearBlack(pic.PaletteColor(i));
+    packRows([&](const std::uint8_t* row, int x) { return black[(row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF]; });
     return c;
   }
   std::vector<std::uint8_t> rgb(std::size_t(w) * 3 + 16);
