@@ -7,6 +7,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <filesystem>
@@ -937,6 +938,8 @@ TCardBits ParseActromFiles(std::string_view description, std::span<const std::ui
   if (data.size() != rb + stride * std::size_t(picks)) throw EFileError(S01Damaged);
   TCardBits c;
   c.Resize(hooks, picks);
+  // A card without hooks has no row bytes (and its data no buffer) to copy from.
+  if (rb == 0) return c;
   for (int p = 0; p < picks; ++p) std::memcpy(c.Row(p), data.data() + rb + stride * std::size_t(p), rb);
   return c;
 }
@@ -1184,6 +1187,15 @@ TCardBits ReadBmpCard(std::span<const std::uint8_t> bmp) {
     return r * r + g * g + b * b < (255 - r) * (255 - r) + (255 - g) * (255 - g) + (255 - b) * (255 - b);
   };
   const int w = c.Columns, h = c.Picks;
+  // Pick 1 is the bottom row; the card's rows start cleared, first hook in the high bit.
+  const auto packRows = [&](auto lifted) {
+    for (int p = 0; p < h; ++p) {
+      const std::uint8_t* row = pic.GetScanLine(h - 1 - p);
+      std::uint8_t* out = c.Row(p);
+      for (int x = 0; x < w; ++x)
+        if (lifted(row, x)) out[x / 8] |= std::uint8_t(0x80 >> (x % 8));
+    }
+  };
   if (pic.GetBitCount() == 1) {
     for (int p = 0; p < h; ++p) {
       const std::uint8_t* row = pic.GetScanLine(h - 1 - p);
@@ -1193,15 +1205,27 @@ TCardBits ReadBmpCard(std::span<const std::uint8_t> bmp) {
     return c;
   }
   if (pic.GetBitCount() == 8 && pic.ColorCount() > 0) {
+    // A row at a time and each palette entry judged once: a small run-length
+    // file can unpack to a hundred million pixels.
+    std::array<bool, 256> used{};
+    for (int y = 0; y < h; ++y) {
+      const std::uint8_t* row = pic.GetScanLine(y);
+      for (int x = 0; x < w; ++x) used[row[x]] = true;
+    }
     int low = 255, high = 0;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        low = std::min<int>(low, pic.GetByte(x, y));
-        high = std::max<int>(high, pic.GetByte(x, y));
-      }
+    for (int i = 0; i < 256; ++i)
+      if (used[std::size_t(i)]) low = std::min(low, i), high = std::max(high, i);
     if (high - low + 1 != 2 && !(w == 0 || h == 0)) throw EFileError("Card has more than 2 colors !");
-    for (int p = 0; p < h; ++p)
-      for (int x = 0; x < w; ++x) c.SetLifted(p, x, nearBlack(pic.PaletteColor(pic.GetByte(x, h - 1 - p))));
+    std::array<bool, 256> black{};
+    for (std::uint32_t i = 0; i < 256; ++i) black[i] = nearBlack(pic.PaletteColor(i));
+    packRows([&](const std::uint8_t* row, int x) { return black[row[x]]; });
+    return c;
+  }
+  if (pic.GetBitCount() == 4 && pic.ColorCount() > 0) {
+    // Two pixels a byte, the first in the high half; each palette entry judged once.
+    std::array<bool, 16> black{};
+    for (std::uint32_t i = 0; i < 16; ++i) black[i] = nearBlack(pic.PaletteColor(i));
+    packRows([&](const std::uint8_t* row, int x) { return black[(row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF]; });
     return c;
   }
   std::vector<std::uint8_t> rgb(std::size_t(w) * 3 + 16);

@@ -563,6 +563,17 @@ TEST(CardFiles, BmpCardsReadBlackAsLiftedWithPick1AtTheBottom) {
   TBytes three = bmp;
   three[three.size() - 1 - 3] = 12;  // a third index in use
   EXPECT_THROW(ReadBmpCard(three), EFileError);
+  // A 4-bit picture of 3 x 2 pixels, two a byte with the first in the high half; index 3 dark.
+  TBytes four{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 118, 0, 0, 0,   // file header, bits at 118
+              40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 4, 0, 0, 0, 0, 0, 8, 0, 0, 0,
+              0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0};  // 16 colours
+  for (int i = 0; i < 16; ++i) four.insert(four.end(), {std::uint8_t(i == 3 ? 20 : 230), std::uint8_t(i == 3 ? 20 : 230), std::uint8_t(i == 3 ? 20 : 230), 0});
+  four.insert(four.end(), {0x35, 0x30, 0, 0, 0x55, 0x30, 0, 0});  // bottom row first
+  four[2] = std::uint8_t(four.size());
+  const TCardBits nibbles = ReadBmpCard(four);
+  ASSERT_EQ(nibbles.Columns, 3);
+  ASSERT_EQ(nibbles.Picks, 2);
+  EXPECT_EQ(nibbles.Rows, (TBytes{0xA0, 0x20}));
   EXPECT_THROW(ReadBmpCard(TBytes{'B', 'M', 1, 2}), EFileError);
 }
 
