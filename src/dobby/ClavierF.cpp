@@ -63,10 +63,15 @@ TClavier::TClavier(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm), entry_(
     box->setObjectName(d == D::Warp ? "WarpGroup" : "WeftGroup");
     translate(box, d == D::Warp ? "WarpGroup" : "WeftGroup", title, "title");
     auto* grid = new QGridLayout(box);
+    // The two long conversion commands get a row of their own, so that every
+    // command shows at the size the form opens at instead of behind "»".
     auto* bar = new QToolBar(box);
     bar->setObjectName(d == D::Warp ? "WarpToolbar" : "WeftToolbar");
+    auto* convertBar = new QToolBar(box);
+    convertBar->setObjectName(d == D::Warp ? "WarpConvertToolbar" : "WeftConvertToolbar");
+    QToolBar* target = bar;
     auto add = [&](const char* name, const char* caption, std::function<void()> run) {
-      QAction* a = bar->addAction(U8(caption));
+      QAction* a = target->addAction(U8(caption));
       a->setObjectName(name);
       translate(a, name, caption);
       connect(a, &QAction::triggered, this, [this, run] { Guard(run); });
@@ -75,6 +80,7 @@ TClavier::TClavier(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm), entry_(
     const bool warp = d == D::Warp;
     add(warp ? "Getwarpsequence" : "Getweftsequence", "Capturer Séquence", [this, d] { WriteText(d); });
     add(warp ? "setwarpsequence" : "Setweftsequence", "Injecter Sequence", [this, d] { Inject(d); });
+    target = convertBar;
     if (warp) {
       add("TBItem1", "Séquence Trame = Séquence Chaine", [this] { TBItem1Click(); });
       add("warp2weft", "Séquence Trame = Séquence Chaine en tenant compte de de la contexture",
@@ -84,6 +90,7 @@ TClavier::TClavier(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm), entry_(
       add("Weft2warp", "Séquence Chaine = Séquence Trame en tenant compte de de la contexture",
           [this] { TRtoCH(true); });
     }
+    target = bar;
     QAction* multiply = add(warp ? "ActMultiplyWarp" : "ActMultiplyWeft", "Multiplier", [this, d] {
       bool ok = false;
       auto& t = TTranslationStore::Instance();
@@ -104,7 +111,11 @@ TClavier::TClavier(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm), entry_(
     });
     open->setProperty("Tag", warp ? 0 : 1);
     save->setProperty("Tag", warp ? 0 : 1);
-    grid->addWidget(bar, 0, 0, 1, 4);
+    auto* bars = new QVBoxLayout;
+    bars->setSpacing(0);
+    bars->addWidget(bar);
+    bars->addWidget(convertBar);
+    grid->addLayout(bars, 0, 0, 1, 4);
 
     auto* memo = new QPlainTextEdit(box);
     memo->setObjectName(warp ? "Memo1" : "Memo2");
@@ -209,6 +220,8 @@ TClavier::TClavier(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm), entry_(
   layout->addLayout(bottom);
 
   translator_->Attach();
+  // The form opens wide enough for every command of its tool bars, in the language of the moment.
+  for (auto* bar : findChildren<QToolBar*>()) bar->setMinimumWidth(bar->sizeHint().width());
 
   // Opening: units kept from the last time, the coefficient of the settings, both texts.
   entry_.Open();

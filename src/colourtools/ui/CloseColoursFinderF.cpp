@@ -135,7 +135,8 @@ void TCloseColourList::dropEvent(QDropEvent* e) {
 TCloseQTXColorsFinderForm::TCloseQTXColorsFinderForm(const TCloseFinderPaths& paths, QWidget* parent)
     : QDialog(parent), paths_(paths) {
   setObjectName(FinderFormName);
-  setWindowTitle(QString::fromUtf8("Recherche dans les coloris existants"));
+  auto q = [](const char* key, const char* fallback) { return QString::fromStdString(FinderText(key, fallback)); };
+  setWindowTitle(q("Caption", "Recherche dans les coloris existants"));
   // A missing or unreadable library stays empty: the search then finds nothing.
   try {
     if (!paths_.QTXLibrary.empty()) qtx_.LoadFromFile(paths_.QTXLibrary);
@@ -149,7 +150,7 @@ TCloseQTXColorsFinderForm::TCloseQTXColorsFinderForm(const TCloseFinderPaths& pa
   }
 
   auto* layout = new QVBoxLayout(this);
-  auto* group = new QLabel(QString::fromUtf8("Recherche de coloris multi-instruments"), this);
+  auto* group = new QLabel(q("GroupLabel", "Recherche de coloris multi-instruments"), this);
   group->setStyleSheet("font-weight: bold;");
   layout->addWidget(group);
   paramLabel_ = new QLabel(this);
@@ -157,10 +158,10 @@ TCloseQTXColorsFinderForm::TCloseQTXColorsFinderForm(const TCloseFinderPaths& pa
   layout->addWidget(paramLabel_);
 
   auto* top = new QHBoxLayout;
-  wantedPanel_ = new QPushButton(QString::fromUtf8("Coloris demandé"), this);
+  wantedPanel_ = new QPushButton(q("PanelAskedCol", "Coloris demandé"), this);
   wantedPanel_->setObjectName("PanelAskedCol");
   wantedPanel_->setMinimumSize(120, 48);
-  wantedPanel_->setToolTip(QString::fromUtf8("Charger la mesure Datacolor du coloris demandé"));
+  wantedPanel_->setToolTip(q("LoadAskedCol", "Charger la mesure Datacolor du coloris demandé"));
   connect(wantedPanel_, &QPushButton::clicked, this, [this] { LoadAskedCol(); });
   wantedLabel_ = new QLabel(this);
   wantedLabel_->setObjectName("LabelAskedCol");
@@ -182,13 +183,13 @@ TCloseQTXColorsFinderForm::TCloseQTXColorsFinderForm(const TCloseFinderPaths& pa
   layout->addLayout(top);
 
   auto* options = new QHBoxLayout;
-  options->addWidget(new QLabel(QString::fromUtf8("Nombre max de coloris :"), this));
+  options->addWidget(new QLabel(q("MaxCountLabel", "Nombre max de coloris :"), this));
   maxCount_ = new QSpinBox(this);
   maxCount_->setObjectName("SE_NbMaxCol");
   maxCount_->setRange(1, 1000);
   maxCount_->setValue(10);
   options->addWidget(maxCount_);
-  useThreshold_ = new QCheckBox(QString::fromUtf8("Seuil Delta E"), this);
+  useThreshold_ = new QCheckBox(q("CB_UseSeuil", "Seuil Delta E"), this);
   useThreshold_->setObjectName("CB_UseSeuil");
   options->addWidget(useThreshold_);
   threshold_ = new QDoubleSpinBox(this);
@@ -201,7 +202,7 @@ TCloseQTXColorsFinderForm::TCloseQTXColorsFinderForm(const TCloseFinderPaths& pa
   threshold_->setLocale(QLocale(QLocale::French));
   threshold_->setVisible(false);
   options->addWidget(threshold_);
-  insideGamut_ = new QCheckBox(QString::fromUtf8("Dans le gamut"), this);
+  insideGamut_ = new QCheckBox(q("InsideGamutCB", "Dans le gamut"), this);
   insideGamut_->setObjectName("InsideGamutCB");
   options->addWidget(insideGamut_);
   options->addStretch(1);
@@ -226,10 +227,10 @@ TCloseQTXColorsFinderForm::TCloseQTXColorsFinderForm(const TCloseFinderPaths& pa
   baseName_->setObjectName("LabelNomCLRRef");
   qtxName_ = new QLabel(this);
   qtxName_->setObjectName("LabelNomQTXRef");
-  lists->addWidget(new QLabel(QString::fromUtf8("Bibliothèque de référence ZELMORA :"), this), 0, 0);
+  lists->addWidget(new QLabel(q("BaseLibLabel", "Bibliothèque de référence ZELMORA :"), this), 0, 0);
   lists->addWidget(baseName_, 1, 0);
   lists->addWidget(qtxName_, 2, 0);
-  lists->addWidget(new QLabel(QString::fromUtf8("Coloris choisis"), this), 2, 2);
+  lists->addWidget(new QLabel(q("ChosenLabel", "Coloris choisis"), this), 2, 2);
   resultList_ = new TCloseColourList("ColorList", this);
   chosenList_ = new TCloseColourList("ColChoisisList", this);
   resultList_->PartnerName = "ColChoisisList";
@@ -266,9 +267,9 @@ TCloseQTXColorsFinderForm::TCloseQTXColorsFinderForm(const TCloseFinderPaths& pa
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  ok_ = new QPushButton("OK", this);
+  ok_ = new QPushButton(q("Ok", "OK"), this);
   ok_->setObjectName("OkBtn");
-  cancel_ = new QPushButton("Annuler", this);
+  cancel_ = new QPushButton(q("Cancel", "Annuler"), this);
   cancel_->setObjectName("CancelBtn");
   buttons->addWidget(ok_);
   buttons->addWidget(cancel_);
@@ -295,8 +296,9 @@ QToolButton* TCloseQTXColorsFinderForm::AddTool(const char* name, const char* hi
                                                 void (TCloseQTXColorsFinderForm::*handler)()) {
   auto* b = new QToolButton(this);
   b->setObjectName(name);
-  b->setText(QString::fromUtf8(hint));
-  b->setToolTip(QString::fromUtf8(hint));
+  const QString text = QString::fromStdString(FinderText(name, hint));
+  b->setText(text);
+  b->setToolTip(text);
   connect(b, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
   tools_[name] = b;
   return b;

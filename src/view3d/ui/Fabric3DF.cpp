@@ -128,7 +128,10 @@ TFabric3DForm::TFabric3DForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm
   quality->setObjectName("QualityBar");
   quality->addWidget(label("QualityLabel", "Qualité :"));
   auto edit = [&](const char* caption, const char* name, int low, int high, int value) {
-    quality->addWidget(label((std::string(name) + "Label").c_str(), caption));
+    // A gap before each caption, so that it does not run into the box before it.
+    QLabel* l = label((std::string(name) + "Label").c_str(), caption);
+    l->setContentsMargins(8, 0, 3, 0);
+    quality->addWidget(l);
     QSpinBox* s = AddEdit(name, low, high, value);
     quality->addWidget(s);
     return s;

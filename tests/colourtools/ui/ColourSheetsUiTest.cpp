@@ -20,6 +20,7 @@
 #include "PickerUiFixture.h"
 #include "colour/Colorimetry.h"
 #include "platform/Folders.h"
+#include "platform/Translation.h"
 #include "colourtools/ColourSheets.h"
 #include "colourtools/ui/CPickerF.h"
 #include "colourtools/ui/CloseColoursFinderF.h"
@@ -249,6 +250,33 @@ TEST_F(ColourSheetsUiTest, TheFinderSearchesFillsTheResultsAndOkHandsBackTheChos
   EXPECT_FALSE(RunCloseColoursFinder(caller, 1));
   EXPECT_EQ(caller.size(), 3u);
   ::unsetenv("XDG_CONFIG_HOME");
+}
+
+// The finder's captions and messages follow the active language.
+TEST_F(ColourSheetsUiTest, TheFinderShowsItsTextsInTheActiveLanguage) {
+  struct Case {
+    int language;
+    const char* illuminant;
+    const char* search;
+    const char* title;
+  };
+  const Case cases[] = {
+      {1, "Illuminant courant : ", "Recherche des coloris proches", "Recherche dans les coloris existants"},
+      {2, "Current illuminant : ", "Find close colours", "Search among existing colours"},
+      {3, "Aktuelle Lichtart : ", "Ähnliche Farben suchen", "Suche in vorhandenen Farben"},
+      {5, "Iluminante actual : ", "Buscar colores cercanos", "Búsqueda en los colores existentes"},
+      {7, "Geçerli aydınlatıcı : ", "Yakın renkleri bul", "Mevcut renklerde arama"},
+      {8, "当前光源 : ", "查找相近颜色", "在现有颜色中搜索"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    TTranslationStore::Instance().SetLanguage(c.language);
+    TCloseQTXColorsFinderForm form(TCloseFinderPaths{});
+    EXPECT_TRUE(form.ParamLabel()->text().startsWith(QString::fromUtf8(c.illuminant))) << form.ParamLabel()->text().toStdString();
+    EXPECT_EQ(form.Tool("FindCloseColors")->text(), QString::fromUtf8(c.search));
+    EXPECT_EQ(form.windowTitle(), QString::fromUtf8(c.title));
+  }
+  TTranslationStore::Instance().SetLanguage(1);
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "document/DM.h"
 #include "platform/Files.h"
@@ -72,6 +75,36 @@ TEST_F(ClavierFTest, CaptionsSpeakTheLanguageOfTheMoment) {
             "Séquence d' Ourdissage et de Tramage|Ourdissage|Séquence Chaine =  Séquence Trame|"
             "Multiplier la séquence trame|Aperçu temps réel|Fils|Annuler")
       << "back in French while open";
+}
+
+// Every command of both sections shows at the size the form opens at, none
+// behind the tool bars' "»", in each shipped language.
+TEST_F(ClavierFTest, EveryCommandShowsAtTheSizeTheFormOpensAt) {
+  struct TLanguageGuard {
+    ~TLanguageGuard() { TTranslationStore::Instance().SetLanguage(1); }
+  } guard;
+  const char* commands[] = {"Getwarpsequence", "setwarpsequence", "TBItem1",        "warp2weft",
+                            "ActMultiplyWarp", "OpenChaineBtn",   "SaveChaineBtn",  "Getweftsequence",
+                            "Setweftsequence", "TBItem2",         "Weft2warp",      "ActMultiplyWeft",
+                            "OpenTrameBtn",    "SaveTrameBtn"};
+  for (int language : {1, 2, 3, 5, 7, 8}) {
+    SCOPED_TRACE(language);
+    TTranslationStore::Instance().SetLanguage(language);
+    TClavier form(*dm);
+    form.show();
+    QApplication::processEvents();
+    for (const char* name : commands) {
+      QAction* a = form.Command(name);
+      ASSERT_NE(a, nullptr) << name;
+      QWidget* shown = nullptr;
+      for (auto* bar : form.findChildren<QToolBar*>())
+        if (bar->actions().contains(a)) shown = bar->widgetForAction(a);
+      ASSERT_NE(shown, nullptr) << name;
+      EXPECT_TRUE(shown->isVisible()) << name << " hidden at " << form.width() << " pixels";
+    }
+    for (auto* bar : form.findChildren<QToolBar*>())
+      for (auto* more : bar->findChildren<QToolButton*>("qt_toolbar_ext_button")) EXPECT_FALSE(more->isVisible());
+  }
 }
 
 TEST_F(ClavierFTest, CancelAfterLivePreviewRestoresTheFabric) {

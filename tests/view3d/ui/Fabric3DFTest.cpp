@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QSpinBox>
+#include <QToolBar>
 #include <cstdlib>
 
 #include "../../support/MainWindowFixture.h"
@@ -111,6 +112,25 @@ TEST_F(Fabric3DF, FollowsTheLanguageWhileOpen) {
   EXPECT_EQ(label("SeparationLabel"), "间距");
   form->Actions().Find("ActUnload3DLib")->trigger();
   EXPECT_EQ(ui.Messages.back(), "库已卸载！");
+}
+
+// The quality bar's captions stand apart from the boxes on either side.
+TEST_F(Fabric3DF, TheQualityCaptionsDoNotRunIntoTheirNeighbours) {
+  TFabric3DForm& d = OpenDialog();
+  d.show();
+  QApplication::processEvents();
+  auto* bar = d.findChild<QToolBar*>("QualityBar");
+  ASSERT_NE(bar, nullptr);
+  QWidget* before = nullptr;
+  for (QAction* a : bar->actions()) {
+    QWidget* w = bar->widgetForAction(a);
+    if (!w || !w->isVisible()) continue;
+    if (auto* l = qobject_cast<QLabel*>(w); l && before) {
+      const int textLeft = l->x() + l->contentsMargins().left();
+      EXPECT_GE(textLeft - (before->x() + before->width()), 6) << l->text().toStdString();
+    }
+    before = w;
+  }
 }
 
 TEST_F(Fabric3DF, ReadingAFabricClosesTheViewOfTheOldOne) {
