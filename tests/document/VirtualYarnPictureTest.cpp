@@ -181,7 +181,7 @@ TEST(YarnRoutines, RandomStripesEqualLinesDrawnOneByOne) {
         auto p = Plain(width, 20, {0, 0, 0, 0});
         YarnDrawRandomStripes(*p, drawn, x, count, height, run, slope);
         auto want = Plain(width, 20, {0, 0, 0, 0});
-        const auto pick = [&] { return replay.WeightedList[std::size_t(replay.Random(replay.WeightedCount()))][1]; };
+        const auto pick = [&] { return replay.WeightedTones(replay.Random(replay.WeightedCount()))[1]; };
         TYarnColour colour = pick();
         const int from = int(std::nearbyint(double(slope))), to = int(std::nearbyint(19.0 * double(slope)));
         for (int k = 0, c = 0; k < count; ++k) {
@@ -258,8 +258,8 @@ TEST(YarnRoutines, ColourCombinationsRunEachWeightDownAndBack) {
   s.Palette[1] = YarnTonesOf({20, 2, 2}, 0);
   YarnBuildWeightedColors(s, 0);
   ASSERT_EQ(s.WeightedCount(), 4);
-  EXPECT_EQ(s.WeightedList[2][1][0], 10);
-  EXPECT_EQ(s.WeightedList[3][1][0], 20);
+  EXPECT_EQ(s.WeightedTones(2)[1][0], 10);
+  EXPECT_EQ(s.WeightedTones(3)[1][0], 20);
 }
 
 TEST(YarnRoutines, IrregularLengthsFitTheWidestPicture) {

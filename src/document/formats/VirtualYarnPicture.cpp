@@ -96,8 +96,8 @@ void WrappedLineSpans(int dx, int dy, std::vector<std::int64_t>& lo, std::vector
 // Tone 1 of a weighted-list entry drawn at random; with an empty list
 // (every weight 0) the first colour.
 TYarnColour RandomWeightedColour(TYarnDrawState& s) {
-  if (s.WeightedList.empty()) return s.Tones(0)[1];
-  return s.WeightedList[std::size_t(s.Random(s.WeightedCount()))][1];
+  if (s.WeightedCount() == 0) return s.Tones(0)[1];
+  return s.WeightedTones(s.Random(s.WeightedCount()))[1];
 }
 
 }  // namespace
@@ -105,6 +105,11 @@ TYarnColour RandomWeightedColour(TYarnDrawState& s) {
 int TYarnDrawState::Random(int n) {
   if (n < 1) return 0;
   return int((std::uint64_t(Generator()) * std::uint64_t(n)) >> 32);
+}
+
+const TYarnTones& TYarnDrawState::WeightedTones(int k) const {
+  const auto it = std::upper_bound(WeightedEnds.begin(), WeightedEnds.end(), k);
+  return Palette[std::size_t(std::min<std::ptrdiff_t>(it - WeightedEnds.begin(), YarnDrawColourCount - 1))];
 }
 
 const TYarnTones& TYarnDrawState::Tones(int i) const { return Palette[std::size_t(std::clamp(i, 0, YarnDrawColourCount - 1))]; }
@@ -398,12 +403,14 @@ int YarnBuildColorCombinations(TYarnDrawState& s, int count) {
 }
 
 void YarnBuildWeightedColors(TYarnDrawState& s, int row) {
-  s.WeightedList.clear();
+  s.WeightedEnds.clear();
   if (row < 0 || row >= s.CombinationRowCount()) return;
   const auto& weights = s.CombinationRows[std::size_t(row)];
-  for (std::size_t i = 0; i < weights.size(); ++i)
-    s.WeightedList.insert(s.WeightedList.end(), std::size_t(std::clamp(weights[i], 0, MaxColourShare)),
-                          s.Palette[i]);
+  int total = 0;
+  for (std::size_t i = 0; i < weights.size() && i < s.Palette.size(); ++i) {
+    total += std::clamp(weights[i], 0, MaxColourShare);
+    s.WeightedEnds.push_back(total);
+  }
 }
 
 void ScatterDibPixels(const TDibImage& source, TDibImage& target, int radius, int chance, std::mt19937& random) {

@@ -37,8 +37,11 @@ struct TYarnDrawState {
   int ShadeAmount = 0;
   // Weight vectors along a speckled yarn, ColourCount entries each.
   std::vector<std::vector<int>> CombinationRows;
-  // Each colour repeated by its weight in the current combination row.
-  std::vector<TYarnTones> WeightedList;
+  // The current combination row as running totals of its weights: entry k of
+  // the weighted list is the colour whose end first passes k. Kept as totals,
+  // not repeated entries, so that a long speckled yarn does not rebuild a
+  // list of thousands of colours for every column block.
+  std::vector<int> WeightedEnds;
   TLabBytes MeanColour{};
   // The same seed gives the same picture: a yarn looks the same every time
   // its fabric is opened.
@@ -47,7 +50,9 @@ struct TYarnDrawState {
   // Uniform in 0..n-1; 0 when n < 1.
   int Random(int n);
   int CombinationRowCount() const { return int(CombinationRows.size()); }
-  int WeightedCount() const { return int(WeightedList.size()); }
+  int WeightedCount() const { return WeightedEnds.empty() ? 0 : WeightedEnds.back(); }
+  // Entry k (0..WeightedCount()-1) of the weighted list.
+  const TYarnTones& WeightedTones(int k) const;
   // Palette entry i (clamped to the table) and its tones.
   const TYarnTones& Tones(int i) const;
 };
