@@ -28,6 +28,7 @@
 #include "platform/UserInterface.h"
 #include "frame/ActionGuard.h"
 #include "frame/FormTranslator.h"
+#include "frame/ui/TranslatedControl.h"
 
 QPointer<TClavier> ClavierForm;
 
@@ -51,9 +52,7 @@ TClavier::TClavier(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm), entry_(
   translator_ = std::make_unique<TFormTranslator>("Clavier");
   // Each caption under its control's name, in the language of the moment.
   const auto translate = [this](QObject* control, const char* key, const char* french, const char* property = "text") {
-    translator_->Add(key, french, [control, property](const std::string& t) {
-      control->setProperty(property, QString::fromStdString(t));
-    });
+    AddTranslated(*translator_, control, key, french, property);
   };
   translate(this, "Caption", "Séquence d' Ourdissage et de Tramage", "windowTitle");
   auto* layout = new QVBoxLayout(this);

@@ -18,6 +18,7 @@
 #include "platform/UserInterface.h"
 #include "frame/ActionGuard.h"
 #include "frame/FormTranslator.h"
+#include "frame/ui/TranslatedControl.h"
 
 QPointer<TRentrageClavierForm> RentrageClavierForm;
 
@@ -36,7 +37,7 @@ TRentrageClavierForm::TRentrageClavierForm(TDM& dm, QWidget* parent) : QDialog(p
   translator_ = std::make_unique<TFormTranslator>(RentrageFormName);
   // Each caption under its control's name, in the language of the moment.
   const auto translate = [this](QObject* control, const char* key, const char* french) {
-    translator_->Add(key, french, [control](const std::string& t) { control->setProperty("text", QString::fromStdString(t)); });
+    AddTranslated(*translator_, control, key, french);
   };
   translator_->Add("Caption", "Séquence littérale du rentrage",
                    [this](const std::string& t) { setWindowTitle(QString::fromStdString(t)); });
