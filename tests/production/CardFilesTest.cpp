@@ -522,7 +522,7 @@ TEST(CardFiles, CardsLaidAsTheyAreWrittenSplitAndPackAsTheLaidCard) {
 TEST(CardFiles, SeedsMadeByAnotherProgramAreRead) {
   // The seeds were made by a separate script (Python's hashlib, zlib and
   // gzip) from the layouts; each reader takes its own.
-  const std::string seeds = std::string(WEAVE_TEST_DATA_DIR) + "/production/fuzz/";
+  const std::string seeds = std::string(WEAVE_TEST_DATA_DIR) + "/fuzz/production/";
   const auto read = [&](const char* name) {
     std::ifstream f(seeds + name, std::ios::binary);
     return TBytes((std::istreambuf_iterator<char>(f)), {});
