@@ -1516,6 +1516,27 @@ int CadLetterTokens(const std::vector<TCadLayoutToken>& t) {
   return int(std::count_if(t.begin(), t.end(), [](auto& x) { return x.What == TCadLayoutToken::Letter; }));
 }
 
+// A text cut at one of its spaces into the two lines that can be written
+// largest in room x height; the font of the canvas when it has no space.
+struct TCadTwoLines {
+  TCadCanvas Fit;
+  std::string First, Second;
+};
+TCadTwoLines CadTwoLines(const TCadCanvas& canvas, int room, int height, const std::string& text) {
+  int bestSize = 0;
+  std::string first, second;
+  for (std::size_t i = text.find(' '); i != std::string::npos; i = text.find(' ', i + 1)) {
+    const std::size_t end = text.find_last_not_of(' ', i), start = text.find_first_not_of(' ', i);
+    if (end == std::string::npos || start == std::string::npos) continue;
+    const std::string a = text.substr(0, end + 1), b = text.substr(start);
+    const int size = std::min(canvas.FittedTo(room, a, height / 2).Font.Size, canvas.FittedTo(room, b, height / 2).Font.Size);
+    if (size > bestSize) bestSize = size, first = a, second = b;
+  }
+  TCadTwoLines two{TCadCanvas{canvas.P, canvas.Font}, first, second};
+  two.Fit.Font.Size = bestSize;
+  return two;
+}
+
 std::string CadWeightUnit(long double factor) {
   if (std::abs(factor - 0.001L) < 1e-9L) return " g";
   if (std::abs(factor - 1) < 1e-9L) return " Kg";
@@ -1582,8 +1603,19 @@ TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& obj
   auto cell = [&](int col1, int col2, int row, int y0, const std::string& text, TReportColor colour = ReportBlack) {
     canvas.Rect(col1 * c, y0 + row * c, col2 * c, y0 + (row + 1) * c, std::nullopt);
     if (text.empty()) return;
-    // A header wider than its cell is written smaller rather than over its neighbours.
-    TCadCanvas fit = canvas.FittedTo((col2 - col1) * c - 2, text);
+    // A header wider than its cell is written smaller rather than over its
+    // neighbours; on two lines when that writes it larger.
+    const int room = (col2 - col1) * c - 2;
+    TCadCanvas fit = canvas.FittedTo(room, text);
+    if (fit.Font.Size < canvas.Font.Size) {
+      auto two = CadTwoLines(canvas, room, c, text);
+      if (two.Fit.Font.Size > fit.Font.Size) {
+        const int lh = two.Fit.TextHeight(), top = y0 + row * c + (c - 2 * lh) / 2;
+        two.Fit.CentredText(col1 * c, top, col2 * c, top + lh, two.First, colour);
+        two.Fit.CentredText(col1 * c, top + lh, col2 * c, top + 2 * lh, two.Second, colour);
+        return;
+      }
+    }
     fit.CentredText(col1 * c, y0 + row * c, col2 * c, y0 + (row + 1) * c, text, colour);
   };
   // One plan: header, a row per slot, tokens with two levels of brackets.

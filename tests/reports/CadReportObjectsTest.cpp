@@ -881,6 +881,58 @@ TEST(CadGeneralLayout, WarpTokensFillTheirColumnsUnderOneOuterBracket) {
   EXPECT_EQ(p.H, (G + 5) * c);
 }
 
+// Six extra ends after the last repeat make a one-cell remaining-ends
+// column: its header goes onto two lines rather than shrinking out of
+// sight, and no header leaves its cell, in every language.
+TEST(CadGeneralLayout, HeadersOfNarrowColumnsStayLegibleInsideTheirCells) {
+  TFrenchAfterwards guard;
+  TReportsFixture f;
+  auto& d = f.D();
+  d.WarpColourCount = 3;
+  d.WarpRepeat = 18;
+  for (int i = 0; i < 18; ++i) d.WarpSequence[std::size_t(i)] = std::uint8_t(i < 12 ? 0 : i < 16 ? 1 : 2);
+  d.TotalEnds = 186;
+  d.WeftColourCount = 2;
+  d.WeftRepeat = 12;
+  for (int i = 0; i < 12; ++i) d.WeftSequence[std::size_t(i)] = std::uint8_t(i < 8 ? 0 : 1);
+  f.Dm.RepeatAllSequences();
+  TCadGeneralLayoutObject o;
+  o.UseDrafting = o.UsePegPlan = false;
+  const int c = 20, Hw = (3 + 5) * c;
+  // Two points below the layout's four, as the Part writes its long counts.
+  const struct {
+    int Language;
+    bool Wraps;  // the remaining-ends header has a space to break at
+  } cases[] = {{1, true}, {2, true}, {3, false}, {5, true}, {8, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Language);
+    TTranslationStore::Instance().SetLanguage(k.Language);
+    const TCadPicture p = DrawGeneralPatternLayout(f.Dm, o, "12A4B2C", "8A4C");
+    std::vector<TDisplayItem> cells, heads;
+    for (const auto& i : p.Items) {
+      const bool headerRow = (i.Y >= 0 && i.Y + i.H <= c) || (i.Y >= Hw && i.Y + i.H <= Hw + c);
+      if (i.Kind == TDisplayKind::Rect && i.H == c && (i.Y == 0 || i.Y == Hw)) cells.push_back(i);
+      if (i.Kind == TDisplayKind::Text && headerRow) heads.push_back(i);
+    }
+    ASSERT_FALSE(heads.empty());
+    const std::string rest = LangText("IDS_1132");
+    bool restSeen = false;
+    for (const auto& t : heads) {
+      const int w = int(std::lround(MeasureReportText(t.Text, t.Font) * 10 / ReportUnitsPerMm));
+      EXPECT_TRUE(std::any_of(cells.begin(), cells.end(), [&](const TDisplayItem& r) {
+        return t.X >= r.X && t.X + w <= r.X + r.W && t.Y >= r.Y && t.Y + t.H <= r.Y + r.H;
+      })) << t.Text << " leaves its cell";
+      if (rest.find(t.Text) == std::string::npos) continue;
+      restSeen = true;
+      if (k.Wraps) {
+        EXPECT_NE(t.Text, rest) << "on two lines";
+        EXPECT_GE(t.Font.Size, 20) << t.Text;
+      }
+    }
+    EXPECT_TRUE(restSeen);
+  }
+}
+
 TEST(CadGeneralLayout, ManyDraftingSectionsAndNoBeamZeroRepeatDrawWhole) {
   TReportsFixture f;
   auto& d = f.D();
