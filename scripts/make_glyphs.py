@@ -464,44 +464,38 @@ def flip_horizontal():
 
 
 def flip_vertical():
-    g = Glyph()
-    g.polygon([(2, 0.5), (13, 6.5), (2, 6.5)], "b")
-    g.polygon([(2, 9.5), (13, 9.5), (2, 15.5)], "l")
-    for x in range(0, 16, 2):
-        g.set(x, 7, "g")
-        g.set(x, 8, "g")
-    g.set(0, 15, "m")
+    # The same across the other axis.
+    g = flip_horizontal()
+    g.p = [list(column) for column in zip(*g.p)]
     return g
+
+
+def stacked(*squares):
+    """Squares (x0, y0, x1, y1, fill), each drawn over the ones before: the blue one is the object."""
+    g = Glyph()
+    for x0, y0, x1, y1, fill in squares:
+        g.rect(x0, y0, x1, y1, "k", fill)
+    return g
+
+
+TOP_LEFT, BOTTOM_RIGHT, MIDDLE = (1, 1, 7, 7, "w"), (8, 8, 14, 14, "w"), (4, 4, 11, 11, "b")
+UPPER, LOWER = (1, 1, 9, 9, "b"), (6, 6, 14, 14, "w")
 
 
 def bring_to_front():
-    g = Glyph()
-    g.rect(1, 1, 7, 7, "k", "w")
-    g.rect(8, 8, 14, 14, "k", "w")
-    g.rect(4, 4, 11, 11, "k", "b")
-    return g
+    return stacked(TOP_LEFT, BOTTOM_RIGHT, MIDDLE)
 
 
 def send_to_back():
-    g = Glyph()
-    g.rect(4, 4, 11, 11, "k", "b")
-    g.rect(1, 1, 7, 7, "k", "w")
-    g.rect(8, 8, 14, 14, "k", "w")
-    return g
+    return stacked(MIDDLE, TOP_LEFT, BOTTOM_RIGHT)
 
 
 def bring_forward():
-    g = Glyph()
-    g.rect(6, 6, 14, 14, "k", "w")
-    g.rect(1, 1, 9, 9, "k", "b")
-    return g
+    return stacked(LOWER, UPPER)
 
 
 def send_backward():
-    g = Glyph()
-    g.rect(1, 1, 9, 9, "k", "b")
-    g.rect(6, 6, 14, 14, "k", "w")
-    return g
+    return stacked(UPPER, LOWER)
 
 
 # ---------------------------------------------------------------- groups
