@@ -22,8 +22,7 @@ TEST(CadReportSheet, TechnicalSheetPrintsEveryObjectItPlacesIntoThePdf) {
   d.DraftingRepeat = 8;
   for (int e = 0; e < 8; ++e) d.Drafting[std::size_t(e)] = e < 4 ? e : 7 - e;
   f.Dm.RepeatAllSequences();
-  TReportFiller filler(f.Dm);
-  f.Run.BeforePrint = [&filler](TReportObject& o, TReportContext& c) { filler.BeforePrint(o, c); };
+  // The program's own fill, simulation pictures included, so the kept sheet shows all it prints.
   f.ChooseShipped("Fiche technique.vrt", {false, false, true, false});
   f.Run.RunFabricReport(ReportPreview);
   ASSERT_NE(f.FrontEnd.Preview(), nullptr) << (f.Ui.Messages.empty() ? "" : f.Ui.Messages[0]);
@@ -34,6 +33,8 @@ TEST(CadReportSheet, TechnicalSheetPrintsEveryObjectItPlacesIntoThePdf) {
   const auto& items = report.Pages[0].Items;
   const auto rects = std::count_if(items.begin(), items.end(), [](auto& i) { return i.Kind == TDisplayKind::Rect; });
   EXPECT_GT(rects, 200);
+  EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](auto& i) { return i.Kind == TDisplayKind::Image; }))
+      << "the 2D simulation";
   const std::string folder = std::string(WEAVE_ARTIFACT_DIR) + "/reports/";
   std::filesystem::create_directories(folder);
   const std::string pdf = folder + "technical-sheet-objects.pdf";
