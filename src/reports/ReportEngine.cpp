@@ -315,6 +315,9 @@ std::vector<TDisplayPage> TReportEngine::Run(TReportTemplate& report, TReportCon
     const double limit = tp.PaperHeight * mm - tp.BottomMargin * mm - (footer ? footer->Height : 0);
     double y = top, bodyTop = top;
     TDisplayPage* page = nullptr;
+    // The header of a table whose rows go on over a page break, printed
+    // again at the top of each page they go on to.
+    TReportBand* continuedHeader = nullptr;
 
     auto objectHeight = [&](TReportObject& o) { return o.Stretch ? o.NeededHeight(context) : o.Box.H; };
     // Objects below a stretching one move down by what it grew, as the
@@ -378,6 +381,11 @@ std::vector<TDisplayPage> TReportEngine::Run(TReportTemplate& report, TReportCon
         fill(*header);
         drawBand(*header, y);
         y += bandHeight(*header);
+      }
+      if (continuedHeader) {
+        fill(*continuedHeader);
+        drawBand(*continuedHeader, y);
+        y += bandHeight(*continuedHeader);
       }
       bodyTop = y;
     };
@@ -449,10 +457,13 @@ std::vector<TDisplayPage> TReportEngine::Run(TReportTemplate& report, TReportCon
           dd.SetLink(detail.LinkField, ds.Text(detail.LinkField));
           dd.First();
           // A header stays with its first record.
+          TReportBand* tableHeader = nullptr;
           if (!dd.Eof())
             for (auto& h : tp.Bands)
-              if (h.Kind == TBandKind::DetailHeader && h.DataSet == detail.DataSet) place(h, bandHeight(detail));
+              if (h.Kind == TBandKind::DetailHeader && h.DataSet == detail.DataSet) place(h, bandHeight(detail)), tableHeader = &h;
+          continuedHeader = tableHeader;
           for (; !dd.Eof(); dd.Next()) place(detail);
+          continuedHeader = nullptr;
           dd.SetLink({}, {});
         }
       }

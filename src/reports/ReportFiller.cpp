@@ -466,6 +466,12 @@ struct TCadPatternLayout {
     }
     return true;
   }
+  // A group opening on a column's last line would have its bracket there
+  // and its rows in the next column: the next column starts before it.
+  void KeepGroupWithItsRows() {
+    if (Full || Row + 1 <= MaxRows) return;
+    if (NextRow()) --Row;
+  }
 };
 
 }  // namespace
@@ -563,6 +569,13 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
     int X0;
   };
   std::vector<TRowText> rowTexts;
+  // The brackets' lines and counts and the column they stand left of, to
+  // be kept clear of the rows of the column before.
+  std::vector<TRowText> bracketItems;
+  auto bracketLine = [&](int x1, int y1, int x2, int y2, TReportColor colour) {
+    bracketItems.push_back({p.Items.size(), lay.X0});
+    canvas.Line(x1, y1, x2, y2, colour);
+  };
   auto drawRow = [&](long double count, int slot) {
     const int y = lay.RowY(), x0 = lay.X0;
     const bool none = weft && slot == 255;
@@ -628,19 +641,21 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
         for (std::size_t g = 0; g < open.size(); ++g) {
           if (open[g].Rows++ == 0) continue;
           const int x = open[g].Depth == 1 ? lay.X0 - 45 : lay.X0 - 25;
-          canvas.Line(x, lay.RowY(), x, lay.RowY() + 20, open[g].Depth == 1 ? object.BracketColor : ReportBlack);
+          bracketLine(x, lay.RowY(), x, lay.RowY() + 20, open[g].Depth == 1 ? object.BracketColor : ReportBlack);
         }
       } else if (kind == '(') {
         const int depth = int(open.size()) + 1;
         open.push_back({depth, 0});
+        lay.KeepGroupWithItsRows();
         if (lay.Full) continue;
         const int m = depth == 1 ? 20 : 0, y = lay.RowY(), x0 = lay.X0;
         const TReportColor colour = depth == 1 ? object.BracketColor : ReportBlack;
-        canvas.Line(x0 - m - 2, y + 60, x0 - m - 25, y + 60, colour);
-        canvas.Line(x0 - m - 25, y + 60, x0 - m - 25, y + 100, colour);
+        bracketLine(x0 - m - 2, y + 60, x0 - m - 25, y + 60, colour);
+        bracketLine(x0 - m - 25, y + 60, x0 - m - 25, y + 100, colour);
         std::string count;
         for (char ch : before)
           if (ch >= '0' && ch <= '9') count += ch;
+        bracketItems.push_back({p.Items.size(), x0});
         canvas.Text(x0 - m - 100, weft ? y + 40 + 2 * m : y + 80 - 2 * m, count, colour);
       } else {
         if (open.empty()) continue;
@@ -649,8 +664,8 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
         if (lay.Full) continue;
         const int m = depth == 1 ? 20 : 0, y = lay.RowY(), x0 = lay.X0;
         const TReportColor colour = depth == 1 ? object.BracketColor : ReportBlack;
-        canvas.Line(x0 - m - 25, y - 20, x0 - m - 25, y + 20, colour);
-        canvas.Line(x0 - m - 25, y + 20, x0 - m - 2, y + 20, colour);
+        bracketLine(x0 - m - 25, y - 20, x0 - m - 25, y + 20, colour);
+        bracketLine(x0 - m - 25, y + 20, x0 - m - 2, y + 20, colour);
       }
     }
   };
@@ -726,13 +741,22 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
     }
   }
   // A row wider than its column, with a column after it, is written smaller
-  // rather than over the next column's patches and rows; the last column's
-  // rows have the frame's room, which the object scales into its box.
+  // rather than over the next column's patches and rows, and rather than
+  // into the brackets of the next column's groups beside it; the last
+  // column's rows have the frame's room, which the object scales into its box.
   int lastColumn = lay.X0;
-  for (const TRowText& r : rowTexts) lastColumn = std::max(lastColumn, r.X0);
+  for (const auto* list : {&rowTexts, &bracketItems})
+    for (const TRowText& r : *list) lastColumn = std::max(lastColumn, r.X0);
   for (const TRowText& r : rowTexts) {
     TDisplayItem& item = p.Items[r.Item];
-    const int room = lay.ColumnWidth - 110;
+    int room = lay.ColumnWidth - 110;
+    for (const TRowText& b : bracketItems) {
+      const TDisplayItem& bracket = p.Items[b.Item];
+      const bool beside = b.X0 == r.X0 + lay.ColumnWidth && std::min(bracket.Y, bracket.Y + bracket.H) < item.Y + item.H &&
+                          std::max(bracket.Y, bracket.Y + bracket.H) >= item.Y;
+      if (beside) room = std::min(room, std::min(bracket.X, bracket.X + bracket.W) - 10 - (r.X0 + 100));
+    }
+    room = std::max(room, 1);
     if (r.X0 >= lastColumn || canvas.TextWidth(item.Text) <= room) continue;
     item = canvas.FittedTo(room, item.Text).TextItem(item.X, item.Y, item.Text, item.Font.Color);
   }
@@ -1494,6 +1518,27 @@ int CadLetterTokens(const std::vector<TCadLayoutToken>& t) {
   return int(std::count_if(t.begin(), t.end(), [](auto& x) { return x.What == TCadLayoutToken::Letter; }));
 }
 
+// A text cut at one of its spaces into the two lines that can be written
+// largest in room x height; the font of the canvas when it has no space.
+struct TCadTwoLines {
+  TCadCanvas Fit;
+  std::string First, Second;
+};
+TCadTwoLines CadTwoLines(const TCadCanvas& canvas, int room, int height, const std::string& text) {
+  int bestSize = 0;
+  std::string first, second;
+  for (std::size_t i = text.find(' '); i != std::string::npos; i = text.find(' ', i + 1)) {
+    const std::size_t end = text.find_last_not_of(' ', i), start = text.find_first_not_of(' ', i);
+    if (end == std::string::npos || start == std::string::npos) continue;
+    const std::string a = text.substr(0, end + 1), b = text.substr(start);
+    const int size = std::min(canvas.FittedTo(room, a, height / 2).Font.Size, canvas.FittedTo(room, b, height / 2).Font.Size);
+    if (size > bestSize) bestSize = size, first = a, second = b;
+  }
+  TCadTwoLines two{TCadCanvas{canvas.P, canvas.Font}, first, second};
+  two.Fit.Font.Size = bestSize;
+  return two;
+}
+
 std::string CadWeightUnit(long double factor) {
   if (std::abs(factor - 0.001L) < 1e-9L) return " g";
   if (std::abs(factor - 1) < 1e-9L) return " Kg";
@@ -1560,8 +1605,19 @@ TCadPicture DrawGeneralPatternLayout(TDM& dm, const TCadGeneralLayoutObject& obj
   auto cell = [&](int col1, int col2, int row, int y0, const std::string& text, TReportColor colour = ReportBlack) {
     canvas.Rect(col1 * c, y0 + row * c, col2 * c, y0 + (row + 1) * c, std::nullopt);
     if (text.empty()) return;
-    // A header wider than its cell is written smaller rather than over its neighbours.
-    TCadCanvas fit = canvas.FittedTo((col2 - col1) * c - 2, text);
+    // A header wider than its cell is written smaller rather than over its
+    // neighbours; on two lines when that writes it larger.
+    const int room = (col2 - col1) * c - 2;
+    TCadCanvas fit = canvas.FittedTo(room, text);
+    if (fit.Font.Size < canvas.Font.Size) {
+      auto two = CadTwoLines(canvas, room, c, text);
+      if (two.Fit.Font.Size > fit.Font.Size) {
+        const int lh = two.Fit.TextHeight(), top = y0 + row * c + (c - 2 * lh) / 2;
+        two.Fit.CentredText(col1 * c, top, col2 * c, top + lh, two.First, colour);
+        two.Fit.CentredText(col1 * c, top + lh, col2 * c, top + 2 * lh, two.Second, colour);
+        return;
+      }
+    }
     fit.CentredText(col1 * c, y0 + row * c, col2 * c, y0 + (row + 1) * c, text, colour);
   };
   // One plan: header, a row per slot, tokens with two levels of brackets.

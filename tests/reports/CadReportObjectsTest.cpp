@@ -346,6 +346,78 @@ TEST(CadPatternObject, TotalsFollowTheExtraEndsAndRowsKeepToTheirColumns) {
   EXPECT_LT(longRow->Font.Size, extra->Font.Size);
 }
 
+// The large sample's warp: a group of four yarns six times and twelve ends,
+// then 24 extra ends as a group of two that starts the next column. Each
+// bracket stands beside its own rows, and none runs into a row of the
+// column before it, however long the yarn names.
+TEST(CadPatternObject, NestedBracketsStandBesideTheirRowsClearOfTheColumnBefore) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.WarpColourCount = 5;
+  d.WarpRepeat = 0;
+  for (int g = 0; g < 6; ++g)
+    for (const auto& [slot, n] : {std::pair{0, 4}, {1, 2}, {2, 3}, {3, 1}})
+      for (int k = 0; k < n; ++k) d.WarpSequence[std::size_t(d.WarpRepeat++)] = std::uint8_t(slot);
+  for (int k = 0; k < 12; ++k) d.WarpSequence[std::size_t(d.WarpRepeat++)] = 4;
+  d.TotalEnds = 4200;
+  for (int slot = 0; slot < 5; ++slot) {
+    d.WarpYarnParams[std::size_t(d.WarpColourway)][std::size_t(slot)].IsVirtual = true;
+    d.WarpYarnFiles[std::size_t(d.WarpColourway)][std::size_t(slot)] = "Coton peigné retors deux bouts";
+  }
+  f.Dm.RepeatAllSequences();
+  for (const bool weft : {false, true}) {
+    SCOPED_TRACE(weft ? "weft" : "warp");
+    if (weft) {
+      d.WeftColourCount = 5;
+      d.WeftRepeat = d.WarpRepeat;
+      for (int i = 0; i < d.WarpRepeat; ++i) d.WeftSequence[std::size_t(i)] = d.WarpSequence[std::size_t(i)];
+      for (int slot = 0; slot < 5; ++slot) {
+        d.WeftYarnParams[std::size_t(d.WeftColourway)][std::size_t(slot)].IsVirtual = true;
+        d.WeftYarnFiles[std::size_t(d.WeftColourway)][std::size_t(slot)] = "Coton peigné retors deux bouts";
+      }
+    }
+    // Seven lines a column: the warp's first column ends with its totals.
+    auto o = CadTestObject<TCadPatternObject>(100, 24);
+    o.ShowHeader = false;
+    o.Pattern = weft ? TCadPatternType::Weft : TCadPatternType::Warp;
+    bool overflow = true;
+    // The weft's second column opens its group on the first column's last line.
+    const TCadPicture p = DrawPatternPicture(f.Dm, o, weft ? "4A2B3C1D12E1A1B2(4A2B3C1D)4A" : "6(4A2B3C1D)12E", &overflow);
+    ASSERT_FALSE(overflow);
+    std::vector<TDisplayItem> texts, swatches, lines;
+    for (const auto& i : p.Items) {
+      if (i.Kind == TDisplayKind::Text) {
+        TDisplayItem box = i;
+        box.W = int(std::lround(MeasureReportText(i.Text, i.Font) * 10 / ReportUnitsPerMm));
+        texts.push_back(box);
+      }
+      if (i.Kind == TDisplayKind::Rect && i.Filled && i.W == 80) swatches.push_back(i);
+      if (i.Kind == TDisplayKind::Line) lines.push_back(i);
+    }
+    const auto cross = [](const TDisplayItem& a, const TDisplayItem& b) {
+      return std::min(a.X + a.W, b.X + b.W) > std::max(a.X, b.X) && std::min(a.Y + a.H, b.Y + b.H) > std::max(a.Y, b.Y);
+    };
+    int ticks = 0;
+    for (const auto& l : lines) {
+      const int x1 = std::min(l.X, l.X + l.W), x2 = std::max(l.X, l.X + l.W), y1 = std::min(l.Y, l.Y + l.H),
+                y2 = std::max(l.Y, l.Y + l.H);
+      for (const auto& t : texts)
+        EXPECT_FALSE(x1 < t.X + t.W && x2 > t.X && y1 < t.Y + t.H && y2 > t.Y)
+            << "a line at " << x1 << "," << y1 << " runs into " << t.Text << " at " << t.X << "," << t.Y;
+      // A bracket's tick points at a row's patch of its own column.
+      if (l.H != 0 || x2 - x1 != 23) continue;
+      ++ticks;
+      EXPECT_TRUE(std::any_of(swatches.begin(), swatches.end(), [&](const TDisplayItem& s) {
+        return (s.X - x2 == 2 || s.X - x2 == 22) && y1 >= s.Y && y1 <= s.Y + s.H;
+      })) << "a tick at " << x1 << "," << y1 << " stands beside no row";
+    }
+    EXPECT_GE(ticks, weft ? 2 : 4);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      for (std::size_t j = i + 1; j < texts.size(); ++j)
+        EXPECT_FALSE(cross(texts[i], texts[j])) << texts[i].Text << " / " << texts[j].Text;
+  }
+}
+
 TEST(CadPatternObject, ReversedWarpIsDrawnWithoutChangingTheStoredWarp) {
   TReportsFixture f;
   auto& d = f.D();
@@ -818,6 +890,58 @@ TEST(CadGeneralLayout, WarpTokensFillTheirColumnsUnderOneOuterBracket) {
   EXPECT_EQ(red, 3);
   EXPECT_EQ(blue, 0);
   EXPECT_EQ(p.H, (G + 5) * c);
+}
+
+// Six extra ends after the last repeat make a one-cell remaining-ends
+// column: its header goes onto two lines rather than shrinking out of
+// sight, and no header leaves its cell, in every language.
+TEST(CadGeneralLayout, HeadersOfNarrowColumnsStayLegibleInsideTheirCells) {
+  TFrenchAfterwards guard;
+  TReportsFixture f;
+  auto& d = f.D();
+  d.WarpColourCount = 3;
+  d.WarpRepeat = 18;
+  for (int i = 0; i < 18; ++i) d.WarpSequence[std::size_t(i)] = std::uint8_t(i < 12 ? 0 : i < 16 ? 1 : 2);
+  d.TotalEnds = 186;
+  d.WeftColourCount = 2;
+  d.WeftRepeat = 12;
+  for (int i = 0; i < 12; ++i) d.WeftSequence[std::size_t(i)] = std::uint8_t(i < 8 ? 0 : 1);
+  f.Dm.RepeatAllSequences();
+  TCadGeneralLayoutObject o;
+  o.UseDrafting = o.UsePegPlan = false;
+  const int c = 20, Hw = (3 + 5) * c;
+  // Two points below the layout's four, as the Part writes its long counts.
+  const struct {
+    int Language;
+    bool Wraps;  // the remaining-ends header has a space to break at
+  } cases[] = {{1, true}, {2, true}, {3, false}, {5, true}, {8, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Language);
+    TTranslationStore::Instance().SetLanguage(k.Language);
+    const TCadPicture p = DrawGeneralPatternLayout(f.Dm, o, "12A4B2C", "8A4C");
+    std::vector<TDisplayItem> cells, heads;
+    for (const auto& i : p.Items) {
+      const bool headerRow = (i.Y >= 0 && i.Y + i.H <= c) || (i.Y >= Hw && i.Y + i.H <= Hw + c);
+      if (i.Kind == TDisplayKind::Rect && i.H == c && (i.Y == 0 || i.Y == Hw)) cells.push_back(i);
+      if (i.Kind == TDisplayKind::Text && headerRow) heads.push_back(i);
+    }
+    ASSERT_FALSE(heads.empty());
+    const std::string rest = LangText("IDS_1132");
+    bool restSeen = false;
+    for (const auto& t : heads) {
+      const int w = int(std::lround(MeasureReportText(t.Text, t.Font) * 10 / ReportUnitsPerMm));
+      EXPECT_TRUE(std::any_of(cells.begin(), cells.end(), [&](const TDisplayItem& r) {
+        return t.X >= r.X && t.X + w <= r.X + r.W && t.Y >= r.Y && t.Y + t.H <= r.Y + r.H;
+      })) << t.Text << " leaves its cell";
+      if (rest.find(t.Text) == std::string::npos) continue;
+      restSeen = true;
+      if (k.Wraps) {
+        EXPECT_NE(t.Text, rest) << "on two lines";
+        EXPECT_GE(t.Font.Size, 20) << t.Text;
+      }
+    }
+    EXPECT_TRUE(restSeen);
+  }
 }
 
 TEST(CadGeneralLayout, ManyDraftingSectionsAndNoBeamZeroRepeatDrawWhole) {

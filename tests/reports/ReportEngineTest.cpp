@@ -360,3 +360,25 @@ TEST(ReportEngine, ADetailHeaderStaysWithItsFirstRecord) {
   EXPECT_EQ(EngineTexts(prepared.Pages[0]), "article|foot|");
   EXPECT_EQ(EngineTexts(prepared.Pages[1]), "header|warp A|warp B|foot|");
 }
+
+TEST(ReportEngine, ADetailHeaderIsPrintedAgainAtTheTopOfEachPageItsRowsGoOnTo) {
+  TEngineData data;
+  data.Article.Rows = {{"1", "Demo"}, {"2", "Demo"}};
+  data.Warp.Rows = {{"1", "A"}, {"1", "B"}, {"1", "C"}, {"2", "D"}};
+  // Under the first article's band there is room for the header and one row.
+  auto report = TReportTemplate::Parse(EngineTemplate(
+      "<band kind=\"MasterData\" dataset=\"Article\" height=\"620\" newpage=\"1\"><memo w=\"200\" h=\"18\">article</memo></band>"
+      "<band kind=\"DetailHeader\" dataset=\"Warp\" height=\"20\"><memo w=\"200\" h=\"18\">header</memo></band>"
+      "<band kind=\"DetailData\" dataset=\"Warp\" master=\"Article\" link=\"VarNumber\" height=\"20\">"
+      "<memo w=\"200\" h=\"18\">warp [Warp.WarpName]</memo></band>"
+      "<band kind=\"PageHeader\" height=\"20\"><memo w=\"200\" h=\"18\">title</memo></band>"
+      "<band kind=\"PageFooter\" height=\"20\"><memo w=\"300\" h=\"18\">foot</memo></band>",
+      "paperwidth=\"148\" paperheight=\"210\""));
+  const auto prepared = data.Engine.Prepare(report);
+  ASSERT_EQ(prepared.Pages.size(), 3u);
+  EXPECT_EQ(EngineTexts(prepared.Pages[0]), "title|article|header|warp A|foot|");
+  // Below the page header, above the rows that go on.
+  EXPECT_EQ(EngineTexts(prepared.Pages[1]), "title|header|warp B|warp C|foot|");
+  // The next record's page starts with its own band, not the finished table's header.
+  EXPECT_EQ(EngineTexts(prepared.Pages[2]), "title|article|header|warp D|foot|");
+}

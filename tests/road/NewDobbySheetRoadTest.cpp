@@ -437,6 +437,10 @@ TEST_F(NewDobbySheetRoad, ALargeFabricGoesOnOverTheNextPageInsteadOfIntoTheFoote
   for (const auto& page : pages) all += page.Line();
   for (const char* want : {"Dispositif chaîne", "Dispositif trame", "Fil de chaîne", "Fil de trame", "Lame 8"})
     EXPECT_NE(all.find(want), std::string::npos) << want;
+  // The warp table begins at the foot of the first page and goes on at the
+  // top of the second under its header row again.
+  const std::string second = pages[1].Line();
+  EXPECT_EQ(second.find("Fil de chaîne"), second.find("N°") + std::string("N° ").size()) << second;
 }
 
 namespace {

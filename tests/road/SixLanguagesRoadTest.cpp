@@ -410,8 +410,11 @@ TEST_P(SixLanguagesRoad, EveryWindowShowsEveryCaptionWhole) {
     }
   }
   EXPECT_GT(windows, 100);
-  for (const char* picture : Pictures)
-    if (std::string(picture) != "colour-picker") EXPECT_TRUE(pictured.count(picture)) << picture << " never showed";
+  for (const char* picture : Pictures) {
+    if (std::string(picture) != "colour-picker") {
+      EXPECT_TRUE(pictured.count(picture)) << picture << " never showed";
+    }
+  }
   ReportCuts();
 }
 
@@ -433,7 +436,7 @@ TEST_P(SixLanguagesRoad, WindowsOpenedFromOtherWindowsShowEveryCaptionWhole) {
       [&] { return new TDegradeForm(*picker); },
       [&] { return new TADjustForm(owner); },
       [&] { return new TChoixImpFormColor(dir, owner); },
-      [&] { return new TCloseQTXColorsFinderForm(TCloseFinderPaths{}, owner); },
+      [&] { return new TCloseQTXColorsFinderForm(TCloseFinderPaths{}, 0, owner); },
       [&] { return new TDataColorForm(owner); },
       [&] { return new TBarcodeForm(dm, owner); },
       [&] { return new TEntretienForm(dm, owner); },

@@ -37,10 +37,10 @@ namespace {
 
 constexpr const char* FinderFormName = "CloseQTXColorsFinderForm";
 
-std::string FinderText(const char* key, const char* fallback) {
+std::string FinderText(const char* key, const char* fallback, int language) {
   auto& store = TTranslationStore::Instance();
   if (!store.HasKey(FinderFormName, key)) return fallback;
-  std::string t = store.Text(FinderFormName, key);
+  std::string t = store.Text(FinderFormName, key, language);
   return t.empty() ? std::string(fallback) : t;
 }
 
@@ -132,10 +132,14 @@ void TCloseColourList::dropEvent(QDropEvent* e) {
   if (DroppedFromPartner) DroppedFromPartner();
 }
 
-TCloseQTXColorsFinderForm::TCloseQTXColorsFinderForm(const TCloseFinderPaths& paths, QWidget* parent)
-    : QDialog(parent), paths_(paths) {
+std::string TCloseQTXColorsFinderForm::Text(const char* key, const char* fallback) const {
+  return FinderText(key, fallback, language_ > 0 ? language_ : TTranslationStore::Instance().Language());
+}
+
+TCloseQTXColorsFinderForm::TCloseQTXColorsFinderForm(const TCloseFinderPaths& paths, int language, QWidget* parent)
+    : QDialog(parent), paths_(paths), language_(language) {
   setObjectName(FinderFormName);
-  auto q = [](const char* key, const char* fallback) { return QString::fromStdString(FinderText(key, fallback)); };
+  auto q = [this](const char* key, const char* fallback) { return QString::fromStdString(Text(key, fallback)); };
   setWindowTitle(q("Caption", "Recherche dans les coloris existants"));
   // A missing or unreadable library stays empty: the search then finds nothing.
   try {
@@ -296,7 +300,7 @@ QToolButton* TCloseQTXColorsFinderForm::AddTool(const char* name, const char* hi
                                                 void (TCloseQTXColorsFinderForm::*handler)()) {
   auto* b = new QToolButton(this);
   b->setObjectName(name);
-  const QString text = QString::fromStdString(FinderText(name, hint));
+  const QString text = QString::fromStdString(Text(name, hint));
   b->setText(text);
   b->setToolTip(text);
   connect(b, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
@@ -318,7 +322,7 @@ bool TCloseQTXColorsFinderForm::LoadAskedColourFile(const std::string& fileName)
     ok = false;
   }
   if (!ok) {
-    UI().ShowMessage(FinderText("IDS_6", "Incorrect file, please choose a file containing only one asked color"),
+    UI().ShowMessage(Text("IDS_6", "Incorrect file, please choose a file containing only one asked color"),
                      TMsgKind::Error);
     RefreshLists();
     return false;
@@ -330,7 +334,7 @@ bool TCloseQTXColorsFinderForm::LoadAskedColourFile(const std::string& fileName)
 
 void TCloseQTXColorsFinderForm::LoadAskedCol() {
   TFileDialogRequest request;
-  request.Title = FinderText("IDS_5", "Wanted color choice");
+  request.Title = Text("IDS_5", "Wanted color choice");
   request.Filter = "Fichier QTX (*.qtx)|*.qtx";
   request.DefaultExt = "qtx";
   if (auto file = UI().AskFileName(request)) LoadAskedColourFile(*file);
@@ -353,10 +357,10 @@ void TCloseQTXColorsFinderForm::FindCloseColors() {
 
 void TCloseQTXColorsFinderForm::RefreshLists() {
   const auto& sel = CurrentSelection();
-  paramLabel_->setText(QString::fromStdString(FinderText("IDS_2", "Current illuminant") + " : " +
+  paramLabel_->setText(QString::fromStdString(Text("IDS_2", "Current illuminant") + " : " +
                                               IlluminantName(sel.CurrentIlluminant) + "   " +
-                                              FinderText("IDS_3", "Standard observer angle") + " : " +
-                                              std::to_string(sel.CurrentObserver) + " " + FinderText("IDS_4", "degrees")));
+                                              Text("IDS_3", "Standard observer angle") + " : " +
+                                              std::to_string(sel.CurrentObserver) + " " + Text("IDS_4", "degrees")));
   auto fill = [](QListWidget* list, const std::vector<std::string>& names) {
     const QSignalBlocker block(list);
     list->clear();
@@ -439,7 +443,7 @@ void TCloseQTXColorsFinderForm::RemColFromChoice() {
 }
 
 void TCloseQTXColorsFinderForm::ClearColChoisis() {
-  if (UI().Ask(FinderText("IDS_16", "Do you really want to remove all colors from the list?"), TMsgButtons::YesNo) !=
+  if (UI().Ask(Text("IDS_16", "Do you really want to remove all colors from the list?"), TMsgButtons::YesNo) !=
       TAnswer::Yes)
     return;
   chosen_.clear();
@@ -517,9 +521,8 @@ void TCloseQTXColorsFinderForm::PrintColours(bool chosenList) {
 }
 
 bool RunCloseColoursFinder(TColorLibList& callerList, int language, QWidget* parent) {
-  (void)language;  // the form reads the active language through the translation store
   const TCloseFinderPaths paths = ReadCloseFinderPaths(CloseFinderSettingsFile(ConfigFolder()));
-  TCloseQTXColorsFinderForm form(paths, parent);
+  TCloseQTXColorsFinderForm form(paths, language, parent);
   form.LoadAskedCol();
   for (const auto& c : callerList) form.Chosen().push_back(std::make_unique<TColorLib>(*c));
   form.RefreshLists();

@@ -54,7 +54,8 @@ private:
 class TCloseQTXColorsFinderForm : public QDialog {
   Q_OBJECT
 public:
-  TCloseQTXColorsFinderForm(const TCloseFinderPaths& paths, QWidget* parent = nullptr);
+  // Texts in the given language (1 French … as the translation store numbers them), 0 for the active one.
+  TCloseQTXColorsFinderForm(const TCloseFinderPaths& paths, int language = 0, QWidget* parent = nullptr);
 
   // Loads the wanted colour from a QTX file of exactly one colour (IDS_6 otherwise), then searches.
   bool LoadAskedColourFile(const std::string& fileName);
@@ -96,7 +97,9 @@ private:
   void PrintColours(bool chosenList);
   QToolButton* AddTool(const char* name, const char* hint, void (TCloseQTXColorsFinderForm::*handler)());
 
+  std::string Text(const char* key, const char* fallback) const;
   TCloseFinderPaths paths_;
+  int language_ = 0;
   TQTXColorLib qtx_;
   TColorLibList base_, chosen_;
   std::vector<int> results_;

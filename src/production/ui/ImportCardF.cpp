@@ -416,6 +416,8 @@ void TImportCardFrom::ReadCardFile(const std::string& fileName) {
                                QString::number(z.LastHook)};
       for (int c = 0; c < 4; ++c) zones_->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
+    // A zone's name ("Selvedge (8 hooks) )") on one line, not wrapped in a narrow column.
+    zones_->resizeColumnToContents(1);
     SetZonesVisible(true);
   }
   SetCard(std::move(card));

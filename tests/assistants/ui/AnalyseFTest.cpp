@@ -19,6 +19,7 @@
 #include <filesystem>
 
 #include "../../support/MainWindowFixture.h"
+#include "../../support/LayerButtonGlyphs.h"
 #include "assistants/AnalyseGridEdits.h"
 #include "assistants/ui/AnalysisCommands.h"
 #include "imaging/zview/ui/ZImageBox.h"
@@ -201,6 +202,9 @@ TEST_F(AnalyseForm_, TheSelectionRectangleIsDrawnMovedAndResizedWithTheMouseAndS
   Hover(box, 34.5, 22.5);
   Click(box, 34.5, 22.5);
   EXPECT_EQ(f.SelectionRect, (TRect{20, 12, 34, 22}));
+  // Both layers and the active one's commands show their pictures on the view's tool bar.
+  EXPECT_GE(ShownLayerButtons(box), 3);
+  EXPECT_EQ(LayerButtonsWithoutGlyph(box), "");
   ViewShot(box, "analyse-selection.png");
 }
 

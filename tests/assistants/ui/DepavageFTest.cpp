@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "../../support/MainWindowFixture.h"
+#include "../../support/LayerButtonGlyphs.h"
 #include "assistants/ui/JacqWizardF.h"
 #include "assistants/ui/JacquardAssistantCommands.h"
 #include "document/formats/RasterParts.h"
@@ -167,6 +168,8 @@ TEST_F(DepavageWindow, BasicWeavesFromTheMouseGiveADesignLaidOverThePicture) {
       const int expected = f->WeavePicture().At(x, y) == 0 ? 115 : 242;
       EXPECT_NEAR(c.red(), expected, 3) << x << "," << y;
     }
+  EXPECT_GE(ShownLayerButtons(*f), 3);
+  EXPECT_EQ(LayerButtonsWithoutGlyph(*f), "");
   std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
   {
     // The window with the view as the screen shows it (a window grab leaves the view's buffer out).

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "../../support/MainWindowFixture.h"
+#include "../../support/LayerButtonGlyphs.h"
 #include "assistants/ui/AnalysisCommands.h"
 #include "imaging/zview/ZRegionLayer.h"
 #include "imaging/zview/ui/ZImageBox.h"
@@ -69,6 +70,8 @@ TEST_F(Image2DataForm_, ADraftingPictureCroppedAndConvertedBecomesTheFabricsDraf
   f->ZoomBar().setValue(400);
   EXPECT_EQ(f->View().Image().ScaleX(), 4);
   QApplication::processEvents();
+  EXPECT_GE(ShownLayerButtons(*f), 2);
+  EXPECT_EQ(LayerButtonsWithoutGlyph(*f), "");
   std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
   f->View().viewport()->grab().save(QString(WEAVE_SCREENSHOT_DIR) + "/image2data-view.png");
   f->grab().save(QString(WEAVE_SCREENSHOT_DIR) + "/image2data-form.png");

@@ -275,6 +275,11 @@ TEST_F(ColourSheetsUiTest, TheFinderShowsItsTextsInTheActiveLanguage) {
     EXPECT_TRUE(form.ParamLabel()->text().startsWith(QString::fromUtf8(c.illuminant))) << form.ParamLabel()->text().toStdString();
     EXPECT_EQ(form.Tool("FindCloseColors")->text(), QString::fromUtf8(c.search));
     EXPECT_EQ(form.windowTitle(), QString::fromUtf8(c.title));
+    // The caller's language holds even when the active one differs.
+    TTranslationStore::Instance().SetLanguage(1);
+    TCloseQTXColorsFinderForm asked(TCloseFinderPaths{}, c.language);
+    EXPECT_EQ(asked.windowTitle(), QString::fromUtf8(c.title));
+    EXPECT_TRUE(asked.ParamLabel()->text().startsWith(QString::fromUtf8(c.illuminant)));
   }
   TTranslationStore::Instance().SetLanguage(1);
 }

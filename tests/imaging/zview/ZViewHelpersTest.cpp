@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
+#include "../../support/EnglishTexts.h"
 #include "ZViewTextRows.h"
 #include "ZWindowFakes.h"
 #include "imaging/zview/ZBitmapLink.h"
 #include "imaging/zview/ZGlyphList.h"
 #include "imaging/zview/ZMarkerLayer.h"
 #include "imaging/zview/ZMenu.h"
+#include "imaging/zview/ZRasterLayer.h"
+#include "imaging/zview/ZRegionLayer.h"
 #include "platform/Folders.h"
 
 namespace {
@@ -82,13 +88,40 @@ TEST(ZViewHelpers, GlyphsAreFoundByNameWithoutCaseOrBlanks) {
   ResetGlyphImageList();
 }
 
-TEST(ZViewHelpers, ShippedGlyphsLoadFromTheResources) {
+// Every layer of the kit with every command it can offer: each name a glyph
+// is looked up by has a picture among the resources, drawn on a transparent
+// ground taken from its bottom-left pixel.
+TEST(ZViewHelpers, EveryLayerAndCommandOfTheKitHasAShippedGlyph) {
+  TEnglishTexts english;  // the plain layer's caption is a translated text
   SetResourcesFolder(WEAVE_RESOURCES_DIR);
   ResetGlyphImageList();
-  for (const char* name : {"Active", "Visible"}) {
+  TZGraphLayer plain;
+  TZMarkerLayer marker;
+  TZImageRectLayer rectangle;
+  TZRegionLayer region;
+  TZRasterLayer raster;
+  for (TCustomMarkerLayer* m : {static_cast<TCustomMarkerLayer*>(&marker), static_cast<TCustomMarkerLayer*>(&rectangle),
+                                static_cast<TCustomMarkerLayer*>(&region)}) {
+    m->SetObjectType(0xFF);
+    m->SetStandardCommand(~TStandardCommand(0));
+  }
+  std::set<std::string> names;
+  for (TCustomZGraphLayer* l : std::initializer_list<TCustomZGraphLayer*>{&plain, &marker, &rectangle, &region, &raster}) {
+    l->BuildPopupMenu(nullptr);
+    names.insert(l->Caption());
+    for (const TLayerCommand& c : l->Commands()) names.insert(c.ImageName);
+  }
+  // The marker layers' 34 commands, Active, Visible and four captions more than "Rectangle".
+  EXPECT_GE(names.size(), 40u);
+  for (const std::string& name : names) {
     int i = GlyphImageIndex(nullptr, name);
-    ASSERT_GE(i, 0) << name;
-    EXPECT_EQ(GlyphImageList().Image(i).Width, 16);
+    ASSERT_GE(i, 0) << name << ": no " << GlyphKey(name) << ".xpm";
+    const TZGraphic& g = GlyphImageList().Image(i);
+    ASSERT_EQ(g.Width, 16) << name;
+    ASSERT_EQ(g.Height, 16) << name;
+    const auto opaque = std::count_if(g.Pixels.begin(), g.Pixels.end(), [](std::uint32_t p) { return p >> 24; });
+    EXPECT_GT(opaque, 16) << name;
+    EXPECT_LT(opaque, 256) << name << ": no transparent ground";
   }
   EXPECT_EQ(GlyphImageIndex(nullptr, "../lang/DM"), -1);
   ResetGlyphImageList();

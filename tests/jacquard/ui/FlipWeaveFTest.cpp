@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+#include "../../support/LayerButtonGlyphs.h"
 #include "document/DM.h"
 #include "document/DataSet.h"
 #include "document/FabricDocument.h"
@@ -169,6 +170,9 @@ TEST_F(FlipWeaveForm, SelectionDrawnWithTheMouseSnapsToCellsAndStopsPainting) {
   f.UpdateActions();
   EXPECT_TRUE(f.Action("ActCopy")->isEnabled());
   EXPECT_FALSE(f.Action("ActPaste")->isEnabled());
+  QApplication::processEvents();
+  EXPECT_GE(ShownLayerButtons(box), 2);
+  EXPECT_EQ(LayerButtonsWithoutGlyph(box), "");
   // The layer's property dialog is among its commands.
   InstallMarkerProperties();
   TZComponent command;

@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QComboBox>
@@ -191,7 +192,7 @@ TEST_F(TCardImportWindow, ProgramCardFileShowsTheLattageAndJC5PicturesTheirPrevi
 
   TJC5Card jc5;
   jc5.Name = "CARD";
-  jc5.Zones = {{3, 16, JC5ZoneLabel(3, 16)}};
+  jc5.Zones = {{3, 8, JC5ZoneLabel(3, 8)}, {1, 8, JC5ZoneLabel(1, 8)}};
   jc5.Card = ImportCardPattern(16, 4);
   QImage thumb(16, 12, QImage::Format_RGB32);
   thumb.fill(Qt::red);
@@ -204,8 +205,14 @@ TEST_F(TCardImportWindow, ProgramCardFileShowsTheLattageAndJC5PicturesTheirPrevi
   EXPECT_EQ(tabs->count(), 1);
   auto* zones = f->findChild<QTableWidget*>("ZoneGrid");
   EXPECT_FALSE(zones->isHidden());
-  ASSERT_EQ(zones->rowCount(), 1);
-  EXPECT_EQ(zones->item(0, 3)->text(), "16");
+  ASSERT_EQ(zones->rowCount(), 2);
+  EXPECT_EQ(zones->item(1, 3)->text(), "16");
+  // Each zone's name on one line, the selvedge zone's too: its text and the
+  // item's margins on both sides.
+  const int margins = 2 * (zones->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, zones) + 1);
+  for (int r = 0; r < 2; ++r)
+    EXPECT_GE(zones->columnWidth(1), zones->fontMetrics().horizontalAdvance(zones->item(r, 1)->text()) + margins)
+        << zones->item(r, 1)->text().toStdString();
   QAction* show = f->findChild<QAction*>("ActShowImage");
   ASSERT_TRUE(show->isEnabled());
   show->trigger();

@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPixmap>
+#include <filesystem>
 
 #include "../ZViewFakes.h"
+#include "imaging/zview/ZMarkerLayer.h"
 #include "imaging/zview/ZMenu.h"
+#include "imaging/zview/ZViewHelpers.h"
 #include "imaging/zview/ui/ZCursors.h"
 #include "imaging/zview/ui/ZLayerToolbar.h"
 #include "imaging/zview/ui/ZMenuUi.h"
@@ -115,6 +118,48 @@ TEST(ZLayerToolbar, ClicksAndTheRightButtonMenuReachTheLayer) {
   f.view.Support.LayerButtonMouseDown(*f.view.Support.LayerButton(&l), mbRight);
   PopupZMenuHook = nullptr;
   EXPECT_EQ(popups, 1);
+}
+
+// Every button of a marker layer offering all its commands shows its picture;
+// a layer of the user's own, with no picture for its caption, shows the
+// caption's first two letters.
+TEST(ZLayerToolbar, ButtonsShowTheirGlyphsAndACaptionWithoutOneItsFirstLetters) {
+  SetResourcesFolder(WEAVE_RESOURCES_DIR);
+  ResetGlyphImageList();
+  TToolbarFixture f;
+  TZMarkerLayer marker;
+  marker.SetObjectType(0xFF);
+  marker.SetStandardCommand(~TStandardCommand(0));
+  TZGraphLayer own;
+  own.SetCaption("Sketch");
+  for (TCustomZGraphLayer* l : std::initializer_list<TCustomZGraphLayer*>{&marker, &own}) {
+    l->AttachToControl(&f.view, true);
+    l->SetVisible(true);
+  }
+  marker.SetActive(true);
+  f.bar.LayoutChanged(10 * TZLayerToolbar::ButtonSize);
+  f.window.show();
+  QApplication::processEvents();
+  ASSERT_EQ(f.bar.Buttons(0).size(), 2u);
+  ASSERT_GE(f.bar.Buttons(1).size(), 30u);
+  std::vector<TLayerToolButton*> pictured{f.bar.Buttons(0)[0]};
+  pictured.insert(pictured.end(), f.bar.Buttons(1).begin(), f.bar.Buttons(1).end());
+  int checked = 0, disabled = 0;
+  for (TLayerToolButton* b : pictured) {
+    EXPECT_FALSE(b->icon().isNull()) << b->toolTip().toStdString();
+    EXPECT_EQ(b->text(), "") << b->toolTip().toStdString();
+    checked += b->isChecked();
+    disabled += !b->isEnabled();
+  }
+  // The picture shows the glyphs on the bar's ground, pressed and greyed too.
+  EXPECT_GT(checked, 0);
+  EXPECT_GT(disabled, 0);
+  EXPECT_TRUE(f.bar.Buttons(0)[1]->icon().isNull());
+  EXPECT_EQ(f.bar.Buttons(0)[1]->text(), "Sk");
+  std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
+  f.bar.grab().save(QString(WEAVE_SCREENSHOT_DIR) + "/layer-toolbar-glyphs.png");
+  for (TCustomZGraphLayer* l : std::initializer_list<TCustomZGraphLayer*>{&marker, &own}) l->AttachToControl(&f.view, false);
+  ResetGlyphImageList();
 }
 
 TEST(ZLayerToolbar, DraggedOutsideItComesBackAtTheNextResize) {
