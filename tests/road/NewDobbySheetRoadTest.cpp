@@ -274,6 +274,7 @@ struct NewDobbySheetRoad : RoadFixture {
     const auto pages = ReadPdfWords(pdf);
     EXPECT_FALSE(pages.empty());
     ExpectCaptionsWhole(sheet, pages);
+    ExpectWordsApart(sheet, pages);
     const std::string prefix = WEAVE_SCREENSHOT_DIR "/" + shots + "-page";
     std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
     CommandOutput("pdftoppm -png -r 72 " + Quoted(pdf) + " " + Quoted(prefix));
@@ -334,6 +335,22 @@ struct NewDobbySheetRoad : RoadFixture {
       if (!memo || memo->Text.empty() || memo->Text.find('[') != std::string::npos) continue;
       const std::string caption = SheetCaptionText(memo->Text);
       EXPECT_TRUE(printed.contains(plain(caption))) << sheet << ": the caption \"" << caption << "\" is not printed whole";
+    }
+  }
+  // No word runs over another on its line: a text clipped at its box still
+  // stands whole in the PDF, so a cut word reaches into its neighbour's.
+  static void ExpectWordsApart(const char* sheet, const std::vector<TPdfPage>& pages) {
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+      const auto& words = pages[p].Words;
+      for (std::size_t i = 0; i < words.size(); ++i)
+        for (std::size_t j = i + 1; j < words.size(); ++j) {
+          const TPdfWord &a = words[i], &b = words[j];
+          const double high = std::min(a.Y2, b.Y2) - std::max(a.Y1, b.Y1);
+          const double wide = std::min(a.X2, b.X2) - std::max(a.X1, b.X1);
+          if (high > 0.5 * std::min(a.Y2 - a.Y1, b.Y2 - b.Y1) && wide > 0.5)
+            ADD_FAILURE() << sheet << " page " << p + 1 << ": \"" << a.Text << "\" and \"" << b.Text << "\" overlap by "
+                          << wide << " pt at " << a.X1 << "," << a.Y1;
+        }
     }
   }
   // pdftoppm numbers its pictures with as many digits as the last page needs.
