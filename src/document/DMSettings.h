@@ -150,7 +150,7 @@ struct TDMSettings {
   // [Production]
   bool PlainWeavingForDornier = false;
   // [Catalog]: the footer line of the catalogue's contact sheets.
-  std::string CatalogSheetText = "Vexa-Weave";
+  std::string CatalogSheetText = "Vexa-Weave - https://www.vexa-weave.org";
   // Folders.
   std::string HarnessFolder;
   std::string DefaultYarnFolder;

@@ -1129,7 +1129,9 @@ void TReportFiller::BeforePrint(TReportObject& object, TReportContext& context) 
     if (!d.JacquardMode) {
       const double lineHeight = std::max(ReportLineHeight(o->Font), 1.0);
       std::vector<std::string> lines;
-      dm_.BuildPegPlanText(lines, 2, int(std::lround(o->Box.H / lineHeight)));
+      // Only lines wholly inside the box: the memo drops one that is not, and
+      // the last line carries the first pick.
+      dm_.BuildPegPlanText(lines, 2, std::max(1, int(std::floor(o->Box.H / lineHeight + 1e-6))));
       std::string text;
       for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
       o->Text = text;

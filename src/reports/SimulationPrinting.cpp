@@ -78,6 +78,16 @@ std::vector<TResampledTile> ResampledTileLayout(TDibRect destination, int source
       t.Source.Top = SimPrintRound(double(j) * tile * sy);
       t.Source.Right = i == columns - 1 ? sourceWidth : SimPrintRound((double(i) * tile + tile) * sx);
       t.Source.Bottom = j == rows - 1 ? sourceHeight : SimPrintRound((double(j) * tile + tile) * sy);
+      // A tile under half a source pixel rounds to nothing and would print
+      // black: it shows the source pixel it lies on.
+      if (t.Source.Right <= t.Source.Left) {
+        t.Source.Left = std::clamp(int(std::floor(double(i) * tile * sx)), 0, sourceWidth - 1);
+        t.Source.Right = t.Source.Left + 1;
+      }
+      if (t.Source.Bottom <= t.Source.Top) {
+        t.Source.Top = std::clamp(int(std::floor(double(j) * tile * sy)), 0, sourceHeight - 1);
+        t.Source.Bottom = t.Source.Top + 1;
+      }
       tiles.push_back(t);
     }
   }

@@ -204,7 +204,7 @@ inline constexpr TSettingKeyInfo YarnsNoMultiThreadingListBox{"Yarns", "No Multi
 // Megabytes of the weave editor's undo history.
 inline constexpr TSettingKeyInfo WeaveEditorUndoMemory{"Weave Editor", "Undo Memory", TSettingType::Int, "512"};
 // The footer line of the catalogue's contact sheets.
-inline constexpr TSettingKeyInfo CatalogSheetText{"Catalog", "Sheet Text", TSettingType::Text, "Vexa-Weave"};
+inline constexpr TSettingKeyInfo CatalogSheetText{"Catalog", "Sheet Text", TSettingType::Text, "Vexa-Weave - https://www.vexa-weave.org"};
 
 // The keys of the preferences' rows of boxes, in the boxes' order.
 inline constexpr std::array<const TSettingKeyInfo*, 10> Fields = {

@@ -128,7 +128,9 @@ TEST(Depavage, IsolatedSquaresTakeTheColourAroundThem) {
     CleanIsolatedSquares(m, palette, 2);
     EXPECT_EQ(m.At(4, 4) == 1 && m.At(5, 5) == 1, !joined) << joined;
     EXPECT_EQ(m.At(3, 4), 1);
-    if (joined) EXPECT_EQ(m.At(8, 8), 2);
+    if (joined) {
+      EXPECT_EQ(m.At(8, 8), 2);
+    }
   }
 }
 

@@ -385,7 +385,9 @@ TEST_F(TS19x3Transfer, AClosingEotThatCameEarlyDoesNotAnswerTheNextTransfersBid)
   script.Blocks.assign(2, PunchBlock('0', 168));
   const auto peerRun = peer.Run([&script](TPtyPeer& p) { serialpeer::PlayReader(p, script); });
   link.OnProgress = [this](TS19x3Staubli& l, int n) {
-    if (n == 2) EXPECT_TRUE(AwaitLinkLog(peer, l, "EOTPacket arrived"));
+    if (n == 2) {
+      EXPECT_TRUE(AwaitLinkLog(peer, l, "EOTPacket arrived"));
+    }
   };
   TZDataBitMap card;
   int picks = 0;

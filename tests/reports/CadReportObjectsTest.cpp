@@ -800,6 +800,17 @@ TEST(CadReportFiller, TextObjectsTakeThePatternFieldsOrTheBuiltTexts) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(peg.Text.substr(0, lines[0].size()), lines[0]);
   EXPECT_EQ(std::count(peg.Text.begin(), peg.Text.end(), '\n') + 1, std::ptrdiff_t(lines.size()));
+  // A box of 9.6 lines takes 9: a tenth line would fall out of the box, and
+  // it is the last line that holds the first pick.
+  peg.Box.H = 9.6 * ReportLineHeight(peg.Font);
+  filler.BeforePrint(peg, context);
+  EXPECT_EQ(std::count(peg.Text.begin(), peg.Text.end(), '\n') + 1, 9);
+  TDisplayPage page;
+  TReportContext drawing;
+  peg.Draw(drawing, peg.Box, page);
+  f.Dm.BuildPegPlanText(lines, 2, 9);
+  EXPECT_TRUE(std::any_of(page.Items.begin(), page.Items.end(), [&](const TDisplayItem& i) { return i.Text == lines.back(); }))
+      << "the first pick is printed";
 }
 
 // Each cell holds the symbol the care-codes dialog shows for the code, under

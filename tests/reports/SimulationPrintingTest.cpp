@@ -81,6 +81,33 @@ TEST(SimulationPrinting, TilesOfADestinationWiderThanTwoTilesEndWithANarrowColum
   EXPECT_EQ(tiles[2].Source.Right, 5000);
 }
 
+// A small simulation blown up to a page: the last, narrow tile covers less
+// than half a source pixel, and still shows that pixel instead of black.
+TEST(SimulationPrinting, ATileNarrowerThanHalfASourcePixelStillShowsThatPixel) {
+  const auto tiles = ResampledTileLayout({0, 0, 2100, 2100}, 20, 20, 1024);
+  ASSERT_EQ(tiles.size(), 9u);
+  for (const auto& t : tiles) {
+    EXPECT_LT(t.Source.Left, t.Source.Right);
+    EXPECT_LT(t.Source.Top, t.Source.Bottom);
+  }
+  EXPECT_EQ(tiles.back().Source, (TDibRect{19, 19, 20, 20}));
+  TDibImage src;
+  ASSERT_TRUE(src.CreateDib(20, 20, 32));
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) {
+      // Columns of one colour each, so that no filter blends them down.
+      const std::uint32_t p = SimPrintPixel(x, 0);
+      std::memcpy(src.GetScanLine(y) + x * 4, &p, 4);
+    }
+  TSimPrintRecordingCanvas canvas(2100, 2100);
+  for (bool hq : {false, true}) {
+    TResamplePrintOptions o;
+    o.VeryHighQuality = hq;
+    ASSERT_TRUE(DrawBitmapInResampledTiles(canvas, src, {0, 0, 2100, 2100}, 1024, o));
+    for (int y : {0, 1000, 2099}) EXPECT_EQ(SimPrintAt(canvas.Page, 2099, y), SimPrintPixel(19, 0)) << "hq " << hq << " row " << y;
+  }
+}
+
 TEST(SimulationPrinting, PassesNeverHoldMoreThanTheBudget) {
   struct {
     std::int64_t w, h;

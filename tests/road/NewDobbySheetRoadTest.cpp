@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QListWidget>
 #include <cstdlib>
@@ -22,8 +23,12 @@
 #include "assistants/ui/RentrageClavierF.h"
 #include "dobby/ClavierF.h"
 #include "platform/Files.h"
+#include "platform/Folders.h"
 #include "platform/UserInterface.h"
 #include "reports/CadReportObjects.h"
+#include "reports/ReportLanguage.h"
+#include "reports/ReportObjects.h"
+#include "reports/ReportTemplate.h"
 #include "reports/ui/ChoixImpF.h"
 #include "reports/ui/ReportCommands.h"
 #include "frame/ui/UnitSpinEdit.h"
@@ -268,6 +273,8 @@ struct NewDobbySheetRoad : RoadFixture {
 
     const auto pages = ReadPdfWords(pdf);
     EXPECT_FALSE(pages.empty());
+    ExpectCaptionsWhole(sheet, pages);
+    ExpectWordsApart(sheet, pages);
     const std::string prefix = WEAVE_SCREENSHOT_DIR "/" + shots + "-page";
     std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
     CommandOutput("pdftoppm -png -r 72 " + Quoted(pdf) + " " + Quoted(prefix));
@@ -299,6 +306,52 @@ struct NewDobbySheetRoad : RoadFixture {
       EXPECT_LE(footerInk, 0) << sheet << " page " << p + 1 << ": a drawing runs into the footer";
     }
     return pages;
+  }
+  // Each caption of the sheet's template, in the sheet's language, is printed
+  // whole: a label too long for its box would lose its last words. Compared
+  // without blanks and in compatibility form, as the PDF's text may give a
+  // Chinese character as its radical.
+  void ExpectCaptionsWhole(const char* sheet, const std::vector<TPdfPage>& pages) {
+    const auto plain = [](const std::string& t) {
+      QString s = QString::fromStdString(t).normalized(QString::NormalizationForm_KC);
+      s.remove(QRegularExpression("\\s"));
+      return s;
+    };
+    std::string all;
+    for (const auto& page : pages)
+      for (const auto& w : page.Words) all += w.Text;
+    const QString printed = plain(all);
+    std::string file = IncludeTrailingSlash(dm.Settings.PrinterFolder) + sheet;
+    if (!FileExists(file)) file = IncludeTrailingSlash(ResourcesFolder()) + "reports/" + sheet;
+    TReportTemplate report;
+    try {
+      report = TReportTemplate::Load(file);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << file << ": " << e.what();
+      return;
+    }
+    for (TReportObject* o : report.AllObjects()) {
+      auto* memo = dynamic_cast<TReportMemo*>(o);
+      if (!memo || memo->Text.empty() || memo->Text.find('[') != std::string::npos) continue;
+      const std::string caption = SheetCaptionText(memo->Text);
+      EXPECT_TRUE(printed.contains(plain(caption))) << sheet << ": the caption \"" << caption << "\" is not printed whole";
+    }
+  }
+  // No word runs over another on its line: a text clipped at its box still
+  // stands whole in the PDF, so a cut word reaches into its neighbour's.
+  static void ExpectWordsApart(const char* sheet, const std::vector<TPdfPage>& pages) {
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+      const auto& words = pages[p].Words;
+      for (std::size_t i = 0; i < words.size(); ++i)
+        for (std::size_t j = i + 1; j < words.size(); ++j) {
+          const TPdfWord &a = words[i], &b = words[j];
+          const double high = std::min(a.Y2, b.Y2) - std::max(a.Y1, b.Y1);
+          const double wide = std::min(a.X2, b.X2) - std::max(a.X1, b.X1);
+          if (high > 0.5 * std::min(a.Y2 - a.Y1, b.Y2 - b.Y1) && wide > 0.5)
+            ADD_FAILURE() << sheet << " page " << p + 1 << ": \"" << a.Text << "\" and \"" << b.Text << "\" overlap by "
+                          << wide << " pt at " << a.X1 << "," << a.Y1;
+        }
+    }
   }
   // pdftoppm numbers its pictures with as many digits as the last page needs.
   static QImage PagePicture(const std::string& prefix, std::size_t page) {

@@ -196,8 +196,9 @@ TEST(LanguageTables, EveryRowWithEnglishHasFrenchAndTheFourOtherLanguagesWithThe
       for (const auto& o : shipped) {
         const std::string& text = texts[std::size_t(o.column)];
         EXPECT_FALSE(text.empty()) << e.path().filename() << " " << key << ": no " << o.name;
-        if (!text.empty())
+        if (!text.empty()) {
           EXPECT_EQ(placeholders(text), english) << e.path().filename() << " " << key << ": " << o.name << " placeholders";
+        }
       }
     }
   }

@@ -467,10 +467,14 @@ void TMecanicForm::PrintColletage(QPrinter& printer) {
       const std::uint8_t code = m.HookTypes[std::size_t(hook)];
       const QRectF cell(c * 35 + 4, r * 35 + 4, 30, 30);
       p.setPen(Qt::black);
-      p.setBrush(MecanicColour(owner_.HookTypeColours[std::size_t(HookColourIndex(code))]));
+      const QColor kind = MecanicColour(owner_.HookTypeColours[std::size_t(HookColourIndex(code))]);
+      p.setBrush(kind);
       p.drawEllipse(cell);
-      p.setPen(QColor(0, 0, 128));
+      // Navy numbers, white ones on the dark kinds where navy cannot be read.
+      p.setPen(kind.lightness() < 110 ? QColor(Qt::white) : QColor(0, 0, 128));
       p.drawText(cell, Qt::AlignCenter, QString::number(hook + 1));
+      // The corner number stands mostly on the paper, in navy.
+      p.setPen(QColor(0, 0, 128));
       if (IsSelvedgeCode(code) || IsDistributorCode(code))
         p.drawText(cell, Qt::AlignTop | Qt::AlignRight, QString::number(IsSelvedgeCode(code) ? code / 10 : code - 199));
     }

@@ -151,6 +151,7 @@ TEST_F(CatalogInMainWindow, ThePreviewLaysTheCheckedFabricsOutAndThePdfHasOnePag
   EXPECT_NE(text.find("Catalogue des tissus"), std::string::npos);
   EXPECT_NE(text.find("Page 2"), std::string::npos);
   EXPECT_NE(text.find(dm.Settings.CatalogSheetText), std::string::npos);
+  EXPECT_NE(text.find("Vexa-Weave - https://www.vexa-weave.org"), std::string::npos) << "the footer names the maker's site";
   EXPECT_NE(text.find("other"), std::string::npos) << "a file of another kind keeps a blank cell";
 
   // RTF and HTML: one document, each page a picture of the page's size, the

@@ -71,8 +71,9 @@ TEST(DesignForm, PicturesPaintedDirectlyGiveTheImageBoxsPixels) {
       form.DrawTissu();
       for (const QRegion& region : {whole, part})
         EXPECT_EQ(render(true, region), render(false, region)) << zoom << " % scrolled " << scroll;
-      if (scroll == 0 && (zoom == 5 || zoom == 300))
+      if (scroll == 0 && (zoom == 5 || zoom == 300)) {
         EXPECT_TRUE(render(true, whole).save(QString(WEAVE_SCREENSHOT_DIR "/design2d-zoom-%1.png").arg(zoom)));
+      }
     }
 }
 

@@ -755,7 +755,9 @@ TEST_F(TechDobbyF, ALibraryWeaveDroppedOnAPegPlanBandFillsTheBandWithIt) {
   EXPECT_EQ(d.PegPlan[2][1], 0);
   for (int p = 0; p < d.PegPlanPicks; ++p)
     for (int s = 0; s < d.ShaftCount; ++s)
-      if (p < 1 || p > 2 || s > 1) EXPECT_EQ(d.PegPlan[p][s], before[p][s]) << "pick " << p << " shaft " << s;
+      if (p < 1 || p > 2 || s > 1) {
+        EXPECT_EQ(d.PegPlan[p][s], before[p][s]) << "pick " << p << " shaft " << s;
+      }
   EXPECT_EQ(d.PegPlanPicks, 8);
   // One edit: Undo gives the peg plan back.
   QAction* undo = form->Actions().Find("ActUndo");

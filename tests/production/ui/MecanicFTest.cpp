@@ -19,6 +19,7 @@
 #include <cstdlib>
 
 #include "../ProductionFixture.h"
+#include "../../support/CommandOutput.h"
 #include "../../support/MainWindowFixture.h"
 #include "imaging/DibImage.h"
 #include "imaging/ZDataBitMap.h"
@@ -26,6 +27,7 @@
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
 #include "production/CardBitmapBuilder.h"
+#include "production/JacquardMachine.h"
 #include "production/MachineConfigFile.h"
 #include "production/MachineFunctions.h"
 #include "production/StaubliTieUp.h"
@@ -344,6 +346,54 @@ TEST_F(TJacquardExportWindow, TieUpPrintsOnOnePage) {
   ASSERT_TRUE(bytes);
   EXPECT_GT(bytes->size(), 1000u);
   EXPECT_EQ(std::string(bytes->begin(), bytes->begin() + 4), "%PDF");
+  // The number in the first hook's circle can be read on its kind's colour:
+  // the middle of the circle holds pixels far lighter or darker than it.
+  if (CommandOutput("command -v pdftoppm").empty()) {
+    if (std::getenv("CI")) FAIL() << "poppler-utils is missing";
+    GTEST_SKIP() << "poppler-utils is missing";
+  }
+  const QString png = WEAVE_SCREENSHOT_DIR "/../artifacts/jacquard-tie-up";
+  CommandOutput("pdftoppm -r 300 -png -singlefile '" + pdf.toStdString() + "' '" + png.toStdString() + "'");
+  const QImage page(png + ".png");
+  ASSERT_FALSE(page.isNull());
+  const std::uint32_t rgb = ex->HookTypeColours[std::size_t(HookColourIndex(ex->Machine.HookTypes[0]))];
+  const QColor kind(int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF));
+  const auto isKind = [&](QRgb p) {
+    return std::abs(qRed(p) - kind.red()) + std::abs(qGreen(p) - kind.green()) + std::abs(qBlue(p) - kind.blue()) < 12;
+  };
+  // The first circle: the kind's pixels joined to the topmost one on the left.
+  QPoint seed(-1, -1);
+  for (int y = 0; y < page.height() && seed.x() < 0; ++y)
+    for (int x = 0; x < page.width() / 4; ++x)
+      if (isKind(page.pixel(x, y))) {
+        seed = {x, y};
+        break;
+      }
+  ASSERT_GE(seed.x(), 0);
+  QRect circle(seed, seed);
+  std::vector<QPoint> todo{seed};
+  std::vector<bool> seen(std::size_t(page.width()) * std::size_t(page.height()));
+  seen[std::size_t(seed.y()) * std::size_t(page.width()) + std::size_t(seed.x())] = true;
+  while (!todo.empty()) {
+    const QPoint q = todo.back();
+    todo.pop_back();
+    circle |= QRect(q, q);
+    for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+      const QPoint n = q + d;
+      if (!page.rect().contains(n)) continue;
+      const std::size_t at = std::size_t(n.y()) * std::size_t(page.width()) + std::size_t(n.x());
+      if (seen[at] || !isKind(page.pixel(n))) continue;
+      seen[at] = true;
+      todo.push_back(n);
+    }
+  }
+  ASSERT_GT(circle.width(), 10);
+  int contrast = 0;
+  const QPoint c = circle.center();
+  const int r = circle.width() / 5;
+  for (int y = c.y() - r; y <= c.y() + r; ++y)
+    for (int x = c.x() - r; x <= c.x() + r; ++x) contrast = std::max(contrast, std::abs(qGray(page.pixel(x, y)) - qGray(kind.rgb())));
+  EXPECT_GE(contrast, 100) << "kind colour " << kind.name().toStdString();
 }
 
 TEST(CardPreview, TurnsEveryKindButBmpAndComplementsTheFileKinds) {

@@ -22,8 +22,7 @@ TEST(CadReportSheet, TechnicalSheetPrintsEveryObjectItPlacesIntoThePdf) {
   d.DraftingRepeat = 8;
   for (int e = 0; e < 8; ++e) d.Drafting[std::size_t(e)] = e < 4 ? e : 7 - e;
   f.Dm.RepeatAllSequences();
-  TReportFiller filler(f.Dm);
-  f.Run.BeforePrint = [&filler](TReportObject& o, TReportContext& c) { filler.BeforePrint(o, c); };
+  // The program's own fill, simulation pictures included, so the kept sheet shows all it prints.
   f.ChooseShipped("Fiche technique.vrt", {false, false, true, false});
   f.Run.RunFabricReport(ReportPreview);
   ASSERT_NE(f.FrontEnd.Preview(), nullptr) << (f.Ui.Messages.empty() ? "" : f.Ui.Messages[0]);
@@ -34,6 +33,8 @@ TEST(CadReportSheet, TechnicalSheetPrintsEveryObjectItPlacesIntoThePdf) {
   const auto& items = report.Pages[0].Items;
   const auto rects = std::count_if(items.begin(), items.end(), [](auto& i) { return i.Kind == TDisplayKind::Rect; });
   EXPECT_GT(rects, 200);
+  EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](auto& i) { return i.Kind == TDisplayKind::Image; }))
+      << "the 2D simulation";
   const std::string folder = std::string(WEAVE_ARTIFACT_DIR) + "/reports/";
   std::filesystem::create_directories(folder);
   const std::string pdf = folder + "technical-sheet-objects.pdf";
@@ -75,14 +76,15 @@ TEST(CadReportSheet, SheetWithEveryObjectKindPrintsEachOneIntoThePdfAndPng) {
       <palette name="O9" x="0" y="296" w="355" h="16" yarntype="warp"/>
       <colourtile name="O10" x="363" y="296" w="30" h="30" shape="brush"/>
       <ruler name="O11" x="400" y="296" w="300" h="19" frame="1"/>
-      <datagrid name="O12" x="0" y="332" w="355" h="40" gridtype="yarnperbeam"/>
-      <datagrid name="O13" x="363" y="332" w="355" h="40" gridtype="heddlespershaft"/>
-      <sequencetext name="O14" x="0" y="380" w="355" h="18" size="8" yarntype="drafting"/>
-      <heddlestext name="O15" x="0" y="400" w="355" h="20" stretch="1"/>
-      <densitytext name="O16" x="363" y="400" w="355" h="20" stretch="1"/>
-      <care name="O17" x="0" y="430" w="113" h="23"/>
-      <performancecode name="O18" x="130" y="430" w="53" h="57" code="breathable_waterproof"/>
-      <generallayout name="O19" x="0" y="500" w="718" h="440"/>
+      <!-- The beam table's seven rows at their natural size. -->
+      <datagrid name="O12" x="0" y="332" w="355" h="56" gridtype="yarnperbeam"/>
+      <datagrid name="O13" x="363" y="332" w="355" h="56" gridtype="heddlespershaft"/>
+      <sequencetext name="O14" x="0" y="396" w="355" h="18" size="8" yarntype="drafting"/>
+      <heddlestext name="O15" x="0" y="416" w="355" h="20" stretch="1"/>
+      <densitytext name="O16" x="363" y="416" w="355" h="20" stretch="1"/>
+      <care name="O17" x="0" y="446" w="113" h="23"/>
+      <performancecode name="O18" x="130" y="446" w="53" h="57" code="breathable_waterproof"/>
+      <generallayout name="O19" x="0" y="516" w="718" h="424"/>
     </band>
   </page>
 </report>

@@ -83,7 +83,9 @@ TEST_F(RibbonFit, EveryGroupOfEveryPageIsInsideTheWindowAtAnyWidth) {
         << field->objectName().toStdString() << " runs out of the box";
   }
   for (const auto& g : RibbonPages()[2].Groups)
-    if (auto* group = form->Ribbon()->Group(g.Name)) EXPECT_NE(group->Size(), TRibbonGroupSize::DropDown) << g.Name;
+    if (auto* group = form->Ribbon()->Group(g.Name)) {
+      EXPECT_NE(group->Size(), TRibbonGroupSize::DropDown) << g.Name;
+    }
 }
 
 // The widths the fit works with are those the groups take at each size,
