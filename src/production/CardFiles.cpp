@@ -1009,9 +1009,11 @@ TBytes CardBitsToBmp(const TCardBits& c) {
   if (!pic.CreateDib(std::max(c.Columns, 1), std::max(c.Picks, 1), 1, BI_RGB, 2)) throw EWeaveError("Not enough memory for the card");
   pic.SetPaletteColor(0, 0x000000);
   pic.SetPaletteColor(1, 0xFFFFFF);
+  const std::size_t rowBytes = c.RowBytes();
   for (std::int32_t p = 0; p < c.Picks; ++p) {
     std::uint8_t* dst = pic.GetScanLine(c.Picks - 1 - p);
-    for (std::size_t k = 0; k < c.RowBytes(); ++k) dst[k] = std::uint8_t(~c.Row(p)[k]);
+    const std::uint8_t* row = c.Row(p);
+    for (std::size_t k = 0; k < rowBytes; ++k) dst[k] = std::uint8_t(~row[k]);
   }
   TBytes bmp;
   if (!pic.SaveToBitmap(bmp)) throw EWeaveError("The card picture could not be made");
@@ -1197,10 +1199,12 @@ TCardBits ReadBmpCard(std::span<const std::uint8_t> bmp) {
     }
   };
   if (pic.GetBitCount() == 1) {
+    const std::size_t rowBytes = c.RowBytes();
     for (int p = 0; p < h; ++p) {
       const std::uint8_t* row = pic.GetScanLine(h - 1 - p);
-      for (std::size_t k = 0; k < c.RowBytes(); ++k) c.Row(p)[k] = std::uint8_t(~row[k]);
-      if (w % 8) c.Row(p)[c.RowBytes() - 1] &= std::uint8_t(0xFF00 >> (w % 8));
+      std::uint8_t* out = c.Row(p);
+      for (std::size_t k = 0; k < rowBytes; ++k) out[k] = std::uint8_t(~row[k]);
+      if (w % 8) out[rowBytes - 1] &= std::uint8_t(0xFF00 >> (w % 8));
     }
     return c;
   }
@@ -1222,10 +1226,29 @@ TCardBits ReadBmpCard(std::span<const std::uint8_t> bmp) {
     return c;
   }
   if (pic.GetBitCount() == 4 && pic.ColorCount() > 0) {
-    // Two pixels a byte, the first in the high half; each palette entry judged once.
+    // Two pixels a byte, the first in the high half; each palette entry judged
+    // once, and each byte's two pixels looked up at once, four bytes to a card
+    // byte: a small run-length file can unpack to a quarter of a billion pixels.
     std::array<bool, 16> black{};
     for (std::uint32_t i = 0; i < 16; ++i) black[i] = nearBlack(pic.PaletteColor(i));
-    packRows([&](const std::uint8_t* row, int x) { return black[(row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF]; });
+    std::array<std::uint8_t, 256> pair{};
+    for (std::size_t b = 0; b < 256; ++b) pair[b] = std::uint8_t((black[b >> 4] ? 2 : 0) | (black[b & 0xF] ? 1 : 0));
+    const std::size_t rowBytes = c.RowBytes(), pixelBytes = (std::size_t(w) + 1) / 2;
+    for (int p = 0; p < h; ++p) {
+      const std::uint8_t* row = pic.GetScanLine(h - 1 - p);
+      std::uint8_t* out = c.Row(p);
+      const std::uint8_t* two = pair.data();
+      std::size_t k = 0;
+      for (; 4 * k + 4 <= pixelBytes; ++k, row += 4)
+        out[k] = std::uint8_t(two[row[0]] << 6 | two[row[1]] << 4 | two[row[2]] << 2 | two[row[3]]);
+      if (k < rowBytes) {
+        std::uint8_t v = 0;
+        for (std::size_t s = 0; s < 4; ++s) v = std::uint8_t(v << 2 | (4 * k + s < pixelBytes ? pair[row[s]] : 0));
+        out[k] = v;
+      }
+      // The padding half of an odd width's last byte is no hook.
+      if (w % 8) out[rowBytes - 1] &= std::uint8_t(0xFF00 >> (w % 8));
+    }
     return c;
   }
   std::vector<std::uint8_t> rgb(std::size_t(w) * 3 + 16);

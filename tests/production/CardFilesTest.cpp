@@ -522,7 +522,7 @@ TEST(CardFiles, CardsLaidAsTheyAreWrittenSplitAndPackAsTheLaidCard) {
 TEST(CardFiles, SeedsMadeByAnotherProgramAreRead) {
   // The seeds were made by a separate script (Python's hashlib, zlib and
   // gzip) from the layouts; each reader takes its own.
-  const std::string seeds = std::string(WEAVE_TEST_DATA_DIR) + "/production/fuzz/";
+  const std::string seeds = std::string(WEAVE_TEST_DATA_DIR) + "/fuzz/production/";
   const auto read = [&](const char* name) {
     std::ifstream f(seeds + name, std::ios::binary);
     return TBytes((std::istreambuf_iterator<char>(f)), {});
@@ -575,6 +575,37 @@ TEST(CardFiles, BmpCardsReadBlackAsLiftedWithPick1AtTheBottom) {
   ASSERT_EQ(nibbles.Picks, 2);
   EXPECT_EQ(nibbles.Rows, (TBytes{0xA0, 0x20}));
   EXPECT_THROW(ReadBmpCard(TBytes{'B', 'M', 1, 2}), EFileError);
+}
+
+TEST(CardFiles, FourBitCardsOfEveryWidthReadEachPixel) {
+  // Widths that end on a whole card byte, inside one, and on a padding half
+  // byte (set dark here, and no hook); index 3 is dark, the others light.
+  for (const int w : {1, 7, 8, 9, 15, 16, 17, 30}) {
+    const int h = 3, stride = (w * 4 + 31) / 32 * 4;
+    const auto dark = [](int x, int p) { return (x + 2 * p) % 3 == 0; };
+    TBytes bmp{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 118, 0, 0, 0,   // file header, bits at 118
+               40, 0, 0, 0, std::uint8_t(w), 0, 0, 0, std::uint8_t(h), 0, 0, 0, 1, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+               0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0};  // 16 colours
+    for (int i = 0; i < 16; ++i) bmp.insert(bmp.end(), {std::uint8_t(i == 3 ? 20 : 230), std::uint8_t(i == 3 ? 20 : 230), std::uint8_t(i == 3 ? 20 : 230), 0});
+    for (int p = 0; p < h; ++p) {  // bottom row first
+      TBytes row(std::size_t(stride), 0x33);
+      for (int x = 0; x < w; ++x) {
+        const std::uint8_t index = dark(x, p) ? 3 : std::uint8_t((x + p) % 16 == 3 ? 5 : (x + p) % 16);
+        auto& b = row[std::size_t(x / 2)];
+        b = x % 2 ? std::uint8_t((b & 0xF0) | index) : std::uint8_t((b & 0x0F) | index << 4);
+      }
+      bmp.insert(bmp.end(), row.begin(), row.end());
+    }
+    bmp[2] = std::uint8_t(bmp.size()), bmp[3] = std::uint8_t(bmp.size() >> 8);
+    const TCardBits card = ReadBmpCard(bmp);
+    ASSERT_EQ(card.Columns, w);
+    ASSERT_EQ(card.Picks, h);
+    TCardBits expected;
+    expected.Resize(w, h);
+    for (int p = 0; p < h; ++p)
+      for (int x = 0; x < w; ++x) expected.SetLifted(p, x, dark(x, p));
+    EXPECT_EQ(card.Rows, expected.Rows) << w << " columns";
+  }
 }
 
 TEST(CardFiles, TiffCardsMadeByImageMagickReadBackAsTheCard) {

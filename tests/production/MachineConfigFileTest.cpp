@@ -208,7 +208,7 @@ TEST(FunctionTableFile, NewerVersionGivesNothingAndCutFilesThrow) {
 }
 
 TEST(MachineConfigFile, FuzzSeedsAreWholeFiles) {
-  const std::string seeds = std::string(WEAVE_TEST_DATA_DIR) + "/production/fuzz/";
+  const std::string seeds = std::string(WEAVE_TEST_DATA_DIR) + "/fuzz/production/";
   for (const char* name : {"machine-v11.mcn", "machine-v1.mcn", "machine-weave-v10.mcn"}) {
     const auto bytes = ReadFileBytes(seeds + name);
     ASSERT_TRUE(bytes) << name;

@@ -143,7 +143,7 @@ TEST(SulzerFiles, Pas2000ImportTakesPlanWeftAndDensities) {
 
 TEST(SulzerFiles, Pas2000ImportRefusesDamagedFilesWholeAndKeepsTheFabric) {
   TScopedScriptedUI ui;
-  const std::string seeds = std::string(WEAVE_TEST_DATA_DIR) + "/production/fuzz/";
+  const std::string seeds = std::string(WEAVE_TEST_DATA_DIR) + "/fuzz/production/";
   struct {
     const char* file;
     const char* message;  // part of it
