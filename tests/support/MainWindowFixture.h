@@ -50,6 +50,10 @@ struct WindowFixture : ::testing::Test {
     ForceDirectories(folders.SettingsFolder);
     ForceDirectories(folders.AppDataProductFolder);
     ForceDirectories(dir + "fabrics/");
+    // As the program's start-up does: settings written by a window stay in
+    // this test's folder, not in the working folder that tests run side by side in.
+    dm.Settings.SettingsFolder = folders.SettingsFolder;
+    dm.Settings.AppDataProductFolder = folders.AppDataProductFolder;
     dm.Settings.DefaultYarnFolder = dir + "fabrics/";
     Prepare();
     if (HasFatalFailure()) return;
