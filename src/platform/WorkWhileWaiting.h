@@ -25,5 +25,8 @@ T RunWhileProcessingEvents(const std::function<T()>& work, const std::function<v
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   worker.join();
+  // Once more after the work, which may end before the first tick: the
+  // progress it reports then reaches its end.
+  if (tick) tick();
   return result;
 }

@@ -37,7 +37,9 @@ TEST(BackgroundJob, RunsBesideTheCallerAndIsWaitedForWhenItGoes) {
     });
   }
   EXPECT_EQ(made, 1) << "the destructor waits";
-  if (std::thread::hardware_concurrency() > 1) EXPECT_NE(ran, std::this_thread::get_id());
+  if (std::thread::hardware_concurrency() > 1) {
+    EXPECT_NE(ran, std::this_thread::get_id());
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/BackgroundJob.h"
 #include "platform/UserInterface.h"
+#include "platform/WorkWhileWaiting.h"
 
 namespace {
 
@@ -33,6 +34,27 @@ TEST(UserInterface, MessagesOfAWorkerAreKeptForItsCallerToShow) {
   UI().ShowMessage("shown");
   EXPECT_EQ(ui.Messages.back(), "shown");
   EXPECT_EQ(kept.Messages.size(), 1u);
+}
+
+// Work that ends before the first event pass still gets a tick after it, so
+// the progress a tick reports reaches its end.
+TEST(UserInterface, TheLastTickOfWorkWhileWaitingSeesTheWorkDone) {
+  TScopedScriptedUI ui;
+  std::atomic<bool> ended{false};
+  int ticks = 0;
+  bool lastSawEnd = false;
+  const int result = RunWhileProcessingEvents<int>(
+      [&] {
+        ended = true;
+        return 7;
+      },
+      [&] {
+        ++ticks;
+        lastSawEnd = ended.load();
+      });
+  EXPECT_EQ(result, 7);
+  EXPECT_GE(ticks, 1);
+  EXPECT_TRUE(lastSawEnd);
 }
 
 }  // namespace
