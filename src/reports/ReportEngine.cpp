@@ -457,11 +457,12 @@ std::vector<TDisplayPage> TReportEngine::Run(TReportTemplate& report, TReportCon
           dd.SetLink(detail.LinkField, ds.Text(detail.LinkField));
           dd.First();
           // A header stays with its first record.
-          TReportBand* tableHeader = nullptr;
           if (!dd.Eof())
             for (auto& h : tp.Bands)
-              if (h.Kind == TBandKind::DetailHeader && h.DataSet == detail.DataSet) place(h, bandHeight(detail)), tableHeader = &h;
-          continuedHeader = tableHeader;
+              if (h.Kind == TBandKind::DetailHeader && h.DataSet == detail.DataSet) {
+                place(h, bandHeight(detail));
+                continuedHeader = &h;
+              }
           for (; !dd.Eof(); dd.Next()) place(detail);
           continuedHeader = nullptr;
           dd.SetLink({}, {});

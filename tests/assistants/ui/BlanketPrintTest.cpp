@@ -35,7 +35,6 @@ struct BlanketPrintWindow : WindowFixture {
     ForceDirectories(templates);
     std::filesystem::copy_file(std::string(WEAVE_RESOURCES_DIR) + "/reports/Fiche technique.vrt", templates + "Fiche technique.vrt");
     dm.Settings.PrinterFolder = templates;
-    dm.Settings.SettingsFolder = folders.SettingsFolder;
     dm.Settings.TempFolder = dir;
   }
   void Attach() override {

@@ -27,14 +27,9 @@
 #include "reports/ui/ReportDocumentWriter.h"
 #include "reports/ui/ReportExportDialogs.h"
 
-// The report window with the per-user data folder and the secrets kept
-// off the desktop's store.
+// The report window with the secrets kept off the desktop's store.
 struct TExportWindow : TReportWindow {
   TExportWindow() : TReportWindow("reportexport") {}
-  void Prepare() override {
-    TReportWindow::Prepare();
-    dm.Settings.AppDataProductFolder = folders.AppDataProductFolder;
-  }
   void Attach() override {
     TReportWindow::Attach();
     reports->Run.DesktopSecrets = false;

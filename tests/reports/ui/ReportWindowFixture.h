@@ -19,7 +19,6 @@ struct TReportWindow : WindowFixture {
     dm.Settings.TempFolder = dir;
     ASSERT_TRUE(dm.OpenDatabase(dir));
     dm.Settings.DefaultYarnFolder = dir;
-    dm.Settings.SettingsFolder = folders.SettingsFolder;
   }
   void Attach() override {
     reports = &AttachReportCommands(*form, dm);
