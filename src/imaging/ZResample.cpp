@@ -666,7 +666,9 @@ inline __m128i ShiftedBytes(__m128i a, __m128i b, __m128i c, __m128i d) {
 // The compiler's own 64-byte intrinsics start from an undefined vector,
 // which it then takes for an uninitialised one.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // VerticalRow's pairs of rows 64 bytes at a time: each 16-byte lane as one
 // of its 16-byte steps, so the same bytes. Returns the bytes made.
@@ -963,7 +965,9 @@ struct alignas(64) TFourPairs {
 };
 
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"  // as for VerticalPairsWide
+#endif
 
 // PairedRow of one or two pairs a pixel, four pixels in the four lanes of a
 // 64-byte vector: each lane as one pixel of PairedRow, so the same bytes.
