@@ -205,3 +205,29 @@ TEST(ReportPdf, TheHeddlesDensityAndCompositionTextsFollowTheSheetsLanguage) {
     for (const auto& other : sheet.otherNames) EXPECT_EQ(text.find(other), std::string::npos) << other;
   }
 }
+
+// Chinese prints in the Simplified Chinese face, and its text layer gives the
+// ideographs, not the radicals that share their glyphs (⾊ U+2F8A for 色).
+TEST(ReportPdf, AChineseSheetPrintsInTheSimplifiedFaceAndReadsBackAsIdeographs) {
+  REQUIRE_POPPLER();
+  struct TLanguageGuard {
+    ~TLanguageGuard() { TTranslationStore::Instance().SetLanguage(1); }
+  } guard;
+  TReportUiCase f;
+  f.Dm.ChangeLanguage(8);
+  f.ChooseShipped("Fiche technique.vrt", {true, false, false, false});
+  f.Run.RunFabricReport(ReportPreview);
+  ASSERT_NE(f.FrontEnd.Preview(), nullptr) << (f.Ui.Messages.empty() ? "" : f.Ui.Messages[0]);
+  const std::string pdf = ArtifactFolder() + "technical-sheet-zh.pdf";
+  ASSERT_TRUE(WriteReportPdf(f.FrontEnd.Preview()->Report(), pdf));
+  f.FrontEnd.Preview()->close();
+
+  const QString text = QString::fromStdString(RunTool("pdftotext " + ShellQuoted(pdf) + " -"));
+  EXPECT_TRUE(text.contains(QString::fromUtf8("配色"))) << text.toStdString();
+  for (const QChar c : text)
+    EXPECT_FALSE(c.unicode() >= 0x2E80 && c.unicode() <= 0x2FDF) << "a radical in place of its ideograph: " << QString(c).toStdString();
+  const std::string fonts = RunTool("pdffonts " + ShellQuoted(pdf));
+  EXPECT_NE(fonts.find("NotoSansCJKsc-Regular"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("NotoSansCJKsc-Bold"), std::string::npos) << fonts;
+  EXPECT_EQ(fonts.find("CJKjp"), std::string::npos) << fonts;
+}
