@@ -212,7 +212,8 @@ TEST(LanguageTables, TheCountsOfEndsSayEachGlossarysWordForEnds) {
     const char* file;
     const char* key;
   } counts[] = {{"DM.tsv", "IDS_320"},     {"DM.tsv", "IDS_322"},     {"DM.tsv", "IDS_326"},     {"DM.tsv", "IDS_1343"},
-                {"DM.tsv", "IDS_1346"},    {"DMFile.tsv", "IDS_320"}, {"DataForm.tsv", "IDS_5"}};
+                {"DM.tsv", "IDS_1346"},    {"DMFile.tsv", "IDS_320"}, {"DataForm.tsv", "IDS_5"},  {"classicform.tsv", "IDS_3"},
+                {"classicform.tsv", "IDS_5"}, {"classicform.tsv", "IDS_6"}, {"classicform.tsv", "IDS_9"}, {"classicform.tsv", "IDS_13"}};
   const struct {
     int column;
     const char* glossary;
