@@ -1,6 +1,7 @@
 #include "reports/ui/PrintFont.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QRawFont>
 #include <algorithm>
 
@@ -57,10 +58,19 @@ QString ChinesePrintFamily() {
   return family;
 }
 
-QFont PrintFont(const QString& family) {
-  QFont font(family);
+QFont PrintFont(const QString& family) { return PrintFont(QFont(family)); }
+
+QFont PrintFont(QFont font) {
   if (SheetLanguage() != ChineseLanguage) return font;
   const QString chinese = ChinesePrintFamily();
-  if (!chinese.isEmpty()) font.setFamilies({family, chinese});
+  if (chinese.isEmpty()) return font;
+  QStringList families = font.families();
+  if (families.isEmpty()) families = {font.family()};
+  // A family that isn't installed ("Arial") prints in the system's stand-in
+  // for it; behind it, the Chinese family would be taken for every letter.
+  const QString standIn = QFontInfo(font).family();
+  if (!families.contains(standIn)) families.push_back(standIn);
+  if (!families.contains(chinese)) families.push_back(chinese);
+  font.setFamilies(families);
   return font;
 }

@@ -13,3 +13,5 @@ QString ChinesePrintFamily();
 // A font of the family for a printed page, with ChinesePrintFamily() behind
 // it for the characters the family lacks while the sheets speak Chinese.
 QFont PrintFont(const QString& family);
+// The same for a font that is set up already.
+QFont PrintFont(QFont font);

@@ -187,6 +187,7 @@ void TSimulationPrinter::PrintSimulationFile(const std::string& fileName) {
   std::string footer = "Simulation made with ZA-Zavuv Summit  -  " + settings.FooterAddress;
   const QString text = QString::fromStdString(footer);
   painter.setBrush(Qt::NoBrush);
+  painter.setFont(PrintFont(painter.font()));
   const QFontMetrics fm(painter.font(), &printer_);
   painter.drawText((m.UsableWidth - fm.horizontalAdvance(text)) / 2, m.UsableHeight - fm.height() + fm.ascent(), text);
 }
