@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -748,15 +747,9 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
   int lastColumn = lay.X0;
   for (const auto* list : {&rowTexts, &bracketItems})
     for (const TRowText& r : *list) lastColumn = std::max(lastColumn, r.X0);
-  struct TRowFit {
-    int Room, Size;
-    bool ShrunkByBracket;
-  };
-  std::vector<TRowFit> fits;
   for (const TRowText& r : rowTexts) {
-    const TDisplayItem& item = p.Items[r.Item];
-    const int columnRoom = std::max(lay.ColumnWidth - 110, 1);
-    int room = columnRoom;
+    TDisplayItem& item = p.Items[r.Item];
+    int room = lay.ColumnWidth - 110;
     for (const TRowText& b : bracketItems) {
       const TDisplayItem& bracket = p.Items[b.Item];
       const bool beside = b.X0 == r.X0 + lay.ColumnWidth && std::min(bracket.Y, bracket.Y + bracket.H) < item.Y + item.H &&
@@ -764,26 +757,8 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
       if (beside) room = std::min(room, std::min(bracket.X, bracket.X + bracket.W) - 10 - (r.X0 + 100));
     }
     room = std::max(room, 1);
-    const int size = canvas.TextWidth(item.Text) <= room ? canvas.Font.Size : canvas.FittedTo(room, item.Text).Font.Size;
-    fits.push_back({room, size, room < columnRoom && size < canvas.Font.Size});
-  }
-  // A column with a row made smaller for a bracket beside it writes all its
-  // rows in that row's size, so that the column reads even.
-  std::map<int, int> columnSize;
-  for (std::size_t k = 0; k < rowTexts.size(); ++k)
-    if (fits[k].ShrunkByBracket) columnSize[rowTexts[k].X0] = canvas.Font.Size;
-  for (std::size_t k = 0; k < rowTexts.size(); ++k)
-    if (auto c = columnSize.find(rowTexts[k].X0); c != columnSize.end()) c->second = std::min(c->second, fits[k].Size);
-  for (std::size_t k = 0; k < rowTexts.size(); ++k) {
-    const TRowText& r = rowTexts[k];
-    TDisplayItem& item = p.Items[r.Item];
-    if (r.X0 >= lastColumn) continue;
-    const auto c = columnSize.find(r.X0);
-    if (c == columnSize.end() && fits[k].Size == canvas.Font.Size) continue;
-    TCadCanvas sized{p, canvas.Font};
-    sized.Font.Size = c != columnSize.end() ? c->second : fits[k].Size;
-    // The measure is not quite proportional to the size: a row of the column still kept in its room.
-    item = sized.FittedTo(fits[k].Room, item.Text).TextItem(item.X, item.Y, item.Text, item.Font.Color);
+    if (r.X0 >= lastColumn || canvas.TextWidth(item.Text) <= room) continue;
+    item = canvas.FittedTo(room, item.Text).TextItem(item.X, item.Y, item.Text, item.Font.Color);
   }
   if (overflow) *overflow = lay.Full;
   return p;

@@ -369,9 +369,9 @@ void CadLargeSampleWarp(TReportsFixture& f, const std::string& yarnName) {
 }  // namespace
 
 // The large sample's warp with short names: the next column's group count
-// stands beside a row of the first column, which is written smaller to keep
-// clear of it; the whole column is written in that size.
-TEST(CadPatternObject, AColumnBesideTheNextColumnsBracketKeepsOneSizeForAllItsRows) {
+// stands beside a row of the first column, which alone is written smaller to
+// keep clear of it; the others keep a size that can be read.
+TEST(CadPatternObject, ARowBesideTheNextColumnsBracketKeepsClearOfIt) {
   TReportsFixture f;
   CadLargeSampleWarp(f, "White");
   auto o = CadTestObject<TCadPatternObject>(94, 24);
@@ -391,8 +391,8 @@ TEST(CadPatternObject, AColumnBesideTheNextColumnsBracketKeepsOneSizeForAllItsRo
   const auto& first = columns.begin()->second;
   const auto& second = columns.rbegin()->second;
   ASSERT_EQ(first.size(), 5u);
-  for (const TDisplayItem* row : first) EXPECT_EQ(row->Font.Size, first[0]->Font.Size) << row->Text;
-  EXPECT_LT(first[0]->Font.Size, second[0]->Font.Size) << "the bracket's count beside a row of the first column";
+  const auto smaller = std::count_if(first.begin(), first.end(), [&](const TDisplayItem* row) { return row->Font.Size < second[0]->Font.Size; });
+  EXPECT_EQ(smaller, 1) << "only the row beside the bracket's count";
   for (const TDisplayItem* row : second) EXPECT_EQ(row->Font.Size, 80) << row->Text;
   for (std::size_t i = 0; i < texts.size(); ++i)
     for (std::size_t j = i + 1; j < texts.size(); ++j) {
