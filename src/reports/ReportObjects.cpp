@@ -75,14 +75,17 @@ std::size_t MemoFittingPrefix(const std::string& text, const TDisplayFont& font,
   return std::max<std::size_t>(best, 1);
 }
 
-// Where a word wider than its line is cut: the longest start that fits,
-// taken back to where a run of a warp or weft sequence ends (after a
-// closing bracket or a comma, or before the count of the next run), so that
-// no count is parted from its yarn and a line reads as whole runs; anywhere
-// when no such place is in the line's second half.
+// Where a word wider than its line is cut (its length when its ink fits):
+// the longest start that fits, taken back to where a run of a warp or weft
+// sequence ends (after a closing bracket or a comma, or before the count of
+// the next run), so that no count is parted from its yarn and a line reads
+// as whole runs; anywhere when no such place is in the line's second half.
+// Only the line's start is measured: a sequence may be a long text.
 std::size_t MemoWordBreak(const std::string& text, const TDisplayFont& font, double room) {
+  std::size_t ink = text.size();
+  while (ink > 0 && (text[ink - 1] == ' ' || text[ink - 1] == '\t')) --ink;
   const std::size_t fit = MemoFittingPrefix(text, font, room);
-  if (fit >= text.size()) return fit;
+  if (fit >= ink) return text.size();
   const auto digit = [](char c) { return c >= '0' && c <= '9'; };
   for (std::size_t i = fit; i > fit / 2; --i) {
     const char a = text[i - 1], b = text[i];
@@ -144,8 +147,7 @@ std::vector<std::string> TReportMemo::MemoLines(const std::string& text, double 
       }
       current += w;
       // A word wider than the line by itself goes on over the next lines.
-      while (breakWords && MeasureReportText(MemoTrimRight(current), font) > room) {
-        const std::size_t cut = MemoWordBreak(current, font, room);
+      for (std::size_t cut; breakWords && (cut = MemoWordBreak(current, font, room)) < current.size();) {
         lines.push_back(current.substr(0, cut));
         current.erase(0, cut);
       }
@@ -495,8 +497,7 @@ std::vector<TDisplayItem> TReportRichText::Layout(TReportContext& context, const
       for (auto word : MemoWords(run.Text)) {
         if (x + MeasureReportText(MemoTrimRight(word), font) > right && !line.empty()) flush();
         // A word wider than a whole line goes on over the next lines.
-        while (!word.empty() && MeasureReportText(MemoTrimRight(word), font) > room) {
-          const std::size_t cut = MemoWordBreak(word, font, room);
+        for (std::size_t cut; (cut = MemoWordBreak(word, font, room)) < word.size();) {
           put(word.substr(0, cut));
           flush();
           word.erase(0, cut);
