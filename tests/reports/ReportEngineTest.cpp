@@ -514,7 +514,9 @@ TEST(ReportEngine, AStretchingMemoBreaksARunWithNoBlankAtItsEdgeWhereASequenceRu
       const TDisplayItem& l = printed.Lines[k];
       EXPECT_LE(MeasureReportText(l.Text, l.Font), 300 - 4 + 0.01) << l.Text << " runs past the box";
       EXPECT_GE(l.X, ReportUnitsToTenths(100)) << l.Text;
-      if (k > 0) EXPECT_GT(l.Y, printed.Lines[k - 1].Y) << "each piece on its own line";
+      if (k > 0) {
+        EXPECT_GT(l.Y, printed.Lines[k - 1].Y) << "each piece on its own line";
+      }
       if (c.AtRunEnds && k + 1 < printed.Lines.size()) {
         const char a = l.Text.back(), b = printed.Lines[k + 1].Text.front();
         EXPECT_TRUE(a == ')' || ((EngineDigit(b) || b == '(') && !EngineDigit(a) && a != '('))
