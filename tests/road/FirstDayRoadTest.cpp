@@ -38,6 +38,8 @@
 #include "frame/ui/Ribbon.h"
 #include "frame/ui/RibbonGroup.h"
 #include "reports/ui/ChoixImpF.h"
+#include "view3d/ui/Fabric3DF.h"
+#include "view3d/ui/PanelRendu3D.h"
 
 namespace {
 
@@ -109,7 +111,6 @@ struct FirstDayRoad : RoadFixture, ::testing::WithParamInterface<TRoadCase> {
     ui.Messages.clear();
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
     KeepScreenshot(w, Shot(step));
-    if (w.isWindow()) std::cout << step << " size " << w.frameGeometry().width() << "x" << w.frameGeometry().height() << "\n";
     EXPECT_EQ(RawKeys(), std::vector<std::string>{}) << step;
   }
   // The assistant's "Go", pressed as the user presses it.
@@ -142,6 +143,8 @@ struct FirstDayRoad : RoadFixture, ::testing::WithParamInterface<TRoadCase> {
   }
   void TearDown() override {
     FabricAssistantDialogRunner() = [](QDialog& d) { return d.exec(); };
+    if (Fabric3DForm()) Fabric3DForm()->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     RoadFixture::TearDown();
   }
   std::vector<std::string> seen;
@@ -183,7 +186,13 @@ TEST_P(FirstDayRoad, TheDesignersFirstStepsShowEveryWindowWholeAndWriteOnlyTheCh
   Look(*form, "simulation");
   form->Actions().RunUpdates();
   Run("Act3DDetail");
-  Look(*form, "3d");
+  ASSERT_NE(Fabric3DForm(), nullptr) << "the 3D view opens";
+  // Its "Vue 3D" draws the fabric, as the user presses it.
+  TFabric3DForm& view = *Fabric3DForm();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  view.findChild<QAction*>("Act3DView")->trigger();
+  if (view.Host()->Frame().isNull()) QApplication::processEvents();
+  Look(view, "3d");
   form->Actions().RunUpdates();
   CloseNextModal("TChoixImpForm", "print-choice", [this](QDialog& d) {
     auto& choice = static_cast<TChoixImpForm&>(d);
@@ -261,12 +270,13 @@ TEST_P(FirstDayRoad, TheDesignersFirstStepsShowEveryWindowWholeAndWriteOnlyTheCh
   CloseNextModal("TPrefForm", "preferences");
   Run("ActPref");
   EXPECT_EQ(seen, (std::vector<std::string>{"print-choice", "preferences"}));
-  for (const auto& m : ui.Messages) std::cout << "message: " << m << "\n";
 
-  std::set<std::string> written;
-  for (const auto& f : FilesUnder(dir))
-    if (!docsBefore.count(f)) written.insert(f);
-  for (const auto& f : written) std::cout << "written: " << f << "\n";
+  // The fabric folder holds the two saves and the note of the yarn folder
+  // a fabric was opened with, and no save leaves a temporary file behind.
+  std::set<std::string> fabrics;
+  for (const auto& f : FilesUnder(dir + "fabrics/"))
+    if (!docsBefore.count("fabrics/" + f)) fabrics.insert(f);
+  EXPECT_EQ(fabrics, (std::set<std::string>{"folder.txt", "premier.zqf", "premier-again.zqf"}));
   std::set<std::string> cwdWritten;
   for (const auto& f : FilesUnder(cwd))
     if (!cwdBefore.count(f)) cwdWritten.insert(f);
