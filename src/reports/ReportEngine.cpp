@@ -319,12 +319,23 @@ std::vector<TDisplayPage> TReportEngine::Run(TReportTemplate& report, TReportCon
     // again at the top of each page they go on to.
     TReportBand* continuedHeader = nullptr;
 
-    auto objectHeight = [&](TReportObject& o) { return o.Stretch ? o.NeededHeight(context) : o.Box.H; };
     // Objects below a stretching one move down by what it grew, as the
-    // layout of a sheet expects its blocks to follow each other.
+    // layout of a sheet expects its blocks to follow each other. A fixed
+    // object that needs more room (a memo whose text is whole only on more
+    // lines) grows too, and the objects of its row, which share its top and
+    // bottom, grow with it: a table's cells stay one height.
     auto layoutBand = [&](TReportBand& band) {
       std::vector<TReportRect> boxes;
-      for (auto& o : band.Objects) boxes.push_back({o->Box.X, o->Box.Y, o->Box.W, objectHeight(*o)});
+      for (auto& o : band.Objects) boxes.push_back({o->Box.X, o->Box.Y, o->Box.W, o->NeededHeight(context)});
+      for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const auto& g = *band.Objects[i];
+        if (g.Stretch || boxes[i].H <= g.Box.H + 0.01) continue;
+        for (std::size_t j = 0; j < boxes.size(); ++j) {
+          const auto& o = *band.Objects[j];
+          if (!o.Stretch && std::abs(o.Box.Y - g.Box.Y) < 0.01 && std::abs(o.Box.H - g.Box.H) < 0.01)
+            boxes[j].H = std::max(boxes[j].H, boxes[i].H);
+        }
+      }
       std::vector<std::size_t> order(boxes.size());
       for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
       std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return band.Objects[a]->Box.Y < band.Objects[b]->Box.Y; });
@@ -334,7 +345,7 @@ std::vector<TDisplayPage> TReportEngine::Run(TReportTemplate& report, TReportCon
         for (std::size_t b = 0; b < a; ++b) {
           const std::size_t j = order[b];
           const auto& s = *band.Objects[j];
-          if (s.Stretch && s.Box.Y + s.Box.H <= band.Objects[i]->Box.Y + 0.01)
+          if ((s.Stretch || boxes[j].H > s.Box.H + 0.01) && s.Box.Y + s.Box.H <= band.Objects[i]->Box.Y + 0.01)
             shift[i] = std::max(shift[i], shift[j] + boxes[j].H - s.Box.H);
         }
       }
@@ -363,11 +374,20 @@ std::vector<TDisplayPage> TReportEngine::Run(TReportTemplate& report, TReportCon
       if (OnBeforePrint)
         for (auto& o : band.Objects) OnBeforePrint(*o, context);
     };
+    // A fixed band grows only where a fixed object of it grew, by as much
+    // as its objects went down.
     auto bandHeight = [&](TReportBand& band) {
       double h = band.Height;
-      if (band.Stretch)
-        for (const auto& b : layoutBand(band)) h = std::max(h, b.Y + b.H);
-      return h;
+      const auto boxes = layoutBand(band);
+      double down = 0;
+      bool grew = false;
+      for (std::size_t k = 0; k < boxes.size(); ++k) {
+        const auto& o = *band.Objects[k];
+        if (band.Stretch) h = std::max(h, boxes[k].Y + boxes[k].H);
+        down = std::max(down, boxes[k].Y + boxes[k].H - (o.Box.Y + o.Box.H));
+        grew = grew || (!o.Stretch && boxes[k].H > o.Box.H + 0.01);
+      }
+      return band.Stretch || !grew ? h : h + down;
     };
     auto startPage = [&] {
       if (pages.size() >= std::size_t(MaxPreparedPages)) throw ERefusedValue("the report runs past 20000 pages");

@@ -50,6 +50,11 @@ int ReportLanguage() {
   return s.Language;
 }
 
+int SheetLanguage() {
+  const int language = ReportLanguage();
+  return language > 0 ? language : TTranslationStore::Instance().Language();
+}
+
 std::string ReportResourceText(const std::string& key) {
   int language = 0;
   {

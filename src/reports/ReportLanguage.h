@@ -9,6 +9,9 @@
 // 0: the active language of the program.
 void SetReportLanguage(int language, const std::string& overridesFile = {});
 int ReportLanguage();
+// The language the sheets speak: the report language, or the program's
+// while that is 0.
+int SheetLanguage();
 // The text of a key; the key itself when no table holds it.
 std::string ReportResourceText(const std::string& key);
 // A sheet's own words (a memo's text between its [..] expressions) in the

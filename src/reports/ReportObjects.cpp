@@ -63,6 +63,18 @@ std::string MemoTrimRight(std::string s) {
   return s;
 }
 
+// The length of the longest start of text, whole characters, that fits
+// room; at least one character, so that a line always moves on.
+std::size_t MemoFittingPrefix(const std::string& text, const TDisplayFont& font, double room) {
+  std::size_t best = 0;
+  for (std::size_t i = 1; i <= text.size(); ++i) {
+    if (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (best > 0 && MeasureReportText(text.substr(0, i), font) > room) break;
+    best = i;
+  }
+  return std::max<std::size_t>(best, 1);
+}
+
 void MemoSplitLines(const std::string& text, std::vector<std::string>& out) {
   std::size_t start = 0;
   for (std::size_t i = 0; i <= text.size(); ++i) {
@@ -96,44 +108,82 @@ void TReportMemo::CollectExpressions(std::vector<std::string>& expressions) cons
 }
 
 std::vector<std::string> TReportMemo::Lines(TReportContext& context, double width) {
+  return MemoLines(context.Expand(Text, true), width, Font, false);
+}
+
+std::vector<std::string> TReportMemo::MemoLines(const std::string& text, double width, const TDisplayFont& font, bool breakWords) const {
   std::vector<std::string> raw, lines;
-  MemoSplitLines(context.Expand(Text, true), raw);
+  MemoSplitLines(text, raw);
   const double room = std::max(width - 4, 1.0);
   for (const auto& r : raw) {
-    if (!WordWrap || MeasureReportText(r, Font) <= room) {
+    if (!WordWrap || MeasureReportText(r, font) <= room) {
       lines.push_back(MemoTrimRight(r));
       continue;
     }
     std::string current;
     for (const auto& w : MemoWords(r)) {
-      if (!current.empty() && MeasureReportText(MemoTrimRight(current + w), Font) > room) {
+      if (!current.empty() && MeasureReportText(MemoTrimRight(current + w), font) > room) {
         lines.push_back(MemoTrimRight(current));
         current.clear();
       }
       current += w;
+      // A word wider than the line by itself goes on over the next lines.
+      while (breakWords && MeasureReportText(MemoTrimRight(current), font) > room) {
+        std::size_t cut = MemoFittingPrefix(current, font, room);
+        lines.push_back(current.substr(0, cut));
+        current.erase(0, cut);
+      }
     }
     lines.push_back(MemoTrimRight(current));
   }
   return lines;
 }
 
+TReportMemo::TFit TReportMemo::Fit(TReportContext& context, double width, double height) const {
+  const std::string text = context.Expand(Text, true);
+  TFit fit{Font, MemoLines(text, width, Font, false)};
+  // A stretching memo grows instead; a fixed one whose text would lose
+  // lines or run over its neighbours is written smaller, down to a size
+  // still read easily, before it takes the lines it needs at its own size.
+  if (Stretch) return fit;
+  const double room = std::max(width - 4, 1.0);
+  const auto fits = [&](const TFit& f) {
+    for (const auto& l : f.Lines)
+      if (MeasureReportText(l, f.Font) > room + 0.01) return false;
+    return f.Lines.size() <= 1 || double(f.Lines.size()) * ReportLineHeight(f.Font) + 1 <= height + 0.5;
+  };
+  if (fits(fit)) return fit;
+  TFit smaller = fit;
+  while (smaller.Font.Size > MemoLegibleSize) {
+    --smaller.Font.Size;
+    smaller.Lines = MemoLines(text, width, smaller.Font, false);
+    if (fits(smaller)) return smaller;
+  }
+  // Lines that may not wrap can only be as small as that.
+  if (!WordWrap) return smaller;
+  fit.Lines = MemoLines(text, width, Font, true);
+  fit.Grows = true;
+  return fit;
+}
+
 double TReportMemo::NeededHeight(TReportContext& context) {
-  const double h = double(Lines(context, Box.W).size()) * ReportLineHeight(Font) + 2;
-  return Stretch ? std::max(h, Box.H) : Box.H;
+  if (Stretch) return std::max(double(Lines(context, Box.W).size()) * ReportLineHeight(Font) + 2, Box.H);
+  const TFit fit = Fit(context, Box.W, Box.H);
+  return fit.Grows ? std::max(double(fit.Lines.size()) * ReportLineHeight(Font) + 2, Box.H) : Box.H;
 }
 
 void TReportMemo::Draw(TReportContext& context, const TReportRect& box, TDisplayPage& page) {
-  const auto lines = Lines(context, box.W);
-  const double lh = ReportLineHeight(Font);
-  const double textHeight = double(lines.size()) * lh;
+  const TFit fit = Fit(context, box.W, box.H);
+  const double lh = ReportLineHeight(fit.Font);
+  const double textHeight = double(fit.Lines.size()) * lh;
   double y = box.Y + 1;
   if (VAlign == TVerticalAlign::Centre) y = box.Y + (box.H - textHeight) / 2;
   if (VAlign == TVerticalAlign::Bottom) y = box.Y + box.H - textHeight - 1;
-  for (const auto& l : lines) {
+  for (const auto& l : fit.Lines) {
     // Lines that do not fit a fixed box are cut, as the box clips them.
     if (y + lh > box.Y + box.H + 0.5 && y > box.Y + 1) break;
     if (!l.empty()) {
-      auto item = DisplayText(ObjectTenths(box.X + 2), ObjectTenths(y), ObjectTenths(box.W - 4), ObjectTenths(lh), l, Font, Align);
+      auto item = DisplayText(ObjectTenths(box.X + 2), ObjectTenths(y), ObjectTenths(box.W - 4), ObjectTenths(lh), l, fit.Font, Align);
       item.Link = Link;
       page.Items.push_back(std::move(item));
     }

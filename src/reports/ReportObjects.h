@@ -31,6 +31,21 @@ public:
   void Draw(TReportContext& context, const TReportRect& box, TDisplayPage& page) override;
   // The expanded text cut into lines that fit width.
   std::vector<std::string> Lines(TReportContext& context, double width);
+
+  // The smallest size a fixed memo writes its text in to keep it whole in
+  // its box (tenths of a point); below it the memo takes more lines.
+  static constexpr std::int32_t MemoLegibleSize = 60;
+  // The font and lines the text is written in, in a box of that size, and
+  // whether it needs a taller box than it was given.
+  struct TFit {
+    TDisplayFont Font;
+    std::vector<std::string> Lines;
+    bool Grows = false;
+  };
+  TFit Fit(TReportContext& context, double width, double height) const;
+
+private:
+  std::vector<std::string> MemoLines(const std::string& text, double width, const TDisplayFont& font, bool breakWords) const;
 };
 
 class TReportLine : public TReportObject {

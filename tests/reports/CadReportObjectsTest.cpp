@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -346,12 +347,10 @@ TEST(CadPatternObject, TotalsFollowTheExtraEndsAndRowsKeepToTheirColumns) {
   EXPECT_LT(longRow->Font.Size, extra->Font.Size);
 }
 
-// The large sample's warp: a group of four yarns six times and twelve ends,
-// then 24 extra ends as a group of two that starts the next column. Each
-// bracket stands beside its own rows, and none runs into a row of the
-// column before it, however long the yarn names.
-TEST(CadPatternObject, NestedBracketsStandBesideTheirRowsClearOfTheColumnBefore) {
-  TReportsFixture f;
+namespace {
+
+// The large sample's warp: 6(4A2B3C1D)12E over 4200 ends, five yarns of one name.
+void CadLargeSampleWarp(TReportsFixture& f, const std::string& yarnName) {
   auto& d = f.D();
   d.WarpColourCount = 5;
   d.WarpRepeat = 0;
@@ -362,9 +361,55 @@ TEST(CadPatternObject, NestedBracketsStandBesideTheirRowsClearOfTheColumnBefore)
   d.TotalEnds = 4200;
   for (int slot = 0; slot < 5; ++slot) {
     d.WarpYarnParams[std::size_t(d.WarpColourway)][std::size_t(slot)].IsVirtual = true;
-    d.WarpYarnFiles[std::size_t(d.WarpColourway)][std::size_t(slot)] = "Coton peigné retors deux bouts";
+    d.WarpYarnFiles[std::size_t(d.WarpColourway)][std::size_t(slot)] = yarnName;
   }
   f.Dm.RepeatAllSequences();
+}
+
+}  // namespace
+
+// The large sample's warp with short names: the next column's group count
+// stands beside a row of the first column, which alone is written smaller to
+// keep clear of it; the others keep a size that can be read.
+TEST(CadPatternObject, ARowBesideTheNextColumnsBracketKeepsClearOfIt) {
+  TReportsFixture f;
+  CadLargeSampleWarp(f, "White");
+  auto o = CadTestObject<TCadPatternObject>(94, 24);
+  o.ShowHeader = false;
+  const TCadPicture p = DrawPatternPicture(f.Dm, o, "6(4A2B3C1D)12E");
+  // The rows of a column start at one x.
+  std::map<int, std::vector<const TDisplayItem*>> columns;
+  std::vector<TDisplayItem> texts;
+  for (const auto& i : p.Items) {
+    if (i.Kind != TDisplayKind::Text) continue;
+    if (i.Text.find("White") != std::string::npos) columns[i.X].push_back(&i);
+    TDisplayItem box = i;
+    box.W = int(std::lround(MeasureReportText(i.Text, i.Font) * 10 / ReportUnitsPerMm));
+    texts.push_back(box);
+  }
+  ASSERT_EQ(columns.size(), 2u);
+  const auto& first = columns.begin()->second;
+  const auto& second = columns.rbegin()->second;
+  ASSERT_EQ(first.size(), 5u);
+  const auto smaller = std::count_if(first.begin(), first.end(), [&](const TDisplayItem* row) { return row->Font.Size < second[0]->Font.Size; });
+  EXPECT_EQ(smaller, 1) << "only the row beside the bracket's count";
+  for (const TDisplayItem* row : second) EXPECT_EQ(row->Font.Size, 80) << row->Text;
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    for (std::size_t j = i + 1; j < texts.size(); ++j) {
+      const TDisplayItem &a = texts[i], &b = texts[j];
+      EXPECT_FALSE(std::min(a.X + a.W, b.X + b.W) > std::max(a.X, b.X) && std::min(a.Y + a.H, b.Y + b.H) > std::max(a.Y, b.Y))
+          << a.Text << " / " << b.Text;
+    }
+}
+
+// The large sample's warp: a group of four yarns six times and twelve ends,
+// then 24 extra ends as a group of two that starts the next column. Each
+// bracket stands beside its own rows, and none runs into a row of the
+// column before it, however long the yarn names.
+TEST(CadPatternObject, NestedBracketsStandBesideTheirRowsClearOfTheColumnBefore) {
+  TReportsFixture f;
+  auto& d = f.D();
+  CadLargeSampleWarp(f, "Coton peigné retors deux bouts");
   for (const bool weft : {false, true}) {
     SCOPED_TRACE(weft ? "weft" : "warp");
     if (weft) {

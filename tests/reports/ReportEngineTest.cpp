@@ -382,3 +382,79 @@ TEST(ReportEngine, ADetailHeaderIsPrintedAgainAtTheTopOfEachPageItsRowsGoOnTo) {
   // The next record's page starts with its own band, not the finished table's header.
   EXPECT_EQ(EngineTexts(prepared.Pages[2]), "title|article|header|warp D|foot|");
 }
+
+namespace {
+
+// A name built from words until it is about `times` as wide as room at the font.
+std::string EngineNameWiderThan(double room, double times, const TDisplayFont& font) {
+  const char* words[] = {"Coton", "peigné", "retors", "deux", "bouts", "écru", "mèche", "longue", "soie", "lin"};
+  std::string name;
+  for (std::size_t i = 0; MeasureReportText(name, font) < room * times; ++i) name += (name.empty() ? "" : " ") + std::string(words[i % 10]);
+  return name;
+}
+
+std::string EngineWithoutBlanks(std::string s) {
+  s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+  return s;
+}
+
+}  // namespace
+
+// A table's cell holds its whole text: a text a little too wide is written
+// smaller on its line, down to a size still read easily; one too wide even
+// then takes more lines, and its row grows with all its cells, the next row
+// below it. No line is wider than its cell.
+TEST(ReportEngine, ATableCellTooNarrowForItsTextShrinksItThenGrowsItsRow) {
+  TDisplayFont font;
+  font.Size = 80;
+  const double room = 200 - 4;
+  struct TCase {
+    const char* What;
+    std::string Name;
+    bool Shrunk, MoreLines;
+  } cases[] = {
+      {"fits", "White", false, false},
+      {"a little too wide", EngineNameWiderThan(room, 1.15, font), true, false},
+      {"too wide at the smallest size", EngineNameWiderThan(room, 1.7, font), false, true},
+      {"one word too wide at the smallest size", std::string(40, 'M'), false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TEngineData data;
+    data.Article.Rows = {{"1", "Demo"}};
+    data.Warp.Rows = {{"1", c.Name}, {"1", "after"}};
+    auto report = TReportTemplate::Parse(EngineTemplate(
+        "<band kind=\"MasterData\" dataset=\"Article\" height=\"20\"><memo w=\"200\" h=\"18\">article</memo></band>"
+        "<band kind=\"DetailData\" dataset=\"Warp\" master=\"Article\" link=\"VarNumber\" height=\"18\">"
+        "<memo x=\"0\" w=\"40\" h=\"18\" size=\"8\" frame=\"1\">A</memo>"
+        "<memo x=\"40\" w=\"200\" h=\"18\" size=\"8\" frame=\"1\">[Warp.WarpName]</memo>"
+        "<memo x=\"240\" w=\"75\" h=\"18\" size=\"8\" frame=\"1\">Nm 24</memo></band>"));
+    const auto page = data.Engine.Prepare(report).Pages.at(0);
+    std::vector<TDisplayItem> frames;
+    for (const auto& i : page.Items)
+      if (i.Kind == TDisplayKind::Rect && !i.Filled && i.PenWidth > 0) frames.push_back(i);
+    ASSERT_EQ(frames.size(), 6u);
+    for (int k = 1; k < 3; ++k) {
+      EXPECT_EQ(frames[std::size_t(k)].Y, frames[0].Y);
+      EXPECT_EQ(frames[std::size_t(k)].H, frames[0].H) << "the row's cells keep one height";
+      EXPECT_EQ(frames[std::size_t(k) + 3].H, frames[3].H);
+    }
+    EXPECT_GE(frames[3].Y, frames[0].Y + frames[0].H) << "the next row starts below";
+    EXPECT_EQ(frames[3].H, ReportUnitsToTenths(18)) << "the next row keeps its height";
+    EXPECT_EQ(frames[0].H > ReportUnitsToTenths(18), c.MoreLines);
+    const TDisplayItem& cell = frames[1];
+    std::string written;
+    int lines = 0;
+    for (const auto& i : page.Items) {
+      if (i.Kind != TDisplayKind::Text || i.X < cell.X || i.X >= cell.X + cell.W || i.Y < cell.Y || i.Y >= cell.Y + cell.H) continue;
+      ++lines;
+      written += i.Text;
+      EXPECT_LE(MeasureReportText(i.Text, i.Font), room + 0.01) << i.Text << " is wider than its cell";
+      EXPECT_LE(i.Y + i.H, cell.Y + cell.H + 1) << i.Text << " runs under its cell";
+      EXPECT_EQ(i.Font.Size < 80, c.Shrunk) << i.Font.Size;
+      EXPECT_GE(i.Font.Size, TReportMemo::MemoLegibleSize);
+    }
+    EXPECT_EQ(EngineWithoutBlanks(written), EngineWithoutBlanks(c.Name)) << "every word is written";
+    EXPECT_EQ(lines > 1, c.MoreLines) << lines;
+  }
+}

@@ -89,11 +89,11 @@ TEST(RtfBlocks, PrintInTheProgramsLanguageWithItsOwnLetters) {
       {1, {"Nombre de lisses par lame", "", "Lame 1 : 5 lisses", "Lame 2 : 5 lisses"},
        {"Densité trame", "", "Séquence  : 24.5Dts/Cm - "}, {"Nombre de fils par ensouple.", "", "Ensouple 1: 10 fils"}},
       {3, {"Anzahl Litzen je Schaft", "", "Schaft 1 : 5 Litzen", "Schaft 2 : 5 Litzen"},
-       {"Schussdichte", "", "Folge  : 24.5Schuss/cm - "}, {"Anzahl Garne je Kettbaum.", "", "Kettbaum 1: 10 Fäden"}},
+       {"Schussdichte", "", "Folge  : 24.5Schuss/cm - "}, {"Anzahl Fäden je Kettbaum.", "", "Kettbaum 1: 10 Fäden"}},
       {7, {"Çerçeve başına gücü teli sayısı", "", "Çerçeve 1 : 5 gücü teli", "Çerçeve 2 : 5 gücü teli"},
-       {"Atkı sıklığı", "", "Dizi  : 24.5Atkı/cm - "}, {"Levent başına iplik sayısı.", "", "Levent 1: 10 tel"}},
+       {"Atkı sıklığı", "", "Dizi  : 24.5Atkı/cm - "}, {"Levent başına tel sayısı.", "", "Levent 1: 10 tel"}},
       {8, {"每片综框的综丝数", "", "综框 1 : 5 根综丝", "综框 2 : 5 根综丝"}, {"纬密", "", "序列  : 24.5纬/厘米 - "},
-       {"每个经轴的纱线数。", "", "经轴 1： 10 根"}},
+       {"每个经轴的经纱根数。", "", "经轴 1： 10 根"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.language);

@@ -460,6 +460,45 @@ TEST_F(NewDobbySheetRoad, ALargeFabricGoesOnOverTheNextPageInsteadOfIntoTheFoote
   EXPECT_EQ(second.find("Fil de chaîne"), second.find("N°") + std::string("N° ").size()) << second;
 }
 
+// Yarn names as long as the tables hold (40 characters) and wider than
+// their cell are printed whole, on their line, in the yarn tables of the
+// technical and the colourway sheet.
+TEST_F(NewDobbySheetRoad, LongYarnNamesArePrintedWholeInTheYarnTables) {
+  if (!PopplerPresent()) WEAVE_SKIP_OR_FAIL_IN_CI("poppler-utils are missing");
+  MakeFabric(1, "1,2,3,4,3,2", "12A4B2C", "8A4C", "long-names");
+  const std::string warpName = "MOHAIR WOOL MÉLANGÉ WM MW BOUCLÉ MW.fil", weftName = "MOHAIR KID SOIE BOUCLETTE GRIS MOYEN.fil";
+  dm.Doc().WarpYarnFiles[0][1] = warpName;
+  dm.Doc().WeftYarnFiles[0][0] = weftName;
+  const auto plain = [](const std::string& t) {
+    std::string s;
+    for (char c : t)
+      if (c != ' ') s += c;
+    return s;
+  };
+  // The technical sheet: the words of the name column, under its heading
+  // ("Fil de chaîne", "Fil de trame") and left of the count's ("Titre").
+  std::string column;
+  for (const auto& page : PrintSheet("Fiche technique.vrt", "long-names-technical"))
+    for (const auto& heading : page.Words) {
+      if (heading.Text != "Titre") continue;
+      const TPdfWord* fil = nullptr;
+      for (const auto& w : page.Words)
+        if (w.Text == "Fil" && std::abs(w.Y1 - heading.Y1) < 2 && w.X1 < heading.X1) fil = &w;
+      ASSERT_NE(fil, nullptr) << page.Line();
+      // Down to the next heading row or the page's end.
+      double end = page.Height;
+      for (const auto& w : page.Words)
+        if (w.Text == "Titre" && w.Y1 > heading.Y2 && w.Y1 < end) end = w.Y1;
+      for (const auto& w : page.Words)
+        if (w.Y1 > heading.Y2 && w.Y2 < end && w.X1 >= fil->X1 - 1 && w.X2 <= heading.X1 + 1) column += w.Text;
+    }
+  for (const auto& name : {warpName, weftName}) EXPECT_NE(column.find(plain(name)), std::string::npos) << name << "\n" << column;
+  std::string colourSheet;
+  for (const auto& page : PrintSheet("Fiche coloris.vrt", "long-names-colourway")) colourSheet += page.Line();
+  for (const auto& name : {warpName, weftName})
+    EXPECT_NE(plain(colourSheet).find(plain(name)), std::string::npos) << name << "\n" << colourSheet;
+}
+
 namespace {
 
 struct TSheetLanguage {

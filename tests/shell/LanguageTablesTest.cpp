@@ -205,6 +205,37 @@ TEST(LanguageTables, EveryRowWithEnglishHasFrenchAndTheFourOtherLanguagesWithThe
   EXPECT_GT(rows, 1500);
 }
 
+// The word after a count of ends ("400 fils") is each glossary's counting
+// word for ends, never one for yarns or kinds of yarn.
+TEST(LanguageTables, TheCountsOfEndsSayEachGlossarysWordForEnds) {
+  const struct {
+    const char* file;
+    const char* key;
+  } counts[] = {{"DM.tsv", "IDS_320"},     {"DM.tsv", "IDS_322"},     {"DM.tsv", "IDS_326"},     {"DM.tsv", "IDS_1343"},
+                {"DM.tsv", "IDS_1346"},    {"DMFile.tsv", "IDS_320"}, {"DataForm.tsv", "IDS_5"},  {"classicform.tsv", "IDS_3"},
+                {"classicform.tsv", "IDS_5"}, {"classicform.tsv", "IDS_6"}, {"classicform.tsv", "IDS_9"}, {"classicform.tsv", "IDS_13"}};
+  const struct {
+    int column;
+    const char* glossary;
+  } languages[] = {{2, "German"}, {4, "Spanish"}, {6, "Turkish"}, {7, "Chinese"}};
+  // The counting form stands in the note of "end": "ends/cm" = "Fäden/cm".
+  const std::regex countingForm(R"re("ends/cm" = "[^"]*?([^\s("/]+)/)re");
+  for (const auto& language : languages) {
+    const std::string glossary = LangFileText(LangTablesFolder / "glossary" / (std::string(language.glossary) + ".tsv"));
+    std::smatch form;
+    ASSERT_TRUE(std::regex_search(glossary, form, countingForm)) << language.glossary;
+    const std::string word = form[1];
+    for (const auto& count : counts) {
+      const auto table = ParseTranslationTable(LangFileText(LangTablesFolder / count.file));
+      const auto row = table.find(count.key);
+      ASSERT_NE(row, table.end()) << count.file << " " << count.key;
+      const std::string& text = row->second[std::size_t(language.column)];
+      EXPECT_NE(text.find(word), std::string::npos) << count.file << " " << count.key << " in " << language.glossary << ": \""
+                                                    << text << "\" has no " << word;
+    }
+  }
+}
+
 TEST(LanguageTables, UnicodeCaptionTableNamesGroupsAndPagesOfTheRibbon) {
   std::set<std::string> parts;
   for (const auto& page : RibbonPages()) {

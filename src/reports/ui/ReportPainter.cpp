@@ -17,6 +17,7 @@
 #include "reports/PdfInfo.h"
 #include "reports/ReportObjects.h"
 #include "reports/ReportTemplate.h"
+#include "reports/ui/PrintFont.h"
 #include "reports/ui/SimulationPrint.h"
 
 namespace {
@@ -24,7 +25,7 @@ namespace {
 QColor PainterColor(TReportColor c) { return QColor(int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF)); }
 
 QFont PainterFont(const TDisplayFont& f, double pixelHeight) {
-  QFont font(QString::fromStdString(f.Name));
+  QFont font = PrintFont(QString::fromStdString(f.Name));
   font.setPixelSize(std::max(1, int(std::lround(pixelHeight))));
   font.setBold(f.Bold);
   font.setItalic(f.Italic);

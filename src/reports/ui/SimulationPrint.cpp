@@ -19,6 +19,7 @@
 #include "platform/ScopeGuard.h"
 #include "platform/UserInterface.h"
 #include "reports/PrintService.h"
+#include "reports/ui/PrintFont.h"
 #include "settings/SettingsFile.h"
 
 namespace {
@@ -186,6 +187,7 @@ void TSimulationPrinter::PrintSimulationFile(const std::string& fileName) {
   std::string footer = "Simulation made with ZA-Zavuv Summit  -  " + settings.FooterAddress;
   const QString text = QString::fromStdString(footer);
   painter.setBrush(Qt::NoBrush);
+  painter.setFont(PrintFont(painter.font()));
   const QFontMetrics fm(painter.font(), &printer_);
   painter.drawText((m.UsableWidth - fm.horizontalAdvance(text)) / 2, m.UsableHeight - fm.height() + fm.ascent(), text);
 }
@@ -227,7 +229,7 @@ int TSimulationPrinter::PrintSimulationMultiPage(const std::string& fileName, do
       MoveOntoMargin(painter, m);
       TQtPrintCanvas canvas(painter, SimulationPrintReduction(settings));
       PrintBmpFileInPasses(fileName, grid.SheetPlacement(c, r, m.UsableWidth, m.UsableHeight), canvas, options);
-      QFont font("Arial");
+      QFont font = PrintFont("Arial");
       font.setPointSizeF(10.0 * m.DpiY / printer_.logicalDpiY());
       painter.setFont(font);
       const std::string caption = CaptionBase() + " " + std::to_string(c) + " : " + std::to_string(r);
@@ -332,7 +334,7 @@ bool TSimulationPrinter::PrintSimulationSheet(TDibRect& rect, bool centre, doubl
   }
   rect = {left, rtop, left + w, rtop + h};
   MoveOntoMargin(painter, m);
-  QFont title("Arial");
+  QFont title = PrintFont("Arial");
   title.setBold(true);
   title.setPointSizeF(18.0 * d / printer_.logicalDpiY());
   painter.setFont(title);
@@ -344,7 +346,7 @@ bool TSimulationPrinter::PrintSimulationSheet(TDibRect& rect, bool centre, doubl
   painter.fillRect(QRect(0, firstChipRow - SimPrintRoundUi(0.1 * m.DpiX), m.UsableWidth,
                          m.UsableHeight - firstChipRow + SimPrintRoundUi(0.1 * m.DpiX)),
                    Qt::white);
-  QFont names("Arial");
+  QFont names = PrintFont("Arial");
   names.setPointSizeF(5.0 * d / printer_.logicalDpiY());
   const QFontMetrics nm(names, &printer_);
   const auto drawYarns = [&](int count, int firstLine, const auto& colourOf, const auto& nameOf) {

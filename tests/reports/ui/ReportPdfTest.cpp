@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPrinter>
 #include <regex>
+#include <set>
+#include <sstream>
 
 #include "ReportUiFixture.h"
 #include "platform/Translation.h"
@@ -204,4 +206,43 @@ TEST(ReportPdf, TheHeddlesDensityAndCompositionTextsFollowTheSheetsLanguage) {
     EXPECT_EQ(text.find("100% "), std::string::npos) << "a share spelt another way";
     for (const auto& other : sheet.otherNames) EXPECT_EQ(text.find(other), std::string::npos) << other;
   }
+}
+
+// Chinese prints in the Simplified Chinese face, and its text layer gives the
+// ideographs, not the radicals that share their glyphs (⾊ U+2F8A for 色);
+// the Latin letters keep the family they print in in French.
+TEST(ReportPdf, AChineseSheetPrintsInTheSimplifiedFaceAndReadsBackAsIdeographs) {
+  REQUIRE_POPPLER();
+  struct TLanguageGuard {
+    ~TLanguageGuard() { TTranslationStore::Instance().SetLanguage(1); }
+  } guard;
+  const auto printed = [](int language, const std::string& name) {
+    TReportUiCase f;
+    f.Dm.ChangeLanguage(language);
+    f.ChooseShipped("Fiche technique.vrt", {true, false, false, false});
+    f.Run.RunFabricReport(ReportPreview);
+    const std::string pdf = ArtifactFolder() + "technical-sheet-" + name + ".pdf";
+    EXPECT_NE(f.FrontEnd.Preview(), nullptr) << (f.Ui.Messages.empty() ? "" : f.Ui.Messages[0]);
+    if (!f.FrontEnd.Preview()) return pdf;
+    EXPECT_TRUE(WriteReportPdf(f.FrontEnd.Preview()->Report(), pdf));
+    f.FrontEnd.Preview()->close();
+    return pdf;
+  };
+  const auto fontsOf = [](const std::string& pdf) {
+    std::set<std::string> names;
+    std::istringstream lines(RunTool("pdffonts " + ShellQuoted(pdf)));
+    std::string line;
+    for (int n = 0; std::getline(lines, line); ++n)
+      if (n >= 2 && !line.empty()) names.insert(line.substr(0, line.find(' ')));
+    return names;
+  };
+  const std::string chinese = printed(8, "zh");
+  const QString text = QString::fromStdString(RunTool("pdftotext " + ShellQuoted(chinese) + " -"));
+  EXPECT_TRUE(text.contains(QString::fromUtf8("配色"))) << text.toStdString();
+  for (const QChar c : text)
+    EXPECT_FALSE(c.unicode() >= 0x2E80 && c.unicode() <= 0x2FDF) << "a radical in place of its ideograph: " << QString(c).toStdString();
+  std::set<std::string> latin = fontsOf(chinese);
+  for (const char* face : {"NotoSansCJKsc-Regular", "NotoSansCJKsc-Bold"}) EXPECT_EQ(latin.erase(face), 1u) << face;
+  for (const auto& f : latin) EXPECT_EQ(f.find("CJK"), std::string::npos) << f;
+  EXPECT_EQ(latin, fontsOf(printed(1, "fr-beside-zh"))) << "the Latin letters' families";
 }
