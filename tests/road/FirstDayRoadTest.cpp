@@ -113,6 +113,12 @@ struct FirstDayRoad : RoadFixture, ::testing::WithParamInterface<TRoadCase> {
     KeepScreenshot(w, Shot(step));
     EXPECT_EQ(RawKeys(), std::vector<std::string>{}) << step;
   }
+  // A ribbon command as the user presses it, then a look at the window.
+  void Press(const char* action, const std::string& step) {
+    form->Actions().RunUpdates();
+    Run(action);
+    Look(*form, step);
+  }
   // The assistant's "Go", pressed as the user presses it.
   template <class Form>
   void PressGoIn() {
@@ -162,8 +168,7 @@ TEST_P(FirstDayRoad, TheDesignersFirstStepsShowEveryWindowWholeAndWriteOnlyTheCh
   Look(*form, "start");
 
   PressGoIn<TDobbyWizardFrom>();
-  Run("ActNewDobby");
-  Look(*form, "new-dobby");
+  Press("ActNewDobby", "new-dobby");
   // Every ribbon page: each group on the screen, whole.
   TRibbon& ribbon = *form->Ribbon();
   const QString technical = ribbon.ActivePage();
@@ -179,11 +184,13 @@ TEST_P(FirstDayRoad, TheDesignersFirstStepsShowEveryWindowWholeAndWriteOnlyTheCh
     }
   }
   ribbon.SetActivePage(technical.toStdString());
+  Press("ActRentragePointe", "drafting");
+  Press("ActShowWeaveLibrary", "weave-library");
+  Run("ActShowWeaveLibrary");
+  CloseNextModal("TDataForm", "data");
   form->Actions().RunUpdates();
-  Run("ActRentragePointe");
-  Look(*form, "drafting");
-  Run("ActSimuler");
-  Look(*form, "simulation");
+  Run("ActData");
+  Press("ActSimuler", "simulation");
   form->Actions().RunUpdates();
   Run("Act3DDetail");
   ASSERT_NE(Fabric3DForm(), nullptr) << "the 3D view opens";
@@ -232,12 +239,8 @@ TEST_P(FirstDayRoad, TheDesignersFirstStepsShowEveryWindowWholeAndWriteOnlyTheCh
   const auto onlyQuit = [](const std::vector<std::string>& asked) { return asked.size() == 1; };
   EXPECT_PRED1(onlyQuit, quitAsks()) << "after the save";
   ui.FileAnswers = {saved};
-  form->Actions().RunUpdates();
-  Run("ActOpen");
-  Look(*form, "reopened");
-  form->Actions().RunUpdates();
-  Run("ActSimuler");
-  Look(*form, "reopened-simulation");
+  Press("ActOpen", "reopened");
+  Press("ActSimuler", "reopened-simulation");
   EXPECT_PRED1(onlyQuit, quitAsks()) << "after the fabric is opened and simulated";
   ui.FileAnswers = {saved};
   form->Actions().RunUpdates();
@@ -250,26 +253,15 @@ TEST_P(FirstDayRoad, TheDesignersFirstStepsShowEveryWindowWholeAndWriteOnlyTheCh
   EXPECT_TRUE(FabricPart(Bytes(again)) == FabricPart(Bytes(saved))) << "a fabric saved again after it is opened is the same file";
 
   // A jacquard fabric from a four-colour picture.
-  QImage image(240, 240, QImage::Format_RGB32);
-  const QRgb colours[] = {qRgb(200, 30, 30), qRgb(30, 160, 40), qRgb(30, 40, 200), qRgb(230, 220, 40)};
-  for (int y = 0; y < 240; ++y)
-    for (int x = 0; x < 240; ++x) image.setPixel(x, y, colours[(x / 60 + y / 60) % 4]);
-  const std::string picture = dir + "design.png";
-  ASSERT_TRUE(image.save(QString::fromStdString(picture)));
-  ui.FileAnswers = {picture};
+  ui.FileAnswers = {FourColourPicture("design.png")};
   PressGoIn<TNewJacForm>();
-  Run("ActNewJacquard");
-  Look(*form, "new-jacquard");
-  form->Actions().RunUpdates();
-  Run("ActGenererCarton");
-  Look(*form, "card");
-  form->Actions().RunUpdates();
-  Run("ActExportMachineSmall");
-  Look(*form, "export");
+  Press("ActNewJacquard", "new-jacquard");
+  Press("ActGenererCarton", "card");
+  Press("ActExportMachineSmall", "export");
 
   CloseNextModal("TPrefForm", "preferences");
   Run("ActPref");
-  EXPECT_EQ(seen, (std::vector<std::string>{"print-choice", "preferences"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"data", "print-choice", "preferences"}));
 
   // The fabric folder holds the two saves and the note of the yarn folder
   // a fabric was opened with, and no save leaves a temporary file behind.

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QWidget>
 #include <filesystem>
 #include <string>
@@ -31,6 +32,17 @@ struct RoadFixture : WindowFixture {
     QApplication::processEvents();
     QDir().mkpath(WEAVE_SCREENSHOT_DIR);
     EXPECT_TRUE(w.grab().save(QString::fromStdString(std::string(WEAVE_SCREENSHOT_DIR "/") + name))) << name;
+  }
+  // A four-colour picture of 240 x 240, squares of 60 in diagonal rows,
+  // written into the test's folder: the design of a new jacquard fabric.
+  std::string FourColourPicture(const std::string& name) {
+    QImage image(240, 240, QImage::Format_RGB32);
+    const QRgb colours[] = {qRgb(200, 30, 30), qRgb(30, 160, 40), qRgb(30, 40, 200), qRgb(230, 220, 40)};
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 240; ++x) image.setPixel(x, y, colours[(x / 60 + y / 60) % 4]);
+    const std::string picture = dir + name;
+    EXPECT_TRUE(image.save(QString::fromStdString(picture))) << picture;
+    return picture;
   }
   // A file the road wrote, copied under artifacts/road/ for a person to look at.
   void KeepArtifact(const std::string& path, const std::string& name) {
