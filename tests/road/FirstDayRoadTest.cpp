@@ -165,6 +165,7 @@ TEST_P(FirstDayRoad, TheDesignersFirstStepsShowEveryWindowWholeAndWriteOnlyTheCh
   const std::string cwd = std::filesystem::current_path().string();
   const std::set<std::string> cwdBefore = FilesUnder(cwd);
   const std::set<std::string> docsBefore = FilesUnder(dir);
+  const std::set<std::string> tempBefore = FilesUnder(PrivateTempFolder());
   Look(*form, "start");
 
   PressGoIn<TDobbyWizardFrom>();
@@ -269,6 +270,13 @@ TEST_P(FirstDayRoad, TheDesignersFirstStepsShowEveryWindowWholeAndWriteOnlyTheCh
   for (const auto& f : FilesUnder(dir + "fabrics/"))
     if (!docsBefore.count("fabrics/" + f)) fabrics.insert(f);
   EXPECT_EQ(fabrics, (std::set<std::string>{"folder.txt", "premier.zqf", "premier-again.zqf"}));
+  // Nor does the simulation, the preview or the card leave a picture in the
+  // temporary folder.
+  const std::string ours = std::filesystem::path(dir).parent_path().filename().string() + "/";
+  std::set<std::string> leftOver;
+  for (const auto& f : FilesUnder(PrivateTempFolder()))
+    if (!tempBefore.count(f) && f.rfind(ours, 0) != 0) leftOver.insert(f);
+  EXPECT_EQ(leftOver, std::set<std::string>{});
   std::set<std::string> cwdWritten;
   for (const auto& f : FilesUnder(cwd))
     if (!cwdBefore.count(f)) cwdWritten.insert(f);
