@@ -250,8 +250,10 @@ TEST_P(FirstDayRoad, TheDesignersFirstStepsShowEveryWindowWholeAndWriteOnlyTheCh
   ui.FileAnswers = {again};
   form->Actions().RunUpdates();
   Run("ActSaveAs");
-  // The thumbnails are simulated again at each save; the fabric is the same.
-  EXPECT_TRUE(FabricPart(Bytes(again)) == FabricPart(Bytes(saved))) << "a fabric saved again after it is opened is the same file";
+  // Its pictures too: they are simulated again, from the same fabric.
+  const std::string before = Bytes(saved), after = Bytes(again);
+  EXPECT_TRUE(FabricPart(after) == FabricPart(before)) << "the fabric saved again after it is opened is the one opened";
+  EXPECT_TRUE(after == before) << "the pictures of a fabric saved again after it is opened are the ones opened";
 
   // A jacquard fabric from a four-colour picture.
   ui.FileAnswers = {FourColourPicture("design.png")};
