@@ -22,7 +22,6 @@ WEAVE_FUZZ_TARGET(zqv) {
     for (const auto& e : c.Colourways)
       if (e.Warp.size() > 32 || e.Weft.size() > 32) FuzzFind("a colourway beyond 32 slots was taken");
   } catch (const EWeaveError&) {
-  } catch (const EStreamError&) {
   }
   return 0;
 }

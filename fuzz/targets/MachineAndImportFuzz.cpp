@@ -43,7 +43,6 @@ WEAVE_FUZZ_TARGET(mcn) {
     if (WriteMachineConfig(ParseMachineConfig(written, TJacquardMachine{})) != written)
       FuzzFind("a machine configuration does not read back the same");
   } catch (const EWeaveError&) {
-  } catch (const EStreamError&) {
   }
   return 0;
 }
@@ -53,7 +52,6 @@ WEAVE_FUZZ_TARGET(functiontable) {
     if (const auto table = ParseFunctionTableFile(FuzzBytes(data, size)))
       if (ParseFunctionTableFile(WriteFunctionTableFile(*table)) != table) FuzzFind("a function table does not read back");
   } catch (const EWeaveError&) {
-  } catch (const EStreamError&) {
   }
   return 0;
 }
@@ -74,7 +72,6 @@ WEAVE_FUZZ_TARGET(db1) {
     static TDM& dm = *new TDM(std::make_unique<TFabricDocument>(1));
     ApplyStaubliCard(dm, card, 0);
   } catch (const EWeaveError&) {
-  } catch (const EStreamError&) {
   }
   return 0;
 }
@@ -85,7 +82,6 @@ WEAVE_FUZZ_TARGET(pas2000) {
     static TDM& dm = *new TDM(std::make_unique<TFabricDocument>(1));
     ApplyPas2000(dm, p);
   } catch (const EWeaveError&) {
-  } catch (const EStreamError&) {
   }
   return 0;
 }
@@ -116,7 +112,6 @@ WEAVE_FUZZ_TARGET(colorado) {
   try {
     ReadColoradoFile(FuzzBytes(data, size), FuzzDocument());
   } catch (const EWeaveError&) {
-  } catch (const EStreamError&) {
   }
   return 0;
 }
@@ -129,7 +124,6 @@ WEAVE_FUZZ_TARGET(colorweave) {
   try {
     ReadColorweaveFile(FuzzBytes(data + 1, size - 1), FuzzDocument(), options);
   } catch (const EWeaveError&) {
-  } catch (const EStreamError&) {
   }
   return 0;
 }

@@ -84,7 +84,11 @@ void TInterpLinearTriplet::InterpolatePixels(std::uint32_t* pixels, std::size_t 
   }
   // The nodes as four floats each, so that one lane holds one of X, Y, Z:
   // every lane goes through the very single-precision steps of Interpolate.
+  // The vector drops the lanes' may-alias attribute, which lanes read only as lanes do not need.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"
   std::vector<__m128> nodes(Nodes.size());
+#pragma GCC diagnostic pop
   for (std::size_t i = 0; i < Nodes.size(); ++i) nodes[i] = _mm_setr_ps(Nodes[i].X, Nodes[i].Y, Nodes[i].Z, 0.0f);
   const __m128* n = nodes.data();
   const __m128 half = _mm_set1_ps(0.5f), top = _mm_set1_ps(255.0f), magic = _mm_set1_ps(8388608.0f);

@@ -6,10 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "imaging/IndexRange.h"
 #include "imaging/ZDataBitMap.h"
 #include "imaging/ZResample.h"
 
@@ -38,32 +35,7 @@ void GetUsedIndexRange(const TZDataBitMap& bitmap, int& first, int& last) {
   const int h = bitmap.Height();
   const std::size_t w = std::size_t(bitmap.Width());
   std::uint8_t lo = 255, hi = 0;
-  for (int y = 0; y < h; ++y) {
-    const std::uint8_t* row = bitmap.Rows()[std::size_t(y)];
-    std::size_t x = 0;
-#if defined(__SSE2__)
-    // Sixteen indices at a time: a picture of millions of pixels is scanned at memory speed.
-    if (w >= 16) {
-      __m128i vlo = _mm_set1_epi8(char(0xFF)), vhi = _mm_setzero_si128();
-      for (; x + 16 <= w; x += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-        vlo = _mm_min_epu8(vlo, v);
-        vhi = _mm_max_epu8(vhi, v);
-      }
-      alignas(16) std::uint8_t l[16], hh[16];
-      _mm_store_si128(reinterpret_cast<__m128i*>(l), vlo);
-      _mm_store_si128(reinterpret_cast<__m128i*>(hh), vhi);
-      for (int k = 0; k < 16; ++k) {
-        lo = std::min(lo, l[k]);
-        hi = std::max(hi, hh[k]);
-      }
-    }
-#endif
-    for (; x < w; ++x) {
-      lo = std::min(lo, row[x]);
-      hi = std::max(hi, row[x]);
-    }
-  }
+  for (int y = 0; y < h; ++y) WidenIndexRange(bitmap.Rows()[std::size_t(y)], w, lo, hi);
   if (h < 1) return;
   first = lo;
   last = hi;

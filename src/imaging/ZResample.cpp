@@ -19,6 +19,11 @@
 #include "platform/BandRunner.h"
 #include "platform/DelphiMath.h"
 
+// A std::vector of SSE lanes drops the lanes' may-alias attribute, which
+// they, only ever read as lanes, do not need.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"
+
 std::uint8_t BlendTable[256][256];
 
 namespace {
@@ -658,6 +663,13 @@ inline __m128i ShiftedBytes(__m128i a, __m128i b, __m128i c, __m128i d) {
                           _mm_packs_epi32(_mm_srai_epi32(c, 10), _mm_srai_epi32(d, 10)));
 }
 
+// The compiler's own 64-byte intrinsics start from an undefined vector,
+// which it then takes for an uninitialised one.
+#pragma GCC diagnostic push
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 // VerticalRow's pairs of rows 64 bytes at a time: each 16-byte lane as one
 // of its 16-byte steps, so the same bytes. Returns the bytes made.
 __attribute__((target("avx512f,avx512bw"))) std::size_t VerticalPairsWide(const std::uint8_t* const* rows, int taps,
@@ -687,6 +699,8 @@ __attribute__((target("avx512f,avx512bw"))) std::size_t VerticalPairsWide(const 
   }
   return done;
 }
+
+#pragma GCC diagnostic pop
 
 // The vertical pass of one destination row: out gets columns x 4 bytes.
 void VerticalRow(TRowRing& ring, const TContributor& c, int columns, std::int32_t* acc, std::uint8_t* out,
@@ -950,6 +964,11 @@ struct alignas(64) TFourPairs {
   __m128i Lane[4];
 };
 
+#pragma GCC diagnostic push
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"  // as for VerticalPairsWide
+#endif
+
 // PairedRow of one or two pairs a pixel, four pixels in the four lanes of a
 // 64-byte vector: each lane as one pixel of PairedRow, so the same bytes.
 // Returns the pixels made, a multiple of four.
@@ -979,6 +998,8 @@ __attribute__((target("avx512f,avx512bw"))) int PairedRowWide(const TTap* taps, 
   }
   return c;
 }
+
+#pragma GCC diagnostic pop
 
 // PairedRow where some pixels weigh their many taps alike: those add their
 // pixels up first.
@@ -1484,3 +1505,5 @@ void ResampleDataBitmap(TZDataBitMap* map, TZBitmap* bitmap, int x, int y, TResa
     default: BlitDataBitmapAlpha32(*map, *bitmap, x, y, r, s.Mode - 8, s); break;
   }
 }
+
+#pragma GCC diagnostic pop

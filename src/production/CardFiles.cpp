@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "imaging/DibImage.h"
+#include "imaging/IndexRange.h"
 #include "platform/Errors.h"
 #include "production/CardBitmapBuilder.h"
 #include "production/JacquardMachine.h"
@@ -1189,15 +1190,7 @@ TCardBits ReadBmpCard(std::span<const std::uint8_t> bmp) {
     return r * r + g * g + b * b < (255 - r) * (255 - r) + (255 - g) * (255 - g) + (255 - b) * (255 - b);
   };
   const int w = c.Columns, h = c.Picks;
-  // Pick 1 is the bottom row; the card's rows start cleared, first hook in the high bit.
-  const auto packRows = [&](auto lifted) {
-    for (int p = 0; p < h; ++p) {
-      const std::uint8_t* row = pic.GetScanLine(h - 1 - p);
-      std::uint8_t* out = c.Row(p);
-      for (int x = 0; x < w; ++x)
-        if (lifted(row, x)) out[x / 8] |= std::uint8_t(0x80 >> (x % 8));
-    }
-  };
+  // Pick 1 is the bottom row, first hook in the high bit.
   if (pic.GetBitCount() == 1) {
     const std::size_t rowBytes = c.RowBytes();
     for (int p = 0; p < h; ++p) {
@@ -1209,20 +1202,45 @@ TCardBits ReadBmpCard(std::span<const std::uint8_t> bmp) {
     return c;
   }
   if (pic.GetBitCount() == 8 && pic.ColorCount() > 0) {
-    // A row at a time and each palette entry judged once: a small run-length
-    // file can unpack to a hundred million pixels.
-    std::array<bool, 256> used{};
-    for (int y = 0; y < h; ++y) {
-      const std::uint8_t* row = pic.GetScanLine(y);
-      for (int x = 0; x < w; ++x) used[row[x]] = true;
-    }
-    int low = 255, high = 0;
-    for (int i = 0; i < 256; ++i)
-      if (used[std::size_t(i)]) low = std::min(low, i), high = std::max(high, i);
-    if (high - low + 1 != 2 && !(w == 0 || h == 0)) throw EFileError("Card has more than 2 colors !");
+    // A row at a time, eight pixels to a card byte, each palette entry judged
+    // once: a small run-length file can unpack to a hundred million pixels.
+    // A card's two colours are neighbours in the palette, so the lowest and
+    // highest index in use tell whether it is one.
     std::array<bool, 256> black{};
     for (std::uint32_t i = 0; i < 256; ++i) black[i] = nearBlack(pic.PaletteColor(i));
-    packRows([&](const std::uint8_t* row, int x) { return black[row[x]]; });
+    const std::size_t rowBytes = c.RowBytes(), width = std::size_t(w);
+    std::uint8_t low = 255, high = 0;
+    for (int p = 0; p < h; ++p) {
+      const std::uint8_t* row = pic.GetScanLine(h - 1 - p);
+      WidenIndexRange(row, width, low, high);
+      if (high - low > 1) throw EFileError("Card has more than 2 colors !");
+      std::uint8_t* out = c.Row(p);
+      if (black[low] == black[high]) {
+        std::memset(out, black[low] ? 0xFF : 0, rowBytes);
+      } else {
+        // The row holds only low and high: a hook is lifted where its pixel is the dark one.
+        const std::uint8_t dark = black[low] ? low : high;
+        const std::uint64_t ones = 0x0101010101010101u, lows = 0x7F7F7F7F7F7F7F7Fu;
+        std::size_t k = 0;
+        for (; 8 * k + 8 <= width; ++k) {
+          std::uint64_t v;
+          std::memcpy(&v, row + 8 * k, 8);
+          if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+          v ^= ones * dark;
+          // 0x80 in each byte that was the dark index, then the eight high bits
+          // gathered into one byte, the first pixel's highest.
+          const std::uint64_t zero = ~(((v & lows) + lows) | v | lows);
+          out[k] = std::uint8_t(((zero >> 7) * 0x8040201008040201u) >> 56);
+        }
+        if (k < rowBytes) {
+          std::uint8_t v = 0;
+          for (std::size_t s = 0; s < 8; ++s) v = std::uint8_t(v << 1 | (8 * k + s < width && row[8 * k + s] == dark));
+          out[k] = v;
+        }
+      }
+      if (w % 8) out[rowBytes - 1] &= std::uint8_t(0xFF00 >> (w % 8));
+    }
+    if (high - low + 1 != 2 && !(w == 0 || h == 0)) throw EFileError("Card has more than 2 colors !");
     return c;
   }
   if (pic.GetBitCount() == 4 && pic.ColorCount() > 0) {

@@ -2,11 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "document/DM.h"
 #include "document/FabricDocument.h"
 #include "platform/UserInterface.h"
 
 namespace {
+
+// The search fields in their order (name, operator, shafts, operator,
+// repeat, operator); those left out keep the dialog's defaults.
+TDraftingSearch Search(std::initializer_list<std::string> fields) {
+  TDraftingSearch s;
+  const std::array<std::string*, 6> to{&s.Name, &s.NameOp, &s.Shafts, &s.ShaftsOp, &s.Repeat, &s.RepeatOp};
+  std::size_t i = 0;
+  for (const std::string& f : fields) *to.at(i++) = f;
+  return s;
+}
 
 TEST(DraftingLibraryFilter, OneConditionLineAFieldWithTheNameQuoted) {
   struct {
@@ -14,16 +26,16 @@ TEST(DraftingLibraryFilter, OneConditionLineAFieldWithTheNameQuoted) {
     std::vector<std::string> lines;
   } const cases[] = {
       {{}, {}},
-      {{"abc", "="}, {"Name\t=\t'abc'"}},
-      {{"O'Neil", ">="}, {"Name\t>=\t'O''Neil'"}},
-      {{"", "=", "8", "=<"}, {"NBShaft\t=<\t8"}},
-      {{"a", "<", "12", ">", " 40 ", "="}, {"Name\t<\t'a'", "NBShaft\t>\t12", "DraftingRepeat\t=\t40"}},
+      {Search({"abc", "="}), {"Name\t=\t'abc'"}},
+      {Search({"O'Neil", ">="}), {"Name\t>=\t'O''Neil'"}},
+      {Search({"", "=", "8", "=<"}), {"NBShaft\t=<\t8"}},
+      {Search({"a", "<", "12", ">", " 40 ", "="}), {"Name\t<\t'a'", "NBShaft\t>\t12", "DraftingRepeat\t=\t40"}},
   };
   for (const auto& c : cases) EXPECT_EQ(DraftingFilterLines(c.search), c.lines) << c.search.Name;
 }
 
 TEST(DraftingLibraryFilter, RecordsPassEveryLineByItsOperator) {
-  const auto lines = [](TDraftingSearch s) { return DraftingFilterLines(s); };
+  const auto lines = [](std::initializer_list<std::string> fields) { return DraftingFilterLines(Search(fields)); };
   struct {
     std::vector<std::string> lines;
     std::string name;

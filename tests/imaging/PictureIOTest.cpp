@@ -244,7 +244,8 @@ TEST(PictureIO, DamagedAndTruncatedPicturesAreRefusedAndTheOldRasterKept) {
   // A PNG whose pixel data no longer matches its checksum.
   ASSERT_TRUE(imagemagick::Convert("-size 13x7 -depth 8 rgba:'" + raw + "' PNG24:'" + Temp("crc.png") + "'"));
   auto png = *ReadFileBytes(Temp("crc.png"));
-  auto idat = std::search(png.begin(), png.end(), "IDAT", "IDAT" + 4);
+  const std::string_view chunk = "IDAT";
+  auto idat = std::search(png.begin(), png.end(), chunk.begin(), chunk.end());
   ASSERT_NE(idat, png.end());
   idat[10] ^= 0x55;
   ASSERT_TRUE(WriteFileAtomic(Temp("crc.png"), png));

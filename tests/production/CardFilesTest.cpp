@@ -3,6 +3,7 @@
 // ".zc5" member unpacked by gzip itself, the ciphers against published vectors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -605,6 +606,135 @@ TEST(CardFiles, FourBitCardsOfEveryWidthReadEachPixel) {
     for (int p = 0; p < h; ++p)
       for (int x = 0; x < w; ++x) expected.SetLifted(p, x, dark(x, p));
     EXPECT_EQ(card.Rows, expected.Rows) << w << " columns";
+  }
+}
+
+// An 8-bit picture written out by hand: 256 palette entries, those in dark
+// near black and the others near white, then the bits as given (bottom row
+// first), plain or run-length.
+TBytes EightBitCardPicture(int w, int h, const std::vector<int>& dark, const TBytes& bits, bool runLength) {
+  TBytes bmp;
+  const auto le = [&bmp](std::uint32_t v, int bytes) {
+    for (int k = 0; k < bytes; ++k) bmp.push_back(std::uint8_t(v >> (8 * k)));
+  };
+  bmp.insert(bmp.end(), {'B', 'M'});
+  le(14 + 40 + 1024 + std::uint32_t(bits.size()), 4);
+  le(0, 4);
+  le(14 + 40 + 1024, 4);  // the bits follow the palette
+  le(40, 4), le(std::uint32_t(w), 4), le(std::uint32_t(h), 4), le(1, 2), le(8, 2);
+  le(runLength ? 1 : 0, 4), le(std::uint32_t(bits.size()), 4), le(0, 4), le(0, 4), le(256, 4), le(0, 4);
+  for (int i = 0; i < 256; ++i) {
+    const std::uint8_t v = std::find(dark.begin(), dark.end(), i) != dark.end() ? 20 : 230;
+    bmp.insert(bmp.end(), {v, v, v, 0});
+  }
+  bmp.insert(bmp.end(), bits.begin(), bits.end());
+  return bmp;
+}
+
+// Run-length 8-bit data of rows as they lie in memory, padding included:
+// runs of one index and literal stretches of three or more, which go on
+// across the ends of rows, then the end of the picture.
+TBytes EightBitRunLength(const TBytes& flat) {
+  TBytes out;
+  for (std::size_t i = 0; i < flat.size();) {
+    std::size_t n = 1;
+    while (i + n < flat.size() && n < 255 && flat[i + n] == flat[i]) ++n;
+    std::size_t literal = 0;
+    if (n == 1)
+      while (i + literal < flat.size() && literal < 255 &&
+             !(i + literal + 1 < flat.size() && flat[i + literal] == flat[i + literal + 1]))
+        ++literal;
+    if (literal >= 3) {
+      out.insert(out.end(), {0, std::uint8_t(literal)});
+      out.insert(out.end(), flat.begin() + std::ptrdiff_t(i), flat.begin() + std::ptrdiff_t(i + literal));
+      if (literal % 2) out.push_back(0);  // literal stretches end on a word
+      i += literal;
+    } else {
+      out.insert(out.end(), {std::uint8_t(n), flat[i]});
+      i += n;
+    }
+  }
+  out.insert(out.end(), {0, 1});
+  return out;
+}
+
+TEST(CardFiles, EightBitCardsOfEveryWidthReadEachPixel) {
+  // The two indices in use, which of them is dark, and how the rows are
+  // stored: plain with a third index in the padding, which no hook reads;
+  // run-length with that padding; run-length whose runs go on across the
+  // end of a row into the next (the padding taking the row's last index).
+  struct {
+    int low;
+    bool lowDark, highDark;
+  } const palettes[] = {{6, true, false}, {6, false, true}, {0, true, false}, {254, false, true}, {6, true, true}, {6, false, false}};
+  enum { Plain, RunLength, RunsAcrossRows };
+  std::vector<int> widths;
+  for (int w = 1; w <= 30; ++w) widths.push_back(w);
+  widths.insert(widths.end(), {45, 64, 100});
+  // Pick 1 all of the low index; the others in stripes of four that run on from row to row.
+  const auto high = [](int x, int p) { return p > 0 && (x + 3 * p) / 4 % 2 == 0; };
+  const int h = 4;
+  for (const auto& pal : palettes)
+    for (const int storage : {Plain, RunLength, RunsAcrossRows})
+      for (const int w : widths) {
+        const std::size_t stride = (std::size_t(w) + 3) / 4 * 4;
+        const std::uint8_t low = std::uint8_t(pal.low), third = std::uint8_t(pal.low + 100);
+        TBytes flat;
+        for (int p = 0; p < h; ++p) {
+          for (int x = 0; x < w; ++x) flat.push_back(std::uint8_t(low + (high(x, p) ? 1 : 0)));
+          flat.resize(std::size_t(p + 1) * stride, storage == RunsAcrossRows ? flat.back() : third);
+        }
+        std::vector<int> dark;
+        if (pal.lowDark) dark.push_back(pal.low);
+        if (pal.highDark) dark.push_back(pal.low + 1);
+        const TBytes bmp = EightBitCardPicture(w, h, dark, storage == Plain ? flat : EightBitRunLength(flat), storage != Plain);
+        TCardBits expected;
+        expected.Resize(w, h);
+        for (int p = 0; p < h; ++p)
+          for (int x = 0; x < w; ++x) expected.SetLifted(p, x, high(x, p) ? pal.highDark : pal.lowDark);
+        TCardBits card;
+        ASSERT_NO_THROW(card = ReadBmpCard(bmp)) << w << " columns, storage " << storage << ", index " << pal.low;
+        EXPECT_EQ(card, expected) << w << " columns, storage " << storage << ", index " << pal.low;
+      }
+}
+
+TEST(CardFiles, EightBitPicturesThatAreNoCardAreRefused) {
+  // 5 x 3 pixels of indices 6 and 7 (6 dark), each row padded to 8 bytes.
+  const TBytes sound{6, 7, 7, 6, 6, 0, 0, 0,  //
+                     7, 6, 6, 7, 7, 0, 0, 0,  //
+                     6, 6, 7, 7, 6, 0, 0, 0};
+  ASSERT_NO_THROW(ReadBmpCard(EightBitCardPicture(5, 3, {6}, sound, false)));
+  const auto with = [&](std::size_t at, std::uint8_t index) {
+    TBytes b = sound;
+    b[at] = index;
+    return b;
+  };
+  const auto rows = [](std::initializer_list<std::uint8_t> codes) { return TBytes(codes); };
+  struct {
+    const char* what;
+    TBytes bits;
+    bool runLength;
+    std::string message;
+  } const cases[] = {
+      {"a third index in the last row read", with(20, 8), false, "Card has more than 2 colors !"},
+      {"a third index in the first row", with(0, 5), false, "Card has more than 2 colors !"},
+      {"indices that are no neighbours", TBytes{6, 8, 8, 6, 6, 0, 0, 0, 8, 6, 6, 8, 8, 0, 0, 0, 6, 6, 8, 8, 6, 0, 0, 0},
+       false, "Card has more than 2 colors !"},
+      {"one index only", TBytes(24, 6), false, "Card has more than 2 colors !"},
+      {"runs of two indices far apart", rows({12, 6, 12, 200, 0, 1}), true, "Card has more than 2 colors !"},
+      {"a run past the last row", rows({12, 6, 12, 7, 1, 6, 0, 1}), true, "This file is not a card picture"},
+      {"a literal stretch past the last row", rows({20, 6, 0, 5, 7, 7, 7, 7, 7, 0, 0, 1}), true, "This file is not a card picture"},
+      {"a literal stretch cut short", rows({12, 6, 0, 9, 7, 7}), true, "This file is not a card picture"},
+      {"a move past the last row", rows({2, 6, 2, 7, 0, 2, 1, 3, 0, 1}), true, "This file is not a card picture"},
+      {"no end of the picture", rows({12, 6, 12, 7}), true, "This file is not a card picture"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ReadBmpCard(EightBitCardPicture(5, 3, {6}, c.bits, c.runLength));
+      ADD_FAILURE() << c.what << ": read";
+    } catch (const EFileError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message) << c.what;
+    }
   }
 }
 

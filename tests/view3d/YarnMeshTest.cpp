@@ -62,14 +62,15 @@ std::vector<TMeshTriangle> MeshTriangles(const std::vector<TRecordedPrimitive>& 
   };
   for (const auto& p : primitives) {
     const auto& v = p.Vertices;
-    if (p.Mode == gl::Triangles)
+    if (p.Mode == gl::Triangles) {
       for (std::size_t i = 0; i + 2 < v.size(); i += 3) add(v[i], v[i + 1], v[i + 2]);
-    else if (p.Mode == gl::TriangleStrip)
+    } else if (p.Mode == gl::TriangleStrip) {
       for (std::size_t i = 0; i + 2 < v.size(); ++i)
         if (i % 2 == 0)
           add(v[i], v[i + 1], v[i + 2]);
         else
           add(v[i + 1], v[i], v[i + 2]);
+    }
   }
   return out;
 }
@@ -142,7 +143,9 @@ TEST(YarnMesh, TheBuffersDrawTheTrianglesOfTheImmediateDrawing) {
     EXPECT_EQ(t->Mesh.BufferCount(), gl.Meshes.size());
     EXPECT_EQ(t->MeshBuilds, 1);
     // The cut yarns lose their caps, as before.
-    if (c.window < 100) EXPECT_GT(t->FirstWarp, 0);
+    if (c.window < 100) {
+      EXPECT_GT(t->FirstWarp, 0);
+    }
   }
 }
 

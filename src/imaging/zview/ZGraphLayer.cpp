@@ -11,7 +11,7 @@
 #include "imaging/zview/ZViewHelpers.h"
 
 TCustomZGraphLayer::TCustomZGraphLayer()
-    : caption_(ViewText("Layer")), glyph_(std::make_shared<const TZGraphic>()) {}
+    : caption_(ViewText("Layer")), glyphName_("Layer"), glyph_(std::make_shared<const TZGraphic>()) {}
 
 TCustomZGraphLayer::~TCustomZGraphLayer() {
   std::vector<TZComponent*> hosts = hosts_;

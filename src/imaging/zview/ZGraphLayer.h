@@ -52,7 +52,14 @@ public:
   ~TCustomZGraphLayer() override;
 
   const std::string& Caption() const { return caption_; }
-  void SetCaption(const std::string& value) { caption_ = value; }
+  // A caption given names the glyph too (one with no picture shows letters).
+  void SetCaption(const std::string& value) {
+    caption_ = value;
+    glyphName_.clear();
+  }
+  // What the tool bar looks the glyph up by: the kind's name, the same in
+  // every language, while the caption is still the kind's translated one.
+  const std::string& GlyphName() const { return glyphName_.empty() ? caption_ : glyphName_; }
   TCustomZGraphLayer* Other() const { return other_; }
   // Taken only from a layer of the same class (or null).
   virtual void SetOther(TCustomZGraphLayer* value);
@@ -146,6 +153,7 @@ protected:
 
 private:
   std::string caption_;
+  std::string glyphName_;
   TCustomZGraphLayer* other_ = nullptr;
   TStereoImage stereo_ = spLeft;
   TZPopupMenu* popupMenu_ = nullptr;

@@ -16,7 +16,7 @@ constexpr int DefaultButtonWidth = 23;
 
 int GlyphIndexOf(const TCustomZGraphLayer& layer) {
   const auto& g = layer.Glyph();
-  return GlyphImageIndex(g && !g->Empty() ? g.get() : nullptr, layer.Caption());
+  return GlyphImageIndex(g && !g->Empty() ? g.get() : nullptr, layer.GlyphName());
 }
 
 }  // namespace

@@ -37,8 +37,9 @@ TEST(MainActions, EveryActionOfTheTableOnceWithItsTagAndShortcut) {
   EXPECT_TRUE(actions.Find("ActUndo")->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Z)));
   const auto undoRedo = QKeySequence::keyBindings(QKeySequence::Undo) + QKeySequence::keyBindings(QKeySequence::Redo);
   for (const auto& entry : ActionEntries())
-    if (entry.Name != "ActUndo" && entry.Name != "ActRedo")
+    if (entry.Name != "ActUndo" && entry.Name != "ActRedo") {
       for (const QKeySequence& key : actions.Find(entry.Name)->shortcuts()) EXPECT_FALSE(undoRedo.contains(key)) << entry.Name;
+    }
 }
 
 TEST(MainActions, RadioGroupsAreExclusiveWithinTheirList) {

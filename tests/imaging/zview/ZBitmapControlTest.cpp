@@ -121,7 +121,9 @@ TEST(ZBitmapControl, ScaledRepaintWritesEveryPixelWhereTheBackgroundIsLeftOut) {
     f.View().SetScaleXY(false, c.scale, c.scale);
     f.Box.CenterOn(0, c.shiftToCorner ? 99.0 : 50.0, c.shiftToCorner ? 79.0 : 40.0);
     f.Platform.PaintAll();
-    if (c.scale < 0.25) ASSERT_GT(f.View().Levels().Bytes(), 0u);
+    if (c.scale < 0.25) {
+      ASSERT_GT(f.View().Levels().Bytes(), 0u);
+    }
     TZBitmap& b = f.View().BackBuffer();
     // The window's part of the buffer, which is wider by part of a zoomed cell.
     auto all = [&] {

@@ -100,7 +100,9 @@ TEST(ZCanvasSupport, LineDdaLeavesOutTheEndPoint) {
   EXPECT_EQ(calls, 4 * 3);
 }
 
-std::uint32_t Px(const TZBitmap& b, int x, int y) {
+// Named apart from the background tests' helper, which a unity batch would
+// otherwise pick for every non-const bitmap here.
+std::uint32_t CanvasPx(const TZBitmap& b, int x, int y) {
   std::uint32_t v;
   std::memcpy(&v, b.Rows()[y] + x * 4, 4);
   return v & 0xFFFFFF;
@@ -120,13 +122,13 @@ TEST(ZCanvasSupport, FloodFillStopsAtTheBorderOrFillsTheSurface) {
   TZBitmap b;
   make(b);
   EXPECT_TRUE(FloodFillBitmap(b, 2, 2, clRed, fsBorder, 0x00FF00));
-  EXPECT_EQ(Px(b, 2, 2), 0x00FF00u);
-  EXPECT_EQ(Px(b, 3, 2), 0x00FF00u);
-  EXPECT_EQ(Px(b, 0, 0), 0xFFFFFFu);
+  EXPECT_EQ(CanvasPx(b, 2, 2), 0x00FF00u);
+  EXPECT_EQ(CanvasPx(b, 3, 2), 0x00FF00u);
+  EXPECT_EQ(CanvasPx(b, 0, 0), 0xFFFFFFu);
   make(b);
   EXPECT_TRUE(FloodFillBitmap(b, 0, 0, clWhite, fsSurface, clBlack));
-  EXPECT_EQ(Px(b, 5, 4), 0u);
-  EXPECT_EQ(Px(b, 2, 2), 0xFFFFFFu);  // inside the ring, not connected
+  EXPECT_EQ(CanvasPx(b, 5, 4), 0u);
+  EXPECT_EQ(CanvasPx(b, 2, 2), 0xFFFFFFu);  // inside the ring, not connected
   EXPECT_FALSE(FloodFillBitmap(b, 1, 1, clWhite, fsSurface, clBlack));
   EXPECT_FALSE(FloodFillBitmap(b, 9, 1, clWhite, fsSurface, clBlack));
 }
@@ -146,11 +148,11 @@ TEST(ZCanvasSupport, DrawDataBitmapPutsPixelZeroAtTheBitmapPoint) {
   // Unscaled at bitmap point (3, 4): parent pixel (2 + 6, 1 + 8).
   TRect part{1, 1, 2, 1};
   z.DrawDataBitmap(&map, &part, 3, 4, 1.0, 1.0, sfStretch, nullptr, false, nullptr);
-  EXPECT_EQ(Px(buffer, 8 + 1, 9 + 1), 50u * 0x010101);
-  EXPECT_EQ(Px(buffer, 8, 9), 0u);  // outside the part
+  EXPECT_EQ(CanvasPx(buffer, 8 + 1, 9 + 1), 50u * 0x010101);
+  EXPECT_EQ(CanvasPx(buffer, 8, 9), 0u);  // outside the part
   // The view's own scale: each raster pixel covers 2 x 2 buffer pixels.
   z.DrawDataBitmap(&map, nullptr, 0, 0, -100000, -100000, sfStretch, nullptr, false, nullptr);
-  EXPECT_EQ(Px(buffer, 2 + 5, 1 + 3), 60u * 0x010101);  // raster pixel (2, 1)
+  EXPECT_EQ(CanvasPx(buffer, 2 + 5, 1 + 3), 60u * 0x010101);  // raster pixel (2, 1)
   TRect outside{7, 7, 9, 9};
   z.DrawDataBitmap(&map, &outside, 0, 0, 1, 1, sfBox, nullptr, false, nullptr);  // clips to nothing
 }
@@ -162,7 +164,7 @@ TEST(ZCanvasSupport, FillBackgroundUsesThePainterOrTheColour) {
   z.BackBuffer = &buffer;
   z.Color = 0x00332211;  // 0x00BBGGRR
   z.FillBackground(nullptr, {0, 0, 1, 1});
-  EXPECT_EQ(Px(buffer, 3, 2), 0x112233u);
+  EXPECT_EQ(CanvasPx(buffer, 3, 2), 0x112233u);
   TRect seen{};
   z.PaintBackground = [&](TZBitmap&, const TRect& r) { seen = r; };
   z.FillBackground(&buffer, {1, 2, 3, 4});

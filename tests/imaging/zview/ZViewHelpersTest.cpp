@@ -88,40 +88,62 @@ TEST(ZViewHelpers, GlyphsAreFoundByNameWithoutCaseOrBlanks) {
   ResetGlyphImageList();
 }
 
-// Every layer of the kit with every command it can offer: each name a glyph
-// is looked up by has a picture among the resources, drawn on a transparent
-// ground taken from its bottom-left pixel.
+// Every layer of the kit with every command it can offer, in English and in
+// French: each layer's button and each name a command's glyph is looked up
+// by has a picture among the resources, drawn on a transparent ground taken
+// from its bottom-left pixel. A caption of the user's own names its glyph
+// (or none, and the button shows letters).
 TEST(ZViewHelpers, EveryLayerAndCommandOfTheKitHasAShippedGlyph) {
-  TEnglishTexts english;  // the plain layer's caption is a translated text
+  TEnglishTexts restored;  // the plain layer's caption is a translated text
   SetResourcesFolder(WEAVE_RESOURCES_DIR);
-  ResetGlyphImageList();
-  TZGraphLayer plain;
-  TZMarkerLayer marker;
-  TZImageRectLayer rectangle;
-  TZRegionLayer region;
-  TZRasterLayer raster;
-  for (TCustomMarkerLayer* m : {static_cast<TCustomMarkerLayer*>(&marker), static_cast<TCustomMarkerLayer*>(&rectangle),
-                                static_cast<TCustomMarkerLayer*>(&region)}) {
-    m->SetObjectType(0xFF);
-    m->SetStandardCommand(~TStandardCommand(0));
-  }
-  std::set<std::string> names;
-  for (TCustomZGraphLayer* l : std::initializer_list<TCustomZGraphLayer*>{&plain, &marker, &rectangle, &region, &raster}) {
-    l->BuildPopupMenu(nullptr);
-    names.insert(l->Caption());
-    for (const TLayerCommand& c : l->Commands()) names.insert(c.ImageName);
-  }
-  // The marker layers' 34 commands, Active, Visible and four captions more than "Rectangle".
-  EXPECT_GE(names.size(), 40u);
-  for (const std::string& name : names) {
-    int i = GlyphImageIndex(nullptr, name);
-    ASSERT_GE(i, 0) << name << ": no " << GlyphKey(name) << ".xpm";
-    const TZGraphic& g = GlyphImageList().Image(i);
+  const auto expectShipped = [](int index, const std::string& name) {
+    ASSERT_GE(index, 0) << name << ": no " << GlyphKey(name) << ".xpm";
+    const TZGraphic& g = GlyphImageList().Image(index);
     ASSERT_EQ(g.Width, 16) << name;
     ASSERT_EQ(g.Height, 16) << name;
     const auto opaque = std::count_if(g.Pixels.begin(), g.Pixels.end(), [](std::uint32_t p) { return p >> 24; });
     EXPECT_GT(opaque, 16) << name;
     EXPECT_LT(opaque, 256) << name << ": no transparent ground";
+  };
+  for (const int language : {2, 1}) {
+    TTranslationStore::Instance().SetLanguage(language);
+    ResetGlyphImageList();
+    TBoxFixture f;
+    TZGraphLayer plain, ownGlyphName, ownCaption;
+    TZMarkerLayer marker;
+    TZImageRectLayer rectangle;
+    TZRegionLayer region;
+    TZRasterLayer raster;
+    ownGlyphName.SetCaption("Outils de selections");
+    ownCaption.SetCaption("Mon calque");
+    for (TCustomMarkerLayer* m : {static_cast<TCustomMarkerLayer*>(&marker), static_cast<TCustomMarkerLayer*>(&rectangle),
+                                  static_cast<TCustomMarkerLayer*>(&region)}) {
+      m->SetObjectType(0xFF);
+      m->SetStandardCommand(~TStandardCommand(0));
+    }
+    const auto all = {static_cast<TCustomZGraphLayer*>(&plain), static_cast<TCustomZGraphLayer*>(&ownGlyphName),
+                      static_cast<TCustomZGraphLayer*>(&ownCaption), static_cast<TCustomZGraphLayer*>(&marker),
+                      static_cast<TCustomZGraphLayer*>(&rectangle), static_cast<TCustomZGraphLayer*>(&region),
+                      static_cast<TCustomZGraphLayer*>(&raster)};
+    std::set<std::string> names;
+    for (TCustomZGraphLayer* l : all) {
+      l->AttachToControl(&f.View(), true);
+      l->BuildPopupMenu(nullptr);
+      for (const TLayerCommand& c : l->Commands()) names.insert(c.ImageName);
+    }
+    f.Platform.PaintAll();
+    EXPECT_EQ(plain.Caption(), language == 1 ? "Calque" : "Layer");
+    for (TCustomZGraphLayer* l : all) {
+      const TLayerTB* button = f.View().LayerSupport().LayerButton(l);
+      ASSERT_NE(button, nullptr) << l->Caption();
+      EXPECT_EQ(button->Hint, l->Caption());
+      if (l == &ownCaption) EXPECT_EQ(button->ImageIndex, -1) << "a caption without a glyph shows letters";
+      else expectShipped(button->ImageIndex, l->Caption());
+    }
+    // The marker layers' 34 commands, Active and Visible.
+    EXPECT_GE(names.size(), 36u) << "language " << language;
+    for (const std::string& name : names) expectShipped(GlyphImageIndex(nullptr, name), name);
+    for (TCustomZGraphLayer* l : all) l->AttachToControl(&f.View(), false);
   }
   EXPECT_EQ(GlyphImageIndex(nullptr, "../lang/DM"), -1);
   ResetGlyphImageList();
