@@ -122,14 +122,7 @@ struct FirstDayRoad : RoadFixture, ::testing::WithParamInterface<TRoadCase> {
   // The assistant's "Go", pressed as the user presses it.
   template <class Form>
   void PressGoIn() {
-    FabricAssistantDialogRunner() = [this](QDialog& d) {
-      auto* f = dynamic_cast<Form*>(&d);
-      EXPECT_NE(f, nullptr);
-      if (!f) return int(QDialog::Rejected);
-      Look(d, "assistant");
-      f->GoBtn->click();
-      return d.result();
-    };
+    RoadFixture::PressGoIn<Form>([this](QDialog& d) { Look(d, "assistant"); });
   }
   // The modal window of that class the next command opens, looked at and
   // closed (or handled by act) as soon as it is up.

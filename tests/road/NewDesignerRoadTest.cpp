@@ -51,14 +51,7 @@ struct NewDesignerRoad : RoadFixture {
   // The assistant's "Go", pressed as the user presses it.
   template <class Form>
   void PressGoIn() {
-    FabricAssistantDialogRunner() = [this](QDialog& d) {
-      auto* f = dynamic_cast<Form*>(&d);
-      EXPECT_NE(f, nullptr);
-      if (!f) return int(QDialog::Rejected);
-      ++assistants;
-      f->GoBtn->click();
-      return d.result();
-    };
+    RoadFixture::PressGoIn<Form>([this](QDialog&) { ++assistants; });
   }
   // A click on a cell of a technical-section view.
   static void ClickCell(TDrawDown* v, int x, int y) {

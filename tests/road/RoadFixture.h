@@ -4,14 +4,17 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QImage>
 #include <QWidget>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "../support/MainWindowFixture.h"
 #include "ProgramSetup.h"
+#include "assistants/ui/FabricAssistantCommands.h"
 
 namespace {
 
@@ -26,6 +29,19 @@ struct RoadFixture : WindowFixture {
     // The start-up opens the library database, which the sheets' tables live in.
     if (!dm.DatabaseOpen()) dm.OpenDatabase(dm.Settings.DefaultYarnFolder);
     AttachProgramCommands(*form, dm);
+  }
+  // The new-fabric assistant's "Go", pressed as the user presses it once
+  // opened has seen the assistant.
+  template <class Form>
+  void PressGoIn(std::function<void(QDialog&)> opened) {
+    FabricAssistantDialogRunner() = [opened](QDialog& d) {
+      auto* f = dynamic_cast<Form*>(&d);
+      EXPECT_NE(f, nullptr);
+      if (!f) return int(QDialog::Rejected);
+      opened(d);
+      f->GoBtn->click();
+      return d.result();
+    };
   }
   // A picture of what the user sees, kept under screenshots/road/.
   void KeepScreenshot(QWidget& w, const std::string& name) {
