@@ -75,6 +75,25 @@ std::size_t MemoFittingPrefix(const std::string& text, const TDisplayFont& font,
   return std::max<std::size_t>(best, 1);
 }
 
+// Where a word wider than its line is cut (its length when its ink fits):
+// the longest start that fits, taken back to where a run of a warp or weft
+// sequence ends (after a closing bracket or a comma, or before the count of
+// the next run), so that no count is parted from its yarn and a line reads
+// as whole runs; anywhere when no such place is in the line's second half.
+// Only the line's start is measured: a sequence may be a long text.
+std::size_t MemoWordBreak(const std::string& text, const TDisplayFont& font, double room) {
+  std::size_t ink = text.size();
+  while (ink > 0 && (text[ink - 1] == ' ' || text[ink - 1] == '\t')) --ink;
+  const std::size_t fit = MemoFittingPrefix(text, font, room);
+  if (fit >= ink) return text.size();
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t i = fit; i > fit / 2; --i) {
+    const char a = text[i - 1], b = text[i];
+    if (a == ')' || a == ',' || ((digit(b) || b == '(') && !digit(a) && a != '(')) return i;
+  }
+  return fit;
+}
+
 void MemoSplitLines(const std::string& text, std::vector<std::string>& out) {
   std::size_t start = 0;
   for (std::size_t i = 0; i <= text.size(); ++i) {
@@ -108,7 +127,7 @@ void TReportMemo::CollectExpressions(std::vector<std::string>& expressions) cons
 }
 
 std::vector<std::string> TReportMemo::Lines(TReportContext& context, double width) {
-  return MemoLines(context.Expand(Text, true), width, Font, false);
+  return MemoLines(context.Expand(Text, true), width, Font, WordWrap);
 }
 
 std::vector<std::string> TReportMemo::MemoLines(const std::string& text, double width, const TDisplayFont& font, bool breakWords) const {
@@ -128,8 +147,7 @@ std::vector<std::string> TReportMemo::MemoLines(const std::string& text, double 
       }
       current += w;
       // A word wider than the line by itself goes on over the next lines.
-      while (breakWords && MeasureReportText(MemoTrimRight(current), font) > room) {
-        std::size_t cut = MemoFittingPrefix(current, font, room);
+      for (std::size_t cut; breakWords && (cut = MemoWordBreak(current, font, room)) < current.size();) {
         lines.push_back(current.substr(0, cut));
         current.erase(0, cut);
       }
@@ -141,11 +159,13 @@ std::vector<std::string> TReportMemo::MemoLines(const std::string& text, double 
 
 TReportMemo::TFit TReportMemo::Fit(TReportContext& context, double width, double height) const {
   const std::string text = context.Expand(Text, true);
+  // A stretching memo grows instead, a word wider than its box (a long
+  // sequence has no blank) going on over the next lines; a fixed one whose
+  // text would lose lines or run over its neighbours is written smaller,
+  // down to a size still read easily, before it takes the lines it needs at
+  // its own size.
+  if (Stretch) return {Font, MemoLines(text, width, Font, WordWrap)};
   TFit fit{Font, MemoLines(text, width, Font, false)};
-  // A stretching memo grows instead; a fixed one whose text would lose
-  // lines or run over its neighbours is written smaller, down to a size
-  // still read easily, before it takes the lines it needs at its own size.
-  if (Stretch) return fit;
   const double room = std::max(width - 4, 1.0);
   const auto fits = [&](const TFit& f) {
     for (const auto& l : f.Lines)
@@ -452,7 +472,7 @@ std::vector<TDisplayItem> TReportRichText::Layout(TReportContext& context, const
   }
   std::vector<TDisplayItem> items;
   double y = box.Y + 1;
-  const double right = box.X + box.W - 2;
+  const double right = box.X + box.W - 2, room = std::max(box.W - 4, 1.0);
   for (const auto& para : ParseRichText(rtf)) {
     double x = box.X + 2, lineHeight = ReportLineHeight(TDisplayFont{FontName, 100});
     std::vector<TDisplayItem> line;
@@ -468,12 +488,21 @@ std::vector<TDisplayItem> TReportRichText::Layout(TReportContext& context, const
     };
     for (const auto& run : para) {
       TDisplayFont font{FontName, run.Size, run.Bold, run.Italic, run.Underline, run.Color};
-      for (const auto& word : MemoWords(run.Text)) {
-        const double w = MeasureReportText(word, font);
-        if (x + MeasureReportText(MemoTrimRight(word), font) > right && !line.empty()) flush();
+      const auto put = [&](const std::string& text) {
+        const double w = MeasureReportText(text, font);
         lineHeight = std::max(lineHeight, ReportLineHeight(font));
-        line.push_back(DisplayText(ReportUnitsToTenths(x), 0, std::max(ReportUnitsToTenths(w), 1), 0, word, font));
+        line.push_back(DisplayText(ReportUnitsToTenths(x), 0, std::max(ReportUnitsToTenths(w), 1), 0, text, font));
         x += w;
+      };
+      for (auto word : MemoWords(run.Text)) {
+        if (x + MeasureReportText(MemoTrimRight(word), font) > right && !line.empty()) flush();
+        // A word wider than a whole line goes on over the next lines.
+        for (std::size_t cut; (cut = MemoWordBreak(word, font, room)) < word.size();) {
+          put(word.substr(0, cut));
+          flush();
+          word.erase(0, cut);
+        }
+        if (!word.empty()) put(word);
       }
     }
     flush();

@@ -458,3 +458,100 @@ TEST(ReportEngine, ATableCellTooNarrowForItsTextShrinksItThenGrowsItsRow) {
     EXPECT_EQ(lines > 1, c.MoreLines) << lines;
   }
 }
+
+namespace {
+
+// The lines a stretching memo 300 units wide prints for text, with the
+// height of what the band prints below it.
+struct TStretchedLines {
+  std::vector<TDisplayItem> Lines;
+  int BelowY = -1;
+};
+TStretchedLines EngineStretchedLines(const std::string& text) {
+  TEngineData data;
+  data.Article.Rows = {{"1", text}};
+  auto report = TReportTemplate::Parse(EngineTemplate(
+      "<band kind=\"MasterData\" dataset=\"Article\" height=\"40\" stretch=\"1\">"
+      "<memo x=\"100\" y=\"0\" w=\"300\" h=\"18\" size=\"9\" stretch=\"1\">[Article.Name]</memo>"
+      "<memo y=\"20\" w=\"200\" h=\"18\">below</memo></band>"));
+  TStretchedLines out;
+  const TPreparedReport prepared = data.Engine.Prepare(report);
+  for (const auto& i : prepared.Pages.at(0).Items) {
+    if (i.Kind != TDisplayKind::Text) continue;
+    if (i.Text == "below") out.BelowY = i.Y;
+    else out.Lines.push_back(i);
+  }
+  return out;
+}
+
+bool EngineDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+// A long warp or weft sequence has no blank: its memo breaks it at the box's
+// edge, where a run ends (after a bracket, before the next count) when the
+// line has such a place, anywhere when it has none, and grows downwards
+// with what is below it; a text whose words fit keeps its lines.
+TEST(ReportEngine, AStretchingMemoBreaksARunWithNoBlankAtItsEdgeWhereASequenceRunEnds) {
+  std::string sequence;
+  for (int k = 0; k < 40; ++k)
+    sequence += std::to_string(k % 9 + 2) + "(4A2B" + std::to_string(k % 13 + 1) + "C1D)" + std::to_string(k + 10) + "E";
+  std::string digits;
+  for (int k = 0; k < 40; ++k) digits += "1234567890";
+  const std::string words = "Coton peigné retors deux bouts écru mèche longue soie lin Coton peigné retors deux bouts "
+                            "écru mèche longue soie lin Coton peigné retors";
+  const struct {
+    const char* What;
+    std::string Text;
+    bool AtRunEnds;
+  } cases[] = {{"a sequence", sequence, true}, {"digits only", digits, false}, {"words that fit", words, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const TStretchedLines printed = EngineStretchedLines(c.Text);
+    ASSERT_GT(printed.Lines.size(), 1u);
+    std::string whole;
+    for (std::size_t k = 0; k < printed.Lines.size(); ++k) {
+      const TDisplayItem& l = printed.Lines[k];
+      EXPECT_LE(MeasureReportText(l.Text, l.Font), 300 - 4 + 0.01) << l.Text << " runs past the box";
+      EXPECT_GE(l.X, ReportUnitsToTenths(100)) << l.Text;
+      if (k > 0) EXPECT_GT(l.Y, printed.Lines[k - 1].Y) << "each piece on its own line";
+      if (c.AtRunEnds && k + 1 < printed.Lines.size()) {
+        const char a = l.Text.back(), b = printed.Lines[k + 1].Text.front();
+        EXPECT_TRUE(a == ')' || ((EngineDigit(b) || b == '(') && !EngineDigit(a) && a != '('))
+            << l.Text << " | " << printed.Lines[k + 1].Text;
+      }
+      whole += l.Text + (c.Text == words ? " " : "");
+    }
+    if (c.Text == words) whole.pop_back();
+    EXPECT_EQ(whole, c.Text) << "the whole text, no word cut where blanks are";
+    EXPECT_GT(printed.BelowY, printed.Lines.back().Y) << "what is below moves under the last line";
+  }
+}
+
+// The heddles and density listings are rich texts that stretch: a word wider
+// than the line goes on over the next lines too.
+TEST(ReportObjects, ARichTextWordWiderThanItsLineGoesOnOverTheNextLines) {
+  std::string run;
+  for (int k = 0; k < 30; ++k) run += std::to_string(k + 1) + "A2B";
+  TReportRichText rich;
+  rich.Literal = true;
+  rich.Rtf = "{\\rtf1\\ansi Lames : " + run + "\\par fin}";
+  rich.Stretch = true;
+  rich.Box = {0, 0, 200, 20};
+  TReportContext context;
+  const TReportRect box{0, 0, 200, rich.NeededHeight(context)};
+  TDisplayPage page;
+  rich.Draw(context, box, page);
+  std::string whole;
+  std::vector<std::int32_t> rows;
+  for (const auto& i : page.Items) {
+    std::string ink = i.Text;
+    while (!ink.empty() && ink.back() == ' ') ink.pop_back();
+    EXPECT_LE(i.X + ReportUnitsToTenths(MeasureReportText(ink, i.Font)), ReportUnitsToTenths(box.W - 2) + 1)
+        << i.Text << " runs past the box";
+    whole += i.Text;
+    if (rows.empty() || rows.back() != i.Y) rows.push_back(i.Y);
+  }
+  EXPECT_EQ(whole, "Lames : " + run + "fin");
+  EXPECT_GT(rows.size(), 3u) << "the run takes several lines";
+}

@@ -1,5 +1,7 @@
 // Runs a reader over hostile input in a child process and reports what it
-// cost: the processor time and the peak memory of the child, and whether it
+// cost: the processor time and the peak memory of the child above what it
+// held from the parent when it started (the parent's own memory, which a
+// sanitizer's quarantine can make large, is no cost of the reader), and whether it
 // refused (with its message) or accepted. The child's processor time is held
 // to a hard limit, so a reader that never ends fails the test instead of
 // hanging it. Processor time, not wall time: it holds on a loaded machine.
@@ -10,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -35,14 +38,16 @@ THostileOutcome RunHostile(F&& f, int cpuLimitSeconds = 30) {
     close(fds[0]);
     const rlimit cpu{rlim_t(cpuLimitSeconds), rlim_t(cpuLimitSeconds)};
     setrlimit(RLIMIT_CPU, &cpu);
-    std::string report;
+    rusage start{};
+    getrusage(RUSAGE_SELF, &start);
+    std::string report = std::to_string(start.ru_maxrss) + "\n";
     try {
       f();
-      report = "A";
+      report += "A";
     } catch (const std::exception& e) {
-      report = std::string("R") + e.what();
+      report += std::string("R") + e.what();
     } catch (...) {
-      report = "R";
+      report += "R";
     }
     for (std::size_t at = 0; at < report.size();) {
       const ssize_t n = write(fds[1], report.data() + at, report.size() - at);
@@ -66,11 +71,20 @@ THostileOutcome RunHostile(F&& f, int cpuLimitSeconds = 30) {
   rusage use{};
   while (wait4(pid, &status, 0, &use) < 0 && errno == EINTR) {
   }
+  // The first line is the child's resident memory (KB) when it started.
+  const std::size_t line = report.find('\n');
+  long startKb = 0;
+  if (line != std::string::npos) {
+    startKb = std::stol(report.substr(0, line));
+    report.erase(0, line + 1);
+  } else {
+    report.clear();
+  }
   out.Finished = WIFEXITED(status) && !report.empty();
   out.Refused = !report.empty() && report[0] == 'R';
   out.Message = report.empty() ? std::string() : report.substr(1);
   out.CpuSeconds = double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
-  out.PeakBytes = std::uint64_t(use.ru_maxrss) * 1024;
+  out.PeakBytes = std::uint64_t(std::max(0L, use.ru_maxrss - startKb)) * 1024;
   return out;
 }
 

@@ -11,6 +11,7 @@
 
 #include "ReportUiFixture.h"
 #include "platform/Translation.h"
+#include "reports/NotationTexts.h"
 #include "reports/PrintService.h"
 
 namespace {
@@ -245,4 +246,67 @@ TEST(ReportPdf, AChineseSheetPrintsInTheSimplifiedFaceAndReadsBackAsIdeographs) 
   for (const char* face : {"NotoSansCJKsc-Regular", "NotoSansCJKsc-Bold"}) EXPECT_EQ(latin.erase(face), 1u) << face;
   for (const auto& f : latin) EXPECT_EQ(f.find("CJK"), std::string::npos) << f;
   EXPECT_EQ(latin, fontsOf(printed(1, "fr-beside-zh"))) << "the Latin letters' families";
+}
+
+// The warp sequence of a big design is hundreds of characters with no blank:
+// the sheet prints it whole inside its box, broken over more lines at the
+// box's edge, and the weft's line moves down under it.
+TEST(ReportPdf, ALongWarpSequenceIsPrintedWholeInsideItsBoxOnTheTechnicalSheet) {
+  REQUIRE_POPPLER();
+  TReportUiCase f;
+  auto& d = f.D();
+  int n = 0;
+  const auto put = [&](int count, std::uint8_t colour) {
+    for (int k = 0; k < count; ++k) d.WarpSequence[std::size_t(n++)] = colour;
+  };
+  for (int g = 0; g < 70; ++g) {
+    for (int r = 0; r < g % 3 + 2; ++r) put(g % 4 + 1, 0), put(g % 3 + 1, 1);
+    put(g % 11 + 5, 0);
+    put(g % 6 + 1, 1);
+  }
+  d.WarpRepeat = n;
+  d.TotalEnds = 4 * n;
+  f.Dm.RepeatAllSequences();
+  const std::string sequence = BuildWarpRepeatText(f.Dm);
+  ASSERT_GT(sequence.size(), 500u);
+  ASSERT_EQ(sequence.find(' '), std::string::npos);
+  ASSERT_NE(sequence.find(')'), std::string::npos) << "repeated passages in brackets";
+
+  f.ChooseShipped("Fiche technique.vrt", {false, true, false, false});
+  f.Run.RunFabricReport(ReportPreview);
+  ASSERT_NE(f.FrontEnd.Preview(), nullptr) << (f.Ui.Messages.empty() ? "" : f.Ui.Messages[0]);
+  const std::string pdf = ArtifactFolder() + "technical-sheet-long-sequence.pdf";
+  ASSERT_TRUE(WriteReportPdf(f.FrontEnd.Preview()->Report(), pdf));
+  f.FrontEnd.Preview()->close();
+  RunTool("pdftoppm -png -r 110 -f 1 -l 1 -singlefile " + ShellQuoted(pdf) + " " +
+          ShellQuoted(ArtifactFolder() + "technical-sheet-long-sequence-page1"));
+
+  std::string text = RunTool("pdftotext " + ShellQuoted(pdf) + " -");
+  text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == ' '; }), text.end());
+  EXPECT_NE(text.find(sequence), std::string::npos) << "the whole sequence, in order\n" << sequence << "\n" << text.substr(0, 3000);
+
+  // Page 1's words between the captions "Chaîne" and "Trame", right of them.
+  std::vector<TPdfWord> words = PdfWords(pdf, 1);
+  TPdfWord warp, weft;
+  for (const auto& w : words) {
+    if (w.Text == "Chaîne" && w.X0 < 60) warp = w;
+    if (w.Text == "Trame" && w.X0 < 60) weft = w;
+  }
+  ASSERT_FALSE(warp.Text.empty());
+  ASSERT_FALSE(weft.Text.empty());
+  std::stable_sort(words.begin(), words.end(), [](const TPdfWord& a, const TPdfWord& b) {
+    return std::lround(a.Y0 * 2) != std::lround(b.Y0 * 2) ? a.Y0 < b.Y0 : a.X0 < b.X0;
+  });
+  // The box's right edge: 10 mm of margin and 718 units of band, in points.
+  const double right = (10 + 718 / 3.77953) * 72 / 25.4;
+  std::string printed;
+  std::set<long> lines;
+  for (const auto& w : words) {
+    if (w.Y0 < warp.Y0 - 1 || w.Y0 > weft.Y0 - 1 || w.X0 < warp.X1 + 20) continue;
+    printed += w.Text;
+    lines.insert(std::lround(w.Y0));
+    EXPECT_LE(w.X1, right + 0.5) << w.Text << " runs past its box";
+  }
+  EXPECT_EQ(printed, sequence) << "above the weft's line, in the box";
+  EXPECT_GT(lines.size(), 3u);
 }
