@@ -268,6 +268,7 @@ TSimulationResult SimulateFabric(TDM& dm, const TSimulationRequest& request, boo
   auto release = MakeScopeGuard([] { runActive = false; });
   TSimulationSettings settings = SimulationSettingsOf(dm);
   settings.ZoomFactor = request.ZoomFactor;
+  if (request.RandomSeed) settings.RandomSeed = request.RandomSeed;
   settings.FibreTexture = &dm.Pictures().FibreTexture;
   const TFinishingPictures& pictures = SimulationCommandState().Pictures;
   settings.PressurePicture = pictures.PressureImage;

@@ -44,6 +44,8 @@ struct TSimulationRequest {
   // Screen pixels of the area shown (modes 0 and 5 use 800 x 800).
   std::int32_t ShownWidth = 0;
   std::int32_t ShownHeight = 0;
+  // The seed of the run's random numbers; 0 keeps the settings' own.
+  std::uint32_t RandomSeed = 0;
 };
 
 // The settings a run reads, copied at its start.

@@ -12,6 +12,10 @@
 #include "platform/UserInterface.h"
 #include "simulation/SimulationCommandState.h"
 
+namespace {
+constexpr std::uint32_t FilePreviewSeed = 1;
+}  // namespace
+
 TDeliveryOptions ScreenDeliveryOptions(TDM& dm) {
   TDeliveryOptions o;
   o.FirstEndAtRight = dm.Settings.FirstEndAtRight;
@@ -32,6 +36,9 @@ std::shared_ptr<TDibImage> SimulateFilePreview(TDM& dm) {
   rq.Resolution = 200;
   rq.YarnSize = 6;
   rq.RoundFloatEnds = true;
+  // The file's pictures follow from the fabric alone, so that a fabric
+  // opened and saved again is written as it was read.
+  rq.RandomSeed = FilePreviewSeed;
   TDeliveryOptions options = ScreenDeliveryOptions(dm);
   // A save shows no simulation message; the drawdown stands in for a failure.
   options.OnConversionFailed = nullptr;

@@ -51,14 +51,7 @@ struct NewDesignerRoad : RoadFixture {
   // The assistant's "Go", pressed as the user presses it.
   template <class Form>
   void PressGoIn() {
-    FabricAssistantDialogRunner() = [this](QDialog& d) {
-      auto* f = dynamic_cast<Form*>(&d);
-      EXPECT_NE(f, nullptr);
-      if (!f) return int(QDialog::Rejected);
-      ++assistants;
-      f->GoBtn->click();
-      return d.result();
-    };
+    RoadFixture::PressGoIn<Form>([this](QDialog&) { ++assistants; });
   }
   // A click on a cell of a technical-section view.
   static void ClickCell(TDrawDown* v, int x, int y) {
@@ -177,13 +170,7 @@ TEST_F(NewDesignerRoad, ARightClickOnTheColourBoxOpensThePickerThatKeepsTheTyped
 TEST_F(NewDesignerRoad, TheJacquardFabricsThreeDViewShowsItsYarnColours) {
   form->resize(1600, 1000);
   // A four-colour picture of 240 x 240 as the design of a new jacquard fabric.
-  QImage image(240, 240, QImage::Format_RGB32);
-  const QRgb colours[] = {qRgb(200, 30, 30), qRgb(30, 160, 40), qRgb(30, 40, 200), qRgb(230, 220, 40)};
-  for (int y = 0; y < 240; ++y)
-    for (int x = 0; x < 240; ++x) image.setPixel(x, y, colours[(x / 60 + y / 60) % 4]);
-  const std::string picture = dir + "design.png";
-  ASSERT_TRUE(image.save(QString::fromStdString(picture)));
-  ui.FileAnswers = {picture};
+  ui.FileAnswers = {FourColourPicture("design.png")};
   PressGoIn<TNewJacForm>();
   Run("ActNewJacquard");
   ASSERT_EQ(assistants, 1);

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "../support/EnglishTexts.h"
 #include "SimulationTestSupport.h"
@@ -70,6 +72,19 @@ TEST_F(SimulationOutputs, SaveStoresTheSimulationAsPreview) {
   EXPECT_EQ(dm_->FabricPreviewPicture->GetWidth(), FilePreviewSize);
   EXPECT_EQ(dm_->FabricPreviewPicture->GetHeight(), FilePreviewSize);
   EXPECT_FALSE(SamePixels(*dm_->FabricPreviewPicture, *Drawdown()));
+}
+
+TEST_F(SimulationOutputs, TwoSavesOfOneFabricWriteTheSamePictures) {
+  // The new fabric's own yarn pictures, whose yarns the simulation varies.
+  const auto saved = [&](const char* name) {
+    EXPECT_TRUE(dm_->SaveFabricFile((folder_ / name).string()));
+    std::ifstream in(folder_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string first = saved("a.zqf"), second = saved("b.zqf");
+  ASSERT_FALSE(SamePixels(*dm_->FabricPreviewPicture, *Drawdown())) << "the preview is the simulation";
+  EXPECT_EQ(first.size(), second.size());
+  EXPECT_TRUE(first == second);
 }
 
 TEST_F(SimulationOutputs, SaveWithoutYarnPicturesKeepsTheDrawdownPreview) {
