@@ -213,7 +213,9 @@ TEST(CustPreviewForm, OpensWithinTheScreen) {
     QApplication::processEvents();
     EXPECT_TRUE(ScreenRoom().contains(f.Form->frameGeometry()))
         << f.Form->frameGeometry().width() << " x " << f.Form->frameGeometry().height();
-    if (s.LaidOutSize) EXPECT_EQ(f.Form->size(), QSize(1000, 760));
+    if (s.LaidOutSize) {
+      EXPECT_EQ(f.Form->size(), QSize(1000, 760));
+    }
     std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
     EXPECT_TRUE(f.Form->grab().save(QString(WEAVE_SCREENSHOT_DIR) + "/report-preview-" + QString::number(s.Width) + ".png"));
   }
