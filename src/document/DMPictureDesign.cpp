@@ -15,6 +15,7 @@
 #include "document/formats/VirtualYarnPicture.h"
 #include "imaging/PictureIO.h"
 #include "imaging/ZDataBitMap.h"
+#include "platform/Translation.h"
 #include "platform/BinaryStream.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
@@ -57,7 +58,8 @@ void WidenIndexedPicture(std::shared_ptr<TZDataBitMap>& p) {
 
 TFileDialogRequest TDM::PictureDesignDialog() const {
   TFileDialogRequest r;
-  r.Title = "Ouvrir une image";
+  auto& store = TTranslationStore::Instance();
+  r.Title = store.HasKey("DM", "OpenPictureTitle") ? store.Text("DM", "OpenPictureTitle") : "Ouvrir une image";
   r.Folder = Settings.PictureFolder;
   r.PicturePreview = true;
   // JPEG is read too: it joins the last, all-designs entry.
