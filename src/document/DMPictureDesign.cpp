@@ -15,7 +15,6 @@
 #include "document/formats/VirtualYarnPicture.h"
 #include "imaging/PictureIO.h"
 #include "imaging/ZDataBitMap.h"
-#include "platform/Translation.h"
 #include "platform/BinaryStream.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
@@ -58,8 +57,7 @@ void WidenIndexedPicture(std::shared_ptr<TZDataBitMap>& p) {
 
 TFileDialogRequest TDM::PictureDesignDialog() const {
   TFileDialogRequest r;
-  auto& store = TTranslationStore::Instance();
-  r.Title = store.HasKey("DM", "OpenPictureTitle") ? store.Text("DM", "OpenPictureTitle") : "Ouvrir une image";
+  r.Title = DMDialogTitle("OpenPictureTitle", "Ouvrir une image");
   r.Folder = Settings.PictureFolder;
   r.PicturePreview = true;
   // JPEG is read too: it joins the last, all-designs entry.
