@@ -14,9 +14,12 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <cmath>
 
 #include "assistants/ui/WeaveRepeatF.h"
@@ -35,6 +38,7 @@
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainWindow.h"
 #include "frame/ui/QtText.h"
+#include "frame/ui/ScreenRoom.h"
 #include "frame/ui/UnitSpinEdit.h"
 
 QPointer<TDataForm> DataForm;
@@ -170,8 +174,27 @@ TDataForm::TDataForm(TDM& dm, TSettingsFolders folders, QWidget* parent)
   Tr("Caption", "Données Techniques", [this](const QString& t) { setWindowTitle(t); });
   DataForm = this;
   BuildControls();
+  // The controls go onto the page inside the scroll area, as they were placed.
+  page_ = new QWidget;
+  page_->setObjectName("DataPage");
+  const QObjectList built = children();
+  for (QObject* o : built)
+    if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow()) {
+      const bool hidden = w->isHidden();
+      w->setParent(page_);
+      w->setHidden(hidden);
+    }
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName("DataScroll");
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setWidget(page_);
+  auto* frame = new QVBoxLayout(this);
+  frame->setContentsMargins(0, 0, 0, 0);
+  frame->addWidget(scroll_);
+  SetPageSize(QSize(1016, 770));
   translator_->Apply();
-  FD = new TFormDesigner(this);
+  FD = new TFormDesigner(page_);
   FD->setObjectName("FD");
   FormCreate();
   // The captions FormCreate wrote are written again in each language, and
@@ -418,7 +441,6 @@ void TDataForm::BuildControls() {
   SetupBtn->hide();
   connect(SetupBtn, &QPushButton::clicked, ActSetup, &QAction::trigger);
 
-  resize(1016, 770);
 
   // Events.
   connect(ED_DentsCm, &TUnitSpinEdit::Changed, this, [this] { ED_DentsCmChange(); });
@@ -663,7 +685,7 @@ void TDataForm::FitCaptions() {
   if (layoutFromFile_ || movedByHand_) return;
   // Each language is fitted from the places the form was built with.
   if (builtPlaces_.empty()) {
-    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) builtPlaces_.emplace_back(w, w->geometry());
+    for (QWidget* w : page_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) builtPlaces_.emplace_back(w, w->geometry());
   } else {
     // The window keeps the size it has: it only grows where a language needs it.
     for (const auto& [w, place] : builtPlaces_)
@@ -680,7 +702,7 @@ void TDataForm::FitCaptions() {
   constexpr int starts[] = {8, 224, 408, 560, 768};
   constexpr int count = int(std::size(starts));
   std::array<std::vector<QWidget*>, count> columns;
-  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+  for (QWidget* w : page_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     if (w->isWindow() || w->isHidden() || w->y() >= RouleauGrid->y() || w == TntBitBtn2) continue;
     int k = count - 1;
     while (k > 0 && starts[k] > w->x() + 8) --k;
@@ -701,7 +723,7 @@ void TDataForm::FitCaptions() {
     }
     if (k + 1 < count) shift += std::max(0, needed - (starts[k + 1] - starts[k] - 8));
   }
-  if (right + 9 > width()) resize(right + 9, height());
+  if (right + 9 > PageSize().width()) SetPageSize(QSize(right + 9, PageSize().height()));
 }
 
 void TDataForm::FormCreate() {
@@ -910,27 +932,35 @@ void TDataForm::LoadLayout() {
   layoutFromFile_ = true;
   const TIniFile file(name);
   TFormLayout layout;
-  const auto controls = LayoutControls(this);
+  const auto controls = LayoutControls(page_);
   for (QWidget* w : controls)
     layout.Controls.push_back({w->objectName().toStdString(), w->x(), w->y(), w->height(), w->width()});
-  layout.WindowHeight = height();
-  layout.WindowWidth = width();
+  layout.WindowHeight = PageSize().height();
+  layout.WindowWidth = PageSize().width();
   ReadFormLayout(file, layout);
   for (std::size_t i = 0; i < controls.size(); ++i) {
     const auto& c = layout.Controls[i];
     controls[i]->setGeometry(c.Left, c.Top, std::max(c.Width, 0), std::max(c.Height, 0));
   }
-  resize(std::max(layout.WindowWidth, 1), std::max(layout.WindowHeight, 1));
+  SetPageSize(QSize(std::max(layout.WindowWidth, 1), std::max(layout.WindowHeight, 1)));
+}
+
+void TDataForm::SetPageSize(QSize size) {
+  page_->setMinimumSize(size);
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+  ResizeWithinScreen(*this, size, QSize(bar, bar));
 }
 
 void TDataForm::SaveLayout() {
   TIniFile file(DataFormLayoutFileName(folders_.AppDataProductFolder));
   if (file.Unreadable()) return;
   TFormLayout layout;
-  for (QWidget* w : LayoutControls(this))
+  for (QWidget* w : LayoutControls(page_))
     layout.Controls.push_back({w->objectName().toStdString(), w->x(), w->y(), w->height(), w->width()});
-  layout.WindowHeight = height();
-  layout.WindowWidth = width();
+  // The page as the user sized the window, never less than it is laid out for.
+  const QSize size = page_->isVisible() ? page_->size().expandedTo(PageSize()) : PageSize();
+  layout.WindowHeight = size.height();
+  layout.WindowWidth = size.width();
   WriteFormLayout(file, layout);
   if (!file.UpdateFile()) UI().ShowMessage("Unable to write to " + file.FileName(), TMsgKind::Error);
 }

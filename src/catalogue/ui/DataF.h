@@ -27,6 +27,7 @@ class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QTableWidget;
 class QToolButton;
 class TDM;
@@ -117,6 +118,11 @@ public:
   void ActSetupExecute();
   void LoadLayout();
   void SaveLayout();
+  // The controls stand on this page, the size the layout keeps; the window
+  // shows it whole where the screen has room, and scrolls it where not.
+  QWidget* Page() const { return page_; }
+  QSize PageSize() const { return page_->minimumSize(); }
+  void SetPageSize(QSize size);
 
   // The form's grid cells as texts (column, row).
   QString Cell(QTableWidget* grid, int column, int row) const;
@@ -146,6 +152,8 @@ private:
 
   TDM& dm_;
   TSettingsFolders folders_;
+  QScrollArea* scroll_ = nullptr;
+  QWidget* page_ = nullptr;
   bool lookup_ = false;
   // The controls stand where a layout file put them.
   bool layoutFromFile_ = false;

@@ -75,7 +75,9 @@ TChoixImpForm::TChoixImpForm(TDM& dm, TReportRun& run, QWidget* parent) : QDialo
   const auto& d = dm.Doc();
   const std::string prefix = FormText("ChoixImpForm", "IDS_0", "Var : ");
   for (int i = 0; i < std::clamp(d.ColourwayCount, 1, MaxColourways); ++i) {
-    auto* item = new QListWidgetItem(QString::fromStdString(prefix + d.ColourwayWeftNames[std::size_t(i)]), colourways_);
+    // A colourway without a name is known by its number.
+    const std::string& name = d.ColourwayWeftNames[std::size_t(i)];
+    auto* item = new QListWidgetItem(QString::fromStdString(prefix + (name.empty() ? std::to_string(i + 1) : name)), colourways_);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(i == d.CurrentColourway ? Qt::Checked : Qt::Unchecked);
   }

@@ -30,6 +30,7 @@
 #include "reports/ui/ReportDocumentWriter.h"
 #include "reports/ui/ReportPainter.h"
 #include "frame/FormTranslator.h"
+#include "frame/ui/ScreenRoom.h"
 
 // The page view: the current page, or two side by side in the many-pages
 // mode, at the window's zoom; drags the view with the hand tool and zooms
@@ -224,7 +225,7 @@ TCustPreviewForm::TCustPreviewForm(QWidget* parent) : QDialog(parent) {
   scroll_->setWidget(pages_);
   splitter->setStretchFactor(2, 1);
   layout->addWidget(splitter, 1);
-  resize(1000, 760);
+  ResizeWithinScreen(*this, QSize(1000, 760));
   UpdateActions();
 }
 

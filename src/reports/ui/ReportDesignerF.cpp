@@ -36,6 +36,7 @@
 #include "platform/UserInterface.h"
 #include "frame/FormTranslator.h"
 #include "platform/Translation.h"
+#include "frame/ui/ScreenRoom.h"
 
 namespace {
 
@@ -357,7 +358,7 @@ TReportDesignerForm::TReportDesignerForm(TReportDesignerSetup setup, QWidget* pa
   setObjectName("ReportDesigner");
   setModal(true);
   setWindowFlag(Qt::WindowMaximizeButtonHint);
-  resize(1280, 860);
+  ResizeWithinScreen(*this, QSize(1280, 860));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
   toolBar_ = new QToolBar(this);

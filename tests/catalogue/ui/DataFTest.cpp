@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -17,6 +19,7 @@
 #include <fstream>
 
 #include "../../support/MainWindowFixture.h"
+#include "../../support/ScreenRun.h"
 #include "assistants/ui/WeaveRepeatF.h"
 #include "catalogue/ui/CareCodesF.h"
 #include "catalogue/ui/FormDesigner.h"
@@ -273,7 +276,7 @@ TEST_F(LayoutForm, AppliesTheSavedLayoutAndSavesOnlyWhenAsked) {
   WithForm([&](TDataForm& f) {
     EXPECT_EQ(f.OKBtn->x(), 16);
     EXPECT_EQ(f.OKBtn->y(), 244);
-    EXPECT_EQ(f.width(), 1100);
+    EXPECT_EQ(f.PageSize().width(), 1100);
     EXPECT_FALSE(f.FD->Active());
     EXPECT_EQ(f.ActSetup->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F10));
     f.ActSetup->trigger();
@@ -458,3 +461,32 @@ TEST(CareSymbols, EveryIndexOfEveryListHasAPictureAndNoneBeyond) {
 }
 
 }  // namespace
+
+// On a screen of 1280 x 720 the form opens within the room the screen leaves
+// and scrolls down to the controls at the foot of its page; on one of
+// 1920 x 1080 it shows its whole page as laid out, unscrolled.
+TEST_F(DataFormCommands, OpensWithinTheScreenAndScrollsToTheFootOfItsPage) {
+  for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{1920, 1080}}) {
+    if (!OnScreenOf(width, height)) continue;
+    WithForm([&](TDataForm& f) {
+      EXPECT_TRUE(ScreenRoom().contains(f.frameGeometry())) << f.width() << " x " << f.height();
+      QWidget* foot = nullptr;
+      for (QWidget* w : f.Page()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!w->isHidden() && !w->isWindow() && (!foot || w->geometry().bottom() > foot->geometry().bottom())) foot = w;
+      ASSERT_NE(foot, nullptr);
+      // As the user drags the bar down to its end.
+      auto* scroll = f.findChild<QScrollArea*>("DataScroll");
+      EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "only the cut side scrolls";
+      QScrollBar* bar = scroll->verticalScrollBar();
+      bar->setValue(bar->maximum());
+      QApplication::processEvents();
+      EXPECT_TRUE(f.rect().contains(QRect(foot->mapTo(&f, QPoint(0, 0)), foot->size()))) << foot->objectName().toStdString() << " at " << foot->mapTo(&f, QPoint(0, 0)).y() << " of " << f.height()
+          << ", page " << f.Page()->height();
+      if (width == 1920) {
+        EXPECT_EQ(f.size(), f.PageSize());
+        EXPECT_EQ(f.Page()->pos(), QPoint(0, 0));
+      }
+      Shot(f, ("technical-data-form-" + std::to_string(width) + ".png").c_str());
+    });
+  }
+}

@@ -54,3 +54,12 @@ TEST(ChoixImpForm, RenamedLastTemplateIsForgottenAndOkWaitsForAChoice) {
   d.findChild<QPushButton*>("AucunBtn")->click();
   EXPECT_EQ(d.CheckedColourways(), (std::vector<bool>(4, false)));
 }
+
+TEST(ChoixImpForm, AColourwayWithoutANameIsListedByItsNumber) {
+  TChoiceCase f;
+  f.Dm.Doc().ColourwayWeftNames[1].clear();
+  TChoixImpForm d(f.Dm, f.Run);
+  const std::string prefix = FormText("ChoixImpForm", "IDS_0", "Var : ");
+  EXPECT_EQ(d.VARCBList()->item(1)->text().toStdString(), prefix + "2");
+  EXPECT_EQ(d.VARCBList()->item(0)->text().toStdString(), prefix + "Coloris 0");
+}

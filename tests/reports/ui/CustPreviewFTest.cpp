@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 
+#include "../../support/ScreenRun.h"
 #include "ReportUiFixture.h"
 
 namespace {
@@ -195,4 +196,25 @@ TEST(CustPreviewForm, ScreenshotOfTheSheet) {
     }
   }
   EXPECT_EQ(dark, d.PegPlanPicks * d.ShaftCount / 2) << "a solid block shows no weave";
+}
+
+// On a small screen the preview opens whole within the room the screen
+// leaves for windows, its page controls in sight; on a large one at the size
+// it is laid out for.
+TEST(CustPreviewForm, OpensWithinTheScreen) {
+  const struct {
+    int Width, Height;
+    bool LaidOutSize;
+  } screens[] = {{1280, 720, false}, {1920, 1080, true}};
+  for (const auto& s : screens) {
+    if (!OnScreenOf(s.Width, s.Height)) continue;
+    TPreviewCase f;
+    ASSERT_TRUE(f.Form);
+    QApplication::processEvents();
+    EXPECT_TRUE(ScreenRoom().contains(f.Form->frameGeometry()))
+        << f.Form->frameGeometry().width() << " x " << f.Form->frameGeometry().height();
+    if (s.LaidOutSize) EXPECT_EQ(f.Form->size(), QSize(1000, 760));
+    std::filesystem::create_directories(WEAVE_SCREENSHOT_DIR);
+    EXPECT_TRUE(f.Form->grab().save(QString(WEAVE_SCREENSHOT_DIR) + "/report-preview-" + QString::number(s.Width) + ".png"));
+  }
 }

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <regex>
 
+#include "../../support/ScreenRun.h"
 #include "ReportUiFixture.h"
 #include "platform/Files.h"
 #include "platform/Translation.h"
@@ -430,4 +431,15 @@ TEST(ReportDesignerForm, TheSeveralFabricsPreviewWaitsForTheOpenFabricToBeSaved)
   EXPECT_TRUE(f.Ui.Messages[0].find("enregistré") != std::string::npos || f.Ui.Messages[0].find("saved") != std::string::npos)
       << f.Ui.Messages[0];
   EXPECT_EQ(f.Commands.FrontEnd.Preview(), nullptr);
+}
+
+// The designer, laid out for 1280 x 860, opens within a screen of 1280 x 720.
+TEST(ReportDesignerForm, OpensWithinASmallScreen) {
+  if (!OnScreenOf(1280, 720)) return;
+  TDesignerCase f;
+  TReportDesignerForm form(FabricReportDesignerSetup(f.Dm, f.Commands, TReportDesignKind::Normal));
+  form.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(ScreenRoom().contains(form.frameGeometry())) << form.frameGeometry().x() << "," << form.frameGeometry().y() << " " << form.width() << " x " << form.height();
+  form.close();
 }

@@ -1,0 +1,13 @@
+// Windows laid out for a large screen that must still open whole on a small one.
+#pragma once
+
+#include <QSize>
+
+class QWidget;
+
+// Resizes window to the size it is laid out for, or to the room that its
+// screen (the primary one before it is shown) leaves for windows where that
+// is less; once shown, its frame too is brought within that room. A window
+// that scrolls its content names the thickness of its scroll bars: a side
+// that is cut makes the other wider by its bar.
+void ResizeWithinScreen(QWidget& window, QSize wanted, QSize scrollBars = {});
