@@ -69,7 +69,10 @@ bool ColourBoxShowsCells(const TFabricDocument& doc) { return doc.ColourwayCount
 
 std::string ColourwayToolbarCaption(const TFabricDocument& doc) {
   const std::size_t k = ColourBoxColourway(doc);
-  return "Variante " + doc.ColourwayWeftNames[k] + " (" + std::to_string(int(k) + 1) + ")";
+  // The tables' prefixes other than the French one end without a space.
+  std::string prefix = FormText("MainForm", "IDS_130", "Variante ");
+  if (!prefix.empty() && prefix.back() != ' ') prefix += ' ';
+  return prefix + doc.ColourwayWeftNames[k] + " (" + std::to_string(int(k) + 1) + ")";
 }
 
 TColourCellLook ColourCellLook(const TDM& dm, TColourBoxCell cell) {

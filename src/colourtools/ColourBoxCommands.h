@@ -56,7 +56,8 @@ struct TColourCellLook {
 TColourCellLook ColourCellLook(const TDM& dm, TColourBoxCell cell);
 // Cells are painted only once the fabric has a colourway.
 bool ColourBoxShowsCells(const TFabricDocument& doc);
-// "Variante " + the colourway's name + " (" + its number + ")".
+// "Variante " (in the active language) + the colourway's name + " (" + its
+// number + ")".
 std::string ColourwayToolbarCaption(const TFabricDocument& doc);
 // The colour with its 24 colour bits inverted: the marks and the letter.
 constexpr TColor InvertedColour(TColor c) { return (c & 0xFF000000u) | (~c & 0x00FFFFFFu); }

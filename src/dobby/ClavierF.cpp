@@ -101,11 +101,11 @@ TClavier::TClavier(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm), entry_(
     translate(multiply, warp ? "ActMultiplyWarp.Hint" : "ActMultiplyWeft.Hint",
               warp ? "Multiplier la séquence chaine" : "Multiplier la séquence trame", "toolTip");
     QAction* open = add(warp ? "OpenChaineBtn" : "OpenTrameBtn", "Ouvrir une Séquence", [this, d] {
-      QString path = QFileDialog::getOpenFileName(this, U8("Ouvrir une séquence"), {}, U8("Fichiers Texte (*.txt)"));
+      QString path = QFileDialog::getOpenFileName(this, QString::fromStdString(FormText("Clavier", "OpenTitle", "Ouvrir une séquence")), {}, U8("Fichiers Texte (*.txt)"));
       if (!path.isEmpty()) OpenText(d, path);
     });
     QAction* save = add(warp ? "SaveChaineBtn" : "SaveTrameBtn", "Sauver une séquence", [this, d] {
-      QString path = QFileDialog::getSaveFileName(this, U8("Sauver une sequence"), {}, U8("Fichiers Texte (*.txt)"));
+      QString path = QFileDialog::getSaveFileName(this, QString::fromStdString(FormText("Clavier", "SaveTitle", "Sauver une sequence")), {}, U8("Fichiers Texte (*.txt)"));
       if (!path.isEmpty()) SaveText(d, path);
     });
     open->setProperty("Tag", warp ? 0 : 1);

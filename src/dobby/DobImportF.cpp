@@ -21,6 +21,7 @@
 #include "document/DM.h"
 #include "platform/UserInterface.h"
 #include "frame/ActionGuard.h"
+#include "frame/FormTranslator.h"
 #include "frame/ui/IconStore.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainWindow.h"
@@ -107,7 +108,7 @@ void TDobImportForm::ActOpenExecute() {
     gradient->hide();
   }
   TFileDialogRequest request;
-  request.Title = "Importer un tissu simplifié";
+  request.Title = FormText("MainForm", "ODDobby.Title", "Importer un tissu simplifié");
   request.Filter = "Dobby file|*.dob";
   request.DefaultExt = "dob";
   if (auto path = UI().AskFileName(request)) {

@@ -57,7 +57,7 @@ void WidenIndexedPicture(std::shared_ptr<TZDataBitMap>& p) {
 
 TFileDialogRequest TDM::PictureDesignDialog() const {
   TFileDialogRequest r;
-  r.Title = "Ouvrir une image";
+  r.Title = DMDialogTitle("OpenPictureTitle", "Ouvrir une image");
   r.Folder = Settings.PictureFolder;
   r.PicturePreview = true;
   // JPEG is read too: it joins the last, all-designs entry.

@@ -80,50 +80,50 @@ TFileDialogRequest Dialog(std::string title, std::string filter, std::string ext
 
 TFileDialogRequest OpenFabric(const std::string& folder) {
   // The fabrics' previews show in the dialog's pane.
-  TFileDialogRequest r = Dialog("Ouvrir un tissu", "Fichier Vexa-Weave|*.zqf", "*.zqf", folder);
+  TFileDialogRequest r = Dialog(FormText("MainForm", "OD.Title", "Ouvrir un tissu"), "Fichier Vexa-Weave|*.zqf", "*.zqf", folder);
   r.PicturePreview = true;
   return r;
 }
 TFileDialogRequest SaveFabric(const std::string& folder, const std::string& fileName) {
-  TFileDialogRequest s = Dialog("Sauver un tissu", "Fichier ZA-Zavuv Summit|*.zqf", "*.zqf", folder, true, true);
+  TFileDialogRequest s = Dialog(FormText("DM", "sd.Title", "Sauver un tissu"), "Fichier ZA-Zavuv Summit|*.zqf", "*.zqf", folder, true, true);
   s.FileName = fileName;
   return s;
 }
-TFileDialogRequest OpenCarton() { return Dialog("Ouvrir un carton", "Carton armuré|*.crd", "crd"); }
-TFileDialogRequest SaveCarton() { return Dialog("Sauver un carton", "Carton armuré|*.crd", "crd", {}, true, true); }
+TFileDialogRequest OpenCarton() { return Dialog(FormText("DM", "ODCarton.Title", "Ouvrir un carton"), "Carton armuré|*.crd", "crd"); }
+TFileDialogRequest SaveCarton() { return Dialog(FormText("DM", "SDCarton.Title", "Sauver un carton"), "Carton armuré|*.crd", "crd", {}, true, true); }
 TFileDialogRequest OpenLisage(const std::string& folder) {
-  return Dialog("Ouvrir un lisage", "Note de lisage|*.ndl", "ndl", folder);
+  return Dialog(FormText("DM", "ODLisage.Title", "Ouvrir un lisage"), "Note de lisage|*.ndl", "ndl", folder);
 }
 TFileDialogRequest SaveLisage(const std::string& folder) {
-  return Dialog("Ouvrir un lisage", "Note de lisage|*.ndl", "ndl", folder, true);
+  return Dialog(FormText("DM", "sdlisage.Title", "Ouvrir un lisage"), "Note de lisage|*.ndl", "ndl", folder, true);
 }
 TFileDialogRequest SaveHarness(const std::string& folder) {
-  return Dialog("Sauver le code harnais", "Fichier Harnais|*.hns", "", folder, true);
+  return Dialog(FormText("MainForm", "SDHarness.Title", "Sauver le code harnais"), "Fichier Harnais|*.hns", "", folder, true);
 }
 TFileDialogRequest OpenWeavePicture() {
-  TFileDialogRequest r = Dialog("Ouvrir une armure",
+  TFileDialogRequest r = Dialog(FormText("MainForm", "ODWeave.Title", "Ouvrir une armure"),
       "Images|*.bmp *.png *.jpg *.jpeg *.gif *.tif *.tiff|Fichier Bitmap|*.bmp|PNG|*.png|JPEG|*.jpg *.jpeg", "");
   r.PicturePreview = true;
   return r;
 }
-TFileDialogRequest OpenWif() { return Dialog("Ouvrir un fichier WIF", "Weaving Information File|*.wif", "wif"); }
+TFileDialogRequest OpenWif() { return Dialog(FormText("MainForm", "odwif.Title", "Ouvrir un fichier WIF"), "Weaving Information File|*.wif", "wif"); }
 TFileDialogRequest SaveWif() {
-  return Dialog("Exporter dans un format WIF", "Weaving Information File|*.wif", "wif", {}, true, true);
+  return Dialog(FormText("MainForm", "SDWif.Title", "Exporter dans un format WIF"), "Weaving Information File|*.wif", "wif", {}, true, true);
 }
 TFileDialogRequest OpenFif(const std::string& folder) {
-  return Dialog("Ouvrir une fiche technique", "Fabric Information file|*.fif", "fif", folder);
+  return Dialog(FormText("DM", "ODFIF.Title", "Ouvrir une fiche technique"), "Fabric Information file|*.fif", "fif", folder);
 }
 TFileDialogRequest SaveFif(const std::string& folder) {
-  return Dialog("Sauver une fiche technique", "Fabric Information file|*.fif", "fif", folder, true, true);
+  return Dialog(FormText("DM", "sdFIF.Title", "Sauver une fiche technique"), "Fabric Information file|*.fif", "fif", folder, true, true);
 }
-TFileDialogRequest OpenDrafting() { return Dialog("Ouvrir un Rentrage", "Rentrage ZA-Zavuv Summit|*.dft", "dft"); }
+TFileDialogRequest OpenDrafting() { return Dialog(FormText("DM", "ODRentrage.Title", "Ouvrir un Rentrage"), "Rentrage ZA-Zavuv Summit|*.dft", "dft"); }
 TFileDialogRequest SaveDrafting() {
-  return Dialog("Sauver un Rentrage", "Rentrage ZA-Zavuv Summit|*.dft", "dft", {}, true, true);
+  return Dialog(FormText("DM", "SDRentrage.Title", "Sauver un Rentrage"), "Rentrage ZA-Zavuv Summit|*.dft", "dft", {}, true, true);
 }
-TFileDialogRequest SaveDobby() { return Dialog("Exporter un tissu simplifié", "Dobby file|*.dob", "dob", {}, true, true); }
-TFileDialogRequest OpenColorweave() { return Dialog("Importer un fichier Colorweave", "Fichier Tissu Lectra|*.tis", "tis"); }
-TFileDialogRequest OpenXml() { return Dialog("Importer un fichier XML", "XML|*.xml", "xml"); }
-TFileDialogRequest SaveXml() { return Dialog("Exporter au format XML", "XML|*.xml", "xml", {}, true, true); }
+TFileDialogRequest SaveDobby() { return Dialog(FormText("MainForm", "SDDobby.Title", "Exporter un tissu simplifié"), "Dobby file|*.dob", "dob", {}, true, true); }
+TFileDialogRequest OpenColorweave() { return Dialog(FormText("DM", "ODColorweave.Title", "Importer un fichier Colorweave"), "Fichier Tissu Lectra|*.tis", "tis"); }
+TFileDialogRequest OpenXml() { return Dialog(FormText("MainForm", "ODXml.Title", "Importer un fichier XML"), "XML|*.xml", "xml"); }
+TFileDialogRequest SaveXml() { return Dialog(FormText("MainForm", "SDXml.Title", "Exporter au format XML"), "XML|*.xml", "xml", {}, true, true); }
 }  // namespace FileDialogs
 
 TFileCommands::TFileCommands(TDM& dm) : dm_(dm) { dm_.AttachObserver(this); }

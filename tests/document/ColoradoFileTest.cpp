@@ -196,7 +196,7 @@ TEST_F(ColoradoImport, ShortOrOutOfRangeFilesAreRefusedAndTheFabricStays) {
 }
 
 TEST_F(ColoradoImport, TheDialogAsksForTheFileFirst) {
-  EXPECT_EQ(TDM::ColoradoDialog().Title, "Importer un fichier Colorado");
+  EXPECT_EQ(TDM::ColoradoDialog().Title, "Import a Colorado file");  // the fixture works in English
   EXPECT_TRUE(TDM::ColoradoDialog().Filter.empty());
   TScopedScriptedUI ui;
   EXPECT_FALSE(dm_->ImportColoradoFile());  // cancelled

@@ -152,7 +152,7 @@ void TMelangeurForm::SaveBtnClick() {
   const TZBitmap* mixer = dm_.Doc().MixerImage.get();
   if (!RasterHoldsData(mixer)) return;
   TFileDialogRequest request;
-  request.Title = "Sauver melangeur";
+  request.Title = MelangeurText("SaveTitle", "Sauver melangeur");
   request.Filter = "Windows Bitmap|*.bmp";
   request.DefaultExt = "bmp";
   request.Save = true;
@@ -166,7 +166,7 @@ void TMelangeurForm::SaveBtnClick() {
 
 void TMelangeurForm::OpenBtnClick() {
   TFileDialogRequest request;
-  request.Title = QString::fromUtf8("Ouvrir Mélangeur").toStdString();
+  request.Title = MelangeurText("OpenTitle", "Ouvrir Mélangeur");
   request.Filter = "Windows Bitmap|*.bmp";
   request.DefaultExt = "bmp";
   const auto path = UI().AskFileName(request);

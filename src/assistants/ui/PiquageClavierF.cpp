@@ -91,7 +91,7 @@ void TPiquageClavierForm::ApplyBtnClick() {
 
 void TPiquageClavierForm::openBtnClick() {
   TFileDialogRequest request;
-  request.Title = "Ouvrir un piquage au peigne";
+  request.Title = FormText(PiquageFormName, "OpenTitle", "Ouvrir un piquage au peigne");
   request.Filter = "Text file (*.dnt)|*.dnt";
   request.DefaultExt = "dnt";
   auto path = UI().AskFileName(request);
@@ -104,7 +104,7 @@ void TPiquageClavierForm::openBtnClick() {
 
 void TPiquageClavierForm::savebtnClick() {
   TFileDialogRequest request;
-  request.Title = "Sauver le piquage au peigne";
+  request.Title = FormText(PiquageFormName, "SaveTitle", "Sauver le piquage au peigne");
   request.Filter = "Text file (*.dnt)|*.dnt";
   request.DefaultExt = "dnt";
   request.Save = true;

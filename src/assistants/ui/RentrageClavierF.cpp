@@ -131,7 +131,7 @@ void TRentrageClavierForm::okbtnClick() {
 
 void TRentrageClavierForm::OpenChaineBtnClick() {
   TFileDialogRequest request;
-  request.Title = "Ouvrir une séquence";
+  request.Title = FormText(RentrageFormName, "OpenTitle", "Ouvrir une séquence");
   request.Filter = "Fichiers Texte|*.txt";
   request.DefaultExt = "txt";
   auto path = UI().AskFileName(request);
@@ -141,7 +141,7 @@ void TRentrageClavierForm::OpenChaineBtnClick() {
 
 void TRentrageClavierForm::SaveChaineBtnClick() {
   TFileDialogRequest request;
-  request.Title = "Sauver une sequence";
+  request.Title = FormText(RentrageFormName, "SaveTitle", "Sauver une sequence");
   request.Filter = "Fichiers Texte|*.txt";
   request.DefaultExt = "txt";
   request.Save = true;

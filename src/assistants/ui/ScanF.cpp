@@ -178,7 +178,7 @@ void TScanForm::SetPicture(const QImage& picture, int dotsPerInch) {
 
 void TScanForm::ActOpenExecute() {
   TFileDialogRequest request;
-  request.Title = "Importer une image de tissu";
+  request.Title = FormText(ScanFormName, "ImportTitle", "Importer une image de tissu");
   request.Filter = "All graphics|*.tif;*.tiff;*.jpg;*.jpeg;*.pcx;*.bmp;*.ico;*.png;*.tga;*.pbm;*.pgm;*.ppm;*.gif|"
                    "TIFF|*.tif;*.tiff|JPEG|*.jpg;*.jpeg|PNG|*.png|Bitmap|*.bmp";
   request.PicturePreview = true;

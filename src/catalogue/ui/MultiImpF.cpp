@@ -111,7 +111,7 @@ void TMultiImpForm::ShowFolder(const std::string& folder) {
 }
 
 void TMultiImpForm::SelectFolder() {
-  const QString chosen = QFileDialog::getExistingDirectory(this, QString::fromUtf8("Choisir le dossier à explorer"),
+  const QString chosen = QFileDialog::getExistingDirectory(this, MultiImpQText("FolderTitle", "Choisir le dossier à explorer"),
                                                            QString::fromStdString(folder_));
   if (!chosen.isEmpty()) ShowFolder(chosen.toStdString());
 }

@@ -452,7 +452,7 @@ void AttachColourBoxCommands(TMainWindow& form, TDM& dm) {
   TMainActions& A = form.Actions();
   A.Attach("ActOpenPalette", [&form, &dm, &commands, list](QAction*) {
     TFileDialogRequest request;
-    request.Title = "Ouvrir une palette de couleurs";
+    request.Title = FormText("MainActions", "ActOpenPalette.Hint", "Ouvrir une palette de couleurs");
     request.Filter = "CIELab Color File|*.clr";
     request.DefaultExt = "clr";
     const auto file = UI().AskFileName(request);

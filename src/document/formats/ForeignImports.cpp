@@ -114,7 +114,7 @@ bool TDM::ImportColorweaveFile(const std::string& fileName) {
 
 TFileDialogRequest TDM::ColoradoDialog() {
   TFileDialogRequest request;
-  request.Title = "Importer un fichier Colorado";
+  request.Title = DMDialogTitle("odColorado.Title", "Importer un fichier Colorado");
   return request;
 }
 

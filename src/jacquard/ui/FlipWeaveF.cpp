@@ -39,6 +39,7 @@
 #include "jacquard/ui/WeaveTileList.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
+#include "frame/FormTranslator.h"
 
 namespace {
 
@@ -803,7 +804,7 @@ void TFlipWeaveForm::InjectIntoFabric() {
 
 void TFlipWeaveForm::ImportPicture() {
   TFileDialogRequest request;
-  request.Title = "Ouvrir une armure";
+  request.Title = FormText("FlipWeave", "OpenTitle", "Ouvrir une armure");
   request.Filter = "Windows Bitmap|*.bmp";
   request.DefaultExt = "bmp";
   auto path = UI().AskFileName(request);
@@ -824,7 +825,7 @@ void TFlipWeaveForm::ImportPicture() {
 void TFlipWeaveForm::ExportPicture() {
   if (!RasterHoldsWeave()) return;
   TFileDialogRequest request;
-  request.Title = "Sauver le fichier";
+  request.Title = FormText("FlipWeave", "SaveTitle", "Sauver le fichier");
   request.Filter = "Windows Bitmap|*.bmp";
   request.DefaultExt = "bmp";
   request.Save = true;

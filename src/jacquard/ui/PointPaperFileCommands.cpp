@@ -30,14 +30,14 @@ TFileDialogRequest OpenAsNewWindow(const std::string& mecFolder) {
 
 TFileDialogRequest OpenIntoWindow(const std::string& mecFolder) {
   TFileDialogRequest r = OpenAsNewWindow(mecFolder);
-  r.Title = "Ouvrir Mise en carte";
+  r.Title = FormText("JacquardForm", "od.Title", "Ouvrir Mise en carte");
   r.Filter = "Mise en carte|*.mec|Fichier Bitmap|*.bmp";
   return r;
 }
 
 TFileDialogRequest SaveFromWindow(const std::string& mecFolder) {
   TFileDialogRequest r;
-  r.Title = "Sauver Mise en carte";
+  r.Title = FormText("JacquardForm", "sd.Title", "Sauver Mise en carte");
   r.Filter = "Mise en carte|*.mec|Windows Bitmap|*.bmp";
   r.DefaultExt = "mec";
   r.Folder = mecFolder;

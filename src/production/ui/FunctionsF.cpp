@@ -82,7 +82,7 @@ bool TFunctionsForm::OpenFile(const std::string& fileName) {
 
 void TFunctionsForm::ActOpenExecute() {
   TFileDialogRequest r;
-  r.Title = "Ouvrir un réglage de fonctions";
+  r.Title = FormText("FunctionsForm", "OpenTitle", "Ouvrir un réglage de fonctions");
   r.Filter = "Fonctions|*.fct";
   r.DefaultExt = "fct";
   if (auto name = UI().AskFileName(r)) OpenFile(*name);
@@ -90,7 +90,7 @@ void TFunctionsForm::ActOpenExecute() {
 
 void TFunctionsForm::ActSaveExecute() {
   TFileDialogRequest r;
-  r.Title = "Sauver le réglage de fonctions";
+  r.Title = FormText("FunctionsForm", "SaveTitle", "Sauver le réglage de fonctions");
   r.Filter = "Fonctions|*.fct";
   r.DefaultExt = "fct";
   r.Save = true;

@@ -242,7 +242,7 @@ void TMainForm::BuildPanels() {
   weaveLayout->addWidget(zoom);
   auto* finder = new QLineEdit(weaveContent);
   finder->setObjectName("WeaveNameFinder");
-  finder->setPlaceholderText("Name");
+  finder->setPlaceholderText("Nom");
   weaveLayout->addWidget(finder);
   weaveLayout->addStretch(1);
   weave->setWidget(weaveContent);

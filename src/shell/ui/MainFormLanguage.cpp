@@ -178,6 +178,9 @@ void TMainForm::BuildTranslators() {
     formTexts_->Add(dock->objectName().toStdString() + ".Caption", dock->windowTitle().toStdString(),
                     [dock](const std::string& t) { dock->setWindowTitle(QString::fromStdString(t)); });
   }
+  if (auto* finder = findChild<QLineEdit*>("WeaveNameFinder"))
+    formTexts_->Add("WeaveNameFinder.TextHint", finder->placeholderText().toStdString(),
+                    [finder](const std::string& t) { finder->setPlaceholderText(QString::fromStdString(t)); });
   // The quick-access bar's own menu items.
   for (const char* name : {"Showtoolbarontop1", "Showtoolbarbelow1"})
     if (QAction* a = ribbon_->findChild<QAction*>(name))

@@ -1,0 +1,85 @@
+// A designer who works in French, German or Chinese: the colourway tool
+// bar's caption, the titles of the fabric and picture dialogs and the weave
+// library's search box speak the language chosen, not the French or English
+// the window was built with.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <string>
+
+#include "RoadFixture.h"
+#include "assistants/ui/DobbyWF.h"
+#include "assistants/ui/JacquardWF.h"
+#include "colour/CMProfile.h"
+#include "frame/ui/Ribbon.h"
+#include "frame/ui/RibbonGroup.h"
+
+namespace {
+
+struct TTranslatedTextsCase {
+  int Language;
+  const char* Code;
+  const char* Colourway;  // the caption's prefix, before the colourway's name
+  const char* SaveFabric;
+  const char* OpenFabric;
+  const char* OpenPicture;
+  const char* WeaveName;
+};
+const TTranslatedTextsCase TranslatedTexts[] = {
+    {1, "fr", "Variante ", "Sauver un tissu", "Ouvrir un tissu", "Ouvrir une image", "Nom"},
+    {3, "de", "Farbstellung ", "Gewebe speichern", "Gewebe öffnen", "Bild öffnen", "Name"},
+    {8, "zh", "配色 ", "保存织物", "打开织物", "打开图像", "名称"},
+};
+
+struct TranslatedTextsRoad : RoadFixture, ::testing::WithParamInterface<TTranslatedTextsCase> {
+  void Prepare() override {
+    if (!DisplayProfile) DisplayProfile = OpenCMProfile(WEAVE_BUILD_RESOURCES_DIR "/colour/CMProfileStandard.cmp");
+    if (!PrinterProfile) PrinterProfile = DisplayProfile;
+    ASSERT_TRUE(DisplayProfile);
+  }
+  void TearDown() override {
+    FabricAssistantDialogRunner() = [](QDialog& d) { return d.exec(); };
+    RoadFixture::TearDown();
+  }
+  // The title of the file dialog the command shows, answered with answer.
+  std::string DialogTitle(const char* action, std::optional<std::string> answer = std::nullopt) {
+    ui.FileDialogs.clear();
+    ui.FileAnswers = {answer};
+    form->Actions().RunUpdates();
+    Run(action);
+    return ui.FileDialogs.empty() ? "no dialog" : ui.FileDialogs.front().Title;
+  }
+};
+
+}  // namespace
+
+TEST_P(TranslatedTextsRoad, CaptionsDialogsAndSearchBoxSpeakTheChosenLanguage) {
+  const TTranslatedTextsCase& c = GetParam();
+  dm.ChangeLanguage(c.Language);
+  PressGoIn<TDobbyWizardFrom>([](QDialog&) {});
+  form->Actions().RunUpdates();
+  Run("ActNewDobby");
+  form->Ribbon()->SetActivePage("MainPage");
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  KeepScreenshot(*form, std::string("translated-texts-") + c.Code + "-new-dobby.png");
+  const std::string name = dm.Doc().ColourwayWeftNames[0];
+  EXPECT_EQ(form->Ribbon()->Group("VarianteToolbar")->Caption().toStdString(), c.Colourway + name + " (1)");
+
+  auto* finder = form->findChild<QLineEdit*>("WeaveNameFinder");
+  ASSERT_NE(finder, nullptr);
+  EXPECT_EQ(finder->placeholderText().toStdString(), c.WeaveName);
+
+  const std::string saved = Fabric("langue.zqf");
+  EXPECT_EQ(DialogTitle("ActSaveAs", saved), c.SaveFabric);
+  EXPECT_EQ(DialogTitle("ActOpen"), c.OpenFabric);
+
+  ui.FileAnswers = {FourColourPicture("design.png")};
+  PressGoIn<TNewJacForm>([](QDialog&) {});
+  form->Actions().RunUpdates();
+  Run("ActNewJacquard");
+  EXPECT_EQ(DialogTitle("ActOpenPicture"), c.OpenPicture);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, TranslatedTextsRoad, ::testing::ValuesIn(TranslatedTexts),
+                         [](const auto& info) { return std::string(info.param.Code); });
