@@ -155,7 +155,15 @@ TEST_P(FirstDayRoad, TheDesignersFirstStepsShowEveryWindowWholeAndWriteOnlyTheCh
   const TRoadCase& c = GetParam();
   dm.ChangeLanguage(c.Language);
   form->resize(c.Width, c.Height);
-  const std::string cwd = std::filesystem::current_path().string();
+  // A working folder of the test's own: the tests running beside it share
+  // the build's, and what they write there is none of this road's doing.
+  const std::string cwd = dir + "working/";
+  std::filesystem::create_directories(cwd);
+  struct TBackTo {
+    std::filesystem::path Folder;
+    ~TBackTo() { std::filesystem::current_path(Folder); }
+  } backTo{std::filesystem::current_path()};
+  std::filesystem::current_path(cwd);
   const std::set<std::string> cwdBefore = FilesUnder(cwd);
   const std::set<std::string> docsBefore = FilesUnder(dir);
   const std::set<std::string> tempBefore = FilesUnder(PrivateTempFolder());
