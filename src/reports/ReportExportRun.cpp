@@ -11,6 +11,7 @@
 #include "reports/ReportRun.h"
 #include "settings/MailSettings.h"
 #include "settings/SecretStore.h"
+#include "frame/FormTranslator.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ void TReportRun::RunDataExport(int mode) {
 
 void TReportRun::ExportAndMail(const TPreparedReport& prepared) {
   TFileDialogRequest request;
-  request.Title = "Envoyer les rapports par email";
+  request.Title = FormText("MailExportForm", "Caption", "Envoyer les rapports par email");
   request.Filter = ReportDocumentFilter(MailExportFormats());
   request.DefaultExt = "pdf";
   request.FileName = SanitizeFileName(prepared.Name) + ".pdf";

@@ -4,16 +4,20 @@
 // the window was built with.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <string>
 
 #include "RoadFixture.h"
+#include "assistants/ui/AnalyseF.h"
+#include "assistants/ui/DepavageF.h"
 #include "assistants/ui/DobbyWF.h"
 #include "assistants/ui/JacquardWF.h"
 #include "colour/CMProfile.h"
 #include "frame/ui/Ribbon.h"
 #include "frame/ui/RibbonGroup.h"
+#include "production/ui/ClassicF.h"
 
 namespace {
 
@@ -82,4 +86,51 @@ TEST_P(TranslatedTextsRoad, CaptionsDialogsAndSearchBoxSpeakTheChosenLanguage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, TranslatedTextsRoad, ::testing::ValuesIn(TranslatedTexts),
+                         [](const auto& info) { return std::string(info.param.Code); });
+
+namespace {
+
+// The file dialogs of the tool windows, each asked in the chosen language.
+struct TToolDialogTitlesCase {
+  int Language;
+  const char* Code;
+  const char* OpenBeamSetting;
+  const char* SaveBeamSetting;
+  const char* ImportWeave;  // the weave analysis's and the weave-to-point-paper converter's
+};
+const TToolDialogTitlesCase ToolDialogTitles[] = {
+    {3, "de", "Baumanordnung öffnen", "Baumanordnung speichern", "Bindung öffnen"},
+    {8, "zh", "打开经轴排列", "保存经轴排列", "打开组织"},
+};
+
+struct ToolDialogTitlesRoad : RoadFixture, ::testing::WithParamInterface<TToolDialogTitlesCase> {
+  // The title of the dialog that window's action asks, answered with nothing.
+  std::string DialogTitle(QWidget& window, const char* action) {
+    auto* a = window.findChild<QAction*>(action);
+    if (!a) return std::string("no action ") + action;
+    ui.FileDialogs.clear();
+    ui.FileAnswers = {std::nullopt};
+    a->trigger();
+    return ui.FileDialogs.empty() ? "no dialog" : ui.FileDialogs.front().Title;
+  }
+};
+
+}  // namespace
+
+TEST_P(ToolDialogTitlesRoad, ToolWindowsAskTheirFilesInTheChosenLanguage) {
+  const TToolDialogTitlesCase& c = GetParam();
+  dm.ChangeLanguage(c.Language);
+
+  Tclassicform classic(dm, form.get());
+  EXPECT_EQ(DialogTitle(classic, "ActOpen"), c.OpenBeamSetting);
+  EXPECT_EQ(DialogTitle(classic, "ActSave"), c.SaveBeamSetting);
+
+  TAnalyseForm analyse(dm, form.get());
+  EXPECT_EQ(DialogTitle(analyse, "ActImport"), c.ImportWeave);
+
+  TDepavageForm converter(*form, dm, form.get());
+  EXPECT_EQ(DialogTitle(converter, "ActOpenCard"), c.ImportWeave);
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, ToolDialogTitlesRoad, ::testing::ValuesIn(ToolDialogTitles),
                          [](const auto& info) { return std::string(info.param.Code); });

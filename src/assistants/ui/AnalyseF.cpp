@@ -33,6 +33,7 @@
 #include "jacquard/ui/FlipWeaveF.h"
 #include "platform/Errors.h"
 #include "platform/UserInterface.h"
+#include "frame/FormTranslator.h"
 #include "frame/ui/MainWindow.h"
 #include "frame/ui/WeaveMimeData.h"
 
@@ -737,7 +738,7 @@ void TAnalyseForm::ImportFromSection() {
 
 void TAnalyseForm::ImportPicture() {
   TFileDialogRequest request;
-  request.Title = "Ouvrir une armure";
+  request.Title = FormText("AnalyseForm", "OpenWeave.Title", "Ouvrir une armure");
   request.Filter = "Windows Bitmap|*.bmp";
   request.DefaultExt = "bmp";
   request.PicturePreview = true;
@@ -773,7 +774,7 @@ void TAnalyseForm::ImportPicture() {
 void TAnalyseForm::ExportPicture() {
   if (!GridHoldsCells(analysis_.WeaveGrid)) return;
   TFileDialogRequest request;
-  request.Title = "Sauver fichier";
+  request.Title = FormText("AnalyseForm", "SaveWeave.Title", "Sauver fichier");
   request.Filter = "Windows Bitmap|*.bmp";
   request.DefaultExt = "bmp";
   request.Save = true;

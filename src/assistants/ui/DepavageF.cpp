@@ -27,6 +27,7 @@
 #include "jacquard/ui/JacquardF.h"
 #include "platform/ScopeGuard.h"
 #include "platform/UserInterface.h"
+#include "frame/FormTranslator.h"
 #include "frame/ui/IconStore.h"
 #include "frame/ui/MainWindow.h"
 
@@ -214,7 +215,7 @@ TDepavageForm::TDepavageForm(TMainWindow& main, TDM& dm, QWidget* parent) : QMai
 
   connect(ActOpenCard, &QAction::triggered, this, [this] {
     TFileDialogRequest r;
-    r.Title = "Ouvrir une armure";
+    r.Title = FormText("DepavageForm", "ActOpenCard.Title", "Ouvrir une armure");
     r.Filter = "Common Graphic Files|*.bmp;*.png;*.jpg;*.jpeg;*.gif;*.tif;*.tiff|All files|*.*";
     r.PicturePreview = true;
     if (auto name = UI().AskFileName(r)) LoadWeavePicture(*name);
@@ -225,7 +226,7 @@ TDepavageForm::TDepavageForm(TMainWindow& main, TDM& dm, QWidget* parent) : QMai
   connect(ActRemoveBackGround, &QAction::triggered, this, [this] { ActRemoveBackGroundExecute(); });
   connect(ActSave, &QAction::triggered, this, [this] {
     TFileDialogRequest r;
-    r.Title = "Sauver la mise en carte";
+    r.Title = FormText("DepavageForm", "ActSave.Title", "Sauver la mise en carte");
     r.Filter = "BMP|*.bmp|OS/2 BMP|*.bmp|JPEG|*.jpg|GIF|*.gif|TIFF|*.tif|PNG|*.png";
     r.DefaultExt = "bmp";
     r.Save = true;

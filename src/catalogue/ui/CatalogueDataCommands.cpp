@@ -16,6 +16,7 @@
 #include "document/DataSet.h"
 #include "jacquard/ui/WeaveTileList.h"
 #include "platform/UserInterface.h"
+#include "frame/FormTranslator.h"
 #include "frame/ui/MainWindow.h"
 
 void AttachCatalogueDataCommands(TMainWindow& form, TDM& dm) {
@@ -29,7 +30,6 @@ void AttachCatalogueDataCommands(TMainWindow& form, TDM& dm) {
 
   auto* find = new TFilterDialog(content, &form);
   find->setObjectName("FindArmure");
-  find->Title = "Recherche d'Armures";
   find->CaseInsensitive = true;
 
   auto* row = new QHBoxLayout;
@@ -76,6 +76,8 @@ void AttachCatalogueDataCommands(TMainWindow& form, TDM& dm) {
 
   QObject::connect(search, &QToolButton::clicked, find, [find, table, combo] {
     find->SetTable(table);
+    // Asked at each search, the title follows a language chosen since the panel was built.
+    find->Title = FormText("MainForm", "FindArmure.Title", "Recherche d'Armures");
     try {
       if (find->Execute()) {
         combo->Populate();

@@ -21,6 +21,7 @@
 #include "document/DM.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
+#include "frame/FormTranslator.h"
 #include "frame/ui/MainWindow.h"
 
 TMultiFabricForm* MultiFabricForm = nullptr;
@@ -55,7 +56,7 @@ TMultiFabricForm::TMultiFabricForm(TDM& dm, QWidget* parent) : TPrintListForm(dm
   auto* up = NewAction("ActParentFolder", "Dossier supérieur", [this] {
     const QModelIndex at = VirtualExplorerTreeview1->currentIndex();
     const QString start = at.isValid() ? folders_->filePath(at) : folders_->rootPath();
-    const QString chosen = QFileDialog::getExistingDirectory(this, QString::fromUtf8("Ouvrir un dossier"), start);
+    const QString chosen = QFileDialog::getExistingDirectory(this, QString::fromStdString(FormText("MultiFabricForm", "FolderDialog.Title", "Ouvrir un dossier")), start);
     if (chosen.isEmpty()) return;
     VirtualExplorerTreeview1->setRootIndex(folders_->setRootPath(chosen));
     ShowFolder(chosen.toStdString());
@@ -130,7 +131,7 @@ QString TMultiFabricForm::ColourwayText(int colourway) const { return QString::f
 
 void TMultiFabricForm::OpenMatrix() {
   TFileDialogRequest r;
-  r.Title = "Ouvrir une mise en page";
+  r.Title = FormText("MultiFabricForm", "OpenLayout.Title", "Ouvrir une mise en page");
   r.Filter = "Fichier Mise en page|*.vrt";  // the report templates' files
   r.Folder = dm_.Settings.MultiFabricFolder;
   const auto file = UI().AskFileName(r);

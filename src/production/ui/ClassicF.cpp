@@ -62,14 +62,14 @@ Tclassicform::Tclassicform(TDM& dm, QWidget* parent) : QWidget(parent, Qt::Windo
   bar->addSeparator();
   add("ActOpen", "Ouvrir", [this] {
     TFileDialogRequest request;
-    request.Title = "Ouvrir une disposition";
+    request.Title = ClassicText("ActOpen.Title", "Ouvrir une disposition");
     request.Filter = "Beam Setting|*.bms";
     request.DefaultExt = "bms";
     if (auto path = UI().AskFileName(request)) OpenFrom(*path);
   });
   add("ActSave", "Sauver disposition", [this] {
     TFileDialogRequest request;
-    request.Title = "Sauver une disposition";
+    request.Title = ClassicText("ActSave.Title", "Sauver une disposition");
     request.Filter = "Beam Setting|*.bms";
     request.DefaultExt = "bms";
     request.Save = true;

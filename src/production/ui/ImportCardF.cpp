@@ -427,7 +427,7 @@ void TImportCardFrom::ReadCardFile(const std::string& fileName) {
 
 void TImportCardFrom::ReadFileButton() {
   TFileDialogRequest r;
-  r.Title = "Ouvrir un carton Jacquard";
+  r.Title = ImportCardText("OpenCard.Title", "Ouvrir un carton Jacquard");
   r.Filter = CardImportFilter;
   r.Folder = dm_.Settings.ProductionFolder;
   const auto name = UI().AskFileName(r);

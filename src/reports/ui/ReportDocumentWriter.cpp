@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QSvgGenerator>
 
+#include "frame/FormTranslator.h"
 #include "imaging/PictureCodecs.h"
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
@@ -179,7 +180,7 @@ std::vector<std::string> WriteReportDocument(const TPreparedReport& report, TRep
 
 void ExportReportWithDialog(const TPreparedReport& report) {
   TFileDialogRequest request;
-  request.Title = "Exporter l'impression";
+  request.Title = FormText("CustPreviewForm", "ActExport", "Exporter l'impression");
   request.Filter = ReportDocumentFilter(PreviewExportFormats());
   request.DefaultExt = "pdf";
   request.FileName = SanitizeFileName(report.Name) + ".pdf";

@@ -91,10 +91,10 @@ TPrefFolderEdit::TPrefFolderEdit(QWidget* parent) : QWidget(parent), edit_(new Q
   row->setContentsMargins(0, 0, 0, 0);
   row->addWidget(edit_, 1);
   row->addWidget(button_);
-  button_->setToolTip("Select Directory");
+  button_->setToolTip(PrefT("Select Directory"));
   button_->setFixedWidth(28);
   connect(button_, &QPushButton::clicked, this, [this] {
-    QString chosen = QFileDialog::getExistingDirectory(this, "Select Directory", edit_->text());
+    QString chosen = QFileDialog::getExistingDirectory(this, PrefT("Select Directory"), edit_->text());
     if (!chosen.isEmpty()) edit_->setText(chosen);
   });
 }

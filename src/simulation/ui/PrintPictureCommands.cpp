@@ -33,6 +33,7 @@
 #include "reports/SimulationPrinting.h"
 #include "reports/ui/SelImpF.h"
 #include "reports/ui/SimulationPrint.h"
+#include "frame/FormTranslator.h"
 #include "frame/ui/FineTrackBar.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainWindow.h"
@@ -323,7 +324,7 @@ TFileDialogRequest ImageExportDialog() {
 
 TFileDialogRequest FinishingPictureDialog() {
   TFileDialogRequest r;
-  r.Title = "Ouvrir une image de Surimpression";
+  r.Title = FormText("MainForm", "OpenPrintPicture.Title", "Ouvrir une image de Surimpression");
   r.Filter = "Images|*.bmp;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.gif;*.jp2|Windows Bitmap|*.bmp|TIFF|*.tif;*.tiff|"
              "PNG|*.png|Jpeg|*.jpg;*.jpeg";
   r.DefaultExt = "bmp";

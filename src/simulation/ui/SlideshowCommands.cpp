@@ -13,6 +13,7 @@
 #include "platform/Folders.h"
 #include "platform/UserInterface.h"
 #include "simulation/Slideshow.h"
+#include "frame/FormTranslator.h"
 #include "frame/ui/FineTrackBar.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainWindow.h"
@@ -58,7 +59,7 @@ TFileDialogRequest SlideshowPictureDialog(const std::string& folder) {
 
 TFileDialogRequest SlideshowSaveDialog() {
   TFileDialogRequest r;
-  r.Title = "Sauver un diaporama";
+  r.Title = FormText("MainForm", "SaveSlideshow.Title", "Sauver un diaporama");
   r.Filter = "Fichier executable|*.exe";
   r.DefaultExt = "exe";
   r.Save = true;
