@@ -185,7 +185,7 @@ TEST(FinishingEffects, FeltingMovesTheChanceShareWithinTheRadius) {
     TDibImage work;
     CreateDib32(work, w, h);
     ASSERT_TRUE(ApplyFeutrage(b2, work, tables, chance, 0, pool));
-    int moved = 0, taken = 0;
+    int moved = 0;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         const std::uint32_t v = FinishingAt(b2, x, y);
@@ -193,7 +193,6 @@ TEST(FinishingEffects, FeltingMovesTheChanceShareWithinTheRadius) {
         EXPECT_LE(std::abs(sx - x), radius);
         EXPECT_LE(std::abs(sy - y), radius);
         moved += (sx != x || sy != y);
-        taken += v != std::uint32_t(y * w + x);
       }
     // A pixel that takes a displacement lands on itself about 1 in 64 times
     // (less at the clamped edges).
