@@ -117,25 +117,35 @@ TEST(PreparedReport, RowsOfCellsComeBackWholeAndOnlyFromTheVersionThatKnowsThem)
 }
 
 TEST(PreparedReport, PicturesTogetherLargerThanAReportHoldsAreRefusedBeforeTheyAreUnpacked) {
-  // Eight 8192 x 8192 pictures, each within the bound of one picture, each a
+  // Pictures of 8192 x 8192, each within the bound of one picture, each a
   // 256 MB stream of zeros packed into a few hundred kilobytes.
-  std::vector<std::uint8_t> bytes = {0x0D, 'V', 'R', 'P', 'F', 'I', 'L', 'E', 'F', 'O', 'R', 'M', 'A', 'T', 0x00, 0x00,
-                                     0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // version 1, 0
-                                     0x01, 0x00, 0x00, 0x00, 'B',                     // name "B"
-                                     0x01, 0x00, 0x00, 0x00,                          // one page
-                                     0x34, 0x08, 0x00, 0x00, 0x9A, 0x0B, 0x00, 0x00,  // 2100 x 2970
-                                     0x08, 0x00, 0x00, 0x00};                         // eight items
   const auto part = fixture::CompressedPart(fixture::ZlibBomb(std::uint64_t(8192) * 8192 * 4));
-  for (int k = 0; k < 8; ++k) {
-    bytes.push_back(0x05);                                         // a picture
-    for (int side = 0; side < 5; ++side) bytes.insert(bytes.end(), {0x0A, 0, 0, 0});
-    bytes.insert(bytes.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0});        // pen, filled, fill
-    bytes.insert(bytes.end(), {0x00, 0x20, 0, 0, 0x00, 0x20, 0, 0});  // 8192 x 8192
-    bytes.insert(bytes.end(), part.begin(), part.end());
-  }
-  const auto o = fixture::RunHostile([&] { TPreparedReport::FromBytes(bytes); });
-  EXPECT_TRUE(o.Refused);
-  EXPECT_NE(o.Message.find("larger than a report holds"), std::string::npos) << o.Message;
-  EXPECT_LT(o.CpuSeconds, 2.0);
-  EXPECT_LT(o.PeakBytes, 500ull << 20);
+  auto report = [&](std::uint8_t pictures) {
+    std::vector<std::uint8_t> bytes = {0x0D, 'V', 'R', 'P', 'F', 'I', 'L', 'E', 'F', 'O', 'R', 'M', 'A', 'T', 0x00, 0x00,
+                                       0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // version 1, 0
+                                       0x01, 0x00, 0x00, 0x00, 'B',                     // name "B"
+                                       0x01, 0x00, 0x00, 0x00,                          // one page
+                                       0x34, 0x08, 0x00, 0x00, 0x9A, 0x0B, 0x00, 0x00,  // 2100 x 2970
+                                       pictures, 0x00, 0x00, 0x00};                     // its items
+    for (int k = 0; k < pictures; ++k) {
+      bytes.push_back(0x05);                                            // a picture
+      for (int side = 0; side < 5; ++side) bytes.insert(bytes.end(), {0x0A, 0, 0, 0});
+      bytes.insert(bytes.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0});           // pen, filled, fill
+      bytes.insert(bytes.end(), {0x00, 0x20, 0, 0, 0x00, 0x20, 0, 0});  // 8192 x 8192
+      bytes.insert(bytes.end(), part.begin(), part.end());
+    }
+    return bytes;
+  };
+  // One picture is read whole: what unpacking one costs on this machine now.
+  const auto one = fixture::RunHostile([&] { TPreparedReport::FromBytes(report(1)); });
+  ASSERT_TRUE(one.Finished);
+  EXPECT_FALSE(one.Refused) << one.Message;
+  const auto eight = fixture::RunHostile([&] { TPreparedReport::FromBytes(report(8)); });
+  EXPECT_TRUE(eight.Refused);
+  EXPECT_NE(eight.Message.find("larger than a report holds"), std::string::npos) << eight.Message;
+  // The second picture is refused before it is unpacked. Unpacking all eight
+  // would cost eight times one; the margin is for a machine whose load
+  // changes between the two runs.
+  EXPECT_LT(eight.CpuSeconds, 4 * one.CpuSeconds + 0.2) << "one picture took " << one.CpuSeconds << " s";
+  EXPECT_LT(eight.PeakBytes, 500ull << 20);
 }
