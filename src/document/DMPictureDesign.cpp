@@ -11,6 +11,7 @@
 #include "document/MainWindowHooks.h"
 #include "document/formats/DesignFiles.h"
 #include "document/formats/FileTexts.h"
+#include "platform/Translation.h"
 #include "document/formats/RasterParts.h"
 #include "document/formats/VirtualYarnPicture.h"
 #include "imaging/PictureIO.h"
@@ -57,7 +58,7 @@ void WidenIndexedPicture(std::shared_ptr<TZDataBitMap>& p) {
 
 TFileDialogRequest TDM::PictureDesignDialog() const {
   TFileDialogRequest r;
-  r.Title = DMDialogTitle("OpenPictureTitle", "Ouvrir une image");
+  r.Title = FormText("DM", "OpenPictureTitle", "Ouvrir une image");
   r.Folder = Settings.PictureFolder;
   r.PicturePreview = true;
   // JPEG is read too: it joins the last, all-designs entry.

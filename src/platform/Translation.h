@@ -59,5 +59,10 @@ private:
 // argument stays as it is.
 std::string FillPlaceholders(std::string_view text, const std::vector<std::string>& args);
 
+// Texts of a form in the active language, by the rule forms attach with:
+// in a language above English a missing text shows its English one, and a
+// key no table knows shows the form's own (French) text.
+std::string FormText(std::string_view form, std::string_view key, std::string_view formText = {});
+
 // Parses one table; rows with fewer columns leave the rest empty.
 std::map<std::string, std::array<std::string, LanguageCount>, std::less<>> ParseTranslationTable(std::string_view tsv);

@@ -11,7 +11,7 @@
 #include "reports/ReportRun.h"
 #include "settings/MailSettings.h"
 #include "settings/SecretStore.h"
-#include "frame/FormTranslator.h"
+#include "platform/Translation.h"
 
 namespace {
 

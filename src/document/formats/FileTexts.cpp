@@ -15,11 +15,6 @@ std::string FileText(std::string_view key) {
   return LangText(key);
 }
 
-std::string DMDialogTitle(std::string_view key, std::string_view french) {
-  auto& store = TTranslationStore::Instance();
-  return store.HasKey("DM", key) ? store.Text("DM", key) : std::string(french);
-}
-
 std::string ComposeFileText(const std::vector<std::string>& parts) {
   std::string out;
   for (const auto& p : parts) out += p.rfind("IDS_", 0) == 0 ? FileText(p) : p;

@@ -10,9 +10,6 @@
 inline constexpr const char* FileTextTable = "DMFile";
 
 std::string FileText(std::string_view key);
-// The title of one of the data module's file dialogs ("DM" table) in the
-// active language; french when the table lacks it.
-std::string DMDialogTitle(std::string_view key, std::string_view french);
 // Parts starting with "IDS_" are looked up, the others used as they are.
 std::string ComposeFileText(const std::vector<std::string>& parts);
 // Shows the composed text in a message box.

@@ -7,6 +7,7 @@
 #include "document/formats/ColoradoFile.h"
 #include "document/formats/ColorweaveFile.h"
 #include "document/formats/FileTexts.h"
+#include "platform/Translation.h"
 #include "document/formats/YarnFile.h"
 #include "document/formats/YarnPictures.h"
 #include "platform/Files.h"
@@ -114,7 +115,7 @@ bool TDM::ImportColorweaveFile(const std::string& fileName) {
 
 TFileDialogRequest TDM::ColoradoDialog() {
   TFileDialogRequest request;
-  request.Title = DMDialogTitle("odColorado.Title", "Importer un fichier Colorado");
+  request.Title = FormText("DM", "odColorado.Title", "Importer un fichier Colorado");
   return request;
 }
 
