@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QToolButton>
 #include <string>
 
 #include "RoadFixture.h"
@@ -29,11 +30,12 @@ struct TTranslatedTextsCase {
   const char* OpenFabric;
   const char* OpenPicture;
   const char* WeaveName;
+  const char* WeaveSearch;  // the hint of the weave library's search button
 };
 const TTranslatedTextsCase TranslatedTexts[] = {
-    {1, "fr", "Variante ", "Sauver un tissu", "Ouvrir un tissu", "Ouvrir une image", "Nom"},
-    {3, "de", "Farbstellung ", "Gewebe speichern", "Gewebe öffnen", "Bild öffnen", "Name"},
-    {8, "zh", "配色 ", "保存织物", "打开织物", "打开图像", "名称"},
+    {1, "fr", "Variante ", "Sauver un tissu", "Ouvrir un tissu", "Ouvrir une image", "Nom", "Recherche d'Armures"},
+    {3, "de", "Farbstellung ", "Gewebe speichern", "Gewebe öffnen", "Bild öffnen", "Name", "Bindungssuche"},
+    {8, "zh", "配色 ", "保存织物", "打开织物", "打开图像", "名称", "组织搜索"},
 };
 
 struct TranslatedTextsRoad : RoadFixture, ::testing::WithParamInterface<TTranslatedTextsCase> {
@@ -73,6 +75,9 @@ TEST_P(TranslatedTextsRoad, CaptionsDialogsAndSearchBoxSpeakTheChosenLanguage) {
   auto* finder = form->findChild<QLineEdit*>("WeaveNameFinder");
   ASSERT_NE(finder, nullptr);
   EXPECT_EQ(finder->placeholderText().toStdString(), c.WeaveName);
+  auto* search = form->findChild<QToolButton*>("FindArmureBtn");
+  ASSERT_NE(search, nullptr);
+  EXPECT_EQ(search->toolTip().toStdString(), c.WeaveSearch);
 
   const std::string saved = Fabric("langue.zqf");
   EXPECT_EQ(DialogTitle("ActSaveAs", saved), c.SaveFabric);
