@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QToolButton>
 #include <string>
 
@@ -16,6 +17,10 @@
 #include "assistants/ui/DobbyWF.h"
 #include "assistants/ui/JacquardWF.h"
 #include "colour/CMProfile.h"
+#include "colourtools/ui/CPickerF.h"
+#include "dobby/DobImportF.h"
+#include "frame/ui/FineTrackBar.h"
+#include "frame/ui/TrackBarForm.h"
 #include "frame/ui/Ribbon.h"
 #include "frame/ui/RibbonGroup.h"
 #include "production/ui/ClassicF.h"
@@ -139,3 +144,76 @@ TEST_P(ToolDialogTitlesRoad, ToolWindowsAskTheirFilesInTheChosenLanguage) {
 
 INSTANTIATE_TEST_SUITE_P(Titles, ToolDialogTitlesRoad, ::testing::ValuesIn(ToolDialogTitles),
                          [](const auto& info) { return std::string(info.param.Code); });
+
+namespace {
+
+// Texts of the main window's panels and of the windows opened from it that
+// stayed French in every language: where each is, the property that shows
+// it, and the German and Chinese a user sees.
+struct TPanelTextCase {
+  const char* Window;
+  const char* Control;
+  const char* Property;
+  const char* German;
+  const char* Chinese;
+};
+const TPanelTextCase PanelTexts[] = {
+    {"main", "appButton", "toolTip", "Gewebe hier öffnen oder speichern\nAlle Dateibefehle finden Sie in diesem Menü.",
+     "在此打开或保存织物\n所有文件命令都在此菜单中。"},
+    {"main", "HTB", "toolTip", "Farbton", "色调"},
+    {"main", "titreCB", "text", "Kriterium aktivieren", "启用条件"},
+    {"main", "FindBtn", "text", "Aktualisieren", "刷新"},
+    {"main", "ZQn_FIRST", "toolTip", "Erster Datensatz", "第一条记录"},
+    {"main", "ZQn_REFRESH", "toolTip", "Daten aktualisieren", "刷新数据"},
+    {"fine adjustment", "TrackBarForm", "windowTitle", "Feineinstellung", "精细调整"},
+    {"colour picker", "Lib_Ajouter", "text", "Hinzufügen", "添加"},
+    {"colour picker", "Lib_Tri Tonal", "toolTip", "Nach Farbton sortieren", "按色调排序"},
+    {"fabric import", "DobImportForm", "windowTitle", "Gewebeimport", "导入织物"},
+    {"fabric import", "SeqRG", "title", "Folge importieren", "导入序列"},
+    {"fabric import", "ActImportSequence", "toolTip", "Folge importieren", "导入序列"},
+};
+
+struct PanelTextsRoad : RoadFixture {
+  void TearDown() override {
+    dm.ChangeLanguage(1);
+    RoadFixture::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) {
+  for (int language : {3, 8}) {
+    // The main window was built in French; the language changes as a user
+    // changes it, and the other windows open in it.
+    dm.ChangeLanguage(language);
+    TCPickerForm picker(form.get());
+    TDobImportForm import(dm, form.get(), form.get());
+    TTrackBarForm fine(form.get());
+    const auto windowOf = [&](const std::string& name) -> QObject* {
+      if (name == "colour picker") return &picker;
+      if (name == "fabric import") return &import;
+      if (name == "fine adjustment") return &fine;
+      return form.get();
+    };
+    for (const auto& c : PanelTexts) {
+      QObject* window = windowOf(c.Window);
+      QObject* control = window->objectName() == c.Control ? window : window->findChild<QObject*>(c.Control);
+      ASSERT_NE(control, nullptr) << c.Window << " " << c.Control;
+      EXPECT_EQ(control->property(c.Property).toString().toStdString(), language == 3 ? c.German : c.Chinese)
+          << c.Window << " " << c.Control << " " << c.Property << " in " << language;
+    }
+    // The fine adjustment's button beside each of the ribbon's slide bars.
+    auto* bar = form->findChild<TFineTrackBar*>("STB");
+    ASSERT_NE(bar, nullptr);
+    auto* button = bar->findChild<QToolButton*>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->toolTip().toStdString(), language == 3 ? "Feineinstellung" : "精细调整");
+    if (language != 8) continue;
+    if (auto* pages = picker.findChild<QTabWidget*>()) pages->setCurrentIndex(2);
+    picker.show();
+    KeepScreenshot(picker, "translated-texts-zh-colour-library.png");
+    import.show();
+    KeepScreenshot(import, "translated-texts-zh-fabric-import.png");
+  }
+}
