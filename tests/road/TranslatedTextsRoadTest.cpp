@@ -1,7 +1,8 @@
 // A designer who works in French, German or Chinese: the colourway tool
-// bar's caption, the titles of the fabric and picture dialogs and the weave
-// library's search box speak the language chosen, not the French or English
-// the window was built with.
+// bar's caption, the titles of the fabric and picture dialogs, the weave
+// library's search box and button, the main window's panels and the tool
+// windows speak the language chosen, not the French or English the window
+// was built with.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -16,6 +17,7 @@
 #include "assistants/ui/DepavageF.h"
 #include "assistants/ui/DobbyWF.h"
 #include "assistants/ui/JacquardWF.h"
+#include "assistants/ui/ScanF.h"
 #include "colour/CMProfile.h"
 #include "colourtools/ui/CPickerF.h"
 #include "dobby/DobImportF.h"
@@ -171,6 +173,12 @@ const TPanelTextCase PanelTexts[] = {
     {"fabric import", "DobImportForm", "windowTitle", "Gewebeimport", "导入织物"},
     {"fabric import", "SeqRG", "title", "Folge importieren", "导入序列"},
     {"fabric import", "ActImportSequence", "toolTip", "Folge importieren", "导入序列"},
+    {"weave analysis", "AnalyseForm", "windowTitle", "Bindungsanalyse", "组织分析"},
+    {"weave analysis", "ActFillTwill", "text", "Köper", "斜纹"},
+    {"weave analysis", "ActFillTwill", "toolTip", "Automatisch mit Köper füllen", "自动斜纹填充"},
+    {"weave analysis", "ActDeselect", "toolTip", "Auswahl aufheben", "取消选择"},
+    {"fabric scan", "ActConvert", "text", "In Gewebe umwandeln", "转换为织物"},
+    {"fabric scan", "symtrame", "text", "Schusssymmetrie", "纬纱对称"},
 };
 
 struct PanelTextsRoad : RoadFixture {
@@ -190,7 +198,11 @@ TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) 
     TCPickerForm picker(form.get());
     TDobImportForm import(dm, form.get(), form.get());
     TTrackBarForm fine(form.get());
+    TAnalyseForm analysis(dm, form.get());
+    TScanForm scan(dm, form.get());
     const auto windowOf = [&](const std::string& name) -> QObject* {
+      if (name == "weave analysis") return &analysis;
+      if (name == "fabric scan") return &scan;
       if (name == "colour picker") return &picker;
       if (name == "fabric import") return &import;
       if (name == "fine adjustment") return &fine;
