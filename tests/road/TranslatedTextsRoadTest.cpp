@@ -23,6 +23,7 @@
 #include "dobby/DobImportF.h"
 #include "frame/ui/FineTrackBar.h"
 #include "frame/ui/TrackBarForm.h"
+#include "jacquard/ui/FlipWeaveF.h"
 #include "frame/ui/Ribbon.h"
 #include "frame/ui/RibbonGroup.h"
 #include "production/ui/ClassicF.h"
@@ -179,6 +180,10 @@ const TPanelTextCase PanelTexts[] = {
     {"weave analysis", "ActDeselect", "toolTip", "Auswahl aufheben", "取消选择"},
     {"fabric scan", "ActConvert", "text", "In Gewebe umwandeln", "转换为织物"},
     {"fabric scan", "symtrame", "text", "Schusssymmetrie", "纬纱对称"},
+    {"weave editor", "FlipWeaveForm", "windowTitle", "Bindung spiegeln / drehen / umkehren", "组织翻转/旋转/反转"},
+    {"weave editor", "ActRotate90", "toolTip", "Um 90° im Uhrzeigersinn drehen", "顺时针旋转 90°"},
+    {"weave editor", "ActUseThisWeave", "toolTip", "Diese Bindung in das aktuelle Gewebe übernehmen (Schaftmaschine)",
+     "将此组织用于当前织物（多臂）"},
 };
 
 struct PanelTextsRoad : RoadFixture {
@@ -200,9 +205,11 @@ TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) 
     TTrackBarForm fine(form.get());
     TAnalyseForm analysis(dm, form.get());
     TScanForm scan(dm, form.get());
+    TFlipWeaveForm editor(dm, nullptr, form.get());
     const auto windowOf = [&](const std::string& name) -> QObject* {
       if (name == "weave analysis") return &analysis;
       if (name == "fabric scan") return &scan;
+      if (name == "weave editor") return &editor;
       if (name == "colour picker") return &picker;
       if (name == "fabric import") return &import;
       if (name == "fine adjustment") return &fine;
@@ -221,11 +228,16 @@ TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) 
     auto* button = bar->findChild<QToolButton*>();
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->toolTip().toStdString(), language == 3 ? "Feineinstellung" : "精细调整");
+    auto* tabs = editor.findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->tabText(1).toStdString(), language == 3 ? "Mehrlagig" : "多层");
     if (language != 8) continue;
     if (auto* pages = picker.findChild<QTabWidget*>()) pages->setCurrentIndex(2);
     picker.show();
     KeepScreenshot(picker, "translated-texts-zh-colour-library.png");
     import.show();
     KeepScreenshot(import, "translated-texts-zh-fabric-import.png");
+    editor.show();
+    KeepScreenshot(editor, "translated-texts-zh-weave-editor.png");
   }
 }
