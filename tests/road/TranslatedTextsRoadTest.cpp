@@ -16,6 +16,7 @@
 #include "assistants/ui/AnalyseF.h"
 #include "assistants/ui/DepavageF.h"
 #include "assistants/ui/DobbyWF.h"
+#include "assistants/ui/JacqWizardF.h"
 #include "assistants/ui/JacquardWF.h"
 #include "assistants/ui/ScanF.h"
 #include "colour/CMProfile.h"
@@ -184,6 +185,9 @@ const TPanelTextCase PanelTexts[] = {
     {"weave editor", "ActRotate90", "toolTip", "Um 90° im Uhrzeigersinn drehen", "顺时针旋转 90°"},
     {"weave editor", "ActUseThisWeave", "toolTip", "Diese Bindung in das aktuelle Gewebe übernehmen (Schaftmaschine)",
      "将此组织用于当前织物（多臂）"},
+    {"jacquard assistant", "JacqWizardForm2", "windowTitle", "Jacquard-Assistent", "提花向导"},
+    {"jacquard assistant", "ActResetChaine", "toolTip", "Kettfolgen zurücksetzen", "重置经纱序列"},
+    {"jacquard assistant", "ApplyBtn", "text", "Anwenden", "应用"},
 };
 
 struct PanelTextsRoad : RoadFixture {
@@ -206,10 +210,12 @@ TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) 
     TAnalyseForm analysis(dm, form.get());
     TScanForm scan(dm, form.get());
     TFlipWeaveForm editor(dm, nullptr, form.get());
+    TJacqWizardForm2 assistant(dm, form.get());
     const auto windowOf = [&](const std::string& name) -> QObject* {
       if (name == "weave analysis") return &analysis;
       if (name == "fabric scan") return &scan;
       if (name == "weave editor") return &editor;
+      if (name == "jacquard assistant") return &assistant;
       if (name == "colour picker") return &picker;
       if (name == "fabric import") return &import;
       if (name == "fine adjustment") return &fine;
