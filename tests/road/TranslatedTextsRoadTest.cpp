@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTabWidget>
 #include <QToolButton>
 #include <string>
@@ -27,6 +28,8 @@
 #include "jacquard/ui/FlipWeaveF.h"
 #include "frame/ui/Ribbon.h"
 #include "frame/ui/RibbonGroup.h"
+#include "catalogue/ui/MultiFabricF.h"
+#include "production/ui/CentrageF.h"
 #include "production/ui/ClassicF.h"
 
 namespace {
@@ -188,6 +191,10 @@ const TPanelTextCase PanelTexts[] = {
     {"jacquard assistant", "JacqWizardForm2", "windowTitle", "Jacquard-Assistent", "提花向导"},
     {"jacquard assistant", "ActResetChaine", "toolTip", "Kettfolgen zurücksetzen", "重置经纱序列"},
     {"jacquard assistant", "ApplyBtn", "text", "Anwenden", "应用"},
+    {"warp centring", "ActautoCenter", "text", "Automatisch zentrieren", "自动居中"},
+    {"warp centring", "Checkrentrage", "text", "Einzug mit der Schärung verschieben", "穿综随整经移动"},
+    {"multi-fabric printing", "ActGroup", "text", "Nach Gewebe gruppieren", "按织物分组"},
+    {"multi-fabric printing", "MultiFabricForm", "windowTitle", "Druck mehrerer Gewebe", "多织物打印"},
 };
 
 struct PanelTextsRoad : RoadFixture {
@@ -211,11 +218,15 @@ TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) 
     TScanForm scan(dm, form.get());
     TFlipWeaveForm editor(dm, nullptr, form.get());
     TJacqWizardForm2 assistant(dm, form.get());
+    QPointer<QWidget> centring = new Tcentrageform(dm, form.get());
+    TMultiFabricForm fabrics(dm, form.get());
     const auto windowOf = [&](const std::string& name) -> QObject* {
       if (name == "weave analysis") return &analysis;
       if (name == "fabric scan") return &scan;
       if (name == "weave editor") return &editor;
       if (name == "jacquard assistant") return &assistant;
+      if (name == "warp centring") return centring.data();
+      if (name == "multi-fabric printing") return &fabrics;
       if (name == "colour picker") return &picker;
       if (name == "fabric import") return &import;
       if (name == "fine adjustment") return &fine;
@@ -237,6 +248,7 @@ TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) 
     auto* tabs = editor.findChild<QTabWidget*>();
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->tabText(1).toStdString(), language == 3 ? "Mehrlagig" : "多层");
+    delete centring.data();
     if (language != 8) continue;
     if (auto* pages = picker.findChild<QTabWidget*>()) pages->setCurrentIndex(2);
     picker.show();

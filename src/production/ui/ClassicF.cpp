@@ -24,6 +24,7 @@
 #include "production/GridSpreadsheet.h"
 #include "production/ui/GridPrinter.h"
 #include "production/ui/WarpTexts.h"
+#include "frame/ui/TranslatedControl.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ std::string ClassicSums(int e, int r, int s, int n, int total, bool beamsWord) {
 
 Tclassicform::Tclassicform(TDM& dm, QWidget* parent) : QWidget(parent, Qt::Window), dm_(dm) {
   setObjectName("classicform");
-  setWindowTitle("Grille d'ourdissage classique");
+  FollowLanguage(this, "classicform", "Caption", "Grille d'ourdissage classique", "windowTitle");
   setAttribute(Qt::WA_DeleteOnClose);
   auto* bar = new QToolBar(this);
   auto add = [&](const char* name, const char* caption, auto slot) {
@@ -165,6 +166,7 @@ Tclassicform::Tclassicform(TDM& dm, QWidget* parent) : QWidget(parent, Qt::Windo
   column->addWidget(memo_);
   column->addWidget(grid_, 1);
   resize(1100, 650);
+  FollowLanguageInActions(this, "classicform");
 }
 
 std::string Tclassicform::OptionLine(const TBeamOption& o) const {
