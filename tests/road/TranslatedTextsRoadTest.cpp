@@ -18,6 +18,8 @@
 #include "assistants/ui/DepavageF.h"
 #include "assistants/ui/DobbyWF.h"
 #include "assistants/ui/JacqWizardF.h"
+#include "assistants/ui/LattageClavierF.h"
+#include "assistants/ui/RentrageF.h"
 #include "assistants/ui/JacquardWF.h"
 #include "assistants/ui/ScanF.h"
 #include "colour/CMProfile.h"
@@ -195,6 +197,11 @@ const TPanelTextCase PanelTexts[] = {
     {"warp centring", "Checkrentrage", "text", "Einzug mit der Schärung verschieben", "穿综随整经移动"},
     {"multi-fabric printing", "ActGroup", "text", "Nach Gewebe gruppieren", "按织物分组"},
     {"multi-fabric printing", "MultiFabricForm", "windowTitle", "Druck mehrerer Gewebe", "多织物打印"},
+    {"colour picker", "SearchButton", "toolTip", "Nächste Farbe in der Bibliothek suchen", "在库中查找最接近的颜色"},
+    {"drafting library", "NavFirst", "toolTip", "Erster Einzug", "第一个穿综"},
+    {"drafting library", "UseRentrageBtn", "text", "Verwenden", "使用"},
+    {"lattage keyboard", "CancelBtn", "text", "Abbrechen", "取消"},
+    {"lattage keyboard", "ActRepeat", "toolTip", "Auswahl X-mal wiederholen", "将选区重复 X 次"},
 };
 
 struct PanelTextsRoad : RoadFixture {
@@ -220,6 +227,8 @@ TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) 
     TJacqWizardForm2 assistant(dm, form.get());
     QPointer<QWidget> centring = new Tcentrageform(dm, form.get());
     TMultiFabricForm fabrics(dm, form.get());
+    TRentrageForm draftings(dm, form.get());
+    TLattageClavierForm lattage(dm, form.get());
     const auto windowOf = [&](const std::string& name) -> QObject* {
       if (name == "weave analysis") return &analysis;
       if (name == "fabric scan") return &scan;
@@ -227,6 +236,8 @@ TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) 
       if (name == "jacquard assistant") return &assistant;
       if (name == "warp centring") return centring.data();
       if (name == "multi-fabric printing") return &fabrics;
+      if (name == "drafting library") return &draftings;
+      if (name == "lattage keyboard") return &lattage;
       if (name == "colour picker") return &picker;
       if (name == "fabric import") return &import;
       if (name == "fine adjustment") return &fine;

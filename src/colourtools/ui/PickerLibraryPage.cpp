@@ -419,7 +419,9 @@ TPickerRangePage::TPickerRangePage(TCPickerForm& form, QWidget* parent) : QWidge
   label_->setObjectName("RangeLabLabel");
   layout->addWidget(label_);
   auto* thresholdRow = new QHBoxLayout;
-  thresholdRow->addWidget(new QLabel("DeltaE 2000 max entre le coloris et la gamme de couleurs", this));
+  auto* threshold = new QLabel(this);
+  FollowLanguage(threshold, "CPicker", "RangeDELabel", "DeltaE 2000 max entre le coloris et la gamme de couleurs");
+  thresholdRow->addWidget(threshold);
   threshold_ = new QDoubleSpinBox(this);
   threshold_->setObjectName("RangeThreshold");
   threshold_->setRange(0, 200);
@@ -427,7 +429,8 @@ TPickerRangePage::TPickerRangePage(TCPickerForm& form, QWidget* parent) : QWidge
   threshold_->setValue(10);
   thresholdRow->addWidget(threshold_);
   layout->addLayout(thresholdRow);
-  showDE_ = new QCheckBox("Afficher DeltaE 2000 des coloris", this);
+  showDE_ = new QCheckBox(this);
+  FollowLanguage(showDE_, "CPicker", "RangeShowDE", "Afficher DeltaE 2000 des coloris");
   showDE_->setObjectName("RangeShowDE");
   layout->addWidget(showDE_);
   list_ = new QListWidget(this);
