@@ -54,7 +54,9 @@ TEST_F(SmallScreenRoad, LargeWindowsOpenWithinTheScreenTitleBarIncluded) {
         EXPECT_TRUE(FitsWithTitleBar(window)) << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
                                               << window.frameGeometry().width() << " x "
                                               << window.frameGeometry().height();
-        if (width == 1920 && w.LaidOut.isValid()) EXPECT_EQ(window.size(), w.LaidOut);
+        if (width == 1920 && w.LaidOut.isValid()) {
+          EXPECT_EQ(window.size(), w.LaidOut);
+        }
         // The card sources scroll where the screen is too low for them, and are never squeezed.
         if (auto* column = window.findChild<QScrollArea*>("SourcesScroll")) {
           EXPECT_GE(column->widget()->height(), column->widget()->minimumSizeHint().height());
