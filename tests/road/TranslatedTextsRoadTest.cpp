@@ -7,10 +7,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTabWidget>
 #include <QToolButton>
+#include <algorithm>
 #include <string>
 
 #include "RoadFixture.h"
@@ -32,6 +34,7 @@
 #include "frame/ui/RibbonGroup.h"
 #include "catalogue/ui/MultiFabricF.h"
 #include "production/ui/CentrageF.h"
+#include "production/ui/ComPortSetupF.h"
 #include "production/ui/ClassicF.h"
 
 namespace {
@@ -202,6 +205,7 @@ const TPanelTextCase PanelTexts[] = {
     {"drafting library", "UseRentrageBtn", "text", "Verwenden", "使用"},
     {"lattage keyboard", "CancelBtn", "text", "Abbrechen", "取消"},
     {"lattage keyboard", "ActRepeat", "toolTip", "Auswahl X-mal wiederholen", "将选区重复 X 次"},
+    {"serial port", "ComPortSetupForm", "windowTitle", "Einstellungen der seriellen Schnittstelle", "串口设置"},
 };
 
 struct PanelTextsRoad : RoadFixture {
@@ -229,6 +233,7 @@ TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) 
     TMultiFabricForm fabrics(dm, form.get());
     TRentrageForm draftings(dm, form.get());
     TLattageClavierForm lattage(dm, form.get());
+    TComPortSetupForm serial(TComPortSettings{}, form.get());
     const auto windowOf = [&](const std::string& name) -> QObject* {
       if (name == "weave analysis") return &analysis;
       if (name == "fabric scan") return &scan;
@@ -238,6 +243,7 @@ TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) 
       if (name == "multi-fabric printing") return &fabrics;
       if (name == "drafting library") return &draftings;
       if (name == "lattage keyboard") return &lattage;
+      if (name == "serial port") return &serial;
       if (name == "colour picker") return &picker;
       if (name == "fabric import") return &import;
       if (name == "fine adjustment") return &fine;
@@ -259,6 +265,10 @@ TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) 
     auto* tabs = editor.findChild<QTabWidget*>();
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->tabText(1).toStdString(), language == 3 ? "Mehrlagig" : "多层");
+    const auto parity = serial.findChildren<QComboBox*>();
+    ASSERT_FALSE(parity.isEmpty());
+    const QString odd = language == 3 ? "Ungerade" : "奇校验";
+    EXPECT_TRUE(std::any_of(parity.begin(), parity.end(), [&](QComboBox* b) { return b->findText(odd) >= 0; }));
     delete centring.data();
     if (language != 8) continue;
     if (auto* pages = picker.findChild<QTabWidget*>()) pages->setCurrentIndex(2);
