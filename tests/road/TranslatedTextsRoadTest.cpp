@@ -26,6 +26,7 @@
 #include "assistants/ui/ScanF.h"
 #include "colour/CMProfile.h"
 #include "colourtools/ui/CPickerF.h"
+#include "dobby/SelectionDialogsF.h"
 #include "dobby/DobImportF.h"
 #include "frame/ui/FineTrackBar.h"
 #include "frame/ui/TrackBarForm.h"
@@ -206,6 +207,8 @@ const TPanelTextCase PanelTexts[] = {
     {"lattage keyboard", "CancelBtn", "text", "Abbrechen", "取消"},
     {"lattage keyboard", "ActRepeat", "toolTip", "Auswahl X-mal wiederholen", "将选区重复 X 次"},
     {"serial port", "ComPortSetupForm", "windowTitle", "Einstellungen der seriellen Schnittstelle", "串口设置"},
+    {"manual selection", "DobbySelectForm", "windowTitle", "Manuelle Auswahl", "手动选择"},
+    {"manual selection", "RG", "title", "Auswahlart", "选择类型"},
 };
 
 struct PanelTextsRoad : RoadFixture {
@@ -234,6 +237,7 @@ TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) 
     TRentrageForm draftings(dm, form.get());
     TLattageClavierForm lattage(dm, form.get());
     TComPortSetupForm serial(TComPortSettings{}, form.get());
+    TDobbySelectForm selection(false, form.get());
     const auto windowOf = [&](const std::string& name) -> QObject* {
       if (name == "weave analysis") return &analysis;
       if (name == "fabric scan") return &scan;
@@ -244,6 +248,7 @@ TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) 
       if (name == "drafting library") return &draftings;
       if (name == "lattage keyboard") return &lattage;
       if (name == "serial port") return &serial;
+      if (name == "manual selection") return &selection;
       if (name == "colour picker") return &picker;
       if (name == "fabric import") return &import;
       if (name == "fine adjustment") return &fine;
