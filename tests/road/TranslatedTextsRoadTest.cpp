@@ -27,6 +27,7 @@
 #include "colour/CMProfile.h"
 #include "colourtools/ui/CPickerF.h"
 #include "dobby/SelectionDialogsF.h"
+#include "dobby/TechDialogsF.h"
 #include "dobby/DobImportF.h"
 #include "frame/ui/FineTrackBar.h"
 #include "frame/ui/TrackBarForm.h"
@@ -209,6 +210,7 @@ const TPanelTextCase PanelTexts[] = {
     {"serial port", "ComPortSetupForm", "windowTitle", "Einstellungen der seriellen Schnittstelle", "串口设置"},
     {"manual selection", "DobbySelectForm", "windowTitle", "Manuelle Auswahl", "手动选择"},
     {"manual selection", "RG", "title", "Auswahlart", "选择类型"},
+    {"numeric peg plan", "PegPlanForm", "windowTitle", "Numerisches Schaftprogramm", "数字纹板图"},
 };
 
 struct PanelTextsRoad : RoadFixture {
@@ -238,6 +240,7 @@ TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) 
     TLattageClavierForm lattage(dm, form.get());
     TComPortSetupForm serial(TComPortSettings{}, form.get());
     TDobbySelectForm selection(false, form.get());
+    TPegPlanForm pegPlan(dm, form.get());
     const auto windowOf = [&](const std::string& name) -> QObject* {
       if (name == "weave analysis") return &analysis;
       if (name == "fabric scan") return &scan;
@@ -249,6 +252,7 @@ TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) 
       if (name == "lattage keyboard") return &lattage;
       if (name == "serial port") return &serial;
       if (name == "manual selection") return &selection;
+      if (name == "numeric peg plan") return &pegPlan;
       if (name == "colour picker") return &picker;
       if (name == "fabric import") return &import;
       if (name == "fine adjustment") return &fine;
