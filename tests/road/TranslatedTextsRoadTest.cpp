@@ -26,6 +26,7 @@
 #include "assistants/ui/ScanF.h"
 #include "colour/CMProfile.h"
 #include "colourtools/ui/CPickerF.h"
+#include "dobby/DegSeqF.h"
 #include "dobby/SelectionDialogsF.h"
 #include "dobby/TechDialogsF.h"
 #include "dobby/DobImportF.h"
@@ -211,6 +212,8 @@ const TPanelTextCase PanelTexts[] = {
     {"manual selection", "DobbySelectForm", "windowTitle", "Manuelle Auswahl", "手动选择"},
     {"manual selection", "RG", "title", "Auswahlart", "选择类型"},
     {"numeric peg plan", "PegPlanForm", "windowTitle", "Numerisches Schaftprogramm", "数字纹板图"},
+    {"gradients", "ComputeBtn", "toolTip", "Nächster Vorschlag", "下一个方案"},
+    {"gradients", "MethodeRG", "title", "Methode", "方法"},
 };
 
 struct PanelTextsRoad : RoadFixture {
@@ -241,6 +244,7 @@ TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) 
     TComPortSetupForm serial(TComPortSettings{}, form.get());
     TDobbySelectForm selection(false, form.get());
     TPegPlanForm pegPlan(dm, form.get());
+    TDegSeqForm gradients(dm, form.get(), form.get());
     const auto windowOf = [&](const std::string& name) -> QObject* {
       if (name == "weave analysis") return &analysis;
       if (name == "fabric scan") return &scan;
@@ -253,6 +257,7 @@ TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) 
       if (name == "serial port") return &serial;
       if (name == "manual selection") return &selection;
       if (name == "numeric peg plan") return &pegPlan;
+      if (name == "gradients") return &gradients;
       if (name == "colour picker") return &picker;
       if (name == "fabric import") return &import;
       if (name == "fine adjustment") return &fine;
