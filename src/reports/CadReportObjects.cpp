@@ -23,7 +23,13 @@ double CadTextRoom(const TDisplayItem& item, double left, double right) {
   return right - left;
 }
 
-double CadTextWidth(const TDisplayItem& item) { return MeasureReportText(item.Text, item.Font) * 10 / ReportUnitsPerMm; }
+// Measured ten times larger, for the precision of the printer's resolution
+// rather than of the measure's whole pixels.
+double CadTextWidth(const TDisplayItem& item) {
+  TDisplayFont large = item.Font;
+  large.Size *= 10;
+  return MeasureReportText(item.Text, large) / ReportUnitsPerMm;
+}
 
 void CadLoadLayout(TPictureLayout& layout, const TReportProps& props, bool stretched) {
   layout.Stretched = props.Flag("stretched", stretched);
@@ -50,17 +56,16 @@ void PlaceCadPicture(const TCadPicture& picture, const TReportRect& rect, TDispl
     // to its box keeps fine cell outlines.
     if (item.PenWidth > 0) item.PenWidth = std::clamp(CadScaled(item.PenWidth * std::min(sx, sy)), 1, item.PenWidth);
     if (item.Kind == TDisplayKind::Text) {
-      item.Font.Size = std::max(1, CadScaled(drawn.Font.Size * sy));
+      const double exact = drawn.Font.Size * sy;
+      item.Font.Size = std::max(1, CadScaled(exact));
       // A size rounded up, or widths scaled less than heights, may write a
       // text past the object's box: smaller until it is inside again, or
-      // no wider than it is in the picture unscaled. Half a tenth is the
-      // rounding of the item's place.
-      const double width = CadTextWidth(drawn);
-      double from = drawn.X, to = drawn.X + width;
-      if (drawn.Align == TTextAlign::Centre) from += (drawn.W - width) / 2, to += (drawn.W - width) / 2;
-      if (drawn.Align == TTextAlign::Right) from += drawn.W - width, to += drawn.W - width;
-      const double room = CadTextRoom(item, std::min(bx1, ox + from * sx), std::max(bx2, ox + to * sx)) + 0.5;
-      while (item.Font.Size > 1 && CadTextWidth(item) > room) --item.Font.Size;
+      // no wider than it is in the picture unscaled. A size rounded down
+      // keeps within what the text takes scaled, and is not measured.
+      if (item.Font.Size > exact || sx < sy) {
+        const double room = std::max(CadTextRoom(item, bx1, bx2), CadTextWidth(drawn) * sx);
+        while (item.Font.Size > 1 && CadTextWidth(item) > room) --item.Font.Size;
+      }
     }
     page.Items.push_back(std::move(item));
   }

@@ -190,7 +190,7 @@ TEST(CadReportSheet, LongYarnNamesPrintLegiblyInsideTheirPalettesAndPatterns) {
   // The widths scale the pattern's legend down by various fractions, all
   // keeping it above six points.
   const TBox wide{0, 30, 718, 40}, shipped{0, 80, 355, 16};
-  const std::vector<TBox> patterns = {{0, 110, 380, 200}, {0, 320, 415, 200}, {0, 530, 450, 200}, {0, 740, 470, 200}};
+  const std::vector<TBox> patterns = {{0, 110, 390, 200}, {0, 320, 411, 200}, {0, 530, 449, 200}, {0, 740, 487, 200}};
   const std::string sheet = f.Folder + "long-names.vrt";
   {
     std::ofstream out(sheet);
