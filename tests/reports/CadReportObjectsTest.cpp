@@ -579,16 +579,8 @@ TEST(CadPaletteObject, ANameTooLargeForItsPatchIsWrittenSmallerInsideIt) {
 // ends in an ellipsis; each line inside its patch either way.
 TEST(CadPaletteObject, ALongNameGoesOnMoreLinesAtSixPointsAsPrintedThenEndsInAnEllipsis) {
   TReportsFixture f;
-  auto& d = f.D();
-  const std::vector<std::string> names = {"MOHAIR KID SOIE BOUCLETTE GRIS MOYEN FIN", "COTON PEIGNE RETORS DEUX BOUTS ECRU PALE",
-                                          "LAINE MERINOS PEIGNEE FLAMME BLEU MARINE", "VISCOSE ET LIN MELANGE CHINE VERT AMANDE"};
-  d.WarpColourCount = 4;
-  d.WarpRepeat = 4;
-  for (int s = 0; s < 4; ++s) {
-    d.WarpSequence[std::size_t(s)] = std::uint8_t(s);
-    d.WarpYarnFiles[std::size_t(d.WarpColourway)][std::size_t(s)] = names[std::size_t(s)];
-  }
-  f.Dm.RepeatAllSequences();
+  UseLongWarpYarnNames(f);
+  const auto& names = LongWarpYarnNames;
   const std::string ellipsis = "\xE2\x80\xA6";
   struct {
     double WidthMm;

@@ -13,6 +13,52 @@
 #include "reports/ReportFiller.h"
 #include "reports/ui/ReportPainter.h"
 
+namespace {
+
+// A sheet of one A4 page with 10 mm margins whose one band holds objects;
+// its file's path.
+std::string WriteA4Sheet(TReportUiCase& f, const std::string& name, const std::string& objects) {
+  const std::string sheet = f.Folder + name + ".vrt";
+  std::ofstream out(sheet);
+  out << R"(<?xml version="1.0" encoding="UTF-8"?>
+<report version="1" name=")" << name << R"(">
+  <page name="Page1" paperwidth="210" paperheight="297" left="10" right="10" top="10" bottom="10">
+    <band kind="MasterData" name="MasterData1" dataset="Article" height="960" newpage="1">)"
+      << objects << R"(    </band>
+  </page>
+</report>
+)";
+  return sheet;
+}
+
+// The sheet's first colourway printed through the program's own fill into
+// name.pdf under the artefacts, its first page beside it as name.png; the
+// PDF's path, empty when the run showed no preview.
+std::string PrintFirstColourway(TReportUiCase& f, const std::string& sheet, const std::string& name, std::size_t& pages) {
+  TReportFiller filler(f.Dm);
+  const auto fill = f.Run.BeforePrint;
+  f.Run.BeforePrint = [&filler](TReportObject& o, TReportContext& c) { filler.BeforePrint(o, c); };
+  f.FrontEnd.Chooser = [sheet](TReportRun&) { return std::optional<TSheetChoice>(TSheetChoice{sheet, {true, false, false, false}}); };
+  f.Run.RunFabricReport(ReportPreview);
+  EXPECT_NE(f.FrontEnd.Preview(), nullptr) << (f.Ui.Messages.empty() ? "" : f.Ui.Messages[0]);
+  TPreparedReport report;
+  if (f.FrontEnd.Preview()) {
+    report = f.FrontEnd.Preview()->Report();
+    f.FrontEnd.Preview()->close();
+  }
+  f.Run.BeforePrint = fill;
+  if (report.Pages.empty()) return {};
+  pages = report.Pages.size();
+  const std::string folder = std::string(WEAVE_ARTIFACT_DIR) + "/reports/";
+  std::filesystem::create_directories(folder);
+  const std::string pdf = folder + name + ".pdf";
+  EXPECT_TRUE(WriteReportPdf(report, pdf));
+  RunTool("pdftoppm -png -r 100 -singlefile " + ShellQuoted(pdf) + " " + ShellQuoted(folder + name));
+  return pdf;
+}
+
+}  // namespace
+
 TEST(CadReportSheet, TechnicalSheetPrintsEveryObjectItPlacesIntoThePdf) {
   REQUIRE_POPPLER();
   TReportUiCase f;
@@ -59,13 +105,7 @@ TEST(CadReportSheet, SheetWithEveryObjectKindPrintsEachOneIntoThePdfAndPng) {
   d.DraftingRepeat = 8;
   for (int e = 0; e < 8; ++e) d.Drafting[std::size_t(e)] = e < 4 ? e : 7 - e;
   f.Dm.RepeatAllSequences();
-  const std::string sheet = f.Folder + "every-object.vrt";
-  {
-    std::ofstream out(sheet);
-    out << R"(<?xml version="1.0" encoding="UTF-8"?>
-<report version="1" name="Every object">
-  <page name="Page1" paperwidth="210" paperheight="297" left="10" right="10" top="10" bottom="10">
-    <band kind="MasterData" name="MasterData1" dataset="Article" height="960" newpage="1">
+  const std::string sheet = WriteA4Sheet(f, "every-object", R"(
       <memo x="0" y="0" w="718" h="18" size="10" bold="1">Coloris [Article."VarNumber"]</memo>
       <drawdown name="O1" x="0" y="20" w="170" h="100" zoom="40"/>
       <weave name="O2" x="180" y="20" w="170" h="100" zoom="4"/>
@@ -87,31 +127,18 @@ TEST(CadReportSheet, SheetWithEveryObjectKindPrintsEachOneIntoThePdfAndPng) {
       <care name="O17" x="0" y="446" w="113" h="23"/>
       <performancecode name="O18" x="130" y="446" w="53" h="57" code="breathable_waterproof"/>
       <generallayout name="O19" x="0" y="516" w="718" h="424"/>
-    </band>
-  </page>
-</report>
-)";
-  }
-  TReportFiller filler(f.Dm);
-  f.Run.BeforePrint = [&filler](TReportObject& o, TReportContext& c) { filler.BeforePrint(o, c); };
-  f.FrontEnd.Chooser = [sheet](TReportRun&) { return std::optional<TSheetChoice>(TSheetChoice{sheet, {true, false, false, false}}); };
-  f.Run.RunFabricReport(ReportPreview);
-  ASSERT_NE(f.FrontEnd.Preview(), nullptr) << (f.Ui.Messages.empty() ? "" : f.Ui.Messages[0]);
-  const TPreparedReport report = f.FrontEnd.Preview()->Report();
-  f.FrontEnd.Preview()->close();
-  ASSERT_EQ(report.Pages.size(), 1u);
-  const std::string folder = std::string(WEAVE_ARTIFACT_DIR) + "/reports/";
-  std::filesystem::create_directories(folder);
-  const std::string pdf = folder + "every-object-sheet.pdf";
-  ASSERT_TRUE(WriteReportPdf(report, pdf));
+)");
+  std::size_t pages = 0;
+  const std::string pdf = PrintFirstColourway(f, sheet, "every-object-sheet", pages);
+  ASSERT_FALSE(pdf.empty());
+  ASSERT_EQ(pages, 1u);
   const std::string text = RunTool("pdftotext " + ShellQuoted(pdf) + " -");
   // Texts that only their objects write: the performance code's name, the
   // general layout's peg-plan header, the listings, the pattern totals.
   for (const std::string& expected : {std::string("breathable waterproof"), std::string("Coloris 0"), LangText("IDS_1178"),
                                       std::string("0.6 mm"), std::string("Lame 1")})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text.substr(0, 3000);
-  RunTool("pdftoppm -png -r 100 -singlefile " + ShellQuoted(pdf) + " " + ShellQuoted(folder + "every-object-sheet"));
-  EXPECT_TRUE(FileExists(folder + "every-object-sheet.png"));
+  EXPECT_TRUE(FileExists(pdf.substr(0, pdf.size() - 4) + ".png"));
 }
 
 TEST(CadReportSheet, GeneralLayoutSheetGivesEachChosenColourwayAPageWithItsLayout) {
@@ -171,19 +198,8 @@ TPdfBox PdfWordsIn(const std::vector<TPdfWord>& words, double x, double y, doubl
 TEST(CadReportSheet, LongYarnNamesPrintLegiblyInsideTheirPalettesAndPatterns) {
   REQUIRE_POPPLER();
   TReportUiCase f;
-  auto& d = f.D();
-  const std::vector<std::string> names = {"MOHAIR KID SOIE BOUCLETTE GRIS MOYEN FIN", "COTON PEIGNE RETORS DEUX BOUTS ECRU PALE",
-                                          "LAINE MERINOS PEIGNEE FLAMME BLEU MARINE", "VISCOSE ET LIN MELANGE CHINE VERT AMANDE"};
-  d.WarpColourCount = 4;
-  d.WarpRepeat = 4;
-  for (int s = 0; s < 4; ++s) {
-    d.WarpSequence[std::size_t(s)] = std::uint8_t(s);
-    for (int c = 0; c < 4; ++c) {
-      d.WarpYarnFiles[std::size_t(c)][std::size_t(s)] = names[std::size_t(s)];
-      d.ColourwayWarpColours[std::size_t(c)][std::size_t(s)] = TColor(0xE0E0E0);
-    }
-  }
-  f.Dm.RepeatAllSequences();
+  UseLongWarpYarnNames(f);
+  const auto& names = LongWarpYarnNames;
   struct TBox {
     double X, Y, W, H;
   };
@@ -191,40 +207,25 @@ TEST(CadReportSheet, LongYarnNamesPrintLegiblyInsideTheirPalettesAndPatterns) {
   // keeping it above six points.
   const TBox wide{0, 30, 718, 40}, shipped{0, 80, 355, 16};
   const std::vector<TBox> patterns = {{0, 110, 390, 200}, {0, 320, 411, 200}, {0, 530, 449, 200}, {0, 740, 487, 200}};
-  const std::string sheet = f.Folder + "long-names.vrt";
-  {
-    std::ofstream out(sheet);
-    out << R"(<?xml version="1.0" encoding="UTF-8"?>
-<report version="1" name="Long names">
-  <page name="Page1" paperwidth="210" paperheight="297" left="10" right="10" top="10" bottom="10">
-    <band kind="MasterData" name="MasterData1" dataset="Article" height="960" newpage="1">
+  std::ostringstream objects;
+  objects << R"(
       <memo x="0" y="0" w="200" h="12" size="6">Reference</memo>
       <memo x="300" y="0" w="200" h="12" size="6" bold="1">Reference</memo>
 )";
-    const auto at = [](const TBox& b) {
-      std::ostringstream s;
-      s << "x=\"" << b.X << "\" y=\"" << b.Y << "\" w=\"" << b.W << "\" h=\"" << b.H << "\"";
-      return s.str();
-    };
-    out << "      <palette name=\"Wide\" " << at(wide) << " yarntype=\"warp\"/>\n";
-    out << "      <palette name=\"Shipped\" " << at(shipped) << " yarntype=\"warp\"/>\n";
-    for (std::size_t k = 0; k < patterns.size(); ++k)
-      out << "      <pattern name=\"Pattern" << k << "\" " << at(patterns[k]) << " pattern=\"warp\"/>\n";
-    out << "    </band>\n  </page>\n</report>\n";
-  }
-  TReportFiller filler(f.Dm);
-  f.Run.BeforePrint = [&filler](TReportObject& o, TReportContext& c) { filler.BeforePrint(o, c); };
-  f.FrontEnd.Chooser = [sheet](TReportRun&) { return std::optional<TSheetChoice>(TSheetChoice{sheet, {true, false, false, false}}); };
-  f.Run.RunFabricReport(ReportPreview);
-  ASSERT_NE(f.FrontEnd.Preview(), nullptr) << (f.Ui.Messages.empty() ? "" : f.Ui.Messages[0]);
-  const TPreparedReport report = f.FrontEnd.Preview()->Report();
-  f.FrontEnd.Preview()->close();
-  ASSERT_EQ(report.Pages.size(), 1u);
-  const std::string folder = std::string(WEAVE_ARTIFACT_DIR) + "/reports/";
-  std::filesystem::create_directories(folder);
-  const std::string pdf = folder + "long-yarn-names.pdf";
-  ASSERT_TRUE(WriteReportPdf(report, pdf));
-  RunTool("pdftoppm -png -r 100 -singlefile " + ShellQuoted(pdf) + " " + ShellQuoted(folder + "long-yarn-names"));
+  const auto at = [](const TBox& b) {
+    std::ostringstream s;
+    s << "x=\"" << b.X << "\" y=\"" << b.Y << "\" w=\"" << b.W << "\" h=\"" << b.H << "\"";
+    return s.str();
+  };
+  objects << "<palette name=\"Wide\" " << at(wide) << " yarntype=\"warp\"/>\n";
+  objects << "<palette name=\"Shipped\" " << at(shipped) << " yarntype=\"warp\"/>\n";
+  for (std::size_t k = 0; k < patterns.size(); ++k)
+    objects << "<pattern name=\"Pattern" << k << "\" " << at(patterns[k]) << " pattern=\"warp\"/>\n";
+  const std::string sheet = WriteA4Sheet(f, "long-names", objects.str());
+  std::size_t pages = 0;
+  const std::string pdf = PrintFirstColourway(f, sheet, "long-yarn-names", pages);
+  ASSERT_FALSE(pdf.empty());
+  ASSERT_EQ(pages, 1u);
   const auto words = PdfWords(pdf, 1);
 
   // Six points as the words' boxes show them, in either weight.
