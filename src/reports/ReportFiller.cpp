@@ -773,24 +773,35 @@ struct TCadPatchName {
 
 // A patch's name in room x height: on one line at its own size while it
 // fits, smaller down to legible, then on more lines from the largest size
-// that holds them, and at legible what still cannot fit cut with an ellipsis.
-// A name that fits on one line is written as a table's cell writes it.
+// that holds them; where none does, on one line smaller still, down to two
+// thirds of legible, then on more lines down to that; and at legible what
+// still cannot fit cut with an ellipsis. A name whole but small says more
+// on a sheet than a cut one. A name that fits on one line is written as a
+// table's cell writes it.
 TCadPatchName FitPatchName(const TCadCanvas& canvas, const std::string& name, int room, int height, int legible) {
-  TCadPatchName fit{canvas.FittedTo(room, name, height), {name}};
+  const TCadPatchName line{canvas.FittedTo(room, name, height), {name}};
   // No line of the patch's font may stand taller than the patch.
   const int tallest = canvas.FittedTo(INT_MAX, name, height).Font.Size;
   legible = std::min({legible, canvas.Font.Size, tallest});
-  if (fit.Canvas.Font.Size >= legible) return fit;
+  if (line.Canvas.Font.Size >= legible) return line;
   const double units = room * ReportUnitsPerMm / 10;
   auto fits = [&](const TCadPatchName& f) {
     for (const auto& l : f.Lines)
       if (f.Canvas.TextWidth(l) > room) return false;
     return f.Canvas.TextHeight() * int(f.Lines.size()) <= height;
   };
-  for (fit.Canvas.Font.Size = tallest; fit.Canvas.Font.Size >= legible; --fit.Canvas.Font.Size) {
-    fit.Lines = WrapReportLine(name, fit.Canvas.Font, units, false);
-    if (fits(fit)) return fit;
-  }
+  TCadPatchName fit = line;
+  const auto wrapped = [&](int from, int to) {
+    for (fit.Canvas.Font.Size = from; fit.Canvas.Font.Size >= to; --fit.Canvas.Font.Size) {
+      fit.Lines = WrapReportLine(name, fit.Canvas.Font, units, false);
+      if (fits(fit)) return true;
+    }
+    return false;
+  };
+  if (wrapped(tallest, legible)) return fit;
+  const int smallest = std::max(1, legible * 2 / 3);
+  if (line.Canvas.Font.Size >= smallest) return line;
+  if (wrapped(legible - 1, smallest)) return fit;
   fit.Canvas.Font.Size = legible;
   fit.Lines = WrapReportLine(name, fit.Canvas.Font, units, true);
   const std::size_t most = std::size_t(std::max(1, height / std::max(fit.Canvas.TextHeight(), 1)));

@@ -575,17 +575,19 @@ TEST(CadPaletteObject, ANameTooLargeForItsPatchIsWrittenSmallerInsideIt) {
 }
 
 // Names too long for their patches even at six points as printed: on more
-// lines where the patches are tall enough as printed, else one line that
-// ends in an ellipsis; each line inside its patch either way.
-TEST(CadPaletteObject, ALongNameGoesOnMoreLinesAtSixPointsAsPrintedThenEndsInAnEllipsis) {
+// lines at six points or more where the patches are tall enough as printed,
+// else whole down to four points, else one line as large as the patch
+// lets that ends in an ellipsis; each line inside its patch every way.
+TEST(CadPaletteObject, ALongNameGoesOnMoreLinesAtSixPointsAsPrintedThenSmallerThenEndsInAnEllipsis) {
   TReportsFixture f;
   UseLongWarpYarnNames(f);
   const auto& names = LongWarpYarnNames;
   const std::string ellipsis = "\xE2\x80\xA6";
+  enum TForm { Wrapped, Smaller, Cut };
   struct {
     double WidthMm;
-    bool Whole;
-  } cases[] = {{190, true}, {94, false}};
+    TForm Form;
+  } cases[] = {{190, Wrapped}, {94, Smaller}, {70, Cut}};
   for (const auto& c : cases) {
     auto o = CadTestObject<TCadPaletteObject>(c.WidthMm, 20);
     const double scale = c.WidthMm / 100;
@@ -597,14 +599,17 @@ TEST(CadPaletteObject, ALongNameGoesOnMoreLinesAtSixPointsAsPrintedThenEndsInAnE
         if (t.Kind != TDisplayKind::Text || t.X < i * 250 || t.X >= (i + 1) * 250) continue;
         ++lines;
         joined += (joined.empty() ? "" : " ") + t.Text;
-        EXPECT_GE(t.Font.Size * scale, 59.5) << c.WidthMm << ": " << t.Text;
+        // A cut line is as tall as its patch lets, here just under six points.
+        EXPECT_GE(t.Font.Size * scale, c.Form == Wrapped ? 59.5 : c.Form == Smaller ? 39.5 : 55) << c.WidthMm << ": " << t.Text;
         EXPECT_LE(t.X + MeasureReportText(t.Text, t.Font) * 10 / ReportUnitsPerMm, (i + 1) * 250 - 5 + 0.5) << t.Text;
         EXPECT_TRUE(t.Y >= 0 && t.Y + t.H <= 40) << t.Text;
       }
       const std::string& name = names[std::size_t(i)];
-      if (c.Whole) {
+      if (c.Form == Wrapped) {
         EXPECT_GE(lines, 2);
-        EXPECT_EQ(joined, name);
+      }
+      if (c.Form != Cut) {
+        EXPECT_EQ(joined, name) << c.WidthMm;
       } else {
         EXPECT_EQ(lines, 1);
         ASSERT_GT(joined.size(), ellipsis.size());

@@ -191,10 +191,11 @@ TPdfBox PdfWordsIn(const std::vector<TPdfWord>& words, double x, double y, doubl
 
 }  // namespace
 
-// Yarn names as long as a yarn's record holds (40 characters) print at six
-// points or more and inside their objects: in a palette's patches on more
-// lines where the patch has the height, cut with an ellipsis where it has
-// not, and in pattern legends scaled down into boxes of several widths.
+// Yarn names as long as a yarn's record holds (40 characters) print legibly
+// and inside their objects: in a palette's patches on more lines where the
+// patch has the height, whole on one line down to four points where it has
+// not, cut with an ellipsis below that, and in pattern legends scaled down
+// into boxes of several widths at six points or more.
 TEST(CadReportSheet, LongYarnNamesPrintLegiblyInsideTheirPalettesAndPatterns) {
   REQUIRE_POPPLER();
   TReportUiCase f;
@@ -205,7 +206,7 @@ TEST(CadReportSheet, LongYarnNamesPrintLegiblyInsideTheirPalettesAndPatterns) {
   };
   // The widths scale the pattern's legend down by various fractions, all
   // keeping it above six points.
-  const TBox wide{0, 30, 718, 40}, shipped{0, 80, 355, 16};
+  const TBox wide{0, 30, 718, 40}, shipped{0, 80, 355, 16}, narrow{400, 80, 200, 16};
   const std::vector<TBox> patterns = {{0, 110, 390, 200}, {0, 320, 411, 200}, {0, 530, 449, 200}, {0, 740, 487, 200}};
   std::ostringstream objects;
   objects << R"(
@@ -219,6 +220,7 @@ TEST(CadReportSheet, LongYarnNamesPrintLegiblyInsideTheirPalettesAndPatterns) {
   };
   objects << "<palette name=\"Wide\" " << at(wide) << " yarntype=\"warp\"/>\n";
   objects << "<palette name=\"Shipped\" " << at(shipped) << " yarntype=\"warp\"/>\n";
+  objects << "<palette name=\"Narrow\" " << at(narrow) << " yarntype=\"warp\"/>\n";
   for (std::size_t k = 0; k < patterns.size(); ++k)
     objects << "<pattern name=\"Pattern" << k << "\" " << at(patterns[k]) << " pattern=\"warp\"/>\n";
   const std::string sheet = WriteA4Sheet(f, "long-names", objects.str());
@@ -240,17 +242,18 @@ TEST(CadReportSheet, LongYarnNamesPrintLegiblyInsideTheirPalettesAndPatterns) {
   }
   const std::string ellipsis = "\xE2\x80\xA6";
   // Every word legible, inside the object and, in a palette, inside its own patch.
-  const auto expectLegibleInside = [&](const TPdfBox& box, const std::string& what, int patches) {
+  const auto expectLegibleInside = [&](const TPdfBox& box, const std::string& what, int patches, double least = 1) {
     constexpr double slack = 0.3;
     const double patch = (box.X2 - box.X1) / std::max(patches, 1);
     for (const auto& w : box.Words) {
-      EXPECT_GE(w.Y1 - w.Y0, six - 0.05) << what << ": \"" << w.Text << "\" is smaller than six points";
+      EXPECT_GE(w.Y1 - w.Y0, six * least - 0.05) << what << ": \"" << w.Text << "\" is too small";
       EXPECT_TRUE(w.X0 >= box.X1 - slack && w.X1 <= box.X2 + slack && w.Y0 >= box.Y1 - slack && w.Y1 <= box.Y2 + slack)
           << what << ": \"" << w.Text << "\" at " << w.X0 << "," << w.Y0 << " - " << w.X1 << "," << w.Y1 << " runs past "
           << box.X1 << "," << box.Y1 << " - " << box.X2 << "," << box.Y2;
-      if (patches > 1)
+      if (patches > 1) {
         EXPECT_EQ(int((w.X0 - box.X1 + slack) / patch), int((w.X1 - box.X1 - slack) / patch))
             << what << ": \"" << w.Text << "\" runs into the next patch";
+      }
     }
   };
 
@@ -260,11 +263,18 @@ TEST(CadReportSheet, LongYarnNamesPrintLegiblyInsideTheirPalettesAndPatterns) {
   for (const auto& w : widePalette.Words) printed.insert(w.Text);
   EXPECT_EQ(printed, nameWords);
   expectLegibleInside(widePalette, "wide palette", 4);
-  // The shipped palette's patches hold one line of six points: the names
-  // start as they are and end in an ellipsis.
+  // The shipped palette's patches hold one line of six points, too short for
+  // the names: each is written whole on its line, smaller, as before.
   const TPdfBox shippedPalette = PdfWordsIn(words, shipped.X, shipped.Y, shipped.W, shipped.H);
+  printed.clear();
+  for (const auto& w : shippedPalette.Words) printed.insert(w.Text);
+  EXPECT_EQ(printed, nameWords);
+  expectLegibleInside(shippedPalette, "shipped palette", 4, 2.0 / 3);
+  // The narrow palette's names would be smaller still: they start as they
+  // are and end in an ellipsis, as large as the patch's height lets.
+  const TPdfBox narrowPalette = PdfWordsIn(words, narrow.X, narrow.Y, narrow.W, narrow.H);
   int cut = 0;
-  for (const auto& w : shippedPalette.Words) {
+  for (const auto& w : narrowPalette.Words) {
     const bool cutHere = w.Text.size() > ellipsis.size() && w.Text.compare(w.Text.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0;
     const std::string stem = cutHere ? w.Text.substr(0, w.Text.size() - ellipsis.size()) : w.Text;
     cut += cutHere || w.Text == ellipsis;
@@ -273,7 +283,7 @@ TEST(CadReportSheet, LongYarnNamesPrintLegiblyInsideTheirPalettesAndPatterns) {
                 })) << w.Text;
   }
   EXPECT_EQ(cut, 4) << "one ellipsis a name";
-  expectLegibleInside(shippedPalette, "shipped palette", 4);
+  expectLegibleInside(narrowPalette, "narrow palette", 4, 2.0 / 3);
   // Each pattern's legend and rows name every yarn whole inside its box.
   for (std::size_t k = 0; k < patterns.size(); ++k) {
     const TBox& b = patterns[k];
