@@ -214,6 +214,8 @@ const TPanelTextCase PanelTexts[] = {
     {"numeric peg plan", "PegPlanForm", "windowTitle", "Numerisches Schaftprogramm", "数字纹板图"},
     {"gradients", "ComputeBtn", "toolTip", "Nächster Vorschlag", "下一个方案"},
     {"gradients", "MethodeRG", "title", "Methode", "方法"},
+    {"classic warping grid", "ActevaluerMultiple", "text", "Mit Vielfachen auswerten", "按倍数评估"},
+    {"classic warping grid", "Fit2PageCB", "text", "an Seite anpassen", "适合页面"},
 };
 
 struct PanelTextsRoad : RoadFixture {
@@ -245,6 +247,7 @@ TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) 
     TDobbySelectForm selection(false, form.get());
     TPegPlanForm pegPlan(dm, form.get());
     TDegSeqForm gradients(dm, form.get(), form.get());
+    QPointer<QWidget> grid = new Tclassicform(dm, form.get());
     const auto windowOf = [&](const std::string& name) -> QObject* {
       if (name == "weave analysis") return &analysis;
       if (name == "fabric scan") return &scan;
@@ -258,6 +261,7 @@ TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) 
       if (name == "manual selection") return &selection;
       if (name == "numeric peg plan") return &pegPlan;
       if (name == "gradients") return &gradients;
+      if (name == "classic warping grid") return grid.data();
       if (name == "colour picker") return &picker;
       if (name == "fabric import") return &import;
       if (name == "fine adjustment") return &fine;
@@ -284,6 +288,7 @@ TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) 
     const QString odd = language == 3 ? "Ungerade" : "奇校验";
     EXPECT_TRUE(std::any_of(parity.begin(), parity.end(), [&](QComboBox* b) { return b->findText(odd) >= 0; }));
     delete centring.data();
+    delete grid.data();
     if (language != 8) continue;
     if (auto* pages = picker.findChild<QTabWidget*>()) pages->setCurrentIndex(2);
     picker.show();
