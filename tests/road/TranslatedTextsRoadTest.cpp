@@ -43,6 +43,7 @@
 #include "production/ui/ClassicF.h"
 #include "production/ui/FunctionsF.h"
 #include "assistants/ui/EpongeF.h"
+#include "assistants/ui/RandomF.h"
 #include "assistants/ui/PictureSizeDialogsF.h"
 #include "colourtools/ui/ADjustF.h"
 #include "production/ui/JacquardExport.h"
@@ -231,6 +232,8 @@ const TPanelTextCase PanelTexts[] = {
     {"colour adjustment", "CalibBtn", "toolTip", "Spektralfotometer kalibrieren", "校准分光光度计"},
     {"towel", "SeSkinButton5", "text", "Erzeugen", "生成"},
     {"towel", "CloseBtn", "text", "Schließen", "关闭"},
+    {"designer assistant", "FixedCB", "text", "Genaue Anzahl", "精确数量"},
+    {"designer assistant", "RightBtn", "toolTip", "Nächster Vorschlag", "下一个方案"},
 };
 
 struct PanelTextsRoad : RoadFixture {
@@ -271,6 +274,7 @@ TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) 
                                  form.get());
     TADjustForm adjustment(form.get());
     TEpongeForm towel(dm, [] {}, form.get());
+    Trandomform designer(dm, [] { return true; }, form.get());
     const auto windowOf = [&](const std::string& name) -> QObject* {
       if (name == "weave analysis") return &analysis;
       if (name == "fabric scan") return &scan;
@@ -289,6 +293,7 @@ TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) 
       if (name == "overprint size") return &overprintSize;
       if (name == "colour adjustment") return &adjustment;
       if (name == "towel") return &towel;
+      if (name == "designer assistant") return &designer;
       if (name == "colour picker") return &picker;
       if (name == "fabric import") return &import;
       if (name == "fine adjustment") return &fine;
@@ -329,6 +334,8 @@ TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) 
       KeepScreenshot(adjustment, "translated-texts-zh-colour-adjustment.png");
       towel.show();
       KeepScreenshot(towel, "translated-texts-zh-towel.png");
+      designer.show();
+      KeepScreenshot(designer, "translated-texts-zh-designer-assistant.png");
     }
     delete functions.data();
     delete grid.data();
