@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "document/DM.h"
@@ -444,20 +446,89 @@ TCadPicture DrawDraftingPicture(TDM& dm, const TCadDraftingObject& object) {
 
 namespace {
 
+struct TCadPatchName {
+  TCadCanvas Canvas;
+  std::vector<std::string> Lines;
+};
+
+// A patch's name in room x height: on one line at its own size while it
+// fits, smaller down to legible, then on more lines from the largest size
+// that holds them; where none does and belowLegible allows, on one line
+// smaller still, down to two thirds of legible, then on more lines down to
+// that; and at legible what still cannot fit cut with an ellipsis. A name
+// whole but small says more on a sheet than a cut one. A name that fits on
+// one line is written as a table's cell writes it.
+TCadPatchName FitPatchName(const TCadCanvas& canvas, const std::string& name, int room, int height, int legible,
+                           bool belowLegible = true) {
+  const TCadPatchName line{canvas.FittedTo(room, name, height), {name}};
+  // No line of the patch's font may stand taller than the patch.
+  const int tallest = canvas.FittedTo(INT_MAX, name, height).Font.Size;
+  legible = std::min({legible, canvas.Font.Size, tallest});
+  if (line.Canvas.Font.Size >= legible) return line;
+  const double units = room * ReportUnitsPerMm / 10;
+  auto fits = [&](const TCadPatchName& f) {
+    for (const auto& l : f.Lines)
+      if (f.Canvas.TextWidth(l) > room) return false;
+    return f.Canvas.TextHeight() * int(f.Lines.size()) <= height;
+  };
+  TCadPatchName fit = line;
+  const auto wrapped = [&](int from, int to) {
+    for (fit.Canvas.Font.Size = from; fit.Canvas.Font.Size >= to; --fit.Canvas.Font.Size) {
+      fit.Lines = WrapReportLine(name, fit.Canvas.Font, units, false);
+      if (fits(fit)) return true;
+    }
+    return false;
+  };
+  if (wrapped(tallest, legible)) return fit;
+  const int smallest = belowLegible ? std::max(1, legible * 2 / 3) : legible;
+  if (line.Canvas.Font.Size >= smallest) return line;
+  if (wrapped(legible - 1, smallest)) return fit;
+  fit.Canvas.Font.Size = legible;
+  fit.Lines = WrapReportLine(name, fit.Canvas.Font, units, true);
+  const std::size_t most = std::size_t(std::max(1, height / std::max(fit.Canvas.TextHeight(), 1)));
+  if (fit.Lines.size() > most) {
+    // The last line that shows takes the rest of the name, as far as it goes.
+    std::size_t at = 0;
+    for (std::size_t k = 0; k + 1 < most; ++k) at = std::min(name.find(fit.Lines[k], at), name.size()) + fit.Lines[k].size();
+    at = std::min(name.find(fit.Lines[most - 1], at), name.size());
+    fit.Lines.resize(most);
+    fit.Lines.back() = CutReportText(name.substr(at), fit.Canvas.Font, units);
+  }
+  return fit;
+}
+
+}  // namespace
+
+namespace {
+
 // The pattern's rows laid out in columns; Full once no column is left.
 struct TCadPatternLayout {
   TCadCanvas& Canvas;
   int Y = 0, MaxRows = 0, ColumnWidth = 1, Width = 0;
   int X0 = 0, Row = 0;
+  // A row written on more lines takes room below its own: Shift is what
+  // the column's rows so far took, Pending what the row just written
+  // takes, LastGrow what the row before the current one took.
+  int Shift = 0, Pending = 0, LastGrow = 0;
   bool Full = false;
-  int RowY() const { return Y + 40 * Row; }
+  int RowY() const { return Y + 40 * Row + Shift; }
+  // The rows the room taken below rows stands for, rounded up.
+  int Spill() const { return (Shift + 39) / 40; }
+  // The current row's taken room moves what follows down.
+  void Settle() {
+    Shift += Pending;
+    LastGrow = Pending;
+    Pending = 0;
+  }
   // Moves to the next row; false once the drawing is full.
   bool NextRow() {
     if (Full) return false;
+    Settle();
     ++Row;
-    while (Row > MaxRows) {
+    while (Row + Spill() > MaxRows) {
       X0 += ColumnWidth;
       Row = 1;
+      Shift = LastGrow = 0;
       if (X0 > Width - ColumnWidth) {
         Full = true;
         return false;
@@ -469,15 +540,25 @@ struct TCadPatternLayout {
   // A group opening on a column's last line would have its bracket there
   // and its rows in the next column: the next column starts before it.
   void KeepGroupWithItsRows() {
-    if (Full || Row + 1 <= MaxRows) return;
+    Settle();
+    if (Full || Row + 1 + Spill() <= MaxRows) return;
     if (NextRow()) --Row;
   }
 };
 
+// The scale a pattern's frame is printed at in box: its drawing's extent,
+// at least the box's frame, laid into the box as the object lays it.
+double CadPatternPrintScale(const TCadPicture& p, const TReportRect& box, const TPictureLayout& layout) {
+  TCadPicture fitted = p;
+  CadFitToContent(fitted, ReportUnitsToMm(box.W) * 10, ReportUnitsToMm(box.H) * 10);
+  const TReportRect placed = LayoutCadPicture(fitted, box, layout);
+  return placed.H > 0 && fitted.H > 0 ? placed.H * 10 / ReportUnitsPerMm / fitted.H : 1;
+}
+
 }  // namespace
 
 TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const std::string& sequenceText,
-                               bool* overflow) {
+                               bool* overflow, const TReportRect* printBox) {
   auto& d = dm.Doc();
   const bool weft = object.Pattern == TCadPatternType::Weft;
   const bool reversed = !weft && object.ReverseWarpPattern;
@@ -495,8 +576,6 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
     }
   } undo{dm, reversed};
 
-  TCadPicture p{object.FrameWidth(), object.FrameHeight(), {}};
-  TCadCanvas canvas{p, CadPointFont(8)};
   const int colourCount = std::clamp(weft ? d.WeftColourCount : d.WarpColourCount, 0, MaxColourSlots);
   const int repeat = std::clamp(weft ? d.WeftRepeat : d.WarpRepeat, 1, MaxSequenceEntries);
   const TByteSequence& seq = weft ? d.WeftSequence : d.WarpSequence;
@@ -524,6 +603,26 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
   const std::int64_t E = std::max<std::int64_t>(
       dm.Settings.IndependentSelvedges ? std::int64_t(d.TotalEnds) - left - right : d.TotalEnds, 0);
 
+  // Each row's text, its number and the column it starts, to be kept clear
+  // of the next column; also the brackets' lines and counts and the column
+  // they stand left of, to be kept clear of the rows of the column before.
+  struct TRowText {
+    std::size_t Item;
+    int X0;
+    std::size_t Number = 0;
+  };
+  struct TPatternPass {
+    TCadPicture P;
+    std::vector<TRowText> Rows, Brackets;
+    int ColumnWidth = 1, ColumnHeight = 0, LastColumn = 0;
+    bool Full = false;
+  };
+  // One layout of the picture where the rows numbered in grown take that
+  // much room below their own.
+  auto layOut = [&](const std::map<std::size_t, int>& grown) {
+  TPatternPass pass{TCadPicture{object.FrameWidth(), object.FrameHeight(), {}}, {}, {}};
+  TCadPicture& p = pass.P;
+  TCadCanvas canvas{p, CadPointFont(8)};
   int Y = 0;
   if (object.ShowHeader) {
     // The yarns in use, one line each.
@@ -563,15 +662,8 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
   lay.Y = Y;
   lay.Width = p.W;
   lay.ColumnWidth = std::max(p.W / std::max(object.NBColumn, 1), 1);
-  // Each row's text and the column it starts, to be kept clear of the next column.
-  struct TRowText {
-    std::size_t Item;
-    int X0;
-  };
-  std::vector<TRowText> rowTexts;
-  // The brackets' lines and counts and the column they stand left of, to
-  // be kept clear of the rows of the column before.
-  std::vector<TRowText> bracketItems;
+  std::vector<TRowText>& rowTexts = pass.Rows;
+  std::vector<TRowText>& bracketItems = pass.Brackets;
   auto bracketLine = [&](int x1, int y1, int x2, int y2, TReportColor colour) {
     bracketItems.push_back({p.Items.size(), lay.X0});
     canvas.Line(x1, y1, x2, y2, colour);
@@ -587,8 +679,10 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
     } else {
       canvas.Rect(x0, y, x0 + 80, y + 36, colourOf(slot));
     }
-    rowTexts.push_back({p.Items.size(), x0});
+    const std::size_t number = rowTexts.size();
+    rowTexts.push_back({p.Items.size(), x0, number});
     canvas.Text(x0 + 100, y, row, none ? ReportBlack : textColour(slot));
+    if (const auto g = grown.find(number); g != grown.end()) lay.Pending = g->second;
   };
 
   // Repeat mode: the sequence text read token by token, groups as brackets.
@@ -641,7 +735,7 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
         for (std::size_t g = 0; g < open.size(); ++g) {
           if (open[g].Rows++ == 0) continue;
           const int x = open[g].Depth == 1 ? lay.X0 - 45 : lay.X0 - 25;
-          bracketLine(x, lay.RowY(), x, lay.RowY() + 20, open[g].Depth == 1 ? object.BracketColor : ReportBlack);
+          bracketLine(x, lay.RowY() - lay.LastGrow, x, lay.RowY() + 20, open[g].Depth == 1 ? object.BracketColor : ReportBlack);
         }
       } else if (kind == '(') {
         const int depth = int(open.size()) + 1;
@@ -664,7 +758,7 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
         if (lay.Full) continue;
         const int m = depth == 1 ? 20 : 0, y = lay.RowY(), x0 = lay.X0;
         const TReportColor colour = depth == 1 ? object.BracketColor : ReportBlack;
-        bracketLine(x0 - m - 25, y - 20, x0 - m - 25, y + 20, colour);
+        bracketLine(x0 - m - 25, y - 20 - lay.LastGrow, x0 - m - 25, y + 20, colour);
         bracketLine(x0 - m - 25, y + 20, x0 - m - 2, y + 20, colour);
       }
     }
@@ -688,6 +782,7 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
   }
 
   if (!lay.Full) {
+    lay.Settle();
     const int x0 = lay.X0;
     int y = lay.RowY();
     if (weft) {
@@ -740,83 +835,101 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
       }
     }
   }
+  pass.ColumnWidth = lay.ColumnWidth;
+  pass.ColumnHeight = p.H - Y;
+  pass.LastColumn = lay.X0;
+  for (const auto* list : {&rowTexts, &bracketItems})
+    for (const TRowText& r : *list) pass.LastColumn = std::max(pass.LastColumn, r.X0);
+  pass.Full = lay.Full;
+  return pass;
+  };
+
   // A row wider than its column, with a column after it, is written smaller
   // rather than over the next column's patches and rows, and rather than
   // into the brackets of the next column's groups beside it; the last
-  // column's rows have the frame's room, which the object scales into its box.
-  int lastColumn = lay.X0;
-  for (const auto* list : {&rowTexts, &bracketItems})
-    for (const TRowText& r : *list) lastColumn = std::max(lastColumn, r.X0);
-  for (const TRowText& r : rowTexts) {
-    TDisplayItem& item = p.Items[r.Item];
-    int room = lay.ColumnWidth - 110;
-    for (const TRowText& b : bracketItems) {
-      const TDisplayItem& bracket = p.Items[b.Item];
-      const bool beside = b.X0 == r.X0 + lay.ColumnWidth && std::min(bracket.Y, bracket.Y + bracket.H) < item.Y + item.H &&
+  // column's rows have the frame's room, which the object scales into its
+  // box. Smaller only down to what is still read as printed: below that
+  // the row goes on over more lines, taking the room below it they need,
+  // and is cut with an ellipsis only where the column cannot hold them.
+  const TReportRect box = printBox ? *printBox : object.Box;
+  std::map<std::size_t, int> grown;
+  TPatternPass pass = layOut(grown);
+  // The room of a row's text beside the next column: its lines and slot
+  // for a row that takes more lines.
+  auto roomOf = [&](const TPatternPass& at, const TRowText& r, int height) {
+    const TDisplayItem& item = at.P.Items[r.Item];
+    int room = at.ColumnWidth - 110;
+    for (const TRowText& b : at.Brackets) {
+      const TDisplayItem& bracket = at.P.Items[b.Item];
+      const bool beside = b.X0 == r.X0 + at.ColumnWidth && std::min(bracket.Y, bracket.Y + bracket.H) < item.Y + height &&
                           std::max(bracket.Y, bracket.Y + bracket.H) >= item.Y;
       if (beside) room = std::min(room, std::min(bracket.X, bracket.X + bracket.W) - 10 - (r.X0 + 100));
     }
-    room = std::max(room, 1);
-    if (r.X0 >= lastColumn || canvas.TextWidth(item.Text) <= room) continue;
-    item = canvas.FittedTo(room, item.Text).TextItem(item.X, item.Y, item.Text, item.Font.Color);
+    return std::max(room, 1);
+  };
+  const int smallest = TReportMemo::MemoLegibleSize * 2 / 3;
+  auto legibleIn = [&](const TPatternPass& at) {
+    return std::min(80, int(std::ceil(smallest / CadPatternPrintScale(at.P, box, object.Layout) - 1e-9)));
+  };
+  // The rows written on more lines; grown holds the room below their own
+  // that the layout gives them.
+  std::set<std::size_t> wrapped;
+  auto slotOf = [&](const TRowText& r, const TDisplayItem& item) {
+    if (!wrapped.count(r.Number)) return item.H;
+    const auto g = grown.find(r.Number);
+    return 40 + (g == grown.end() ? 0 : g->second);
+  };
+  // The layout again while a row too long for its room is found to need
+  // more lines, or more room for them; each time only more room is given,
+  // and none that would leave rows without a column.
+  for (int round = 0; round < 8; ++round) {
+    std::map<std::size_t, int> more = grown;
+    const int legible = legibleIn(pass);
+    for (const TRowText& r : pass.Rows) {
+      const TDisplayItem& item = pass.P.Items[r.Item];
+      const TCadCanvas canvas{pass.P, CadPointFont(8)};
+      const int room = roomOf(pass, r, slotOf(r, item));
+      if (r.X0 >= pass.LastColumn || canvas.TextWidth(item.Text) <= room) continue;
+      if (canvas.FittedTo(room, item.Text).Font.Size >= legible) continue;
+      wrapped.insert(r.Number);
+      TCadCanvas small = canvas;
+      small.Font.Size = legible;
+      const double units = room * ReportUnitsPerMm / 10;
+      auto lines = WrapReportLine(item.Text, small.Font, units, false);
+      if (std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return small.TextWidth(l) > room; }))
+        lines = WrapReportLine(item.Text, small.Font, units, true);
+      const int need = std::clamp(small.TextHeight() * int(lines.size()) - 40, 0, std::max(pass.ColumnHeight - 40, 0));
+      if (need > 0 && need > more[r.Number]) more[r.Number] = need;
+    }
+    std::erase_if(more, [](const auto& g) { return g.second == 0; });
+    if (more == grown) break;
+    TPatternPass next = layOut(more);
+    if (next.Full && !pass.Full) break;
+    pass = std::move(next);
+    grown = std::move(more);
   }
-  if (overflow) *overflow = lay.Full;
+  TCadPicture& p = pass.P;
+  const int legible = legibleIn(pass);
+  const TCadCanvas canvas{p, CadPointFont(8)};
+  for (const TRowText& r : pass.Rows) {
+    const TDisplayItem item = p.Items[r.Item];
+    const int room = roomOf(pass, r, slotOf(r, item));
+    if (r.X0 >= pass.LastColumn || canvas.TextWidth(item.Text) <= room) continue;
+    if (!wrapped.count(r.Number)) {
+      p.Items[r.Item] = canvas.FittedTo(room, item.Text).TextItem(item.X, item.Y, item.Text, item.Font.Color);
+      continue;
+    }
+    const TCadPatchName fit = FitPatchName(canvas, item.Text, room, slotOf(r, item), legible, false);
+    const int lineHeight = fit.Canvas.TextHeight();
+    for (std::size_t k = 0; k < fit.Lines.size(); ++k) {
+      const TDisplayItem line = fit.Canvas.TextItem(item.X, item.Y + lineHeight * int(k), fit.Lines[k], item.Font.Color);
+      if (k == 0) p.Items[r.Item] = line;
+      else p.Items.push_back(line);
+    }
+  }
+  if (overflow) *overflow = pass.Full;
   return p;
 }
-
-namespace {
-
-struct TCadPatchName {
-  TCadCanvas Canvas;
-  std::vector<std::string> Lines;
-};
-
-// A patch's name in room x height: on one line at its own size while it
-// fits, smaller down to legible, then on more lines from the largest size
-// that holds them; where none does, on one line smaller still, down to two
-// thirds of legible, then on more lines down to that; and at legible what
-// still cannot fit cut with an ellipsis. A name whole but small says more
-// on a sheet than a cut one. A name that fits on one line is written as a
-// table's cell writes it.
-TCadPatchName FitPatchName(const TCadCanvas& canvas, const std::string& name, int room, int height, int legible) {
-  const TCadPatchName line{canvas.FittedTo(room, name, height), {name}};
-  // No line of the patch's font may stand taller than the patch.
-  const int tallest = canvas.FittedTo(INT_MAX, name, height).Font.Size;
-  legible = std::min({legible, canvas.Font.Size, tallest});
-  if (line.Canvas.Font.Size >= legible) return line;
-  const double units = room * ReportUnitsPerMm / 10;
-  auto fits = [&](const TCadPatchName& f) {
-    for (const auto& l : f.Lines)
-      if (f.Canvas.TextWidth(l) > room) return false;
-    return f.Canvas.TextHeight() * int(f.Lines.size()) <= height;
-  };
-  TCadPatchName fit = line;
-  const auto wrapped = [&](int from, int to) {
-    for (fit.Canvas.Font.Size = from; fit.Canvas.Font.Size >= to; --fit.Canvas.Font.Size) {
-      fit.Lines = WrapReportLine(name, fit.Canvas.Font, units, false);
-      if (fits(fit)) return true;
-    }
-    return false;
-  };
-  if (wrapped(tallest, legible)) return fit;
-  const int smallest = std::max(1, legible * 2 / 3);
-  if (line.Canvas.Font.Size >= smallest) return line;
-  if (wrapped(legible - 1, smallest)) return fit;
-  fit.Canvas.Font.Size = legible;
-  fit.Lines = WrapReportLine(name, fit.Canvas.Font, units, true);
-  const std::size_t most = std::size_t(std::max(1, height / std::max(fit.Canvas.TextHeight(), 1)));
-  if (fit.Lines.size() > most) {
-    // The last line that shows takes the rest of the name, as far as it goes.
-    std::size_t at = 0;
-    for (std::size_t k = 0; k + 1 < most; ++k) at = std::min(name.find(fit.Lines[k], at), name.size()) + fit.Lines[k].size();
-    at = std::min(name.find(fit.Lines[most - 1], at), name.size());
-    fit.Lines.resize(most);
-    fit.Lines.back() = CutReportText(name.substr(at), fit.Canvas.Font, units);
-  }
-  return fit;
-}
-
-}  // namespace
 
 TCadPicture DrawPalettePicture(TDM& dm, const TCadPaletteObject& object) {
   auto& d = dm.Doc();
@@ -1174,7 +1287,7 @@ void TReportFiller::BeforePrint(TReportObject& object, TReportContext& context) 
     TCadPatternObject taller = *o;
     for (int k = 0; overflow && k < 12; ++k) {
       taller.Box.H *= 1.5;
-      o->Picture = DrawPatternPicture(dm_, taller, text, &overflow);
+      o->Picture = DrawPatternPicture(dm_, taller, text, &overflow, &o->Box);
     }
     CadFitToContent(o->Picture, o->FrameWidth(), o->FrameHeight());
     if (overflow) ShowLangMessage("IDS_345");
