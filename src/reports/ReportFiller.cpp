@@ -497,10 +497,6 @@ TCadPatchName FitPatchName(const TCadCanvas& canvas, const std::string& name, in
   return fit;
 }
 
-}  // namespace
-
-namespace {
-
 // The pattern's rows laid out in columns; Full once no column is left.
 struct TCadPatternLayout {
   TCadCanvas& Canvas;
@@ -620,228 +616,228 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
   // One layout of the picture where the rows numbered in grown take that
   // much room below their own.
   auto layOut = [&](const std::map<std::size_t, int>& grown) {
-  TPatternPass pass{TCadPicture{object.FrameWidth(), object.FrameHeight(), {}}, {}, {}};
-  TCadPicture& p = pass.P;
-  TCadCanvas canvas{p, CadPointFont(8)};
-  int Y = 0;
-  if (object.ShowHeader) {
-    // The yarns in use, one line each.
-    const TSlotCounts counts = CountThreadsOfSlots(d, dm.Settings.IndependentSelvedges);
-    int line = 0;
-    for (int i = 0; i < colourCount; ++i) {
-      if (!(weft ? counts.WeftUsed(i) : counts.WarpUsed(i))) continue;
-      const std::string letter = d.ColourLetters[std::size_t(i)];
-      const int at = 50 * line++;
-      if (weft) {
-        canvas.Text(150, at,
-                    LangTextWith("SheetWeftYarnCaption", {letter}) + " " + nameOf(i) + "     " + std::to_string(inRepeat[std::size_t(i)]) +
-                        LangText("IDS_771"));
-      } else {
-        std::int64_t whole = 0;
-        for (std::int64_t e = 0; e < std::int64_t(d.TotalEnds) && e < MaxSequenceEntries; ++e)
-          if (d.WarpSequence[std::size_t(e)] == i) ++whole;
-        if (d.TotalEnds > MaxSequenceEntries) whole = std::int64_t(inRepeat[std::size_t(i)]) * d.TotalEnds / repeat;
-        canvas.Text(150, at,
-                    LangTextWith("SheetWarpYarnCaption", {letter}) + " " + nameOf(i) + "     " + std::to_string(inRepeat[std::size_t(i)]) +
-                        LangText("IDS_320") + "  |  " + std::to_string(whole) + LangText("IDS_322") +
-                        std::to_string(beamOf(i) + 1),
-                    textColour(i));
-      }
-      canvas.Rect(25, at, 125, at + 45, colourOf(i), ReportBlack);
-    }
-    Y = 50 * line + 30;
-    if (weft && noPicks > 0) {
-      canvas.Text(150, 50 * line, LangText("IDS_772") + std::to_string(noPicks) + LangText("IDS_771"));
-      canvas.Rect(25, 50 * line, 75, 50 * line + 45, CadRed);
-      canvas.Rect(75, 50 * line, 125, 50 * line + 45, CadYellow);
-      Y = 50 * line + 80;
-    }
-  }
-
-  TCadPatternLayout lay{canvas};
-  lay.Y = Y;
-  lay.Width = p.W;
-  lay.ColumnWidth = std::max(p.W / std::max(object.NBColumn, 1), 1);
-  std::vector<TRowText>& rowTexts = pass.Rows;
-  std::vector<TRowText>& bracketItems = pass.Brackets;
-  auto bracketLine = [&](int x1, int y1, int x2, int y2, TReportColor colour) {
-    bracketItems.push_back({p.Items.size(), lay.X0});
-    canvas.Line(x1, y1, x2, y2, colour);
-  };
-  auto drawRow = [&](long double count, int slot) {
-    const int y = lay.RowY(), x0 = lay.X0;
-    const bool none = weft && slot == 255;
-    std::string row = countText(count) + (mm ? " mm " : " ") + (none ? std::string() : d.ColourLetters[std::size_t(slot)]);
-    if (!object.DontShowName) row += "   " + (none ? LangText("IDS_781") : nameOf(slot));
-    if (none) {
-      canvas.Rect(x0, y, x0 + 40, y + 36, CadRed);
-      canvas.Rect(x0 + 40, y, x0 + 80, y + 36, CadYellow);
-    } else {
-      canvas.Rect(x0, y, x0 + 80, y + 36, colourOf(slot));
-    }
-    const std::size_t number = rowTexts.size();
-    rowTexts.push_back({p.Items.size(), x0, number});
-    canvas.Text(x0 + 100, y, row, none ? ReportBlack : textColour(slot));
-    if (const auto g = grown.find(number); g != grown.end()) lay.Pending = g->second;
-  };
-
-  // Repeat mode: the sequence text read token by token, groups as brackets.
-  auto listText = [&](const std::string& source) {
-    std::string upper = source;
-    for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-    const int letterCount = weft ? 256 : 16;
-    std::vector<std::pair<std::string, int>> letters;
-    for (int i = 0; i < letterCount; ++i) {
-      std::string l = d.ColourLetters[std::size_t(i)];
-      for (char& ch : l) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-      if (!l.empty()) letters.emplace_back(l, i);
-    }
-    struct TOpen {
-      int Depth;
-      int Rows = 0;
-    };
-    std::vector<TOpen> open;
-    std::size_t pos = 0;
-    while (pos < upper.size()) {
-      std::size_t end = pos;
-      int slot = -1;
-      char kind = 0;
-      for (; end < upper.size() && kind == 0; ++end) {
-        const char ch = upper[end];
-        if (ch == '(' || ch == ')') {
-          kind = ch;
-          break;
+    TPatternPass pass{TCadPicture{object.FrameWidth(), object.FrameHeight(), {}}, {}, {}};
+    TCadPicture& p = pass.P;
+    TCadCanvas canvas{p, CadPointFont(8)};
+    int Y = 0;
+    if (object.ShowHeader) {
+      // The yarns in use, one line each.
+      const TSlotCounts counts = CountThreadsOfSlots(d, dm.Settings.IndependentSelvedges);
+      int line = 0;
+      for (int i = 0; i < colourCount; ++i) {
+        if (!(weft ? counts.WeftUsed(i) : counts.WarpUsed(i))) continue;
+        const std::string letter = d.ColourLetters[std::size_t(i)];
+        const int at = 50 * line++;
+        if (weft) {
+          canvas.Text(150, at,
+                      LangTextWith("SheetWeftYarnCaption", {letter}) + " " + nameOf(i) + "     " + std::to_string(inRepeat[std::size_t(i)]) +
+                          LangText("IDS_771"));
+        } else {
+          std::int64_t whole = 0;
+          for (std::int64_t e = 0; e < std::int64_t(d.TotalEnds) && e < MaxSequenceEntries; ++e)
+            if (d.WarpSequence[std::size_t(e)] == i) ++whole;
+          if (d.TotalEnds > MaxSequenceEntries) whole = std::int64_t(inRepeat[std::size_t(i)]) * d.TotalEnds / repeat;
+          canvas.Text(150, at,
+                      LangTextWith("SheetWarpYarnCaption", {letter}) + " " + nameOf(i) + "     " + std::to_string(inRepeat[std::size_t(i)]) +
+                          LangText("IDS_320") + "  |  " + std::to_string(whole) + LangText("IDS_322") +
+                          std::to_string(beamOf(i) + 1),
+                      textColour(i));
         }
-        for (auto& [l, i] : letters) {
-          if (end + 1 >= l.size() && upper.compare(end + 1 - l.size(), l.size(), l) == 0 && end + 1 - l.size() >= pos) {
-            kind = 'L', slot = i;
+        canvas.Rect(25, at, 125, at + 45, colourOf(i), ReportBlack);
+      }
+      Y = 50 * line + 30;
+      if (weft && noPicks > 0) {
+        canvas.Text(150, 50 * line, LangText("IDS_772") + std::to_string(noPicks) + LangText("IDS_771"));
+        canvas.Rect(25, 50 * line, 75, 50 * line + 45, CadRed);
+        canvas.Rect(75, 50 * line, 125, 50 * line + 45, CadYellow);
+        Y = 50 * line + 80;
+      }
+    }
+
+    TCadPatternLayout lay{canvas};
+    lay.Y = Y;
+    lay.Width = p.W;
+    lay.ColumnWidth = std::max(p.W / std::max(object.NBColumn, 1), 1);
+    std::vector<TRowText>& rowTexts = pass.Rows;
+    std::vector<TRowText>& bracketItems = pass.Brackets;
+    auto bracketLine = [&](int x1, int y1, int x2, int y2, TReportColor colour) {
+      bracketItems.push_back({p.Items.size(), lay.X0});
+      canvas.Line(x1, y1, x2, y2, colour);
+    };
+    auto drawRow = [&](long double count, int slot) {
+      const int y = lay.RowY(), x0 = lay.X0;
+      const bool none = weft && slot == 255;
+      std::string row = countText(count) + (mm ? " mm " : " ") + (none ? std::string() : d.ColourLetters[std::size_t(slot)]);
+      if (!object.DontShowName) row += "   " + (none ? LangText("IDS_781") : nameOf(slot));
+      if (none) {
+        canvas.Rect(x0, y, x0 + 40, y + 36, CadRed);
+        canvas.Rect(x0 + 40, y, x0 + 80, y + 36, CadYellow);
+      } else {
+        canvas.Rect(x0, y, x0 + 80, y + 36, colourOf(slot));
+      }
+      const std::size_t number = rowTexts.size();
+      rowTexts.push_back({p.Items.size(), x0, number});
+      canvas.Text(x0 + 100, y, row, none ? ReportBlack : textColour(slot));
+      if (const auto g = grown.find(number); g != grown.end()) lay.Pending = g->second;
+    };
+
+    // Repeat mode: the sequence text read token by token, groups as brackets.
+    auto listText = [&](const std::string& source) {
+      std::string upper = source;
+      for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+      const int letterCount = weft ? 256 : 16;
+      std::vector<std::pair<std::string, int>> letters;
+      for (int i = 0; i < letterCount; ++i) {
+        std::string l = d.ColourLetters[std::size_t(i)];
+        for (char& ch : l) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        if (!l.empty()) letters.emplace_back(l, i);
+      }
+      struct TOpen {
+        int Depth;
+        int Rows = 0;
+      };
+      std::vector<TOpen> open;
+      std::size_t pos = 0;
+      while (pos < upper.size()) {
+        std::size_t end = pos;
+        int slot = -1;
+        char kind = 0;
+        for (; end < upper.size() && kind == 0; ++end) {
+          const char ch = upper[end];
+          if (ch == '(' || ch == ')') {
+            kind = ch;
             break;
           }
+          for (auto& [l, i] : letters) {
+            if (end + 1 >= l.size() && upper.compare(end + 1 - l.size(), l.size(), l) == 0 && end + 1 - l.size() >= pos) {
+              kind = 'L', slot = i;
+              break;
+            }
+          }
+          if (kind) break;
         }
-        if (kind) break;
-      }
-      if (kind == 0) break;
-      const std::string before =
-          upper.substr(pos, (kind == 'L' ? end + 1 - d.ColourLetters[std::size_t(slot)].size() : end) - pos);
-      pos = end + 1;
-      if (kind == 'L') {
-        if (!lay.NextRow()) continue;
-        long double n = 0;
-        for (char ch : before)
-          if (ch >= '0' && ch <= '9') n = n * 10 + (ch - '0');
-        if (n == 0) n = 1;
-        drawRow(n, slot);
-        // Open groups continue their line beside every row after their first.
-        for (std::size_t g = 0; g < open.size(); ++g) {
-          if (open[g].Rows++ == 0) continue;
-          const int x = open[g].Depth == 1 ? lay.X0 - 45 : lay.X0 - 25;
-          bracketLine(x, lay.RowY() - lay.LastGrow, x, lay.RowY() + 20, open[g].Depth == 1 ? object.BracketColor : ReportBlack);
+        if (kind == 0) break;
+        const std::string before =
+            upper.substr(pos, (kind == 'L' ? end + 1 - d.ColourLetters[std::size_t(slot)].size() : end) - pos);
+        pos = end + 1;
+        if (kind == 'L') {
+          if (!lay.NextRow()) continue;
+          long double n = 0;
+          for (char ch : before)
+            if (ch >= '0' && ch <= '9') n = n * 10 + (ch - '0');
+          if (n == 0) n = 1;
+          drawRow(n, slot);
+          // Open groups continue their line beside every row after their first.
+          for (std::size_t g = 0; g < open.size(); ++g) {
+            if (open[g].Rows++ == 0) continue;
+            const int x = open[g].Depth == 1 ? lay.X0 - 45 : lay.X0 - 25;
+            bracketLine(x, lay.RowY() - lay.LastGrow, x, lay.RowY() + 20, open[g].Depth == 1 ? object.BracketColor : ReportBlack);
+          }
+        } else if (kind == '(') {
+          const int depth = int(open.size()) + 1;
+          open.push_back({depth, 0});
+          lay.KeepGroupWithItsRows();
+          if (lay.Full) continue;
+          const int m = depth == 1 ? 20 : 0, y = lay.RowY(), x0 = lay.X0;
+          const TReportColor colour = depth == 1 ? object.BracketColor : ReportBlack;
+          bracketLine(x0 - m - 2, y + 60, x0 - m - 25, y + 60, colour);
+          bracketLine(x0 - m - 25, y + 60, x0 - m - 25, y + 100, colour);
+          std::string count;
+          for (char ch : before)
+            if (ch >= '0' && ch <= '9') count += ch;
+          bracketItems.push_back({p.Items.size(), x0});
+          canvas.Text(x0 - m - 100, weft ? y + 40 + 2 * m : y + 80 - 2 * m, count, colour);
+        } else {
+          if (open.empty()) continue;
+          const int depth = open.back().Depth;
+          open.pop_back();
+          if (lay.Full) continue;
+          const int m = depth == 1 ? 20 : 0, y = lay.RowY(), x0 = lay.X0;
+          const TReportColor colour = depth == 1 ? object.BracketColor : ReportBlack;
+          bracketLine(x0 - m - 25, y - 20 - lay.LastGrow, x0 - m - 25, y + 20, colour);
+          bracketLine(x0 - m - 25, y + 20, x0 - m - 2, y + 20, colour);
         }
-      } else if (kind == '(') {
-        const int depth = int(open.size()) + 1;
-        open.push_back({depth, 0});
-        lay.KeepGroupWithItsRows();
-        if (lay.Full) continue;
-        const int m = depth == 1 ? 20 : 0, y = lay.RowY(), x0 = lay.X0;
-        const TReportColor colour = depth == 1 ? object.BracketColor : ReportBlack;
-        bracketLine(x0 - m - 2, y + 60, x0 - m - 25, y + 60, colour);
-        bracketLine(x0 - m - 25, y + 60, x0 - m - 25, y + 100, colour);
-        std::string count;
-        for (char ch : before)
-          if (ch >= '0' && ch <= '9') count += ch;
-        bracketItems.push_back({p.Items.size(), x0});
-        canvas.Text(x0 - m - 100, weft ? y + 40 + 2 * m : y + 80 - 2 * m, count, colour);
-      } else {
-        if (open.empty()) continue;
-        const int depth = open.back().Depth;
-        open.pop_back();
-        if (lay.Full) continue;
-        const int m = depth == 1 ? 20 : 0, y = lay.RowY(), x0 = lay.X0;
-        const TReportColor colour = depth == 1 ? object.BracketColor : ReportBlack;
-        bracketLine(x0 - m - 25, y - 20 - lay.LastGrow, x0 - m - 25, y + 20, colour);
-        bracketLine(x0 - m - 25, y + 20, x0 - m - 2, y + 20, colour);
       }
-    }
-  };
+    };
 
-  if (object.ShowRepeat) {
-    lay.MaxRows = (p.H - Y) / 40;
-    lay.X0 = 100;
-    lay.Row = -1;
-    listText(text);
-  } else {
-    lay.MaxRows = (p.H - Y) / 40 - 1;
-    lay.Row = 0;
-    for (int i = 0; i < repeat;) {
-      int j = i;
-      while (j < repeat && seq[std::size_t(j)] == seq[std::size_t(i)]) ++j;
-      if (!lay.NextRow()) break;
-      drawRow(j - i, seq[std::size_t(i)]);
-      i = j;
-    }
-  }
-
-  if (!lay.Full) {
-    lay.Settle();
-    const int x0 = lay.X0;
-    int y = lay.RowY();
-    if (weft) {
-      canvas.Line(x0, y + 50, x0 + 200, y + 50);
-      canvas.Text(x0, y + 60, mm ? PatternLengthText(repeat, density) + " mm" : std::to_string(repeat) + LangText("IDS_342"));
+    if (object.ShowRepeat) {
+      lay.MaxRows = (p.H - Y) / 40;
+      lay.X0 = 100;
+      lay.Row = -1;
+      listText(text);
     } else {
-      int ends0 = 0, ends1 = 0;
-      for (int i = 0; i < repeat; ++i) (beamOf(seq[std::size_t(i)]) == 0 ? ends0 : ends1) += 1;
-      const std::int64_t n = E / repeat;
-      auto repeatTotal = [&](int ends) {
-        return mm ? PatternLengthText(ends, density) + " mm x " + std::to_string(n)
-                  : std::to_string(ends) + LangText("IDS_326") + std::to_string(n);
-      };
-      std::string extra;
-      if (object.ShowExtraYarns) extra = BuildExtraWarpSequenceText(dm);
-      const bool listed = extra.size() > 1;
-      std::int64_t e0 = n * ends0, e1 = n * ends1;
-      for (std::int64_t i = 0; i < E % repeat; ++i) (beamOf(seq[std::size_t(i)]) == 0 ? e0 : e1) += 1;
-      const std::string u = LangText("IDS_320");
-      auto wholeTotal = [&](std::int64_t all, int perRepeat, bool withExtra) {
-        const std::int64_t rest = perRepeat > 0 ? all % perRepeat : all;
-        if (!withExtra)
-          return mm ? " = " + PatternLengthText(all, density) + " mm" : LangText("IDS_331") + std::to_string(all) + u;
-        return mm ? " + " + PatternLengthText(rest, density) + " mm = " + PatternLengthText(all, density) + " mm"
-                  : " + " + std::to_string(rest) + u + " = " + std::to_string(all) + u;
-      };
-      // The first beam's totals keep above their line, clear of the second beam's.
-      auto firstBeamTotal = [&](int x, int y, const std::string& text) {
-        TCadCanvas fit = ends1 > 0 ? canvas.FittedTo(300, text) : canvas;
-        fit.Text(x, y, text);
-      };
-      canvas.Line(x0, y + 50, x0 + 300, y + 50);
-      firstBeamTotal(x0, y + 60, repeatTotal(ends0));
-      if (ends1 > 0) {
-        canvas.Line(x0 + 320, y + 50, x0 + 550, y + 50, CadRed);
-        canvas.Text(x0 + 320, y + 60, repeatTotal(ends1), CadRed);
+      lay.MaxRows = (p.H - Y) / 40 - 1;
+      lay.Row = 0;
+      for (int i = 0; i < repeat;) {
+        int j = i;
+        while (j < repeat && seq[std::size_t(j)] == seq[std::size_t(i)]) ++j;
+        if (!lay.NextRow()) break;
+        drawRow(j - i, seq[std::size_t(i)]);
+        i = j;
       }
-      lay.Row += 2;
-      if (listed) listText(extra);
-      if (!lay.Full) {
-        // The extra yarns may have gone on in the next column: the totals follow them there.
-        const int x = lay.X0;
-        y = lay.RowY();
-        canvas.Line(x, y + 50, x + 300, y + 50);
-        firstBeamTotal(x, y + 60, wholeTotal(e0, ends0, listed));
+    }
+
+    if (!lay.Full) {
+      lay.Settle();
+      const int x0 = lay.X0;
+      int y = lay.RowY();
+      if (weft) {
+        canvas.Line(x0, y + 50, x0 + 200, y + 50);
+        canvas.Text(x0, y + 60, mm ? PatternLengthText(repeat, density) + " mm" : std::to_string(repeat) + LangText("IDS_342"));
+      } else {
+        int ends0 = 0, ends1 = 0;
+        for (int i = 0; i < repeat; ++i) (beamOf(seq[std::size_t(i)]) == 0 ? ends0 : ends1) += 1;
+        const std::int64_t n = E / repeat;
+        auto repeatTotal = [&](int ends) {
+          return mm ? PatternLengthText(ends, density) + " mm x " + std::to_string(n)
+                    : std::to_string(ends) + LangText("IDS_326") + std::to_string(n);
+        };
+        std::string extra;
+        if (object.ShowExtraYarns) extra = BuildExtraWarpSequenceText(dm);
+        const bool listed = extra.size() > 1;
+        std::int64_t e0 = n * ends0, e1 = n * ends1;
+        for (std::int64_t i = 0; i < E % repeat; ++i) (beamOf(seq[std::size_t(i)]) == 0 ? e0 : e1) += 1;
+        const std::string u = LangText("IDS_320");
+        auto wholeTotal = [&](std::int64_t all, int perRepeat, bool withExtra) {
+          const std::int64_t rest = perRepeat > 0 ? all % perRepeat : all;
+          if (!withExtra)
+            return mm ? " = " + PatternLengthText(all, density) + " mm" : LangText("IDS_331") + std::to_string(all) + u;
+          return mm ? " + " + PatternLengthText(rest, density) + " mm = " + PatternLengthText(all, density) + " mm"
+                    : " + " + std::to_string(rest) + u + " = " + std::to_string(all) + u;
+        };
+        // The first beam's totals keep above their line, clear of the second beam's.
+        auto firstBeamTotal = [&](int x, int y, const std::string& text) {
+          TCadCanvas fit = ends1 > 0 ? canvas.FittedTo(300, text) : canvas;
+          fit.Text(x, y, text);
+        };
+        canvas.Line(x0, y + 50, x0 + 300, y + 50);
+        firstBeamTotal(x0, y + 60, repeatTotal(ends0));
         if (ends1 > 0) {
-          canvas.Line(x + 320, y + 50, x + 550, y + 50, CadRed);
-          canvas.Text(x + 320, y + 60, wholeTotal(e1, ends1, true), CadRed);
+          canvas.Line(x0 + 320, y + 50, x0 + 550, y + 50, CadRed);
+          canvas.Text(x0 + 320, y + 60, repeatTotal(ends1), CadRed);
+        }
+        lay.Row += 2;
+        if (listed) listText(extra);
+        if (!lay.Full) {
+          // The extra yarns may have gone on in the next column: the totals follow them there.
+          const int x = lay.X0;
+          y = lay.RowY();
+          canvas.Line(x, y + 50, x + 300, y + 50);
+          firstBeamTotal(x, y + 60, wholeTotal(e0, ends0, listed));
+          if (ends1 > 0) {
+            canvas.Line(x + 320, y + 50, x + 550, y + 50, CadRed);
+            canvas.Text(x + 320, y + 60, wholeTotal(e1, ends1, true), CadRed);
+          }
         }
       }
     }
-  }
-  pass.ColumnWidth = lay.ColumnWidth;
-  pass.ColumnHeight = p.H - Y;
-  pass.LastColumn = lay.X0;
-  for (const auto* list : {&rowTexts, &bracketItems})
-    for (const TRowText& r : *list) pass.LastColumn = std::max(pass.LastColumn, r.X0);
-  pass.Full = lay.Full;
-  return pass;
+    pass.ColumnWidth = lay.ColumnWidth;
+    pass.ColumnHeight = p.H - Y;
+    pass.LastColumn = lay.X0;
+    for (const auto* list : {&rowTexts, &bracketItems})
+      for (const TRowText& r : *list) pass.LastColumn = std::max(pass.LastColumn, r.X0);
+    pass.Full = lay.Full;
+    return pass;
   };
 
   // A row wider than its column, with a column after it, is written smaller

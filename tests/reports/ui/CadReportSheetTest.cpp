@@ -192,6 +192,15 @@ TPdfBox PdfWordsIn(const std::vector<TPdfWord>& words, double x, double y, doubl
   return box;
 }
 
+// Six points as the words' boxes show them: the least height of the
+// sheet's "Reference" memos, in either weight; 0 where there is none.
+double SixPoints(const std::vector<TPdfWord>& words) {
+  double six = 0;
+  for (const auto& w : words)
+    if (w.Text == "Reference" && (six == 0 || w.Y1 - w.Y0 < six)) six = w.Y1 - w.Y0;
+  return six;
+}
+
 }  // namespace
 
 // Yarn names as long as a yarn's record holds (40 characters) print legibly
@@ -233,11 +242,8 @@ TEST(CadReportSheet, LongYarnNamesPrintLegiblyInsideTheirPalettesAndPatterns) {
   ASSERT_EQ(pages, 1u);
   const auto words = PdfWords(pdf, 1);
 
-  // Six points as the words' boxes show them, in either weight.
-  double six = 1e9;
-  for (const auto& w : words)
-    if (w.Text == "Reference") six = std::min(six, w.Y1 - w.Y0);
-  ASSERT_LT(six, 1e9);
+  const double six = SixPoints(words);
+  ASSERT_GT(six, 0);
   std::multiset<std::string> nameWords;
   for (const auto& n : names) {
     std::istringstream in(n);
@@ -331,10 +337,8 @@ TEST(CadReportSheet, APatternRowBesideTheNextColumnPrintsLegiblyOnMoreLines) {
   ASSERT_FALSE(pdf.empty());
   ASSERT_EQ(pages, 1u);
   const auto words = PdfWords(pdf, 1);
-  double six = 1e9;
-  for (const auto& word : words)
-    if (word.Text == "Reference") six = std::min(six, word.Y1 - word.Y0);
-  ASSERT_LT(six, 1e9);
+  const double six = SixPoints(words);
+  ASSERT_GT(six, 0);
   const TPdfBox pattern = PdfWordsIn(words, x, y, w, h);
   // The name is in the legend and in its row, word by word.
   std::multiset<std::string> found;
