@@ -28,6 +28,15 @@ public:
   // is too short to draw.
   bool PlaceCaps();
 
+private:
+  // Ring j's side vector u and the normal n of the path there, across it.
+  void RingFrame(int j, double ref, bool& first, TModelPoint& u, TModelPoint& n) const;
+  // Each ring vertex's offset along n and u, before they are scaled.
+  void RingOffsets(std::vector<double>& across, std::vector<double>& up) const;
+  // The centre of the cap at the start (or end) of the tube and its normal.
+  void CapCentre(bool end, TModelPoint& centre, TModelPoint& normal) const;
+
+public:
   // Ring r holds vertices r * (Sides + 1) .. r * (Sides + 1) + Sides.
   std::vector<TSommet> Vertices;
 };

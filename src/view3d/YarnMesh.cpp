@@ -18,17 +18,7 @@
 
 namespace {
 
-// As the immediate drawing sends a vertex: OpenGL looks down -z, and the
-// normal is made unit.
-void PutVertex(float* out, const TSommet& v) {
-  const double l = std::sqrt(v.nx * v.nx + v.ny * v.ny + v.nz * v.nz);
-  out[0] = v.x;
-  out[1] = v.y;
-  out[2] = -v.z;
-  out[3] = l > 0 ? static_cast<float>(v.nx / l) : 0.0f;
-  out[4] = l > 0 ? static_cast<float>(v.ny / l) : 0.0f;
-  out[5] = l > 0 ? static_cast<float>(-v.nz / l) : 0.0f;
-}
+void PutVertex(float* out, const TSommet& v) { TYarnMesh::StoreVertex(out, v.x, v.y, v.z, v.nx, v.ny, v.nz); }
 
 }  // namespace
 
@@ -100,6 +90,25 @@ std::uint32_t TYarnMesh::AddVertex(const TSommet& v) {
   vertices_.resize(at + 6);
   PutVertex(vertices_.data() + at, v);
   return static_cast<std::uint32_t>(at / 6);
+}
+
+float* TYarnMesh::AddVertices(std::size_t count, std::uint32_t& first) {
+  if (slot_.Active) {
+    if (count > slot_.VertexRoom - slot_.VertexCount) {
+      slot_.Overflow = true;
+      first = slot_.First;
+      return nullptr;
+    }
+    first = slot_.First + static_cast<std::uint32_t>(slot_.VertexCount);
+    float* out = slot_.Vertices + slot_.VertexCount * 6;
+    slot_.VertexCount += count;
+    return out;
+  }
+  const std::size_t at = vertices_.size();
+  if (at == 0 && ChunkVertices > 0) Reserve(ChunkVertices + (std::size_t(1) << 14));
+  vertices_.resize(at + count * 6);
+  first = static_cast<std::uint32_t>(at / 6);
+  return vertices_.data() + at;
 }
 
 void TYarnMesh::Reserve(std::size_t vertices) {
