@@ -8,7 +8,64 @@
 #include "view3d/GLCallTable.h"
 #include "view3d/YarnMesh.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// The vertices of one ring around c, in the frame (n, u), as the mesh holds
+// them: the offset, ModelPointNormalize and StoreVertex step for step.
+void StoreRing(float* out, std::size_t count, const TModelPoint& c, const TModelPoint& n, const TModelPoint& u,
+               const double* across, const double* up) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  // Two vertices a time: the same double operations in each lane, so the
+  // same bits, at half the divisions and square roots.
+  const __m128d zero = _mm_setzero_pd(), infinity = _mm_set1_pd(HUGE_VAL), one = _mm_set1_pd(1.0);
+  const __m128d sign = _mm_set1_pd(-0.0);
+  const __m128d nx = _mm_set1_pd(n.x), ny = _mm_set1_pd(n.y), nz = _mm_set1_pd(n.z);
+  const __m128d ux = _mm_set1_pd(u.x), uy = _mm_set1_pd(u.y), uz = _mm_set1_pd(u.z);
+  const __m128d cx = _mm_set1_pd(c.x), cy = _mm_set1_pd(c.y), cz = _mm_set1_pd(c.z);
+  for (; k + 2 <= count; k += 2, out += 12) {
+    const __m128d a = _mm_loadu_pd(across + k), b = _mm_loadu_pd(up + k);
+    const __m128d ox = _mm_add_pd(_mm_mul_pd(nx, a), _mm_mul_pd(ux, b));
+    const __m128d oy = _mm_add_pd(_mm_mul_pd(ny, a), _mm_mul_pd(uy, b));
+    const __m128d oz = _mm_add_pd(_mm_mul_pd(nz, a), _mm_mul_pd(uz, b));
+    // Null where the length is 0 or not finite.
+    const __m128d l = _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(ox, ox), _mm_mul_pd(oy, oy)), _mm_mul_pd(oz, oz)));
+    const __m128d unit = _mm_and_pd(_mm_cmpgt_pd(l, zero), _mm_cmplt_pd(l, infinity));
+    const __m128d inverse = _mm_div_pd(one, l);
+    const __m128d vx = _mm_and_pd(unit, _mm_mul_pd(ox, inverse));
+    const __m128d vy = _mm_and_pd(unit, _mm_mul_pd(oy, inverse));
+    const __m128d vz = _mm_and_pd(unit, _mm_mul_pd(oz, inverse));
+    const __m128d l2 = _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(vx, vx), _mm_mul_pd(vy, vy)), _mm_mul_pd(vz, vz)));
+    const __m128d some = _mm_cmpgt_pd(l2, zero);
+    alignas(16) float v[6][4];
+    _mm_store_ps(v[0], _mm_cvtpd_ps(_mm_add_pd(cx, ox)));
+    _mm_store_ps(v[1], _mm_cvtpd_ps(_mm_add_pd(cy, oy)));
+    _mm_store_ps(v[2], _mm_cvtpd_ps(_mm_add_pd(cz, oz)));
+    _mm_store_ps(v[3], _mm_cvtpd_ps(_mm_and_pd(some, _mm_div_pd(vx, l2))));
+    _mm_store_ps(v[4], _mm_cvtpd_ps(_mm_and_pd(some, _mm_div_pd(vy, l2))));
+    _mm_store_ps(v[5], _mm_cvtpd_ps(_mm_and_pd(some, _mm_div_pd(_mm_xor_pd(vz, sign), l2))));
+    for (int lane = 0; lane < 2; ++lane) {
+      float* o = out + lane * 6;
+      o[0] = v[0][lane];
+      o[1] = v[1][lane];
+      o[2] = -v[2][lane];
+      o[3] = v[3][lane];
+      o[4] = v[4][lane];
+      o[5] = v[5][lane];
+    }
+  }
+#endif
+  for (; k < count; ++k, out += 6) {
+    const TModelPoint offset = ModelPointAdd(ModelPointScale(n, across[k]), ModelPointScale(u, up[k]));
+    const TModelPoint normal = ModelPointNormalize(offset);
+    TYarnMesh::StoreVertex(out, static_cast<float>(c.x + offset.x), static_cast<float>(c.y + offset.y),
+                           static_cast<float>(c.z + offset.z), normal.x, normal.y, normal.z);
+  }
+}
 
 void EmitVertex(TGLCallTable& gl, const TSommet& v) {
   gl.TexCoord2f(v.u, v.v);
@@ -218,13 +275,7 @@ void TFilNormal::AppendDraw(const std::array<float, 4>& colour, TYarnMesh& mesh)
       continue;
     }
     RingFrame(j, ref, firstFrame, u, n);
-    const TModelPoint& c = p[j + 1];
-    for (std::size_t k = 0; k < ring; ++k) {
-      const TModelPoint offset = ModelPointAdd(ModelPointScale(n, across[k]), ModelPointScale(u, up[k]));
-      const TModelPoint normal = ModelPointNormalize(offset);
-      TYarnMesh::StoreVertex(out + k * 6, static_cast<float>(c.x + offset.x), static_cast<float>(c.y + offset.y),
-                             static_cast<float>(c.z + offset.z), normal.x, normal.y, normal.z);
-    }
+    StoreRing(out, ring, p[j + 1], n, u, across.data(), up.data());
     if (startCap && j == 0 && out != startRing.data()) std::copy_n(out, ring * 6, startRing.data());
     if (endCap && j == r - 1 && out != endRing.data()) std::copy_n(out, ring * 6, endRing.data());
   }
