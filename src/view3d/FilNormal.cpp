@@ -281,11 +281,13 @@ void TFilNormal::AppendDraw(const std::array<float, 4>& colour, TYarnMesh& mesh)
   }
   if (strip) {
     const auto rings = static_cast<std::uint32_t>(ring);
+    std::uint32_t* index = mesh.AddIndices(static_cast<std::size_t>(last - first + 1) * ring * 2);
+    if (!index) return;
     for (int j = 0; j <= last - first; ++j)
       for (std::uint32_t k = 0; k < rings; ++k) {
         const std::uint32_t a = stripBase + static_cast<std::uint32_t>(j) * rings + k;
-        mesh.AddIndex(a);
-        mesh.AddIndex(a + rings);
+        *index++ = a;
+        *index++ = a + rings;
       }
   }
   if (!startCap && !endCap) return;

@@ -111,6 +111,21 @@ float* TYarnMesh::AddVertices(std::size_t count, std::uint32_t& first) {
   return vertices_.data() + at;
 }
 
+std::uint32_t* TYarnMesh::AddIndices(std::size_t count) {
+  if (slot_.Active) {
+    if (count > slot_.IndexRoom - slot_.IndexCount) {
+      slot_.Overflow = true;
+      return nullptr;
+    }
+    std::uint32_t* out = slot_.Indices + slot_.IndexCount;
+    slot_.IndexCount += count;
+    return out;
+  }
+  const std::size_t at = indices_.size();
+  indices_.resize(at + count);
+  return indices_.data() + at;
+}
+
 void TYarnMesh::Reserve(std::size_t vertices) {
   vertices_.reserve(vertices * 6);
   // A strip takes two indices a vertex.

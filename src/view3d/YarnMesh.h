@@ -31,6 +31,9 @@ public:
   void BeginYarn(const std::array<float, 4>& colour);
   // The index of the vertex in the yarn's buffer.
   std::uint32_t AddVertex(const TSommet& v);
+  // Room for count indices in a row, as many AddIndex calls; null when the
+  // yarn's stretch has no room.
+  std::uint32_t* AddIndices(std::size_t count);
   // Room for count vertices in a row, numbered from first on, that the
   // caller writes with StoreVertex; null when the yarn's stretch has no room.
   float* AddVertices(std::size_t count, std::uint32_t& first);
