@@ -1,5 +1,6 @@
-// The tube is rebuilt for every drawing (or for the fabric's vertex buffers)
-// and freed right after, so only the yarn being drawn holds a mesh.
+// The tube is rebuilt for every drawing and freed right after, so only the
+// yarn being drawn holds a mesh; the fabric's vertex buffers get its rings
+// written straight into them, with no tube in between.
 #include "view3d/FilNormal.h"
 
 #include <algorithm>
@@ -118,7 +119,7 @@ void TFilNormal::RingOffsets(std::vector<double>& across, std::vector<double>& u
   }
 }
 
-void TFilNormal::BuildTube(bool randomTexture) {
+void TFilNormal::BuildTube() {
   const int pc = PathCount;
   const int s = Sides;
   VertexCount = 0;
@@ -130,7 +131,7 @@ void TFilNormal::BuildTube(bool randomTexture) {
   Vertices.assign(static_cast<std::size_t>(pc - 2) * (s + 1) + 2, TSommet{});
   std::vector<double> across, up;
   RingOffsets(across, up);
-  double v = randomTexture ? View3DRandom(1000) / 100.0 : 0;
+  double v = View3DRandom(1000) / 100.0;
   const double ref = IsWarp ? ControlPoints[0].x : ControlPoints[0].z;
   bool first = true;
   int written = 0;

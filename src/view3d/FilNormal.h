@@ -17,12 +17,12 @@ public:
   void DrawStrand(int) override {}  // a plain yarn has no strands
   void AppendDraw(const std::array<float, 4>& colour, TYarnMesh& mesh) override;
   void AppendStrand(int, TYarnMesh&) override {}
-  // Rings around path points 1 .. PathCount - 2, then the two cap centres.
-  // The texture runs from a random start, or from 0 for the vertex buffers,
-  // which hold none: that keeps the shared random numbers out of it.
-  void BuildTube(bool randomTexture = true);
-  // The vertices and indices AppendDraw adds for the yarn, from its path
-  // alone (the tube is not built, the path not kept).
+  // Rings around path points 1 .. PathCount - 2, then the two cap centres;
+  // the texture runs from a random start. AppendDraw makes the same rings
+  // without texture, so the buffers keep the shared random numbers out.
+  void BuildTube();
+  // The vertices and indices AppendDraw adds for the yarn, from its window
+  // alone (neither the tube nor the path is made).
   void MeshSize(std::size_t& vertices, std::size_t& indices);
   // The two cap centres after the rings, from the path; false when the tube
   // is too short to draw.
