@@ -7,6 +7,8 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -36,3 +38,12 @@ inline bool OnScreenOf(int width, int height) {
 
 // The room the screen leaves for windows.
 inline QRect ScreenRoom() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+// True where the window's frame lies within that room with a title bar of
+// 30 px at its top, which the offscreen platform does not draw.
+inline bool FitsWithTitleBar(const QWidget& window) {
+  QRect frame = window.frameGeometry();
+  frame.setTop(std::min(frame.top(), window.geometry().top() - 30));
+  frame.moveTop(window.frameGeometry().top());
+  return ScreenRoom().contains(frame);
+}

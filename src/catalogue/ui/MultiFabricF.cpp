@@ -100,6 +100,8 @@ TMultiFabricForm::TMultiFabricForm(TDM& dm, QWidget* parent) : TPrintListForm(dm
   Recap->setSelectionMode(QAbstractItemView::ExtendedSelection);
   connect(Recap, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
   split->setSizes({180, 380, 440});
+  // Where the screen makes the window narrower, the thumbnails give up the room, not the folder names.
+  VirtualExplorerTreeview1->setMinimumWidth(180);
 
   ApplySort();
   dm_.ClearMultiFabricList();

@@ -11,11 +11,12 @@
 #include "catalogue/ui/XPThumbsView.h"
 #include "document/DM.h"
 #include "frame/FormTranslator.h"
+#include "frame/ui/ScreenRoom.h"
 
 TPrintListForm::TPrintListForm(TDM& dm, QWidget* parent, const char* form)
     : QWidget(parent, Qt::Window), dm_(dm), form_(form) {
   setAttribute(Qt::WA_DeleteOnClose);
-  resize(1100, 680);
+  ResizeWithinScreen(*this, QSize(1100, 680));
 }
 
 QString TPrintListForm::Caption(const char* key, const char* french) const {

@@ -1,12 +1,17 @@
 #include "frame/ui/ScreenRoom.h"
 
 #include <QEvent>
-#include <algorithm>
 #include <QGuiApplication>
+#include <QMargins>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
+
+// Until the window manager has framed a window its frame shows no title bar
+// (and some platforms never draw one): room is kept for one this high.
+constexpr int TitleBarRoom = 30;
 
 QRect RoomFor(const QWidget& window) {
   QScreen* screen = window.screen();
@@ -21,6 +26,19 @@ QSize Bounded(const QWidget& window, QSize wanted, QSize room, QSize scrollBars)
   if (size.height() < wanted.height()) size.setWidth(std::min(wanted.width() + scrollBars.width(), room.width()));
   if (size.width() < wanted.width()) size.setHeight(std::min(wanted.height() + scrollBars.height(), room.height()));
   return size.expandedTo(window.minimumSize());
+}
+
+// The frame around the window as far as the platform knows it, its top at
+// least a title bar high.
+QMargins FrameOf(const QWidget& window) {
+  const QRect frame = window.frameGeometry(), inside = window.geometry();
+  const QMargins known(inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+                       frame.bottom() - inside.bottom());
+  return QMargins(known.left(), std::max(known.top(), TitleBarRoom), known.right(), known.bottom());
+}
+
+QSize RoomInside(QSize room, const QMargins& frame) {
+  return room - QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
 }
 
 // The frame is known only once the window is shown: then the window and its
@@ -40,10 +58,14 @@ public:
     auto* window = static_cast<QWidget*>(watched);
     if (event->type() != QEvent::Show || !window->isWindow()) return false;
     const QRect room = RoomFor(*window);
-    if (room.isEmpty() || room.contains(window->frameGeometry())) return false;
-    const QSize frame = window->frameGeometry().size() - window->size();
-    window->resize(Bounded(*window, wanted_, room.size() - frame, scrollBars_));
-    QRect at = window->frameGeometry();
+    const QMargins frame = FrameOf(*window);
+    // A window is placed by its frame's corner; the frame holds the title bar.
+    const auto outer = [&] {
+      return QRect(window->frameGeometry().topLeft(), window->size().grownBy(frame));
+    };
+    if (room.isEmpty() || room.contains(outer())) return false;
+    window->resize(Bounded(*window, wanted_, RoomInside(room.size(), frame), scrollBars_));
+    QRect at = outer();
     at.moveRight(std::min(at.right(), room.right()));
     at.moveBottom(std::min(at.bottom(), room.bottom()));
     at.moveLeft(std::max(at.left(), room.left()));
@@ -60,11 +82,16 @@ private:
 
 void ResizeWithinScreen(QWidget& window, QSize wanted, QSize scrollBars) {
   const QRect room = RoomFor(window);
-  window.resize(room.isEmpty() ? wanted : Bounded(window, wanted, room.size(), scrollBars));
+  window.resize(room.isEmpty() ? wanted : Bounded(window, wanted, RoomInside(room.size(), FrameOf(window)), scrollBars));
   for (QObject* child : window.children())
     if (auto* keep = dynamic_cast<TKeepWithinScreen*>(child)) {
       keep->SetWanted(wanted, scrollBars);
       return;
     }
   new TKeepWithinScreen(window, wanted, scrollBars);
+}
+
+QSize RoomInsideScreen(const QWidget& window) {
+  const QRect room = RoomFor(window);
+  return room.isEmpty() ? QSize() : RoomInside(room.size(), FrameOf(window)).expandedTo(QSize(0, 0));
 }

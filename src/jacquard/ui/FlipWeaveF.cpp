@@ -40,6 +40,7 @@
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
 #include "frame/FormTranslator.h"
+#include "frame/ui/ScreenRoom.h"
 
 namespace {
 
@@ -201,7 +202,7 @@ TFlipWeaveForm::TFlipWeaveForm(TDM& dm, std::unique_ptr<TZDataBitMap> exchange, 
   if (library_.Table().Active()) library_.Table().Refresh();
   RefreshNames();
   FillLibraryLists();
-  resize(1000, 700);
+  ResizeWithinScreen(*this, QSize(1000, 700));
 
   auto* idle = new QTimer(this);
   connect(idle, &QTimer::timeout, this, &TFlipWeaveForm::UpdateActions);

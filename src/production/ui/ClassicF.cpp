@@ -24,6 +24,7 @@
 #include "production/GridSpreadsheet.h"
 #include "production/ui/GridPrinter.h"
 #include "production/ui/WarpTexts.h"
+#include "frame/ui/ScreenRoom.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ Tclassicform::Tclassicform(TDM& dm, QWidget* parent) : QWidget(parent, Qt::Windo
   column->addWidget(printing);
   column->addWidget(memo_);
   column->addWidget(grid_, 1);
-  resize(1100, 650);
+  ResizeWithinScreen(*this, QSize(1100, 650));
 }
 
 std::string Tclassicform::OptionLine(const TBeamOption& o) const {

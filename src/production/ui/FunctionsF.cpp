@@ -16,6 +16,7 @@
 #include "frame/ActionGuard.h"
 #include "frame/FormTranslator.h"
 #include "frame/ui/MainWindow.h"
+#include "frame/ui/ScreenRoom.h"
 
 TFunctionsForm::TFunctionsForm(TJacquardExport& owner, QWidget* parent) : QDialog(parent), owner_(owner) {
   setObjectName("FunctionsForm");
@@ -55,7 +56,7 @@ TFunctionsForm::TFunctionsForm(TJacquardExport& owner, QWidget* parent) : QDialo
   });
   top->addWidget(grid_, 1);
   LoadFromMachine();
-  resize(1100, 700);
+  ResizeWithinScreen(*this, QSize(1100, 700));
 }
 
 bool TFunctionsForm::Cell(int column, int row) const { return grid_->item(row, column)->checkState() == Qt::Checked; }

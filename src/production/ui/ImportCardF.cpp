@@ -16,11 +16,15 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QLayout>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
 #include "document/DM.h"
@@ -38,6 +42,7 @@
 #include "frame/ActionGuard.h"
 #include "frame/FormTranslator.h"
 #include "frame/ui/MainWindow.h"
+#include "frame/ui/ScreenRoom.h"
 
 namespace {
 
@@ -69,6 +74,24 @@ QString JC6PictureHint(const std::string& cardName, const QImage& image) {
          QString::number(image.width()) + "x" + QString::number(image.height());
 }
 
+// The sources stand in a column as high as they are where the screen has the
+// room, and that scrolls them where it has not.
+class TSourcesColumn : public QScrollArea {
+public:
+  using QScrollArea::QScrollArea;
+  QSize minimumSizeHint() const override {
+    QSize size = QScrollArea::minimumSizeHint();
+    if (!widget()) return size;
+    const QSize page = widget()->minimumSizeHint();
+    const QMargins around = window()->layout() ? window()->layout()->contentsMargins() : QMargins();
+    const QSize inside = RoomInsideScreen(*window());
+    const int room = inside.isEmpty() ? page.height() : inside.height() - around.top() - around.bottom();
+    size.setWidth(page.width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
+    size.setHeight(std::max(size.height(), std::min(page.height(), room)));
+    return size;
+  }
+};
+
 }  // namespace
 
 void InstallCardReaderSource(TCardReaderSource source) { CardReaderSource() = std::move(source); }
@@ -79,7 +102,15 @@ TImportCardFrom::TImportCardFrom(TMainWindow& form, TDM& dm, QWidget* parent) : 
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(false);
   auto* top = new QHBoxLayout(this);
-  top->addWidget(BuildSources());
+  auto* column = new TSourcesColumn(this);
+  column->setObjectName("SourcesScroll");
+  column->setFrameShape(QFrame::NoFrame);
+  column->setWidgetResizable(true);
+  column->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QWidget* sources = BuildSources();
+  column->setWidget(sources);
+  column->setMaximumWidth(sources->maximumWidth());
+  top->addWidget(column);
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName("PageControl1");
   tabs_->addTab(BuildCardTab(), ImportCardCaption("CardTab", "Carton"));
@@ -88,7 +119,7 @@ TImportCardFrom::TImportCardFrom(TMainWindow& form, TDM& dm, QWidget* parent) : 
   SetLattageVisible(false);
   SetZonesVisible(false);
   FillColletageList();
-  resize(1000, 640);
+  ResizeWithinScreen(*this, QSize(1000, 640));
 }
 
 TImportCardFrom::~TImportCardFrom() { box_->SetBitmap(nullptr); }

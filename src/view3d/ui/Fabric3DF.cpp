@@ -16,6 +16,7 @@
 #include "platform/IniFile.h"
 #include "platform/DelphiMath.h"
 #include "frame/FormTranslator.h"
+#include "frame/ui/ScreenRoom.h"
 #include "view3d/ui/ContextsOpenGL.h"
 #include "view3d/ui/PanelRendu3D.h"
 #include "view3d/ui/Weave3DView.h"
@@ -147,7 +148,7 @@ TFabric3DForm::TFabric3DForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm
                int(std::clamp<long long>(ini.ReadInteger(Section, "Max Repeat Y", 300), 2, 10000)));
   root->addWidget(quality);
   translator_->Attach();
-  resize(1040, 680);
+  ResizeWithinScreen(*this, QSize(1040, 680));
   UpdateActions();
   Fabric3DForm() = this;
 }

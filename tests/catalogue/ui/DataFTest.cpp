@@ -469,7 +469,7 @@ TEST_F(DataFormCommands, OpensWithinTheScreenAndScrollsToTheFootOfItsPage) {
   for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{1920, 1080}}) {
     if (!OnScreenOf(width, height)) continue;
     WithForm([&](TDataForm& f) {
-      EXPECT_TRUE(ScreenRoom().contains(f.frameGeometry())) << f.width() << " x " << f.height();
+      EXPECT_TRUE(FitsWithTitleBar(f)) << f.width() << " x " << f.height();
       QWidget* foot = nullptr;
       for (QWidget* w : f.Page()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (!w->isHidden() && !w->isWindow() && (!foot || w->geometry().bottom() > foot->geometry().bottom())) foot = w;

@@ -211,7 +211,7 @@ TEST(CustPreviewForm, OpensWithinTheScreen) {
     TPreviewCase f;
     ASSERT_TRUE(f.Form);
     QApplication::processEvents();
-    EXPECT_TRUE(ScreenRoom().contains(f.Form->frameGeometry()))
+    EXPECT_TRUE(FitsWithTitleBar(*f.Form))
         << f.Form->frameGeometry().width() << " x " << f.Form->frameGeometry().height();
     if (s.LaidOutSize) {
       EXPECT_EQ(f.Form->size(), QSize(1000, 760));

@@ -440,6 +440,6 @@ TEST(ReportDesignerForm, OpensWithinASmallScreen) {
   TReportDesignerForm form(FabricReportDesignerSetup(f.Dm, f.Commands, TReportDesignKind::Normal));
   form.show();
   QApplication::processEvents();
-  EXPECT_TRUE(ScreenRoom().contains(form.frameGeometry())) << form.frameGeometry().x() << "," << form.frameGeometry().y() << " " << form.width() << " x " << form.height();
+  EXPECT_TRUE(FitsWithTitleBar(form)) << form.frameGeometry().x() << "," << form.frameGeometry().y() << " " << form.width() << " x " << form.height();
   form.close();
 }
