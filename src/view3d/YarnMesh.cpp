@@ -223,31 +223,38 @@ void TYarnMesh::AddYarns(const std::vector<TYarnSize>& sizes, int workers,
     b.Indices += sizes[i].Indices;
     ++b.Yarns;
   }
-  // Every name goes into buffers_ as it is made, so that Clear frees it
-  // whatever fails after.
+  // GL's storage is made on this thread, buffer after buffer, while the
+  // other threads already write the yarns of those made (the zeroed memory of
+  // a big fabric takes a while to come). Every buffer is made before the
+  // frame draws any: the drawing's memory then never lies between them.
   const std::size_t firstBuffer = buffers_.size();
   buffers_.reserve(firstBuffer + stores.size());
-  std::vector<unsigned> names;
-  names.reserve(stores.size());
+  std::vector<unsigned> names(stores.size(), 0);
   TGLCallTable* gl = GLCalls();
-  for (TStore& b : stores) {
-    unsigned name = 0;
-    if (!failed_ && b.Vertices > 0) {
-      name = gl ? gl->CreateMeshStorage(b.Vertices, b.Indices, b.VertexData, b.IndexData) : 0;
-      if (!name) failed_ = true;
+  std::atomic<std::size_t> made{0};
+  std::atomic<bool> abandoned{false};
+  std::exception_ptr storageError;
+  auto makeStorage = [&] {
+    try {
+      for (std::size_t k = 0; k < stores.size(); ++k) {
+        TStore& b = stores[k];
+        if (b.Vertices > 0) {
+          names[k] = gl ? gl->CreateMeshStorage(b.Vertices, b.Indices, b.VertexData, b.IndexData) : 0;
+          if (!names[k]) break;
+        }
+        made.store(k + 1, std::memory_order_release);
+        made.notify_all();
+      }
+    } catch (...) {
+      storageError = std::current_exception();
     }
-    names.push_back(name);
-    buffers_.push_back(name);
-  }
-  // Buffers count as made (for DrawPending) only once their yarns are in.
-  buffers_.resize(firstBuffer);
-  if (failed_) {
-    for (unsigned name : names)
-      if (name) gl->FinishMesh(name);
-    buffers_.insert(buffers_.end(), names.begin(), names.end());
-    if (warpsEnd != NoWarpsEnd) EndWarps();
-    return;
-  }
+    if (made.load(std::memory_order_relaxed) < stores.size()) {
+      failed_ = true;
+      abandoned.store(true, std::memory_order_relaxed);
+      made.store(stores.size(), std::memory_order_release);
+      made.notify_all();
+    }
+  };
   struct TBuilt {
     std::vector<TDraw> Draws;
     std::array<double, 3> Normal{};
@@ -261,23 +268,29 @@ void TYarnMesh::AddYarns(const std::vector<TYarnSize>& sizes, int workers,
   auto buildYarn = [&](std::size_t i) {
     const TPlace& p = places[i];
     const TStore& store = stores[p.Store];
-    try {
-      TYarnMesh slot(lit_);
-      slot.ChunkVertices = 0;
-      slot.slot_ = {true, store.VertexData + p.Vertex * 6, store.IndexData + p.Index,
-                    static_cast<std::uint32_t>(p.Vertex), sizes[i].Vertices, sizes[i].Indices};
-      build(i, slot);
-      slot.CloseSlot();
-      TBuilt& out = built[i];
-      out.Fits = !slot.slot_.Overflow && slot.slot_.VertexCount == sizes[i].Vertices &&
-                 slot.slot_.IndexCount == sizes[i].Indices;
-      out.Draws = std::move(slot.draws_);
-      out.Normal = slot.lastNormal_;
-      out.HasNormal = slot.hasNormal_;
-      slot.slot_ = {};
-    } catch (...) {
+    for (std::size_t m; (m = made.load(std::memory_order_acquire)) <= p.Store;) made.wait(m, std::memory_order_acquire);
+    // Without its buffer the yarn is counted, not built.
+    if (abandoned.load(std::memory_order_relaxed)) {
       built[i].Fits = false;
-      if (!errorTaken.test_and_set()) error = std::current_exception();
+    } else {
+      try {
+        TYarnMesh slot(lit_);
+        slot.ChunkVertices = 0;
+        slot.slot_ = {true, store.VertexData + p.Vertex * 6, store.IndexData + p.Index,
+                      static_cast<std::uint32_t>(p.Vertex), sizes[i].Vertices, sizes[i].Indices};
+        build(i, slot);
+        slot.CloseSlot();
+        TBuilt& out = built[i];
+        out.Fits = !slot.slot_.Overflow && slot.slot_.VertexCount == sizes[i].Vertices &&
+                   slot.slot_.IndexCount == sizes[i].Indices;
+        out.Draws = std::move(slot.draws_);
+        out.Normal = slot.lastNormal_;
+        out.HasNormal = slot.hasNormal_;
+        slot.slot_ = {};
+      } catch (...) {
+        built[i].Fits = false;
+        if (!errorTaken.test_and_set()) error = std::current_exception();
+      }
     }
     // Counted whatever happened, so that the caller never waits for it.
     done[p.Store].fetch_add(1, std::memory_order_release);
@@ -288,6 +301,7 @@ void TYarnMesh::AddYarns(const std::vector<TYarnSize>& sizes, int workers,
   // order, takes their draws, and draws them when the frame is drawn as built.
   std::size_t closed = 0;
   auto closeReady = [&] {
+    if (abandoned.load(std::memory_order_relaxed)) return;
     for (; closed < stores.size() && done[closed].load(std::memory_order_acquire) == stores[closed].Yarns; ++closed) {
       if (names[closed] && !gl->FinishMesh(names[closed])) failed_ = true;
       buffers_.push_back(names[closed]);
@@ -311,18 +325,19 @@ void TYarnMesh::AddYarns(const std::vector<TYarnSize>& sizes, int workers,
   };
   // One band a thread, each taking the next yarn as it frees up. The
   // caller's band also ends and draws the buffers as they fill, building
-  // yarns itself while none is ready; the others never wait for it.
+  // yarns itself while none is ready; the others wait for it only until
+  // their yarn's storage is made.
   const auto caller = std::this_thread::get_id();
   std::atomic<bool> callerBand{false};
   try {
-    RunBands(std::max(workers, 1), std::max(workers, 1), [&](int, int) {
+    RunBandsBeside(std::max(workers, 1), std::max(workers, 1), makeStorage, [&](int, int) {
       const bool closer = std::this_thread::get_id() == caller && !callerBand.exchange(true);
       for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < sizes.size();) {
         buildYarn(i);
         if (closer) closeReady();
       }
       if (!closer) return;
-      while (closed < stores.size()) {
+      while (closed < stores.size() && !abandoned.load(std::memory_order_relaxed)) {
         const std::size_t seen = finished.load(std::memory_order_acquire);
         closeReady();
         if (closed < stores.size()) finished.wait(seen, std::memory_order_acquire);
@@ -331,6 +346,14 @@ void TYarnMesh::AddYarns(const std::vector<TYarnSize>& sizes, int workers,
   } catch (...) {
     buffers_.insert(buffers_.end(), names.begin() + std::ptrdiff_t(closed), names.end());
     throw;
+  }
+  if (abandoned.load(std::memory_order_relaxed)) {
+    for (unsigned name : names)
+      if (name) gl->FinishMesh(name);
+    buffers_.insert(buffers_.end(), names.begin(), names.end());
+    if (warpsEnd != NoWarpsEnd) EndWarps();
+    if (storageError) std::rethrow_exception(storageError);
+    return;
   }
   closeReady();
   if (error) std::rethrow_exception(error);

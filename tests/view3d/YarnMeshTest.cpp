@@ -288,20 +288,27 @@ TEST(YarnMesh, RandomWeavesHaveTheTrianglesOfTheImmediateDrawingOnAnyThreadCount
 }
 
 TEST(YarnMesh, WithoutRoomForBuffersTheYarnsAreSentVertexByVertex) {
-  for (bool inGL : {true, false}) {
-    SCOPED_TRACE(inGL ? "no room in GL" : "no memory");
-    TGLRecorder gl;
-    auto t = TwillTissu(6, 6, 1000);
-    const TMeshFrame plain = DrawFrame(*t, gl, false);
-    (inGL ? gl.RefuseMeshes : gl.OutOfMemory) = true;
-    t->Workers = 1;
-    t->Mesh.ChunkVertices = 1500;
-    ExpectSameMeshFrame(plain, DrawFrame(*t, gl, true));
-    // Tried once for this fabric, not at every frame.
-    ExpectSameMeshFrame(plain, DrawFrame(*t, gl, true));
-    EXPECT_EQ(t->MeshBuilds, 1);
-    EXPECT_FALSE(t->Mesh.Ready());
-  }
+  enum TLack { NoRoomInGL, NoMemory, RoomForTwo };
+  for (TLack lack : {NoRoomInGL, NoMemory, RoomForTwo})
+    for (int workers : {1, 4}) {
+      SCOPED_TRACE(testing::Message() << "lack " << lack << " on " << workers);
+      TGLRecorder gl;
+      auto t = TwillTissu(6, 6, 1000);
+      const TMeshFrame plain = DrawFrame(*t, gl, false);
+      if (lack == NoRoomInGL) gl.RefuseMeshes = true;
+      if (lack == NoMemory) gl.OutOfMemory = true;
+      if (lack == RoomForTwo) gl.MeshRoom = 2;
+      t->Workers = workers;
+      t->Mesh.ChunkVertices = 1500;
+      ExpectSameMeshFrame(plain, DrawFrame(*t, gl, true));
+      // Tried once for this fabric, not at every frame.
+      ExpectSameMeshFrame(plain, DrawFrame(*t, gl, true));
+      EXPECT_EQ(t->MeshBuilds, 1);
+      EXPECT_FALSE(t->Mesh.Ready());
+      // What was made is unmapped and freed.
+      EXPECT_TRUE(gl.Storages.empty());
+      EXPECT_EQ(gl.MeshesDeleted, static_cast<int>(gl.Meshes.size()));
+    }
 }
 
 TEST(YarnMesh, TurningZoomingAndTheSketchKeepTheBuffersAndANewFabricRemakesThem) {
