@@ -26,6 +26,7 @@
 #include "platform/UserInterface.h"
 #include "frame/ActionGuard.h"
 #include "frame/FormTranslator.h"
+#include "frame/ui/ScreenRoom.h"
 
 QPointer<TScanForm> ScanForm;
 
@@ -292,7 +293,7 @@ TScanForm* OpenScanForm(QWidget* documentArea, TDM& dm) {
   if (auto* area = qobject_cast<QMdiArea*>(documentArea)) {
     QMdiSubWindow* frame = area->addSubWindow(form);
     frame->setAttribute(Qt::WA_DeleteOnClose);
-    frame->resize(900, 600);
+    ResizeWithinArea(*frame, {900, 600});
     frame->show();
   } else {
     form->show();
