@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "colour/CMProfile.h"
+#include "colourtools/ColourwayCommands.h"
 #include "document/DM.h"
 #include "document/DMServices.h"
 #include "document/MainWindowHooks.h"
@@ -68,11 +69,7 @@ TColourCellRect TColourBoxGeometry::SelectedRect(int width, int height, bool wef
 bool ColourBoxShowsCells(const TFabricDocument& doc) { return doc.ColourwayCount >= 1; }
 
 std::string ColourwayToolbarCaption(const TFabricDocument& doc) {
-  const std::size_t k = ColourBoxColourway(doc);
-  // The tables' prefixes other than the French one end without a space.
-  std::string prefix = FormText("MainForm", "IDS_130", "Variante ");
-  if (!prefix.empty() && prefix.back() != ' ') prefix += ' ';
-  return prefix + doc.ColourwayWeftNames[k] + " (" + std::to_string(int(k) + 1) + ")";
+  return TColourwayCommands::Caption(doc, std::int32_t(ColourBoxColourway(doc)));
 }
 
 TColourCellLook ColourCellLook(const TDM& dm, TColourBoxCell cell) {

@@ -16,22 +16,22 @@ bool TColourwayCommands::CanGoBack(const TFabricDocument& d) { return d.CurrentC
 bool TColourwayCommands::CanGoForward(const TFabricDocument& d) { return d.CurrentColourway < d.ColourwayCount - 1; }
 bool TColourwayCommands::WizardEnabled(const TFabricDocument& d) { return d.ColourwayCount > 0; }
 
-std::string TColourwayCommands::Caption(const std::string& prefix, const TFabricDocument& d, std::int32_t colourway) {
+std::string TColourwayCommands::Caption(const TFabricDocument& d, std::int32_t colourway) {
   const std::int32_t c = std::clamp(colourway, 0, MaxColourways - 1);
-  return prefix + d.ColourwayWeftNames[std::size_t(c)] + " (" + std::to_string(c + 1) + ")";
+  return ColourwayCaptionPrefix() + d.ColourwayWeftNames[std::size_t(c)] + " (" + std::to_string(c + 1) + ")";
 }
 
-void TColourwayCommands::First() { GoTo(0, "Variante "); }
-void TColourwayCommands::Previous() { GoTo(dm_.Doc().CurrentColourway - 1, MainText("IDS_130", "Variante ")); }
-void TColourwayCommands::Next() { GoTo(dm_.Doc().CurrentColourway + 1, MainText("IDS_130", "Variante ")); }
-void TColourwayCommands::Last() { GoTo(dm_.Doc().ColourwayCount - 1, MainText("IDS_130", "Variante ")); }
+void TColourwayCommands::First() { GoTo(0); }
+void TColourwayCommands::Previous() { GoTo(dm_.Doc().CurrentColourway - 1); }
+void TColourwayCommands::Next() { GoTo(dm_.Doc().CurrentColourway + 1); }
+void TColourwayCommands::Last() { GoTo(dm_.Doc().ColourwayCount - 1); }
 
-void TColourwayCommands::GoTo(std::int32_t target, const std::string& prefix) {
+void TColourwayCommands::GoTo(std::int32_t target) {
   auto& d = dm_.Doc();
   // The actions' enabling keeps the target in range; the array bounds are kept anyway.
   d.CurrentColourway = std::clamp(target, 0, std::clamp(d.ColourwayCount, 1, MaxColourways) - 1);
   d.WarpColourway = d.WeftColourway = d.CurrentColourway;
-  const std::string caption = Caption(prefix, d, d.CurrentColourway);
+  const std::string caption = Caption(d, d.CurrentColourway);
   const std::int32_t warp = std::clamp(d.WarpColourCount, 0, MaxColourSlots);
   const std::int32_t weft = std::clamp(d.WeftColourCount, 0, MaxColourSlots);
   const auto c = std::size_t(d.CurrentColourway);
@@ -53,7 +53,7 @@ bool TColourwayCommands::DeleteColourway(std::int32_t index) { return model_.Del
 
 void TColourwayCommands::CopySide(bool warpToWeft) {
   model_.CopySide(warpToWeft ? TColourwaySide::Warp : TColourwaySide::Weft, dm_.Doc().CurrentColourway);
-  GoTo(dm_.Doc().CurrentColourway, MainText("IDS_130", "Variante "));
+  GoTo(dm_.Doc().CurrentColourway);
 }
 
 void TColourwayCommands::CopyWarpYarnsToWeft() { CopySide(true); }

@@ -22,8 +22,8 @@ public:
   static bool CanGoBack(const TFabricDocument& d);
   static bool CanGoForward(const TFabricDocument& d);
   static bool WizardEnabled(const TFabricDocument& d);
-  // prefix + weft-side name + " (" + 1-based number + ")".
-  static std::string Caption(const std::string& prefix, const TFabricDocument& d, std::int32_t colourway);
+  // The caption prefix + weft-side name + " (" + 1-based number + ")".
+  static std::string Caption(const TFabricDocument& d, std::int32_t colourway);
 
   void First();
   void Previous();
@@ -33,7 +33,7 @@ public:
   // the active colours, sets the caption and redraws the colours and the
   // 2D design. Lighter than TDM::SelectColourway: no jacquard palettes and
   // no new simulation.
-  void GoTo(std::int32_t target, const std::string& prefix);
+  void GoTo(std::int32_t target);
 
   // False when refused (IDS_13 at 100 colourways, IDS_1 without a valid
   // source, IDS_9 for the last one left).

@@ -27,6 +27,7 @@
 #include "frame/FormTranslator.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainWindow.h"
+#include "frame/ui/TranslatedControl.h"
 
 QPointer<TDegSeqForm> DegSeqForm;
 
@@ -49,10 +50,16 @@ QSpinBox* Spin(QWidget* parent, const char* name, int low, int high, int value) 
 TDegSeqForm::TDegSeqForm(TDM& dm, TMainWindow* mainForm, QWidget* parent)
     : QWidget(parent, Qt::Tool), dm_(dm), main_(mainForm) {
   setObjectName("DegSeqForm");
-  setWindowTitle(DegU8("Dégradés"));
+  FollowLanguage(this, "DegSeqForm", "Caption", "Dégradés", "windowTitle");
   auto* layout = new QVBoxLayout(this);
-  auto* box = new QGroupBox(DegU8("Réglages"), this);
+  auto* box = new QGroupBox(this);
+  FollowLanguage(box, "DegSeqForm", "SettingsBox", "Réglages", "title");
   auto* grid = new QGridLayout(box);
+  const auto label = [box](const char* key, const char* text) {
+    auto* l = new QLabel(box);
+    FollowLanguage(l, "DegSeqForm", key, text);
+    return l;
+  };
   number1_ = Spin(box, "Number1", 1, 200, 10);
   end1_ = Spin(box, "End1", 1, 200, 1);
   number2_ = Spin(box, "Number2", 1, 200, 1);
@@ -69,24 +76,26 @@ TDegSeqForm::TDegSeqForm(TDM& dm, TMainWindow* mainForm, QWidget* parent)
     }
     colours_[c]->setCurrentIndex(c);
   }
-  symCB_ = new QCheckBox(DegU8("Symetrie"), box);
+  symCB_ = new QCheckBox(box);
+  FollowLanguage(symCB_, "DegSeqForm", "SymCB", "Symetrie");
   symCB_->setObjectName("SymCB");
   symCB_->setChecked(true);
-  grid->addWidget(new QLabel(DegU8("Debut"), box), 0, 0);
+  grid->addWidget(label("StartLabel", "Debut"), 0, 0);
   grid->addWidget(number1_, 0, 1);
-  grid->addWidget(new QLabel(DegU8("Fin"), box), 0, 2);
+  grid->addWidget(label("EndLabel", "Fin"), 0, 2);
   grid->addWidget(end1_, 0, 3);
-  grid->addWidget(new QLabel(DegU8("Couleur"), box), 0, 4);
+  grid->addWidget(label("ColourLabel", "Couleur"), 0, 4);
   grid->addWidget(colours_[0], 0, 5);
   grid->addWidget(number2_, 1, 1);
   grid->addWidget(colours_[1], 1, 5);
-  grid->addWidget(new QLabel(DegU8("Incrémentation"), box), 2, 0);
+  grid->addWidget(label("StepLabel", "Incrémentation"), 2, 0);
   grid->addWidget(decEdit1_, 2, 1);
   grid->addWidget(symCB_, 2, 2, 1, 2);
-  grid->addWidget(new QLabel(DegU8("Bande de separation"), box), 3, 0);
+  grid->addWidget(label("BandLabel", "Bande de separation"), 3, 0);
   grid->addWidget(bandEdit_, 3, 1);
   grid->addWidget(colours_[2], 3, 5);
-  auto* methodBox = new QGroupBox(DegU8("Méthode"), box);
+  auto* methodBox = new QGroupBox(box);
+  FollowLanguage(methodBox, "DegSeqForm", "MethodeRG", "Méthode", "title");
   methodBox->setObjectName("MethodeRG");
   auto* methodLayout = new QVBoxLayout(methodBox);
   auto* group = new QButtonGroup(this);
@@ -100,8 +109,8 @@ TDegSeqForm::TDegSeqForm(TDM& dm, TMainWindow* mainForm, QWidget* parent)
   grid->addWidget(methodBox, 4, 0, 1, 4);
   computeBtn_ = new QToolButton(box);
   computeBtn_->setObjectName("ComputeBtn");
-  computeBtn_->setText(DegU8("Proposition suivante"));
-  computeBtn_->setToolTip(DegU8("Proposition suivante"));
+  FollowLanguage(computeBtn_, "DegSeqForm", "ComputeBtn", "Proposition suivante");
+  FollowLanguage(computeBtn_, "DegSeqForm", "ComputeBtn", "Proposition suivante", "toolTip");
   grid->addWidget(computeBtn_, 4, 4, 1, 2);
   layout->addWidget(box);
   memo1_ = new QPlainTextEdit(this);

@@ -28,6 +28,7 @@
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainWindow.h"
 #include "frame/ui/Ribbon.h"
+#include "frame/ui/TranslatedControl.h"
 #include "frame/ui/WeaveMimeData.h"
 
 QPointer<TDesignForm> DesignForm;
@@ -226,7 +227,7 @@ bool TDesignPicture::eventFilter(QObject* watched, QEvent* e) {
 TDesignForm::TDesignForm(TDM& dm, TMainWindow* mainForm, QWidget* parent)
     : QWidget(parent), dm_(dm), main_(mainForm), view_(dm), editor_(dm, view_) {
   setObjectName("DesignForm");
-  setWindowTitle(QString::fromUtf8("Dessin 2D"));
+  FollowLanguage(this, "DesignForm", "Caption", "Dessin 2D", "windowTitle");
   setToolTip(QString::fromUtf8("millimètres"));
   setAttribute(Qt::WA_DeleteOnClose);
   paintBox_ = new TDesignPicture(this);

@@ -25,12 +25,13 @@
 #include "frame/ui/IconStore.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainWindow.h"
+#include "frame/ui/TranslatedControl.h"
 
 QPointer<TDobImportForm> DobImportForm;
 
 namespace {
 
-QString DobU8(const char* s) { return QString::fromUtf8(s); }
+constexpr const char* DobImportTable = "DobImportForm";
 
 QImage StripImage(const TDesignPixels& p) {
   if (p.Width <= 0 || p.Height <= 0) return {};
@@ -46,31 +47,37 @@ QImage StripImage(const TDesignPixels& p) {
 TDobImportForm::TDobImportForm(TDM& dm, TMainWindow* mainForm, QWidget* parent)
     : QWidget(parent, Qt::Tool), dm_(dm), main_(mainForm) {
   setObjectName("DobImportForm");
-  setWindowTitle(DobU8("Importation de tissu"));
+  FollowLanguage(this, DobImportTable, "Caption", "Importation de tissu", "windowTitle");
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QToolBar(this);
   bar->setObjectName("SpTBXToolbar1");
   bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  actOpen_ = bar->addAction(GlyphIcon("open"), DobU8("importer un tissu"));
+  actOpen_ = bar->addAction(GlyphIcon("open"), QString());
   actOpen_->setObjectName("ActOpen");
+  FollowLanguage(actOpen_, DobImportTable, "ActOpen.Caption", "importer un tissu");
   bar->addSeparator();
-  auto* group = new QGroupBox(DobU8("Importer séquence"), bar);
+  auto* group = new QGroupBox(bar);
   group->setObjectName("SeqRG");
+  FollowLanguage(group, DobImportTable, "SeqRG.Caption", "Importer séquence", "title");
   auto* groupLayout = new QHBoxLayout(group);
   groupLayout->setContentsMargins(4, 0, 4, 0);
-  seqRG_[0] = new QRadioButton(DobU8("Chaine"), group);
-  seqRG_[1] = new QRadioButton(DobU8("Trame"), group);
+  seqRG_[0] = new QRadioButton(group);
+  seqRG_[1] = new QRadioButton(group);
+  FollowLanguage(seqRG_[0], DobImportTable, "Warp", "Chaine");
+  FollowLanguage(seqRG_[1], DobImportTable, "Weft", "Trame");
   for (auto* r : seqRG_) groupLayout->addWidget(r);
   seqRG_[0]->setChecked(true);
   bar->addWidget(group);
-  actImport_ = bar->addAction(GlyphIcon("import"), DobU8("Importer"));
+  actImport_ = bar->addAction(GlyphIcon("import"), QString());
   actImport_->setObjectName("ActImportSequence");
-  actImport_->setToolTip(DobU8("Importer la séquence"));
+  FollowLanguage(actImport_, DobImportTable, "ActImportSequence.Caption", "Importer");
+  FollowLanguage(actImport_, DobImportTable, "ActImportSequence.Hint", "Importer la séquence", "toolTip");
   actImport_->setEnabled(false);
   layout->addWidget(bar);
 
-  auto section = [&](const QString& title, QLabel*& label, QLabel*& strip) {
-    auto* box = new QGroupBox(title, this);
+  auto section = [&](const char* key, const char* title, QLabel*& label, QLabel*& strip) {
+    auto* box = new QGroupBox(this);
+    FollowLanguage(box, DobImportTable, key, title, "title");
     auto* v = new QVBoxLayout(box);
     label = new QLabel(box);
     strip = new QLabel(box);
@@ -84,8 +91,8 @@ TDobImportForm::TDobImportForm(TDM& dm, TMainWindow* mainForm, QWidget* parent)
     v->addWidget(scroll);
     layout->addWidget(box);
   };
-  section(DobU8("Chaine"), labelChaine_, imgChaine_);
-  section(DobU8("Trame"), labelTrame_, imgTrame_);
+  section("Warp", "Chaine", labelChaine_, imgChaine_);
+  section("Weft", "Trame", labelTrame_, imgTrame_);
   labelChaine_->setObjectName("LabelChaine");
   labelTrame_->setObjectName("LabelTrame");
   imgChaine_->setObjectName("ImgViewChaine");

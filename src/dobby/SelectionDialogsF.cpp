@@ -11,6 +11,8 @@
 #include <climits>
 
 #include "frame/ui/OkCancelRow.h"
+#include "frame/ui/QtText.h"
+#include "platform/Translation.h"
 
 std::int32_t ManualSelectionKind = 0;
 std::int32_t ManualSelectionFirstCol = 1, ManualSelectionLastCol = 1;
@@ -30,10 +32,13 @@ QSpinBox* SelectionDialogSpin(QWidget* parent, const char* name, int low, int hi
   return s;
 }
 
+// The dialogs' texts, made for each use in the language of that time.
+QString SelText(const char* key, const char* text) { return Q(FormText("DobbySelectForm", key, text)); }
+
 // A group of two labelled edits, as "Début" and "Fin" show them.
-QGroupBox* SelectionDialogGroup(QWidget* parent, const char* caption, QLabel*& l1, QSpinBox* e1, QLabel*& l2,
+QGroupBox* SelectionDialogGroup(QWidget* parent, const char* key, const char* caption, QLabel*& l1, QSpinBox* e1, QLabel*& l2,
                                 QSpinBox* e2) {
-  auto* g = new QGroupBox(QString::fromUtf8(caption), parent);
+  auto* g = new QGroupBox(SelText(key, caption), parent);
   auto* grid = new QGridLayout(g);
   l1 = new QLabel(g);
   l2 = new QLabel(g);
@@ -53,13 +58,13 @@ std::function<int(QDialog&)>& TechDialogRunner() {
 
 TDobbySelectForm::TDobbySelectForm(bool jacquard, QWidget* parent) : QDialog(parent), jacquard_(jacquard) {
   setObjectName("DobbySelectForm");
-  setWindowTitle(QString::fromUtf8("Sélection manuelle"));
+  setWindowTitle(SelText("ManualCaption", "Sélection manuelle"));
   auto* box = new QVBoxLayout(this);
-  RG = new QGroupBox(QString::fromUtf8("Type de Sélection"), this);
+  RG = new QGroupBox(SelText("KindBox", "Type de Sélection"), this);
   RG->setObjectName("RG");
   auto* rgBox = new QHBoxLayout(RG);
-  CartonItem = new QRadioButton("Carton", RG);
-  RentrageItem = new QRadioButton("Rentrage", RG);
+  CartonItem = new QRadioButton(SelText("PegPlanItem", "Carton"), RG);
+  RentrageItem = new QRadioButton(SelText("DraftingItem", "Rentrage"), RG);
   rgBox->addWidget(CartonItem);
   rgBox->addWidget(RentrageItem);
   box->addWidget(RG);
@@ -67,17 +72,17 @@ TDobbySelectForm::TDobbySelectForm(bool jacquard, QWidget* parent) : QDialog(par
   Y2Edit = SelectionDialogSpin(this, "Y2Edit", 1, 30000, 1);
   X2Edit = SelectionDialogSpin(this, "X2Edit", 1, 30000, 1);
   Y1Edit = SelectionDialogSpin(this, "Y1Edit", 1, 30000, 1);
-  box->addWidget(SelectionDialogGroup(this, "Début", X1Label, X1Edit, Y2Label, Y2Edit));
-  box->addWidget(SelectionDialogGroup(this, "Fin", X2Label, X2Edit, Y1Label, Y1Edit));
+  box->addWidget(SelectionDialogGroup(this, "StartBox", "Début", X1Label, X1Edit, Y2Label, Y2Edit));
+  box->addWidget(SelectionDialogGroup(this, "EndBox", "Fin", X2Label, X2Edit, Y1Label, Y1Edit));
   AddOkCancelRow(this, box, [this] { OkClick(); });
   connect(CartonItem, &QRadioButton::toggled, this, [this] { RGClick(); });
   if (jacquard_) {
     // A jacquard selection is of ends and picks only.
     RG->hide();
-    X1Label->setText("Premier fil : ");
-    X2Label->setText("Dernier fil :  : ");
-    Y2Label->setText("Premiere duite : ");
-    Y1Label->setText("Derniere duite : ");
+    X1Label->setText(SelText("FirstEnd", "Premier fil : "));
+    X2Label->setText(SelText("LastEnd", "Dernier fil :  : "));
+    Y2Label->setText(SelText("FirstPick", "Premiere duite : "));
+    Y1Label->setText(SelText("LastPick", "Derniere duite : "));
   } else {
     (ManualSelectionKind == 1 ? RentrageItem : CartonItem)->setChecked(true);
     RGClick();
@@ -90,15 +95,15 @@ TDobbySelectForm::TDobbySelectForm(bool jacquard, QWidget* parent) : QDialog(par
 
 void TDobbySelectForm::RGClick() {
   if (RentrageItem->isChecked()) {
-    X1Label->setText("Premier fil : ");
-    X2Label->setText("Dernier fil :  : ");
-    Y2Label->setText("Premier cadre : ");
-    Y1Label->setText("Dernier cadre : ");
+    X1Label->setText(SelText("FirstEnd", "Premier fil : "));
+    X2Label->setText(SelText("LastEnd", "Dernier fil :  : "));
+    Y2Label->setText(SelText("FirstShaft", "Premier cadre : "));
+    Y1Label->setText(SelText("LastShaft", "Dernier cadre : "));
   } else {
-    X1Label->setText("Premier cadre : ");
-    X2Label->setText("Dernier cadre :  : ");
-    Y2Label->setText("Premiere duite : ");
-    Y1Label->setText("Derniere duite : ");
+    X1Label->setText(SelText("FirstShaft", "Premier cadre : "));
+    X2Label->setText(SelText("LastShaftFirst", "Dernier cadre :  : "));
+    Y2Label->setText(SelText("FirstPick", "Premiere duite : "));
+    Y1Label->setText(SelText("LastPick", "Derniere duite : "));
   }
 }
 
@@ -113,19 +118,19 @@ void TDobbySelectForm::OkClick() {
 
 TSelectSelForm::TSelectSelForm(QWidget* parent) : QDialog(parent) {
   setObjectName("SelectSelForm");
-  setWindowTitle(QString::fromUtf8("Sélection précise"));
+  setWindowTitle(SelText("PreciseCaption", "Sélection précise"));
   auto* box = new QVBoxLayout(this);
   X1Edit = SelectionDialogSpin(this, "X1Edit", INT_MIN, INT_MAX, PreciseSelectionFirstHook);
   Y2Edit = SelectionDialogSpin(this, "Y2Edit", INT_MIN, INT_MAX, PreciseSelectionFirstPick);
   X2Edit = SelectionDialogSpin(this, "X2Edit", INT_MIN, INT_MAX, PreciseSelectionLastHook);
   Y1Edit = SelectionDialogSpin(this, "Y1Edit", INT_MIN, INT_MAX, PreciseSelectionLastPick);
   QLabel *a, *b, *c, *d;
-  box->addWidget(SelectionDialogGroup(this, "Début", a, X1Edit, b, Y2Edit));
-  box->addWidget(SelectionDialogGroup(this, "Fin", c, X2Edit, d, Y1Edit));
-  a->setText("Premier crochet : ");
-  b->setText(QString::fromUtf8("Première duite : "));
-  c->setText("Dernier crochet : ");
-  d->setText(QString::fromUtf8("Dernière duite : "));
+  box->addWidget(SelectionDialogGroup(this, "StartBox", "Début", a, X1Edit, b, Y2Edit));
+  box->addWidget(SelectionDialogGroup(this, "EndBox", "Fin", c, X2Edit, d, Y1Edit));
+  a->setText(SelText("FirstHook", "Premier crochet : "));
+  b->setText(SelText("FirstPickAccent", "Première duite : "));
+  c->setText(SelText("LastHook", "Dernier crochet : "));
+  d->setText(SelText("LastPickAccent", "Dernière duite : "));
   AddOkCancelRow(this, box, [this] { OkClick(); });
 }
 

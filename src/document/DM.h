@@ -54,6 +54,9 @@ public:
 std::int32_t CommonRepeat(std::int32_t a, std::int32_t b);
 // The 16 base colours from the system's default 20-entry palette.
 std::vector<TRGBQuad> BuildBasePalette16();
+// What the colourway tool bar's caption starts with: "Variante " in the
+// active language, always ending in a space before the colourway.
+std::string ColourwayCaptionPrefix();
 // Fills a weave library made on this run (a new install); set once by the
 // program, above the document, which knows the weaves it ships.
 std::function<void(TDataSet& weaves)>& NewWeaveLibraryHook();

@@ -8,6 +8,7 @@
 #include "document/DM.h"
 #include "document/DMServices.h"
 #include "imaging/ZDataBitMap.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -251,11 +252,18 @@ void TDM::JacquardToDobby(bool onlyFromJacquard) {
   ReduceShafts();
 }
 
+std::string ColourwayCaptionPrefix() {
+  // The tables' prefixes other than the French one end without a space.
+  std::string prefix = FormText("MainForm", "IDS_130", "Variante ");
+  if (!prefix.empty() && prefix.back() != ' ') prefix += ' ';
+  return prefix;
+}
+
 void TDM::SelectColourway() {
   auto& d = Doc();
   d.CurrentColourway = std::clamp(d.CurrentColourway, 0, MaxColourways - 1);
   d.WarpColourway = d.WeftColourway = d.CurrentColourway;
-  std::string caption = "Variante " + std::to_string(d.CurrentColourway + 1);
+  std::string caption = ColourwayCaptionPrefix() + std::to_string(d.CurrentColourway + 1);
   Notify([&](IFabricObserver& o) { o.ColourwayCaptionChanged(caption); });
   std::int32_t warpCount = std::clamp(d.WarpColourCount, 0, MaxColourSlots);
   std::int32_t weftCount = std::clamp(d.WeftColourCount, 0, MaxColourSlots);

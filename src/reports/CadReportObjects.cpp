@@ -12,6 +12,25 @@ namespace {
 
 std::int32_t CadScaled(double v) { return std::int32_t(std::lround(v)); }
 
+// The width a text item's words may take in its box, as the painter aligns
+// them, for them to stay between left and right (tenths of a millimetre).
+double CadTextRoom(const TDisplayItem& item, double left, double right) {
+  switch (item.Align) {
+    case TTextAlign::Left: return right - item.X;
+    case TTextAlign::Right: return item.X + item.W - left;
+    case TTextAlign::Centre: return 2 * std::min(item.X + item.W / 2.0 - left, right - item.X - item.W / 2.0);
+  }
+  return right - left;
+}
+
+// Measured ten times larger, for the precision of the printer's resolution
+// rather than of the measure's whole pixels.
+double CadTextWidth(const TDisplayItem& item) {
+  TDisplayFont large = item.Font;
+  large.Size *= 10;
+  return MeasureReportText(item.Text, large) / ReportUnitsPerMm;
+}
+
 void CadLoadLayout(TPictureLayout& layout, const TReportProps& props, bool stretched) {
   layout.Stretched = props.Flag("stretched", stretched);
   layout.KeepAspectRatio = props.Flag("keepaspectratio", true);
@@ -20,13 +39,15 @@ void CadLoadLayout(TPictureLayout& layout, const TReportProps& props, bool stret
 
 }  // namespace
 
-void PlaceCadPicture(const TCadPicture& picture, const TReportRect& rect, TDisplayPage& page) {
+void PlaceCadPicture(const TCadPicture& picture, const TReportRect& rect, TDisplayPage& page, const TReportRect& box) {
   if (picture.W <= 0 || picture.H <= 0 || picture.Items.empty()) return;
   const double ox = rect.X * 10 / ReportUnitsPerMm, oy = rect.Y * 10 / ReportUnitsPerMm;
   const double sx = rect.W * 10 / ReportUnitsPerMm / picture.W, sy = rect.H * 10 / ReportUnitsPerMm / picture.H;
-  for (TDisplayItem item : picture.Items) {
+  const double bx1 = box.X * 10 / ReportUnitsPerMm, bx2 = (box.X + box.W) * 10 / ReportUnitsPerMm;
+  for (const TDisplayItem& drawn : picture.Items) {
     // The frame clips: what starts beyond it is not drawn.
-    if (std::min(item.X, item.X + item.W) >= picture.W || std::min(item.Y, item.Y + item.H) >= picture.H) continue;
+    if (std::min(drawn.X, drawn.X + drawn.W) >= picture.W || std::min(drawn.Y, drawn.Y + drawn.H) >= picture.H) continue;
+    TDisplayItem item = drawn;
     const std::int32_t x1 = CadScaled(ox + item.X * sx), y1 = CadScaled(oy + item.Y * sy);
     item.W = CadScaled(ox + (item.X + item.W) * sx) - x1;
     item.H = CadScaled(oy + (item.Y + item.H) * sy) - y1;
@@ -34,18 +55,32 @@ void PlaceCadPicture(const TCadPicture& picture, const TReportRect& rect, TDispl
     // Lines thin with the drawing but never thicken: a small weave blown up
     // to its box keeps fine cell outlines.
     if (item.PenWidth > 0) item.PenWidth = std::clamp(CadScaled(item.PenWidth * std::min(sx, sy)), 1, item.PenWidth);
-    if (item.Kind == TDisplayKind::Text) item.Font.Size = std::max(1, CadScaled(item.Font.Size * sy));
+    if (item.Kind == TDisplayKind::Text) {
+      const double exact = drawn.Font.Size * sy;
+      item.Font.Size = std::max(1, CadScaled(exact));
+      // A size rounded up, or widths scaled less than heights, may write a
+      // text past the object's box: smaller until it is inside again, or
+      // no wider than it is in the picture unscaled. A size rounded down
+      // keeps within what the text takes scaled, and is not measured.
+      if (item.Font.Size > exact || sx < sy) {
+        const double room = std::max(CadTextRoom(item, bx1, bx2), CadTextWidth(drawn) * sx);
+        while (item.Font.Size > 1 && CadTextWidth(item) > room) --item.Font.Size;
+      }
+    }
     page.Items.push_back(std::move(item));
   }
 }
 
 void TCadPictureObject::Load(const TReportProps& props) { CadLoadLayout(Layout, props, true); }
 
+TReportRect LayoutCadPicture(const TCadPicture& picture, const TReportRect& box, const TPictureLayout& layout) {
+  // The natural size of a frame in tenths of a millimetre, in report units.
+  return LayoutPicture(box, picture.W * ReportUnitsPerMm / 10, picture.H * ReportUnitsPerMm / 10, layout);
+}
+
 void TCadPictureObject::Draw(TReportContext&, const TReportRect& box, TDisplayPage& page) {
   if (Picture.Empty() || Picture.W <= 0 || Picture.H <= 0) return;
-  // The natural size of a frame in tenths of a millimetre, in report units.
-  const double w = Picture.W * ReportUnitsPerMm / 10, h = Picture.H * ReportUnitsPerMm / 10;
-  PlaceCadPicture(Picture, LayoutPicture(box, w, h, Layout), page);
+  PlaceCadPicture(Picture, LayoutCadPicture(Picture, box, Layout), page, box);
 }
 
 void TCadDrawDownObject::Load(const TReportProps& props) {
@@ -132,7 +167,7 @@ void TCadRulerObject::Load(const TReportProps& props) {
 }
 
 void TCadRulerObject::Draw(TReportContext&, const TReportRect& box, TDisplayPage& page) {
-  PlaceCadPicture(Picture, box, page);
+  PlaceCadPicture(Picture, box, page, box);
 }
 
 void TCadDataGridObject::Load(const TReportProps& props) {

@@ -20,8 +20,12 @@ struct TCadPicture {
   friend bool operator==(const TCadPicture&, const TCadPicture&) = default;
 };
 
-// Appends picture's items scaled from its frame onto rect (report units).
-void PlaceCadPicture(const TCadPicture& picture, const TReportRect& rect, TDisplayPage& page);
+// Appends picture's items scaled from its frame onto rect (report units),
+// its texts kept inside the object's box where rounding would push them out.
+void PlaceCadPicture(const TCadPicture& picture, const TReportRect& rect, TDisplayPage& page, const TReportRect& box);
+
+// Where an object with that layout lays picture's frame in box.
+TReportRect LayoutCadPicture(const TCadPicture& picture, const TReportRect& box, const TPictureLayout& layout);
 
 class TCadPictureObject : public TReportObject {
 public:

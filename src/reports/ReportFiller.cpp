@@ -764,6 +764,60 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
   return p;
 }
 
+namespace {
+
+struct TCadPatchName {
+  TCadCanvas Canvas;
+  std::vector<std::string> Lines;
+};
+
+// A patch's name in room x height: on one line at its own size while it
+// fits, smaller down to legible, then on more lines from the largest size
+// that holds them; where none does, on one line smaller still, down to two
+// thirds of legible, then on more lines down to that; and at legible what
+// still cannot fit cut with an ellipsis. A name whole but small says more
+// on a sheet than a cut one. A name that fits on one line is written as a
+// table's cell writes it.
+TCadPatchName FitPatchName(const TCadCanvas& canvas, const std::string& name, int room, int height, int legible) {
+  const TCadPatchName line{canvas.FittedTo(room, name, height), {name}};
+  // No line of the patch's font may stand taller than the patch.
+  const int tallest = canvas.FittedTo(INT_MAX, name, height).Font.Size;
+  legible = std::min({legible, canvas.Font.Size, tallest});
+  if (line.Canvas.Font.Size >= legible) return line;
+  const double units = room * ReportUnitsPerMm / 10;
+  auto fits = [&](const TCadPatchName& f) {
+    for (const auto& l : f.Lines)
+      if (f.Canvas.TextWidth(l) > room) return false;
+    return f.Canvas.TextHeight() * int(f.Lines.size()) <= height;
+  };
+  TCadPatchName fit = line;
+  const auto wrapped = [&](int from, int to) {
+    for (fit.Canvas.Font.Size = from; fit.Canvas.Font.Size >= to; --fit.Canvas.Font.Size) {
+      fit.Lines = WrapReportLine(name, fit.Canvas.Font, units, false);
+      if (fits(fit)) return true;
+    }
+    return false;
+  };
+  if (wrapped(tallest, legible)) return fit;
+  const int smallest = std::max(1, legible * 2 / 3);
+  if (line.Canvas.Font.Size >= smallest) return line;
+  if (wrapped(legible - 1, smallest)) return fit;
+  fit.Canvas.Font.Size = legible;
+  fit.Lines = WrapReportLine(name, fit.Canvas.Font, units, true);
+  const std::size_t most = std::size_t(std::max(1, height / std::max(fit.Canvas.TextHeight(), 1)));
+  if (fit.Lines.size() > most) {
+    // The last line that shows takes the rest of the name, as far as it goes.
+    std::size_t at = 0;
+    for (std::size_t k = 0; k + 1 < most; ++k) at = std::min(name.find(fit.Lines[k], at), name.size()) + fit.Lines[k].size();
+    at = std::min(name.find(fit.Lines[most - 1], at), name.size());
+    fit.Lines.resize(most);
+    fit.Lines.back() = CutReportText(name.substr(at), fit.Canvas.Font, units);
+  }
+  return fit;
+}
+
+}  // namespace
+
 TCadPicture DrawPalettePicture(TDM& dm, const TCadPaletteObject& object) {
   auto& d = dm.Doc();
   TCadPicture p{1000, 40, {}};
@@ -790,20 +844,26 @@ TCadPicture DrawPalettePicture(TDM& dm, const TCadPaletteObject& object) {
     canvas.Rect(i * w, 0, (i + 1) * w, 40, CadFromTColor(c), ReportBlack);
   }
   if (!object.ShowYarnName) return p;
+  // The size a name is still read easily at as the object prints the strip,
+  // unless the palette's own font or its patch is smaller.
+  const TReportRect placed = LayoutCadPicture(p, object.Box, object.Layout);
+  const double textScale = placed.H > 0 ? placed.H * 10 / ReportUnitsPerMm / p.H : 1;
+  const int legible = int(std::ceil(TReportMemo::MemoLegibleSize / textScale - 1e-9));
   for (int i = 0; i < n; ++i) {
     const int slot = slots[std::size_t(i)];
     const TColor c = object.Weft ? dm.GetWeftYarnColor(colourway, slot) : dm.GetWarpYarnColor(colourway, slot);
     const TReportColor colour = object.AutomaticFontColor && !object.TextBelowPatch
                                     ? CadFromTColor(RGBColor(255 - RedOf(c), 255 - GreenOf(c), 255 - BlueOf(c)))
                                     : ReportBlack;
-    const std::string name = nameOf(slot);
     // The name keeps inside its patch, a margin on either side.
-    const TCadCanvas fit = canvas.FittedTo(w - 10, name, 40);
-    const int y = (object.TextBelowPatch ? 40 : 0) + (40 - fit.TextHeight()) / 2;
-    TDisplayFont f = fit.Font;
+    const TCadPatchName name = FitPatchName(canvas, nameOf(slot), w - 10, 40, legible);
+    const int lineHeight = name.Canvas.TextHeight();
+    const int y = (object.TextBelowPatch ? 40 : 0) + (40 - lineHeight * int(name.Lines.size())) / 2;
+    TDisplayFont f = name.Canvas.Font;
     f.Color = colour;
     // The box stops at the patch's edge.
-    p.Items.push_back(DisplayText(i * w + 5, y, std::max(w - 5, 1), fit.TextHeight(), name, f));
+    for (std::size_t k = 0; k < name.Lines.size(); ++k)
+      p.Items.push_back(DisplayText(i * w + 5, y + lineHeight * int(k), std::max(w - 5, 1), lineHeight, name.Lines[k], f));
   }
   return p;
 }

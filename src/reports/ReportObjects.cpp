@@ -106,6 +106,42 @@ void MemoSplitLines(const std::string& text, std::vector<std::string>& out) {
   }
 }
 
+}  // namespace
+
+std::vector<std::string> WrapReportLine(const std::string& line, const TDisplayFont& font, double room, bool breakWords) {
+  if (MeasureReportText(line, font) <= room) return {MemoTrimRight(line)};
+  std::vector<std::string> lines;
+  std::string current;
+  for (const auto& w : MemoWords(line)) {
+    if (!current.empty() && MeasureReportText(MemoTrimRight(current + w), font) > room) {
+      lines.push_back(MemoTrimRight(current));
+      current.clear();
+    }
+    current += w;
+    // A word wider than the line by itself goes on over the next lines.
+    for (std::size_t cut; breakWords && (cut = MemoWordBreak(current, font, room)) < current.size();) {
+      lines.push_back(current.substr(0, cut));
+      current.erase(0, cut);
+    }
+  }
+  lines.push_back(MemoTrimRight(current));
+  return lines;
+}
+
+std::string CutReportText(const std::string& text, const TDisplayFont& font, double room) {
+  const std::string whole = MemoTrimRight(text);
+  if (MeasureReportText(whole, font) <= room) return whole;
+  static const std::string ellipsis = "\xE2\x80\xA6";
+  const double left = room - MeasureReportText(ellipsis, font);
+  if (left <= 0) return ellipsis;
+  std::size_t keep = MemoFittingPrefix(whole, font, left);
+  // The prefix keeps one character even where none fits.
+  if (MeasureReportText(whole.substr(0, keep), font) > left) keep = 0;
+  return MemoTrimRight(whole.substr(0, keep)) + ellipsis;
+}
+
+namespace {
+
 void ObjectAddField(const std::string& reference, std::vector<std::string>& expressions) {
   if (!reference.empty()) expressions.push_back(reference);
 }
@@ -135,24 +171,11 @@ std::vector<std::string> TReportMemo::MemoLines(const std::string& text, double 
   MemoSplitLines(text, raw);
   const double room = std::max(width - 4, 1.0);
   for (const auto& r : raw) {
-    if (!WordWrap || MeasureReportText(r, font) <= room) {
+    if (!WordWrap) {
       lines.push_back(MemoTrimRight(r));
       continue;
     }
-    std::string current;
-    for (const auto& w : MemoWords(r)) {
-      if (!current.empty() && MeasureReportText(MemoTrimRight(current + w), font) > room) {
-        lines.push_back(MemoTrimRight(current));
-        current.clear();
-      }
-      current += w;
-      // A word wider than the line by itself goes on over the next lines.
-      for (std::size_t cut; breakWords && (cut = MemoWordBreak(current, font, room)) < current.size();) {
-        lines.push_back(current.substr(0, cut));
-        current.erase(0, cut);
-      }
-    }
-    lines.push_back(MemoTrimRight(current));
+    for (auto& l : WrapReportLine(r, font, room, breakWords)) lines.push_back(std::move(l));
   }
   return lines;
 }

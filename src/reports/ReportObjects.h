@@ -15,6 +15,13 @@
 
 #include "reports/ReportTemplate.h"
 
+// One line of text cut at its blanks into lines no wider than room (report
+// units) in font; with breakWords a word wider than a line goes on over the
+// next ones, else it stands wider on a line of its own.
+std::vector<std::string> WrapReportLine(const std::string& line, const TDisplayFont& font, double room, bool breakWords);
+// The text as it fits room on one line: whole, or its start and an ellipsis.
+std::string CutReportText(const std::string& text, const TDisplayFont& font, double room);
+
 enum class TVerticalAlign { Top, Centre, Bottom };
 
 class TReportMemo : public TReportObject {

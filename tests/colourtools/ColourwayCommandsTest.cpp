@@ -76,12 +76,22 @@ TEST_F(ColourwayFixture, NextCopiesOnlyTheColoursInUseAndNamesTheColourway) {
   EXPECT_EQ(d.CurrentColourway, 3);
 }
 
-TEST_F(ColourwayFixture, InEnglishFirstKeepsTheFrenchPrefixTheOthersTranslateIt) {
-  TTranslationStore::Instance().SetLanguage(2);
-  cmds.Next();
-  EXPECT_EQ(log.Caption, "ColorwayV1 (2)");
-  cmds.First();
-  EXPECT_EQ(log.Caption, "Variante V0 (1)");
+TEST_F(ColourwayFixture, EveryMoveNamesTheColourwayInTheChosenLanguage) {
+  const struct {
+    int language;
+    const char* next;
+    const char* first;
+  } cases[] = {{1, "Variante V1 (2)", "Variante V0 (1)"},
+               {2, "Colorway V1 (2)", "Colorway V0 (1)"},
+               {3, "Farbstellung V1 (2)", "Farbstellung V0 (1)"},
+               {8, "配色 V1 (2)", "配色 V0 (1)"}};
+  for (const auto& c : cases) {
+    TTranslationStore::Instance().SetLanguage(c.language);
+    cmds.Next();
+    EXPECT_EQ(log.Caption, c.next) << c.language;
+    cmds.First();
+    EXPECT_EQ(log.Caption, c.first) << c.language;
+  }
 }
 
 TEST(ColourNumberOrOne, TextThatIsNoNumberCountsAsOne) {

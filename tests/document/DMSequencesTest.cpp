@@ -299,6 +299,28 @@ TEST(Colourways, SelectingCopiesTheColourwayAndTellsTheWindows) {
   dm->DetachObserver(&recorder);
 }
 
+TEST(Colourways, TheCaptionNamesTheColourwayInTheChosenLanguage) {
+  struct TCaption : IFabricObserver {
+    std::string caption;
+    void ColourwayCaptionChanged(const std::string& c) override { caption = c; }
+  } recorder;
+  const struct {
+    int language;
+    const char* caption;
+  } cases[] = {{2, "Colorway 3"}, {3, "Farbstellung 3"}, {8, "配色 3"}};
+  auto dm = MakeDM();
+  dm->AttachObserver(&recorder);
+  dm->Doc().CurrentColourway = 2;
+  const int old = TTranslationStore::Instance().Language();
+  for (const auto& c : cases) {
+    TTranslationStore::Instance().SetLanguage(c.language);
+    dm->SelectColourway();
+    EXPECT_EQ(recorder.caption, c.caption) << c.language;
+  }
+  TTranslationStore::Instance().SetLanguage(old);
+  dm->DetachObserver(&recorder);
+}
+
 TEST(Reversal, ReversingTwiceGivesTheWarpBackEvenWiderThanTheSequences) {
   for (int totalEnds : {10, 60001}) {
     auto dm = MakeDM();

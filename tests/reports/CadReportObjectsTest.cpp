@@ -574,9 +574,86 @@ TEST(CadPaletteObject, ANameTooLargeForItsPatchIsWrittenSmallerInsideIt) {
   EXPECT_LE(name.Y + name.H, patch.Y + patch.H);
 }
 
+// Names too long for their patches even at six points as printed: on more
+// lines at six points or more where the patches are tall enough as printed,
+// else whole down to four points, else one line as large as the patch
+// lets that ends in an ellipsis; each line inside its patch every way.
+TEST(CadPaletteObject, ALongNameGoesOnMoreLinesAtSixPointsAsPrintedThenSmallerThenEndsInAnEllipsis) {
+  TReportsFixture f;
+  UseLongWarpYarnNames(f);
+  const auto& names = LongWarpYarnNames;
+  const std::string ellipsis = "\xE2\x80\xA6";
+  enum TForm { Wrapped, Smaller, Cut };
+  struct {
+    double WidthMm;
+    TForm Form;
+  } cases[] = {{190, Wrapped}, {94, Smaller}, {70, Cut}};
+  for (const auto& c : cases) {
+    auto o = CadTestObject<TCadPaletteObject>(c.WidthMm, 20);
+    const double scale = c.WidthMm / 100;
+    const TCadPicture p = DrawPalettePicture(f.Dm, o);
+    for (int i = 0; i < 4; ++i) {
+      std::string joined;
+      int lines = 0;
+      for (const auto& t : p.Items) {
+        if (t.Kind != TDisplayKind::Text || t.X < i * 250 || t.X >= (i + 1) * 250) continue;
+        ++lines;
+        joined += (joined.empty() ? "" : " ") + t.Text;
+        // A cut line is as tall as its patch lets, here just under six points.
+        EXPECT_GE(t.Font.Size * scale, c.Form == Wrapped ? 59.5 : c.Form == Smaller ? 39.5 : 55) << c.WidthMm << ": " << t.Text;
+        EXPECT_LE(t.X + MeasureReportText(t.Text, t.Font) * 10 / ReportUnitsPerMm, (i + 1) * 250 - 5 + 0.5) << t.Text;
+        EXPECT_TRUE(t.Y >= 0 && t.Y + t.H <= 40) << t.Text;
+      }
+      const std::string& name = names[std::size_t(i)];
+      if (c.Form == Wrapped) {
+        EXPECT_GE(lines, 2);
+      }
+      if (c.Form != Cut) {
+        EXPECT_EQ(joined, name) << c.WidthMm;
+      } else {
+        EXPECT_EQ(lines, 1);
+        ASSERT_GT(joined.size(), ellipsis.size());
+        EXPECT_EQ(joined.substr(joined.size() - ellipsis.size()), ellipsis);
+        EXPECT_EQ(name.rfind(joined.substr(0, joined.size() - ellipsis.size()), 0), 0u) << joined;
+      }
+    }
+  }
+}
+
 TEST(CadPaletteObject, ComplementOfAKnownColour) {
   // (200, 30, 60) gives (55, 225, 195).
   EXPECT_EQ(0xFFFFFF - 0xC81E3Cu, 0x37E1C3u);
+}
+
+// A text as wide as its frame, scaled into boxes whose scale rounds its
+// size up or down: it never ends past the box, a size rounded up that would
+// is taken down by one, and a size rounded down is left as it was.
+TEST(CadPicture, ATextAsWideAsItsFrameEndsInsideEveryBoxItIsScaledInto) {
+  TDisplayFont font;
+  font.Size = 80;
+  const std::string text = "Fil A : MOHAIR KID SOIE BOUCLETTE GRIS MOYEN FIN     1 fils";
+  const int width = int(std::ceil(MeasureReportText(text, font) * 10 / ReportUnitsPerMm));
+  const TCadPicture p{width, 50, {DisplayText(0, 0, width, 40, text, font)}};
+  int roundedUp = 0;
+  for (int percent = 50; percent <= 100; ++percent) {
+    const double scale = percent / 100.0;
+    const TReportRect box{20, 10, width * scale * ReportUnitsPerMm / 10, 50 * scale * ReportUnitsPerMm / 10};
+    TDisplayPage page;
+    PlaceCadPicture(p, box, page, box);
+    ASSERT_EQ(page.Items.size(), 1u);
+    const TDisplayItem& t = page.Items[0];
+    const double right = (box.X + box.W) * 10 / ReportUnitsPerMm;
+    EXPECT_LE(t.X + MeasureReportText(t.Text, t.Font) * 10 / ReportUnitsPerMm, right + 1e-6) << percent << "%";
+    const double exact = 80 * box.H * 10 / ReportUnitsPerMm / 50;
+    const int nearest = int(std::lround(exact));
+    if (nearest <= exact) {
+      EXPECT_EQ(t.Font.Size, nearest) << percent << "%";
+    } else {
+      ++roundedUp;
+      EXPECT_GE(t.Font.Size, nearest - 1) << percent << "%";
+    }
+  }
+  EXPECT_GT(roundedUp, 10);
 }
 
 TEST(CadRulerObject, OneTickPerMillimetre) {

@@ -1,22 +1,43 @@
 // A designer who works in French, German or Chinese: the colourway tool
-// bar's caption, the titles of the fabric and picture dialogs and the weave
-// library's search box speak the language chosen, not the French or English
-// the window was built with.
+// bar's caption, the titles of the fabric and picture dialogs, the weave
+// library's search box and button, the main window's panels and the tool
+// windows speak the language chosen, not the French or English the window
+// was built with.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTabWidget>
+#include <QToolButton>
+#include <algorithm>
 #include <string>
 
 #include "RoadFixture.h"
 #include "assistants/ui/AnalyseF.h"
 #include "assistants/ui/DepavageF.h"
 #include "assistants/ui/DobbyWF.h"
+#include "assistants/ui/JacqWizardF.h"
+#include "assistants/ui/LattageClavierF.h"
+#include "assistants/ui/RentrageF.h"
 #include "assistants/ui/JacquardWF.h"
+#include "assistants/ui/ScanF.h"
 #include "colour/CMProfile.h"
+#include "colourtools/ui/CPickerF.h"
+#include "dobby/DegSeqF.h"
+#include "dobby/SelectionDialogsF.h"
+#include "dobby/TechDialogsF.h"
+#include "dobby/DobImportF.h"
+#include "frame/ui/FineTrackBar.h"
+#include "frame/ui/TrackBarForm.h"
+#include "jacquard/ui/FlipWeaveF.h"
 #include "frame/ui/Ribbon.h"
 #include "frame/ui/RibbonGroup.h"
+#include "catalogue/ui/MultiFabricF.h"
+#include "production/ui/CentrageF.h"
+#include "production/ui/ComPortSetupF.h"
 #include "production/ui/ClassicF.h"
 
 namespace {
@@ -29,11 +50,12 @@ struct TTranslatedTextsCase {
   const char* OpenFabric;
   const char* OpenPicture;
   const char* WeaveName;
+  const char* WeaveSearch;  // the hint of the weave library's search button
 };
 const TTranslatedTextsCase TranslatedTexts[] = {
-    {1, "fr", "Variante ", "Sauver un tissu", "Ouvrir un tissu", "Ouvrir une image", "Nom"},
-    {3, "de", "Farbstellung ", "Gewebe speichern", "Gewebe öffnen", "Bild öffnen", "Name"},
-    {8, "zh", "配色 ", "保存织物", "打开织物", "打开图像", "名称"},
+    {1, "fr", "Variante ", "Sauver un tissu", "Ouvrir un tissu", "Ouvrir une image", "Nom", "Recherche d'Armures"},
+    {3, "de", "Farbstellung ", "Gewebe speichern", "Gewebe öffnen", "Bild öffnen", "Name", "Bindungssuche"},
+    {8, "zh", "配色 ", "保存织物", "打开织物", "打开图像", "名称", "组织搜索"},
 };
 
 struct TranslatedTextsRoad : RoadFixture, ::testing::WithParamInterface<TTranslatedTextsCase> {
@@ -73,6 +95,9 @@ TEST_P(TranslatedTextsRoad, CaptionsDialogsAndSearchBoxSpeakTheChosenLanguage) {
   auto* finder = form->findChild<QLineEdit*>("WeaveNameFinder");
   ASSERT_NE(finder, nullptr);
   EXPECT_EQ(finder->placeholderText().toStdString(), c.WeaveName);
+  auto* search = form->findChild<QToolButton*>("FindArmureBtn");
+  ASSERT_NE(search, nullptr);
+  EXPECT_EQ(search->toolTip().toStdString(), c.WeaveSearch);
 
   const std::string saved = Fabric("langue.zqf");
   EXPECT_EQ(DialogTitle("ActSaveAs", saved), c.SaveFabric);
@@ -134,3 +159,143 @@ TEST_P(ToolDialogTitlesRoad, ToolWindowsAskTheirFilesInTheChosenLanguage) {
 
 INSTANTIATE_TEST_SUITE_P(Titles, ToolDialogTitlesRoad, ::testing::ValuesIn(ToolDialogTitles),
                          [](const auto& info) { return std::string(info.param.Code); });
+
+namespace {
+
+// Texts of the main window's panels and of the windows opened from it that
+// stayed French in every language: where each is, the property that shows
+// it, and the German and Chinese a user sees.
+struct TPanelTextCase {
+  const char* Window;
+  const char* Control;
+  const char* Property;
+  const char* German;
+  const char* Chinese;
+};
+const TPanelTextCase PanelTexts[] = {
+    {"main", "appButton", "toolTip", "Gewebe hier öffnen oder speichern\nAlle Dateibefehle finden Sie in diesem Menü.",
+     "在此打开或保存织物\n所有文件命令都在此菜单中。"},
+    {"main", "HTB", "toolTip", "Farbton", "色调"},
+    {"main", "titreCB", "text", "Kriterium aktivieren", "启用条件"},
+    {"main", "FindBtn", "text", "Aktualisieren", "刷新"},
+    {"main", "ZQn_FIRST", "toolTip", "Erster Datensatz", "第一条记录"},
+    {"main", "ZQn_REFRESH", "toolTip", "Daten aktualisieren", "刷新数据"},
+    {"fine adjustment", "TrackBarForm", "windowTitle", "Feineinstellung", "精细调整"},
+    {"colour picker", "Lib_Ajouter", "text", "Hinzufügen", "添加"},
+    {"colour picker", "Lib_Tri Tonal", "toolTip", "Nach Farbton sortieren", "按色调排序"},
+    {"fabric import", "DobImportForm", "windowTitle", "Gewebeimport", "导入织物"},
+    {"fabric import", "SeqRG", "title", "Folge importieren", "导入序列"},
+    {"fabric import", "ActImportSequence", "toolTip", "Folge importieren", "导入序列"},
+    {"weave analysis", "AnalyseForm", "windowTitle", "Bindungsanalyse", "组织分析"},
+    {"weave analysis", "ActFillTwill", "text", "Köper", "斜纹"},
+    {"weave analysis", "ActFillTwill", "toolTip", "Automatisch mit Köper füllen", "自动斜纹填充"},
+    {"weave analysis", "ActDeselect", "toolTip", "Auswahl aufheben", "取消选择"},
+    {"fabric scan", "ActConvert", "text", "In Gewebe umwandeln", "转换为织物"},
+    {"fabric scan", "symtrame", "text", "Schusssymmetrie", "纬纱对称"},
+    {"weave editor", "FlipWeaveForm", "windowTitle", "Bindung spiegeln / drehen / umkehren", "组织翻转/旋转/反转"},
+    {"weave editor", "ActRotate90", "toolTip", "Um 90° im Uhrzeigersinn drehen", "顺时针旋转 90°"},
+    {"weave editor", "ActUseThisWeave", "toolTip", "Diese Bindung in das aktuelle Gewebe übernehmen (Schaftmaschine)",
+     "将此组织用于当前织物（多臂）"},
+    {"jacquard assistant", "JacqWizardForm2", "windowTitle", "Jacquard-Assistent", "提花向导"},
+    {"jacquard assistant", "ActResetChaine", "toolTip", "Kettfolgen zurücksetzen", "重置经纱序列"},
+    {"jacquard assistant", "ApplyBtn", "text", "Anwenden", "应用"},
+    {"warp centring", "ActautoCenter", "text", "Automatisch zentrieren", "自动居中"},
+    {"warp centring", "Checkrentrage", "text", "Einzug mit der Schärung verschieben", "穿综随整经移动"},
+    {"multi-fabric printing", "ActGroup", "text", "Nach Gewebe gruppieren", "按织物分组"},
+    {"multi-fabric printing", "MultiFabricForm", "windowTitle", "Druck mehrerer Gewebe", "多织物打印"},
+    {"colour picker", "SearchButton", "toolTip", "Nächste Farbe in der Bibliothek suchen", "在库中查找最接近的颜色"},
+    {"drafting library", "NavFirst", "toolTip", "Erster Einzug", "第一个穿综"},
+    {"drafting library", "UseRentrageBtn", "text", "Verwenden", "使用"},
+    {"lattage keyboard", "CancelBtn", "text", "Abbrechen", "取消"},
+    {"lattage keyboard", "ActRepeat", "toolTip", "Auswahl X-mal wiederholen", "将选区重复 X 次"},
+    {"serial port", "ComPortSetupForm", "windowTitle", "Einstellungen der seriellen Schnittstelle", "串口设置"},
+    {"manual selection", "DobbySelectForm", "windowTitle", "Manuelle Auswahl", "手动选择"},
+    {"manual selection", "RG", "title", "Auswahlart", "选择类型"},
+    {"numeric peg plan", "PegPlanForm", "windowTitle", "Numerisches Schaftprogramm", "数字纹板图"},
+    {"gradients", "ComputeBtn", "toolTip", "Nächster Vorschlag", "下一个方案"},
+    {"gradients", "MethodeRG", "title", "Methode", "方法"},
+    {"classic warping grid", "ActevaluerMultiple", "text", "Mit Vielfachen auswerten", "按倍数评估"},
+    {"classic warping grid", "Fit2PageCB", "text", "an Seite anpassen", "适合页面"},
+};
+
+struct PanelTextsRoad : RoadFixture {
+  void TearDown() override {
+    dm.ChangeLanguage(1);
+    RoadFixture::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) {
+  for (int language : {3, 8}) {
+    // The main window was built in French; the language changes as a user
+    // changes it, and the other windows open in it.
+    dm.ChangeLanguage(language);
+    TCPickerForm picker(form.get());
+    TDobImportForm import(dm, form.get(), form.get());
+    TTrackBarForm fine(form.get());
+    TAnalyseForm analysis(dm, form.get());
+    TScanForm scan(dm, form.get());
+    TFlipWeaveForm editor(dm, nullptr, form.get());
+    TJacqWizardForm2 assistant(dm, form.get());
+    QPointer<QWidget> centring = new Tcentrageform(dm, form.get());
+    TMultiFabricForm fabrics(dm, form.get());
+    TRentrageForm draftings(dm, form.get());
+    TLattageClavierForm lattage(dm, form.get());
+    TComPortSetupForm serial(TComPortSettings{}, form.get());
+    TDobbySelectForm selection(false, form.get());
+    TPegPlanForm pegPlan(dm, form.get());
+    TDegSeqForm gradients(dm, form.get(), form.get());
+    QPointer<QWidget> grid = new Tclassicform(dm, form.get());
+    const auto windowOf = [&](const std::string& name) -> QObject* {
+      if (name == "weave analysis") return &analysis;
+      if (name == "fabric scan") return &scan;
+      if (name == "weave editor") return &editor;
+      if (name == "jacquard assistant") return &assistant;
+      if (name == "warp centring") return centring.data();
+      if (name == "multi-fabric printing") return &fabrics;
+      if (name == "drafting library") return &draftings;
+      if (name == "lattage keyboard") return &lattage;
+      if (name == "serial port") return &serial;
+      if (name == "manual selection") return &selection;
+      if (name == "numeric peg plan") return &pegPlan;
+      if (name == "gradients") return &gradients;
+      if (name == "classic warping grid") return grid.data();
+      if (name == "colour picker") return &picker;
+      if (name == "fabric import") return &import;
+      if (name == "fine adjustment") return &fine;
+      return form.get();
+    };
+    for (const auto& c : PanelTexts) {
+      QObject* window = windowOf(c.Window);
+      QObject* control = window->objectName() == c.Control ? window : window->findChild<QObject*>(c.Control);
+      ASSERT_NE(control, nullptr) << c.Window << " " << c.Control;
+      EXPECT_EQ(control->property(c.Property).toString().toStdString(), language == 3 ? c.German : c.Chinese)
+          << c.Window << " " << c.Control << " " << c.Property << " in " << language;
+    }
+    // The fine adjustment's button beside each of the ribbon's slide bars.
+    auto* bar = form->findChild<TFineTrackBar*>("STB");
+    ASSERT_NE(bar, nullptr);
+    auto* button = bar->findChild<QToolButton*>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->toolTip().toStdString(), language == 3 ? "Feineinstellung" : "精细调整");
+    auto* tabs = editor.findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->tabText(1).toStdString(), language == 3 ? "Mehrlagig" : "多层");
+    const auto parity = serial.findChildren<QComboBox*>();
+    ASSERT_FALSE(parity.isEmpty());
+    const QString odd = language == 3 ? "Ungerade" : "奇校验";
+    EXPECT_TRUE(std::any_of(parity.begin(), parity.end(), [&](QComboBox* b) { return b->findText(odd) >= 0; }));
+    delete centring.data();
+    delete grid.data();
+    if (language != 8) continue;
+    if (auto* pages = picker.findChild<QTabWidget*>()) pages->setCurrentIndex(2);
+    picker.show();
+    KeepScreenshot(picker, "translated-texts-zh-colour-library.png");
+    import.show();
+    KeepScreenshot(import, "translated-texts-zh-fabric-import.png");
+    editor.show();
+    KeepScreenshot(editor, "translated-texts-zh-weave-editor.png");
+  }
+}

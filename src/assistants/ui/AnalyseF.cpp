@@ -34,6 +34,7 @@
 #include "platform/Errors.h"
 #include "platform/UserInterface.h"
 #include "frame/FormTranslator.h"
+#include "frame/ui/TranslatedControl.h"
 #include "frame/ui/MainWindow.h"
 #include "frame/ui/WeaveMimeData.h"
 
@@ -57,7 +58,7 @@ void SetSwatch(QLabel& label, TColor colour, const std::string& letter) {
 
 TAnalyseForm::TAnalyseForm(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
   setObjectName("AnalyseForm");
-  setWindowTitle(QString::fromUtf8("Analyse d'armures"));
+  FollowLanguage(this, "AnalyseForm", "Caption", "Analyse d'armures", "windowTitle");
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
@@ -82,18 +83,22 @@ TAnalyseForm::TAnalyseForm(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) 
     s->setValue(value);
     return s;
   };
-  auto label = [this](const QString& text) { return new QLabel(text, this); };
+  auto label = [this](const char* key, const char* text) {
+    auto* l = new QLabel(this);
+    FollowLanguage(l, "AnalyseForm", key, text);
+    return l;
+  };
   nbFils_ = spin("NBFilsEdit", 2, AnalyseMaxSide, 300);
   nbDuites_ = spin("NBDuitesEdit", 1, AnalyseMaxSide, 300);
   nbCMax_ = spin("NBCMaxEdit", 2, 100, 24);
 
-  bar->addWidget(label("Fils"));
+  bar->addWidget(label("FilsLabel", "Fils"));
   bar->addWidget(nbFils_);
   AddAction(bar, "ActResizeLg", "Redimensionner", [this] { ResizeWidth(); });
-  bar->addWidget(label("Duites"));
+  bar->addWidget(label("DuitesLabel", "Duites"));
   bar->addWidget(nbDuites_);
   AddAction(bar, "ActResizeHT", "Redimensionner", [this] { ResizeHeight(); });
-  bar->addWidget(label("Cadres max"));
+  bar->addWidget(label("CadresMaxLabel", "Cadres max"));
   bar->addWidget(nbCMax_);
   bar->addSeparator();
   AddAction(bar, "ActNewWeave", "Nouvelle Armure", [this] { NewWeave(); });
@@ -160,6 +165,7 @@ TAnalyseForm::TAnalyseForm(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) 
   AddAction(bar3, "ActFillTwill", "Serge", [this] { Fill(1); }, "Automatic Twill filling");
   AddAction(bar3, "ActFillSatin", "Satin", [this] { Fill(2); }, "Automatic Sateen filling");
   AddAction(bar3, "ActInvert", "Inverser l'armure", [this] { Transform(InvertGrid); });
+  FollowLanguageInActions(this, "AnalyseForm");
   // The swatches of the warp and weft under the mouse.
   auto* panel1 = new QWidget(this);
   panel1->setObjectName("Panel1");
@@ -167,10 +173,10 @@ TAnalyseForm::TAnalyseForm(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) 
   swatches->setContentsMargins(2, 2, 2, 2);
   panelOurdissage_ = new QLabel(panel1);
   panelOurdissage_->setObjectName("PanelOurdissage");
-  panelOurdissage_->setToolTip("Couleur chaine");
+  FollowLanguage(panelOurdissage_, "AnalyseForm", "PanelOurdissage.Hint", "Couleur chaine", "toolTip");
   panelTramage_ = new QLabel(panel1);
   panelTramage_->setObjectName("PanelTramage");
-  panelTramage_->setToolTip("Couleur trame");
+  FollowLanguage(panelTramage_, "AnalyseForm", "PanelTramage.Hint", "Couleur trame", "toolTip");
   for (QLabel* l : {panelOurdissage_, panelTramage_}) {
     l->setFixedSize(40, 20);
     l->setAlignment(Qt::AlignCenter);

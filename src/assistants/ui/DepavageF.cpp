@@ -28,6 +28,7 @@
 #include "platform/ScopeGuard.h"
 #include "platform/UserInterface.h"
 #include "frame/FormTranslator.h"
+#include "frame/ui/TranslatedControl.h"
 #include "frame/ui/IconStore.h"
 #include "frame/ui/MainWindow.h"
 #include "frame/ui/ScreenRoom.h"
@@ -102,7 +103,7 @@ std::vector<QImage>& Pictures(QTableWidget* grid) {
 
 TDepavageForm::TDepavageForm(TMainWindow& main, TDM& dm, QWidget* parent) : QMainWindow(parent), main_(main), dm_(dm) {
   setObjectName(QStringLiteral("DepavageForm"));
-  setWindowTitle(QStringLiteral("Convertisseur armure jacquard vers mise en carte"));
+  FollowLanguage(this, "DepavageForm", "Caption", "Convertisseur armure jacquard vers mise en carte", "windowTitle");
   for (int k = 0; k < MaxBasicWeaves; ++k)
     colours_.push_back(RGBColor(std::uint8_t(random_() % 255), std::uint8_t(random_() % 255), std::uint8_t(random_() % 255)));
 
@@ -123,10 +124,13 @@ TDepavageForm::TDepavageForm(TMainWindow& main, TDM& dm, QWidget* parent) : QMai
   ActBrute->setCheckable(true);
   ActBrute->setVisible(false);
   ActCleaning->setCheckable(true);
+  FollowLanguageInActions(this, "DepavageForm");
 
   auto* settings = addToolBar(QStringLiteral("Réglages"));
   auto spin = [&](QSpinBox*& s, const char* name, const char* label, int low, int high, int value) {
-    settings->addWidget(new QLabel(QString::fromUtf8(label), settings));
+    auto* caption = new QLabel(settings);
+    FollowLanguage(caption, "DepavageForm", std::string(name) + "Label", label);
+    settings->addWidget(caption);
     s = new QSpinBox(settings);
     s->setObjectName(QString::fromLatin1(name));
     s->setRange(low, high);
@@ -140,7 +144,9 @@ TDepavageForm::TDepavageForm(TMainWindow& main, TDM& dm, QWidget* parent) : QMai
        std::clamp(SmallestSequencePeriod(d.WarpSequence, d.WarpRepeat), 1, 16));
   spin(NBTrameEdit, "NBTrameEdit", "NB Trames", 1, 16,
        std::clamp(SmallestSequencePeriod(d.WeftSequence, d.WeftRepeat), 1, 16));
-  settings->addWidget(new QLabel(QStringLiteral("Opacité"), settings));
+  auto* opacity = new QLabel(settings);
+  FollowLanguage(opacity, "DepavageForm", "OpaciteTBLabel", "Opacité");
+  settings->addWidget(opacity);
   OpaciteTB = new QSlider(Qt::Horizontal, settings);
   OpaciteTB->setObjectName(QStringLiteral("OpaciteTB"));
   OpaciteTB->setRange(0, 255);

@@ -25,6 +25,7 @@
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
 #include "frame/ui/MainWindow.h"
+#include "frame/ui/TranslatedControl.h"
 
 namespace {
 
@@ -34,31 +35,37 @@ std::string Image2DataText(std::string_view key) { return TTranslationStore::Ins
 
 TImage2DataForm::TImage2DataForm(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
   setObjectName("Image2DataForm");
-  setWindowTitle(QString::fromUtf8("Conversion d'images en données techniques"));
+  FollowLanguage(this, "Image2DataForm", "Caption", "Conversion d'images en données techniques", "windowTitle");
   auto* root = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
-  auto button = [this, bar](const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption, this);
+  auto button = [this, bar](const char* name, const char* caption) {
+    auto* b = new QPushButton(this);
     b->setObjectName(name);
+    FollowLanguage(b, "Image2DataForm", name, caption);
     bar->addWidget(b);
     return b;
   };
-  connect(button("ScanBtn", QString::fromUtf8("Numériser")), &QPushButton::clicked, this, [this] { Scan(); });
+  connect(button("ScanBtn", "Numériser"), &QPushButton::clicked, this, [this] { Scan(); });
   connect(button("OpenBtn", "Ouvrir"), &QPushButton::clicked, this, [this] { Open(); });
   connect(button("CropBtn", "Couper"), &QPushButton::clicked, this, [this] { Crop(); });
   connect(button("FlipBtn", "Retourner"), &QPushButton::clicked, this, [this] { Flip(true); });
   connect(button("dxButton1", "Renverser"), &QPushButton::clicked, this, [this] { Flip(false); });
-  bar->addWidget(new QLabel("Nombre de cadres", this));
+  auto* shafts = new QLabel(this);
+  FollowLanguage(shafts, "Image2DataForm", "ShaftsLabel", "Nombre de cadres");
+  bar->addWidget(shafts);
   nbCadres_ = new QSpinBox(this);
   nbCadres_->setObjectName("nbcadresEdit");
   nbCadres_->setRange(2, 64);
   nbCadres_->setValue(16);
   bar->addWidget(nbCadres_);
-  auto* kind = new QGroupBox("Type d'images", this);
+  auto* kind = new QGroupBox(this);
   kind->setObjectName("TypeImageRG");
+  FollowLanguage(kind, "Image2DataForm", "TypeImageRG", "Type d'images", "title");
   auto* kindRow = new QHBoxLayout(kind);
-  drafting_ = new QRadioButton("Rentrage", kind);
-  pegPlan_ = new QRadioButton("Carton", kind);
+  drafting_ = new QRadioButton(kind);
+  FollowLanguage(drafting_, "Image2DataForm", "DraftingRB", "Rentrage");
+  pegPlan_ = new QRadioButton(kind);
+  FollowLanguage(pegPlan_, "Image2DataForm", "PegPlanRB", "Carton");
   drafting_->setChecked(true);
   kindRow->addWidget(drafting_);
   kindRow->addWidget(pegPlan_);

@@ -22,6 +22,7 @@
 #include "platform/ScopeGuard.h"
 #include "frame/FormTranslator.h"
 #include "frame/ui/IconStore.h"
+#include "frame/ui/TranslatedControl.h"
 
 QPointer<TJacqWizardForm2> JacqWizardForm2;
 
@@ -138,15 +139,19 @@ TJacqWizardForm2::TJacqWizardForm2(TDM& dm, QWidget* parent) : QDialog(parent), 
   auto* regulators = new QGroupBox(QStringLiteral("Régulateurs"), this);
   (new QVBoxLayout(regulators))->addWidget(RegulateurList);
   auto* counts = new QGridLayout;
-  counts->addWidget(new QLabel(QStringLiteral("Nombre de chaines :"), this), 0, 0);
+  auto* warpsLabel = new QLabel(QStringLiteral("Nombre de chaines :"), this);
+  counts->addWidget(warpsLabel, 0, 0);
   counts->addWidget(ChaineEdit, 0, 1);
-  counts->addWidget(new QLabel(QStringLiteral("Nombre de lats :"), this), 1, 0);
+  auto* latsLabel = new QLabel(QStringLiteral("Nombre de lats :"), this);
+  counts->addWidget(latsLabel, 1, 0);
   counts->addWidget(TrameEdit, 1, 1);
   auto* priority = new QGroupBox(QStringLiteral("Couleur de mise en carte prioritaire"), this);
   auto* pl = new QGridLayout(priority);
-  pl->addWidget(new QLabel(QStringLiteral("Chaine"), this), 0, 0);
+  auto* warpPriority = new QLabel(QStringLiteral("Chaine"), this);
+  pl->addWidget(warpPriority, 0, 0);
   pl->addWidget(PrioriteChaineEdit, 0, 1);
-  pl->addWidget(new QLabel(QStringLiteral("Trame"), this), 1, 0);
+  auto* weftPriority = new QLabel(QStringLiteral("Trame"), this);
+  pl->addWidget(weftPriority, 1, 0);
   pl->addWidget(PrioriteTrameEdit, 1, 1);
   auto* right = new QVBoxLayout;
   right->addWidget(densities, 2);
@@ -174,6 +179,22 @@ TJacqWizardForm2::TJacqWizardForm2(TDM& dm, QWidget* parent) : QDialog(parent), 
     for (int n = 0; n < RegulateurList->count(); ++n)
       RegulateurList->item(n)->setText(QString::fromStdString(t) + QString::number(n + 1));
   });
+  AddTranslated(*translator_, this, "Caption", "Assistant Jacquard", "windowTitle");
+  for (QAction* a : {ActResetChaine, ActResetTrame, ActCopyChaine, ActCopyTrame, ActStraightPattern}) {
+    const std::string name = a->objectName().toStdString(), hint = a->toolTip().toStdString();
+    AddTranslated(*translator_, a, name + ".Hint", hint, "text");
+    AddTranslated(*translator_, a, name + ".Hint", hint, "toolTip");
+  }
+  AddTranslated(*translator_, sequences, "SequencesBox", "Séquences", "title");
+  AddTranslated(*translator_, densities, "DensitiesBox", "Densités", "title");
+  AddTranslated(*translator_, regulators, "RegulatorsBox", "Régulateurs", "title");
+  AddTranslated(*translator_, priority, "PriorityBox", "Couleur de mise en carte prioritaire", "title");
+  AddTranslated(*translator_, warpsLabel, "WarpsLabel", "Nombre de chaines :");
+  AddTranslated(*translator_, latsLabel, "LatsLabel", "Nombre de lats :");
+  AddTranslated(*translator_, warpPriority, "WarpPriorityLabel", "Chaine");
+  AddTranslated(*translator_, weftPriority, "WeftPriorityLabel", "Trame");
+  AddTranslated(*translator_, CancelBtn, "CancelBtn", "Annuler");
+  AddTranslated(*translator_, ApplyBtn, "ApplyBtn", "Appliquer");
   translator_->Attach();
 }
 

@@ -54,6 +54,7 @@ TLattageClavierForm::TLattageClavierForm(TDM& dm, QWidget* parent) : QDialog(par
   add("ActDeleteRow", "Supprimer une rangée", &TLattageClavierForm::ActDeleteRowExecute);
   add("ActRepeatDown", "Repeter dans la selection", &TLattageClavierForm::ActRepeatDownExecute);
   add("ActRepeat", "Repeter", &TLattageClavierForm::ActRepeatExecute)->setToolTip(QString::fromUtf8("Repeter X fois la selection"));
+  FollowLanguageInActions(this, LattageFormName);
   layout->addWidget(bar);
 
   grid_ = new QTableWidget(0, 2, this);

@@ -20,6 +20,7 @@
 #include "frame/ActionGuard.h"
 #include "frame/FormTranslator.h"
 #include "frame/ui/QtText.h"
+#include "frame/ui/TranslatedControl.h"
 
 QPointer<TRentrageForm> RentrageForm;
 
@@ -104,13 +105,16 @@ TRentrageForm::TRentrageForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm
   opname = OperatorList(search, "opname");
   opcadre = OperatorList(search, "opcadre");
   oprapport = OperatorList(search, "oprapport");
-  grid->addWidget(new QLabel("Nom :", search), 0, 0);
+  auto* nameLabel = new QLabel("Nom :", search);
+  grid->addWidget(nameLabel, 0, 0);
   grid->addWidget(opname, 0, 1);
   grid->addWidget(NomEdit, 0, 2);
-  grid->addWidget(new QLabel("Nb cadres :", search), 1, 0);
+  auto* shaftsLabel = new QLabel("Nb cadres :", search);
+  grid->addWidget(shaftsLabel, 1, 0);
   grid->addWidget(opcadre, 1, 1);
   grid->addWidget(NBCadresEdit, 1, 2);
-  grid->addWidget(new QLabel("Rapport Rentrage :", search), 2, 0);
+  auto* repeatLabel = new QLabel("Rapport Rentrage :", search);
+  grid->addWidget(repeatLabel, 2, 0);
   grid->addWidget(oprapport, 2, 1);
   grid->addWidget(RapportEdit, 2, 2);
   FindBtn = new QPushButton("Chercher", search);
@@ -137,6 +141,22 @@ TRentrageForm::TRentrageForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm
   translator_->Add("FindBtn", "Chercher", [this](const std::string& t) { FindBtn->setText(Q(t)); });
   translator_->Add("ClearFindBtn", "Enlever", [this](const std::string& t) { ClearFindBtn->setText(Q(t)); });
   translator_->Add("UseRentrageBtn.Hint", "Utiliser ce rentrage", [this](const std::string& t) { UseRentrageBtn->setToolTip(Q(t)); });
+  AddTranslated(*translator_, UseRentrageBtn, "UseRentrageBtn", "Utiliser");
+  AddTranslated(*translator_, search, "SearchBox", "Recherche", "title");
+  AddTranslated(*translator_, nameLabel, "NameLabel", "Nom :");
+  AddTranslated(*translator_, shaftsLabel, "ShaftsLabel", "Nb cadres :");
+  AddTranslated(*translator_, repeatLabel, "RepeatLabel", "Rapport Rentrage :");
+  const char* const columns[][2] = {{"NameColumn", "Nom"},
+                                    {"ShaftsLabel", "Nb cadres :"},
+                                    {"RepeatLabel", "Rapport Rentrage :"},
+                                    {"DentingColumn", "Rapport Piquage :"},
+                                    {"CommentColumn", "Commentaires"}};
+  for (int c = 0; c < 5; ++c)
+    translator_->Add(columns[c][0], columns[c][1], [this, c](const std::string& t) {
+      if (QTableWidgetItem* h = Grid->horizontalHeaderItem(c)) h->setText(Q(t));
+    });
+  for (const TNavEntry& e : NavEntries)
+    if (auto* b = findChild<QToolButton*>(e.Name)) AddTranslated(*translator_, b, std::string(e.Name) + ".Hint", e.Hint, "toolTip");
   translator_->Attach();
 
   RentrageForm = this;

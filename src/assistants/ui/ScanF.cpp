@@ -27,6 +27,7 @@
 #include "frame/ActionGuard.h"
 #include "frame/FormTranslator.h"
 #include "frame/ui/ScreenRoom.h"
+#include "frame/ui/TranslatedControl.h"
 
 QPointer<TScanForm> ScanForm;
 
@@ -80,7 +81,7 @@ QString Utf(const char* s) { return QString::fromUtf8(s); }
 
 TScanForm::TScanForm(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
   setObjectName(ScanFormName);
-  setWindowTitle(Utf("Numérisation de tissé-teints"));
+  FollowLanguage(this, ScanFormName, "Caption", "Numérisation de tissé-teints", "windowTitle");
   ScanForm = this;
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QToolBar(this);
@@ -94,7 +95,9 @@ TScanForm::TScanForm(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
   // The settings of the view and the conversion on a second row.
   auto* bar2 = new QToolBar(this);
   auto slider = [&](const char* name, const char* caption, int lo, int hi, int at) {
-    bar2->addWidget(new QLabel(Utf(caption), bar2));
+    auto* label = new QLabel(bar2);
+    FollowLanguage(label, ScanFormName, std::string(name) + "Label", caption);
+    bar2->addWidget(label);
     auto* s = new QSlider(Qt::Horizontal, bar2);
     s->setObjectName(name);
     s->setRange(lo, hi);
@@ -105,7 +108,9 @@ TScanForm::TScanForm(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
   };
   add("ActOpen", "Importer une image de tissu", &TScanForm::ActOpenExecute);
   add("ActScan", "Numériser un tissu", &TScanForm::ActScanExecute);
-  bar->addWidget(new QLabel(Utf("Résolution"), bar));
+  auto* resolution = new QLabel(bar);
+  FollowLanguage(resolution, ScanFormName, "ResolutionLabel", "Résolution");
+  bar->addWidget(resolution);
   resolEdit_ = new QLineEdit("200", bar);
   resolEdit_->setObjectName("ResolEdit");
   resolEdit_->setFixedWidth(50);
@@ -115,13 +120,16 @@ TScanForm::TScanForm(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
   QSlider* zoom = slider("ZoomTB", "Zoom", 1, 100, 10);
   QSlider* warpAlpha = slider("WarpTB", "Opacité chaine", 0, 255, 128);
   QSlider* weftAlpha = slider("WeftTB", "Opacité trame", 0, 255, 128);
-  symchaine_ = new QCheckBox(Utf("Symétrie chaine"), bar2);
+  symchaine_ = new QCheckBox(bar2);
   symchaine_->setObjectName("symchaine");
+  FollowLanguage(symchaine_, ScanFormName, "symchaine.Caption", "Symétrie chaine");
   bar2->addWidget(symchaine_);
-  symtrame_ = new QCheckBox(Utf("Symétrie Trame"), bar2);
+  symtrame_ = new QCheckBox(bar2);
   symtrame_->setObjectName("symtrame");
+  FollowLanguage(symtrame_, ScanFormName, "symtrame.Caption", "Symétrie Trame");
   bar2->addWidget(symtrame_);
   add("ActConvert", "Convertir en tissu", &TScanForm::ActConvertExecute);
+  FollowLanguageInActions(this, ScanFormName);
   layout->addWidget(bar);
   layout->addWidget(bar2);
 

@@ -18,6 +18,7 @@
 #include "platform/UserInterface.h"
 #include "frame/FormTranslator.h"
 #include "frame/ui/MainWindow.h"
+#include "frame/ui/TranslatedControl.h"
 
 void AttachCatalogueDataCommands(TMainWindow& form, TDM& dm) {
   AttachTodoCommands(form, dm);
@@ -36,7 +37,8 @@ void AttachCatalogueDataCommands(TMainWindow& form, TDM& dm) {
   auto* search = new QToolButton(content);
   search->setObjectName("FindArmureBtn");
   search->setText("...");
-  search->setToolTip("Recherche d'Armures");
+  // Made after the main window's translator was built, the hint follows the language itself.
+  FollowLanguage(search, "MainForm", "FindArmure.Title", "Recherche d'Armures", "toolTip");
   auto* nav = new TZQNavigator(content);
   nav->setObjectName("DBNavigator1");
   nav->Aligned = true;

@@ -23,6 +23,7 @@
 #include "platform/UserInterface.h"
 #include "frame/FormTranslator.h"
 #include "frame/ui/MainWindow.h"
+#include "frame/ui/TranslatedControl.h"
 
 TMultiFabricForm* MultiFabricForm = nullptr;
 
@@ -48,7 +49,7 @@ QButtonGroup* RadioGroup(QWidget* parent, QBoxLayout* into, const char* caption,
 
 TMultiFabricForm::TMultiFabricForm(TDM& dm, QWidget* parent) : TPrintListForm(dm, parent, nullptr) {
   setObjectName("MultiFabricForm");
-  setWindowTitle(QString::fromUtf8("Impression Multi-tissus"));
+  FollowLanguage(this, "MultiFabricForm", "Caption", "Impression Multi-tissus", "windowTitle");
 
   ActOpenMatrix = NewAction("ActOpenMatrix", "Ouvrir la mise en page", [this] { OpenMatrix(); });
   ActRemoveMatrix = NewAction("ActRemoveMatrix", "Supprimer de la liste", [this] { RemoveMatrix(); });
@@ -107,6 +108,7 @@ TMultiFabricForm::TMultiFabricForm(TDM& dm, QWidget* parent) : TPrintListForm(dm
   dm_.ClearMultiFabricList();
   Rebuild();
   ShowFolder(dm_.Settings.DefaultYarnFolder);
+  FollowLanguageInActions(this, "MultiFabricForm");
 }
 
 TMultiFabricForm::~TMultiFabricForm() {

@@ -9,6 +9,8 @@
 #include <algorithm>
 
 #include "document/DataSet.h"
+#include "frame/ui/QtText.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -104,11 +106,13 @@ TZQNavigator::TZQNavigator(QWidget* parent) : QFrame(parent) {
     buttons_[std::size_t(i)] = b;
     visible_[std::size_t(i)] = true;
   }
-  ApplyHints();
+  // The default hints follow the language; a form's own hints stay as it set them.
+  languageListener_ = TTranslationStore::Instance().AttachTranslator([this](int) { ApplyHints(); });
   UpdateButtons();
 }
 
 TZQNavigator::~TZQNavigator() {
+  TTranslationStore::Instance().DetachTranslator(languageListener_);
   if (table_) table_->RemoveWatcher(watcher_);
 }
 
@@ -136,7 +140,8 @@ void TZQNavigator::SetHints(const QStringList& hints) {
 
 void TZQNavigator::ApplyHints() {
   for (int i = 0; i < NavButtonCount; ++i) {
-    QString hint = DefaultHints()[std::size_t(i)];
+    QString hint = Q(FormText("ZQNavigator", std::string("ZQn_") + GlyphNames[i] + ".Hint",
+                              DefaultHints()[std::size_t(i)].toStdString()));
     if (i < hints_.size() && !hints_[i].isEmpty()) hint = hints_[i];
     buttons_[std::size_t(i)]->setToolTip(hint);
   }

@@ -66,4 +66,5 @@ private:
   std::array<bool, NavButtonCount> visible_{};
   QStringList hints_;
   int focused_ = 0;
+  int languageListener_ = 0;
 };

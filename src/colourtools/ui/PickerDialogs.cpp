@@ -25,6 +25,7 @@
 #include "colourtools/ui/PickerLibraryPage.h"
 #include "document/DM.h"
 #include "document/DMServices.h"
+#include "frame/ui/TranslatedControl.h"
 #include "reports/ReportTemplate.h"
 #include "platform/UserInterface.h"
 
@@ -100,7 +101,9 @@ TFindColorForm::TFindColorForm(TCPickerForm& picker) : QDialog(&picker), picker_
   count_->setRange(1, 100000);
   count_->setValue(20);
   grid->addWidget(count_, 0, 1);
-  grid->addWidget(new QLabel("DeltaE 2000 max entre le coloris et la gamme de couleurs", this), 1, 0);
+  auto* threshold = new QLabel(this);
+  FollowLanguage(threshold, "CPicker", "RangeDELabel", "DeltaE 2000 max entre le coloris et la gamme de couleurs");
+  grid->addWidget(threshold, 1, 0);
   deMax_ = new QDoubleSpinBox(this);
   deMax_->setObjectName("DEmaxEdit");
   deMax_->setRange(0, 200);
@@ -111,7 +114,8 @@ TFindColorForm::TFindColorForm(TCPickerForm& picker) : QDialog(&picker), picker_
   useThreshold_->setObjectName("UseDeltaEThresholdCB");
   gamut_ = new QCheckBox("Masquer les coloris hors gamut", this);
   gamut_->setObjectName("GamutCB");
-  showDE_ = new QCheckBox("Afficher DeltaE 2000 des coloris", this);
+  showDE_ = new QCheckBox(this);
+  FollowLanguage(showDE_, "CPicker", "RangeShowDE", "Afficher DeltaE 2000 des coloris");
   showDE_->setObjectName("ShowDECB");
   grid->addWidget(useThreshold_, 2, 0);
   grid->addWidget(gamut_, 3, 0);

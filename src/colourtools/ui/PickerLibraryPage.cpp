@@ -21,6 +21,7 @@
 #include "colour/CMProfile.h"
 #include "colourtools/ui/CPickerF.h"
 #include "document/DM.h"
+#include "frame/ui/TranslatedControl.h"
 #include "platform/Errors.h"
 #include "platform/UserInterface.h"
 #include "settings/SettingsFile.h"
@@ -147,8 +148,8 @@ TPickerLibraryPage::TPickerLibraryPage(TCPickerForm& form, QWidget* parent)
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   layout->addWidget(list_);
   menu_ = new QMenu(this);
-  nearestAction_ = menu_->addAction("Rechercher le code nuancier le plus proche", this,
-                                    &TPickerLibraryPage::NearestChartCode);
+  nearestAction_ = menu_->addAction(QString(), this, &TPickerLibraryPage::NearestChartCode);
+  FollowLanguage(nearestAction_, "CPicker", "LibNearestCode", "Rechercher le code nuancier le plus proche");
   auto setAll = [this](int mode) {
     for (int i = 0; i < list_->count(); ++i) {
       QListWidgetItem* item = list_->item(i);
@@ -156,9 +157,11 @@ TPickerLibraryPage::TPickerLibraryPage(TCPickerForm& form, QWidget* parent)
       item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     }
   };
-  menu_->addAction("Tout selectionner", this, [setAll] { setAll(0); });
-  menu_->addAction("Tout deselectionner", this, [setAll] { setAll(1); });
-  menu_->addAction("Inverser selection", this, [setAll] { setAll(2); });
+  FollowLanguage(menu_->addAction(QString(), this, [setAll] { setAll(0); }), "CPicker", "LibSelectAll", "Tout selectionner");
+  FollowLanguage(menu_->addAction(QString(), this, [setAll] { setAll(1); }), "CPicker", "LibDeselectAll",
+                 "Tout deselectionner");
+  FollowLanguage(menu_->addAction(QString(), this, [setAll] { setAll(2); }), "CPicker", "LibInvertSelection",
+                 "Inverser selection");
   connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
     UpdateEnabling();
     menu_->popup(list_->viewport()->mapToGlobal(p));
@@ -172,9 +175,10 @@ TPickerLibraryPage::TPickerLibraryPage(TCPickerForm& form, QWidget* parent)
 QToolButton* TPickerLibraryPage::AddButton(const char* caption, const char* hint,
                                            void (TPickerLibraryPage::*handler)()) {
   auto* b = new QToolButton(bar_);
-  b->setText(QString::fromUtf8(caption));
-  b->setToolTip(QString::fromUtf8(hint));
   b->setObjectName(QString("Lib_") + QString::fromUtf8(caption));
+  const std::string key = "Lib_" + std::string(caption);
+  FollowLanguage(b, "CPicker", key + ".Caption", caption);
+  FollowLanguage(b, "CPicker", key + ".Hint", hint, "toolTip");
   auto* grid = static_cast<QGridLayout*>(bar_->layout());
   const int n = static_cast<int>(buttons_.size());
   grid->addWidget(b, n / 9, n % 9);
@@ -415,7 +419,9 @@ TPickerRangePage::TPickerRangePage(TCPickerForm& form, QWidget* parent) : QWidge
   label_->setObjectName("RangeLabLabel");
   layout->addWidget(label_);
   auto* thresholdRow = new QHBoxLayout;
-  thresholdRow->addWidget(new QLabel("DeltaE 2000 max entre le coloris et la gamme de couleurs", this));
+  auto* threshold = new QLabel(this);
+  FollowLanguage(threshold, "CPicker", "RangeDELabel", "DeltaE 2000 max entre le coloris et la gamme de couleurs");
+  thresholdRow->addWidget(threshold);
   threshold_ = new QDoubleSpinBox(this);
   threshold_->setObjectName("RangeThreshold");
   threshold_->setRange(0, 200);
@@ -423,7 +429,8 @@ TPickerRangePage::TPickerRangePage(TCPickerForm& form, QWidget* parent) : QWidge
   threshold_->setValue(10);
   thresholdRow->addWidget(threshold_);
   layout->addLayout(thresholdRow);
-  showDE_ = new QCheckBox("Afficher DeltaE 2000 des coloris", this);
+  showDE_ = new QCheckBox(this);
+  FollowLanguage(showDE_, "CPicker", "RangeShowDE", "Afficher DeltaE 2000 des coloris");
   showDE_->setObjectName("RangeShowDE");
   layout->addWidget(showDE_);
   list_ = new QListWidget(this);

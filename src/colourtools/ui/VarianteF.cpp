@@ -420,7 +420,7 @@ void AttachColourwayEditorCommands(TMainWindow& form, TDM& dm, TColourwayCommand
   });
   A.Attach("ActDeleteVar", [&commands, &dm](QAction*) {
     if (VarianteForm) VarianteForm->DeleteColourway();
-    else if (commands.DeleteColourway(dm.Doc().CurrentColourway)) commands.GoTo(dm.Doc().CurrentColourway, "Variante ");
+    else if (commands.DeleteColourway(dm.Doc().CurrentColourway)) commands.GoTo(dm.Doc().CurrentColourway);
   });
   A.Attach("ActVarCH2TR", [&commands](QAction*) {
     if (VarianteForm) VarianteForm->WarpToWeft();

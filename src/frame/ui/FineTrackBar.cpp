@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "frame/ui/TrackBarForm.h"
+#include "frame/ui/TranslatedControl.h"
 
 TFineTrackBar::TFineTrackBar(const QString& name, const QString& hint, int min, int max, int position, QWidget* parent)
     : QWidget(parent), hint_(hint) {
@@ -25,7 +26,7 @@ TFineTrackBar::TFineTrackBar(const QString& name, const QString& hint, int min, 
   slider_->setFixedWidth(88);
   fine_ = new QToolButton(this);
   fine_->setText(QString::fromUtf8("…"));
-  fine_->setToolTip(QString::fromUtf8("Réglage Précis"));
+  FollowLanguage(fine_, "TrackBarForm", "Caption", "Réglage Précis", "toolTip");
   fine_->setAutoRaise(true);
   fine_->setFixedSize(16, 16);
   grid->addWidget(label_, 0, 0, 1, 2);
@@ -47,6 +48,7 @@ QString TFineTrackBar::LabelText() const { return label_->text(); }
 
 void TFineTrackBar::SetCaption(const QString& hint) {
   hint_ = hint;
+  setToolTip(hint);
   UpdateLabel();
 }
 

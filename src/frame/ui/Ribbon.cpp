@@ -18,6 +18,7 @@
 #include "frame/ui/IconStore.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/RibbonGroup.h"
+#include "frame/ui/TranslatedControl.h"
 
 namespace {
 
@@ -69,8 +70,9 @@ TRibbon::TRibbon(TMainActions& actions, QWidget* parent) : QWidget(parent), acti
   appButton_->setIcon(GlyphIcon("vexa-weave"));
   appButton_->setIconSize(QSize(20, 20));
   appButton_->setFixedSize(28, 28);
-  appButton_->setToolTip(QString::fromUtf8("Ouverture / sauvegarde de tissu ici \n"
-                                           "Tous les accés fichiers sont disponnibles dans ce menu."));
+  FollowLanguage(appButton_, "MainForm", "appButton.Hint",
+                 "Ouverture / sauvegarde de tissu ici \nTous les accés fichiers sont disponnibles dans ce menu.",
+                 "toolTip");
   appMenu_ = new TApplicationMenu(actions, this);
   connect(appButton_, &QToolButton::clicked, this, [this] { appMenu_->PopUpBelow(appButton_); });
   top->addWidget(appButton_);

@@ -5,12 +5,13 @@
 #include <QVBoxLayout>
 
 #include "frame/ui/FineTrackBar.h"
+#include "frame/ui/TranslatedControl.h"
 
 QPointer<TTrackBarForm> TrackBarForm;
 
 TTrackBarForm::TTrackBarForm(QWidget* parent) : QDialog(parent, Qt::Popup) {
   setObjectName("TrackBarForm");
-  setWindowTitle(QString::fromUtf8("Réglage Précis"));
+  FollowLanguage(this, "TrackBarForm", "Caption", "Réglage Précis", "windowTitle");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 3, 6, 3);
   layout->setSpacing(1);

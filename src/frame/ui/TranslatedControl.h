@@ -2,6 +2,7 @@
 // window title or tool tip, as its Qt property is named.
 #pragma once
 
+#include <QAction>
 #include <QObject>
 #include <string>
 #include <utility>
@@ -13,4 +14,34 @@ inline void AddTranslated(TFormTranslator& translator, QObject* control, std::st
                           const char* property = "text") {
   translator.Add(std::move(key), std::move(formText),
                  [control, property](const std::string& t) { control->setProperty(property, Q(t)); });
+}
+
+// A control made after its window's translator was built follows the
+// language on its own, for as long as it lives.
+inline void FollowLanguage(QObject* control, std::string form, std::string key, std::string formText,
+                           const char* property = "text") {
+  auto& store = TTranslationStore::Instance();
+  const int id = store.AttachTranslator([control, form = std::move(form), key = std::move(key),
+                                         formText = std::move(formText), property](int) {
+    control->setProperty(property, Q(FormText(form, key, formText)));
+  });
+  QObject::connect(control, &QObject::destroyed, [id] { TTranslationStore::Instance().DetachTranslator(id); });
+}
+
+// The named actions of a window built without a translator of its own follow
+// the language by the rows "<name>.Caption" and "<name>.Hint" of its table;
+// a hint that only repeats the caption follows the caption.
+inline void FollowLanguageInActions(QObject* window, const std::string& form) {
+  auto& store = TTranslationStore::Instance();
+  for (QAction* a : window->findChildren<QAction*>()) {
+    const std::string name = a->objectName().toStdString();
+    if (name.empty()) continue;
+    const bool hintIsCaption = a->toolTip() == a->text();
+    const std::string caption = a->text().toStdString(), hint = a->toolTip().toStdString();
+    if (store.HasKey(form, name + ".Caption")) {
+      FollowLanguage(a, form, name + ".Caption", caption);
+      if (hintIsCaption) FollowLanguage(a, form, name + ".Caption", caption, "toolTip");
+    }
+    if (!hintIsCaption && store.HasKey(form, name + ".Hint")) FollowLanguage(a, form, name + ".Hint", hint, "toolTip");
+  }
 }

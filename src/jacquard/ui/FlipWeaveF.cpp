@@ -41,6 +41,7 @@
 #include "platform/UserInterface.h"
 #include "frame/FormTranslator.h"
 #include "frame/ui/ScreenRoom.h"
+#include "frame/ui/TranslatedControl.h"
 
 namespace {
 
@@ -135,11 +136,27 @@ bool ExportWeavePicture(const std::string& path, const TZDataBitMap& weave) {
   return WriteFileAtomic(path, std::span<const std::uint8_t>(bytes.data(), bytes.size()));
 }
 
+namespace {
+
+// The form's labels and group boxes, in the active language.
+QLabel* FlipLabel(const char* key, const char* text, QWidget* parent) {
+  auto* l = new QLabel(parent);
+  FollowLanguage(l, "FlipWeave", key, text);
+  return l;
+}
+QGroupBox* FlipBox(const char* key, const char* text, QWidget* parent) {
+  auto* b = new QGroupBox(parent);
+  FollowLanguage(b, "FlipWeave", key, text, "title");
+  return b;
+}
+
+}  // namespace
+
 TFlipWeaveForm::TFlipWeaveForm(TDM& dm, std::unique_ptr<TZDataBitMap> exchange, QWidget* parent)
     : QDialog(parent), dm_(dm), exchange_(std::move(exchange)), weave_(std::make_unique<TZDataBitMap>()),
       clip_(std::make_unique<TZDataBitMap>()), library_(dm.Tables().WeaveTable) {
   setObjectName("FlipWeaveForm");
-  setWindowTitle(QString::fromUtf8("Flip / Rotation / invertion d'armures"));
+  FollowLanguage(this, "FlipWeave", "Caption", "Flip / Rotation / invertion d'armures", "windowTitle");
   setModal(true);
   undo_.Clear();
   undo_.SetByteBudget(UndoMemoryBudget(TSettingsFile::ForCurrentUser()));
@@ -162,8 +179,13 @@ TFlipWeaveForm::TFlipWeaveForm(TDM& dm, std::unique_ptr<TZDataBitMap> exchange, 
   tabs_ = new QTabWidget(this);
   auto* general = new QWidget;
   auto* multi = new QWidget;
-  tabs_->addTab(general, QString::fromUtf8("Géneral"));
-  tabs_->addTab(multi, QString::fromUtf8("Multicouches"));
+  tabs_->addTab(general, QString());
+  tabs_->addTab(multi, QString());
+  const int languageListener = TTranslationStore::Instance().AttachTranslator([tabs = tabs_](int) {
+    tabs->setTabText(0, Q(FormText("FlipWeave", "GeneralTab", "Géneral")));
+    tabs->setTabText(1, Q(FormText("FlipWeave", "MultiLayerTab", "Multicouches")));
+  });
+  connect(tabs_, &QObject::destroyed, [languageListener] { TTranslationStore::Instance().DetachTranslator(languageListener); });
   BuildGeneralTab(general);
   BuildMultiLayerTab(multi);
   if (QWidget* pane = Build3DPane()) {
@@ -176,14 +198,16 @@ TFlipWeaveForm::TFlipWeaveForm(TDM& dm, std::unique_ptr<TZDataBitMap> exchange, 
   } else {
     root->addWidget(tabs_, 1);
   }
+  FollowLanguageInActions(this, "FlipWeave");
   auto* bottom = new QHBoxLayout;
   posLabel_ = new QLabel(this);
   posLabel_->setObjectName("PosLabel");
   bottom->addWidget(posLabel_, 1);
   okBtn_ = new QPushButton("OK", this);
   okBtn_->setObjectName("OkBtn");
-  cancelBtn_ = new QPushButton("Annuler", this);
+  cancelBtn_ = new QPushButton(this);
   cancelBtn_->setObjectName("CancelBtn");
+  FollowLanguage(cancelBtn_, "FlipWeave", "CancelBtn", "Annuler");
   bottom->addWidget(okBtn_);
   bottom->addWidget(cancelBtn_);
   root->addLayout(bottom);
@@ -229,7 +253,7 @@ QAction* TFlipWeaveForm::AddAction(const char* name, const QString& caption, std
 void TFlipWeaveForm::BuildGeneralTab(QWidget* page) {
   auto* layout = new QHBoxLayout(page);
   // Library group.
-  auto* lib = new QGroupBox("Armure", page);
+  auto* lib = FlipBox("WeaveBox", "Armure", page);
   auto* libLayout = new QVBoxLayout(lib);
   auto* findRow = new QHBoxLayout;
   weaveNameEdit_ = new QComboBox(lib);
@@ -392,10 +416,10 @@ void TFlipWeaveForm::BuildGeneralTab(QWidget* page) {
   sizes->setObjectName("WeaveSizeRow");
   auto* sizesLayout = new QHBoxLayout(sizes);
   sizesLayout->setContentsMargins(6, 0, 0, 0);
-  sizesLayout->addWidget(new QLabel("Nombre de fils", sizes));
+  sizesLayout->addWidget(FlipLabel("EndsLabel", "Nombre de fils", sizes));
   sizesLayout->addWidget(nbCadres_);
   sizesLayout->addSpacing(8);
-  sizesLayout->addWidget(new QLabel("Nombre de duites", sizes));
+  sizesLayout->addWidget(FlipLabel("PicksLabel", "Nombre de duites", sizes));
   sizesLayout->addWidget(nbDuites_);
   sizesLayout->addStretch(1);
   edLayout->addWidget(sizes);
@@ -406,9 +430,9 @@ void TFlipWeaveForm::BuildGeneralTab(QWidget* page) {
   });
   spread->setToolTip("Eclatter l'armure avec des multiplicateurs");
   bar2->addAction(spread);
-  bar2->addWidget(new QLabel("Facteur Trame", editor));
+  bar2->addWidget(FlipLabel("WeftFactorLabel", "Facteur Trame", editor));
   bar2->addWidget(spreadX_);
-  bar2->addWidget(new QLabel("Facteur Chaine", editor));
+  bar2->addWidget(FlipLabel("WarpFactorLabel", "Facteur Chaine", editor));
   bar2->addWidget(spreadY_);
   bar2 = newRow();
   bar2->addAction(AddAction("ActOpenFromBMP", "Ouvrir une armure sous forme d'image", [this] { ImportPicture(); }));
@@ -469,13 +493,13 @@ void TFlipWeaveForm::BuildMultiLayerTab(QWidget* page) {
   chaineEdit_->setObjectName("ChaineEdit");
   trameEdit_ = new QLineEdit("AB", page);
   trameEdit_->setObjectName("TrameEdit");
-  bar->addWidget(new QLabel("Chaine : Nombre", page));
+  bar->addWidget(FlipLabel("WarpCountLabel", "Chaine : Nombre", page));
   bar->addWidget(nbChaine_);
-  bar->addWidget(new QLabel(QString::fromUtf8("Séquence"), page));
+  bar->addWidget(FlipLabel("SequenceLabel", "Séquence", page));
   bar->addWidget(chaineEdit_);
-  bar->addWidget(new QLabel("Trame : Nombre", page));
+  bar->addWidget(FlipLabel("WeftCountLabel", "Trame : Nombre", page));
   bar->addWidget(nbTrame_);
-  bar->addWidget(new QLabel(QString::fromUtf8("Séquence"), page));
+  bar->addWidget(FlipLabel("SequenceLabel", "Séquence", page));
   bar->addWidget(trameEdit_);
   layout->addWidget(bar);
   bar = new QToolBar(page);
@@ -507,7 +531,7 @@ void TFlipWeaveForm::BuildMultiLayerTab(QWidget* page) {
   connect(nbTrame_, &QSpinBox::valueChanged, this, [this] { RebuildLayerGrid(); });
 
   auto* body = new QHBoxLayout;
-  auto* gridBox = new QGroupBox("Armures de base", page);
+  auto* gridBox = FlipBox("BasicWeavesBox", "Armures de base", page);
   auto* gridLayout = new QVBoxLayout(gridBox);
   layerGrid_ = new TLayerGridWidget(*this, gridBox);
   layerGrid_->setObjectName("LayerGrid");
@@ -516,11 +540,11 @@ void TFlipWeaveForm::BuildMultiLayerTab(QWidget* page) {
           [this](int warp, int weft, QPoint global) { LayerMenu(warp, weft, global); });
   body->addWidget(gridBox, 1);
 
-  auto* resultBox = new QGroupBox(QString::fromUtf8("Armures résultante"), page);
+  auto* resultBox = FlipBox("ResultBox", "Armures résultante", page);
   auto* resultLayout = new QVBoxLayout(resultBox);
   enlarge_ = spin("EnlargeEdit", 1, TLayerComposition::MaxEnlarge, 1);
   auto* enlargeRow = new QHBoxLayout;
-  enlargeRow->addWidget(new QLabel("Elargissement X", resultBox));
+  enlargeRow->addWidget(FlipLabel("EnlargeLabel", "Elargissement X", resultBox));
   enlargeRow->addWidget(enlarge_);
   enlargeRow->addStretch(1);
   resultLayout->addLayout(enlargeRow);
@@ -543,7 +567,7 @@ void TFlipWeaveForm::BuildMultiLayerTab(QWidget* page) {
   image.OnDMouseUp = [this](TZComponent*, TMouseButton, TShiftState, double, double) { LastCellX = LastCellY = -1; };
   image.OnPaint = [this](TZComponent*) { PaintResultMarkers(); };
 
-  auto* libBox = new QGroupBox("Armures", page);
+  auto* libBox = FlipBox("WeavesBox", "Armures", page);
   auto* libLayout = new QVBoxLayout(libBox);
   auto* findRow = new QHBoxLayout;
   layerWeaveEdit_ = new QComboBox(libBox);
@@ -1113,7 +1137,7 @@ QWidget* TFlipWeaveForm::Build3DPane() {
   layout->addWidget(layerBar);
   layout->addWidget(sideBar);
   auto* sepRow = new QHBoxLayout;
-  sepRow->addWidget(new QLabel("Ecartement", pane));
+  sepRow->addWidget(FlipLabel("SpacingLabel", "Ecartement", pane));
   separationTB_ = new QSlider(Qt::Horizontal, pane);
   separationTB_->setObjectName("SeparationTB");
   separationTB_->setRange(1, 200);

@@ -13,6 +13,7 @@
 #include "document/DM.h"
 #include "production/WarpCentring.h"
 #include "production/ui/WarpTexts.h"
+#include "frame/ui/TranslatedControl.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ TWarpCentring& Tcentrageform::State() {
 
 Tcentrageform::Tcentrageform(TDM& dm, QWidget* parent) : QWidget(parent, Qt::Window), dm_(dm) {
   setObjectName("centrageform");
-  setWindowTitle(QString::fromUtf8("Centrage de l'ourdissage."));
+  FollowLanguage(this, "centrageform", "Caption", "Centrage de l'ourdissage.", "windowTitle");
   setAttribute(Qt::WA_DeleteOnClose);
   State().Reset();
 
@@ -59,6 +60,7 @@ Tcentrageform::Tcentrageform(TDM& dm, QWidget* parent) : QWidget(parent, Qt::Win
   bar->addSeparator();
   add("ActValid", "Valider le centrage", &Tcentrageform::ActValidExecute);
   add("ActCancel", "Annuler", &Tcentrageform::ActCancelExecute);
+  FollowLanguageInActions(this, "centrageform");
 
   step_ = new QSpinBox(this);
   step_->setObjectName("FilsEdit");
@@ -69,8 +71,9 @@ Tcentrageform::Tcentrageform(TDM& dm, QWidget* parent) : QWidget(parent, Qt::Win
   scale_->setObjectName("EchelleEdit");
   scale_->setRange(1, 40);
   scale_->setValue(10);
-  moveDrafting_ = new QCheckBox(QString::fromUtf8("Décaler le rentrage avec l'ourdissage"), this);
+  moveDrafting_ = new QCheckBox(this);
   moveDrafting_->setObjectName("Checkrentrage");
+  FollowLanguage(moveDrafting_, "centrageform", "Checkrentrage", "Décaler le rentrage avec l'ourdissage");
   moveDrafting_->setChecked(true);
   connect(moveDrafting_, &QCheckBox::toggled, this, [](bool on) { State().MoveDrafting = on; });
   left_ = new TCentrageBox(*this, false, "PaintBoxleft");
@@ -81,10 +84,14 @@ Tcentrageform::Tcentrageform(TDM& dm, QWidget* parent) : QWidget(parent, Qt::Win
   });
 
   auto* fields = new QHBoxLayout;
-  fields->addWidget(new QLabel("Fils", this));
+  auto* stepLabel = new QLabel(this);
+  FollowLanguage(stepLabel, "centrageform", "FilsLabel", "Fils");
+  fields->addWidget(stepLabel);
   fields->addWidget(step_);
   fields->addSpacing(12);
-  fields->addWidget(new QLabel("Echelle", this));
+  auto* scaleLabel = new QLabel(this);
+  FollowLanguage(scaleLabel, "centrageform", "EchelleLabel", "Echelle");
+  fields->addWidget(scaleLabel);
   fields->addWidget(scale_);
   fields->addSpacing(12);
   fields->addWidget(moveDrafting_);

@@ -25,6 +25,7 @@
 #include "production/ui/GridPrinter.h"
 #include "production/ui/WarpTexts.h"
 #include "frame/ui/ScreenRoom.h"
+#include "frame/ui/TranslatedControl.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ std::string ClassicSums(int e, int r, int s, int n, int total, bool beamsWord) {
 
 Tclassicform::Tclassicform(TDM& dm, QWidget* parent) : QWidget(parent, Qt::Window), dm_(dm) {
   setObjectName("classicform");
-  setWindowTitle("Grille d'ourdissage classique");
+  FollowLanguage(this, "classicform", "Caption", "Grille d'ourdissage classique", "windowTitle");
   setAttribute(Qt::WA_DeleteOnClose);
   auto* bar = new QToolBar(this);
   auto add = [&](const char* name, const char* caption, auto slot) {
@@ -111,22 +112,31 @@ Tclassicform::Tclassicform(TDM& dm, QWidget* parent) : QWidget(parent, Qt::Windo
                                                   ClassicText("IDS_32", " beams")));
   });
   auto* fields = new QHBoxLayout;
-  for (auto [caption, edit] : {std::pair<const char*, QWidget*>{"Nb Broches Maxi : ", spindles_},
-                               {"Nb rouleaux maxi : ", maxBeams_},
-                               {"Multiple de : ", multiple_},
-                               {"Nb rouleaux à utiliser : ", beams_}}) {
-    fields->addWidget(new QLabel(QString::fromUtf8(caption), this));
+  const struct {
+    const char* key;
+    const char* caption;
+    QWidget* edit;
+  } labelled[] = {{"SpindlesLabel", "Nb Broches Maxi : ", spindles_},
+                  {"MaxBeamsLabel", "Nb rouleaux maxi : ", maxBeams_},
+                  {"MultipleLabel", "Multiple de : ", multiple_},
+                  {"BeamsLabel", "Nb rouleaux à utiliser : ", beams_}};
+  for (const auto& [key, caption, edit] : labelled) {
+    auto* label = new QLabel(this);
+    FollowLanguage(label, "classicform", key, caption);
+    fields->addWidget(label);
     fields->addWidget(edit);
     fields->addSpacing(8);
   }
   fields->addStretch(1);
 
-  auto* printing = new QGroupBox("Impression", this);
+  auto* printing = new QGroupBox(this);
+  FollowLanguage(printing, "classicform", "PrintingBox", "Impression", "title");
   title_ = new QLineEdit(QString::fromUtf8("Chaine n° xxxx"), printing);
   title_->setObjectName("Edit2");
   auto check = [printing](const char* name, const char* caption, bool on) {
-    auto* c = new QCheckBox(QString::fromUtf8(caption), printing);
+    auto* c = new QCheckBox(printing);
     c->setObjectName(name);
+    FollowLanguage(c, "classicform", name, caption);
     c->setChecked(on);
     return c;
   };
@@ -136,12 +146,15 @@ Tclassicform::Tclassicform(TDM& dm, QWidget* parent) : QWidget(parent, Qt::Windo
   borders_ = check("BordureCB", "Bordures", true);
   fit_ = check("Fit2PageCB", "ajuster à la page", true);
   centre_ = check("CenterPageCB", "Centrer", true);
-  vertical_ = new QRadioButton("Vert.", printing);
+  vertical_ = new QRadioButton(printing);
   vertical_->setObjectName("RadioButton1");
-  horizontal_ = new QRadioButton("Horz.", printing);
+  FollowLanguage(vertical_, "classicform", "RadioButton1", "Vert.");
+  horizontal_ = new QRadioButton(printing);
   horizontal_->setObjectName("RadioButton2");
-  all_ = new QRadioButton("Toutes", printing);
+  FollowLanguage(horizontal_, "classicform", "RadioButton2", "Horz.");
+  all_ = new QRadioButton(printing);
   all_->setObjectName("RadioButton3");
+  FollowLanguage(all_, "classicform", "RadioButton3", "Toutes");
   all_->setChecked(true);
   auto* printRow = new QHBoxLayout(printing);
   printRow->addWidget(title_, 1);
@@ -166,6 +179,7 @@ Tclassicform::Tclassicform(TDM& dm, QWidget* parent) : QWidget(parent, Qt::Windo
   column->addWidget(memo_);
   column->addWidget(grid_, 1);
   ResizeWithinScreen(*this, QSize(1100, 650));
+  FollowLanguageInActions(this, "classicform");
 }
 
 std::string Tclassicform::OptionLine(const TBeamOption& o) const {

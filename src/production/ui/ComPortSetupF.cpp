@@ -14,6 +14,9 @@
 #include <array>
 #include <atomic>
 
+#include "frame/ui/QtText.h"
+#include "platform/Translation.h"
+
 namespace {
 
 void ComPortSelect(QComboBox* box, const QVariant& value) {
@@ -27,7 +30,9 @@ const char* const ComPortLampColours[3] = {"#e02020", "#20c020", "#e0d020"};
 
 TComPortSetupForm::TComPortSetupForm(const TComPortSettings& s, QWidget* parent) : QDialog(parent) {
   setObjectName("ComPortSetupForm");
-  setWindowTitle(QString::fromUtf8("Réglages du port série"));
+  // Made for each use, so its texts are those of the language at that time.
+  const auto T = [](const char* key, const char* text) { return Q(FormText("ComPortSetupForm", key, text)); };
+  setWindowTitle(T("Caption", "Réglages du port série"));
   auto* form = new QFormLayout(this);
   port_ = new QComboBox(this);
   port_->setObjectName("PortCombo");
@@ -40,40 +45,41 @@ TComPortSetupForm::TComPortSetupForm(const TComPortSettings& s, QWidget* parent)
   const QString current = QString::fromStdString(s.Port);
   if (port_->findData(current) < 0) port_->insertItem(0, current, current);
   ComPortSelect(port_, current);
-  form->addRow("Port", port_);
+  form->addRow(T("PortLabel", "Port"), port_);
 
   baud_ = new QComboBox(this);
   baud_->setObjectName("BaudCombo");
   for (std::int32_t r : ComPortBaudRates()) baud_->addItem(QString::number(r), r);
   ComPortSelect(baud_, s.BaudRate);
-  form->addRow("Vitesse (bauds)", baud_);
+  form->addRow(T("BaudLabel", "Vitesse (bauds)"), baud_);
 
   dataBits_ = new QComboBox(this);
   for (int b = 5; b <= 8; ++b) dataBits_->addItem(QString::number(b), b);
   ComPortSelect(dataBits_, s.DataBits);
-  form->addRow(QString::fromUtf8("Bits de données"), dataBits_);
+  form->addRow(T("DataBitsLabel", "Bits de données"), dataBits_);
 
   stopBits_ = new QComboBox(this);
   stopBits_->addItem("1", int(csOne));
   stopBits_->addItem("2", int(csTwo));
   ComPortSelect(stopBits_, int(s.StopBits));
-  form->addRow(QString::fromUtf8("Bits d'arrêt"), stopBits_);
+  form->addRow(T("StopBitsLabel", "Bits d'arrêt"), stopBits_);
 
   parity_ = new QComboBox(this);
-  const char* parities[] = {"Aucune", "Impaire", "Paire", "Marque", "Espace"};
-  for (int p = 0; p < 5; ++p) parity_->addItem(parities[p], p);
+  const char* const parities[][2] = {
+      {"ParityNone", "Aucune"}, {"ParityOdd", "Impaire"}, {"ParityEven", "Paire"}, {"ParityMark", "Marque"}, {"ParitySpace", "Espace"}};
+  for (int p = 0; p < 5; ++p) parity_->addItem(T(parities[p][0], parities[p][1]), p);
   ComPortSelect(parity_, int(s.Parity));
-  form->addRow(QString::fromUtf8("Parité"), parity_);
+  form->addRow(T("ParityLabel", "Parité"), parity_);
 
   flow_ = new QComboBox(this);
-  flow_->addItem("Aucun", int(cfNone));
-  flow_->addItem(QString::fromUtf8("Matériel (RTS/CTS)"), int(cfHardware));
-  flow_->addItem("Logiciel (XON/XOFF)", int(cfSoftware));
+  flow_->addItem(T("FlowNone", "Aucun"), int(cfNone));
+  flow_->addItem(T("FlowHardware", "Matériel (RTS/CTS)"), int(cfHardware));
+  flow_->addItem(T("FlowSoftware", "Logiciel (XON/XOFF)"), int(cfSoftware));
   ComPortSelect(flow_, int(s.FlowControl));
-  form->addRow(QString::fromUtf8("Contrôle de flux"), flow_);
+  form->addRow(T("FlowLabel", "Contrôle de flux"), flow_);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Cancel)->setText("Annuler");
+  buttons->button(QDialogButtonBox::Cancel)->setText(Q(FormText("MessageForm", "Cancel", "Annuler")));
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   form->addRow(buttons);

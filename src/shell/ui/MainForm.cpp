@@ -50,6 +50,7 @@
 #include "frame/ui/MainActions.h"
 #include "frame/ui/Ribbon.h"
 #include "frame/ui/RibbonGroup.h"
+#include "frame/ui/TranslatedControl.h"
 #include "frame/ui/TrackBarForm.h"
 
 namespace {
@@ -308,17 +309,20 @@ void TMainForm::BuildPanels() {
   auto* grid = new QGridLayout(filter);
   const struct {
     const char* label;
+    const char* labelKey;
     const char* op;
     const char* edit;
     const char* check;
     bool count;
-  } rows[] = {{"Titre :", "optitre", "TitreEdit", "titreCB", true},
-              {"Code Mat :", "opCodeMat", "CodeMatEdit", "codematCB", false},
-              {"Code Coul :", "opCodeCoul", "CodeCoulEdit", "CodeCoulCB", false},
-              {"Description :", "opDescription", "DescriptionEdit", "DescriptionCB", false}};
+  } rows[] = {{"Titre :", "TitreLabel.Caption", "optitre", "TitreEdit", "titreCB", true},
+              {"Code Mat :", "CodeMatLabel.Caption", "opCodeMat", "CodeMatEdit", "codematCB", false},
+              {"Code Coul :", "CodeCoulLabel.Caption", "opCodeCoul", "CodeCoulEdit", "CodeCoulCB", false},
+              {"Description :", "DescriptionLabel.Caption", "opDescription", "DescriptionEdit", "DescriptionCB", false}};
   int r = 0;
   for (const auto& row : rows) {
-    grid->addWidget(new QLabel(row.label, filter), r, 0);
+    auto* label = new QLabel(filter);
+    FollowLanguage(label, "MainForm", row.labelKey, row.label);
+    grid->addWidget(label, r, 0);
     auto* op = new QComboBox(filter);
     op->setObjectName(row.op);
     if (row.count) op->addItems({"=", "<", "=<", ">", ">=", "Like"});
@@ -327,15 +331,18 @@ void TMainForm::BuildPanels() {
     auto* edit = new QLineEdit(filter);
     edit->setObjectName(row.edit);
     grid->addWidget(edit, r, 2);
-    auto* check = new QCheckBox(QString::fromUtf8("Activer le critère"), filter);
+    auto* check = new QCheckBox(filter);
     check->setObjectName(row.check);
+    FollowLanguage(check, "MainForm", "CriterionCB.Caption", "Activer le critère");
     grid->addWidget(check, r, 3);
     ++r;
   }
-  auto* findBtn = new QPushButton("Actualiser", filter);
+  auto* findBtn = new QPushButton(filter);
   findBtn->setObjectName("FindBtn");
-  auto* clearBtn = new QPushButton("Enlever", filter);
+  FollowLanguage(findBtn, "MainForm", "FindBtn.Caption", "Actualiser");
+  auto* clearBtn = new QPushButton(filter);
   clearBtn->setObjectName("ClearFindBtn");
+  FollowLanguage(clearBtn, "MainForm", "ClearFindBtn.Caption", "Enlever");
   grid->addWidget(findBtn, r, 2);
   grid->addWidget(clearBtn, r, 3);
   QDockWidget* filterBox = FloatingPanel("YarnFilterBox", "Tri des fils", filter, filter->sizeHint());

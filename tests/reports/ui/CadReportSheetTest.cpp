@@ -5,11 +5,59 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
+#include <sstream>
 
 #include "ReportUiFixture.h"
 #include "platform/UserInterface.h"
 #include "reports/ReportFiller.h"
 #include "reports/ui/ReportPainter.h"
+
+namespace {
+
+// A sheet of one A4 page with 10 mm margins whose one band holds objects;
+// its file's path.
+std::string WriteA4Sheet(TReportUiCase& f, const std::string& name, const std::string& objects) {
+  const std::string sheet = f.Folder + name + ".vrt";
+  std::ofstream out(sheet);
+  out << R"(<?xml version="1.0" encoding="UTF-8"?>
+<report version="1" name=")" << name << R"(">
+  <page name="Page1" paperwidth="210" paperheight="297" left="10" right="10" top="10" bottom="10">
+    <band kind="MasterData" name="MasterData1" dataset="Article" height="960" newpage="1">)"
+      << objects << R"(    </band>
+  </page>
+</report>
+)";
+  return sheet;
+}
+
+// The sheet's first colourway printed through the program's own fill into
+// name.pdf under the artefacts, its first page beside it as name.png; the
+// PDF's path, empty when the run showed no preview.
+std::string PrintFirstColourway(TReportUiCase& f, const std::string& sheet, const std::string& name, std::size_t& pages) {
+  TReportFiller filler(f.Dm);
+  const auto fill = f.Run.BeforePrint;
+  f.Run.BeforePrint = [&filler](TReportObject& o, TReportContext& c) { filler.BeforePrint(o, c); };
+  f.FrontEnd.Chooser = [sheet](TReportRun&) { return std::optional<TSheetChoice>(TSheetChoice{sheet, {true, false, false, false}}); };
+  f.Run.RunFabricReport(ReportPreview);
+  EXPECT_NE(f.FrontEnd.Preview(), nullptr) << (f.Ui.Messages.empty() ? "" : f.Ui.Messages[0]);
+  TPreparedReport report;
+  if (f.FrontEnd.Preview()) {
+    report = f.FrontEnd.Preview()->Report();
+    f.FrontEnd.Preview()->close();
+  }
+  f.Run.BeforePrint = fill;
+  if (report.Pages.empty()) return {};
+  pages = report.Pages.size();
+  const std::string folder = std::string(WEAVE_ARTIFACT_DIR) + "/reports/";
+  std::filesystem::create_directories(folder);
+  const std::string pdf = folder + name + ".pdf";
+  EXPECT_TRUE(WriteReportPdf(report, pdf));
+  RunTool("pdftoppm -png -r 100 -singlefile " + ShellQuoted(pdf) + " " + ShellQuoted(folder + name));
+  return pdf;
+}
+
+}  // namespace
 
 TEST(CadReportSheet, TechnicalSheetPrintsEveryObjectItPlacesIntoThePdf) {
   REQUIRE_POPPLER();
@@ -57,13 +105,7 @@ TEST(CadReportSheet, SheetWithEveryObjectKindPrintsEachOneIntoThePdfAndPng) {
   d.DraftingRepeat = 8;
   for (int e = 0; e < 8; ++e) d.Drafting[std::size_t(e)] = e < 4 ? e : 7 - e;
   f.Dm.RepeatAllSequences();
-  const std::string sheet = f.Folder + "every-object.vrt";
-  {
-    std::ofstream out(sheet);
-    out << R"(<?xml version="1.0" encoding="UTF-8"?>
-<report version="1" name="Every object">
-  <page name="Page1" paperwidth="210" paperheight="297" left="10" right="10" top="10" bottom="10">
-    <band kind="MasterData" name="MasterData1" dataset="Article" height="960" newpage="1">
+  const std::string sheet = WriteA4Sheet(f, "every-object", R"(
       <memo x="0" y="0" w="718" h="18" size="10" bold="1">Coloris [Article."VarNumber"]</memo>
       <drawdown name="O1" x="0" y="20" w="170" h="100" zoom="40"/>
       <weave name="O2" x="180" y="20" w="170" h="100" zoom="4"/>
@@ -85,31 +127,18 @@ TEST(CadReportSheet, SheetWithEveryObjectKindPrintsEachOneIntoThePdfAndPng) {
       <care name="O17" x="0" y="446" w="113" h="23"/>
       <performancecode name="O18" x="130" y="446" w="53" h="57" code="breathable_waterproof"/>
       <generallayout name="O19" x="0" y="516" w="718" h="424"/>
-    </band>
-  </page>
-</report>
-)";
-  }
-  TReportFiller filler(f.Dm);
-  f.Run.BeforePrint = [&filler](TReportObject& o, TReportContext& c) { filler.BeforePrint(o, c); };
-  f.FrontEnd.Chooser = [sheet](TReportRun&) { return std::optional<TSheetChoice>(TSheetChoice{sheet, {true, false, false, false}}); };
-  f.Run.RunFabricReport(ReportPreview);
-  ASSERT_NE(f.FrontEnd.Preview(), nullptr) << (f.Ui.Messages.empty() ? "" : f.Ui.Messages[0]);
-  const TPreparedReport report = f.FrontEnd.Preview()->Report();
-  f.FrontEnd.Preview()->close();
-  ASSERT_EQ(report.Pages.size(), 1u);
-  const std::string folder = std::string(WEAVE_ARTIFACT_DIR) + "/reports/";
-  std::filesystem::create_directories(folder);
-  const std::string pdf = folder + "every-object-sheet.pdf";
-  ASSERT_TRUE(WriteReportPdf(report, pdf));
+)");
+  std::size_t pages = 0;
+  const std::string pdf = PrintFirstColourway(f, sheet, "every-object-sheet", pages);
+  ASSERT_FALSE(pdf.empty());
+  ASSERT_EQ(pages, 1u);
   const std::string text = RunTool("pdftotext " + ShellQuoted(pdf) + " -");
   // Texts that only their objects write: the performance code's name, the
   // general layout's peg-plan header, the listings, the pattern totals.
   for (const std::string& expected : {std::string("breathable waterproof"), std::string("Coloris 0"), LangText("IDS_1178"),
                                       std::string("0.6 mm"), std::string("Lame 1")})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text.substr(0, 3000);
-  RunTool("pdftoppm -png -r 100 -singlefile " + ShellQuoted(pdf) + " " + ShellQuoted(folder + "every-object-sheet"));
-  EXPECT_TRUE(FileExists(folder + "every-object-sheet.png"));
+  EXPECT_TRUE(FileExists(pdf.substr(0, pdf.size() - 4) + ".png"));
 }
 
 TEST(CadReportSheet, GeneralLayoutSheetGivesEachChosenColourwayAPageWithItsLayout) {
@@ -139,4 +168,129 @@ TEST(CadReportSheet, GeneralLayoutSheetGivesEachChosenColourwayAPageWithItsLayou
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text.substr(0, 2000);
   RunTool("pdftoppm -png -r 80 -f 1 -l 1 -singlefile " + ShellQuoted(pdf) + " " + ShellQuoted(folder + "general-layout-sheet"));
   EXPECT_TRUE(FileExists(folder + "general-layout-sheet.png"));
+}
+
+namespace {
+
+// The words of a PDF page whose middle lies in a sheet object's box, the
+// box given in report units from the top-left corner of a page with 10 mm
+// margins; the box in points comes back in x1..y2.
+struct TPdfBox {
+  double X1, Y1, X2, Y2;
+  std::vector<TPdfWord> Words;
+};
+TPdfBox PdfWordsIn(const std::vector<TPdfWord>& words, double x, double y, double w, double h) {
+  const auto pt = [](double units) { return (10 + units / ReportUnitsPerMm) * 72 / 25.4; };
+  TPdfBox box{pt(x), pt(y), pt(x + w), pt(y + h), {}};
+  for (const auto& word : words) {
+    const double mx = (word.X0 + word.X1) / 2, my = (word.Y0 + word.Y1) / 2;
+    if (mx > box.X1 && mx < box.X2 && my > box.Y1 && my < box.Y2) box.Words.push_back(word);
+  }
+  return box;
+}
+
+}  // namespace
+
+// Yarn names as long as a yarn's record holds (40 characters) print legibly
+// and inside their objects: in a palette's patches on more lines where the
+// patch has the height, whole on one line down to four points where it has
+// not, cut with an ellipsis below that, and in pattern legends scaled down
+// into boxes of several widths at six points or more.
+TEST(CadReportSheet, LongYarnNamesPrintLegiblyInsideTheirPalettesAndPatterns) {
+  REQUIRE_POPPLER();
+  TReportUiCase f;
+  UseLongWarpYarnNames(f);
+  const auto& names = LongWarpYarnNames;
+  struct TBox {
+    double X, Y, W, H;
+  };
+  // The widths scale the pattern's legend down by various fractions, all
+  // keeping it above six points.
+  const TBox wide{0, 30, 718, 40}, shipped{0, 80, 355, 16}, narrow{400, 80, 200, 16};
+  const std::vector<TBox> patterns = {{0, 110, 390, 200}, {0, 320, 411, 200}, {0, 530, 449, 200}, {0, 740, 487, 200}};
+  std::ostringstream objects;
+  objects << R"(
+      <memo x="0" y="0" w="200" h="12" size="6">Reference</memo>
+      <memo x="300" y="0" w="200" h="12" size="6" bold="1">Reference</memo>
+)";
+  const auto at = [](const TBox& b) {
+    std::ostringstream s;
+    s << "x=\"" << b.X << "\" y=\"" << b.Y << "\" w=\"" << b.W << "\" h=\"" << b.H << "\"";
+    return s.str();
+  };
+  objects << "<palette name=\"Wide\" " << at(wide) << " yarntype=\"warp\"/>\n";
+  objects << "<palette name=\"Shipped\" " << at(shipped) << " yarntype=\"warp\"/>\n";
+  objects << "<palette name=\"Narrow\" " << at(narrow) << " yarntype=\"warp\"/>\n";
+  for (std::size_t k = 0; k < patterns.size(); ++k)
+    objects << "<pattern name=\"Pattern" << k << "\" " << at(patterns[k]) << " pattern=\"warp\"/>\n";
+  const std::string sheet = WriteA4Sheet(f, "long-names", objects.str());
+  std::size_t pages = 0;
+  const std::string pdf = PrintFirstColourway(f, sheet, "long-yarn-names", pages);
+  ASSERT_FALSE(pdf.empty());
+  ASSERT_EQ(pages, 1u);
+  const auto words = PdfWords(pdf, 1);
+
+  // Six points as the words' boxes show them, in either weight.
+  double six = 1e9;
+  for (const auto& w : words)
+    if (w.Text == "Reference") six = std::min(six, w.Y1 - w.Y0);
+  ASSERT_LT(six, 1e9);
+  std::multiset<std::string> nameWords;
+  for (const auto& n : names) {
+    std::istringstream in(n);
+    for (std::string w; in >> w;) nameWords.insert(w);
+  }
+  const std::string ellipsis = "\xE2\x80\xA6";
+  // Every word legible, inside the object and, in a palette, inside its own patch.
+  const auto expectLegibleInside = [&](const TPdfBox& box, const std::string& what, int patches, double least = 1) {
+    constexpr double slack = 0.3;
+    const double patch = (box.X2 - box.X1) / std::max(patches, 1);
+    for (const auto& w : box.Words) {
+      EXPECT_GE(w.Y1 - w.Y0, six * least - 0.05) << what << ": \"" << w.Text << "\" is too small";
+      EXPECT_TRUE(w.X0 >= box.X1 - slack && w.X1 <= box.X2 + slack && w.Y0 >= box.Y1 - slack && w.Y1 <= box.Y2 + slack)
+          << what << ": \"" << w.Text << "\" at " << w.X0 << "," << w.Y0 << " - " << w.X1 << "," << w.Y1 << " runs past "
+          << box.X1 << "," << box.Y1 << " - " << box.X2 << "," << box.Y2;
+      if (patches > 1) {
+        EXPECT_EQ(int((w.X0 - box.X1 + slack) / patch), int((w.X1 - box.X1 - slack) / patch))
+            << what << ": \"" << w.Text << "\" runs into the next patch";
+      }
+    }
+  };
+
+  // The wide palette writes every name whole, on more lines.
+  const TPdfBox widePalette = PdfWordsIn(words, wide.X, wide.Y, wide.W, wide.H);
+  std::multiset<std::string> printed;
+  for (const auto& w : widePalette.Words) printed.insert(w.Text);
+  EXPECT_EQ(printed, nameWords);
+  expectLegibleInside(widePalette, "wide palette", 4);
+  // The shipped palette's patches hold one line of six points, too short for
+  // the names: each is written whole on its line, smaller, as before.
+  const TPdfBox shippedPalette = PdfWordsIn(words, shipped.X, shipped.Y, shipped.W, shipped.H);
+  printed.clear();
+  for (const auto& w : shippedPalette.Words) printed.insert(w.Text);
+  EXPECT_EQ(printed, nameWords);
+  expectLegibleInside(shippedPalette, "shipped palette", 4, 2.0 / 3);
+  // The narrow palette's names would be smaller still: they start as they
+  // are and end in an ellipsis, as large as the patch's height lets.
+  const TPdfBox narrowPalette = PdfWordsIn(words, narrow.X, narrow.Y, narrow.W, narrow.H);
+  int cut = 0;
+  for (const auto& w : narrowPalette.Words) {
+    const bool cutHere = w.Text.size() > ellipsis.size() && w.Text.compare(w.Text.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0;
+    const std::string stem = cutHere ? w.Text.substr(0, w.Text.size() - ellipsis.size()) : w.Text;
+    cut += cutHere || w.Text == ellipsis;
+    EXPECT_TRUE(w.Text == ellipsis || std::any_of(nameWords.begin(), nameWords.end(), [&](const std::string& n) {
+                  return cutHere ? n.rfind(stem, 0) == 0 : n == stem;
+                })) << w.Text;
+  }
+  EXPECT_EQ(cut, 4) << "one ellipsis a name";
+  expectLegibleInside(narrowPalette, "narrow palette", 4, 2.0 / 3);
+  // Each pattern's legend and rows name every yarn whole inside its box.
+  for (std::size_t k = 0; k < patterns.size(); ++k) {
+    const TBox& b = patterns[k];
+    const TPdfBox pattern = PdfWordsIn(words, b.X, b.Y, b.W, b.H);
+    std::multiset<std::string> found;
+    for (const auto& w : pattern.Words) found.insert(w.Text);
+    for (const auto& n : nameWords) EXPECT_GE(found.count(n), 2u) << "pattern " << b.W << ": " << n;
+    expectLegibleInside(pattern, "pattern " + std::to_string(int(b.W)), 1);
+  }
 }
