@@ -449,6 +449,7 @@ namespace {
 struct TCadPatchName {
   TCadCanvas Canvas;
   std::vector<std::string> Lines;
+  bool Cut = false;  // the last line ends in an ellipsis
 };
 
 // A patch's name in room x height: on one line at its own size while it
@@ -493,6 +494,7 @@ TCadPatchName FitPatchName(const TCadCanvas& canvas, const std::string& name, in
     at = std::min(name.find(fit.Lines[most - 1], at), name.size());
     fit.Lines.resize(most);
     fit.Lines.back() = CutReportText(name.substr(at), fit.Canvas.Font, units);
+    fit.Cut = true;
   }
   return fit;
 }
@@ -846,7 +848,7 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
   // column's rows have the frame's room, which the object scales into its
   // box. Smaller only down to what is still read as printed: below that
   // the row goes on over more lines, taking the room below it they need,
-  // and is cut with an ellipsis only where the column cannot hold them.
+  // and only where the column cannot hold them is it smaller still.
   const TReportRect box = printBox ? *printBox : object.Box;
   std::map<std::size_t, int> grown;
   TPatternPass pass = layOut(grown);
@@ -916,6 +918,12 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
       continue;
     }
     const TCadPatchName fit = FitPatchName(canvas, item.Text, room, slotOf(r, item), legible, false);
+    // A row's count and yarn say more whole and small than cut: where the
+    // column has no room for its lines it stays on one line, smaller.
+    if (fit.Cut) {
+      p.Items[r.Item] = canvas.FittedTo(room, item.Text).TextItem(item.X, item.Y, item.Text, item.Font.Color);
+      continue;
+    }
     const int lineHeight = fit.Canvas.TextHeight();
     for (std::size_t k = 0; k < fit.Lines.size(); ++k) {
       const TDisplayItem line = fit.Canvas.TextItem(item.X, item.Y + lineHeight * int(k), fit.Lines[k], item.Font.Color);

@@ -1340,10 +1340,10 @@ TEST(CadGeneralLayout, InADetailBandOverTheWarpRecordsEachRecordStillPrintsOnce)
 
 // A row beside the next column too long for its room at four points as
 // printed: on more lines, the rows below moved down, where the column has
-// the room; on one line cut with an ellipsis where moving them would leave
-// rows without a column. Every line at four points or more as printed,
-// inside the row's room and clear of every other text.
-TEST(CadPatternObject, ARowTooLongForItsRoomGoesOnMoreLinesOrIsCutWhereTheColumnCannotHoldThem) {
+// the room; whole on one line, smaller, where moving them would leave rows
+// without a column. Every line inside the row's room and clear of every
+// other text, and on more lines at four points or more as printed.
+TEST(CadPatternObject, ARowTooLongForItsRoomGoesOnMoreLinesOrSmallerWhereTheColumnCannotHoldThem) {
   TReportsFixture f;
   auto& d = f.D();
   d.WarpColourCount = 3;
@@ -1353,7 +1353,7 @@ TEST(CadPatternObject, ARowTooLongForItsRoomGoesOnMoreLinesOrIsCutWhereTheColumn
   d.WarpYarnParams[std::size_t(d.WarpColourway)][1].IsVirtual = true;
   d.WarpYarnFiles[std::size_t(d.WarpColourway)][1] = LongWarpYarnNames[1];
   f.Dm.RepeatAllSequences();
-  const std::string row = "1 B   " + LongWarpYarnNames[1], ellipsis = "\xE2\x80\xA6";
+  const std::string row = "1 B   " + LongWarpYarnNames[1];
   struct {
     double WidthMm;
     bool Whole;
@@ -1383,18 +1383,15 @@ TEST(CadPatternObject, ARowTooLongForItsRoomGoesOnMoreLinesOrIsCutWhereTheColumn
       if (t.X != 200 || t.Text.rfind("3 A", 0) == 0 || t.Text.rfind("2 C", 0) == 0) continue;
       ++lines;
       joined += (joined.empty() ? "" : " ") + t.Text;
-      EXPECT_GE(t.Font.Size * scale, 40 - 0.5) << c.WidthMm << ": " << t.Text;
-      EXPECT_LE(t.X + t.W, second - 10) << c.WidthMm << ": " << t.Text;
+      if (c.Whole) {
+        EXPECT_GE(t.Font.Size * scale, 40 - 0.5) << c.WidthMm << ": " << t.Text;
+      }
+      // A line fitted smaller is measured in whole pixels: a few tenths of a
+      // millimetre of the margin before the next column may go.
+      EXPECT_LE(t.X + t.W, second - (c.Whole ? 10 : 7)) << c.WidthMm << ": " << t.Text;
     }
-    if (c.Whole) {
-      EXPECT_GE(lines, 2) << c.WidthMm;
-      EXPECT_EQ(joined, row) << c.WidthMm;
-    } else {
-      EXPECT_EQ(lines, 1) << c.WidthMm;
-      ASSERT_GT(joined.size(), ellipsis.size()) << c.WidthMm;
-      EXPECT_EQ(joined.substr(joined.size() - ellipsis.size()), ellipsis) << c.WidthMm;
-      EXPECT_EQ(row.rfind(joined.substr(0, joined.size() - ellipsis.size()), 0), 0u) << joined;
-    }
+    EXPECT_EQ(lines, c.Whole ? 2 : 1) << c.WidthMm;
+    EXPECT_EQ(joined, row) << c.WidthMm;
     for (std::size_t i = 0; i < texts.size(); ++i)
       for (std::size_t j = i + 1; j < texts.size(); ++j) {
         const TDisplayItem &a = texts[i], &b = texts[j];
