@@ -11,6 +11,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -19,7 +20,9 @@
 #include "../support/BenchApp.h"
 #include "../support/Beside.h"
 #include "../support/Threads.h"
+#include "platform/BandRunner.h"
 #include "view3d/Fabric3DPanel.h"
+#include "view3d/FilNormal.h"
 #include "view3d/ui/ContextsOpenGL.h"
 #include "view3d/ui/PanelRendu3D.h"
 
@@ -140,6 +143,68 @@ void BM_JacquardFirstFrame(benchmark::State& state) {
   state.counters["next_frame_ms"] = bench::Median(next);
 }
 
+// Where the first frame of that jacquard goes, its buffers built apart from
+// the frame: the paths of the control-point engine, each yarn's share of the
+// buffers, the buffers (GL's zeroed storage, every yarn written into it,
+// unmapped), then a frame drawn from them (to the rasteriser's last pixel).
+// On one thread the buffers show what building the yarns costs.
+void BM_JacquardFirstFramePhases(benchmark::State& state) {
+  const int repeat = int(state.range(0));
+  TBenchView b(repeat, repeat, 1920, 1080);
+  if (!b.Ready(state)) return;
+  TTissu& t = *b.view.Tissu;
+  b.view.BuildFabric();
+  std::vector<TFil*> yarns;
+  for (int i = std::max(0, t.FirstWarp); i <= t.LastWarp; ++i) yarns.push_back(t.WarpYarns[std::size_t(i)].get());
+  const std::size_t warps = yarns.size();
+  for (int i = std::max(0, t.FirstWeft); i <= t.LastWeft; ++i) yarns.push_back(t.WeftYarns[std::size_t(i)].get());
+  const int workers = EffectiveWorkerCount(int(state.range(1)));
+  TGLCallTable* gl = GLCalls();
+  TGLBitmap pixel;
+  std::vector<double> paths, sizes, build, draw;
+  std::size_t vertices = 0;
+  for (auto _ : state) {
+    t.Mesh.Clear();
+    paths.push_back(bench::TimeMs([&] {
+      t.ComputePaths(b.view.LayerMode, b.view.Separation, b.view.Pile, b.view.Weave, b.view.StartEnd,
+                     b.view.StartPick);
+    }));
+    std::vector<TYarnMesh::TYarnSize> share(yarns.size());
+    sizes.push_back(bench::TimeMs([&] {
+      RunBands(int(yarns.size()), workers, [&](int first, int last) {
+        for (int i = first; i < last; ++i)
+          static_cast<TFilNormal*>(yarns[std::size_t(i)])->MeshSize(share[std::size_t(i)].Vertices,
+                                                                  share[std::size_t(i)].Indices);
+      });
+    }));
+    TYarnMesh mesh;
+    build.push_back(bench::TimeMs([&] {
+      mesh.AddYarns(
+          share, workers,
+          [&](std::size_t i, TYarnMesh& slot) {
+            TFil& y = *yarns[i];
+            y.AppendDraw((i < warps ? t.WarpColors : t.WeftColors)[std::size_t(std::clamp(y.StrandColors[0], 0, 15))],
+                         slot);
+            y.FreeMesh();
+          },
+          warps);
+      mesh.Finish();
+    }));
+    vertices = mesh.VertexCount();
+    b.StartFrame();
+    draw.push_back(bench::TimeMs([&] {
+      mesh.Draw();
+      gl->ReadPixelsToBitmap(0, 0, 1, 1, gl::Rgba, gl::UnsignedByte, pixel);
+    }));
+    state.SetIterationTime((paths.back() + sizes.back() + build.back() + draw.back()) / 1e3);
+    PresentCurrentContext();
+  }
+  state.counters["paths_ms"] = bench::Median(paths);
+  state.counters["sizes_ms"] = bench::Median(sizes);
+  state.counters["buffers_ms"] = bench::Median(build);
+  state.counters["draw_ms"] = bench::Median(draw);
+  state.counters["vertices"] = double(vertices);
+}
 
 double CpuMs(clockid_t clock) {
   timespec t{};
@@ -192,4 +257,7 @@ BENCHMARK(BM_WeaveViewFramePhases)
     ->Arg(16)->Arg(64)->ArgName("yarns")->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
 BENCHMARK(BM_JacquardFirstFrame)
     ->ArgsProduct({{240}, {0, 1}})->ArgNames({"repeat", "buffers"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_JacquardFirstFramePhases)
+    ->ArgsProduct({{240}, {0, 1}})->ArgNames({"repeat", "workers"})->Unit(benchmark::kMillisecond)->UseManualTime()
+    ->Iterations(5);
 BENCHMARK_MAIN();

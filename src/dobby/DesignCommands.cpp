@@ -12,6 +12,7 @@
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainWindow.h"
 #include "frame/ui/Ribbon.h"
+#include "frame/ui/ScreenRoom.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ void ShowDesigner(TMainWindow& form) {
   auto* design = new TDesignForm(DM(), &form);
   QMdiSubWindow* sub = form.DocumentArea()->addSubWindow(design);
   sub->setAttribute(Qt::WA_DeleteOnClose);
-  sub->resize(700, 500);
+  ResizeWithinArea(*sub, {700, 500});
   sub->show();
   if (form.Ribbon()) form.Ribbon()->SetPageTabShown("DesignPage", true);
   design->DrawTissu();

@@ -69,7 +69,7 @@ public:
     for (auto& t : threads_) t.join();
   }
 
-  void Run(TBandJob& job) {
+  void Run(TBandJob& job, const std::function<void()>* beside) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       const int wanted = std::min(job.Bands, capacity_ + 1) - 1;
@@ -88,6 +88,14 @@ public:
       for (const int t : job.Handed) slots_[t].Job.store(&job, std::memory_order_release);
     }
     if (!job.Handed.empty()) Wake();
+    std::exception_ptr besideError;
+    if (beside) {
+      try {
+        (*beside)();
+      } catch (...) {
+        besideError = std::current_exception();
+      }
+    }
     job.RunSome();
     {
       // Every band is handed out: no pool thread may take the call up from now on.
@@ -104,9 +112,11 @@ public:
         idle_.push_back(t);
       }
     }
-    if (job.Users.load(std::memory_order_acquire) == 0) return;
-    std::unique_lock<std::mutex> lock(endMutex_);
-    ended_.wait(lock, [&] { return job.Users.load(std::memory_order_acquire) == 0; });
+    if (job.Users.load(std::memory_order_acquire) != 0) {
+      std::unique_lock<std::mutex> lock(endMutex_);
+      ended_.wait(lock, [&] { return job.Users.load(std::memory_order_acquire) == 0; });
+    }
+    if (besideError) std::rethrow_exception(besideError);
   }
 
 private:
@@ -176,9 +186,18 @@ private:
 }  // namespace
 
 void RunBands(int rows, int workers, const std::function<void(int, int)>& fn) {
-  if (rows <= 0) return;
+  RunBandsBeside(rows, workers, {}, fn);
+}
+
+void RunBandsBeside(int rows, int workers, const std::function<void()>& beside,
+                    const std::function<void(int, int)>& fn) {
+  if (rows <= 0) {
+    if (beside) beside();
+    return;
+  }
   if (workers > rows) workers = rows;
   if (workers <= 1 || rows < 2) {
+    if (beside) beside();
     fn(0, rows);
     return;
   }
@@ -188,7 +207,7 @@ void RunBands(int rows, int workers, const std::function<void(int, int)>& fn) {
   job.Bands = workers;
   job.Per = rows / workers;
   job.Errors.resize(static_cast<std::size_t>(workers));
-  TBandPool::Instance().Run(job);
+  TBandPool::Instance().Run(job, beside ? &beside : nullptr);
   for (auto& e : job.Errors)
     if (e) std::rethrow_exception(e);
 }

@@ -13,3 +13,10 @@ int EffectiveWorkerCount(int requested);
 // calling thread when workers <= 1 or rows < 2. Rethrows the first exception
 // of a band after all bands ended.
 void RunBands(int rows, int workers, const std::function<void(int, int)>& fn);
+
+// As RunBands, the calling thread first running beside() while the other
+// threads start on the bands, then taking bands itself: for work that only
+// the caller may do and that the bands wait for (beside never waits for them).
+// An error of beside reaches the caller after all bands ended.
+void RunBandsBeside(int rows, int workers, const std::function<void()>& beside,
+                    const std::function<void(int, int)>& fn);

@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "document/DM.h"
@@ -444,20 +446,87 @@ TCadPicture DrawDraftingPicture(TDM& dm, const TCadDraftingObject& object) {
 
 namespace {
 
+struct TCadPatchName {
+  TCadCanvas Canvas;
+  std::vector<std::string> Lines;
+  bool Cut = false;  // the last line ends in an ellipsis
+};
+
+// A patch's name in room x height: on one line at its own size while it
+// fits, smaller down to legible, then on more lines from the largest size
+// that holds them; where none does and belowLegible allows, on one line
+// smaller still, down to two thirds of legible, then on more lines down to
+// that; and at legible what still cannot fit cut with an ellipsis. A name
+// whole but small says more on a sheet than a cut one. A name that fits on
+// one line is written as a table's cell writes it.
+TCadPatchName FitPatchName(const TCadCanvas& canvas, const std::string& name, int room, int height, int legible,
+                           bool belowLegible = true) {
+  const TCadPatchName line{canvas.FittedTo(room, name, height), {name}};
+  // No line of the patch's font may stand taller than the patch.
+  const int tallest = canvas.FittedTo(INT_MAX, name, height).Font.Size;
+  legible = std::min({legible, canvas.Font.Size, tallest});
+  if (line.Canvas.Font.Size >= legible) return line;
+  const double units = room * ReportUnitsPerMm / 10;
+  auto fits = [&](const TCadPatchName& f) {
+    for (const auto& l : f.Lines)
+      if (f.Canvas.TextWidth(l) > room) return false;
+    return f.Canvas.TextHeight() * int(f.Lines.size()) <= height;
+  };
+  TCadPatchName fit = line;
+  const auto wrapped = [&](int from, int to) {
+    for (fit.Canvas.Font.Size = from; fit.Canvas.Font.Size >= to; --fit.Canvas.Font.Size) {
+      fit.Lines = WrapReportLine(name, fit.Canvas.Font, units, false);
+      if (fits(fit)) return true;
+    }
+    return false;
+  };
+  if (wrapped(tallest, legible)) return fit;
+  const int smallest = belowLegible ? std::max(1, legible * 2 / 3) : legible;
+  if (line.Canvas.Font.Size >= smallest) return line;
+  if (wrapped(legible - 1, smallest)) return fit;
+  fit.Canvas.Font.Size = legible;
+  fit.Lines = WrapReportLine(name, fit.Canvas.Font, units, true);
+  const std::size_t most = std::size_t(std::max(1, height / std::max(fit.Canvas.TextHeight(), 1)));
+  if (fit.Lines.size() > most) {
+    // The last line that shows takes the rest of the name, as far as it goes.
+    std::size_t at = 0;
+    for (std::size_t k = 0; k + 1 < most; ++k) at = std::min(name.find(fit.Lines[k], at), name.size()) + fit.Lines[k].size();
+    at = std::min(name.find(fit.Lines[most - 1], at), name.size());
+    fit.Lines.resize(most);
+    fit.Lines.back() = CutReportText(name.substr(at), fit.Canvas.Font, units);
+    fit.Cut = true;
+  }
+  return fit;
+}
+
 // The pattern's rows laid out in columns; Full once no column is left.
 struct TCadPatternLayout {
   TCadCanvas& Canvas;
   int Y = 0, MaxRows = 0, ColumnWidth = 1, Width = 0;
   int X0 = 0, Row = 0;
+  // A row written on more lines takes room below its own: Shift is what
+  // the column's rows so far took, Pending what the row just written
+  // takes, LastGrow what the row before the current one took.
+  int Shift = 0, Pending = 0, LastGrow = 0;
   bool Full = false;
-  int RowY() const { return Y + 40 * Row; }
+  int RowY() const { return Y + 40 * Row + Shift; }
+  // The rows the room taken below rows stands for, rounded up.
+  int Spill() const { return (Shift + 39) / 40; }
+  // The current row's taken room moves what follows down.
+  void Settle() {
+    Shift += Pending;
+    LastGrow = Pending;
+    Pending = 0;
+  }
   // Moves to the next row; false once the drawing is full.
   bool NextRow() {
     if (Full) return false;
+    Settle();
     ++Row;
-    while (Row > MaxRows) {
+    while (Row + Spill() > MaxRows) {
       X0 += ColumnWidth;
       Row = 1;
+      Shift = LastGrow = 0;
       if (X0 > Width - ColumnWidth) {
         Full = true;
         return false;
@@ -469,15 +538,25 @@ struct TCadPatternLayout {
   // A group opening on a column's last line would have its bracket there
   // and its rows in the next column: the next column starts before it.
   void KeepGroupWithItsRows() {
-    if (Full || Row + 1 <= MaxRows) return;
+    Settle();
+    if (Full || Row + 1 + Spill() <= MaxRows) return;
     if (NextRow()) --Row;
   }
 };
 
+// The scale a pattern's frame is printed at in box: its drawing's extent,
+// at least the box's frame, laid into the box as the object lays it.
+double CadPatternPrintScale(const TCadPicture& p, const TReportRect& box, const TPictureLayout& layout) {
+  TCadPicture fitted = p;
+  CadFitToContent(fitted, ReportUnitsToMm(box.W) * 10, ReportUnitsToMm(box.H) * 10);
+  const TReportRect placed = LayoutCadPicture(fitted, box, layout);
+  return placed.H > 0 && fitted.H > 0 ? placed.H * 10 / ReportUnitsPerMm / fitted.H : 1;
+}
+
 }  // namespace
 
 TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const std::string& sequenceText,
-                               bool* overflow) {
+                               bool* overflow, const TReportRect* printBox) {
   auto& d = dm.Doc();
   const bool weft = object.Pattern == TCadPatternType::Weft;
   const bool reversed = !weft && object.ReverseWarpPattern;
@@ -495,8 +574,6 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
     }
   } undo{dm, reversed};
 
-  TCadPicture p{object.FrameWidth(), object.FrameHeight(), {}};
-  TCadCanvas canvas{p, CadPointFont(8)};
   const int colourCount = std::clamp(weft ? d.WeftColourCount : d.WarpColourCount, 0, MaxColourSlots);
   const int repeat = std::clamp(weft ? d.WeftRepeat : d.WarpRepeat, 1, MaxSequenceEntries);
   const TByteSequence& seq = weft ? d.WeftSequence : d.WarpSequence;
@@ -524,299 +601,339 @@ TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const s
   const std::int64_t E = std::max<std::int64_t>(
       dm.Settings.IndependentSelvedges ? std::int64_t(d.TotalEnds) - left - right : d.TotalEnds, 0);
 
-  int Y = 0;
-  if (object.ShowHeader) {
-    // The yarns in use, one line each.
-    const TSlotCounts counts = CountThreadsOfSlots(d, dm.Settings.IndependentSelvedges);
-    int line = 0;
-    for (int i = 0; i < colourCount; ++i) {
-      if (!(weft ? counts.WeftUsed(i) : counts.WarpUsed(i))) continue;
-      const std::string letter = d.ColourLetters[std::size_t(i)];
-      const int at = 50 * line++;
-      if (weft) {
-        canvas.Text(150, at,
-                    LangTextWith("SheetWeftYarnCaption", {letter}) + " " + nameOf(i) + "     " + std::to_string(inRepeat[std::size_t(i)]) +
-                        LangText("IDS_771"));
-      } else {
-        std::int64_t whole = 0;
-        for (std::int64_t e = 0; e < std::int64_t(d.TotalEnds) && e < MaxSequenceEntries; ++e)
-          if (d.WarpSequence[std::size_t(e)] == i) ++whole;
-        if (d.TotalEnds > MaxSequenceEntries) whole = std::int64_t(inRepeat[std::size_t(i)]) * d.TotalEnds / repeat;
-        canvas.Text(150, at,
-                    LangTextWith("SheetWarpYarnCaption", {letter}) + " " + nameOf(i) + "     " + std::to_string(inRepeat[std::size_t(i)]) +
-                        LangText("IDS_320") + "  |  " + std::to_string(whole) + LangText("IDS_322") +
-                        std::to_string(beamOf(i) + 1),
-                    textColour(i));
-      }
-      canvas.Rect(25, at, 125, at + 45, colourOf(i), ReportBlack);
-    }
-    Y = 50 * line + 30;
-    if (weft && noPicks > 0) {
-      canvas.Text(150, 50 * line, LangText("IDS_772") + std::to_string(noPicks) + LangText("IDS_771"));
-      canvas.Rect(25, 50 * line, 75, 50 * line + 45, CadRed);
-      canvas.Rect(75, 50 * line, 125, 50 * line + 45, CadYellow);
-      Y = 50 * line + 80;
-    }
-  }
-
-  TCadPatternLayout lay{canvas};
-  lay.Y = Y;
-  lay.Width = p.W;
-  lay.ColumnWidth = std::max(p.W / std::max(object.NBColumn, 1), 1);
-  // Each row's text and the column it starts, to be kept clear of the next column.
+  // Each row's text, its number and the column it starts, to be kept clear
+  // of the next column; also the brackets' lines and counts and the column
+  // they stand left of, to be kept clear of the rows of the column before.
   struct TRowText {
     std::size_t Item;
     int X0;
+    std::size_t Number = 0;
   };
-  std::vector<TRowText> rowTexts;
-  // The brackets' lines and counts and the column they stand left of, to
-  // be kept clear of the rows of the column before.
-  std::vector<TRowText> bracketItems;
-  auto bracketLine = [&](int x1, int y1, int x2, int y2, TReportColor colour) {
-    bracketItems.push_back({p.Items.size(), lay.X0});
-    canvas.Line(x1, y1, x2, y2, colour);
+  struct TPatternPass {
+    TCadPicture P;
+    std::vector<TRowText> Rows, Brackets;
+    int ColumnWidth = 1, ColumnHeight = 0, LastColumn = 0;
+    bool Full = false;
   };
-  auto drawRow = [&](long double count, int slot) {
-    const int y = lay.RowY(), x0 = lay.X0;
-    const bool none = weft && slot == 255;
-    std::string row = countText(count) + (mm ? " mm " : " ") + (none ? std::string() : d.ColourLetters[std::size_t(slot)]);
-    if (!object.DontShowName) row += "   " + (none ? LangText("IDS_781") : nameOf(slot));
-    if (none) {
-      canvas.Rect(x0, y, x0 + 40, y + 36, CadRed);
-      canvas.Rect(x0 + 40, y, x0 + 80, y + 36, CadYellow);
-    } else {
-      canvas.Rect(x0, y, x0 + 80, y + 36, colourOf(slot));
-    }
-    rowTexts.push_back({p.Items.size(), x0});
-    canvas.Text(x0 + 100, y, row, none ? ReportBlack : textColour(slot));
-  };
-
-  // Repeat mode: the sequence text read token by token, groups as brackets.
-  auto listText = [&](const std::string& source) {
-    std::string upper = source;
-    for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-    const int letterCount = weft ? 256 : 16;
-    std::vector<std::pair<std::string, int>> letters;
-    for (int i = 0; i < letterCount; ++i) {
-      std::string l = d.ColourLetters[std::size_t(i)];
-      for (char& ch : l) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-      if (!l.empty()) letters.emplace_back(l, i);
-    }
-    struct TOpen {
-      int Depth;
-      int Rows = 0;
-    };
-    std::vector<TOpen> open;
-    std::size_t pos = 0;
-    while (pos < upper.size()) {
-      std::size_t end = pos;
-      int slot = -1;
-      char kind = 0;
-      for (; end < upper.size() && kind == 0; ++end) {
-        const char ch = upper[end];
-        if (ch == '(' || ch == ')') {
-          kind = ch;
-          break;
+  // One layout of the picture where the rows numbered in grown take that
+  // much room below their own.
+  auto layOut = [&](const std::map<std::size_t, int>& grown) {
+    TPatternPass pass{TCadPicture{object.FrameWidth(), object.FrameHeight(), {}}, {}, {}};
+    TCadPicture& p = pass.P;
+    TCadCanvas canvas{p, CadPointFont(8)};
+    int Y = 0;
+    if (object.ShowHeader) {
+      // The yarns in use, one line each.
+      const TSlotCounts counts = CountThreadsOfSlots(d, dm.Settings.IndependentSelvedges);
+      int line = 0;
+      for (int i = 0; i < colourCount; ++i) {
+        if (!(weft ? counts.WeftUsed(i) : counts.WarpUsed(i))) continue;
+        const std::string letter = d.ColourLetters[std::size_t(i)];
+        const int at = 50 * line++;
+        if (weft) {
+          canvas.Text(150, at,
+                      LangTextWith("SheetWeftYarnCaption", {letter}) + " " + nameOf(i) + "     " + std::to_string(inRepeat[std::size_t(i)]) +
+                          LangText("IDS_771"));
+        } else {
+          std::int64_t whole = 0;
+          for (std::int64_t e = 0; e < std::int64_t(d.TotalEnds) && e < MaxSequenceEntries; ++e)
+            if (d.WarpSequence[std::size_t(e)] == i) ++whole;
+          if (d.TotalEnds > MaxSequenceEntries) whole = std::int64_t(inRepeat[std::size_t(i)]) * d.TotalEnds / repeat;
+          canvas.Text(150, at,
+                      LangTextWith("SheetWarpYarnCaption", {letter}) + " " + nameOf(i) + "     " + std::to_string(inRepeat[std::size_t(i)]) +
+                          LangText("IDS_320") + "  |  " + std::to_string(whole) + LangText("IDS_322") +
+                          std::to_string(beamOf(i) + 1),
+                      textColour(i));
         }
-        for (auto& [l, i] : letters) {
-          if (end + 1 >= l.size() && upper.compare(end + 1 - l.size(), l.size(), l) == 0 && end + 1 - l.size() >= pos) {
-            kind = 'L', slot = i;
+        canvas.Rect(25, at, 125, at + 45, colourOf(i), ReportBlack);
+      }
+      Y = 50 * line + 30;
+      if (weft && noPicks > 0) {
+        canvas.Text(150, 50 * line, LangText("IDS_772") + std::to_string(noPicks) + LangText("IDS_771"));
+        canvas.Rect(25, 50 * line, 75, 50 * line + 45, CadRed);
+        canvas.Rect(75, 50 * line, 125, 50 * line + 45, CadYellow);
+        Y = 50 * line + 80;
+      }
+    }
+
+    TCadPatternLayout lay{canvas};
+    lay.Y = Y;
+    lay.Width = p.W;
+    lay.ColumnWidth = std::max(p.W / std::max(object.NBColumn, 1), 1);
+    std::vector<TRowText>& rowTexts = pass.Rows;
+    std::vector<TRowText>& bracketItems = pass.Brackets;
+    auto bracketLine = [&](int x1, int y1, int x2, int y2, TReportColor colour) {
+      bracketItems.push_back({p.Items.size(), lay.X0});
+      canvas.Line(x1, y1, x2, y2, colour);
+    };
+    auto drawRow = [&](long double count, int slot) {
+      const int y = lay.RowY(), x0 = lay.X0;
+      const bool none = weft && slot == 255;
+      std::string row = countText(count) + (mm ? " mm " : " ") + (none ? std::string() : d.ColourLetters[std::size_t(slot)]);
+      if (!object.DontShowName) row += "   " + (none ? LangText("IDS_781") : nameOf(slot));
+      if (none) {
+        canvas.Rect(x0, y, x0 + 40, y + 36, CadRed);
+        canvas.Rect(x0 + 40, y, x0 + 80, y + 36, CadYellow);
+      } else {
+        canvas.Rect(x0, y, x0 + 80, y + 36, colourOf(slot));
+      }
+      const std::size_t number = rowTexts.size();
+      rowTexts.push_back({p.Items.size(), x0, number});
+      canvas.Text(x0 + 100, y, row, none ? ReportBlack : textColour(slot));
+      if (const auto g = grown.find(number); g != grown.end()) lay.Pending = g->second;
+    };
+
+    // Repeat mode: the sequence text read token by token, groups as brackets.
+    auto listText = [&](const std::string& source) {
+      std::string upper = source;
+      for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+      const int letterCount = weft ? 256 : 16;
+      std::vector<std::pair<std::string, int>> letters;
+      for (int i = 0; i < letterCount; ++i) {
+        std::string l = d.ColourLetters[std::size_t(i)];
+        for (char& ch : l) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        if (!l.empty()) letters.emplace_back(l, i);
+      }
+      struct TOpen {
+        int Depth;
+        int Rows = 0;
+      };
+      std::vector<TOpen> open;
+      std::size_t pos = 0;
+      while (pos < upper.size()) {
+        std::size_t end = pos;
+        int slot = -1;
+        char kind = 0;
+        for (; end < upper.size() && kind == 0; ++end) {
+          const char ch = upper[end];
+          if (ch == '(' || ch == ')') {
+            kind = ch;
             break;
           }
+          for (auto& [l, i] : letters) {
+            if (end + 1 >= l.size() && upper.compare(end + 1 - l.size(), l.size(), l) == 0 && end + 1 - l.size() >= pos) {
+              kind = 'L', slot = i;
+              break;
+            }
+          }
+          if (kind) break;
         }
-        if (kind) break;
+        if (kind == 0) break;
+        const std::string before =
+            upper.substr(pos, (kind == 'L' ? end + 1 - d.ColourLetters[std::size_t(slot)].size() : end) - pos);
+        pos = end + 1;
+        if (kind == 'L') {
+          if (!lay.NextRow()) continue;
+          long double n = 0;
+          for (char ch : before)
+            if (ch >= '0' && ch <= '9') n = n * 10 + (ch - '0');
+          if (n == 0) n = 1;
+          drawRow(n, slot);
+          // Open groups continue their line beside every row after their first.
+          for (std::size_t g = 0; g < open.size(); ++g) {
+            if (open[g].Rows++ == 0) continue;
+            const int x = open[g].Depth == 1 ? lay.X0 - 45 : lay.X0 - 25;
+            bracketLine(x, lay.RowY() - lay.LastGrow, x, lay.RowY() + 20, open[g].Depth == 1 ? object.BracketColor : ReportBlack);
+          }
+        } else if (kind == '(') {
+          const int depth = int(open.size()) + 1;
+          open.push_back({depth, 0});
+          lay.KeepGroupWithItsRows();
+          if (lay.Full) continue;
+          const int m = depth == 1 ? 20 : 0, y = lay.RowY(), x0 = lay.X0;
+          const TReportColor colour = depth == 1 ? object.BracketColor : ReportBlack;
+          bracketLine(x0 - m - 2, y + 60, x0 - m - 25, y + 60, colour);
+          bracketLine(x0 - m - 25, y + 60, x0 - m - 25, y + 100, colour);
+          std::string count;
+          for (char ch : before)
+            if (ch >= '0' && ch <= '9') count += ch;
+          bracketItems.push_back({p.Items.size(), x0});
+          canvas.Text(x0 - m - 100, weft ? y + 40 + 2 * m : y + 80 - 2 * m, count, colour);
+        } else {
+          if (open.empty()) continue;
+          const int depth = open.back().Depth;
+          open.pop_back();
+          if (lay.Full) continue;
+          const int m = depth == 1 ? 20 : 0, y = lay.RowY(), x0 = lay.X0;
+          const TReportColor colour = depth == 1 ? object.BracketColor : ReportBlack;
+          bracketLine(x0 - m - 25, y - 20 - lay.LastGrow, x0 - m - 25, y + 20, colour);
+          bracketLine(x0 - m - 25, y + 20, x0 - m - 2, y + 20, colour);
+        }
       }
-      if (kind == 0) break;
-      const std::string before =
-          upper.substr(pos, (kind == 'L' ? end + 1 - d.ColourLetters[std::size_t(slot)].size() : end) - pos);
-      pos = end + 1;
-      if (kind == 'L') {
-        if (!lay.NextRow()) continue;
-        long double n = 0;
-        for (char ch : before)
-          if (ch >= '0' && ch <= '9') n = n * 10 + (ch - '0');
-        if (n == 0) n = 1;
-        drawRow(n, slot);
-        // Open groups continue their line beside every row after their first.
-        for (std::size_t g = 0; g < open.size(); ++g) {
-          if (open[g].Rows++ == 0) continue;
-          const int x = open[g].Depth == 1 ? lay.X0 - 45 : lay.X0 - 25;
-          bracketLine(x, lay.RowY(), x, lay.RowY() + 20, open[g].Depth == 1 ? object.BracketColor : ReportBlack);
-        }
-      } else if (kind == '(') {
-        const int depth = int(open.size()) + 1;
-        open.push_back({depth, 0});
-        lay.KeepGroupWithItsRows();
-        if (lay.Full) continue;
-        const int m = depth == 1 ? 20 : 0, y = lay.RowY(), x0 = lay.X0;
-        const TReportColor colour = depth == 1 ? object.BracketColor : ReportBlack;
-        bracketLine(x0 - m - 2, y + 60, x0 - m - 25, y + 60, colour);
-        bracketLine(x0 - m - 25, y + 60, x0 - m - 25, y + 100, colour);
-        std::string count;
-        for (char ch : before)
-          if (ch >= '0' && ch <= '9') count += ch;
-        bracketItems.push_back({p.Items.size(), x0});
-        canvas.Text(x0 - m - 100, weft ? y + 40 + 2 * m : y + 80 - 2 * m, count, colour);
-      } else {
-        if (open.empty()) continue;
-        const int depth = open.back().Depth;
-        open.pop_back();
-        if (lay.Full) continue;
-        const int m = depth == 1 ? 20 : 0, y = lay.RowY(), x0 = lay.X0;
-        const TReportColor colour = depth == 1 ? object.BracketColor : ReportBlack;
-        bracketLine(x0 - m - 25, y - 20, x0 - m - 25, y + 20, colour);
-        bracketLine(x0 - m - 25, y + 20, x0 - m - 2, y + 20, colour);
+    };
+
+    if (object.ShowRepeat) {
+      lay.MaxRows = (p.H - Y) / 40;
+      lay.X0 = 100;
+      lay.Row = -1;
+      listText(text);
+    } else {
+      lay.MaxRows = (p.H - Y) / 40 - 1;
+      lay.Row = 0;
+      for (int i = 0; i < repeat;) {
+        int j = i;
+        while (j < repeat && seq[std::size_t(j)] == seq[std::size_t(i)]) ++j;
+        if (!lay.NextRow()) break;
+        drawRow(j - i, seq[std::size_t(i)]);
+        i = j;
       }
     }
+
+    if (!lay.Full) {
+      lay.Settle();
+      const int x0 = lay.X0;
+      int y = lay.RowY();
+      if (weft) {
+        canvas.Line(x0, y + 50, x0 + 200, y + 50);
+        canvas.Text(x0, y + 60, mm ? PatternLengthText(repeat, density) + " mm" : std::to_string(repeat) + LangText("IDS_342"));
+      } else {
+        int ends0 = 0, ends1 = 0;
+        for (int i = 0; i < repeat; ++i) (beamOf(seq[std::size_t(i)]) == 0 ? ends0 : ends1) += 1;
+        const std::int64_t n = E / repeat;
+        auto repeatTotal = [&](int ends) {
+          return mm ? PatternLengthText(ends, density) + " mm x " + std::to_string(n)
+                    : std::to_string(ends) + LangText("IDS_326") + std::to_string(n);
+        };
+        std::string extra;
+        if (object.ShowExtraYarns) extra = BuildExtraWarpSequenceText(dm);
+        const bool listed = extra.size() > 1;
+        std::int64_t e0 = n * ends0, e1 = n * ends1;
+        for (std::int64_t i = 0; i < E % repeat; ++i) (beamOf(seq[std::size_t(i)]) == 0 ? e0 : e1) += 1;
+        const std::string u = LangText("IDS_320");
+        auto wholeTotal = [&](std::int64_t all, int perRepeat, bool withExtra) {
+          const std::int64_t rest = perRepeat > 0 ? all % perRepeat : all;
+          if (!withExtra)
+            return mm ? " = " + PatternLengthText(all, density) + " mm" : LangText("IDS_331") + std::to_string(all) + u;
+          return mm ? " + " + PatternLengthText(rest, density) + " mm = " + PatternLengthText(all, density) + " mm"
+                    : " + " + std::to_string(rest) + u + " = " + std::to_string(all) + u;
+        };
+        // The first beam's totals keep above their line, clear of the second beam's.
+        auto firstBeamTotal = [&](int x, int y, const std::string& text) {
+          TCadCanvas fit = ends1 > 0 ? canvas.FittedTo(300, text) : canvas;
+          fit.Text(x, y, text);
+        };
+        canvas.Line(x0, y + 50, x0 + 300, y + 50);
+        firstBeamTotal(x0, y + 60, repeatTotal(ends0));
+        if (ends1 > 0) {
+          canvas.Line(x0 + 320, y + 50, x0 + 550, y + 50, CadRed);
+          canvas.Text(x0 + 320, y + 60, repeatTotal(ends1), CadRed);
+        }
+        lay.Row += 2;
+        if (listed) listText(extra);
+        if (!lay.Full) {
+          // The extra yarns may have gone on in the next column: the totals follow them there.
+          const int x = lay.X0;
+          y = lay.RowY();
+          canvas.Line(x, y + 50, x + 300, y + 50);
+          firstBeamTotal(x, y + 60, wholeTotal(e0, ends0, listed));
+          if (ends1 > 0) {
+            canvas.Line(x + 320, y + 50, x + 550, y + 50, CadRed);
+            canvas.Text(x + 320, y + 60, wholeTotal(e1, ends1, true), CadRed);
+          }
+        }
+      }
+    }
+    pass.ColumnWidth = lay.ColumnWidth;
+    pass.ColumnHeight = p.H - Y;
+    pass.LastColumn = lay.X0;
+    for (const auto* list : {&rowTexts, &bracketItems})
+      for (const TRowText& r : *list) pass.LastColumn = std::max(pass.LastColumn, r.X0);
+    pass.Full = lay.Full;
+    return pass;
   };
 
-  if (object.ShowRepeat) {
-    lay.MaxRows = (p.H - Y) / 40;
-    lay.X0 = 100;
-    lay.Row = -1;
-    listText(text);
-  } else {
-    lay.MaxRows = (p.H - Y) / 40 - 1;
-    lay.Row = 0;
-    for (int i = 0; i < repeat;) {
-      int j = i;
-      while (j < repeat && seq[std::size_t(j)] == seq[std::size_t(i)]) ++j;
-      if (!lay.NextRow()) break;
-      drawRow(j - i, seq[std::size_t(i)]);
-      i = j;
-    }
-  }
-
-  if (!lay.Full) {
-    const int x0 = lay.X0;
-    int y = lay.RowY();
-    if (weft) {
-      canvas.Line(x0, y + 50, x0 + 200, y + 50);
-      canvas.Text(x0, y + 60, mm ? PatternLengthText(repeat, density) + " mm" : std::to_string(repeat) + LangText("IDS_342"));
-    } else {
-      int ends0 = 0, ends1 = 0;
-      for (int i = 0; i < repeat; ++i) (beamOf(seq[std::size_t(i)]) == 0 ? ends0 : ends1) += 1;
-      const std::int64_t n = E / repeat;
-      auto repeatTotal = [&](int ends) {
-        return mm ? PatternLengthText(ends, density) + " mm x " + std::to_string(n)
-                  : std::to_string(ends) + LangText("IDS_326") + std::to_string(n);
-      };
-      std::string extra;
-      if (object.ShowExtraYarns) extra = BuildExtraWarpSequenceText(dm);
-      const bool listed = extra.size() > 1;
-      std::int64_t e0 = n * ends0, e1 = n * ends1;
-      for (std::int64_t i = 0; i < E % repeat; ++i) (beamOf(seq[std::size_t(i)]) == 0 ? e0 : e1) += 1;
-      const std::string u = LangText("IDS_320");
-      auto wholeTotal = [&](std::int64_t all, int perRepeat, bool withExtra) {
-        const std::int64_t rest = perRepeat > 0 ? all % perRepeat : all;
-        if (!withExtra)
-          return mm ? " = " + PatternLengthText(all, density) + " mm" : LangText("IDS_331") + std::to_string(all) + u;
-        return mm ? " + " + PatternLengthText(rest, density) + " mm = " + PatternLengthText(all, density) + " mm"
-                  : " + " + std::to_string(rest) + u + " = " + std::to_string(all) + u;
-      };
-      // The first beam's totals keep above their line, clear of the second beam's.
-      auto firstBeamTotal = [&](int x, int y, const std::string& text) {
-        TCadCanvas fit = ends1 > 0 ? canvas.FittedTo(300, text) : canvas;
-        fit.Text(x, y, text);
-      };
-      canvas.Line(x0, y + 50, x0 + 300, y + 50);
-      firstBeamTotal(x0, y + 60, repeatTotal(ends0));
-      if (ends1 > 0) {
-        canvas.Line(x0 + 320, y + 50, x0 + 550, y + 50, CadRed);
-        canvas.Text(x0 + 320, y + 60, repeatTotal(ends1), CadRed);
-      }
-      lay.Row += 2;
-      if (listed) listText(extra);
-      if (!lay.Full) {
-        // The extra yarns may have gone on in the next column: the totals follow them there.
-        const int x = lay.X0;
-        y = lay.RowY();
-        canvas.Line(x, y + 50, x + 300, y + 50);
-        firstBeamTotal(x, y + 60, wholeTotal(e0, ends0, listed));
-        if (ends1 > 0) {
-          canvas.Line(x + 320, y + 50, x + 550, y + 50, CadRed);
-          canvas.Text(x + 320, y + 60, wholeTotal(e1, ends1, true), CadRed);
-        }
-      }
-    }
-  }
   // A row wider than its column, with a column after it, is written smaller
   // rather than over the next column's patches and rows, and rather than
   // into the brackets of the next column's groups beside it; the last
-  // column's rows have the frame's room, which the object scales into its box.
-  int lastColumn = lay.X0;
-  for (const auto* list : {&rowTexts, &bracketItems})
-    for (const TRowText& r : *list) lastColumn = std::max(lastColumn, r.X0);
-  for (const TRowText& r : rowTexts) {
-    TDisplayItem& item = p.Items[r.Item];
-    int room = lay.ColumnWidth - 110;
-    for (const TRowText& b : bracketItems) {
-      const TDisplayItem& bracket = p.Items[b.Item];
-      const bool beside = b.X0 == r.X0 + lay.ColumnWidth && std::min(bracket.Y, bracket.Y + bracket.H) < item.Y + item.H &&
+  // column's rows have the frame's room, which the object scales into its
+  // box. Smaller only down to what is still read as printed: below that
+  // the row goes on over more lines, taking the room below it they need,
+  // and only where the column cannot hold them is it smaller still.
+  const TReportRect box = printBox ? *printBox : object.Box;
+  std::map<std::size_t, int> grown;
+  TPatternPass pass = layOut(grown);
+  // The room of a row's text beside the next column: its lines and slot
+  // for a row that takes more lines.
+  auto roomOf = [&](const TPatternPass& at, const TRowText& r, int height) {
+    const TDisplayItem& item = at.P.Items[r.Item];
+    int room = at.ColumnWidth - 110;
+    for (const TRowText& b : at.Brackets) {
+      const TDisplayItem& bracket = at.P.Items[b.Item];
+      const bool beside = b.X0 == r.X0 + at.ColumnWidth && std::min(bracket.Y, bracket.Y + bracket.H) < item.Y + height &&
                           std::max(bracket.Y, bracket.Y + bracket.H) >= item.Y;
       if (beside) room = std::min(room, std::min(bracket.X, bracket.X + bracket.W) - 10 - (r.X0 + 100));
     }
-    room = std::max(room, 1);
-    if (r.X0 >= lastColumn || canvas.TextWidth(item.Text) <= room) continue;
-    item = canvas.FittedTo(room, item.Text).TextItem(item.X, item.Y, item.Text, item.Font.Color);
+    return std::max(room, 1);
+  };
+  const int smallest = TReportMemo::MemoLegibleSize * 2 / 3;
+  auto legibleIn = [&](const TPatternPass& at) {
+    return std::min(80, int(std::ceil(smallest / CadPatternPrintScale(at.P, box, object.Layout) - 1e-9)));
+  };
+  // The rows written on more lines; grown holds the room below their own
+  // that the layout gives them.
+  std::set<std::size_t> wrapped;
+  auto slotOf = [&](const TRowText& r, const TDisplayItem& item) {
+    if (!wrapped.count(r.Number)) return item.H;
+    const auto g = grown.find(r.Number);
+    return 40 + (g == grown.end() ? 0 : g->second);
+  };
+  // The layout again while a row too long for its room is found to need
+  // more lines, or more room for them; each time only more room is given,
+  // and none that would leave rows without a column.
+  for (int round = 0; round < 8; ++round) {
+    std::map<std::size_t, int> more = grown;
+    const int legible = legibleIn(pass);
+    for (const TRowText& r : pass.Rows) {
+      const TDisplayItem& item = pass.P.Items[r.Item];
+      const TCadCanvas canvas{pass.P, CadPointFont(8)};
+      const int room = roomOf(pass, r, slotOf(r, item));
+      if (r.X0 >= pass.LastColumn || canvas.TextWidth(item.Text) <= room) continue;
+      if (canvas.FittedTo(room, item.Text).Font.Size >= legible) continue;
+      wrapped.insert(r.Number);
+      TCadCanvas small = canvas;
+      small.Font.Size = legible;
+      const double units = room * ReportUnitsPerMm / 10;
+      auto lines = WrapReportLine(item.Text, small.Font, units, false);
+      if (std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return small.TextWidth(l) > room; }))
+        lines = WrapReportLine(item.Text, small.Font, units, true);
+      const int need = std::clamp(small.TextHeight() * int(lines.size()) - 40, 0, std::max(pass.ColumnHeight - 40, 0));
+      if (need > 0 && need > more[r.Number]) more[r.Number] = need;
+    }
+    std::erase_if(more, [](const auto& g) { return g.second == 0; });
+    if (more == grown) break;
+    TPatternPass next = layOut(more);
+    if (next.Full && !pass.Full) break;
+    pass = std::move(next);
+    grown = std::move(more);
   }
-  if (overflow) *overflow = lay.Full;
+  TCadPicture& p = pass.P;
+  const int legible = legibleIn(pass);
+  const TCadCanvas canvas{p, CadPointFont(8)};
+  for (const TRowText& r : pass.Rows) {
+    const TDisplayItem item = p.Items[r.Item];
+    const int room = roomOf(pass, r, slotOf(r, item));
+    if (r.X0 >= pass.LastColumn || canvas.TextWidth(item.Text) <= room) continue;
+    if (!wrapped.count(r.Number)) {
+      p.Items[r.Item] = canvas.FittedTo(room, item.Text).TextItem(item.X, item.Y, item.Text, item.Font.Color);
+      continue;
+    }
+    const TCadPatchName fit = FitPatchName(canvas, item.Text, room, slotOf(r, item), legible, false);
+    // A row's count and yarn say more whole and small than cut: where the
+    // column has no room for its lines it stays on one line, smaller.
+    if (fit.Cut) {
+      p.Items[r.Item] = canvas.FittedTo(room, item.Text).TextItem(item.X, item.Y, item.Text, item.Font.Color);
+      continue;
+    }
+    const int lineHeight = fit.Canvas.TextHeight();
+    for (std::size_t k = 0; k < fit.Lines.size(); ++k) {
+      const TDisplayItem line = fit.Canvas.TextItem(item.X, item.Y + lineHeight * int(k), fit.Lines[k], item.Font.Color);
+      if (k == 0) p.Items[r.Item] = line;
+      else p.Items.push_back(line);
+    }
+  }
+  if (overflow) *overflow = pass.Full;
   return p;
 }
-
-namespace {
-
-struct TCadPatchName {
-  TCadCanvas Canvas;
-  std::vector<std::string> Lines;
-};
-
-// A patch's name in room x height: on one line at its own size while it
-// fits, smaller down to legible, then on more lines from the largest size
-// that holds them; where none does, on one line smaller still, down to two
-// thirds of legible, then on more lines down to that; and at legible what
-// still cannot fit cut with an ellipsis. A name whole but small says more
-// on a sheet than a cut one. A name that fits on one line is written as a
-// table's cell writes it.
-TCadPatchName FitPatchName(const TCadCanvas& canvas, const std::string& name, int room, int height, int legible) {
-  const TCadPatchName line{canvas.FittedTo(room, name, height), {name}};
-  // No line of the patch's font may stand taller than the patch.
-  const int tallest = canvas.FittedTo(INT_MAX, name, height).Font.Size;
-  legible = std::min({legible, canvas.Font.Size, tallest});
-  if (line.Canvas.Font.Size >= legible) return line;
-  const double units = room * ReportUnitsPerMm / 10;
-  auto fits = [&](const TCadPatchName& f) {
-    for (const auto& l : f.Lines)
-      if (f.Canvas.TextWidth(l) > room) return false;
-    return f.Canvas.TextHeight() * int(f.Lines.size()) <= height;
-  };
-  TCadPatchName fit = line;
-  const auto wrapped = [&](int from, int to) {
-    for (fit.Canvas.Font.Size = from; fit.Canvas.Font.Size >= to; --fit.Canvas.Font.Size) {
-      fit.Lines = WrapReportLine(name, fit.Canvas.Font, units, false);
-      if (fits(fit)) return true;
-    }
-    return false;
-  };
-  if (wrapped(tallest, legible)) return fit;
-  const int smallest = std::max(1, legible * 2 / 3);
-  if (line.Canvas.Font.Size >= smallest) return line;
-  if (wrapped(legible - 1, smallest)) return fit;
-  fit.Canvas.Font.Size = legible;
-  fit.Lines = WrapReportLine(name, fit.Canvas.Font, units, true);
-  const std::size_t most = std::size_t(std::max(1, height / std::max(fit.Canvas.TextHeight(), 1)));
-  if (fit.Lines.size() > most) {
-    // The last line that shows takes the rest of the name, as far as it goes.
-    std::size_t at = 0;
-    for (std::size_t k = 0; k + 1 < most; ++k) at = std::min(name.find(fit.Lines[k], at), name.size()) + fit.Lines[k].size();
-    at = std::min(name.find(fit.Lines[most - 1], at), name.size());
-    fit.Lines.resize(most);
-    fit.Lines.back() = CutReportText(name.substr(at), fit.Canvas.Font, units);
-  }
-  return fit;
-}
-
-}  // namespace
 
 TCadPicture DrawPalettePicture(TDM& dm, const TCadPaletteObject& object) {
   auto& d = dm.Doc();
@@ -1174,7 +1291,7 @@ void TReportFiller::BeforePrint(TReportObject& object, TReportContext& context) 
     TCadPatternObject taller = *o;
     for (int k = 0; overflow && k < 12; ++k) {
       taller.Box.H *= 1.5;
-      o->Picture = DrawPatternPicture(dm_, taller, text, &overflow);
+      o->Picture = DrawPatternPicture(dm_, taller, text, &overflow, &o->Box);
     }
     CadFitToContent(o->Picture, o->FrameWidth(), o->FrameHeight());
     if (overflow) ShowLangMessage("IDS_345");

@@ -20,9 +20,11 @@ TCadPicture DrawPegPlanPicture(const TDM& dm, const TCadPegPlanObject& object);
 TCadPicture DrawDraftingPicture(TDM& dm, const TCadDraftingObject& object);
 TCadPicture DrawDraftingGrid(TDM& dm, const TCadDraftingObject& object);
 // sequenceText: the Article's sequence text of the direction (repeat mode);
-// overflow is set when the sequence did not fit.
+// overflow is set when the sequence did not fit. printBox: the box the
+// picture is printed into where not the object's own, for the size its
+// texts are read at.
 TCadPicture DrawPatternPicture(TDM& dm, const TCadPatternObject& object, const std::string& sequenceText,
-                               bool* overflow = nullptr);
+                               bool* overflow = nullptr, const TReportRect* printBox = nullptr);
 TCadPicture DrawPalettePicture(TDM& dm, const TCadPaletteObject& object);
 // The data grids: a 20-unit row per line, columns as wide as their widest text + 10.
 TCadPicture DrawBeamTable(const TDM& dm, bool portrait);

@@ -29,56 +29,95 @@ TFil::TFil(const TProprieteFil&, int pointCapacity, int subdivisions, int sides,
     : PointCapacity(pointCapacity), Subdivisions(subdivisions), Sides(sides), CosSin(&cosSin), IsWarp(isWarp),
       ClipLow(clipLow), ClipHigh(clipHigh) {}
 
-void TFil::Interpolate() {
+namespace {
+
+// The cubic Hermite basis at the k-th of s - 1 steps through a segment.
+struct THermite {
+  double h00, h01, h10, h11;
+};
+
+THermite HermiteAt(int k, int s) {
+  const double u = static_cast<double>(k) / (s - 1);
+  const double u2 = u * u, u3 = u2 * u;
+  return {2 * u3 - 3 * u2 + 1, -2 * u3 + 3 * u2, u3 - 2 * u2 + u, u3 - u2};
+}
+
+double HermitePoint(const THermite& h, double a, double b, double ta, double tb) {
+  return h.h00 * a + h.h01 * b + h.h10 * ta + h.h11 * tb;
+}
+
+}  // namespace
+
+void TFil::SegmentTangents(int j, TModelPoint& t1, TModelPoint& t2) const {
+  const auto& cp = ControlPoints;
+  const auto& t = Tensions;
+  t1 = ModelPointScale(ModelPointSub(cp[j + 1], cp[j]), t[j + 1]);
+  t2 = ModelPointScale(ModelPointSub(cp[j + 3], cp[j + 2]), t[j + 2]);
+  t1.y = 0;
+  t2.y = 0;
+  // Tension 0: half the chord, keeping its slope, for the shaped floats.
+  if (t[j + 1] == 0) t1 = ModelPointScale(ModelPointSub(cp[j + 1], cp[j]), 0.5);
+  if (t[j + 2] == 0) t2 = ModelPointScale(ModelPointSub(cp[j + 3], cp[j + 2]), 0.5);
+  // Tension -10: a pile loop's turn, twice the chord and flat along z.
+  if (t[j + 1] == -10) {
+    t1 = ModelPointScale(ModelPointSub(cp[j + 1], cp[j]), 2);
+    if (t1.y == 0) t1 = ModelPointScale(ModelPointSub(cp[j + 2], cp[j + 1]), 2);
+    t1.z = 0;
+  }
+  if (t[j + 2] == -10) {
+    t2 = ModelPointScale(ModelPointSub(cp[j + 3], cp[j + 2]), 2);
+    if (t2.y == 0) t2 = ModelPointScale(ModelPointSub(cp[j + 2], cp[j + 1]), 2);
+    t2.z = 0;
+  }
+}
+
+void TFil::Interpolate() { Interpolate(true); }
+
+void TFil::InterpolateWindow() { Interpolate(false); }
+
+void TFil::Interpolate(bool keepPath) {
   const int n = std::min<int>(ControlPointCount, static_cast<int>(ControlPoints.size()));
   const int s = Subdivisions;
   Path.clear();
   PathCount = 0;
   if (n < 4 || s < 2 || static_cast<int>(Tensions.size()) < n) return;
   const auto& cp = ControlPoints;
-  const auto& t = Tensions;
-  Path.resize(static_cast<std::size_t>(n - 3) * (s - 1) + 3);
-  Path[0] = cp[0];
-  Path[1] = cp[1];
+  if (keepPath) {
+    Path.resize(static_cast<std::size_t>(n - 3) * (s - 1) + 3);
+    Path[0] = cp[0];
+    Path[1] = cp[1];
+  }
   if (ClipLow > Along(cp[0]))
     LastDrawn = 0;
   else if (ClipLow > Along(cp[1]))
     LastDrawn = 1;
+  std::vector<THermite> basis(static_cast<std::size_t>(s));
+  for (int k = 1; k <= s - 1; ++k) basis[static_cast<std::size_t>(k)] = HermiteAt(k, s);
   int i = 2;
   for (int j = 0; j <= n - 4; ++j) {
-    TModelPoint t1 = ModelPointScale(ModelPointSub(cp[j + 1], cp[j]), t[j + 1]);
-    TModelPoint t2 = ModelPointScale(ModelPointSub(cp[j + 3], cp[j + 2]), t[j + 2]);
-    t1.y = 0;
-    t2.y = 0;
-    // Tension 0: half the chord, keeping its slope, for the shaped floats.
-    if (t[j + 1] == 0) t1 = ModelPointScale(ModelPointSub(cp[j + 1], cp[j]), 0.5);
-    if (t[j + 2] == 0) t2 = ModelPointScale(ModelPointSub(cp[j + 3], cp[j + 2]), 0.5);
-    // Tension -10: a pile loop's turn, twice the chord and flat along z.
-    if (t[j + 1] == -10) {
-      t1 = ModelPointScale(ModelPointSub(cp[j + 1], cp[j]), 2);
-      if (t1.y == 0) t1 = ModelPointScale(ModelPointSub(cp[j + 2], cp[j + 1]), 2);
-      t1.z = 0;
-    }
-    if (t[j + 2] == -10) {
-      t2 = ModelPointScale(ModelPointSub(cp[j + 3], cp[j + 2]), 2);
-      if (t2.y == 0) t2 = ModelPointScale(ModelPointSub(cp[j + 2], cp[j + 1]), 2);
-      t2.z = 0;
-    }
+    TModelPoint t1, t2;
+    SegmentTangents(j, t1, t2);
+    const TModelPoint &a = cp[j + 1], &b = cp[j + 2];
     for (int k = 1; k <= s - 1; ++k) {
-      const double u = static_cast<double>(k) / (s - 1);
-      const double u2 = u * u, u3 = u2 * u;
-      const double h00 = 2 * u3 - 3 * u2 + 1, h01 = -2 * u3 + 3 * u2, h10 = u3 - 2 * u2 + u, h11 = u3 - u2;
-      TModelPoint p;
-      p.x = h00 * cp[j + 1].x + h01 * cp[j + 2].x + h10 * t1.x + h11 * t2.x;
-      p.y = h00 * cp[j + 1].y + h01 * cp[j + 2].y + h10 * t1.y + h11 * t2.y;
-      p.z = h00 * cp[j + 1].z + h01 * cp[j + 2].z + h10 * t1.z + h11 * t2.z;
-      Path[i] = p;
-      if (ClipHigh < Along(p)) FirstDrawn = i;
-      if (ClipLow < Along(p)) LastDrawn = i - 1;
+      const THermite& h = basis[static_cast<std::size_t>(k)];
+      double along;
+      if (keepPath) {
+        TModelPoint p;
+        p.x = HermitePoint(h, a.x, b.x, t1.x, t2.x);
+        p.y = HermitePoint(h, a.y, b.y, t1.y, t2.y);
+        p.z = HermitePoint(h, a.z, b.z, t1.z, t2.z);
+        Path[i] = p;
+        along = Along(p);
+      } else {
+        // The window needs the coordinate along the yarn alone.
+        along = IsWarp ? HermitePoint(h, a.z, b.z, t1.z, t2.z) : HermitePoint(h, a.x, b.x, t1.x, t2.x);
+      }
+      if (ClipHigh < along) FirstDrawn = i;
+      if (ClipLow < along) LastDrawn = i - 1;
       ++i;
     }
   }
-  Path[i] = cp[n - 1];
+  if (keepPath) Path[i] = cp[n - 1];
   if (ClipLow < Along(cp[n - 1])) LastDrawn = i;
   PathCount = i + 1;
 }

@@ -76,6 +76,9 @@ public:
   // The control points become a path of Subdivisions - 1 points a segment;
   // FirstDrawn and LastDrawn mark the stretch inside the clip window.
   void Interpolate();
+  // PathCount, FirstDrawn and LastDrawn as Interpolate sets them, without
+  // the path: what the mesh's size needs.
+  void InterpolateWindow();
   // The coordinate along the yarn: z for a warp, x for a weft.
   double Along(const TModelPoint& p) const { return IsWarp ? p.z : p.x; }
 
@@ -103,6 +106,9 @@ public:
   int LastDrawn = 0, FirstDrawn = 0;
 
 protected:
+  void Interpolate(bool keepPath);
+  // The Hermite tangents of segment j, from control point j + 1 to j + 2.
+  void SegmentTangents(int j, TModelPoint& t1, TModelPoint& t2) const;
   // The first and last ring that the strip joins to the next one, of rings.
   std::pair<int, int> StripRings(int rings) const {
     return {std::max(0, FirstDrawn), std::min(LastDrawn - 3, rings - 2)};

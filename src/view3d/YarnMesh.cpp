@@ -18,17 +18,7 @@
 
 namespace {
 
-// As the immediate drawing sends a vertex: OpenGL looks down -z, and the
-// normal is made unit.
-void PutVertex(float* out, const TSommet& v) {
-  const double l = std::sqrt(v.nx * v.nx + v.ny * v.ny + v.nz * v.nz);
-  out[0] = v.x;
-  out[1] = v.y;
-  out[2] = -v.z;
-  out[3] = l > 0 ? static_cast<float>(v.nx / l) : 0.0f;
-  out[4] = l > 0 ? static_cast<float>(v.ny / l) : 0.0f;
-  out[5] = l > 0 ? static_cast<float>(-v.nz / l) : 0.0f;
-}
+void PutVertex(float* out, const TSommet& v) { TYarnMesh::StoreVertex(out, v.x, v.y, v.z, v.nx, v.ny, v.nz); }
 
 }  // namespace
 
@@ -100,6 +90,40 @@ std::uint32_t TYarnMesh::AddVertex(const TSommet& v) {
   vertices_.resize(at + 6);
   PutVertex(vertices_.data() + at, v);
   return static_cast<std::uint32_t>(at / 6);
+}
+
+float* TYarnMesh::AddVertices(std::size_t count, std::uint32_t& first) {
+  if (slot_.Active) {
+    if (count > slot_.VertexRoom - slot_.VertexCount) {
+      slot_.Overflow = true;
+      first = slot_.First;
+      return nullptr;
+    }
+    first = slot_.First + static_cast<std::uint32_t>(slot_.VertexCount);
+    float* out = slot_.Vertices + slot_.VertexCount * 6;
+    slot_.VertexCount += count;
+    return out;
+  }
+  const std::size_t at = vertices_.size();
+  if (at == 0 && ChunkVertices > 0) Reserve(ChunkVertices + (std::size_t(1) << 14));
+  vertices_.resize(at + count * 6);
+  first = static_cast<std::uint32_t>(at / 6);
+  return vertices_.data() + at;
+}
+
+std::uint32_t* TYarnMesh::AddIndices(std::size_t count) {
+  if (slot_.Active) {
+    if (count > slot_.IndexRoom - slot_.IndexCount) {
+      slot_.Overflow = true;
+      return nullptr;
+    }
+    std::uint32_t* out = slot_.Indices + slot_.IndexCount;
+    slot_.IndexCount += count;
+    return out;
+  }
+  const std::size_t at = indices_.size();
+  indices_.resize(at + count);
+  return indices_.data() + at;
 }
 
 void TYarnMesh::Reserve(std::size_t vertices) {
@@ -199,31 +223,38 @@ void TYarnMesh::AddYarns(const std::vector<TYarnSize>& sizes, int workers,
     b.Indices += sizes[i].Indices;
     ++b.Yarns;
   }
-  // Every name goes into buffers_ as it is made, so that Clear frees it
-  // whatever fails after.
+  // GL's storage is made on this thread, buffer after buffer, while the
+  // other threads already write the yarns of those made (the zeroed memory of
+  // a big fabric takes a while to come). Every buffer is made before the
+  // frame draws any: the drawing's memory then never lies between them.
   const std::size_t firstBuffer = buffers_.size();
   buffers_.reserve(firstBuffer + stores.size());
-  std::vector<unsigned> names;
-  names.reserve(stores.size());
+  std::vector<unsigned> names(stores.size(), 0);
   TGLCallTable* gl = GLCalls();
-  for (TStore& b : stores) {
-    unsigned name = 0;
-    if (!failed_ && b.Vertices > 0) {
-      name = gl ? gl->CreateMeshStorage(b.Vertices, b.Indices, b.VertexData, b.IndexData) : 0;
-      if (!name) failed_ = true;
+  std::atomic<std::size_t> made{0};
+  std::atomic<bool> abandoned{false};
+  std::exception_ptr storageError;
+  auto makeStorage = [&] {
+    try {
+      for (std::size_t k = 0; k < stores.size(); ++k) {
+        TStore& b = stores[k];
+        if (b.Vertices > 0) {
+          names[k] = gl ? gl->CreateMeshStorage(b.Vertices, b.Indices, b.VertexData, b.IndexData) : 0;
+          if (!names[k]) break;
+        }
+        made.store(k + 1, std::memory_order_release);
+        made.notify_all();
+      }
+    } catch (...) {
+      storageError = std::current_exception();
     }
-    names.push_back(name);
-    buffers_.push_back(name);
-  }
-  // Buffers count as made (for DrawPending) only once their yarns are in.
-  buffers_.resize(firstBuffer);
-  if (failed_) {
-    for (unsigned name : names)
-      if (name) gl->FinishMesh(name);
-    buffers_.insert(buffers_.end(), names.begin(), names.end());
-    if (warpsEnd != NoWarpsEnd) EndWarps();
-    return;
-  }
+    if (made.load(std::memory_order_relaxed) < stores.size()) {
+      failed_ = true;
+      abandoned.store(true, std::memory_order_relaxed);
+      made.store(stores.size(), std::memory_order_release);
+      made.notify_all();
+    }
+  };
   struct TBuilt {
     std::vector<TDraw> Draws;
     std::array<double, 3> Normal{};
@@ -237,23 +268,29 @@ void TYarnMesh::AddYarns(const std::vector<TYarnSize>& sizes, int workers,
   auto buildYarn = [&](std::size_t i) {
     const TPlace& p = places[i];
     const TStore& store = stores[p.Store];
-    try {
-      TYarnMesh slot(lit_);
-      slot.ChunkVertices = 0;
-      slot.slot_ = {true, store.VertexData + p.Vertex * 6, store.IndexData + p.Index,
-                    static_cast<std::uint32_t>(p.Vertex), sizes[i].Vertices, sizes[i].Indices};
-      build(i, slot);
-      slot.CloseSlot();
-      TBuilt& out = built[i];
-      out.Fits = !slot.slot_.Overflow && slot.slot_.VertexCount == sizes[i].Vertices &&
-                 slot.slot_.IndexCount == sizes[i].Indices;
-      out.Draws = std::move(slot.draws_);
-      out.Normal = slot.lastNormal_;
-      out.HasNormal = slot.hasNormal_;
-      slot.slot_ = {};
-    } catch (...) {
+    for (std::size_t m; (m = made.load(std::memory_order_acquire)) <= p.Store;) made.wait(m, std::memory_order_acquire);
+    // Without its buffer the yarn is counted, not built.
+    if (abandoned.load(std::memory_order_relaxed)) {
       built[i].Fits = false;
-      if (!errorTaken.test_and_set()) error = std::current_exception();
+    } else {
+      try {
+        TYarnMesh slot(lit_);
+        slot.ChunkVertices = 0;
+        slot.slot_ = {true, store.VertexData + p.Vertex * 6, store.IndexData + p.Index,
+                      static_cast<std::uint32_t>(p.Vertex), sizes[i].Vertices, sizes[i].Indices};
+        build(i, slot);
+        slot.CloseSlot();
+        TBuilt& out = built[i];
+        out.Fits = !slot.slot_.Overflow && slot.slot_.VertexCount == sizes[i].Vertices &&
+                   slot.slot_.IndexCount == sizes[i].Indices;
+        out.Draws = std::move(slot.draws_);
+        out.Normal = slot.lastNormal_;
+        out.HasNormal = slot.hasNormal_;
+        slot.slot_ = {};
+      } catch (...) {
+        built[i].Fits = false;
+        if (!errorTaken.test_and_set()) error = std::current_exception();
+      }
     }
     // Counted whatever happened, so that the caller never waits for it.
     done[p.Store].fetch_add(1, std::memory_order_release);
@@ -264,6 +301,7 @@ void TYarnMesh::AddYarns(const std::vector<TYarnSize>& sizes, int workers,
   // order, takes their draws, and draws them when the frame is drawn as built.
   std::size_t closed = 0;
   auto closeReady = [&] {
+    if (abandoned.load(std::memory_order_relaxed)) return;
     for (; closed < stores.size() && done[closed].load(std::memory_order_acquire) == stores[closed].Yarns; ++closed) {
       if (names[closed] && !gl->FinishMesh(names[closed])) failed_ = true;
       buffers_.push_back(names[closed]);
@@ -287,18 +325,19 @@ void TYarnMesh::AddYarns(const std::vector<TYarnSize>& sizes, int workers,
   };
   // One band a thread, each taking the next yarn as it frees up. The
   // caller's band also ends and draws the buffers as they fill, building
-  // yarns itself while none is ready; the others never wait for it.
+  // yarns itself while none is ready; the others wait for it only until
+  // their yarn's storage is made.
   const auto caller = std::this_thread::get_id();
   std::atomic<bool> callerBand{false};
   try {
-    RunBands(std::max(workers, 1), std::max(workers, 1), [&](int, int) {
+    RunBandsBeside(std::max(workers, 1), std::max(workers, 1), makeStorage, [&](int, int) {
       const bool closer = std::this_thread::get_id() == caller && !callerBand.exchange(true);
       for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < sizes.size();) {
         buildYarn(i);
         if (closer) closeReady();
       }
       if (!closer) return;
-      while (closed < stores.size()) {
+      while (closed < stores.size() && !abandoned.load(std::memory_order_relaxed)) {
         const std::size_t seen = finished.load(std::memory_order_acquire);
         closeReady();
         if (closed < stores.size()) finished.wait(seen, std::memory_order_acquire);
@@ -307,6 +346,14 @@ void TYarnMesh::AddYarns(const std::vector<TYarnSize>& sizes, int workers,
   } catch (...) {
     buffers_.insert(buffers_.end(), names.begin() + std::ptrdiff_t(closed), names.end());
     throw;
+  }
+  if (abandoned.load(std::memory_order_relaxed)) {
+    for (unsigned name : names)
+      if (name) gl->FinishMesh(name);
+    buffers_.insert(buffers_.end(), names.begin(), names.end());
+    if (warpsEnd != NoWarpsEnd) EndWarps();
+    if (storageError) std::rethrow_exception(storageError);
+    return;
   }
   closeReady();
   if (error) std::rethrow_exception(error);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -30,6 +31,23 @@ public:
   void BeginYarn(const std::array<float, 4>& colour);
   // The index of the vertex in the yarn's buffer.
   std::uint32_t AddVertex(const TSommet& v);
+  // Room for count indices in a row, as many AddIndex calls; null when the
+  // yarn's stretch has no room.
+  std::uint32_t* AddIndices(std::size_t count);
+  // Room for count vertices in a row, numbered from first on, that the
+  // caller writes with StoreVertex; null when the yarn's stretch has no room.
+  float* AddVertices(std::size_t count, std::uint32_t& first);
+  // A vertex as AddVertex stores it: OpenGL looks down -z, and the normal
+  // is made unit.
+  static void StoreVertex(float* out, float x, float y, float z, double nx, double ny, double nz) {
+    const double l = std::sqrt(nx * nx + ny * ny + nz * nz);
+    out[0] = x;
+    out[1] = y;
+    out[2] = -z;
+    out[3] = l > 0 ? static_cast<float>(nx / l) : 0.0f;
+    out[4] = l > 0 ? static_cast<float>(ny / l) : 0.0f;
+    out[5] = l > 0 ? static_cast<float>(-nz / l) : 0.0f;
+  }
   // Room for that many vertices and their indices.
   void Reserve(std::size_t vertices);
   // A primitive of the indices added after it, until the next one.

@@ -49,4 +49,33 @@ TEST(BandRunner, ABandsErrorReachesTheCallerAfterAllBandsEnd) {
                std::runtime_error);
 }
 
+// Bands that wait for what the caller does beside them end, on one thread
+// or several: the caller does it while the others start.
+TEST(BandRunner, BandsMayWaitForWhatTheCallerDoesBeside) {
+  for (int workers : {1, 2, 8}) {
+    constexpr int Rows = 40;
+    std::atomic<int> ready{0};
+    std::vector<int> hits(Rows, 0);
+    std::thread::id besideOn;
+    RunBandsBeside(
+        Rows, workers,
+        [&] {
+          besideOn = std::this_thread::get_id();
+          for (int r = 1; r <= Rows; ++r) {
+            ready.store(r);
+            ready.notify_all();
+          }
+        },
+        [&](int first, int last) {
+          for (int r = first; r < last; ++r) {
+            for (int seen; (seen = ready.load()) <= r;) ready.wait(seen);
+            ++hits[static_cast<std::size_t>(r)];
+          }
+        });
+    EXPECT_EQ(besideOn, std::this_thread::get_id()) << workers;
+    for (int h : hits) EXPECT_EQ(h, 1) << workers;
+  }
+  EXPECT_THROW(RunBandsBeside(10, 4, [] { throw std::runtime_error("beside"); }, [](int, int) {}), std::runtime_error);
+}
+
 }  // namespace

@@ -1337,3 +1337,66 @@ TEST(CadGeneralLayout, InADetailBandOverTheWarpRecordsEachRecordStillPrintsOnce)
       if (i.Kind == TDisplayKind::Text && (i.Text == "W0" || i.Text == "W1")) rows.push_back(i.Text);
   EXPECT_EQ(rows, (std::vector<std::string>{"W0", "W1"}));
 }
+
+// A row beside the next column too long for its room at four points as
+// printed: on more lines, the rows below moved down, where the column has
+// the room; whole on one line, smaller, where moving them would leave rows
+// without a column. Every line inside the row's room and clear of every
+// other text, and on more lines at four points or more as printed.
+TEST(CadPatternObject, ARowTooLongForItsRoomGoesOnMoreLinesOrSmallerWhereTheColumnCannotHoldThem) {
+  TReportsFixture f;
+  auto& d = f.D();
+  d.WarpColourCount = 3;
+  SetEntries(d.WarpSequence, d.WarpRepeat, {0, 0, 0, 1, 2, 2});
+  d.TotalEnds = 62;  // ten repeats and two extra ends, on a second column
+  d.WarpBeams[2] = 1;
+  d.WarpYarnParams[std::size_t(d.WarpColourway)][1].IsVirtual = true;
+  d.WarpYarnFiles[std::size_t(d.WarpColourway)][1] = LongWarpYarnNames[1];
+  f.Dm.RepeatAllSequences();
+  const std::string row = "1 B   " + LongWarpYarnNames[1];
+  struct {
+    double WidthMm;
+    bool Whole;
+  } cases[] = {{100, true}, {60, false}};
+  for (const auto& c : cases) {
+    auto o = CadTestObject<TCadPatternObject>(c.WidthMm, 16);
+    o.ShowHeader = false;
+    bool overflow = true;
+    const TCadPicture p = DrawPatternPicture(f.Dm, o, "3A1B2C", &overflow);
+    EXPECT_FALSE(overflow) << c.WidthMm;
+    // The scale the picture prints at: its drawing's extent into the box.
+    std::int32_t right = p.W, bottom = p.H;
+    std::vector<TDisplayItem> texts;
+    for (const auto& i : p.Items) {
+      right = std::max(right, i.X + i.W), bottom = std::max(bottom, i.Y + i.H);
+      if (i.Kind != TDisplayKind::Text) continue;
+      TDisplayItem box = i;
+      box.W = int(std::lround(MeasureReportText(i.Text, i.Font) * 10 / ReportUnitsPerMm));
+      texts.push_back(box);
+    }
+    const double scale = std::min(double(p.W) / right, double(p.H) / bottom);
+    // The rows of the first column and where the next one starts.
+    const int second = 100 + p.W / 3;
+    std::string joined;
+    int lines = 0;
+    for (const auto& t : texts) {
+      if (t.X != 200 || t.Text.rfind("3 A", 0) == 0 || t.Text.rfind("2 C", 0) == 0) continue;
+      ++lines;
+      joined += (joined.empty() ? "" : " ") + t.Text;
+      if (c.Whole) {
+        EXPECT_GE(t.Font.Size * scale, 40 - 0.5) << c.WidthMm << ": " << t.Text;
+      }
+      // A line fitted smaller is measured in whole pixels: a few tenths of a
+      // millimetre of the margin before the next column may go.
+      EXPECT_LE(t.X + t.W, second - (c.Whole ? 10 : 7)) << c.WidthMm << ": " << t.Text;
+    }
+    EXPECT_EQ(lines, c.Whole ? 2 : 1) << c.WidthMm;
+    EXPECT_EQ(joined, row) << c.WidthMm;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      for (std::size_t j = i + 1; j < texts.size(); ++j) {
+        const TDisplayItem &a = texts[i], &b = texts[j];
+        EXPECT_FALSE(std::min(a.X + a.W, b.X + b.W) > std::max(a.X, b.X) && std::min(a.Y + a.H, b.Y + b.H) > std::max(a.Y, b.Y))
+            << c.WidthMm << ": " << a.Text << " / " << b.Text;
+      }
+  }
+}

@@ -64,3 +64,41 @@ TEST(Interpolate, TooFewControlPointsGiveNoPath) {
   y->Interpolate();
   EXPECT_EQ(y->PathCount, 0);
 }
+
+// The mesh's size is taken from the window alone: the same path length and
+// drawn stretch as the whole interpolation, for warps and wefts, with the
+// tension markers, whatever the window cuts.
+TEST(Interpolate, TheWindowAloneGivesTheCountsOfTheWholePath) {
+  const std::vector<TModelPoint> curved = {{1, 2, 30}, {0, 0, 20}, {-1, 1, 10}, {0, 0, 0}, {2, 1.5, -10}, {0, 0, -20}};
+  const struct {
+    bool warp;
+    std::vector<float> tensions;
+    int low, high;
+  } cases[] = {{true, {1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f}, -100, 100}, {true, {1.5f, 0, -10, 1.5f, 0, 1.5f}, -7, 12},
+               {false, {1.5f, -10, 0, 1.5f, -10, 1.5f}, -1, 1}, {false, {0.7f, 1.2f, 0, 0, 1.5f, 1.5f}, 25, 100},
+               {true, {1.5f, 1.5f, 1.5f}, -100, 100}};
+  for (const auto& c : cases) {
+    for (int subdivisions : {3, 10}) {
+      SCOPED_TRACE(testing::Message() << (c.warp ? "warp" : "weft") << " " << c.low << ".." << c.high << " in "
+                                      << subdivisions);
+      auto make = [&] {
+        auto y = std::make_unique<TFilNormal>(TProprieteFil{}, 6, subdivisions, 8, TestTables(), c.warp, c.low, c.high);
+        y->ControlPoints = curved;
+        if (!c.warp)
+          for (auto& p : y->ControlPoints) std::swap(p.x, p.z);
+        y->Tensions = c.tensions;
+        y->ControlPointCount = 6;
+        y->FirstDrawn = 3;  // kept where nothing lies beyond the window
+        y->LastDrawn = 5;
+        return y;
+      };
+      auto whole = make(), window = make();
+      whole->Interpolate();
+      window->InterpolateWindow();
+      EXPECT_TRUE(window->Path.empty());
+      EXPECT_EQ(window->PathCount, whole->PathCount);
+      EXPECT_EQ(window->FirstDrawn, whole->FirstDrawn);
+      EXPECT_EQ(window->LastDrawn, whole->LastDrawn);
+    }
+  }
+}

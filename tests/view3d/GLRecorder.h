@@ -84,15 +84,18 @@ public:
   }
   void End() override { inside = false; }
   // Meshes are kept as made; a drawn one records its vertices as a primitive.
-  // RefuseMeshes stands for a GL that has no room for them.
+  // RefuseMeshes stands for a GL that has no room for them, MeshRoom for
+  // one that has room for that many more (below 0: no limit).
   std::vector<std::vector<TRecordedVertex>> Meshes;
   bool RefuseMeshes = false;
+  int MeshRoom = -1;
   bool OutOfMemory = false;  // throws as an allocation would
   int MeshesDeleted = 0;
   unsigned CreateMesh(const float* vertices, std::size_t vertexCount, const std::uint32_t* indices,
                       std::size_t indexCount) override {
     if (OutOfMemory) throw std::bad_alloc();
-    if (RefuseMeshes) return 0;
+    if (RefuseMeshes || MeshRoom == 0) return 0;
+    if (MeshRoom > 0) --MeshRoom;
     std::vector<TRecordedVertex> m;
     for (std::size_t i = 0; i < indexCount; ++i) {
       if (indices[i] >= vertexCount) return 0;
@@ -125,7 +128,8 @@ public:
     vertices = nullptr;
     indices = nullptr;
     if (OutOfMemory) throw std::bad_alloc();
-    if (RefuseMeshes || vertexCount == 0) return 0;
+    if (RefuseMeshes || vertexCount == 0 || MeshRoom == 0) return 0;
+    if (MeshRoom > 0) --MeshRoom;
     Meshes.emplace_back();
     Bytes.emplace_back();
     const auto mesh = static_cast<unsigned>(Meshes.size());

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "GLRecorder.h"
 #include "view3d/Fabric3DPanel.h"
@@ -25,11 +26,14 @@ TYarnRecords MeshRecords() {
   return r;
 }
 
-// A 3/1 twill of warps x wefts yarns in two colours each; a window of 8
-// units either side cuts the outer yarns, which then have no caps.
+const TWeaveMatrix Twill = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+
+// A weave (a 3/1 twill unless given) of warps x wefts yarns in two colours
+// each; a window of 8 units either side cuts the outer yarns, which then
+// have no caps.
 std::unique_ptr<TTissu> TwillTissu(int warps, int wefts, int window, int layerMode = 0, int sides = 8,
                                    int subdivisions = 10, const TYarnRecords& records = MeshRecords(),
-                                   void (*adjust)(TYarnBuild&) = nullptr) {
+                                   void (*adjust)(TYarnBuild&) = nullptr, const TWeaveMatrix& weave = Twill) {
   auto t = std::make_unique<TTissu>();
   TYarnBuild b;
   b.Sides = sides;
@@ -40,11 +44,11 @@ std::unique_ptr<TTissu> TwillTissu(int warps, int wefts, int window, int layerMo
   b.WeftColorIdx = {5, 255, 6};
   b.ViewXMin = b.ViewYMin = -window;
   b.ViewXMax = b.ViewYMax = window;
-  b.Layout.WeaveWidth = b.Layout.WeaveHeight = 4;
+  b.Layout.WeaveWidth = static_cast<int>(weave[0].size());
+  b.Layout.WeaveHeight = static_cast<int>(weave.size());
   if (adjust) adjust(b);
   EXPECT_TRUE(t->BuildYarns(records, records, b));
-  const TWeaveMatrix twill = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-  t->ComputePaths(layerMode, 3.0f, {}, twill, 0, 0);
+  t->ComputePaths(layerMode, 3.0f, {}, weave, 0, 0);
   return t;
 }
 
@@ -104,9 +108,8 @@ void ExpectSameMeshFrame(const TMeshFrame& plain, const TMeshFrame& fast) {
       const TRecordedVertex &a = plain.Triangles[i].v[k], &b = fast.Triangles[i].v[k];
       ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << "triangle " << i;
       // The immediate drawing sends doubles that the table turns into floats.
-      ASSERT_NEAR(a.nx, b.nx, 1e-7);
-      ASSERT_NEAR(a.ny, b.ny, 1e-7);
-      ASSERT_NEAR(a.nz, b.nz, 1e-7);
+      ASSERT_TRUE(float(a.nx) == float(b.nx) && float(a.ny) == float(b.ny) && float(a.nz) == float(b.nz))
+          << "triangle " << i;
     }
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(fast.NormalAfter[k], plain.NormalAfter[k], 1e-7);
 }
@@ -233,21 +236,79 @@ TEST(YarnMesh, AFabricOfSeveralYarnKindsAndATwistedYarnHasTheSameBuffersOnAnyThr
       }
 }
 
-TEST(YarnMesh, WithoutRoomForBuffersTheYarnsAreSentVertexByVertex) {
-  for (bool inGL : {true, false}) {
-    SCOPED_TRACE(inGL ? "no room in GL" : "no memory");
-    TGLRecorder gl;
-    auto t = TwillTissu(6, 6, 1000);
-    const TMeshFrame plain = DrawFrame(*t, gl, false);
-    (inGL ? gl.RefuseMeshes : gl.OutOfMemory) = true;
-    t->Workers = 1;
-    t->Mesh.ChunkVertices = 1500;
-    ExpectSameMeshFrame(plain, DrawFrame(*t, gl, true));
-    // Tried once for this fabric, not at every frame.
-    ExpectSameMeshFrame(plain, DrawFrame(*t, gl, true));
-    EXPECT_EQ(t->MeshBuilds, 1);
-    EXPECT_FALSE(t->Mesh.Ready());
+// Random weaves and repeats, yarns of every thickness, twisted records
+// among them and windows that cut the cloth or not: the buffers hold the
+// immediate drawing's vertices to the bit, and the same bytes on one thread
+// or several.
+TEST(YarnMesh, RandomWeavesHaveTheTrianglesOfTheImmediateDrawingOnAnyThreadCount) {
+  TYarnRecords records = MeshRecords();
+  for (int i = 0; i < 16; ++i) records[i].HalfThickness = 0.4 + i / 9.0;
+  records[6].Twisted = true;
+  records[6].StrandCount = 2;
+  records[6].Strands[0] = {60, 1.5, 0, 0, false, 2};
+  records[6].Strands[1] = {40, 0, 0, 0, false, 4};
+  void (*twisted)(TYarnBuild&) = [](TYarnBuild& b) {
+    b.WarpColorIdx = {0, 3, 9};
+    b.WeftColorIdx = {5, 6, 255, 12};
+    b.AllowTwisted = true;
+  };
+  std::mt19937 random(11);
+  for (int round = 0; round < 6; ++round) {
+    const int ends = 2 + int(random() % 7), picks = 2 + int(random() % 7);
+    TWeaveMatrix weave(static_cast<std::size_t>(picks), std::vector<std::uint8_t>(static_cast<std::size_t>(ends)));
+    for (auto& row : weave)
+      for (auto& cell : row) cell = std::uint8_t(random() & 1);
+    const int warps = 5 + int(random() % 12), wefts = 5 + int(random() % 12);
+    const int window = round % 2 ? 6 + int(random() % 6) : 1000;
+    const int layers = int(random() % 3), sides = 5 + int(random() % 10), subdivisions = 7 + int(random() % 10);
+    const bool withTwisted = round >= 3;
+    SCOPED_TRACE(testing::Message() << "round " << round << ": " << ends << " x " << picks << " weave, " << warps
+                                    << " x " << wefts << " in " << window);
+    std::vector<TGLRecorder::TStorage> oneThread;
+    for (int workers : {1, 4}) {
+      TGLRecorder gl;
+      auto t = TwillTissu(warps, wefts, window, layers, sides, subdivisions, records,
+                          withTwisted ? twisted : nullptr, weave);
+      t->Workers = workers;
+      t->Mesh.ChunkVertices = 700;
+      // The twisted yarns draw random phases: the same in both drawings.
+      SeedView3DRandom(3);
+      const TMeshFrame plain = DrawFrame(*t, gl, false);
+      SeedView3DRandom(3);
+      const TMeshFrame fast = DrawFrame(*t, gl, true);
+      ASSERT_TRUE(t->Mesh.Ready());
+      EXPECT_GT(plain.Triangles.size(), 50u);
+      ExpectSameMeshFrame(plain, fast);
+      if (workers == 1)
+        oneThread = gl.Bytes;
+      else
+        ExpectSameBytes(oneThread, gl.Bytes);
+    }
   }
+}
+
+TEST(YarnMesh, WithoutRoomForBuffersTheYarnsAreSentVertexByVertex) {
+  enum TLack { NoRoomInGL, NoMemory, RoomForTwo };
+  for (TLack lack : {NoRoomInGL, NoMemory, RoomForTwo})
+    for (int workers : {1, 4}) {
+      SCOPED_TRACE(testing::Message() << "lack " << lack << " on " << workers);
+      TGLRecorder gl;
+      auto t = TwillTissu(6, 6, 1000);
+      const TMeshFrame plain = DrawFrame(*t, gl, false);
+      if (lack == NoRoomInGL) gl.RefuseMeshes = true;
+      if (lack == NoMemory) gl.OutOfMemory = true;
+      if (lack == RoomForTwo) gl.MeshRoom = 2;
+      t->Workers = workers;
+      t->Mesh.ChunkVertices = 1500;
+      ExpectSameMeshFrame(plain, DrawFrame(*t, gl, true));
+      // Tried once for this fabric, not at every frame.
+      ExpectSameMeshFrame(plain, DrawFrame(*t, gl, true));
+      EXPECT_EQ(t->MeshBuilds, 1);
+      EXPECT_FALSE(t->Mesh.Ready());
+      // What was made is unmapped and freed.
+      EXPECT_TRUE(gl.Storages.empty());
+      EXPECT_EQ(gl.MeshesDeleted, static_cast<int>(gl.Meshes.size()));
+    }
 }
 
 TEST(YarnMesh, TurningZoomingAndTheSketchKeepTheBuffersAndANewFabricRemakesThem) {

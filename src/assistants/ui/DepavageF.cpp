@@ -31,6 +31,7 @@
 #include "frame/ui/TranslatedControl.h"
 #include "frame/ui/IconStore.h"
 #include "frame/ui/MainWindow.h"
+#include "frame/ui/ScreenRoom.h"
 
 QPointer<TDepavageForm> DepavageForm;
 
@@ -525,7 +526,7 @@ TDepavageForm* ShowDepavageForm(TMainWindow& main, TDM& dm) {
   QMdiSubWindow* sub = main.DocumentArea()->addSubWindow(f);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   sub->setWindowTitle(f->windowTitle());
-  sub->resize(900, 600);
+  ResizeWithinArea(*sub, {900, 600});
   sub->show();
   return f;
 }

@@ -26,6 +26,7 @@
 #include "platform/UserInterface.h"
 #include "frame/ActionGuard.h"
 #include "frame/FormTranslator.h"
+#include "frame/ui/ScreenRoom.h"
 #include "frame/ui/TranslatedControl.h"
 
 QPointer<TScanForm> ScanForm;
@@ -300,7 +301,7 @@ TScanForm* OpenScanForm(QWidget* documentArea, TDM& dm) {
   if (auto* area = qobject_cast<QMdiArea*>(documentArea)) {
     QMdiSubWindow* frame = area->addSubWindow(form);
     frame->setAttribute(Qt::WA_DeleteOnClose);
-    frame->resize(900, 600);
+    ResizeWithinArea(*frame, {900, 600});
     frame->show();
   } else {
     form->show();

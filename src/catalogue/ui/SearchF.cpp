@@ -128,11 +128,14 @@ TSearchForm::TSearchForm(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
   connect(BT, &QCheckBox::toggled, BeforeTime, &QWidget::setEnabled);
   Tabs->addTab(dates, "");
 
+  // The attributes stand in two columns and the long exact-match choice
+  // under both boxes, so that the page is neither taller nor wider than the
+  // window's opening size leaves it in any language.
   auto* advanced = new QWidget;
-  auto* av = new QHBoxLayout(advanced);
+  auto* av = new QGridLayout(advanced);
   auto* attrs = new QGroupBox;
   attrs->setObjectName("AttrGroup");
-  auto* ag = new QVBoxLayout(attrs);
+  auto* ag = new QGridLayout(attrs);
   Archive = new QCheckBox;
   Readonly = new QCheckBox;
   Hidden = new QCheckBox;
@@ -140,7 +143,8 @@ TSearchForm::TSearchForm(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
   Directory = new QCheckBox;
   for (QCheckBox* b : {Archive, Readonly, Hidden, System}) b->setChecked(true);
   ExactAttr = new QCheckBox;
-  for (QCheckBox* b : {Archive, Readonly, Hidden, System, Directory, ExactAttr}) ag->addWidget(b);
+  int at = 0;
+  for (QCheckBox* b : {Archive, Readonly, Hidden, System, Directory}) ag->addWidget(b, at % 3, at / 3), ++at;
   auto* size = new QGroupBox;
   size->setObjectName("SizeGroup");
   auto* sf = new QFormLayout(size);
@@ -152,8 +156,10 @@ TSearchForm::TSearchForm(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
   }
   sf->addRow(Label("SizeMinLabel"), SizeMin);
   sf->addRow(Label("SizeMaxLabel"), SizeMax);
-  av->addWidget(attrs);
-  av->addWidget(size);
+  av->addWidget(attrs, 0, 0);
+  av->addWidget(size, 0, 1);
+  av->addWidget(ExactAttr, 1, 0, 1, 2);
+  av->setRowStretch(2, 1);
   Tabs->addTab(advanced, "");
 
   auto* buttons = new QVBoxLayout;
@@ -171,7 +177,8 @@ TSearchForm::TSearchForm(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
   top->addLayout(buttons);
 
   ieThumb = new TXPThumbsView(this);
-  ieThumb->setMinimumHeight(320);
+  // Room for one row of thumbnails: the window opens with more.
+  ieThumb->setMinimumHeight(200);
   ieThumb->SetFilter("zqf");
   ieThumb->SetThumbSizeW(124);
   ieThumb->SetThumbSizeH(124);

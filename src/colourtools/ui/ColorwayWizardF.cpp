@@ -31,6 +31,7 @@
 #include "frame/FormTranslator.h"
 #include "frame/ui/MainWindow.h"
 #include "frame/ui/QtText.h"
+#include "frame/ui/ScreenRoom.h"
 
 QPointer<TColorwayWizardForm> ColorwayWizardForm;
 
@@ -400,7 +401,7 @@ TColorwayWizardForm* ShowColourwayWizard(TMainWindow& form, TDM& dm) {
     auto* wizard = new TColorwayWizardForm(dm, &form);
     QMdiSubWindow* frame = form.DocumentArea()->addSubWindow(wizard);
     frame->setAttribute(Qt::WA_DeleteOnClose);
-    frame->resize(940, 600);
+    ResizeWithinArea(*frame, {940, 600});
     frame->show();
   }
   TColorwayWizardForm* wizard = ColorwayWizardForm;

@@ -27,6 +27,7 @@
 #include "frame/ui/QtText.h"
 #include "frame/ui/Ribbon.h"
 #include "frame/ui/YarnExplorer.h"
+#include "frame/ui/ScreenRoom.h"
 
 QPointer<TVarianteForm> VarianteForm;
 
@@ -395,7 +396,7 @@ TVarianteForm* ShowColourwayEditor(TMainWindow& form, TDM& dm) {
     auto* editor = new TVarianteForm(dm, &form);
     QMdiSubWindow* frame = form.DocumentArea()->addSubWindow(editor);
     frame->setAttribute(Qt::WA_DeleteOnClose);
-    frame->resize(900, 520);
+    ResizeWithinArea(*frame, {900, 520});
     frame->show();
   }
   TVarianteForm* editor = VarianteForm;

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMargins>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -94,4 +96,16 @@ void ResizeWithinScreen(QWidget& window, QSize wanted, QSize scrollBars) {
 QSize RoomInsideScreen(const QWidget& window) {
   const QRect room = RoomFor(window);
   return room.isEmpty() ? QSize() : RoomInside(room.size(), FrameOf(window)).expandedTo(QSize(0, 0));
+}
+
+void ResizeWithinArea(QMdiSubWindow& frame, QSize wanted) {
+  QMdiArea* area = frame.mdiArea();
+  const QSize room = area && area->isVisible() ? area->viewport()->size() : QSize();
+  if (room.isEmpty() || (wanted.width() <= room.width() && wanted.height() <= room.height())) {
+    frame.resize(wanted);
+    return;
+  }
+  frame.resize(wanted.boundedTo(room).expandedTo(frame.minimumSizeHint()));
+  // The area would place it beside the windows open, past its edge.
+  frame.move(0, 0);
 }

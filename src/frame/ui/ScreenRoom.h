@@ -3,6 +3,7 @@
 
 #include <QSize>
 
+class QMdiSubWindow;
 class QWidget;
 
 // Resizes window to the size it is laid out for, or to the room that its
@@ -16,3 +17,8 @@ void ResizeWithinScreen(QWidget& window, QSize wanted, QSize scrollBars = {});
 // The room that the window's screen leaves for its inside, with its frame and
 // a title bar; empty where the platform has no screen.
 QSize RoomInsideScreen(const QWidget& window);
+
+// Resizes a document window to the size it is laid out for, or to the room
+// its document area leaves where that is less, never below what its content
+// needs; an area that is not shown yet leaves the size as laid out.
+void ResizeWithinArea(QMdiSubWindow& frame, QSize wanted);

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLayout>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -62,6 +63,13 @@ public:
     if (w->property("chineseFont").toBool()) return;
     w->setFont(TMainForm::InterfaceFont(MainLanguageChinese, QApplication::font(w)));
     w->setProperty("chineseFont", true);
+    // The font comes as the window shows, after it was sized and before it
+    // is placed: it takes the room its texts need in this font now, not a
+    // moment after it was placed for the smaller size.
+    if (QLayout* layout = w->layout()) {
+      layout->activate();
+      w->resize(w->size().expandedTo(w->minimumSizeHint()));
+    }
   }
   static void Reset(QWidget* w) {
     if (!w->property("chineseFont").toBool()) return;

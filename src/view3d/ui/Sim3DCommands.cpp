@@ -14,6 +14,7 @@
 #include "simulation/ui/PrintPictureCommands.h"
 #include "view3d/Sim3DCloth.h"
 #include "view3d/ui/Sim3DF.h"
+#include "frame/ui/ScreenRoom.h"
 
 bool ShowSim3DView(TMainWindow& form, TDM& dm) {
   auto& d = dm.Doc();
@@ -39,7 +40,7 @@ void OpenSim3DViewer(TMainWindow& form) {
     auto* viewer = new TSim3DForm;
     QMdiSubWindow* frame = area->addSubWindow(viewer);
     frame->setAttribute(Qt::WA_DeleteOnClose);
-    frame->resize(900, 640);
+    ResizeWithinArea(*frame, {900, 640});
     frame->show();
   } else {
     Sim3DForm()->LoadTextures();

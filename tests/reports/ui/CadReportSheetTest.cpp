@@ -32,9 +32,11 @@ std::string WriteA4Sheet(TReportUiCase& f, const std::string& name, const std::s
 }
 
 // The sheet's first colourway printed through the program's own fill into
-// name.pdf under the artefacts, its first page beside it as name.png; the
-// PDF's path, empty when the run showed no preview.
-std::string PrintFirstColourway(TReportUiCase& f, const std::string& sheet, const std::string& name, std::size_t& pages) {
+// name.pdf under the artefacts, its first page beside it as name.png, the
+// report kept in printed where given; the PDF's path, empty when the run
+// showed no preview.
+std::string PrintFirstColourway(TReportUiCase& f, const std::string& sheet, const std::string& name, std::size_t& pages,
+                                TPreparedReport* printed = nullptr) {
   TReportFiller filler(f.Dm);
   const auto fill = f.Run.BeforePrint;
   f.Run.BeforePrint = [&filler](TReportObject& o, TReportContext& c) { filler.BeforePrint(o, c); };
@@ -49,6 +51,7 @@ std::string PrintFirstColourway(TReportUiCase& f, const std::string& sheet, cons
   f.Run.BeforePrint = fill;
   if (report.Pages.empty()) return {};
   pages = report.Pages.size();
+  if (printed) *printed = report;
   const std::string folder = std::string(WEAVE_ARTIFACT_DIR) + "/reports/";
   std::filesystem::create_directories(folder);
   const std::string pdf = folder + name + ".pdf";
@@ -189,6 +192,15 @@ TPdfBox PdfWordsIn(const std::vector<TPdfWord>& words, double x, double y, doubl
   return box;
 }
 
+// Six points as the words' boxes show them: the least height of the
+// sheet's "Reference" memos, in either weight; 0 where there is none.
+double SixPoints(const std::vector<TPdfWord>& words) {
+  double six = 0;
+  for (const auto& w : words)
+    if (w.Text == "Reference" && (six == 0 || w.Y1 - w.Y0 < six)) six = w.Y1 - w.Y0;
+  return six;
+}
+
 }  // namespace
 
 // Yarn names as long as a yarn's record holds (40 characters) print legibly
@@ -230,11 +242,8 @@ TEST(CadReportSheet, LongYarnNamesPrintLegiblyInsideTheirPalettesAndPatterns) {
   ASSERT_EQ(pages, 1u);
   const auto words = PdfWords(pdf, 1);
 
-  // Six points as the words' boxes show them, in either weight.
-  double six = 1e9;
-  for (const auto& w : words)
-    if (w.Text == "Reference") six = std::min(six, w.Y1 - w.Y0);
-  ASSERT_LT(six, 1e9);
+  const double six = SixPoints(words);
+  ASSERT_GT(six, 0);
   std::multiset<std::string> nameWords;
   for (const auto& n : names) {
     std::istringstream in(n);
@@ -292,5 +301,76 @@ TEST(CadReportSheet, LongYarnNamesPrintLegiblyInsideTheirPalettesAndPatterns) {
     for (const auto& w : pattern.Words) found.insert(w.Text);
     for (const auto& n : nameWords) EXPECT_GE(found.count(n), 2u) << "pattern " << b.W << ": " << n;
     expectLegibleInside(pattern, "pattern " + std::to_string(int(b.W)), 1);
+  }
+}
+
+// The shipped sheet's warp pattern with a yarn name as long as a yarn's
+// record holds: a row with the next column beside it, too long for its
+// room even at four points as printed, goes on over more lines. Every word
+// of every row is there at four points or more, clear of every other word,
+// of the next column's patches and of the brackets' and totals' lines.
+TEST(CadReportSheet, APatternRowBesideTheNextColumnPrintsLegiblyOnMoreLines) {
+  REQUIRE_POPPLER();
+  TReportUiCase f;
+  // 12A4B2C over 233 repeats and six extra ends, C on the second beam: the
+  // extra ends and the totals stand in a second column beside the rows. B
+  // is named as long as a yarn's record holds.
+  auto& d = f.D();
+  const std::string& name = LongWarpYarnNames[1];
+  for (auto& files : d.WarpYarnFiles) files[1] = name;
+  d.WarpColourCount = 3;
+  SetEntries(d.WarpSequence, d.WarpRepeat, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2});
+  d.TotalEnds = 233 * 18 + 6;
+  d.WarpBeams[2] = 1;
+  f.Dm.RepeatAllSequences();
+  // The shipped technical sheet's warp pattern, below a six-point measure.
+  const double x = 0, y = 20, w = 355, h = 90;
+  std::ostringstream objects;
+  objects << R"(
+      <memo x="0" y="0" w="200" h="12" size="6">Reference</memo>
+      <pattern name="WarpPattern1" x=")" << x << "\" y=\"" << y << "\" w=\"" << w << "\" h=\"" << h << R"(" pattern="warp"/>
+)";
+  const std::string sheet = WriteA4Sheet(f, "long-pattern-rows", objects.str());
+  std::size_t pages = 0;
+  TPreparedReport report;
+  const std::string pdf = PrintFirstColourway(f, sheet, "long-pattern-rows", pages, &report);
+  ASSERT_FALSE(pdf.empty());
+  ASSERT_EQ(pages, 1u);
+  const auto words = PdfWords(pdf, 1);
+  const double six = SixPoints(words);
+  ASSERT_GT(six, 0);
+  const TPdfBox pattern = PdfWordsIn(words, x, y, w, h);
+  // The name is in the legend and in its row, word by word.
+  std::multiset<std::string> found;
+  for (const auto& word : pattern.Words) found.insert(word.Text);
+  std::istringstream in(name);
+  for (std::string word; in >> word;) EXPECT_GE(found.count(word), 2u) << word;
+  // The picture's lines and patches, in points.
+  struct TArea {
+    double X0, Y0, X1, Y1;
+  };
+  std::vector<TArea> drawn;
+  const auto pt = [](double tenths) { return tenths * 72 / 254; };
+  for (const auto& item : report.Pages[0].Items) {
+    if (item.Kind != TDisplayKind::Line && !(item.Kind == TDisplayKind::Rect && item.Filled)) continue;
+    const TArea a{pt(std::min(item.X, item.X + item.W)), pt(std::min(item.Y, item.Y + item.H)), pt(std::max(item.X, item.X + item.W)),
+                  pt(std::max(item.Y, item.Y + item.H))};
+    if (a.X1 > pattern.X1 && a.X0 < pattern.X2 && a.Y1 > pattern.Y1 && a.Y0 < pattern.Y2) drawn.push_back(a);
+  }
+  ASSERT_FALSE(drawn.empty());
+  constexpr double slack = 0.2;
+  const auto cross = [&](double ax0, double ay0, double ax1, double ay1, double bx0, double by0, double bx1, double by1) {
+    return std::min(ax1, bx1) - std::max(ax0, bx0) > slack && std::min(ay1, by1) - std::max(ay0, by0) > slack;
+  };
+  for (std::size_t i = 0; i < pattern.Words.size(); ++i) {
+    const TPdfWord& a = pattern.Words[i];
+    EXPECT_GE(a.Y1 - a.Y0, six * 2 / 3 - 0.05) << "\"" << a.Text << "\" is smaller than four points";
+    for (std::size_t j = i + 1; j < pattern.Words.size(); ++j) {
+      const TPdfWord& b = pattern.Words[j];
+      EXPECT_FALSE(cross(a.X0, a.Y0, a.X1, a.Y1, b.X0, b.Y0, b.X1, b.Y1)) << a.Text << " / " << b.Text;
+    }
+    for (const TArea& d : drawn)
+      EXPECT_FALSE(cross(a.X0, a.Y0, a.X1, a.Y1, d.X0, d.Y0, d.X1, d.Y1))
+          << "\"" << a.Text << "\" at " << a.X0 << "," << a.Y0 << " runs into a line or patch at " << d.X0 << "," << d.Y0;
   }
 }
