@@ -17,6 +17,7 @@
 #include "document/DM.h"
 #include "document/DataSet.h"
 #include "imaging/ZDataBitMap.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 #include "frame/ui/IconStore.h"
 #include "frame/ui/MainActions.h"
@@ -89,14 +90,19 @@ QMenu* TTechMainLink::Popup() {
                                 {7, "SupVBtn"},        {8, "SupHBtn"},           {9, "InsVBtn"},
                                 {10, "InsHBtn"},       {11, "ActInsert"},        {12, "ActRepeatCarton"},
                                 {13, "ActRepeatRentrage"}, {14, "ActMirror"},    {15, "ActFlip"}};
-  const char* headings[] = {"Armure", "Suppression / Insertion", "Répétition / Symétrie"};
+  // Looked up on each opening, so the menu speaks the language of that moment.
+  const auto T = [](const char* key, const char* french) { return QString::fromStdString(FormText("TechDobbyForm", key, french)); };
+  const char* const headings[][2] = {
+      {"PopupWeave", "Armure"}, {"PopupDeleteInsert", "Suppression / Insertion"}, {"PopupRepeatMirror", "Répétition / Symétrie"}};
   for (const auto& item : items) {
-    if (item.tag == 1 || item.tag == 7 || item.tag == 12)
-      popup_->addSection(QString::fromUtf8(headings[item.tag == 1 ? 0 : item.tag == 7 ? 1 : 2]));
+    if (item.tag == 1 || item.tag == 7 || item.tag == 12) {
+      const auto& h = headings[item.tag == 1 ? 0 : item.tag == 7 ? 1 : 2];
+      popup_->addSection(T(h[0], h[1]));
+    }
     QAction* a = std::string_view(item.name) == "ActInsert" ? nullptr : tech->Command(item.name);
     if (!a) {
       // "Inserer...": the section's insertion dialog.
-      a = popup_->addAction(QString::fromUtf8("Inserer..."));
+      a = popup_->addAction(T("PopupInsert", "Inserer..."));
       a->setObjectName("ActInsert");
       a->setEnabled(!dm_.Doc().JacquardMode);
       TDM* dm = &dm_;

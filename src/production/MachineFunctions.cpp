@@ -167,12 +167,19 @@ std::optional<TMachineFunctionTable> ParseFunctionTableFile(std::span<const std:
   return t;
 }
 
+TFunctionRowText FunctionRowText(int row) {
+  if (row == 0) return {"IDS_0", "Frange", "Fringe", 0};
+  if (row <= 16) return {"IDS_1", "Couleur ", "Selector", row};
+  if (row == 17) return {"IDS_2", "Régulateur", "Regulator", 0};
+  if (row <= 33) return {"IDS_3", "Densité ", "Density", row - 17};
+  if (row == 34) return {"IDS_4", "Tissu plat", "Flat fabric", 0};
+  if (row == 35) return {"IDS_5", "Eponge", "Terry", 0};
+  return {"IDS_6", "Hauteur boucle ", "Pile height", row - 35};
+}
+
 std::string FunctionRowLabel(int row, bool english) {
-  if (row == 0) return english ? "Fringe" : "Frange";
-  if (row <= 16) return (english ? "Selector" : "Couleur ") + std::to_string(row);
-  if (row == 17) return english ? "Regulator" : "Régulateur";
-  if (row <= 33) return (english ? "Density" : "Densité ") + std::to_string(row - 17);
-  if (row == 34) return english ? "Flat fabric" : "Tissu plat";
-  if (row == 35) return english ? "Terry" : "Eponge";
-  return (english ? "Pile height" : "Hauteur boucle ") + std::to_string(row - 35);
+  const TFunctionRowText t = FunctionRowText(row);
+  std::string s = english ? t.English : t.French;
+  if (t.Number > 0) s += std::to_string(t.Number);
+  return s;
 }

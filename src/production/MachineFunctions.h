@@ -29,5 +29,14 @@ TBytes WriteFunctionTableFile(const TMachineFunctionTable& table);
 // gives nothing (the table stays as it was). Throws EStreamError when the
 // file ends early.
 std::optional<TMachineFunctionTable> ParseFunctionTableFile(std::span<const std::uint8_t> bytes);
+// A table row's label: its text key, the French and English words, and the
+// number that follows them (0 for none).
+struct TFunctionRowText {
+  const char* Key;
+  const char* French;
+  const char* English;
+  int Number;
+};
+TFunctionRowText FunctionRowText(int row);
 // The label of a table row ("Couleur 3", "Régulateur", ...), French or English.
 std::string FunctionRowLabel(int row, bool english);

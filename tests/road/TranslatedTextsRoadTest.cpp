@@ -9,8 +9,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolButton>
 #include <algorithm>
 #include <string>
@@ -39,6 +41,12 @@
 #include "production/ui/CentrageF.h"
 #include "production/ui/ComPortSetupF.h"
 #include "production/ui/ClassicF.h"
+#include "production/ui/FunctionsF.h"
+#include "assistants/ui/EpongeF.h"
+#include "assistants/ui/RandomF.h"
+#include "assistants/ui/PictureSizeDialogsF.h"
+#include "colourtools/ui/ADjustF.h"
+#include "production/ui/JacquardExport.h"
 
 namespace {
 
@@ -216,6 +224,16 @@ const TPanelTextCase PanelTexts[] = {
     {"gradients", "MethodeRG", "title", "Methode", "方法"},
     {"classic warping grid", "ActevaluerMultiple", "text", "Mit Vielfachen auswerten", "按倍数评估"},
     {"classic warping grid", "Fit2PageCB", "text", "an Seite anpassen", "适合页面"},
+    {"loom functions", "FunctionsForm", "windowTitle", "Sonderfunktionen bearbeiten", "编辑特殊功能"},
+    {"loom functions", "ActClear", "text", "Alles löschen", "全部清除"},
+    {"overprint size", "SurimpDimForm", "windowTitle", "Größe des Überdruckbilds", "叠印图像尺寸"},
+    {"overprint size", "ResetWarp", "text", "Zurücksetzen", "重置"},
+    {"colour adjustment", "ADjustForm", "windowTitle", "Farbanpassung", "颜色调整"},
+    {"colour adjustment", "CalibBtn", "toolTip", "Spektralfotometer kalibrieren", "校准分光光度计"},
+    {"towel", "SeSkinButton5", "text", "Erzeugen", "生成"},
+    {"towel", "CloseBtn", "text", "Schließen", "关闭"},
+    {"designer assistant", "FixedCB", "text", "Genaue Anzahl", "精确数量"},
+    {"designer assistant", "RightBtn", "toolTip", "Nächster Vorschlag", "下一个方案"},
 };
 
 struct PanelTextsRoad : RoadFixture {
@@ -248,6 +266,15 @@ TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) 
     TPegPlanForm pegPlan(dm, form.get());
     TDegSeqForm gradients(dm, form.get(), form.get());
     QPointer<QWidget> grid = new Tclassicform(dm, form.get());
+    TJacquardExport* jacquardExport = JacquardExportOf(*form);
+    ASSERT_NE(jacquardExport, nullptr);
+    QPointer<QWidget> functions = new TFunctionsForm(*jacquardExport, form.get());
+    TOverPrintSize overprint;
+    TSurimpDimForm overprintSize(overprint, dm.Doc().ColourLetters, dm.Doc().WarpColours, dm.Doc().WeftColours,
+                                 form.get());
+    TADjustForm adjustment(form.get());
+    TEpongeForm towel(dm, [] {}, form.get());
+    Trandomform designer(dm, [] { return true; }, form.get());
     const auto windowOf = [&](const std::string& name) -> QObject* {
       if (name == "weave analysis") return &analysis;
       if (name == "fabric scan") return &scan;
@@ -262,6 +289,11 @@ TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) 
       if (name == "numeric peg plan") return &pegPlan;
       if (name == "gradients") return &gradients;
       if (name == "classic warping grid") return grid.data();
+      if (name == "loom functions") return functions.data();
+      if (name == "overprint size") return &overprintSize;
+      if (name == "colour adjustment") return &adjustment;
+      if (name == "towel") return &towel;
+      if (name == "designer assistant") return &designer;
       if (name == "colour picker") return &picker;
       if (name == "fabric import") return &import;
       if (name == "fine adjustment") return &fine;
@@ -288,7 +320,29 @@ TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) 
     const QString odd = language == 3 ? "Ungerade" : "奇校验";
     EXPECT_TRUE(std::any_of(parity.begin(), parity.end(), [&](QComboBox* b) { return b->findText(odd) >= 0; }));
     delete centring.data();
+    // The table's row labels, a word and a number each.
+    auto* rows = functions->findChild<QTableWidget*>("Grid");
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->verticalHeaderItem(3)->text().toStdString(), language == 3 ? "Schusswähler 3" : "选纬器 3");
+    EXPECT_EQ(rows->verticalHeaderItem(51)->text().toStdString(), language == 3 ? "Florhöhe 16" : "毛圈高度 16");
+    if (language == 8) {
+      functions->show();
+      KeepScreenshot(*functions, "translated-texts-zh-loom-functions.png");
+      overprintSize.show();
+      KeepScreenshot(overprintSize, "translated-texts-zh-overprint-size.png");
+      adjustment.show();
+      KeepScreenshot(adjustment, "translated-texts-zh-colour-adjustment.png");
+      towel.show();
+      KeepScreenshot(towel, "translated-texts-zh-towel.png");
+      designer.show();
+      KeepScreenshot(designer, "translated-texts-zh-designer-assistant.png");
+    }
+    delete functions.data();
     delete grid.data();
+    // The colour lists' items, a word, a number and a letter each.
+    auto* warps = overprintSize.findChild<QListWidget*>("WarpLB");
+    ASSERT_NE(warps, nullptr);
+    EXPECT_TRUE(warps->item(0)->text().startsWith(language == 3 ? "Kette 1 - " : "经纱 1 - ")) << warps->item(0)->text().toStdString();
     if (language != 8) continue;
     if (auto* pages = picker.findChild<QTabWidget*>()) pages->setCurrentIndex(2);
     picker.show();

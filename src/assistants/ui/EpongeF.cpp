@@ -124,8 +124,10 @@ TEpongeForm::TEpongeForm(TDM& dm, std::function<void()> switchTowelMode, QWidget
   auto* box = new QVBoxLayout(this);
 
   auto* top = new QHBoxLayout;
-  auto* arm = EpongeRadioGroup(this, "Armure de base", ArmRG,
-                               {"Reps 2/1", QString::fromUtf8("Cannelé 2/2"), "Armure sur 8 duites"}, new QVBoxLayout);
+  auto* arm = EpongeRadioGroup(this, EpongeText("ArmRG", "Armure de base"), ArmRG,
+                               {EpongeText("ArmRG.0", "Reps 2/1"), EpongeText("ArmRG.1", "Cannelé 2/2"),
+                                EpongeText("ArmRG.2", "Armure sur 8 duites")},
+                               new QVBoxLayout);
   auto* weaves = new QHBoxLayout;
   for (int i = 0; i < 3; ++i) {
     Z[std::size_t(i)] = new QLabel(this);
@@ -138,8 +140,12 @@ TEpongeForm::TEpongeForm(TDM& dm, std::function<void()> switchTowelMode, QWidget
   top->addWidget(arm);
 
   auto* side = new QVBoxLayout;
-  side->addWidget(EpongeRadioGroup(this, "Type de jacquard", JacTypeRG, {"1 Boucle", "2 Boucles"}, new QHBoxLayout));
-  side->addWidget(EpongeRadioGroup(this, "Premier fil", FirstYarnRG, {"Fond", "Boucle"}, new QHBoxLayout));
+  side->addWidget(EpongeRadioGroup(this, EpongeText("JacTypeRG", "Type de jacquard"), JacTypeRG,
+                                         {EpongeText("JacTypeRG.0", "1 Boucle"), EpongeText("JacTypeRG.1", "2 Boucles")},
+                                         new QHBoxLayout));
+  side->addWidget(EpongeRadioGroup(this, EpongeText("FirstYarnRG", "Premier fil"), FirstYarnRG,
+                                         {EpongeText("FirstYarnRG.0", "Fond"), EpongeText("FirstYarnRG.1", "Boucle")},
+                                         new QHBoxLayout));
   auto* numbers = new QGridLayout;
   nblatedit = new QSpinBox(this);
   nblatedit->setObjectName("nblatedit");
@@ -149,16 +155,16 @@ TEpongeForm::TEpongeForm(TDM& dm, std::function<void()> switchTowelMode, QWidget
   seqMax->setObjectName("seqMax");
   seqMax->setRange(0, 99);
   seqMax->setValue(3);
-  numbers->addWidget(new QLabel(QString::fromUtf8("nombre de lats à utiliser"), this), 0, 0);
+  numbers->addWidget(new QLabel(EpongeText("LayersLabel", "nombre de lats à utiliser"), this), 0, 0);
   numbers->addWidget(nblatedit, 0, 1);
-  numbers->addWidget(new QLabel("Sequence trame maximum", this), 1, 0);
+  numbers->addWidget(new QLabel(EpongeText("SeqMaxLabel", "Sequence trame maximum"), this), 1, 0);
   numbers->addWidget(seqMax, 1, 1);
   side->addLayout(numbers);
   side->addStretch();
   top->addLayout(side);
   box->addLayout(top);
 
-  auto* flat = new QGroupBox("Coloris de galon", this);
+  auto* flat = new QGroupBox(EpongeText("FlatGroup", "Coloris de galon"), this);
   auto* flatBox = new QHBoxLayout(flat);
   ZPalette = new TEpongePaletteStrip(FlatColours, flat);
   flatBox->addWidget(ZPalette);
@@ -173,9 +179,9 @@ TEpongeForm::TEpongeForm(TDM& dm, std::function<void()> switchTowelMode, QWidget
   box->addWidget(Grid1, 1);
 
   auto* buttons = new QHBoxLayout;
-  auto* generate = new QPushButton(QString::fromUtf8("Génerer"), this);
+  auto* generate = new QPushButton(EpongeText("GenerateBtn", "Génerer"), this);
   generate->setObjectName("SeSkinButton5");
-  auto* close = new QPushButton("Fermer", this);
+  auto* close = new QPushButton(EpongeText("CloseBtn", "Fermer"), this);
   close->setObjectName("CloseBtn");
   buttons->addStretch();
   buttons->addWidget(generate);

@@ -11,6 +11,8 @@
 
 #include "assistants/ui/SwatchDelegate.h"
 #include "frame/ui/OkCancelRow.h"
+#include "frame/ui/QtText.h"
+#include "platform/Translation.h"
 
 namespace {
 
@@ -22,14 +24,17 @@ QLineEdit* PictureSizeEdit(QWidget* parent, const char* name, std::int32_t value
 
 QColor PictureSizeColour(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
-QFormLayout* PictureSizeFields(QLineEdit* width, QLineEdit* height) {
+// Looked up when the dialog is made, so its texts are those of the language then.
+QString PictureSizeText(const char* form, const char* key, const char* french) { return Q(FormText(form, key, french)); }
+
+QFormLayout* PictureSizeFields(const char* formName, QLineEdit* width, QLineEdit* height) {
   auto* form = new QFormLayout;
-  form->addRow("Largeur (mm)", width);
-  form->addRow("Hauteur (mm)", height);
+  form->addRow(PictureSizeText(formName, "LargeurLabel", "Largeur (mm)"), width);
+  form->addRow(PictureSizeText(formName, "HauteurLabel", "Hauteur (mm)"), height);
   return form;
 }
 
-QListWidget* PictureSizeList(QWidget* parent, const char* name, const char* kind,
+QListWidget* PictureSizeList(QWidget* parent, const char* name, const QString& kind,
                              const std::array<std::string, 256>& letters, const std::array<TColor, 32>& colours,
                              const std::array<bool, 32>& checked) {
   auto* list = new QListWidget(parent);
@@ -69,11 +74,11 @@ std::function<int(QDialog&)>& PictureSizeDialogRunner() {
 TCylindreform::TCylindreform(std::int32_t& widthMm, std::int32_t& heightMm, QWidget* parent)
     : QDialog(parent), width_(widthMm), height_(heightMm) {
   setObjectName("Cylindreform");
-  setWindowTitle(QString::fromUtf8("Taille du motif à cylindrer"));
+  setWindowTitle(PictureSizeText("Cylindreform", "Caption", "Taille du motif à cylindrer"));
   auto* box = new QVBoxLayout(this);
   LargeurEdit = PictureSizeEdit(this, "LargeurEdit", widthMm);
   HauteurEdit = PictureSizeEdit(this, "HauteurEdit", heightMm);
-  box->addLayout(PictureSizeFields(LargeurEdit, HauteurEdit));
+  box->addLayout(PictureSizeFields("Cylindreform", LargeurEdit, HauteurEdit));
   AddOkCancelRow(this, box, [this] { OkClick(); });
 }
 
@@ -88,25 +93,25 @@ TSurimpDimForm::TSurimpDimForm(TOverPrintSize& values, const std::array<std::str
                                QWidget* parent)
     : QDialog(parent), values_(values) {
   setObjectName("SurimpDimForm");
-  setWindowTitle(QString::fromUtf8("Dimensions de l'image de surimpression"));
+  setWindowTitle(PictureSizeText("SurimpDimForm", "Caption", "Dimensions de l'image de surimpression"));
   auto* box = new QVBoxLayout(this);
   LargeurEdit = PictureSizeEdit(this, "LargeurEdit", values.WidthMm);
   HauteurEdit = PictureSizeEdit(this, "HauteurEdit", values.HeightMm);
-  box->addLayout(PictureSizeFields(LargeurEdit, HauteurEdit));
+  box->addLayout(PictureSizeFields("SurimpDimForm", LargeurEdit, HauteurEdit));
   auto* lists = new QHBoxLayout;
   const auto column = [&](QListWidget*& list, QPushButton*& reset, const char* listName, const char* resetName,
-                          const char* kind, const std::array<TColor, 32>& colours, const std::array<bool, 32>& flags) {
+                          const QString& kind, const std::array<TColor, 32>& colours, const std::array<bool, 32>& flags) {
     auto* col = new QVBoxLayout;
     list = PictureSizeList(this, listName, kind, letters, colours, flags);
-    reset = new QPushButton("Initialiser", this);
+    reset = new QPushButton(PictureSizeText("SurimpDimForm", "ResetBtn", "Initialiser"), this);
     reset->setObjectName(resetName);
     col->addWidget(list);
     col->addWidget(reset);
     lists->addLayout(col);
     QObject::connect(reset, &QPushButton::clicked, list, [list] { PictureSizeCheckAll(list); });
   };
-  column(WarpLB, ResetWarp, "WarpLB", "ResetWarp", "Warp", warpColours, values.WarpColours);
-  column(WeftLB, ResetWeft, "WeftLB", "ResetWeft", "Weft", weftColours, values.WeftColours);
+  column(WarpLB, ResetWarp, "WarpLB", "ResetWarp", PictureSizeText("SurimpDimForm", "WarpItem", "Warp"), warpColours, values.WarpColours);
+  column(WeftLB, ResetWeft, "WeftLB", "ResetWeft", PictureSizeText("SurimpDimForm", "WeftItem", "Weft"), weftColours, values.WeftColours);
   box->addLayout(lists);
   AddOkCancelRow(this, box, [this] { OkClick(); });
   resize(420, 460);

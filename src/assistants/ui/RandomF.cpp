@@ -27,6 +27,7 @@ QPointer<Trandomform> randomform;
 namespace {
 
 std::string RandomText(const char* key, const char* french) { return FormText("randomform", key, french); }
+QString RandomCaption(const char* key, const char* french) { return QString::fromStdString(RandomText(key, french)); }
 
 QSpinBox* RandomSpin(QWidget* parent, const char* name, int lo, int hi, int value) {
   auto* s = new QSpinBox(parent);
@@ -62,7 +63,8 @@ std::string SeqFileMessage(const std::string& path, bool newer) {
 
 TFileDialogRequest SeqDialog(bool save) {
   TFileDialogRequest r;
-  r.Title = save ? "Sauver une proposition de séquence" : "Ouvrir une proposition de séquence";
+  r.Title = save ? RandomText("SaveTitle", "Sauver une proposition de séquence")
+                 : RandomText("OpenTitle", "Ouvrir une proposition de séquence");
   r.Filter = "Sequence de fils|*.seq";
   r.DefaultExt = "seq";
   r.Save = save;
@@ -81,12 +83,12 @@ Trandomform::Trandomform(TDM& dm, std::function<bool()> designOpen, QWidget* par
   auto* box = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
 
-  auto* propos = new QGroupBox("Propositions", this);
+  auto* propos = new QGroupBox(RandomCaption("ProposRG", "Propositions"), this);
   auto* proposBox = new QVBoxLayout(propos);
   ProposRG = new QButtonGroup(propos);
-  const char* kinds[] = {"Chaine et Trame", "Chaine", "Trame"};
+  const char* const kinds[][2] = {{"ProposRG.0", "Chaine et Trame"}, {"ProposRG.1", "Chaine"}, {"ProposRG.2", "Trame"}};
   for (int i = 0; i < 3; ++i) {
-    auto* r = new QRadioButton(kinds[i], propos);
+    auto* r = new QRadioButton(RandomCaption(kinds[i][0], kinds[i][1]), propos);
     ProposRG->addButton(r, i);
     proposBox->addWidget(r);
   }
@@ -96,13 +98,13 @@ Trandomform::Trandomform(TDM& dm, std::function<bool()> designOpen, QWidget* par
   auto* counts = new QGridLayout;
   SpinEdit3 = RandomSpin(this, "SpinEdit3", 2, 16, 6);
   SpinEdit4 = RandomSpin(this, "SpinEdit4", 2, 16, 6);
-  counts->addWidget(new QLabel(QString::fromUtf8("Nombre de couleurs à utiliser en chaine"), this), 0, 0);
+  counts->addWidget(new QLabel(RandomCaption("WarpColoursLabel", "Nombre de couleurs à utiliser en chaine"), this), 0, 0);
   counts->addWidget(SpinEdit3, 0, 1);
-  counts->addWidget(new QLabel(QString::fromUtf8("Nombre de couleurs à utiliser en trame"), this), 1, 0);
+  counts->addWidget(new QLabel(RandomCaption("WeftColoursLabel", "Nombre de couleurs à utiliser en trame"), this), 1, 0);
   counts->addWidget(SpinEdit4, 1, 1);
   left->addLayout(counts);
-  Cb1 = RandomCheck(this, "Cb1", "Trame = Chaine", true);
-  cb2 = RandomCheck(this, "cb2", QString::fromUtf8("Symétrie"), true);
+  Cb1 = RandomCheck(this, "Cb1", RandomCaption("Cb1", "Trame = Chaine"), true);
+  cb2 = RandomCheck(this, "cb2", RandomCaption("cb2", "Symétrie"), true);
   left->addWidget(Cb1);
   left->addWidget(cb2);
 
@@ -122,14 +124,14 @@ Trandomform::Trandomform(TDM& dm, std::function<bool()> designOpen, QWidget* par
   auto* nav = new QHBoxLayout;
   leftbtn = new QPushButton("<", this);
   leftbtn->setObjectName("leftbtn");
-  leftbtn->setToolTip(QString::fromUtf8("Position précédente"));
+  leftbtn->setToolTip(RandomCaption("leftbtnHint", "Position précédente"));
   leftbtn->setVisible(false);
   RightBtn = new QPushButton(">", this);
   RightBtn->setObjectName("RightBtn");
-  RightBtn->setToolTip("Proposition suivante");
-  SaveBtn = new QPushButton("Sauver", this);
+  RightBtn->setToolTip(RandomCaption("RightBtnHint", "Proposition suivante"));
+  SaveBtn = new QPushButton(RandomCaption("SaveBtn", "Sauver"), this);
   SaveBtn->setObjectName("SaveBtn");
-  OpenBtn = new QPushButton("Ouvrir", this);
+  OpenBtn = new QPushButton(RandomCaption("OpenBtn", "Ouvrir"), this);
   OpenBtn->setObjectName("OpenBtn");
   nav->addWidget(leftbtn);
   nav->addWidget(RightBtn);
@@ -141,7 +143,7 @@ Trandomform::Trandomform(TDM& dm, std::function<bool()> designOpen, QWidget* par
   auto* closeRow = new QHBoxLayout;
   auto* ok = new QPushButton("OK", this);
   ok->setObjectName("SeSkinButton1");
-  auto* cancel = new QPushButton("Annuler", this);
+  auto* cancel = new QPushButton(QString::fromStdString(FormText("MessageForm", "Cancel", "Annuler")), this);
   cancel->setObjectName("SeSkinButton2");
   closeRow->addStretch();
   closeRow->addWidget(ok);
@@ -150,9 +152,9 @@ Trandomform::Trandomform(TDM& dm, std::function<bool()> designOpen, QWidget* par
   box->addLayout(left);
 
   auto* right = new QVBoxLayout;
-  CustomBandCB = RandomCheck(this, "CustomBandCB", QString::fromUtf8("Personnalisé"), false);
-  PercentCB = RandomCheck(this, "PercentCB", "% Actif", false);
-  FixedCB = RandomCheck(this, "FixedCB", "Nombre exact", false);
+  CustomBandCB = RandomCheck(this, "CustomBandCB", RandomCaption("CustomBandCB", "Personnalisé"), false);
+  PercentCB = RandomCheck(this, "PercentCB", RandomCaption("PercentCB", "% Actif"), false);
+  FixedCB = RandomCheck(this, "FixedCB", RandomCaption("FixedCB", "Nombre exact"), false);
   PercentCB->setEnabled(false);
   FixedCB->setEnabled(false);
   auto* options = new QHBoxLayout;
@@ -191,8 +193,8 @@ Trandomform::Trandomform(TDM& dm, std::function<bool()> designOpen, QWidget* par
 }
 
 void Trandomform::UpdateRangeLabels() {
-  RangeBarBand.Label->setText(QString::fromUtf8("Largeur: %1 à %2 fils").arg(RangeBarBand.Min->value()).arg(RangeBarBand.Max->value()));
-  RangeBarRapport.Label->setText(QString("Entre: %1 et %2 fils").arg(RangeBarRapport.Min->value()).arg(RangeBarRapport.Max->value()));
+  RangeBarBand.Label->setText(RandomCaption("BandLabel", "Largeur: %1 à %2 fils").arg(RangeBarBand.Min->value()).arg(RangeBarBand.Max->value()));
+  RangeBarRapport.Label->setText(RandomCaption("RepeatLabel", "Entre: %1 et %2 fils").arg(RangeBarRapport.Min->value()).arg(RangeBarRapport.Max->value()));
 }
 
 void Trandomform::CustomBandCBClick() {

@@ -32,15 +32,19 @@ QDoubleSpinBox* AdjustSpin(QWidget* parent, const char* name, double lo, double 
   return s;
 }
 
+// Looked up when the dialog is made, so its texts are those of the language then.
+std::string AdjustText(const char* key, const char* french) { return FormText("ADjustForm", key, french); }
+QString AdjustCaption(const char* key, const char* french) { return QString::fromStdString(AdjustText(key, french)); }
+
 }  // namespace
 
 TADjustForm::TADjustForm(QWidget* parent) : QDialog(parent) {
   setObjectName("ADjustForm");
-  setWindowTitle("Ajustement coloristique");
+  setWindowTitle(AdjustCaption("Caption", "Ajustement coloristique"));
   auto* layout = new QVBoxLayout(this);
   const TAdjustValues& kept = AdjustRememberedValues;
 
-  auto side = [&](const char* caption, const char* prefix, float L, float a, float b, QDoubleSpinBox*& sl,
+  auto side = [&](const QString& caption, const char* prefix, float L, float a, float b, QDoubleSpinBox*& sl,
                   QDoubleSpinBox*& sa, QDoubleSpinBox*& sb, QPushButton*& measure, QWidget*& panel) {
     auto* box = new QGroupBox(caption, this);
     auto* g = new QGridLayout(box);
@@ -62,20 +66,20 @@ TADjustForm::TADjustForm(QWidget* parent) : QDialog(parent) {
     f->setAutoFillBackground(true);
     panel = f;
     g->addWidget(f, 0, 2, 3, 1);
-    measure = new QPushButton("Mesurer", box);
+    measure = new QPushButton(AdjustCaption("MesureBtn", "Mesurer"), box);
     measure->setObjectName(("Mesure" + p + "Btn").c_str());
     measure->setAutoDefault(false);
     g->addWidget(measure, 3, 0, 1, 3);
     return box;
   };
   auto* colours = new QHBoxLayout;
-  colours->addWidget(side("Couleur recherchée", "Origin", kept.LOrigin, kept.AOrigin, kept.BOrigin, LOrigin, AOrigin,
+  colours->addWidget(side(AdjustCaption("OriginGroup", "Couleur recherchée"), "Origin", kept.LOrigin, kept.AOrigin, kept.BOrigin, LOrigin, AOrigin,
                           BOrigin, MesureOriginBtn, PanelOrigin));
-  colours->addWidget(side("Couleur imprimée", "Found", kept.LFound, kept.AFound, kept.BFound, LFound, AFound, BFound,
+  colours->addWidget(side(AdjustCaption("FoundGroup", "Couleur imprimée"), "Found", kept.LFound, kept.AFound, kept.BFound, LFound, AFound, BFound,
                           MesureFoundBtn, PanelFound));
   layout->addLayout(colours);
 
-  auto* coeffs = new QGroupBox("Coefficients", this);
+  auto* coeffs = new QGroupBox(AdjustCaption("CoeffGroup", "Coefficients"), this);
   auto* cl = new QHBoxLayout(coeffs);
   CoeffL = AdjustSpin(coeffs, "CoeffL", AdjustCoefficientMinimum, AdjustCoefficientMaximum, AdjustCoefficientDefault);
   Coeffa = AdjustSpin(coeffs, "Coeffa", AdjustCoefficientMinimum, AdjustCoefficientMaximum, AdjustCoefficientDefault);
@@ -86,13 +90,13 @@ TADjustForm::TADjustForm(QWidget* parent) : QDialog(parent) {
   cl->addWidget(Coeffa);
   cl->addWidget(new QLabel("b* :", coeffs));
   cl->addWidget(Coeffb);
-  PropCB = new QCheckBox("Proportionnel", coeffs);
+  PropCB = new QCheckBox(AdjustCaption("PropCB", "Proportionnel"), coeffs);
   PropCB->setObjectName("PropCB");
   PropCB->setChecked(true);
   cl->addWidget(PropCB);
   layout->addWidget(coeffs);
 
-  auto* rg = new QGroupBox("Spectrophotometres", this);
+  auto* rg = new QGroupBox(AdjustCaption("SpectroRG", "Spectrophotometres"), this);
   rg->setObjectName("SpectroRG");
   auto* rl = new QHBoxLayout(rg);
   EyeOneRB = new QRadioButton("Eye One", rg);
@@ -106,19 +110,19 @@ TADjustForm::TADjustForm(QWidget* parent) : QDialog(parent) {
   layout->addWidget(rg);
 
   auto* bottom = new QHBoxLayout;
-  CalibBtn = new QPushButton("Calibration", this);
+  CalibBtn = new QPushButton(AdjustCaption("CalibBtn", "Calibration"), this);
   CalibBtn->setObjectName("CalibBtn");
-  CalibBtn->setToolTip("Calibrer le spectrocolorimetre");
+  CalibBtn->setToolTip(AdjustCaption("CalibBtnHint", "Calibrer le spectrocolorimetre"));
   DeltaEBtn = new QPushButton("DeltaE", this);
   DeltaEBtn->setObjectName("DeltaEBtn");
-  DeltaEBtn->setToolTip("Calcul du DeltaE 200");
+  DeltaEBtn->setToolTip(AdjustCaption("DeltaEBtnHint", "Calcul du DeltaE 200"));
   DeltaELabel = new QLabel(this);
   DeltaELabel->setObjectName("DeltaELabel");
   DeltaELabel->setMinimumWidth(260);
   okbtn = new QPushButton("OK", this);
   okbtn->setObjectName("okbtn");
   okbtn->setDefault(true);
-  CancelButton = new QPushButton("Annuler", this);
+  CancelButton = new QPushButton(QString::fromStdString(FormText("MessageForm", "Cancel", "Annuler")), this);
   CancelButton->setObjectName("CancelButton");
   for (auto* b : {CalibBtn, DeltaEBtn}) {
     b->setAutoDefault(false);
@@ -173,7 +177,7 @@ bool TADjustForm::GetInstrument() {
 }
 
 void TADjustForm::ShowNotReady() {
-  std::string text = "Initialisation du Spectrocolorimetre impossible";
+  std::string text = AdjustText("IDS_0", "Initialisation du Spectrocolorimetre impossible");
   if (!TSpectroRegistry::Instance().HasDriver(SpectroCamRB->isChecked() ? TSpectroKind::SpectroCam
                                                                          : TSpectroKind::EyeOne))
     text += std::string("\n") + NoSpectroDriverText;
@@ -186,7 +190,7 @@ void TADjustForm::MeasureSide(bool found) {
   if (!GetInstrument()) return ShowNotReady();
   float L = 0, a = 0, b = 0;
   if (!RunWhileProcessingEvents<bool>([&] { return instrument_->MeasureLab(L, a, b); })) {
-    UI().ShowMessage("erreur", TMsgKind::Error);
+    UI().ShowMessage(AdjustText("IDS_1", "erreur"), TMsgKind::Error);
     return;
   }
   (found ? LFound : LOrigin)->setValue(L);
@@ -203,7 +207,8 @@ void TADjustForm::CalibrateInstrument() {
   if (!GetInstrument()) return ShowNotReady();
   // The picker's step: the instrument calibrates on its white tile.
   UI().ShowMessage(TTranslationStore::Instance().Text("CPicker", "IDS_66"));
-  if (!RunWhileProcessingEvents<bool>([this] { return instrument_->Calibrate(); })) UI().ShowMessage("Impossible de calibrer le spectrocolorimetre", TMsgKind::Error);
+  if (!RunWhileProcessingEvents<bool>([this] { return instrument_->Calibrate(); })) 
+    UI().ShowMessage(AdjustText("IDS_2", "Impossible de calibrer le spectrocolorimetre"), TMsgKind::Error);
 }
 
 void TADjustForm::ShowDeltaE() { DeltaELabel->setText(QString::fromStdString(AdjustDeltaEText(Values()))); }

@@ -1037,29 +1037,35 @@ void TFlipWeaveForm::LayerMenu(int warp, int weft, QPoint global) {
   popupCol_ = warp;
   popupRow_ = weft;
   QMenu menu(this);
-  menu.addAction("Armure Masse", [this] { LayerTransform([](TZDataBitMap& w) { SolidWeave(w, WeaveWarpUp); }); });
-  menu.addAction("Armure Fond", [this] { LayerTransform([](TZDataBitMap& w) { SolidWeave(w, WeaveWeftUp); }); });
+  // Made for each right click, so its texts are those of the language at that time.
+  const auto T = [](const char* key, const char* french) { return Q(FormText("FlipWeave", key, french)); };
+  menu.addAction(T("PopupSolid", "Armure Masse"), [this] { LayerTransform([](TZDataBitMap& w) { SolidWeave(w, WeaveWarpUp); }); });
+  menu.addAction(T("PopupGround", "Armure Fond"), [this] { LayerTransform([](TZDataBitMap& w) { SolidWeave(w, WeaveWeftUp); }); });
   if (layers_.LayerWeave(warp, weft).Allocated()) {
     menu.setObjectName("LayerPopup");
-    menu.addAction("Inversion de l'armure", [this] { LayerTransform(InvertWeave); });
-    const std::pair<const char*, TWeaveMove> moves[] = {{"Deplacer vers la gauche", TWeaveMove::Left},
-                                                        {"Deplacer vers la droite", TWeaveMove::Right},
-                                                        {"Deplacer vers le haut", TWeaveMove::Up},
-                                                        {"Deplacer vers le bas", TWeaveMove::Down}};
-    for (auto& [caption, m] : moves) {
-      const TWeaveMove mv = m;
-      menu.addAction(caption, [this, mv] { LayerTransform([mv](TZDataBitMap& w) { MoveWeave(w, mv, 1); }); });
+    menu.addAction(T("PopupInvert", "Inversion de l'armure"), [this] { LayerTransform(InvertWeave); });
+    const struct {
+      const char* key;
+      const char* caption;
+      TWeaveMove move;
+    } moves[] = {{"PopupLeft", "Deplacer vers la gauche", TWeaveMove::Left},
+                 {"PopupRight", "Deplacer vers la droite", TWeaveMove::Right},
+                 {"PopupUp", "Deplacer vers le haut", TWeaveMove::Up},
+                 {"PopupDown", "Deplacer vers le bas", TWeaveMove::Down}};
+    for (const auto& m : moves) {
+      const TWeaveMove mv = m.move;
+      menu.addAction(T(m.key, m.caption), [this, mv] { LayerTransform([mv](TZDataBitMap& w) { MoveWeave(w, mv, 1); }); });
     }
-    menu.addAction(QString::fromUtf8("Symétrie Verticale"),
+    menu.addAction(T("PopupMirrorV", "Symétrie Verticale"),
                    [this] { LayerTransform([](TZDataBitMap& w) { MirrorWeave(w, false); }); });
-    menu.addAction(QString::fromUtf8("Symétre Horizontale"),
+    menu.addAction(T("PopupMirrorH", "Symétre Horizontale"),
                    [this] { LayerTransform([](TZDataBitMap& w) { MirrorWeave(w, true); }); });
-    menu.addAction(QString::fromUtf8("Rotation de 90° sens horaire"),
+    menu.addAction(T("PopupRotateCW", "Rotation de 90° sens horaire"),
                    [this] { LayerTransform([](TZDataBitMap& w) { RotateWeave90(w, true); }); });
-    menu.addAction(QString::fromUtf8("Rotation de 90° sens anti-horaire"),
+    menu.addAction(T("PopupRotateCCW", "Rotation de 90° sens anti-horaire"),
                    [this] { LayerTransform([](TZDataBitMap& w) { RotateWeave90(w, false); }); });
-    menu.addAction(QString::fromUtf8("Changer la couleur de repere des flottés chaine"), [this] { ChangeFloatColour(false); });
-    menu.addAction(QString::fromUtf8("Changer la couleur de repere des flottés trame"), [this] { ChangeFloatColour(true); });
+    menu.addAction(T("PopupWarpFloatColour", "Changer la couleur de repere des flottés chaine"), [this] { ChangeFloatColour(false); });
+    menu.addAction(T("PopupWeftFloatColour", "Changer la couleur de repere des flottés trame"), [this] { ChangeFloatColour(true); });
   } else {
     menu.setObjectName("PopupFill");
   }

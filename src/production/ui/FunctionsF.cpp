@@ -17,29 +17,45 @@
 #include "frame/FormTranslator.h"
 #include "frame/ui/MainWindow.h"
 #include "frame/ui/ScreenRoom.h"
+#include "frame/ui/QtText.h"
+#include "platform/Translation.h"
+
+namespace {
+
+std::string RowCaption(int row) {
+  const TFunctionRowText t = FunctionRowText(row);
+  std::string s = FormText("FunctionsForm", t.Key, t.French);
+  if (t.Number > 0) s += std::to_string(t.Number);
+  return s;
+}
+
+}  // namespace
 
 TFunctionsForm::TFunctionsForm(TJacquardExport& owner, QWidget* parent) : QDialog(parent), owner_(owner) {
   setObjectName("FunctionsForm");
-  setWindowTitle(QString::fromUtf8("Edition de fonctions spécifiques"));
+  // Made for each use, so its texts are those of the language at that time.
+  const auto T = [](const char* key, const char* text) { return Q(FormText("FunctionsForm", key, text)); };
+  setWindowTitle(T("Caption", "Edition de fonctions spécifiques"));
   setAttribute(Qt::WA_DeleteOnClose);
   auto* top = new QVBoxLayout(this);
   auto* bar = new QToolBar(this);
-  auto add = [this, bar](const char* name, const char* caption, const char* hint, auto handler) {
-    QAction* a = bar->addAction(QString::fromUtf8(caption));
+  auto add = [this, bar, &T](const char* name, const char* caption, const char* hintKey, const char* hint,
+                             auto handler) {
+    QAction* a = bar->addAction(T(name, caption));
     a->setObjectName(name);
-    a->setToolTip(QString::fromUtf8(hint));
+    if (*hint) a->setToolTip(T(hintKey, hint));
     connect(a, &QAction::triggered, this, [this, handler] { RunGuarded([&] { (this->*handler)(); }); });
   };
-  add("ActOpen", "Ouvrir", "Ouvrir un réglage de fonctions", &TFunctionsForm::ActOpenExecute);
-  add("ActSave", "Sauver", "Sauver le réglage de fonctions", &TFunctionsForm::ActSaveExecute);
-  add("ActClear", "Tout effacer", "", &TFunctionsForm::LoadFromMachine);
+  add("ActOpen", "Ouvrir", "OpenTitle", "Ouvrir un réglage de fonctions", &TFunctionsForm::ActOpenExecute);
+  add("ActSave", "Sauver", "SaveTitle", "Sauver le réglage de fonctions", &TFunctionsForm::ActSaveExecute);
+  add("ActClear", "Tout effacer", "", "", &TFunctionsForm::LoadFromMachine);
   top->addWidget(bar);
   grid_ = new QTableWidget(FunctionTableRows, FunctionTableColumns, this);
   grid_->setObjectName("Grid");
   grid_->setMouseTracking(true);
   QStringList columns, rows;
   for (int c = 1; c <= FunctionTableColumns; ++c) columns << QString::number(c);
-  for (int r = 0; r < FunctionTableRows; ++r) rows << QString::fromStdString(FunctionRowLabel(r, false));
+  for (int r = 0; r < FunctionTableRows; ++r) rows << Q(RowCaption(r));
   grid_->setHorizontalHeaderLabels(columns);
   grid_->setVerticalHeaderLabels(rows);
   grid_->horizontalHeader()->setDefaultSectionSize(26);
@@ -51,8 +67,7 @@ TFunctionsForm::TFunctionsForm(TJacquardExport& owner, QWidget* parent) : QDialo
       grid_->setItem(r, c, item);
     }
   connect(grid_, &QTableWidget::cellEntered, this, [this](int r, int c) {
-    owner_.Form.SetStatusText(2, FormText("FunctionsForm", "IDS_7", "Crochet ") + std::to_string(c + 1) + "  " +
-                                     FunctionRowLabel(r, false));
+    owner_.Form.SetStatusText(2, FormText("FunctionsForm", "IDS_7", "Crochet ") + std::to_string(c + 1) + "  " + RowCaption(r));
   });
   top->addWidget(grid_, 1);
   LoadFromMachine();

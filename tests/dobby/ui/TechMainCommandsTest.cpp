@@ -187,6 +187,15 @@ TEST_F(TechMainCommands, MovesFollowTheRepeatCountAndTheSectionsPopupRunsItsComm
   invert->trigger();
   Settle();
   EXPECT_EQ(dm.Doc().PegPlan[0][0], before[0][0] == 0 ? 1 : 0);
+  // Filled on each opening: its own items and headings speak the language chosen since.
+  TTranslationStore::Instance().SetLanguage(3);
+  Run("ActSelTool");
+  menu->hide();
+  QStringList texts;
+  for (QAction* a : menu->actions()) texts << a->text();
+  TTranslationStore::Instance().SetLanguage(1);
+  EXPECT_TRUE(texts.contains("Einfügen...")) << texts.join(", ").toStdString();
+  EXPECT_TRUE(texts.contains("Löschen / Einfügen")) << texts.join(", ").toStdString();
 }
 
 TEST_F(TechMainCommands, ManualAndPreciseSelectionsSelectWhatWasTyped) {

@@ -1,6 +1,7 @@
 // The weave editor offscreen: the caller's exchange, painting, selection and
 // clipboard, injection into the dobby fabric, picture import and export,
 // the library lists and the multi-layer grid, with scripted answers.
+#include "platform/Translation.h"
 #include "jacquard/ui/FlipWeaveF.h"
 
 #include <gtest/gtest.h>
@@ -609,4 +610,9 @@ TEST_F(FlipWeaveForm, RightClickOffersFillOnAnEmptyCellAndTheEffectsOnAFilledOne
   EXPECT_EQ(rightClickAndChoose("Inversion de l'armure"), "LayerPopup");
   EXPECT_EQ(FlipTestRows(f.Layers().LayerWeave(0, 0)), (std::vector<std::string>{"1"}));
   EXPECT_FALSE(f.Thumbnail(0, 0).isNull());
+  // The menu is made on each click: a language chosen meanwhile names its items.
+  TTranslationStore::Instance().SetLanguage(3);
+  EXPECT_EQ(rightClickAndChoose("Bindung umkehren"), "LayerPopup");
+  TTranslationStore::Instance().SetLanguage(1);
+  EXPECT_EQ(FlipTestRows(f.Layers().LayerWeave(0, 0)), (std::vector<std::string>{"0"}));
 }
