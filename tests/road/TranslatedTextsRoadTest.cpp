@@ -47,6 +47,11 @@
 #include "assistants/ui/PictureSizeDialogsF.h"
 #include "colourtools/ui/ADjustF.h"
 #include "production/ui/JacquardExport.h"
+#include "assistants/ui/BlanketF.h"
+#include "platform/Files.h"
+#include "colourtools/ui/PickerDialogs.h"
+#include "jacquard/ui/JacquardF.h"
+#include <QMenu>
 
 namespace {
 
@@ -351,5 +356,105 @@ TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) 
     KeepScreenshot(import, "translated-texts-zh-fabric-import.png");
     editor.show();
     KeepScreenshot(editor, "translated-texts-zh-weave-editor.png");
+  }
+}
+
+namespace {
+
+// Menus and tool bars built once, in French, before the user changes the
+// language: where each text is, and the German and Chinese it then shows.
+struct TBuiltOnceTextCase {
+  const char* Window;
+  const char* Control;
+  const char* Property;
+  const char* German;
+  const char* Chinese;
+};
+const TBuiltOnceTextCase BuiltOnceTexts[] = {
+    {"blanket", "ActCheckAll", "text", "Alle markieren", "全部勾选"},
+    {"blanket", "ActUncheckAll", "toolTip", "Alle abwählen", "全部取消"},
+    {"blanket", "BlanketForm", "windowTitle", "Farbstellungstabelle", "配色表"},
+    {"blanket names", "ActDefaultName", "text", "Standardnamen", "默认名称"},
+    {"colour search", "ActCheckAll", "text", "Alle markieren", "全部勾选"},
+    {"colour search", "ActUncheckAll", "text", "Alle abwählen", "全部取消"},
+};
+
+struct BuiltOnceTextsRoad : RoadFixture {
+  void Prepare() override {
+    if (!DisplayProfile) DisplayProfile = OpenCMProfile(WEAVE_BUILD_RESOURCES_DIR "/colour/CMProfileStandard.cmp");
+    if (!PrinterProfile) PrinterProfile = DisplayProfile;
+    ASSERT_TRUE(DisplayProfile);
+  }
+  void TearDown() override {
+    dm.ChangeLanguage(1);
+    RoadFixture::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(BuiltOnceTextsRoad, MenusAndToolBarsBuiltBeforeAChangeOfLanguageFollowIt) {
+  PressGoIn<TDobbyWizardFrom>([](QDialog&) {});
+  form->Actions().RunUpdates();
+  Run("ActNewDobby");
+  TBlanketForm blanket(dm, form.get());
+  TBlanketNameForm names(dm, form.get());
+  TCPickerForm picker(form.get());
+  TFindColorForm search(picker);
+  for (int language : {3, 8}) {
+    dm.ChangeLanguage(language);
+    const auto windowOf = [&](const std::string& name) -> QObject* {
+      if (name == "blanket") return &blanket;
+      if (name == "blanket names") return &names;
+      return &search;
+    };
+    for (const auto& c : BuiltOnceTexts) {
+      QObject* window = windowOf(c.Window);
+      QObject* control = window->objectName() == c.Control ? window : window->findChild<QObject*>(c.Control);
+      ASSERT_NE(control, nullptr) << c.Window << " " << c.Control;
+      EXPECT_EQ(control->property(c.Property).toString().toStdString(), language == 3 ? c.German : c.Chinese)
+          << c.Window << " " << c.Control << " " << c.Property << " in " << language;
+    }
+    // The production page's hook menus, a word and a number each.
+    QMenu* selvedges = form->Ribbon()->Menu("Lisierepopup");
+    QMenu* distributors = form->Ribbon()->Menu("Distribpopup");
+    ASSERT_TRUE(selvedges && distributors);
+    EXPECT_EQ(selvedges->actions().at(7)->text().toStdString(), language == 3 ? "Bindung 8" : "组织 8");
+    EXPECT_EQ(distributors->actions().at(15)->text().toStdString(), language == 3 ? "Verteiler 16" : "分配器 16");
+    // The printer profiles, named by their file or unassigned.
+    for (int i = 0; i < 6; ++i) {
+      QAction* profile = form->Actions().Find("ActionProfile" + std::to_string(i + 1));
+      ASSERT_NE(profile, nullptr);
+      const std::string& file = dm.Settings.PrinterProfileFiles[std::size_t(i)];
+      const std::string unassigned = language == 3 ? "Nicht zugeordnet" : "未分配";
+      EXPECT_EQ(profile->text().toStdString(), (language == 3 ? "Datei: " : "文件： ") + (file.empty() ? unassigned : ExtractFileName(file)));
+      EXPECT_EQ(profile->toolTip(), profile->text());
+    }
+    if (language == 8) {
+      blanket.show();
+      KeepScreenshot(blanket, "translated-texts-zh-blanket.png");
+    }
+  }
+}
+
+// Temporary: every text of the jacquard window that stays French in German.
+TEST_F(BuiltOnceTextsRoad, ProbeJacquardWindow) {
+  ui.FileAnswers = {FourColourPicture("design.png")};
+  PressGoIn<TNewJacForm>([](QDialog&) {});
+  form->Actions().RunUpdates();
+  Run("ActNewJacquard");
+  form->Actions().RunUpdates();
+  if (!JacquardForm) Run("ActShowMiseEnCarte");
+  ASSERT_NE(JacquardForm.data(), nullptr);
+  dm.ChangeLanguage(3);
+  for (QObject* o : JacquardForm->findChildren<QObject*>()) {
+    for (const char* p : {"text", "toolTip", "windowTitle", "title", "placeholderText"}) {
+      const QVariant v = o->property(p);
+      if (!v.isValid() || v.toString().isEmpty()) continue;
+      std::printf("PROBE %s %s %s = %s\n", o->metaObject()->className(), o->objectName().toUtf8().constData(), p,
+                  v.toString().toUtf8().constData());
+    }
+    if (auto* t = qobject_cast<QTabWidget*>(o))
+      for (int i = 0; i < t->count(); ++i) std::printf("PROBE tab %s %d = %s\n", t->objectName().toUtf8().constData(), i, t->tabText(i).toUtf8().constData());
   }
 }
