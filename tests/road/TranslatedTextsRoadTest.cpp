@@ -437,8 +437,24 @@ TEST_F(BuiltOnceTextsRoad, MenusAndToolBarsBuiltBeforeAChangeOfLanguageFollowIt)
   }
 }
 
-// Temporary: every text of the jacquard window that stays French in German.
-TEST_F(BuiltOnceTextsRoad, ProbeJacquardWindow) {
+namespace {
+
+// The jacquard window's card and floats tool bars, and its selvedge menu.
+const TBuiltOnceTextCase JacquardTexts[] = {
+    {"floats", "FloatsToolbar", "windowTitle", "Flottungen", "浮长"},
+    {"floats", "ActNextFloat", "text", "Nächste Flottung", "下一个浮长"},
+    {"floats", "ActAutocorrectfloat", "toolTip", "Automatische Flottungskorrektur", "浮长自动修正"},
+    {"floats", "ElementsGroup", "title", "Zu berücksichtigende Elemente", "考虑的元素"},
+    {"floats", "WeftGroup", "title", "Schüsse", "纬纱"},
+    {"floats", "HauteurLabel", "text", "Höhe", "高度"},
+    {"jacquard", "ActFindFloat", "toolTip", "Flottungssuche", "查找浮长"},
+    {"jacquard", "ActShowLisieres", "toolTip", "Webkanten anzeigen", "显示布边"},
+    {"jacquard", "ActInvertWeaveLisiere", "text", "Bindung umkehren", "反转组织"},
+};
+
+}  // namespace
+
+TEST_F(BuiltOnceTextsRoad, JacquardToolBarsAndSelvedgeMenuFollowAChangeOfLanguage) {
   ui.FileAnswers = {FourColourPicture("design.png")};
   PressGoIn<TNewJacForm>([](QDialog&) {});
   form->Actions().RunUpdates();
@@ -446,15 +462,20 @@ TEST_F(BuiltOnceTextsRoad, ProbeJacquardWindow) {
   form->Actions().RunUpdates();
   if (!JacquardForm) Run("ActShowMiseEnCarte");
   ASSERT_NE(JacquardForm.data(), nullptr);
-  dm.ChangeLanguage(3);
-  for (QObject* o : JacquardForm->findChildren<QObject*>()) {
-    for (const char* p : {"text", "toolTip", "windowTitle", "title", "placeholderText"}) {
-      const QVariant v = o->property(p);
-      if (!v.isValid() || v.toString().isEmpty()) continue;
-      std::printf("PROBE %s %s %s = %s\n", o->metaObject()->className(), o->objectName().toUtf8().constData(), p,
-                  v.toString().toUtf8().constData());
+  QWidget* floats = JacquardForm->findChild<QWidget*>("FloatsToolbar");
+  ASSERT_NE(floats, nullptr);
+  for (int language : {3, 8}) {
+    dm.ChangeLanguage(language);
+    for (const auto& c : JacquardTexts) {
+      QObject* window = std::string(c.Window) == "floats" ? static_cast<QObject*>(floats) : JacquardForm.data();
+      QObject* control = window->objectName() == c.Control ? window : window->findChild<QObject*>(c.Control);
+      ASSERT_NE(control, nullptr) << c.Window << " " << c.Control;
+      EXPECT_EQ(control->property(c.Property).toString().toStdString(), language == 3 ? c.German : c.Chinese)
+          << c.Window << " " << c.Control << " " << c.Property << " in " << language;
     }
-    if (auto* t = qobject_cast<QTabWidget*>(o))
-      for (int i = 0; i < t->count(); ++i) std::printf("PROBE tab %s %d = %s\n", t->objectName().toUtf8().constData(), i, t->tabText(i).toUtf8().constData());
+    if (language == 8) {
+      floats->show();
+      KeepScreenshot(*floats, "translated-texts-zh-floats.png");
+    }
   }
 }
