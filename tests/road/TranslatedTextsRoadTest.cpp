@@ -386,6 +386,7 @@ struct BuiltOnceTextsRoad : RoadFixture {
     ASSERT_TRUE(DisplayProfile);
   }
   void TearDown() override {
+    FabricAssistantDialogRunner() = [](QDialog& d) { return d.exec(); };
     dm.ChangeLanguage(1);
     RoadFixture::TearDown();
   }
