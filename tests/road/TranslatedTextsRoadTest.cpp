@@ -241,6 +241,18 @@ const TPanelTextCase PanelTexts[] = {
     {"designer assistant", "RightBtn", "toolTip", "Nächster Vorschlag", "下一个方案"},
 };
 
+// Each text of the table as the user sees it in language (3 or 8).
+template <std::size_t N, class TWindowOf>
+void ExpectPanelTexts(const TPanelTextCase (&texts)[N], int language, const TWindowOf& windowOf) {
+  for (const auto& c : texts) {
+    QObject* window = windowOf(std::string(c.Window));
+    QObject* control = window->objectName() == c.Control ? window : window->findChild<QObject*>(c.Control);
+    ASSERT_NE(control, nullptr) << c.Window << " " << c.Control;
+    EXPECT_EQ(control->property(c.Property).toString().toStdString(), language == 3 ? c.German : c.Chinese)
+        << c.Window << " " << c.Control << " " << c.Property << " in " << language;
+  }
+}
+
 struct PanelTextsRoad : RoadFixture {
   void TearDown() override {
     dm.ChangeLanguage(1);
@@ -304,13 +316,7 @@ TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) 
       if (name == "fine adjustment") return &fine;
       return form.get();
     };
-    for (const auto& c : PanelTexts) {
-      QObject* window = windowOf(c.Window);
-      QObject* control = window->objectName() == c.Control ? window : window->findChild<QObject*>(c.Control);
-      ASSERT_NE(control, nullptr) << c.Window << " " << c.Control;
-      EXPECT_EQ(control->property(c.Property).toString().toStdString(), language == 3 ? c.German : c.Chinese)
-          << c.Window << " " << c.Control << " " << c.Property << " in " << language;
-    }
+    ExpectPanelTexts(PanelTexts, language, windowOf);
     // The fine adjustment's button beside each of the ribbon's slide bars.
     auto* bar = form->findChild<TFineTrackBar*>("STB");
     ASSERT_NE(bar, nullptr);
@@ -363,14 +369,7 @@ namespace {
 
 // Menus and tool bars built once, in French, before the user changes the
 // language: where each text is, and the German and Chinese it then shows.
-struct TBuiltOnceTextCase {
-  const char* Window;
-  const char* Control;
-  const char* Property;
-  const char* German;
-  const char* Chinese;
-};
-const TBuiltOnceTextCase BuiltOnceTexts[] = {
+const TPanelTextCase BuiltOnceTexts[] = {
     {"blanket", "ActCheckAll", "text", "Alle markieren", "全部勾选"},
     {"blanket", "ActUncheckAll", "toolTip", "Alle abwählen", "全部取消"},
     {"blanket", "BlanketForm", "windowTitle", "Farbstellungstabelle", "配色表"},
@@ -409,13 +408,7 @@ TEST_F(BuiltOnceTextsRoad, MenusAndToolBarsBuiltBeforeAChangeOfLanguageFollowIt)
       if (name == "blanket names") return &names;
       return &search;
     };
-    for (const auto& c : BuiltOnceTexts) {
-      QObject* window = windowOf(c.Window);
-      QObject* control = window->objectName() == c.Control ? window : window->findChild<QObject*>(c.Control);
-      ASSERT_NE(control, nullptr) << c.Window << " " << c.Control;
-      EXPECT_EQ(control->property(c.Property).toString().toStdString(), language == 3 ? c.German : c.Chinese)
-          << c.Window << " " << c.Control << " " << c.Property << " in " << language;
-    }
+    ExpectPanelTexts(BuiltOnceTexts, language, windowOf);
     // The production page's hook menus, a word and a number each.
     QMenu* selvedges = form->Ribbon()->Menu("Lisierepopup");
     QMenu* distributors = form->Ribbon()->Menu("Distribpopup");
@@ -441,7 +434,7 @@ TEST_F(BuiltOnceTextsRoad, MenusAndToolBarsBuiltBeforeAChangeOfLanguageFollowIt)
 namespace {
 
 // The jacquard window's card and floats tool bars, and its selvedge menu.
-const TBuiltOnceTextCase JacquardTexts[] = {
+const TPanelTextCase JacquardTexts[] = {
     {"floats", "FloatsToolbar", "windowTitle", "Flottungen", "浮长"},
     {"floats", "ActNextFloat", "text", "Nächste Flottung", "下一个浮长"},
     {"floats", "ActAutocorrectfloat", "toolTip", "Automatische Flottungskorrektur", "浮长自动修正"},
@@ -467,13 +460,9 @@ TEST_F(BuiltOnceTextsRoad, JacquardToolBarsAndSelvedgeMenuFollowAChangeOfLanguag
   ASSERT_NE(floats, nullptr);
   for (int language : {3, 8}) {
     dm.ChangeLanguage(language);
-    for (const auto& c : JacquardTexts) {
-      QObject* window = std::string(c.Window) == "floats" ? static_cast<QObject*>(floats) : JacquardForm.data();
-      QObject* control = window->objectName() == c.Control ? window : window->findChild<QObject*>(c.Control);
-      ASSERT_NE(control, nullptr) << c.Window << " " << c.Control;
-      EXPECT_EQ(control->property(c.Property).toString().toStdString(), language == 3 ? c.German : c.Chinese)
-          << c.Window << " " << c.Control << " " << c.Property << " in " << language;
-    }
+    ExpectPanelTexts(JacquardTexts, language, [&](const std::string& name) -> QObject* {
+      return name == "floats" ? static_cast<QObject*>(floats) : JacquardForm.data();
+    });
     if (language == 8) {
       floats->show();
       KeepScreenshot(*floats, "translated-texts-zh-floats.png");
