@@ -47,6 +47,11 @@
 #include "assistants/ui/PictureSizeDialogsF.h"
 #include "colourtools/ui/ADjustF.h"
 #include "production/ui/JacquardExport.h"
+#include "assistants/ui/BlanketF.h"
+#include "platform/Files.h"
+#include "colourtools/ui/PickerDialogs.h"
+#include "jacquard/ui/JacquardF.h"
+#include <QMenu>
 
 namespace {
 
@@ -236,6 +241,18 @@ const TPanelTextCase PanelTexts[] = {
     {"designer assistant", "RightBtn", "toolTip", "Nächster Vorschlag", "下一个方案"},
 };
 
+// Each text of the table as the user sees it in language (3 or 8).
+template <std::size_t N, class TWindowOf>
+void ExpectPanelTexts(const TPanelTextCase (&texts)[N], int language, const TWindowOf& windowOf) {
+  for (const auto& c : texts) {
+    QObject* window = windowOf(std::string(c.Window));
+    QObject* control = window->objectName() == c.Control ? window : window->findChild<QObject*>(c.Control);
+    ASSERT_NE(control, nullptr) << c.Window << " " << c.Control;
+    EXPECT_EQ(control->property(c.Property).toString().toStdString(), language == 3 ? c.German : c.Chinese)
+        << c.Window << " " << c.Control << " " << c.Property << " in " << language;
+  }
+}
+
 struct PanelTextsRoad : RoadFixture {
   void TearDown() override {
     dm.ChangeLanguage(1);
@@ -299,13 +316,7 @@ TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) 
       if (name == "fine adjustment") return &fine;
       return form.get();
     };
-    for (const auto& c : PanelTexts) {
-      QObject* window = windowOf(c.Window);
-      QObject* control = window->objectName() == c.Control ? window : window->findChild<QObject*>(c.Control);
-      ASSERT_NE(control, nullptr) << c.Window << " " << c.Control;
-      EXPECT_EQ(control->property(c.Property).toString().toStdString(), language == 3 ? c.German : c.Chinese)
-          << c.Window << " " << c.Control << " " << c.Property << " in " << language;
-    }
+    ExpectPanelTexts(PanelTexts, language, windowOf);
     // The fine adjustment's button beside each of the ribbon's slide bars.
     auto* bar = form->findChild<TFineTrackBar*>("STB");
     ASSERT_NE(bar, nullptr);
@@ -351,5 +362,110 @@ TEST_F(PanelTextsRoad, PanelsAndTheWindowsOpenedFromThemSpeakTheChosenLanguage) 
     KeepScreenshot(import, "translated-texts-zh-fabric-import.png");
     editor.show();
     KeepScreenshot(editor, "translated-texts-zh-weave-editor.png");
+  }
+}
+
+namespace {
+
+// Menus and tool bars built once, in French, before the user changes the
+// language: where each text is, and the German and Chinese it then shows.
+const TPanelTextCase BuiltOnceTexts[] = {
+    {"blanket", "ActCheckAll", "text", "Alle markieren", "全部勾选"},
+    {"blanket", "ActUncheckAll", "toolTip", "Alle abwählen", "全部取消"},
+    {"blanket", "BlanketForm", "windowTitle", "Farbstellungstabelle", "配色表"},
+    {"blanket names", "ActDefaultName", "text", "Standardnamen", "默认名称"},
+    {"colour search", "ActCheckAll", "text", "Alle markieren", "全部勾选"},
+    {"colour search", "ActUncheckAll", "text", "Alle abwählen", "全部取消"},
+};
+
+struct BuiltOnceTextsRoad : RoadFixture {
+  void Prepare() override {
+    if (!DisplayProfile) DisplayProfile = OpenCMProfile(WEAVE_BUILD_RESOURCES_DIR "/colour/CMProfileStandard.cmp");
+    if (!PrinterProfile) PrinterProfile = DisplayProfile;
+    ASSERT_TRUE(DisplayProfile);
+  }
+  void TearDown() override {
+    FabricAssistantDialogRunner() = [](QDialog& d) { return d.exec(); };
+    dm.ChangeLanguage(1);
+    RoadFixture::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(BuiltOnceTextsRoad, MenusAndToolBarsBuiltBeforeAChangeOfLanguageFollowIt) {
+  PressGoIn<TDobbyWizardFrom>([](QDialog&) {});
+  form->Actions().RunUpdates();
+  Run("ActNewDobby");
+  TBlanketForm blanket(dm, form.get());
+  TBlanketNameForm names(dm, form.get());
+  TCPickerForm picker(form.get());
+  TFindColorForm search(picker);
+  for (int language : {3, 8}) {
+    dm.ChangeLanguage(language);
+    const auto windowOf = [&](const std::string& name) -> QObject* {
+      if (name == "blanket") return &blanket;
+      if (name == "blanket names") return &names;
+      return &search;
+    };
+    ExpectPanelTexts(BuiltOnceTexts, language, windowOf);
+    // The production page's hook menus, a word and a number each.
+    QMenu* selvedges = form->Ribbon()->Menu("Lisierepopup");
+    QMenu* distributors = form->Ribbon()->Menu("Distribpopup");
+    ASSERT_TRUE(selvedges && distributors);
+    EXPECT_EQ(selvedges->actions().at(7)->text().toStdString(), language == 3 ? "Bindung 8" : "组织 8");
+    EXPECT_EQ(distributors->actions().at(15)->text().toStdString(), language == 3 ? "Verteiler 16" : "分配器 16");
+    // The printer profiles, named by their file or unassigned.
+    for (int i = 0; i < 6; ++i) {
+      QAction* profile = form->Actions().Find("ActionProfile" + std::to_string(i + 1));
+      ASSERT_NE(profile, nullptr);
+      const std::string& file = dm.Settings.PrinterProfileFiles[std::size_t(i)];
+      const std::string unassigned = language == 3 ? "Nicht zugeordnet" : "未分配";
+      EXPECT_EQ(profile->text().toStdString(), (language == 3 ? "Datei: " : "文件： ") + (file.empty() ? unassigned : ExtractFileName(file)));
+      EXPECT_EQ(profile->toolTip(), profile->text());
+    }
+    if (language == 8) {
+      blanket.show();
+      KeepScreenshot(blanket, "translated-texts-zh-blanket.png");
+    }
+  }
+}
+
+namespace {
+
+// The jacquard window's card and floats tool bars, and its selvedge menu.
+const TPanelTextCase JacquardTexts[] = {
+    {"floats", "FloatsToolbar", "windowTitle", "Flottungen", "浮长"},
+    {"floats", "ActNextFloat", "text", "Nächste Flottung", "下一个浮长"},
+    {"floats", "ActAutocorrectfloat", "toolTip", "Automatische Flottungskorrektur", "浮长自动修正"},
+    {"floats", "ElementsGroup", "title", "Zu berücksichtigende Elemente", "考虑的元素"},
+    {"floats", "WeftGroup", "title", "Schüsse", "纬纱"},
+    {"floats", "HauteurLabel", "text", "Höhe", "高度"},
+    {"jacquard", "ActFindFloat", "toolTip", "Flottungssuche", "查找浮长"},
+    {"jacquard", "ActShowLisieres", "toolTip", "Webkanten anzeigen", "显示布边"},
+    {"jacquard", "ActInvertWeaveLisiere", "text", "Bindung umkehren", "反转组织"},
+};
+
+}  // namespace
+
+TEST_F(BuiltOnceTextsRoad, JacquardToolBarsAndSelvedgeMenuFollowAChangeOfLanguage) {
+  ui.FileAnswers = {FourColourPicture("design.png")};
+  PressGoIn<TNewJacForm>([](QDialog&) {});
+  form->Actions().RunUpdates();
+  Run("ActNewJacquard");
+  form->Actions().RunUpdates();
+  if (!JacquardForm) Run("ActShowMiseEnCarte");
+  ASSERT_NE(JacquardForm.data(), nullptr);
+  QWidget* floats = JacquardForm->findChild<QWidget*>("FloatsToolbar");
+  ASSERT_NE(floats, nullptr);
+  for (int language : {3, 8}) {
+    dm.ChangeLanguage(language);
+    ExpectPanelTexts(JacquardTexts, language, [&](const std::string& name) -> QObject* {
+      return name == "floats" ? static_cast<QObject*>(floats) : JacquardForm.data();
+    });
+    if (language == 8) {
+      floats->show();
+      KeepScreenshot(*floats, "translated-texts-zh-floats.png");
+    }
   }
 }

@@ -16,6 +16,7 @@
 
 #include "assistants/Blanket.h"
 #include "document/DM.h"
+#include "frame/ui/TranslatedControl.h"
 #include "imaging/DibImage.h"
 #include "imaging/ui/ZBitmapImage.h"
 #include "simulation/SimulationOutputs.h"
@@ -52,6 +53,12 @@ TBlanketForm::TBlanketForm(TDM& dm, QWidget* parent) : QWidget(parent, Qt::Windo
   ActCheckAll->setProperty("Tag", 0);
   ActUncheckAll->setProperty("Tag", 1);
   ActInvert->setProperty("Tag", 2);
+  ActSimulate->setObjectName("ActSimulate");
+  ActCheckAll->setObjectName("ActCheckAll");
+  ActUncheckAll->setObjectName("ActUncheckAll");
+  ActInvert->setObjectName("ActInvert");
+  FollowLanguageInActions(this, "BlanketForm");
+  FollowLanguage(this, "BlanketForm", "Caption", "Tableau de variantes", "windowTitle");
   box->addWidget(bar);
   auto* sizes = new QHBoxLayout;
   EditWidth = new QSpinBox(this);
@@ -160,6 +167,9 @@ TBlanketNameForm::TBlanketNameForm(TDM& dm, QWidget* parent) : QWidget(parent, Q
   ActDefaultName = bar->addAction("Noms par défaut");
   ActDefaultName->setShortcut(QKeySequence("Ctrl+D"));
   addAction(ActDefaultName);
+  ActDefaultName->setObjectName("ActDefaultName");
+  FollowLanguageInActions(this, "BlanketNameForm");
+  FollowLanguage(this, "BlanketNameForm", "Caption", "Tableau de variantes", "windowTitle");
   box->addWidget(bar);
   const TFabricDocument& d = dm.Doc();
   colourways_ = BlanketColourways(dm);

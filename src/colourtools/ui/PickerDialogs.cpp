@@ -137,8 +137,12 @@ TFindColorForm::TFindColorForm(TCPickerForm& picker) : QDialog(&picker), picker_
   list_->setItemDelegate(new TFindDialogDelegate(results_, lab_, showDE_, list_));
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   auto* menu = new QMenu(this);
-  menu->addAction("Tout cocher", this, [this] { SetAllChecked(true); });
-  menu->addAction("Tout décocher", this, [this] { SetAllChecked(false); });
+  QAction* checkAll = menu->addAction(QString(), this, [this] { SetAllChecked(true); });
+  checkAll->setObjectName("ActCheckAll");
+  FollowLanguage(checkAll, "CPicker", "FindCheckAll", "Tout cocher");
+  QAction* uncheckAll = menu->addAction(QString(), this, [this] { SetAllChecked(false); });
+  uncheckAll->setObjectName("ActUncheckAll");
+  FollowLanguage(uncheckAll, "CPicker", "FindUncheckAll", "Tout décocher");
   connect(list_, &QWidget::customContextMenuRequested, this,
           [this, menu](const QPoint& p) { menu->popup(list_->viewport()->mapToGlobal(p)); });
   layout->addWidget(list_);

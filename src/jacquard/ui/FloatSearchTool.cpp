@@ -13,12 +13,13 @@
 #include "frame/FormTranslator.h"
 #include "frame/ui/IconStore.h"
 #include "frame/ui/QtText.h"
+#include "frame/ui/TranslatedControl.h"
 
 TFloatSearchTool::TFloatSearchTool(TDM& dm, QWidget* form) : QObject(form), dm_(dm) {
-  const QString caption = Q(FormText("FloatsToolbar", "ActFindFloat", "Recherche de flottés"));
-  findFloat_ = new QAction(GlyphIcon("search"), caption, this);
+  findFloat_ = new QAction(GlyphIcon("search"), QString(), this);
   findFloat_->setObjectName("ActFindFloat");
-  findFloat_->setToolTip(caption);
+  FollowLanguage(findFloat_, "FloatsToolbar", "ActFindFloat", "Recherche de flottés");
+  FollowLanguage(findFloat_, "FloatsToolbar", "ActFindFloat", "Recherche de flottés", "toolTip");
   findFloat_->setCheckable(true);
   connect(findFloat_, &QAction::toggled, this, [this](bool on) { ActFindFloatToggled(on); });
 

@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "document/DM.h"
 #include "document/MainWindowHooks.h"
@@ -19,6 +20,7 @@
 #include "frame/FormTranslator.h"
 #include "frame/ui/IconStore.h"
 #include "frame/ui/QtText.h"
+#include "frame/ui/TranslatedControl.h"
 
 namespace {
 
@@ -30,10 +32,14 @@ QSpinBox* LimitEdit(QWidget* parent, const char* name) {
   return s;
 }
 
-QAction* PanelAction(QWidget* parent, const char* name, const char* glyph, const QString& hint) {
-  auto* a = new QAction(GlyphIcon(glyph), hint, parent);
+// The panel's texts follow the language for as long as the panel lives.
+constexpr const char* FloatsTexts = "FloatsToolbar";
+
+QAction* PanelAction(QWidget* parent, const char* name, const char* glyph, const char* hint) {
+  auto* a = new QAction(GlyphIcon(glyph), QString(), parent);
   a->setObjectName(name);
-  a->setToolTip(hint);
+  FollowLanguage(a, FloatsTexts, name, hint);
+  FollowLanguage(a, FloatsTexts, name, hint, "toolTip");
   return a;
 }
 
@@ -47,22 +53,30 @@ std::vector<bool> Checks(const QListWidget* list) {
 
 TFloatsPanel::TFloatsPanel(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
   setObjectName("FloatsToolbar");
-  setWindowTitle(Q(FormText("FloatsToolbar", "FloatsToolbar", "Flottés")));
+  FollowLanguage(this, FloatsTexts, "FloatsToolbar", "Flottés", "windowTitle");
   auto* top = new QVBoxLayout(this);
   top->setContentsMargins(4, 4, 4, 4);
 
   auto* limits = new QFormLayout;
   hauteur_ = LimitEdit(this, "HauteurEdit");
   largeur_ = LimitEdit(this, "LargeurEdit");
-  limits->addRow(Q(FormText("FloatsToolbar", "HauteurLabel", "Hauteur")), hauteur_);
-  limits->addRow(Q(FormText("FloatsToolbar", "LargeurLabel", "Largeur")), largeur_);
+  for (const auto& [edit, key, text] : {std::tuple{hauteur_, "HauteurLabel", "Hauteur"}, std::tuple{largeur_, "LargeurLabel", "Largeur"}}) {
+    auto* label = new QLabel(this);
+    label->setObjectName(key);
+    FollowLanguage(label, FloatsTexts, key, text);
+    limits->addRow(label, edit);
+  }
   top->addLayout(limits);
 
-  auto* elements = new QGroupBox(Q(FormText("FloatsToolbar", "ElementsGroup", "Elements à prendre en compte")), this);
+  auto* elements = new QGroupBox(this);
+  elements->setObjectName("ElementsGroup");
+  FollowLanguage(elements, FloatsTexts, "ElementsGroup", "Elements à prendre en compte", "title");
   auto* both = new QHBoxLayout(elements);
   both->setContentsMargins(4, 4, 4, 4);
-  auto list = [&](const char* name, const QString& caption) {
-    auto* box = new QGroupBox(caption, elements);
+  auto list = [&](const char* name, const char* key, const char* caption) {
+    auto* box = new QGroupBox(elements);
+    box->setObjectName(key);
+    FollowLanguage(box, FloatsTexts, key, caption, "title");
     auto* l = new QVBoxLayout(box);
     l->setContentsMargins(2, 2, 2, 2);
     auto* w = new QListWidget(box);
@@ -73,20 +87,17 @@ TFloatsPanel::TFloatsPanel(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) 
     both->addWidget(box);
     return w;
   };
-  warp_ = list("LBWarp", Q(FormText("FloatsToolbar", "WarpGroup", "Fils")));
-  weft_ = list("LbWeft", Q(FormText("FloatsToolbar", "WeftGroup", "Duites")));
+  warp_ = list("LBWarp", "WarpGroup", "Fils");
+  weft_ = list("LbWeft", "WeftGroup", "Duites");
   top->addWidget(elements, 1);
 
-  findAll_ = PanelAction(this, "ActFindAllFloats", "refresh",
-                         Q(FormText("FloatsToolbar", "ActFindAllFloats", "Regenerer la recherche de flottés")));
-  first_ = PanelAction(this, "ActShowFirstFlaot", "first",
-                       Q(FormText("FloatsToolbar", "ActShowFirstFlaot", "Premier flotté")));
-  previous_ = PanelAction(this, "ActPreviousFloat", "previous",
-                          Q(FormText("FloatsToolbar", "ActPreviousFloat", "Flotté précedent")));
-  next_ = PanelAction(this, "ActNextFloat", "next", Q(FormText("FloatsToolbar", "ActNextFloat", "Flotté suivant")));
-  last_ = PanelAction(this, "ActLastfloat", "last", Q(FormText("FloatsToolbar", "ActLastfloat", "Dernier flotté")));
+  findAll_ = PanelAction(this, "ActFindAllFloats", "refresh", "Regenerer la recherche de flottés");
+  first_ = PanelAction(this, "ActShowFirstFlaot", "first", "Premier flotté");
+  previous_ = PanelAction(this, "ActPreviousFloat", "previous", "Flotté précedent");
+  next_ = PanelAction(this, "ActNextFloat", "next", "Flotté suivant");
+  last_ = PanelAction(this, "ActLastfloat", "last", "Dernier flotté");
   correct_ = PanelAction(this, "ActAutocorrectfloat", "validate",
-                         Q(FormText("FloatsToolbar", "ActAutocorrectfloat", "Correction automatque de flottés")));
+                         "Correction automatque de flottés");
   auto* bar = new QToolBar(this);
   bar->setIconSize(QSize(20, 20));
   bar->addAction(findAll_);

@@ -363,18 +363,25 @@ void TMainForm::BuildMenusOfControls() {
       if (i == checked) a->setChecked(true);
     }
   };
-  QStringList armures, distrib;
-  QList<int> armureTags, distribTags;
-  for (int i = 1; i <= 8; ++i) {
-    armures << QString("Armure %1").arg(i);
-    armureTags << i * 10;
-  }
-  for (int i = 1; i <= 16; ++i) {
-    distrib << QString("Distributeur %1").arg(i);
-    distribTags << i - 1;
-  }
-  fill("Lisierepopup", armures, armureTags, true, -1);
-  fill("Distribpopup", distrib, distribTags, true, -1);
+  // The numbered items follow the language; each keeps its number and Tag.
+  auto fillNumbered = [this, &fill](const char* name, const char* key, const char* item, int count, auto tagOf) {
+    QStringList items;
+    QList<int> tags;
+    for (int i = 1; i <= count; ++i) {
+      items << QString::fromUtf8(item).arg(i);
+      tags << tagOf(i);
+    }
+    fill(name, items, tags, true, -1);
+    QMenu* m = ribbon_->Menu(name);
+    const int id = TTranslationStore::Instance().AttachTranslator([m, key = std::string(key), item = std::string(item)](int) {
+      const QString text = Q(FormText("MainForm", key, item));
+      const auto actions = m->actions();
+      for (int i = 0; i < actions.size(); ++i) actions[i]->setText(text.arg(i + 1));
+    });
+    QObject::connect(m, &QObject::destroyed, [id] { TTranslationStore::Instance().DetachTranslator(id); });
+  };
+  fillNumbered("Lisierepopup", "SelvedgeWeaveItem", "Armure %1", 8, [](int i) { return i * 10; });
+  fillNumbered("Distribpopup", "DistributorItem", "Distributeur %1", 16, [](int i) { return i - 1; });
   const QList<int> hooks = {72, 96, 192, 640, 896, 1408, 1344, 2688, 3072, 4032, 4096, 5120, 6144, 6720, 8064, 8192, 10240, 12288};
   QStringList hookTexts;
   for (int h : hooks) hookTexts << QString::number(h);

@@ -421,9 +421,16 @@ void AttachPrintCommands(TMainWindow& form, TDM& dm) {
     QAction* action = A.Find(name);
     if (!action) continue;
     const std::string& f = dm.Settings.PrinterProfileFiles[std::size_t(i)];
-    const std::string caption = LangText("IDS_739") + (f.empty() ? LangText("IDS_738") : ExtractFileName(f));
-    action->setText(QString::fromStdString(caption));
-    action->setToolTip(QString::fromStdString(caption));
+    // The caption follows the language, for as long as the action lives; the
+    // start-up sets it again once the settings are read.
+    const int captionListener = TTranslationStore::Instance().AttachTranslator([action, &dm, i](int) {
+      const std::string& file = dm.Settings.PrinterProfileFiles[std::size_t(i)];
+      const QString caption = QString::fromStdString(LangText("IDS_739") + (file.empty() ? LangText("IDS_738") : ExtractFileName(file)));
+      action->setText(caption);
+      action->setToolTip(caption);
+    });
+    QObject::connect(action, &QObject::destroyed,
+                     [captionListener] { TTranslationStore::Instance().DetachTranslator(captionListener); });
     A.Attach(name, [&form, &dm, &A, i](QAction*) {
       TBusyCursor busy;
       form.SetStatusText(1, LangText("IDS_189"));
