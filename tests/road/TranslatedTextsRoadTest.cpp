@@ -433,6 +433,8 @@ TEST_F(BuiltOnceTextsRoad, MenusAndToolBarsBuiltBeforeAChangeOfLanguageFollowIt)
     if (language == 8) {
       blanket.show();
       KeepScreenshot(blanket, "translated-texts-zh-blanket.png");
+      search.show();
+      KeepScreenshot(search, "translated-texts-zh-colour-search.png");
     }
   }
 }
