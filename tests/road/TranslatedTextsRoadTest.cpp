@@ -376,6 +376,12 @@ const TPanelTextCase BuiltOnceTexts[] = {
     {"blanket names", "ActDefaultName", "text", "Standardnamen", "默认名称"},
     {"colour search", "ActCheckAll", "text", "Alle markieren", "全部勾选"},
     {"colour search", "ActUncheckAll", "text", "Alle abwählen", "全部取消"},
+    {"colour search", "FindColorForm", "windowTitle", "Farbsuche", "颜色搜索"},
+    {"colour search", "UseDeltaEThresholdCB", "text", "Suche auf die Schwelle begrenzen", "按阈值限制搜索"},
+    {"colour search", "GamutCB", "text", "Farben außerhalb des Farbraums ausblenden", "隐藏色域外的颜色"},
+    {"colour search", "FindBtn", "text", "&Suchen", "搜索(&S)"},
+    {"colour search", "CancelBtn", "text", "&Abbrechen", "取消(&C)"},
+    {"colour search", "PrintBtn", "text", "&Drucken", "打印(&P)"},
 };
 
 struct BuiltOnceTextsRoad : RoadFixture {
@@ -427,6 +433,8 @@ TEST_F(BuiltOnceTextsRoad, MenusAndToolBarsBuiltBeforeAChangeOfLanguageFollowIt)
     if (language == 8) {
       blanket.show();
       KeepScreenshot(blanket, "translated-texts-zh-blanket.png");
+      search.show();
+      KeepScreenshot(search, "translated-texts-zh-colour-search.png");
     }
   }
 }

@@ -88,14 +88,16 @@ private:
 
 TFindColorForm::TFindColorForm(TCPickerForm& picker) : QDialog(&picker), picker_(picker) {
   setObjectName("FindColorForm");
-  setWindowTitle("Recherche de couleurs");
+  FollowLanguage(this, "CPicker", "FindCaption", "Recherche de couleurs", "windowTitle");
   lab_[0] = static_cast<float>(picker.CurrentColour().L);
   lab_[1] = static_cast<float>(picker.CurrentColour().A);
   lab_[2] = static_cast<float>(picker.CurrentColour().B);
 
   auto* layout = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
-  grid->addWidget(new QLabel("Nombre de coloris maximum", this), 0, 0);
+  auto* countLabel = new QLabel(this);
+  FollowLanguage(countLabel, "CPicker", "FindCountLabel", "Nombre de coloris maximum");
+  grid->addWidget(countLabel, 0, 0);
   count_ = new QSpinBox(this);
   count_->setObjectName("NBColorEdit");
   count_->setRange(1, 100000);
@@ -110,9 +112,11 @@ TFindColorForm::TFindColorForm(TCPickerForm& picker) : QDialog(&picker), picker_
   deMax_->setDecimals(1);
   deMax_->setValue(5.0);
   grid->addWidget(deMax_, 1, 1);
-  useThreshold_ = new QCheckBox("Seuiller la recherche", this);
+  useThreshold_ = new QCheckBox(this);
+  FollowLanguage(useThreshold_, "CPicker", "FindUseThreshold", "Seuiller la recherche");
   useThreshold_->setObjectName("UseDeltaEThresholdCB");
-  gamut_ = new QCheckBox("Masquer les coloris hors gamut", this);
+  gamut_ = new QCheckBox(this);
+  FollowLanguage(gamut_, "CPicker", "FindGamut", "Masquer les coloris hors gamut");
   gamut_->setObjectName("GamutCB");
   showDE_ = new QCheckBox(this);
   FollowLanguage(showDE_, "CPicker", "RangeShowDE", "Afficher DeltaE 2000 des coloris");
@@ -148,13 +152,17 @@ TFindColorForm::TFindColorForm(TCPickerForm& picker) : QDialog(&picker), picker_
   layout->addWidget(list_);
 
   auto* buttons = new QHBoxLayout;
-  find_ = new QPushButton("&Rechercher", this);
+  find_ = new QPushButton(this);
+  FollowLanguage(find_, "CPicker", "FindBtn", "&Rechercher");
   find_->setObjectName("FindBtn");
-  ok_ = new QPushButton("&OK", this);
+  ok_ = new QPushButton(this);
+  FollowLanguage(ok_, "CPicker", "FindOk", "&OK");
   ok_->setObjectName("OkBtn");
-  cancel_ = new QPushButton("&Annuler", this);
+  cancel_ = new QPushButton(this);
+  FollowLanguage(cancel_, "CPicker", "FindCancel", "&Annuler");
   cancel_->setObjectName("CancelBtn");
-  print_ = new QPushButton("&Imprimer", this);
+  print_ = new QPushButton(this);
+  FollowLanguage(print_, "CPicker", "FindPrint", "&Imprimer");
   print_->setObjectName("PrintBtn");
   for (auto* b : {find_, ok_, cancel_, print_}) buttons->addWidget(b);
   layout->addLayout(buttons);
