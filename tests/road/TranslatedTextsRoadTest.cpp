@@ -71,7 +71,9 @@ const TTranslatedTextsCase TranslatedTexts[] = {
     {8, "zh", "配色 ", "保存织物", "打开织物", "打开图像", "名称", "组织搜索"},
 };
 
-struct TranslatedTextsRoad : RoadFixture, ::testing::WithParamInterface<TTranslatedTextsCase> {
+// A road with the colour profiles the colour windows need, which leaves the
+// new-fabric assistants to open as they do for the roads after it.
+struct ProfiledRoad : RoadFixture {
   void Prepare() override {
     if (!DisplayProfile) DisplayProfile = OpenCMProfile(WEAVE_BUILD_RESOURCES_DIR "/colour/CMProfileStandard.cmp");
     if (!PrinterProfile) PrinterProfile = DisplayProfile;
@@ -81,6 +83,9 @@ struct TranslatedTextsRoad : RoadFixture, ::testing::WithParamInterface<TTransla
     FabricAssistantDialogRunner() = [](QDialog& d) { return d.exec(); };
     RoadFixture::TearDown();
   }
+};
+
+struct TranslatedTextsRoad : ProfiledRoad, ::testing::WithParamInterface<TTranslatedTextsCase> {
   // The title of the file dialog the command shows, answered with answer.
   std::string DialogTitle(const char* action, std::optional<std::string> answer = std::nullopt) {
     ui.FileDialogs.clear();
@@ -384,16 +389,10 @@ const TPanelTextCase BuiltOnceTexts[] = {
     {"colour search", "PrintBtn", "text", "&Drucken", "打印(&P)"},
 };
 
-struct BuiltOnceTextsRoad : RoadFixture {
-  void Prepare() override {
-    if (!DisplayProfile) DisplayProfile = OpenCMProfile(WEAVE_BUILD_RESOURCES_DIR "/colour/CMProfileStandard.cmp");
-    if (!PrinterProfile) PrinterProfile = DisplayProfile;
-    ASSERT_TRUE(DisplayProfile);
-  }
+struct BuiltOnceTextsRoad : ProfiledRoad {
   void TearDown() override {
-    FabricAssistantDialogRunner() = [](QDialog& d) { return d.exec(); };
     dm.ChangeLanguage(1);
-    RoadFixture::TearDown();
+    ProfiledRoad::TearDown();
   }
 };
 
