@@ -4,8 +4,11 @@
 #include "view3d/Fabric3DPanel.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <new>
+#include <numbers>
 #include <random>
 
 namespace {
@@ -81,7 +84,7 @@ void TFabric3DPanel::SetDefaults() {
   if (TGLCallTable* gl = GLCalls(); gl && Context) {
     gl->MatrixMode(gl::Projection);
     gl->LoadIdentity();
-    gl->Perspective(45, Height > 0 ? static_cast<double>(Width) / Height : 1.0, 0.5, 2000);
+    gl->Perspective(FieldOfView, Height > 0 ? static_cast<double>(Width) / Height : 1.0, NearDepth, FarDepth);
     gl->MatrixMode(gl::ModelView);
     gl->LoadIdentity();
     gl->Enable(gl::DepthTest);
@@ -122,7 +125,7 @@ void TFabric3DPanel::Resize(int width, int height) {
     gl->Viewport(width, height);
     gl->MatrixMode(gl::Projection);
     gl->LoadIdentity();
-    gl->Perspective(45, height > 0 ? static_cast<double>(width) / height : 1.0, 0.5, 2000);
+    gl->Perspective(FieldOfView, height > 0 ? static_cast<double>(width) / height : 1.0, NearDepth, FarDepth);
     gl->MatrixMode(gl::ModelView);
     gl->LoadIdentity();
     gl->Enable(gl::DepthTest);
@@ -211,12 +214,49 @@ void TFabric3DPanel::Render() {
   gl->Rotatef(static_cast<float>(180 - AngleY), 0, 1, 0);
   gl->Rotatef(static_cast<float>(-AngleZ), 0, 0, 1);
   if (Tissu) {
-    if (!Moving)
-      Tissu->Draw(false);
-    else
+    if (!Moving) {
+      const TEyeFrame eye = EyeFrame();
+      Tissu->Draw(false, &eye);
+    } else {
       DrawSketch();
+    }
   }
   PresentCurrentContext();
+}
+
+TEyeFrame TFabric3DPanel::EyeFrame() const {
+  // As glRotate turns about a unit axis, by degrees.
+  using TRows = std::array<std::array<double, 3>, 3>;
+  auto turn = [](double degrees, int axis) {
+    const double a = degrees * std::numbers::pi / 180, c = std::cos(a), s = std::sin(a);
+    TRows r{};
+    const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+    r[std::size_t(axis)][std::size_t(axis)] = 1;
+    r[std::size_t(i)][std::size_t(i)] = r[std::size_t(j)][std::size_t(j)] = c;
+    r[std::size_t(i)][std::size_t(j)] = -s;
+    r[std::size_t(j)][std::size_t(i)] = s;
+    return r;
+  };
+  auto times = [](const TRows& a, const TRows& b) {
+    TRows r{};
+    for (std::size_t i = 0; i < 3; ++i)
+      for (std::size_t j = 0; j < 3; ++j)
+        for (std::size_t k = 0; k < 3; ++k) r[i][j] += a[i][k] * b[k][j];
+    return r;
+  };
+  const TRows turned = times(times(turn(-AngleX, 0), turn(180 - AngleY, 1)), turn(-AngleZ, 2));
+  TEyeFrame eye;
+  const double shift[3] = {PanX, PanY, Distance};
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t j = 0; j < 3; ++j) eye.ModelView[i * 4 + j] = turned[i][j];
+    eye.ModelView[i * 4 + 3] = shift[i];
+  }
+  eye.Near = NearDepth;
+  // The projection's field of view high, as wide as the frame.
+  const double high = NearDepth * std::tan(FieldOfView / 2 * std::numbers::pi / 180);
+  const double wide = high * (Height > 0 ? static_cast<double>(Width) / Height : 1.0);
+  eye.NearReach = std::hypot(high, wide);
+  return eye;
 }
 
 void TFabric3DPanel::VisitSketch(bool wefts, const std::function<void(const std::array<float, 4>&)>& yarn,

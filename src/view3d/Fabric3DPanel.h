@@ -33,6 +33,9 @@ public:
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
   void BuildFabric();
   void Render();
+  // Render's model-view transform and the depths its projection keeps.
+  TEyeFrame EyeFrame() const;
+  static constexpr double FieldOfView = 45, NearDepth = 0.5, FarDepth = 2000;
   // picks rows of ends cells, 1 where the warp is up.
   void SetWeave(const TWeaveMatrix& weave, int ends, int picks);
   // colour as 0x00BBGGRR.

@@ -219,18 +219,19 @@ void TFilNormal::DrawTube() {
   const TSommet& c0 = Vertices[static_cast<std::size_t>(r) * (s + 1)];
   const TSommet& c1 = Vertices[static_cast<std::size_t>(r) * (s + 1) + 1];
   if (FirstDrawn == 0 || LastDrawn == r + 1) {
+    // Each cap turned outwards, as the tube is.
     gl->Begin(gl::Triangles);
     if (FirstDrawn == 0)
       for (int k = 0; k < s; ++k) {
-        EmitVertex(*gl, at(0, k));
-        EmitVertex(*gl, c0);
         EmitVertex(*gl, at(0, k + 1));
+        EmitVertex(*gl, c0);
+        EmitVertex(*gl, at(0, k));
       }
     if (LastDrawn == r + 1)
       for (int k = 0; k < s; ++k) {
-        EmitVertex(*gl, at(r - 1, k + 1));
-        EmitVertex(*gl, c1);
         EmitVertex(*gl, at(r - 1, k));
+        EmitVertex(*gl, c1);
+        EmitVertex(*gl, at(r - 1, k + 1));
       }
     gl->End();
   }
@@ -306,13 +307,15 @@ void TFilNormal::AppendDraw(const std::array<float, 4>& colour, TYarnMesh& mesh)
     const std::uint32_t middle = base + static_cast<std::uint32_t>(ring);
     for (int k = 0; k < s; ++k) {
       const std::uint32_t a = base + static_cast<std::uint32_t>(k);
-      mesh.AddIndex(end ? a + 1 : a);
-      mesh.AddIndex(middle);
       mesh.AddIndex(end ? a : a + 1);
+      mesh.AddIndex(middle);
+      mesh.AddIndex(end ? a + 1 : a);
     }
   };
   if (startCap) cap(startRing, false);
   if (endCap) cap(endRing, true);
+  // Capped at both ends the tube hides its inside; cut by the window it shows it.
+  if (strip && startCap && endCap) mesh.CloseYarn();
 }
 
 void TFilNormal::MeshSize(std::size_t& vertices, std::size_t& indices) {

@@ -14,7 +14,7 @@ namespace gl {
 constexpr unsigned Lines = 0x0001, Triangles = 0x0004, TriangleStrip = 0x0005;
 constexpr unsigned Front = 0x0404, Back = 0x0405, FrontAndBack = 0x0408;
 constexpr unsigned Ambient = 0x1200, Diffuse = 0x1201, Specular = 0x1202, Position = 0x1203;
-constexpr unsigned Light0 = 0x4000, Lighting = 0x0B50, DepthTest = 0x0B71, Texture2D = 0x0DE1;
+constexpr unsigned Light0 = 0x4000, Lighting = 0x0B50, DepthTest = 0x0B71, Texture2D = 0x0DE1, CullFace = 0x0B44;
 constexpr unsigned Smooth = 0x1D01, Flat = 0x1D00;
 constexpr unsigned ModelView = 0x1700, Projection = 0x1701;
 constexpr unsigned ColorBufferBit = 0x4000, DepthBufferBit = 0x0100;

@@ -113,7 +113,7 @@ void TTissu::ComputePaths(int layerMode, float separation, const TPileSettings& 
   if (separation > 1.0f) Engine.SeparateLayers(WarpYarns, WeftYarns, separation, layerMode, pile, weave, startEnd, startPick);
 }
 
-void TTissu::Draw(bool showStrands) {
+void TTissu::Draw(bool showStrands, const TEyeFrame* eye) {
   if (UseVertexBuffers && GLCalls()) {
     bool built = false;
     if (meshStale_ || meshStrands_ != showStrands) {
@@ -131,7 +131,7 @@ void TTissu::Draw(bool showStrands) {
       if (built)
         Mesh.DrawRest();
       else
-        Mesh.Draw();
+        Mesh.Draw(eye);
       return;
     }
   }

@@ -38,8 +38,9 @@ public:
   // only for a separation above 1.
   void ComputePaths(int layerMode, float separation, const TPileSettings& pile, const TWeaveMatrix& weave,
                     int startEnd, int startPick);
-  // Draws in the current context; the buffers are that context's.
-  void Draw(bool showStrands);
+  // Draws in the current context; the buffers are that context's. The eye,
+  // where known, lets the buffers leave out faces it cannot see.
+  void Draw(bool showStrands, const TEyeFrame* eye = nullptr);
   // Every vertex sent again, as without buffers.
   void DrawImmediate(bool showStrands);
 

@@ -38,6 +38,7 @@ TYarnMesh& TYarnMesh::operator=(TYarnMesh&& other) noexcept {
   ChunkVertices = other.ChunkVertices;
   vertexTotal_ = other.vertexTotal_;
   lastNormal_ = other.lastNormal_;
+  bounds_ = other.bounds_;
   hasNormal_ = other.hasNormal_;
   failed_ = other.failed_;
   ready_ = std::exchange(other.ready_, false);
@@ -61,6 +62,7 @@ void TYarnMesh::Clear() {
   draws_.clear();
   warpDraws_ = vertexTotal_ = 0;
   lastNormal_ = {0, 0, 1};
+  bounds_ = NoBounds;
   hasNormal_ = failed_ = ready_ = warpsEnded_ = false;
   drawn_ = 0;
   boundFamily_ = -1;
@@ -140,6 +142,44 @@ void TYarnMesh::BeginPrimitive(unsigned mode) {
   draws_.push_back(d);
 }
 
+void TYarnMesh::CloseYarn() {
+  for (std::size_t i = draws_.size(); i-- > 0;) {
+    draws_[i].Closed = true;
+    if (draws_[i].ColourOnly) break;
+  }
+}
+
+void TYarnMesh::Enclose(const float* vertices, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i, vertices += 6)
+    for (int c = 0; c < 3; ++c) {
+      bounds_[c] = std::min(bounds_[c], vertices[c]);
+      bounds_[c + 3] = std::max(bounds_[c + 3], vertices[c]);
+    }
+}
+
+void TYarnMesh::Enclose(const std::array<float, 6>& box) {
+  for (int c = 0; c < 3; ++c) {
+    bounds_[c] = std::min(bounds_[c], box[c]);
+    bounds_[c + 3] = std::max(bounds_[c + 3], box[c + 3]);
+  }
+}
+
+bool TYarnMesh::NearWindowOutside(const TEyeFrame& eye) const {
+  if (bounds_[0] > bounds_[3] || bounds_[1] > bounds_[4] || bounds_[2] > bounds_[5]) return false;
+  // The window's centre in the model: the turn's transpose undoes it.
+  const auto& m = eye.ModelView;
+  const double e[3] = {-m[3], -m[7], -eye.Near - m[11]};
+  double reach = 0, gap2 = 0;
+  for (int c = 0; c < 3; ++c) {
+    const double p = m[std::size_t(c)] * e[0] + m[std::size_t(4 + c)] * e[1] + m[std::size_t(8 + c)] * e[2];
+    const double gap = std::max({double(bounds_[c]) - p, 0.0, p - double(bounds_[c + 3])});
+    gap2 += gap * gap;
+    reach = std::max({reach, std::abs(p), std::abs(double(bounds_[c])), std::abs(double(bounds_[c + 3]))});
+  }
+  // GL transforms in single precision: keep clear of the box by more than it errs.
+  return std::sqrt(gap2) > eye.NearReach + 1e-4 * (1 + reach);
+}
+
 void TYarnMesh::EndWarps() {
   warpDraws_ = draws_.size();
   warpsEnded_ = true;
@@ -168,6 +208,7 @@ void TYarnMesh::Flush() {
     if (!b) failed_ = true;
   }
   vertexTotal_ += vertices_.size() / 6;
+  Enclose(vertices_.data(), vertices_.size() / 6);
   buffers_.push_back(b);
   vertices_.clear();
   indices_.clear();
@@ -175,6 +216,7 @@ void TYarnMesh::Flush() {
 }
 
 void TYarnMesh::CloseSlot() {
+  Enclose(slot_.Vertices, std::min(slot_.VertexCount, slot_.VertexRoom));
   std::size_t end = slot_.IndexCount;
   for (std::size_t i = draws_.size(); i-- > 0;)
     if (!draws_[i].ColourOnly) {
@@ -258,6 +300,7 @@ void TYarnMesh::AddYarns(const std::vector<TYarnSize>& sizes, int workers,
   struct TBuilt {
     std::vector<TDraw> Draws;
     std::array<double, 3> Normal{};
+    std::array<float, 6> Bounds = NoBounds;
     bool HasNormal = false, Fits = true;
   };
   std::vector<TBuilt> built(sizes.size());
@@ -286,6 +329,7 @@ void TYarnMesh::AddYarns(const std::vector<TYarnSize>& sizes, int workers,
         out.Draws = std::move(slot.draws_);
         out.Normal = slot.lastNormal_;
         out.HasNormal = slot.hasNormal_;
+        out.Bounds = slot.bounds_;
         slot.slot_ = {};
       } catch (...) {
         built[i].Fits = false;
@@ -318,6 +362,7 @@ void TYarnMesh::AddYarns(const std::vector<TYarnSize>& sizes, int workers,
           lastNormal_ = built[i].Normal;
           hasNormal_ = true;
         }
+        Enclose(built[i].Bounds);
       }
       vertexTotal_ += stores[closed].Vertices;
       if (DrawAsBuilt) DrawPending();
@@ -381,14 +426,30 @@ void TYarnMesh::DrawOne(TGLCallTable& gl, const TDraw& d) const {
   }
 }
 
-void TYarnMesh::Draw() const {
+void TYarnMesh::Draw(const TEyeFrame* eye) const {
   TGLCallTable* gl = GLCalls();
   if (!gl || !ready_) return;
+  // Half the triangles of a closed tube face away: Mesa's rasteriser then
+  // never bins nor fills them.
+  const bool cull = lit_ && eye && NearWindowOutside(*eye);
+  bool culling = false;
+  if (cull) gl->CullFace(gl::Back);
   for (int family = 0; family < 2; ++family) {
     if (lit_) gl->BindTexture(gl::Texture2D, static_cast<unsigned>(family));
     const std::size_t from = family ? warpDraws_ : 0, to = family ? draws_.size() : warpDraws_;
-    for (std::size_t i = from; i < to; ++i) DrawOne(*gl, draws_[i]);
+    for (std::size_t i = from; i < to; ++i) {
+      const TDraw& d = draws_[i];
+      if (cull && !d.ColourOnly && d.Closed != culling) {
+        culling = d.Closed;
+        if (culling)
+          gl->Enable(gl::CullFace);
+        else
+          gl->Disable(gl::CullFace);
+      }
+      DrawOne(*gl, d);
+    }
   }
+  if (culling) gl->Disable(gl::CullFace);
   // Arrays leave the current normal undefined; the line sketch is lit by it.
   if (lit_ && hasNormal_) gl->Normal3f(lastNormal_[0], lastNormal_[1], lastNormal_[2]);
 }

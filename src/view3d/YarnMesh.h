@@ -14,6 +14,15 @@
 struct TSommet;
 class TGLCallTable;
 
+// Where a frame's eye sees the model from: the rows of the model-view
+// matrix, a turn and a shift, that give eye x, y and z (four columns each);
+// the depth of the projection's near plane, and how far the window it cuts
+// from the view reaches from its centre.
+struct TEyeFrame {
+  std::array<double, 12> ModelView{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+  double Near = 0, NearReach = 0;
+};
+
 class TYarnMesh {
 public:
   // lit: tubes lit by their normals, drawn with the yarn textures bound;
@@ -78,7 +87,17 @@ public:
   // Uploads what is left; false (and nothing kept) when the table made no buffer.
   bool Finish();
 
-  void Draw() const;
+  // With an eye whose near window lies outside every yarn, the closed yarns
+  // are drawn without their back faces: every ray of the frame then enters
+  // a closed yarn through a front face, which hides the back ones anyway.
+  void Draw(const TEyeFrame* eye = nullptr) const;
+  // The yarn begun last is a closed surface, its faces turned outwards.
+  void CloseYarn();
+  // The box of every vertex added, as stored: min x, y, z, then max x, y, z;
+  // min above max while there is none.
+  const std::array<float, 6>& Bounds() const { return bounds_; }
+  // Whether the eye's near window lies clear of the box.
+  bool NearWindowOutside(const TEyeFrame& eye) const;
   // Draws each buffer as soon as it is made, with the calls Draw makes in
   // the order it makes them, so that the frame that builds the buffers shows
   // them at once; DrawRest then draws what is left of that frame.
@@ -96,6 +115,7 @@ private:
   struct TDraw {
     std::size_t Buffer = 0;  // into buffers_
     bool ColourOnly = false;  // sets the yarn's colour, draws nothing
+    bool Closed = false;      // of a yarn whose back faces never show
     unsigned Mode = 0;
     std::size_t First = 0, Count = 0;
     std::array<float, 4> Colour{};
@@ -114,8 +134,12 @@ private:
     std::size_t VertexRoom = 0, IndexRoom = 0, VertexCount = 0, IndexCount = 0;
     bool Overflow = false;
   };
-  // Ends a slot's draws: their counts, and the normal of its last vertex drawn.
+  // Ends a slot's draws: their counts, the normal of its last vertex drawn
+  // and the box of its vertices.
   void CloseSlot();
+  static constexpr std::array<float, 6> NoBounds{HUGE_VALF, HUGE_VALF, HUGE_VALF, -HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+  void Enclose(const float* vertices, std::size_t count);
+  void Enclose(const std::array<float, 6>& box);
 
   std::vector<float> vertices_;  // x, y, z, nx, ny, nz
   std::vector<std::uint32_t> indices_;
@@ -123,6 +147,7 @@ private:
   std::vector<unsigned> buffers_;
   std::size_t warpDraws_ = 0, vertexTotal_ = 0;
   std::array<double, 3> lastNormal_{0, 0, 1};
+  std::array<float, 6> bounds_ = NoBounds;
   bool lit_ = true, hasNormal_ = false, failed_ = false, ready_ = false;
   TSlot slot_;
   // Drawn as built: draws_ drawn so far, the family whose texture is bound.

@@ -20,6 +20,8 @@ struct TRecordedVertex {
 struct TRecordedPrimitive {
   unsigned Mode = 0;
   std::vector<TRecordedVertex> Vertices;
+  bool Culled = false;      // drawn with back faces culled
+  std::size_t Material = 0;  // materials set before it
 };
 
 class TGLRecorder : public TGLCallTable {
@@ -32,7 +34,7 @@ public:
   std::vector<std::array<float, 4>> Materials;
   double nx = 0, ny = 0, nz = 0;
   float u = 0, v = 0;
-  bool inside = false;
+  bool inside = false, culling = false;
 
   int Count(unsigned mode) const {
     int n = 0;
@@ -57,8 +59,13 @@ public:
   void BindTexture(unsigned, unsigned t) override { Calls.push_back("BindTexture " + std::to_string(t)); }
   void TexParameteri(unsigned, unsigned, int) override {}
   void TexImage2D(unsigned, int, int, int, int, int, unsigned, unsigned, const void*) override {}
-  void Enable(unsigned) override { Calls.push_back("Enable"); }
-  void Disable(unsigned) override {}
+  void Enable(unsigned cap) override {
+    Calls.push_back("Enable");
+    if (cap == gl::CullFace) culling = true;
+  }
+  void Disable(unsigned cap) override {
+    if (cap == gl::CullFace) culling = false;
+  }
   void PushMatrix() override {}
   void PopMatrix() override {}
   void Translatef(float x, float y, float z) override {
@@ -79,7 +86,7 @@ public:
   void LoadIdentity() override {}
   void Perspective(double, double, double, double) override { Calls.push_back("Perspective"); }
   void Begin(unsigned mode) override {
-    Primitives.push_back({mode, {}});
+    Primitives.push_back({mode, {}, culling, Materials.size()});
     inside = true;
   }
   void End() override { inside = false; }
@@ -107,7 +114,7 @@ public:
     return static_cast<unsigned>(Meshes.size());
   }
   void DrawMesh(unsigned mesh, unsigned mode, std::size_t first, std::size_t count, bool withNormals) override {
-    Primitives.push_back({mode, {}});
+    Primitives.push_back({mode, {}, culling, Materials.size()});
     if (mesh == 0 || mesh > Meshes.size() || first + count > Meshes[mesh - 1].size()) return;
     const auto& m = Meshes[mesh - 1];
     Primitives.back().Vertices.assign(m.begin() + std::ptrdiff_t(first), m.begin() + std::ptrdiff_t(first + count));

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <random>
 
 #include "GLRecorder.h"
@@ -309,6 +310,96 @@ TEST(YarnMesh, WithoutRoomForBuffersTheYarnsAreSentVertexByVertex) {
       EXPECT_TRUE(gl.Storages.empty());
       EXPECT_EQ(gl.MeshesDeleted, static_cast<int>(gl.Meshes.size()));
     }
+}
+
+namespace {
+
+// Whether the triangles close a surface turned outwards: each edge is met
+// once each way, and the volume they wrap is positive. Points a millionth
+// apart are one: a ring's last vertex repeats its first but for rounding.
+::testing::AssertionResult ClosedOutwards(const std::vector<TMeshTriangle>& triangles) {
+  using TPoint = std::array<double, 3>;
+  auto at = [](const TRecordedVertex& v) {
+    return TPoint{std::round(v.x * 1e6), std::round(v.y * 1e6), std::round(v.z * 1e6)};
+  };
+  std::map<std::pair<TPoint, TPoint>, int> edges;
+  double volume = 0;
+  for (const auto& t : triangles) {
+    for (int k = 0; k < 3; ++k) {
+      const TPoint a = at(t.v[std::size_t(k)]), b = at(t.v[std::size_t((k + 1) % 3)]);
+      ++edges[{a, b}];
+      --edges[{b, a}];
+    }
+    const TPoint a = at(t.v[0]), b = at(t.v[1]), c = at(t.v[2]);
+    volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+               a[2] * (b[0] * c[1] - b[1] * c[0])) / 6;
+  }
+  for (const auto& [edge, balance] : edges)
+    if (balance != 0) return ::testing::AssertionFailure() << "an edge met " << balance << " more times one way";
+  if (!(volume > 0)) return ::testing::AssertionFailure() << "wraps a volume of " << volume;
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// Yarns capped at both ends lose their back faces where the eye's near
+// window is clear of the fabric, each a tube closed and turned outwards;
+// yarns cut by the window and the strands of twisted yarns keep theirs, and
+// so does every yarn when the near window lies inside the fabric.
+TEST(YarnMesh, OnlyClosedYarnsLoseTheirBackFacesAndOnlyWhereTheEyeIsClearOfThem) {
+  TYarnRecords records = MeshRecords();
+  records[3].Twisted = true;
+  records[3].StrandCount = 3;
+  for (int k = 0; k < 3; ++k) records[3].Strands[k].Share = 40 - 10 * k;
+  for (int window : {1000, 8}) {
+    SCOPED_TRACE("window " + std::to_string(window));
+    TGLRecorder gl;
+    auto t = TwillTissu(13, 11, window, 0, 7, 9, records, [](TYarnBuild& b) {
+      b.WarpColorIdx = {0, 3, 7};
+      b.AllowTwisted = true;
+    });
+    t->Draw(true);
+    ASSERT_TRUE(t->Mesh.Ready());
+    const auto& box = t->Mesh.Bounds();
+    for (int c = 0; c < 3; ++c) ASSERT_LT(box[std::size_t(c)], box[std::size_t(c + 3)]);
+    TEyeFrame far;
+    far.Near = 0.5;
+    far.NearReach = 0.4;
+    far.ModelView[11] = -1000;
+    // The near window's centre at the box's.
+    TEyeFrame inside = far;
+    inside.ModelView[3] = -(box[0] + box[3]) / 2;
+    inside.ModelView[7] = -(box[1] + box[4]) / 2;
+    inside.ModelView[11] = -(box[2] + box[5]) / 2 - 0.5;
+    EXPECT_TRUE(t->Mesh.NearWindowOutside(far));
+    EXPECT_FALSE(t->Mesh.NearWindowOutside(inside));
+
+    gl.Primitives.clear();
+    gl.Materials.clear();
+    t->Draw(true, &far);
+    EXPECT_FALSE(gl.culling);
+    std::map<std::size_t, std::vector<TRecordedPrimitive>> culled;
+    int kept = 0;
+    for (const auto& p : gl.Primitives)
+      if (p.Culled)
+        culled[p.Material].push_back(p);
+      else
+        kept += !p.Vertices.empty();
+    // The whole cloth: every plain yarn closed, the strands open. A window
+    // of 8 cuts every yarn open.
+    EXPECT_EQ(culled.size(), window == 1000 ? 20u : 0u);
+    EXPECT_GT(kept, 0);
+    for (const auto& [material, yarn] : culled)
+      EXPECT_TRUE(ClosedOutwards(MeshTriangles(yarn))) << "yarn " << material;
+
+    gl.Primitives.clear();
+    t->Draw(true, &inside);
+    EXPECT_TRUE(std::none_of(gl.Primitives.begin(), gl.Primitives.end(), [](const auto& p) { return p.Culled; }));
+    // Without an eye, as the frame that builds the buffers draws them.
+    gl.Primitives.clear();
+    t->Draw(true);
+    EXPECT_TRUE(std::none_of(gl.Primitives.begin(), gl.Primitives.end(), [](const auto& p) { return p.Culled; }));
+  }
 }
 
 TEST(YarnMesh, TurningZoomingAndTheSketchKeepTheBuffersAndANewFabricRemakesThem) {

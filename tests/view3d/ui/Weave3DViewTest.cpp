@@ -309,6 +309,54 @@ TEST_F(Weave3DViewRender, TheBuffersDrawWhatTheImmediateDrawingDrewAndTurningKee
   }
 }
 
+// Closed yarns are drawn without their back faces wherever the eye is clear
+// of the cloth: from above, below and aslant, their ends in sight, the frame
+// is the one drawn with every face. With the eye inside the cloth, edge on,
+// every face is drawn.
+TEST_F(Weave3DViewRender, YarnsDrawnWithoutTheirBackFacesGiveTheFrameOfEveryFace) {
+  bool drew = false;
+  RunEditor([&](TFlipWeaveForm& editor, TWeave3DView& host) {
+    if (!host.CanDraw()) return;
+    drew = true;
+    TFabric3DPanel& view = *host.View();
+    auto* panel = static_cast<TPanelRendu3D*>(host.Panel());
+    editor.findChild<QSpinBox*>("FactorEdit")->setValue(2);
+    editor.findChild<QAction*>("Act3DView")->trigger();
+    view.SetWarpYarnColor(0x0000C0E0, 0);
+    view.SetWeftYarnColor(0x00E08020, 0);
+    view.BuildFabric();
+    struct TEye {
+      const char* Name;
+      double Distance, AngleX, AngleY, AngleZ;
+      bool Culled;
+    } eyes[] = {{"above", -36, -60, 20, 0, true},     {"aslant", -30, -35, 70, 37, true},
+                {"below", -36, 60, 200, 15, true},    {"ends", -28, -10, 90, 0, true},
+                {"inside", -0.2, 0, 0, 0, false}};
+    for (const TEye& e : eyes) {
+      view.Distance = e.Distance;
+      view.AngleX = e.AngleX;
+      view.AngleY = e.AngleY;
+      view.AngleZ = e.AngleZ;
+      view.Tissu->UseVertexBuffers = true;
+      view.Render();
+      EXPECT_EQ(view.Tissu->Mesh.NearWindowOutside(view.EyeFrame()), e.Culled) << e.Name;
+      const QImage culled = panel->Frame().copy();
+      view.Tissu->UseVertexBuffers = false;
+      view.Render();
+      const QImage every = panel->Frame().copy();
+      view.Tissu->UseVertexBuffers = true;
+      QDir().mkpath(WEAVE_SCREENSHOT_DIR);
+      EXPECT_TRUE(culled.save(QString(WEAVE_SCREENSHOT_DIR "/weave-3d-eye-%1.png").arg(e.Name)));
+      const int lit = LitPixels(every);
+      EXPECT_GT(lit, every.width() * every.height() / 10) << e.Name;
+      EXPECT_LE(DifferentPixels(culled, every), lit / 1000) << e.Name;
+    }
+  });
+  if (!drew) {
+    WEAVE_SKIP_WITHOUT_OPENGL();
+  }
+}
+
 namespace {
 
 // Pixels of frame that differ from the current frame buffer, read back
