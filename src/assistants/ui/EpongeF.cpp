@@ -15,6 +15,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <memory>
 #include <vector>
 #include <algorithm>
 
@@ -190,6 +191,23 @@ TEpongeForm::TEpongeForm(TDM& dm, std::function<void()> switchTowelMode, QWidget
   connect(JacTypeRG, &QButtonGroup::idClicked, this, [this](int) { JacTypeRGClick(); });
   connect(generate, &QPushButton::clicked, this, [this] { SeSkinButton5Click(); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
+
+  // The faces are kept as words: a change of language rewords the chosen
+  // ones, which would otherwise read as the first face in the new words.
+  // (The words last shown live apart: the store calls copies of its listeners.)
+  auto shownFaces = std::make_shared<QStringList>(FaceTexts());
+  FollowLanguageBy(Grid1, "EpongeForm", "IDS_2", "Endroit", [this, shownFaces](const QString&) {
+    QStringList& shown = *shownFaces;
+    const QStringList now = FaceTexts();
+    for (int r = 0; r < Grid1->rowCount(); ++r)
+      for (int c = 1; c < Grid1->columnCount(); ++c)
+        if (QTableWidgetItem* item = Grid1->item(r, c); item && shown.indexOf(item->text()) >= 0)
+          item->setText(now[shown.indexOf(item->text())]);
+    for (int c = 1; c < Grid1->columnCount(); ++c)
+      if (QTableWidgetItem* title = Grid1->horizontalHeaderItem(c))
+        title->setText(c == 1 ? EpongeText("IDS_0", "Pile 1") : EpongeText("IDS_1", "Pile 2"));
+    shown = now;
+  });
 
   const auto& design = dm_.Doc().DesignImage;
   ZPalette->SetPalette(RasterHoldsData(design.get()) ? design->GetPalette() : TPalArray{});
