@@ -515,38 +515,38 @@ TEST_P(SixLanguagesRoad, EveryWindowShowsEveryCaptionWhole) {
   form->resize(1600, 1000);
   int windows = 0;
   WalkInLanguage([&] {
-  windows = 0;
-  for (bool jacquard : {false, true}) {
-    SCOPED_TRACE(jacquard ? "jacquard" : "dobby");
-    const std::string path = Fabric(jacquard ? "fixture-jacquard.zqf" : "fixture-dobby.zqf");
-    OpenFixture(path);
-    ASSERT_EQ(dm.Doc().JacquardMode, jacquard);
-    Measure(*form);
-    if (!jacquard) Keep(*form, "main-window");
-    TWindowCloser closer([this, &windows](QWidget& w) { return ++windows, LookAtWindow(w); });
-    for (QAction* a : form->Actions().All()) {
-      const std::string name = a->objectName().toStdString();
-      if (dm.Modified() || dm.Doc().FabricFilePath != path || dm.Doc().JacquardMode != jacquard) OpenFixture(path);
-      form->Actions().RunUpdates();
-      if (!a->isEnabled() || !a->isVisible()) continue;
-      // The language flags are commands too: the walk stays in its language.
-      if (TTranslationStore::Instance().Language() != language.Number) dm.ChangeLanguage(language.Number);
-      currentAction = name;
-      a->trigger();
-      QApplication::processEvents();
-      while (QWidget* w = QApplication::activeModalWidget()) LookAtWindow(*w), w->close();
-      while (QWidget* w = QApplication::activePopupWidget()) w->close();
-      // The windows that stay: document windows, tool windows, the main
-      // window's own panels as the command left them.
-      for (QMdiSubWindow* sub : form->DocumentArea()->subWindowList())
-        if (sub->isVisible()) ++windows, LookAtWindow(*sub);
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != form.get() && w->isVisible()) ++windows, LookAtWindow(*w);
-      currentAction.clear();
-      CloseWalkWindows(*this);
-      ASSERT_TRUE(form->isVisible()) << name << " closed the main window";
+    windows = 0;
+    for (bool jacquard : {false, true}) {
+      SCOPED_TRACE(jacquard ? "jacquard" : "dobby");
+      const std::string path = Fabric(jacquard ? "fixture-jacquard.zqf" : "fixture-dobby.zqf");
+      OpenFixture(path);
+      ASSERT_EQ(dm.Doc().JacquardMode, jacquard);
+      Measure(*form);
+      if (!jacquard) Keep(*form, "main-window");
+      TWindowCloser closer([this, &windows](QWidget& w) { return ++windows, LookAtWindow(w); });
+      for (QAction* a : form->Actions().All()) {
+        const std::string name = a->objectName().toStdString();
+        if (dm.Modified() || dm.Doc().FabricFilePath != path || dm.Doc().JacquardMode != jacquard) OpenFixture(path);
+        form->Actions().RunUpdates();
+        if (!a->isEnabled() || !a->isVisible()) continue;
+        // The language flags are commands too: the walk stays in its language.
+        if (TTranslationStore::Instance().Language() != language.Number) dm.ChangeLanguage(language.Number);
+        currentAction = name;
+        a->trigger();
+        QApplication::processEvents();
+        while (QWidget* w = QApplication::activeModalWidget()) LookAtWindow(*w), w->close();
+        while (QWidget* w = QApplication::activePopupWidget()) w->close();
+        // The windows that stay: document windows, tool windows, the main
+        // window's own panels as the command left them.
+        for (QMdiSubWindow* sub : form->DocumentArea()->subWindowList())
+          if (sub->isVisible()) ++windows, LookAtWindow(*sub);
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w != form.get() && w->isVisible()) ++windows, LookAtWindow(*w);
+        currentAction.clear();
+        CloseWalkWindows(*this);
+        ASSERT_TRUE(form->isVisible()) << name << " closed the main window";
+      }
     }
-  }
   });
   if (HasFatalFailure()) return;
   EXPECT_GT(windows, 100);
@@ -569,63 +569,63 @@ TEST_P(SixLanguagesRoad, WindowsOpenedFromOtherWindowsShowEveryCaptionWhole) {
   QWidget* owner = form.get();
   QPrinter printer;
   WalkInLanguage([&] {
-  auto picker = std::make_unique<TCPickerForm>(owner);
-  using TMake = std::function<QWidget*()>;
-  const std::vector<TMake> windows = {
-      [&] { return picker.get(); },
-      [&] { return new TFindColorForm(*picker); },
-      [&] { return new TDegradeForm(*picker); },
-      [&] { return new TADjustForm(owner); },
-      [&] { return new TChoixImpFormColor(dir, owner); },
-      [&] { return new TCloseQTXColorsFinderForm(TCloseFinderPaths{}, 0, owner); },
-      [&] { return new TDataColorForm(owner); },
-      [&] { return new TBarcodeForm(dm, owner); },
-      [&] { return new TEntretienForm(dm, owner); },
-      [&] { return new TFFilterDialog(owner); },
-      [&] { return new TBoucleForm(dm, owner); },
-      [&] { return new TDepavageForm(*form, dm, owner); },
-      [&] { return new TCardPreviewForm(owner); },
-      [&] { return new TComPortSetupForm(TComPortSettings{}, owner); },
-      [&] { return new TJC6ImageForm(owner); },
-      [&] { return new TPicanolControlerForm(dm, owner); },
-      [&] { return new TSelectFloppyForm(owner); },
-      [&]() -> QWidget* {
-        TJacquardExport* ex = JacquardExportOf(*form);
-        return ex ? new TFunctionsForm(*ex, owner) : nullptr;
-      },
-      [&] { return new TCompoundListForm(dm.Doc(), 4, owner); },
-      [&] { return new TCorrectForm(dm, 40, 48, owner); },
-      [&] { return new TInsertMECForm(4, owner); },
-      [&] { return new TRemoveitemFromMECForm({"1", "2", "3"}, 3, owner); },
-      [&] { return new TDobbySelectForm(false, owner); },
-      [&] { return new TInsertForm(owner); },
-      [&] { return new TInsertDobbyForm(dm, owner); },
-      [&] { return new TCustPreviewForm(owner); },
-      [&] { return new TExportWizardForm(dm.Tables().ArticleTable, owner); },
-      [&] { return new TMailExportForm(TMailMessage{"a@example.org", {"b@example.org"}, "Vexa-Weave", "", {}}, owner); },
-      [&] { return new TSelImpForm(dm, printer, owner); },
-      [&] { return new TVarSimulForm(dm, owner); },
-      [&] { return new TVisuGamutForm(owner); },
-      [&] { return new TTrackBarForm(owner); },
-      [&] { return new TfrmGraphProperties(owner); },
-      [&] { return new TVirtualYarnform(dm, owner); },
-      [&]() -> QWidget* {
-        return BuildTranslatedMessageForm("?", TMsgDlgType::Confirmation,
-                                          {TMsgDlgBtn::Yes, TMsgDlgBtn::No, TMsgDlgBtn::Cancel, TMsgDlgBtn::YesToAll},
-                                          language.Number, owner).release();
-      },
-  };
-  for (const TMake& make : windows) {
-    QPointer<QWidget> w = make();
-    ASSERT_TRUE(w);
-    w->setWindowFlag(Qt::Window);
-    w->show();
-    QApplication::processEvents();
-    LookAtWindow(*w);
-    w->close();
-    if (w && w != picker.get()) delete w.data();
-  }
-  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto picker = std::make_unique<TCPickerForm>(owner);
+    using TMake = std::function<QWidget*()>;
+    const std::vector<TMake> windows = {
+        [&] { return picker.get(); },
+        [&] { return new TFindColorForm(*picker); },
+        [&] { return new TDegradeForm(*picker); },
+        [&] { return new TADjustForm(owner); },
+        [&] { return new TChoixImpFormColor(dir, owner); },
+        [&] { return new TCloseQTXColorsFinderForm(TCloseFinderPaths{}, 0, owner); },
+        [&] { return new TDataColorForm(owner); },
+        [&] { return new TBarcodeForm(dm, owner); },
+        [&] { return new TEntretienForm(dm, owner); },
+        [&] { return new TFFilterDialog(owner); },
+        [&] { return new TBoucleForm(dm, owner); },
+        [&] { return new TDepavageForm(*form, dm, owner); },
+        [&] { return new TCardPreviewForm(owner); },
+        [&] { return new TComPortSetupForm(TComPortSettings{}, owner); },
+        [&] { return new TJC6ImageForm(owner); },
+        [&] { return new TPicanolControlerForm(dm, owner); },
+        [&] { return new TSelectFloppyForm(owner); },
+        [&]() -> QWidget* {
+          TJacquardExport* ex = JacquardExportOf(*form);
+          return ex ? new TFunctionsForm(*ex, owner) : nullptr;
+        },
+        [&] { return new TCompoundListForm(dm.Doc(), 4, owner); },
+        [&] { return new TCorrectForm(dm, 40, 48, owner); },
+        [&] { return new TInsertMECForm(4, owner); },
+        [&] { return new TRemoveitemFromMECForm({"1", "2", "3"}, 3, owner); },
+        [&] { return new TDobbySelectForm(false, owner); },
+        [&] { return new TInsertForm(owner); },
+        [&] { return new TInsertDobbyForm(dm, owner); },
+        [&] { return new TCustPreviewForm(owner); },
+        [&] { return new TExportWizardForm(dm.Tables().ArticleTable, owner); },
+        [&] { return new TMailExportForm(TMailMessage{"a@example.org", {"b@example.org"}, "Vexa-Weave", "", {}}, owner); },
+        [&] { return new TSelImpForm(dm, printer, owner); },
+        [&] { return new TVarSimulForm(dm, owner); },
+        [&] { return new TVisuGamutForm(owner); },
+        [&] { return new TTrackBarForm(owner); },
+        [&] { return new TfrmGraphProperties(owner); },
+        [&] { return new TVirtualYarnform(dm, owner); },
+        [&]() -> QWidget* {
+          return BuildTranslatedMessageForm("?", TMsgDlgType::Confirmation,
+                                            {TMsgDlgBtn::Yes, TMsgDlgBtn::No, TMsgDlgBtn::Cancel, TMsgDlgBtn::YesToAll},
+                                            language.Number, owner).release();
+        },
+    };
+    for (const TMake& make : windows) {
+      QPointer<QWidget> w = make();
+      ASSERT_TRUE(w);
+      w->setWindowFlag(Qt::Window);
+      w->show();
+      QApplication::processEvents();
+      LookAtWindow(*w);
+      w->close();
+      if (w && w != picker.get()) delete w.data();
+    }
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   });
   EXPECT_TRUE(pictured.count("colour-picker"));
   ReportCuts();
