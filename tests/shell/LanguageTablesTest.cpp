@@ -31,17 +31,23 @@ std::string LangFileText(const langfs::path& p) {
 
 using TLangKeys = std::set<std::pair<std::string, std::string>>;
 
-// The keys the program asks for: literal FormText calls, and the keys the
-// main window makes from its actions, groups and pages.
+// The keys the program asks for: literal FormText calls, the literal form
+// and key of a control that follows the language, and the keys the main
+// window makes from its actions, groups and pages.
 TLangKeys LangKeysOfTheCode() {
   TLangKeys keys;
   const std::regex call(R"re(FormText\(\s*"(\w+)"\s*,\s*"([^"]+)")re");
+  const std::regex follow(R"re(\b(?:FollowLanguage|FollowLanguageBy|Following)\([^,;]*,\s*"(\w+)"\s*,\s*"([^"]+)"\s*[,)])re");
   for (const auto& e : langfs::recursive_directory_iterator(LangSourceFolder)) {
     const auto ext = e.path().extension();
     if (ext != ".cpp" && ext != ".h") continue;
     const std::string text = LangFileText(e.path());
     for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it)
       keys.emplace((*it)[1].str(), (*it)[2].str());
+    // A control's first argument, then its form and key; a form named in
+    // the code leaves the key and French text, which name no table.
+    for (std::sregex_iterator it(text.begin(), text.end(), follow), end; it != end; ++it)
+      if (langfs::exists(LangTablesFolder / ((*it)[1].str() + ".tsv"))) keys.emplace((*it)[1].str(), (*it)[2].str());
   }
   for (const auto& a : ActionEntries()) {
     if (a.List == TActionList::Profile) continue;
