@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <fstream>
 #include <map>
@@ -37,7 +38,7 @@ using TLangKeys = std::set<std::pair<std::string, std::string>>;
 TLangKeys LangKeysOfTheCode() {
   TLangKeys keys;
   const std::regex call(R"re(FormText\(\s*"(\w+)"\s*,\s*"([^"]+)")re");
-  const std::regex follow(R"re(\b(?:FollowLanguage|FollowLanguageBy|Following)\([^,;]*,\s*"(\w+)"\s*,\s*"([^"]+)"\s*[,)])re");
+  const std::regex follow(R"re((?:FollowLanguage|FollowLanguageBy|Following)\([^,;]*,\s*"(\w+)"\s*,\s*"([^"]+)"\s*[,)])re");
   for (const auto& e : langfs::recursive_directory_iterator(LangSourceFolder)) {
     const auto ext = e.path().extension();
     if (ext != ".cpp" && ext != ".h") continue;
@@ -46,8 +47,17 @@ TLangKeys LangKeysOfTheCode() {
       keys.emplace((*it)[1].str(), (*it)[2].str());
     // A control's first argument, then its form and key; a form named in
     // the code leaves the key and French text, which name no table.
-    for (std::sregex_iterator it(text.begin(), text.end(), follow), end; it != end; ++it)
-      if (langfs::exists(LangTablesFolder / ((*it)[1].str() + ".tsv"))) keys.emplace((*it)[1].str(), (*it)[2].str());
+    // Matched from each call on, over the few lines a call takes: a pattern
+    // run over whole files is slow.
+    for (std::size_t at = text.find("Follow"); at != std::string::npos; at = text.find("Follow", at + 1)) {
+      if (at > 0 && (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_')) continue;
+      const auto from = text.begin() + std::ptrdiff_t(at);
+      const auto to = text.begin() + std::ptrdiff_t(std::min(text.size(), at + 400));
+      std::smatch m;
+      if (std::regex_search(from, to, m, follow, std::regex_constants::match_continuous) &&
+          langfs::exists(LangTablesFolder / (m[1].str() + ".tsv")))
+        keys.emplace(m[1].str(), m[2].str());
+    }
   }
   for (const auto& a : ActionEntries()) {
     if (a.List == TActionList::Profile) continue;
