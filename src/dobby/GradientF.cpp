@@ -13,10 +13,10 @@
 #include "document/DM.h"
 #include "imaging/ZDataBitMap.h"
 #include "frame/ActionGuard.h"
+#include "frame/ui/TranslatedControl.h"
 
 namespace {
 
-QString GradU8(const char* s) { return QString::fromUtf8(s); }
 
 QComboBox* Letters(const TDM& dm, QWidget* parent, const char* name, int selected) {
   auto* c = new QComboBox(parent);
@@ -43,33 +43,33 @@ QSpinBox* Thread(QWidget* parent, const char* name) {
 TGradientForm::TGradientForm(TDM& dm, QWidget* parent)
     : QDialog(parent), dm_(dm), ramp_(std::make_unique<TZDataBitMap>()) {
   setObjectName("GradientForm");
-  setWindowTitle(GradU8("Séquence degradée"));
+  FollowLanguage(this, "GradientForm", "Caption", "Séquence degradée", "windowTitle");
   auto* layout = new QVBoxLayout(this);
-  auto* type = new QGroupBox(GradU8("Sequence"), this);
+  auto* type = Following(new QGroupBox(this), "GradientForm", "SeqTypeRG", "Sequence", "title");
   type->setObjectName("SeqTypeRG");
   auto* typeLayout = new QHBoxLayout(type);
-  seqType_[0] = new QRadioButton(GradU8("Chaine"), type);
-  seqType_[1] = new QRadioButton(GradU8("Trame"), type);
+  seqType_[0] = Following(new QRadioButton(type), "GradientForm", "SeqTypeRG.0", "Chaine");
+  seqType_[1] = Following(new QRadioButton(type), "GradientForm", "SeqTypeRG.1", "Trame");
   for (auto* r : seqType_) typeLayout->addWidget(r);
   seqType_[1]->setChecked(true);
   layout->addWidget(type);
-  auto* threads = new QGroupBox(GradU8("Choix et positions des fils"), this);
+  auto* threads = Following(new QGroupBox(this), "GradientForm", "ThreadsGroup", "Choix et positions des fils", "title");
   auto* grid = new QGridLayout(threads);
   fromCB_ = Letters(dm_, threads, "FromCB", 0);
   toCB_ = Letters(dm_, threads, "ToCB", 1);
   fromSE_ = Thread(threads, "FromSE");
   toSE_ = Thread(threads, "ToSE");
-  grid->addWidget(new QLabel(GradU8("De :"), threads), 0, 0);
+  grid->addWidget(Following(new QLabel(threads), "GradientForm", "FromLabel", "De :"), 0, 0);
   grid->addWidget(fromCB_, 0, 1);
   grid->addWidget(fromSE_, 0, 2);
-  grid->addWidget(new QLabel(GradU8("Vers :"), threads), 1, 0);
+  grid->addWidget(Following(new QLabel(threads), "GradientForm", "ToLabel", "Vers :"), 1, 0);
   grid->addWidget(toCB_, 1, 1);
   grid->addWidget(toSE_, 1, 2);
   layout->addWidget(threads);
   auto* buttons = new QHBoxLayout;
-  auto* ok = new QPushButton(GradU8("OK"), this);
+  auto* ok = Following(new QPushButton(this), "MessageForm", "OK", "OK");
   ok->setObjectName("OkBtn");
-  auto* cancel = new QPushButton(GradU8("Annuler"), this);
+  auto* cancel = Following(new QPushButton(this), "MessageForm", "Cancel", "Annuler");
   cancel->setObjectName("CancelBtn");
   buttons->addStretch(1);
   buttons->addWidget(ok);

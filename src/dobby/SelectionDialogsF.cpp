@@ -144,21 +144,28 @@ void TSelectSelForm::OkClick() {
 
 TInsertForm::TInsertForm(QWidget* parent) : QDialog(parent) {
   setObjectName("InsertForm");
-  setWindowTitle(QString::fromUtf8("Coller/Inserer à la position"));
+  FollowLanguage(this, "DobbySelectForm", "PasteCaption", "Coller/Inserer à la position", "windowTitle");
   auto* box = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
   X1Edit = SelectionDialogSpin(this, "X1Edit", 1, 50000, 1);
   Y2Edit = SelectionDialogSpin(this, "Y2Edit", 1, 50000, 1);
-  grid->addWidget(new QLabel("Premier crochet/ cadre : ", this), 0, 0);
+  auto* columnLabel = new QLabel(this);
+  FollowLanguage(columnLabel, "DobbySelectForm", "PasteColumn", "Premier crochet/ cadre : ");
+  auto* pickLabel = new QLabel(this);
+  FollowLanguage(pickLabel, "DobbySelectForm", "FirstPickAccent", "Première duite : ");
+  grid->addWidget(columnLabel, 0, 0);
   grid->addWidget(X1Edit, 0, 1);
-  grid->addWidget(new QLabel(QString::fromUtf8("Première duite : "), this), 1, 0);
+  grid->addWidget(pickLabel, 1, 0);
   grid->addWidget(Y2Edit, 1, 1);
   box->addLayout(grid);
-  auto* rg = new QGroupBox(QString::fromUtf8("Méthode"), this);
+  auto* rg = new QGroupBox(this);
+  FollowLanguage(rg, "DobbySelectForm", "PasteMethod", "Méthode", "title");
   rg->setObjectName("MethodeRG");
   auto* rgBox = new QVBoxLayout(rg);
-  PasteItem = new QRadioButton(QString::fromUtf8("Coller à partir de la position"), rg);
-  InsertItem = new QRadioButton(QString::fromUtf8("Insertion à partir de la position"), rg);
+  PasteItem = new QRadioButton(rg);
+  FollowLanguage(PasteItem, "DobbySelectForm", "PasteItem", "Coller à partir de la position");
+  InsertItem = new QRadioButton(rg);
+  FollowLanguage(InsertItem, "DobbySelectForm", "InsertItem", "Insertion à partir de la position");
   PasteItem->setChecked(true);
   rgBox->addWidget(PasteItem);
   rgBox->addWidget(InsertItem);

@@ -142,7 +142,8 @@ TInsertDobbyForm::TInsertDobbyForm(TDM& dm, QWidget* parent) : QDialog(parent), 
   element->setObjectName("DobbyRG");
   dobbyRG_ = new QButtonGroup(this);
   auto* elementLayout = new QHBoxLayout(element);
-  const char* items[2] = {"Carton", "Rentrage"};
+  const QString items[2] = {DialogText("InsertDobbyForm", "PegPlanItem", "Carton"),
+                            DialogText("InsertDobbyForm", "DraftingItem", "Rentrage")};
   for (int i = 0; i < 2; ++i) {
     auto* b = new QRadioButton(items[i], element);
     dobbyRG_->addButton(b, i);

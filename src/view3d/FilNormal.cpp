@@ -4,6 +4,7 @@
 #include "view3d/FilNormal.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "view3d/GLCallTable.h"
@@ -17,8 +18,23 @@ namespace {
 
 // The vertices of one ring around c, in the frame (n, u), as the mesh holds
 // them: the offset, ModelPointNormalize and StoreVertex step for step.
+// A box (min x, y, z, then max) widened to vertices as stored, in locals
+// that the vertices written cannot alias.
+struct TBoxGrowth {
+  float Low[3], High[3];
+  explicit TBoxGrowth(const std::array<float, 6>& box) : Low{box[0], box[1], box[2]}, High{box[3], box[4], box[5]} {}
+  void Add(float x, float y, float z) {
+    Low[0] = std::min(Low[0], x), Low[1] = std::min(Low[1], y), Low[2] = std::min(Low[2], z);
+    High[0] = std::max(High[0], x), High[1] = std::max(High[1], y), High[2] = std::max(High[2], z);
+  }
+  void Store(std::array<float, 6>& box) const { box = {Low[0], Low[1], Low[2], High[0], High[1], High[2]}; }
+};
+
+// The ring's vertices go to GL's storage, which may be slow to read back:
+// box is widened as they are written.
 void StoreRing(float* out, std::size_t count, const TModelPoint& c, const TModelPoint& n, const TModelPoint& u,
-               const double* across, const double* up) {
+               const double* across, const double* up, std::array<float, 6>& box) {
+  TBoxGrowth grown(box);
   std::size_t k = 0;
 #if defined(__SSE2__)
   // Two vertices a time: the same double operations in each lane, so the
@@ -57,15 +73,20 @@ void StoreRing(float* out, std::size_t count, const TModelPoint& c, const TModel
       o[3] = v[3][lane];
       o[4] = v[4][lane];
       o[5] = v[5][lane];
+      grown.Add(v[0][lane], v[1][lane], -v[2][lane]);
     }
   }
 #endif
   for (; k < count; ++k, out += 6) {
     const TModelPoint offset = ModelPointAdd(ModelPointScale(n, across[k]), ModelPointScale(u, up[k]));
     const TModelPoint normal = ModelPointNormalize(offset);
-    TYarnMesh::StoreVertex(out, static_cast<float>(c.x + offset.x), static_cast<float>(c.y + offset.y),
+    float v[6];
+    TYarnMesh::StoreVertex(v, static_cast<float>(c.x + offset.x), static_cast<float>(c.y + offset.y),
                            static_cast<float>(c.z + offset.z), normal.x, normal.y, normal.z);
+    std::copy_n(v, 6, out);
+    grown.Add(v[0], v[1], v[2]);
   }
+  grown.Store(box);
 }
 
 void EmitVertex(TGLCallTable& gl, const TSommet& v) {
@@ -265,6 +286,7 @@ void TFilNormal::AppendDraw(const std::array<float, 4>& colour, TYarnMesh& mesh)
   const auto& p = Path;
   const double ref = IsWarp ? ControlPoints[0].x : ControlPoints[0].z;
   bool firstFrame = true;
+  std::array<float, 6> box = TYarnMesh::NoBounds;
   for (int j = 0; j < r; ++j) {
     const bool inStrip = strip && j >= first && j <= last + 1;
     float* out = inStrip ? stripOut + static_cast<std::size_t>(j - first) * ring * 6
@@ -277,7 +299,7 @@ void TFilNormal::AppendDraw(const std::array<float, 4>& colour, TYarnMesh& mesh)
       continue;
     }
     RingFrame(j, ref, firstFrame, u, n);
-    StoreRing(out, ring, p[j + 1], n, u, across.data(), up.data());
+    StoreRing(out, ring, p[j + 1], n, u, across.data(), up.data(), box);
     if (startCap && j == 0 && out != startRing.data()) std::copy_n(out, ring * 6, startRing.data());
     if (endCap && j == r - 1 && out != endRing.data()) std::copy_n(out, ring * 6, endRing.data());
   }
@@ -302,20 +324,25 @@ void TFilNormal::AppendDraw(const std::array<float, 4>& colour, TYarnMesh& mesh)
     std::copy(ringVertices.begin(), ringVertices.end(), out);
     TModelPoint centre, normal;
     CapCentre(end, centre, normal);
-    TYarnMesh::StoreVertex(out + ring * 6, static_cast<float>(centre.x), static_cast<float>(centre.y),
+    float middle[6];
+    TYarnMesh::StoreVertex(middle, static_cast<float>(centre.x), static_cast<float>(centre.y),
                            static_cast<float>(centre.z), normal.x, normal.y, normal.z);
-    const std::uint32_t middle = base + static_cast<std::uint32_t>(ring);
+    std::copy_n(middle, 6, out + ring * 6);
+    TBoxGrowth grown(box);
+    grown.Add(middle[0], middle[1], middle[2]);
+    grown.Store(box);
+    const std::uint32_t centreIndex = base + static_cast<std::uint32_t>(ring);
     for (int k = 0; k < s; ++k) {
       const std::uint32_t a = base + static_cast<std::uint32_t>(k);
       mesh.AddIndex(end ? a : a + 1);
-      mesh.AddIndex(middle);
+      mesh.AddIndex(centreIndex);
       mesh.AddIndex(end ? a + 1 : a);
     }
   };
   if (startCap) cap(startRing, false);
   if (endCap) cap(endRing, true);
   // Capped at both ends the tube hides its inside; cut by the window it shows it.
-  if (strip && startCap && endCap) mesh.CloseYarn();
+  if (strip && startCap && endCap) mesh.CloseYarn(box);
 }
 
 void TFilNormal::MeshSize(std::size_t& vertices, std::size_t& indices) {

@@ -142,19 +142,12 @@ void TYarnMesh::BeginPrimitive(unsigned mode) {
   draws_.push_back(d);
 }
 
-void TYarnMesh::CloseYarn() {
+void TYarnMesh::CloseYarn(const std::array<float, 6>& box) {
   for (std::size_t i = draws_.size(); i-- > 0;) {
     draws_[i].Closed = true;
     if (draws_[i].ColourOnly) break;
   }
-}
-
-void TYarnMesh::Enclose(const float* vertices, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i, vertices += 6)
-    for (int c = 0; c < 3; ++c) {
-      bounds_[c] = std::min(bounds_[c], vertices[c]);
-      bounds_[c + 3] = std::max(bounds_[c + 3], vertices[c]);
-    }
+  Enclose(box);
 }
 
 void TYarnMesh::Enclose(const std::array<float, 6>& box) {
@@ -208,7 +201,6 @@ void TYarnMesh::Flush() {
     if (!b) failed_ = true;
   }
   vertexTotal_ += vertices_.size() / 6;
-  Enclose(vertices_.data(), vertices_.size() / 6);
   buffers_.push_back(b);
   vertices_.clear();
   indices_.clear();
@@ -216,7 +208,6 @@ void TYarnMesh::Flush() {
 }
 
 void TYarnMesh::CloseSlot() {
-  Enclose(slot_.Vertices, std::min(slot_.VertexCount, slot_.VertexRoom));
   std::size_t end = slot_.IndexCount;
   for (std::size_t i = draws_.size(); i-- > 0;)
     if (!draws_[i].ColourOnly) {

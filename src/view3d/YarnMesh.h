@@ -91,12 +91,13 @@ public:
   // are drawn without their back faces: every ray of the frame then enters
   // a closed yarn through a front face, which hides the back ones anyway.
   void Draw(const TEyeFrame* eye = nullptr) const;
-  // The yarn begun last is a closed surface, its faces turned outwards.
-  void CloseYarn();
-  // The box of every vertex added, as stored: min x, y, z, then max x, y, z;
-  // min above max while there is none.
+  // The yarn begun last is a closed surface, its faces turned outwards,
+  // within box (its vertices as stored: min x, y, z, then max x, y, z).
+  void CloseYarn(const std::array<float, 6>& box);
+  static constexpr std::array<float, 6> NoBounds{HUGE_VALF, HUGE_VALF, HUGE_VALF, -HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+  // The box of the closed yarns; min above max while there is none.
   const std::array<float, 6>& Bounds() const { return bounds_; }
-  // Whether the eye's near window lies clear of the box.
+  // Whether the eye's near window lies clear of that box.
   bool NearWindowOutside(const TEyeFrame& eye) const;
   // Draws each buffer as soon as it is made, with the calls Draw makes in
   // the order it makes them, so that the frame that builds the buffers shows
@@ -134,11 +135,8 @@ private:
     std::size_t VertexRoom = 0, IndexRoom = 0, VertexCount = 0, IndexCount = 0;
     bool Overflow = false;
   };
-  // Ends a slot's draws: their counts, the normal of its last vertex drawn
-  // and the box of its vertices.
+  // Ends a slot's draws: their counts, and the normal of its last vertex drawn.
   void CloseSlot();
-  static constexpr std::array<float, 6> NoBounds{HUGE_VALF, HUGE_VALF, HUGE_VALF, -HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
-  void Enclose(const float* vertices, std::size_t count);
   void Enclose(const std::array<float, 6>& box);
 
   std::vector<float> vertices_;  // x, y, z, nx, ny, nz

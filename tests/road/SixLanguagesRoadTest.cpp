@@ -2,9 +2,11 @@
 // languages: every window a command opens is laid out and each caption
 // measured in its own font against its control (labels, buttons, group
 // titles, tabs, column and row titles, the fixed titles of grids and trees)
-// and against its neighbours. The walk lists
-// every cut or overlapping caption before it fails, and keeps pictures of
-// the main windows per language under screenshots/lang/.
+// and against its neighbours. Each caption is also set beside the same
+// control's in the French walk: one left in French in another language is
+// listed too. The walk lists every cut, overlapping or French caption
+// before it fails, and keeps pictures of the main windows per language
+// under screenshots/lang/.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -37,6 +39,8 @@
 #include "ActionWalk.h"
 #include "RoadFixture.h"
 #include "document/DM.h"
+#include "platform/Files.h"
+#include "platform/Folders.h"
 #include "platform/Translation.h"
 #include "frame/ui/MainActions.h"
 #include "reports/ui/ChoixImpF.h"
@@ -75,6 +79,8 @@
 #include <QPrinter>
 #include <memory>
 #include <QListWidget>
+#include <QDirIterator>
+#include <QRegularExpression>
 
 namespace {
 
@@ -89,6 +95,14 @@ struct TCutCaption {
   std::string Window, Control, Text;
   int Needs = 0, Has = 0;
   bool operator<(const TCutCaption& o) const {
+    return std::tie(Window, Control, Text) < std::tie(o.Window, o.Control, o.Text);
+  }
+};
+
+// One caption as the walk saw it, by its window and control.
+struct TCaption {
+  std::string Window, Control, Text;
+  bool operator<(const TCaption& o) const {
     return std::tie(Window, Control, Text) < std::tie(o.Window, o.Control, o.Text);
   }
 };
@@ -178,8 +192,10 @@ void MeasureItemCaptions(QAbstractItemView& v, const TCut& cut) {
   }
 }
 
-void MeasureControl(QWidget& c, const std::string& window, std::vector<TCutCaption>& cuts) {
+void MeasureControl(QWidget& c, const std::string& window, std::vector<TCutCaption>& cuts,
+                    std::vector<TCaption>& captions) {
   const auto cut = [&](const QString& text, int needs, int has) {
+    captions.push_back({window, ControlName(c), text.toStdString()});
     if (needs > has + Slack) cuts.push_back({window, ControlName(c), text.toStdString(), needs, has});
   };
   QStyle* style = c.style();
@@ -285,13 +301,15 @@ void FindOverlaps(QWidget& window, const std::string& name, const std::vector<QW
 }
 
 // The window's visible controls, and those of each of its tab pages in turn.
-void MeasureWindow(QWidget& window, const std::string& name, std::vector<TCutCaption>& cuts) {
+void MeasureWindow(QWidget& window, const std::string& name, std::vector<TCutCaption>& cuts,
+                   std::vector<TCaption>& captions) {
   LayOut(window);
+  if (!window.windowTitle().trimmed().isEmpty()) captions.push_back({name, "window title", window.windowTitle().toStdString()});
   const auto measureVisible = [&] {
     std::vector<QWidget*> controls;
     for (QWidget* c : window.findChildren<QWidget*>())
       if (c->window() == &window && c->isVisibleTo(&window) && c->width() > 0) {
-        MeasureControl(*c, name, cuts);
+        MeasureControl(*c, name, cuts, captions);
         controls.push_back(c);
       }
     FindOverlaps(window, name, controls, cuts);
@@ -316,6 +334,10 @@ std::string PictureOf(const std::string& action, const QWidget& w) {
   const std::string cls = w.metaObject()->className();
   if (cls == "TMecanicForm") return "jacquard-export";
   if (cls == "TCPickerForm") return "colour-picker";
+  if (cls == "TDegradeForm") return "gradients";
+  if (cls == "Trandomform") return "designer-assistant";
+  if (cls == "TEpongeForm") return "towel-assistant";
+  if (cls == "TStatForm") return "lat-statistics";
   if (cls == "TCustPreviewForm" && action == "ActImprimerPreview") return "technical-sheet-preview";
   if (cls == "QMdiSubWindow" && action == "ActTechnique") return "technical-section";
   if (cls == "QMdiSubWindow" && action == "ActShowMiseEnCarte") return "point-paper";
@@ -324,20 +346,93 @@ std::string PictureOf(const std::string& action, const QWidget& w) {
 const char* const Pictures[] = {"main-window",  "technical-section", "point-paper",
                                 "colour-picker", "jacquard-export",   "technical-sheet-preview"};
 
+// The words of one language's column in every translation table, in lower
+// case: what a caption in that language may share with French.
+const std::set<QString>& WordsOfLanguage(int language) {
+  static std::map<int, std::set<QString>> words;
+  auto [it, fresh] = words.try_emplace(language);
+  if (!fresh) return it->second;
+  static const QRegularExpression notLetters("[^\\p{L}]+");
+  QDirIterator tables(QString::fromStdString(ResourcesFolder() + "lang"), {"*.tsv"}, QDir::Files);
+  while (tables.hasNext()) {
+    const auto text = ReadFileText(tables.next().toStdString());
+    if (!text) continue;
+    for (const auto& [key, row] : ParseTranslationTable(*text))
+      for (const QString& w : QString::fromStdString(row[std::size_t(language - 1)]).toLower().split(notLetters, Qt::SkipEmptyParts))
+        it->second.insert(w);
+  }
+  return it->second;
+}
+
+// A caption that reads as French in the given language: a word with a
+// letter only French writes there, or a word of the French tables of three
+// letters or more that the language's own tables never use.
+bool ReadsAsFrench(const QString& caption, int language) {
+  static const QRegularExpression notLetters("[^\\p{L}]+");
+  QString french = QString::fromUtf8("àâæçéèêëîïôœùûÿ");
+  if (language == 5) french.remove(QString::fromUtf8("é"));
+  if (language == 7) french.remove(QRegularExpression(QString::fromUtf8("[çâîû]")));
+  const std::set<QString>& frenchWords = WordsOfLanguage(1);
+  const std::set<QString>& ownWords = WordsOfLanguage(language);
+  // File names are the user's.
+  static const QRegularExpression fileNames("[\\w.-]+\\.\\w{2,4}\\b");
+  for (const QString& w : QString(caption).remove(fileNames).toLower().split(notLetters, Qt::SkipEmptyParts)) {
+    if (ownWords.count(w)) continue;
+    if (std::any_of(w.begin(), w.end(), [&](QChar ch) { return french.contains(ch); })) return true;
+    if (w.size() >= 3 && frenchWords.count(w)) return true;
+  }
+  return false;
+}
+
+// Captions that stay as they are in every language: texts given word for
+// word, proper names and the fields of the report's data.
+bool KeptAsTheyAre(const TCaption& c) {
+  static const QRegularExpression kept[] = {
+      // The main window's count of open windows in its status bar.
+      QRegularExpression(QString::fromUtf8("^\\d+ fenêtres visibles$")),
+      // The blanket's name of a colourway without one.
+      QRegularExpression("^\\[Col \\d+\\]$"),
+      // The colour totals of the sequence entry.
+      QRegularExpression("^Total  "),
+      // The maker's line in the status bar, and the makers' machines.
+      QRegularExpression("An Vexa Software"),
+      QRegularExpression(QString::fromUtf8("^(Staübli|Stäubli|Picanol|Dornier|Sulzer|Vamatex) ")),
+      // The fabric analysis's verdicts, French built into the code.
+      QRegularExpression(QString::fromUtf8("^(Moyenne des levées|Ecart d'embuvage) : ")),
+  };
+  // Report templates name their data fields so.
+  if (c.Window == "TReportDesignerForm ReportDesigner" && c.Control == "QTreeWidget DataTree") return true;
+  const QString text = QString::fromStdString(c.Text);
+  return std::any_of(std::begin(kept), std::end(kept), [&](const QRegularExpression& e) { return e.match(text).hasMatch(); });
+}
+
+// The captions of each walk in French, by the walk's name and by window and
+// control, which the other languages' walks are held against.
+using TCaptionsByControl = std::map<std::pair<std::string, std::string>, std::set<std::string>>;
+std::map<std::string, TCaptionsByControl>& FrenchCaptions() {
+  static std::map<std::string, TCaptionsByControl> walks;
+  return walks;
+}
+
 struct SixLanguagesRoad : RoadFixture, ::testing::WithParamInterface<TLanguageCase> {
   void Prepare() override { PrepareWalk(*this); }
   std::set<TCutCaption> cuts;
+  std::set<TCaption> captions;
   std::set<std::string> pictured;
   std::string currentAction;
+  TLanguageCase language = GetParam();
 
   void Measure(QWidget& window) {
     std::vector<TCutCaption> found;
-    MeasureWindow(window, NameOf(window), found);
+    std::vector<TCaption> seen;
+    MeasureWindow(window, NameOf(window), found, seen);
     cuts.insert(found.begin(), found.end());
+    // Right after a language flag's command the windows speak the flag's language.
+    if (TTranslationStore::Instance().Language() == language.Number) captions.insert(seen.begin(), seen.end());
   }
   void Keep(QWidget& w, const std::string& name) {
     if (!pictured.insert(name).second) return;
-    const QString folder = QString(WEAVE_SCREENSHOT_DIR "/../lang/") + GetParam().Code;
+    const QString folder = QString(WEAVE_SCREENSHOT_DIR "/../lang/") + language.Code;
     QDir().mkpath(folder);
     LayOut(w);
     EXPECT_TRUE(w.grab().save(folder + "/" + QString::fromStdString(name) + ".png")) << name;
@@ -354,6 +449,48 @@ struct SixLanguagesRoad : RoadFixture, ::testing::WithParamInterface<TLanguageCa
     choice->FileListBox1()->setCurrentItem(sheets.front());
     choice->OkBtn()->click();
     return true;
+  }
+  // The walk in the test's language, after the same walk in French when
+  // this process has not made it yet.
+  static std::string WalkName() {
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    return name.substr(0, name.find('/'));
+  }
+  void WalkInLanguage(const std::function<void()>& walk) {
+    TCaptionsByControl& french = FrenchCaptions()[WalkName()];
+    if (GetParam().Number != 1 && french.empty()) {
+      language = SixLanguages[0];
+      dm.ChangeLanguage(language.Number);
+      walk();
+      for (const TCaption& c : captions) french[{c.Window, c.Control}].insert(c.Text);
+      cuts.clear();
+      captions.clear();
+      pictured.clear();
+    }
+    language = GetParam();
+    dm.ChangeLanguage(language.Number);
+    walk();
+    if (language.Number == 1) {
+      french.clear();
+      for (const TCaption& c : captions) french[{c.Window, c.Control}].insert(c.Text);
+    }
+  }
+  // Every caption that is still the same control's French one and reads as
+  // French, listed, then the failure.
+  void ReportFrench() {
+    if (GetParam().Number == 1) return;
+    const TCaptionsByControl& french = FrenchCaptions()[WalkName()];
+    std::ostringstream list;
+    int count = 0;
+    for (const TCaption& c : captions) {
+      const auto same = french.find({c.Window, c.Control});
+      if (same == french.end() || !same->second.count(c.Text) || KeptAsTheyAre(c) ||
+          !ReadsAsFrench(QString::fromStdString(c.Text), GetParam().Number))
+        continue;
+      ++count;
+      list << "  " << c.Window << " | " << c.Control << " | " << GetParam().Code << " | \"" << c.Text << "\"\n";
+    }
+    EXPECT_EQ(count, 0) << count << " captions still in French:\n" << list.str();
   }
   // Every cut caption, listed, then the failure.
   void ReportCuts() {
@@ -375,40 +512,43 @@ struct SixLanguagesRoad : RoadFixture, ::testing::WithParamInterface<TLanguageCa
 TEST_P(SixLanguagesRoad, EveryWindowShowsEveryCaptionWhole) {
   WriteWalkFixtures(*this);
   if (HasFatalFailure()) return;
-  dm.ChangeLanguage(GetParam().Number);
   form->resize(1600, 1000);
   int windows = 0;
-  for (bool jacquard : {false, true}) {
-    SCOPED_TRACE(jacquard ? "jacquard" : "dobby");
-    const std::string path = Fabric(jacquard ? "fixture-jacquard.zqf" : "fixture-dobby.zqf");
-    OpenFixture(path);
-    ASSERT_EQ(dm.Doc().JacquardMode, jacquard);
-    Measure(*form);
-    if (!jacquard) Keep(*form, "main-window");
-    TWindowCloser closer([this, &windows](QWidget& w) { return ++windows, LookAtWindow(w); });
-    for (QAction* a : form->Actions().All()) {
-      const std::string name = a->objectName().toStdString();
-      if (dm.Modified() || dm.Doc().FabricFilePath != path || dm.Doc().JacquardMode != jacquard) OpenFixture(path);
-      form->Actions().RunUpdates();
-      if (!a->isEnabled() || !a->isVisible()) continue;
-      // The language flags are commands too: the walk stays in its language.
-      if (TTranslationStore::Instance().Language() != GetParam().Number) dm.ChangeLanguage(GetParam().Number);
-      currentAction = name;
-      a->trigger();
-      QApplication::processEvents();
-      while (QWidget* w = QApplication::activeModalWidget()) LookAtWindow(*w), w->close();
-      while (QWidget* w = QApplication::activePopupWidget()) w->close();
-      // The windows that stay: document windows, tool windows, the main
-      // window's own panels as the command left them.
-      for (QMdiSubWindow* sub : form->DocumentArea()->subWindowList())
-        if (sub->isVisible()) ++windows, LookAtWindow(*sub);
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != form.get() && w->isVisible()) ++windows, LookAtWindow(*w);
-      currentAction.clear();
-      CloseWalkWindows(*this);
-      ASSERT_TRUE(form->isVisible()) << name << " closed the main window";
+  WalkInLanguage([&] {
+    windows = 0;
+    for (bool jacquard : {false, true}) {
+      SCOPED_TRACE(jacquard ? "jacquard" : "dobby");
+      const std::string path = Fabric(jacquard ? "fixture-jacquard.zqf" : "fixture-dobby.zqf");
+      OpenFixture(path);
+      ASSERT_EQ(dm.Doc().JacquardMode, jacquard);
+      Measure(*form);
+      if (!jacquard) Keep(*form, "main-window");
+      TWindowCloser closer([this, &windows](QWidget& w) { return ++windows, LookAtWindow(w); });
+      for (QAction* a : form->Actions().All()) {
+        const std::string name = a->objectName().toStdString();
+        if (dm.Modified() || dm.Doc().FabricFilePath != path || dm.Doc().JacquardMode != jacquard) OpenFixture(path);
+        form->Actions().RunUpdates();
+        if (!a->isEnabled() || !a->isVisible()) continue;
+        // The language flags are commands too: the walk stays in its language.
+        if (TTranslationStore::Instance().Language() != language.Number) dm.ChangeLanguage(language.Number);
+        currentAction = name;
+        a->trigger();
+        QApplication::processEvents();
+        while (QWidget* w = QApplication::activeModalWidget()) LookAtWindow(*w), w->close();
+        while (QWidget* w = QApplication::activePopupWidget()) w->close();
+        // The windows that stay: document windows, tool windows, the main
+        // window's own panels as the command left them.
+        for (QMdiSubWindow* sub : form->DocumentArea()->subWindowList())
+          if (sub->isVisible()) ++windows, LookAtWindow(*sub);
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w != form.get() && w->isVisible()) ++windows, LookAtWindow(*w);
+        currentAction.clear();
+        CloseWalkWindows(*this);
+        ASSERT_TRUE(form->isVisible()) << name << " closed the main window";
+      }
     }
-  }
+  });
+  if (HasFatalFailure()) return;
   EXPECT_GT(windows, 100);
   for (const char* picture : Pictures) {
     if (std::string(picture) != "colour-picker") {
@@ -416,77 +556,80 @@ TEST_P(SixLanguagesRoad, EveryWindowShowsEveryCaptionWhole) {
     }
   }
   ReportCuts();
+  ReportFrench();
 }
 
 // The windows that open from inside other windows (the colour picker from
 // the colour box, its own dialogs, the wizards' pages, the sheets' choices),
 // which no command opens alone: each is made as its opener makes it.
 TEST_P(SixLanguagesRoad, WindowsOpenedFromOtherWindowsShowEveryCaptionWhole) {
-  dm.ChangeLanguage(GetParam().Number);
   WriteWalkFixtures(*this);
   if (HasFatalFailure()) return;
   OpenFixture(Fabric("fixture-jacquard.zqf"));
   QWidget* owner = form.get();
   QPrinter printer;
-  auto picker = std::make_unique<TCPickerForm>(owner);
-  using TMake = std::function<QWidget*()>;
-  const std::vector<TMake> windows = {
-      [&] { return picker.get(); },
-      [&] { return new TFindColorForm(*picker); },
-      [&] { return new TDegradeForm(*picker); },
-      [&] { return new TADjustForm(owner); },
-      [&] { return new TChoixImpFormColor(dir, owner); },
-      [&] { return new TCloseQTXColorsFinderForm(TCloseFinderPaths{}, 0, owner); },
-      [&] { return new TDataColorForm(owner); },
-      [&] { return new TBarcodeForm(dm, owner); },
-      [&] { return new TEntretienForm(dm, owner); },
-      [&] { return new TFFilterDialog(owner); },
-      [&] { return new TBoucleForm(dm, owner); },
-      [&] { return new TDepavageForm(*form, dm, owner); },
-      [&] { return new TCardPreviewForm(owner); },
-      [&] { return new TComPortSetupForm(TComPortSettings{}, owner); },
-      [&] { return new TJC6ImageForm(owner); },
-      [&] { return new TPicanolControlerForm(dm, owner); },
-      [&] { return new TSelectFloppyForm(owner); },
-      [&]() -> QWidget* {
-        TJacquardExport* ex = JacquardExportOf(*form);
-        return ex ? new TFunctionsForm(*ex, owner) : nullptr;
-      },
-      [&] { return new TCompoundListForm(dm.Doc(), 4, owner); },
-      [&] { return new TCorrectForm(dm, 40, 48, owner); },
-      [&] { return new TInsertMECForm(4, owner); },
-      [&] { return new TRemoveitemFromMECForm({"1", "2", "3"}, 3, owner); },
-      [&] { return new TDobbySelectForm(false, owner); },
-      [&] { return new TInsertForm(owner); },
-      [&] { return new TInsertDobbyForm(dm, owner); },
-      [&] { return new TCustPreviewForm(owner); },
-      [&] { return new TExportWizardForm(dm.Tables().ArticleTable, owner); },
-      [&] { return new TMailExportForm(TMailMessage{"a@example.org", {"b@example.org"}, "Vexa-Weave", "", {}}, owner); },
-      [&] { return new TSelImpForm(dm, printer, owner); },
-      [&] { return new TVarSimulForm(dm, owner); },
-      [&] { return new TVisuGamutForm(owner); },
-      [&] { return new TTrackBarForm(owner); },
-      [&] { return new TfrmGraphProperties(owner); },
-      [&] { return new TVirtualYarnform(dm, owner); },
-      [&]() -> QWidget* {
-        return BuildTranslatedMessageForm("?", TMsgDlgType::Confirmation,
-                                          {TMsgDlgBtn::Yes, TMsgDlgBtn::No, TMsgDlgBtn::Cancel, TMsgDlgBtn::YesToAll},
-                                          GetParam().Number, owner).release();
-      },
-  };
-  for (const TMake& make : windows) {
-    QPointer<QWidget> w = make();
-    ASSERT_TRUE(w);
-    w->setWindowFlag(Qt::Window);
-    w->show();
-    QApplication::processEvents();
-    LookAtWindow(*w);
-    w->close();
-    if (w && w != picker.get()) delete w.data();
-  }
-  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  WalkInLanguage([&] {
+    auto picker = std::make_unique<TCPickerForm>(owner);
+    using TMake = std::function<QWidget*()>;
+    const std::vector<TMake> windows = {
+        [&] { return picker.get(); },
+        [&] { return new TFindColorForm(*picker); },
+        [&] { return new TDegradeForm(*picker); },
+        [&] { return new TADjustForm(owner); },
+        [&] { return new TChoixImpFormColor(dir, owner); },
+        [&] { return new TCloseQTXColorsFinderForm(TCloseFinderPaths{}, 0, owner); },
+        [&] { return new TDataColorForm(owner); },
+        [&] { return new TBarcodeForm(dm, owner); },
+        [&] { return new TEntretienForm(dm, owner); },
+        [&] { return new TFFilterDialog(owner); },
+        [&] { return new TBoucleForm(dm, owner); },
+        [&] { return new TDepavageForm(*form, dm, owner); },
+        [&] { return new TCardPreviewForm(owner); },
+        [&] { return new TComPortSetupForm(TComPortSettings{}, owner); },
+        [&] { return new TJC6ImageForm(owner); },
+        [&] { return new TPicanolControlerForm(dm, owner); },
+        [&] { return new TSelectFloppyForm(owner); },
+        [&]() -> QWidget* {
+          TJacquardExport* ex = JacquardExportOf(*form);
+          return ex ? new TFunctionsForm(*ex, owner) : nullptr;
+        },
+        [&] { return new TCompoundListForm(dm.Doc(), 4, owner); },
+        [&] { return new TCorrectForm(dm, 40, 48, owner); },
+        [&] { return new TInsertMECForm(4, owner); },
+        [&] { return new TRemoveitemFromMECForm({"1", "2", "3"}, 3, owner); },
+        [&] { return new TDobbySelectForm(false, owner); },
+        [&] { return new TInsertForm(owner); },
+        [&] { return new TInsertDobbyForm(dm, owner); },
+        [&] { return new TCustPreviewForm(owner); },
+        [&] { return new TExportWizardForm(dm.Tables().ArticleTable, owner); },
+        [&] { return new TMailExportForm(TMailMessage{"a@example.org", {"b@example.org"}, "Vexa-Weave", "", {}}, owner); },
+        [&] { return new TSelImpForm(dm, printer, owner); },
+        [&] { return new TVarSimulForm(dm, owner); },
+        [&] { return new TVisuGamutForm(owner); },
+        [&] { return new TTrackBarForm(owner); },
+        [&] { return new TfrmGraphProperties(owner); },
+        [&] { return new TVirtualYarnform(dm, owner); },
+        [&]() -> QWidget* {
+          return BuildTranslatedMessageForm("?", TMsgDlgType::Confirmation,
+                                            {TMsgDlgBtn::Yes, TMsgDlgBtn::No, TMsgDlgBtn::Cancel, TMsgDlgBtn::YesToAll},
+                                            language.Number, owner).release();
+        },
+    };
+    for (const TMake& make : windows) {
+      QPointer<QWidget> w = make();
+      ASSERT_TRUE(w);
+      w->setWindowFlag(Qt::Window);
+      w->show();
+      QApplication::processEvents();
+      LookAtWindow(*w);
+      w->close();
+      if (w && w != picker.get()) delete w.data();
+    }
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  });
   EXPECT_TRUE(pictured.count("colour-picker"));
   ReportCuts();
+  ReportFrench();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SixLanguagesRoad, ::testing::ValuesIn(SixLanguages),

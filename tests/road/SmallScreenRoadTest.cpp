@@ -105,6 +105,7 @@ TEST_F(SmallScreenRoad, DocumentWindowsOpenWithinTheDocumentArea) {
       {"ActColorwayWizard", false, "ColorwayWizardForm", {940, 600}},
       {"act3D", false, "Sim3DForm", {900, 640}},
       {"ActDepavage", true, "DepavageForm", {900, 600}},
+      {"ActSearch", false, "SearchForm", {640, 591}},
   };
   for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{1920, 1080}}) {
     if (!OnScreenOf(width, height)) continue;

@@ -50,6 +50,8 @@
 #include "assistants/ui/BlanketF.h"
 #include "platform/Files.h"
 #include "colourtools/ui/PickerDialogs.h"
+#include "colourtools/ui/PickerMeasurePage.h"
+#include "frame/ui/FormProgress.h"
 #include "jacquard/ui/JacquardF.h"
 #include <QMenu>
 
@@ -387,6 +389,15 @@ const TPanelTextCase BuiltOnceTexts[] = {
     {"colour search", "FindBtn", "text", "&Suchen", "搜索(&S)"},
     {"colour search", "CancelBtn", "text", "&Abbrechen", "取消(&C)"},
     {"colour search", "PrintBtn", "text", "&Drucken", "打印(&P)"},
+    {"gradients", "DegradeForm", "windowTitle", "Verläufe", "渐变"},
+    {"gradients", "ChangingValuesGB", "title", "Veränderliche Werte (1 bis 2)", "变化的值（1 至 2）"},
+    {"gradients", "DispersiteLabel", "text", "Streuungskoeffizient", "离散系数"},
+    {"gradients", "ActCancel", "text", "&Abbrechen", "取消(&C)"},
+    {"colour sheets", "ChoixImpFormColor", "windowTitle", "Zu druckende Blätter", "打印单据"},
+    {"colour sheets", "StandardBtn", "text", "Standard", "标准"},
+    {"colour measure", "DataColorForm", "windowTitle", "Messung mit dem DataColor SF600", "使用 DataColor SF600 测量"},
+    {"colour measure", "CancelButton", "text", "Abbrechen", "取消"},
+    {"progress", "Bitbtn_Cancel", "text", "Abbrechen", "取消"},
 };
 
 struct BuiltOnceTextsRoad : ProfiledRoad {
@@ -406,11 +417,19 @@ TEST_F(BuiltOnceTextsRoad, MenusAndToolBarsBuiltBeforeAChangeOfLanguageFollowIt)
   TBlanketNameForm names(dm, form.get());
   TCPickerForm picker(form.get());
   TFindColorForm search(picker);
+  TDegradeForm gradients(picker);
+  TChoixImpFormColor sheets(dir, form.get());
+  TDataColorForm measure(form.get());
+  TFormProgress progress(form.get());
   for (int language : {3, 8}) {
     dm.ChangeLanguage(language);
     const auto windowOf = [&](const std::string& name) -> QObject* {
       if (name == "blanket") return &blanket;
       if (name == "blanket names") return &names;
+      if (name == "gradients") return &gradients;
+      if (name == "colour sheets") return &sheets;
+      if (name == "colour measure") return &measure;
+      if (name == "progress") return &progress;
       return &search;
     };
     ExpectPanelTexts(BuiltOnceTexts, language, windowOf);
@@ -434,6 +453,8 @@ TEST_F(BuiltOnceTextsRoad, MenusAndToolBarsBuiltBeforeAChangeOfLanguageFollowIt)
       KeepScreenshot(blanket, "translated-texts-zh-blanket.png");
       search.show();
       KeepScreenshot(search, "translated-texts-zh-colour-search.png");
+      gradients.show();
+      KeepScreenshot(gradients, "translated-texts-zh-gradients.png");
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <fstream>
 #include <map>
@@ -31,17 +32,32 @@ std::string LangFileText(const langfs::path& p) {
 
 using TLangKeys = std::set<std::pair<std::string, std::string>>;
 
-// The keys the program asks for: literal FormText calls, and the keys the
-// main window makes from its actions, groups and pages.
+// The keys the program asks for: literal FormText calls, the literal form
+// and key of a control that follows the language, and the keys the main
+// window makes from its actions, groups and pages.
 TLangKeys LangKeysOfTheCode() {
   TLangKeys keys;
   const std::regex call(R"re(FormText\(\s*"(\w+)"\s*,\s*"([^"]+)")re");
+  const std::regex follow(R"re((?:FollowLanguage|FollowLanguageBy|Following)\([^,;]*,\s*"(\w+)"\s*,\s*"([^"]+)"\s*[,)])re");
   for (const auto& e : langfs::recursive_directory_iterator(LangSourceFolder)) {
     const auto ext = e.path().extension();
     if (ext != ".cpp" && ext != ".h") continue;
     const std::string text = LangFileText(e.path());
     for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it)
       keys.emplace((*it)[1].str(), (*it)[2].str());
+    // A control's first argument, then its form and key; a form named in
+    // the code leaves the key and French text, which name no table.
+    // Matched from each call on, over the few lines a call takes: a pattern
+    // run over whole files is slow.
+    for (std::size_t at = text.find("Follow"); at != std::string::npos; at = text.find("Follow", at + 1)) {
+      if (at > 0 && (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_')) continue;
+      const auto from = text.begin() + std::ptrdiff_t(at);
+      const auto to = text.begin() + std::ptrdiff_t(std::min(text.size(), at + 400));
+      std::smatch m;
+      if (std::regex_search(from, to, m, follow, std::regex_constants::match_continuous) &&
+          langfs::exists(LangTablesFolder / (m[1].str() + ".tsv")))
+        keys.emplace(m[1].str(), m[2].str());
+    }
   }
   for (const auto& a : ActionEntries()) {
     if (a.List == TActionList::Profile) continue;

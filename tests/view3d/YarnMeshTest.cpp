@@ -360,18 +360,19 @@ TEST(YarnMesh, OnlyClosedYarnsLoseTheirBackFacesAndOnlyWhereTheEyeIsClearOfThem)
     });
     t->Draw(true);
     ASSERT_TRUE(t->Mesh.Ready());
-    const auto& box = t->Mesh.Bounds();
-    for (int c = 0; c < 3; ++c) ASSERT_LT(box[std::size_t(c)], box[std::size_t(c + 3)]);
     TEyeFrame far;
     far.Near = 0.5;
     far.NearReach = 0.4;
     far.ModelView[11] = -1000;
+    // The box of the closed yarns, none when the window cuts them all.
+    const auto& box = t->Mesh.Bounds();
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(box[std::size_t(c)] < box[std::size_t(c + 3)], window == 1000);
+    EXPECT_EQ(t->Mesh.NearWindowOutside(far), window == 1000);
     // The near window's centre at the box's.
     TEyeFrame inside = far;
     inside.ModelView[3] = -(box[0] + box[3]) / 2;
     inside.ModelView[7] = -(box[1] + box[4]) / 2;
     inside.ModelView[11] = -(box[2] + box[5]) / 2 - 0.5;
-    EXPECT_TRUE(t->Mesh.NearWindowOutside(far));
     EXPECT_FALSE(t->Mesh.NearWindowOutside(inside));
 
     gl.Primitives.clear();
@@ -389,8 +390,16 @@ TEST(YarnMesh, OnlyClosedYarnsLoseTheirBackFacesAndOnlyWhereTheEyeIsClearOfThem)
     // of 8 cuts every yarn open.
     EXPECT_EQ(culled.size(), window == 1000 ? 20u : 0u);
     EXPECT_GT(kept, 0);
-    for (const auto& [material, yarn] : culled)
+    for (const auto& [material, yarn] : culled) {
       EXPECT_TRUE(ClosedOutwards(MeshTriangles(yarn))) << "yarn " << material;
+      for (const auto& p : yarn)
+        for (const auto& v : p.Vertices) {
+          const double at[3] = {v.x, v.y, v.z};
+          for (int c = 0; c < 3; ++c) {
+            ASSERT_TRUE(box[std::size_t(c)] <= at[c] && at[c] <= box[std::size_t(c + 3)]) << "yarn " << material;
+          }
+        }
+    }
 
     gl.Primitives.clear();
     t->Draw(true, &inside);

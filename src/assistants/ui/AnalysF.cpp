@@ -15,10 +15,11 @@
 #include "document/MainWindowHooks.h"
 #include "imaging/zview/ui/ZImageBox.h"
 #include "jacquard/ui/BarChart.h"
+#include "frame/ui/TranslatedControl.h"
 
 TAnalysForm::TAnalysForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
   setObjectName("AnalysForm");
-  setWindowTitle("Analyse du tissu");
+  FollowLanguage(this, "AnalysForm", "Caption", "Analyse du tissu", "windowTitle");
   setModal(true);
   ComputeLiftStatistics(dm, lifts_);
   ComputeCrossingStatistics(dm, crossings_);
@@ -30,19 +31,23 @@ TAnalysForm::TAnalysForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
   QWidget* t1 = BuildTab(QString::fromUtf8("Levées (Masse)"), lifts_, floatLabel_, zFlottes_, chart1_, "ZFlottes",
                          QString::fromUtf8("Répartition des levées par fil"), "%");
   t1->setObjectName("SpTBXTabSheet1");
+  FollowLanguageBy(t1, "AnalysForm", "SpTBXTabSheet1", "Levées (Masse)", [this](const QString& t) { tabs_->setTabText(0, t); });
   floatLabel_->setObjectName("FloatLabel");
   chart1_->setObjectName("Chart1");
   QWidget* t2 = BuildTab("Embuvage", crossings_, croisementLabel_, zEmbuvage_, chart2_, "ZEmbuvage",
                          QString::fromUtf8("Répartition des croisements par fil"), "Cr");
   t2->setObjectName("SpTBXTabSheet2");
+  FollowLanguageBy(t2, "AnalysForm", "SpTBXTabSheet2", "Embuvage", [this](const QString& t) { tabs_->setTabText(1, t); });
   croisementLabel_->setObjectName("CroisementLabel");
   chart2_->setObjectName("Chart2");
 
   auto* buttons = new QDialogButtonBox(this);
   auto* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
   ok->setObjectName("OkButton");
+  FollowLanguage(ok, "MessageForm", "OK", "OK");
   auto* cancel = buttons->addButton("Annuler", QDialogButtonBox::RejectRole);
   cancel->setObjectName("CancelButton");
+  FollowLanguage(cancel, "MessageForm", "Cancel", "Annuler");
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   root->addWidget(buttons);

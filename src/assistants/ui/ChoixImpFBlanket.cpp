@@ -13,6 +13,7 @@
 #include "platform/UserInterface.h"
 #include "reports/ReportTemplate.h"
 #include "frame/FormTranslator.h"
+#include "frame/ui/TranslatedControl.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TChoixImpFormBlanket::TChoixImpFormBlanket(TDM& dm, std::string& reportTemplateF
                                            QWidget* parent)
     : QDialog(parent), dm_(dm), templateFile_(reportTemplateFile), choice_(choice) {
   setObjectName("ChoixImpFormBlanket");
-  setWindowTitle(QString::fromStdString(ChoixBlanketText("Caption", "Choix de la fiche")));
+  FollowLanguage(this, "ChoixImpFormBlanket", "Caption", "Choix de la fiche", "windowTitle");
   auto* box = new QVBoxLayout(this);
   auto* lists = new QHBoxLayout;
   FileListBox1 = ChoixBlanketList(this, "FileListBox1");
@@ -48,9 +49,9 @@ TChoixImpFormBlanket::TChoixImpFormBlanket(TDM& dm, std::string& reportTemplateF
   lists->addWidget(ListeTrame);
   auto* middle = new QVBoxLayout;
   ActSelect = ChoixBlanketButton(this, "ActSelect", ">");
-  ActSelect->setToolTip(QString::fromUtf8("Sélectionner cette combinaison"));
+  FollowLanguage(ActSelect, "ChoixImpFormBlanket", "ActSelect.Hint", "Sélectionner cette combinaison", "toolTip");
   ActRemove = ChoixBlanketButton(this, "ActRemove", "<");
-  ActRemove->setToolTip(QString::fromUtf8("Enlever le croisement"));
+  FollowLanguage(ActRemove, "ChoixImpFormBlanket", "ActRemove.Hint", "Enlever le croisement", "toolTip");
   middle->addStretch();
   middle->addWidget(ActSelect);
   middle->addWidget(ActRemove);
@@ -63,6 +64,8 @@ TChoixImpFormBlanket::TChoixImpFormBlanket(TDM& dm, std::string& reportTemplateF
   AucunBtn = ChoixBlanketButton(this, "AucunBtn", "Aucun");
   OkBtn = ChoixBlanketButton(this, "OkBtn", "OK");
   CancelBtn = ChoixBlanketButton(this, "CancelBtn", "Annuler");
+  for (auto [button, french] : {std::pair{TousBtn, "Tous"}, {AucunBtn, "Aucun"}, {OkBtn, "OK"}, {CancelBtn, "Annuler"}})
+    FollowLanguage(button, "ChoixImpFormBlanket", button->objectName().toStdString(), french);
   OkBtn->setEnabled(false);
   buttons->addWidget(TousBtn);
   buttons->addWidget(AucunBtn);

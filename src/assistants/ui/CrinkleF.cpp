@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -63,17 +64,17 @@ bool CrinkleTake(const QListWidget* list, std::array<bool, MaxColourSlots>& flag
 
 TCrinkleForm::TCrinkleForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
   setObjectName("CrinkleForm");
-  setWindowTitle(QString::fromStdString(FormText("CrinkleForm", "Caption", "Configuration du cloquage")));
+  FollowLanguage(this, "CrinkleForm", "Caption", "Configuration du cloquage", "windowTitle");
   const TFabricDocument& d = dm.Doc();
   auto* box = new QVBoxLayout(this);
   auto* fields = new QFormLayout;
   OndulationEdit = CrinkleSpin(this, "OndulationEdit", dm.FabricOptions.CrinkleUndulation);
   ReliefEdit = CrinkleSpin(this, "ReliefEdit", dm.FabricOptions.CrinkleRelief);
-  fields->addRow("Ondulation", OndulationEdit);
-  fields->addRow("Relief", ReliefEdit);
+  fields->addRow(Following(new QLabel(this), "CrinkleForm", "OndulationLabel", "Ondulation"), OndulationEdit);
+  fields->addRow(Following(new QLabel(this), "CrinkleForm", "ReliefLabel", "Relief"), ReliefEdit);
   box->addLayout(fields);
   // The old look of the effect is no longer offered; the box stays for the layout.
-  OldCB = new QCheckBox("Ancien effet visuel", this);
+  OldCB = Following(new QCheckBox(this), "CrinkleForm", "OldCB", "Ancien effet visuel");
   OldCB->setObjectName("OldCB");
   OldCB->setEnabled(false);
   OldCB->hide();
@@ -84,7 +85,7 @@ TCrinkleForm::TCrinkleForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) 
                           const std::array<bool, MaxColourSlots>& flags) {
     auto* col = new QVBoxLayout;
     list = CrinkleList(this, listName, FormText("CrinkleForm", key, french), d, colours, flags);
-    reset = new QPushButton("Initialiser", this);
+    reset = Following(new QPushButton(this), "CrinkleForm", "ResetBtn", "Initialiser");
     reset->setObjectName(resetName);
     col->addWidget(list);
     col->addWidget(reset);

@@ -15,6 +15,7 @@
 #include "document/DM.h"
 #include "frame/ActionGuard.h"
 #include "frame/FormTranslator.h"
+#include "frame/ui/TranslatedControl.h"
 
 QPointer<TCustomLattageForm> CustomLattageForm;
 
@@ -35,7 +36,7 @@ QStringList MemoLines(const QPlainTextEdit* memo) {
 
 TCustomLattageForm::TCustomLattageForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
   setObjectName(CustomLattageFormName);
-  setWindowTitle(QString::fromUtf8("Lattage personnalisé"));
+  FollowLanguage(this, CustomLattageFormName, "Caption", "Lattage personnalisé", "windowTitle");
   CustomLattageForm = this;
   auto* layout = new QVBoxLayout(this);
   memo_ = new QPlainTextEdit(this);
@@ -57,18 +58,18 @@ TCustomLattageForm::TCustomLattageForm(TDM& dm, QWidget* parent) : QDialog(paren
   };
   start_ = spin("StartEdit");
   end_ = spin("EndEdit");
-  edits->addRow(QString::fromUtf8("1er coup de mise en carte :"), start_);
-  edits->addRow(QString::fromUtf8("Dernier coup de mise en carte :"), end_);
+  edits->addRow(Following(new QLabel(this), CustomLattageFormName, "StartLabel", "1er coup de mise en carte :"), start_);
+  edits->addRow(Following(new QLabel(this), CustomLattageFormName, "EndLabel", "Dernier coup de mise en carte :"), end_);
   layout->addLayout(edits);
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  auto* ok = new QPushButton(QString::fromUtf8("OK"), this);
+  auto* ok = Following(new QPushButton(this), "MessageForm", "OK", "OK");
   ok->setObjectName("OKBtn");
   ok->setDefault(true);
-  auto* apply = new QPushButton(QString::fromUtf8("Appliquer"), this);
+  auto* apply = Following(new QPushButton(this), CustomLattageFormName, "ApplyBtn", "Appliquer");
   apply->setObjectName("ApplyBtn");
-  auto* cancel = new QPushButton(QString::fromUtf8("Annuler"), this);
+  auto* cancel = Following(new QPushButton(this), "MessageForm", "Cancel", "Annuler");
   cancel->setObjectName("CancelBtn");
   buttons->addWidget(ok);
   buttons->addWidget(apply);

@@ -7,9 +7,11 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "document/DM.h"
 #include "platform/UserInterface.h"
+#include "frame/ui/TranslatedControl.h"
 
 namespace {
 
@@ -35,12 +37,14 @@ public:
 TDenimForm::TDenimForm(TDM& dm, QWidget* parent)
     : QDialog(parent), dm_(dm), start_(SaveDenimWarpState(dm)), random_(std::random_device{}()) {
   setObjectName("DenimForm");
-  setWindowTitle("Assistant Denim");
+  FollowLanguage(this, "DenimForm", "Caption", "Assistant Denim", "windowTitle");
   Random = [this](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random_)); };
   auto* box = new QVBoxLayout(this);
   Grid1 = new QTableWidget(6, 2, this);
   Grid1->setObjectName("Grid1");
-  Grid1->setHorizontalHeaderLabels({"Fil", "Proportion"});
+  Grid1->setHorizontalHeaderLabels({QString(), QString()});
+  for (auto [column, key, french] : {std::tuple{0, "Grid1.0", "Fil"}, {1, "Grid1.1", "Proportion"}})
+    FollowLanguageBy(Grid1, "DenimForm", key, french, [grid = Grid1, column](const QString& t) { grid->horizontalHeaderItem(column)->setText(t); });
   Grid1->verticalHeader()->hide();
   Grid1->setItemDelegateForColumn(1, new TDenimSpinDelegate(Grid1));
   const auto& letters = dm.Doc().ColourLetters;
@@ -53,15 +57,15 @@ TDenimForm::TDenimForm(TDM& dm, QWidget* parent)
   Grid1->setRowCount(0);
   box->addWidget(Grid1, 1);
   auto* buttons = new QHBoxLayout;
-  AdvGlassButton1 = new QPushButton("Nombre de fils", this);
+  AdvGlassButton1 = Following(new QPushButton(this), "DenimForm", "AdvGlassButton1", "Nombre de fils");
   AdvGlassButton1->setObjectName("AdvGlassButton1");
-  PrevBtn = new QPushButton(QString::fromUtf8("Précédent"), this);
+  PrevBtn = Following(new QPushButton(this), "DenimForm", "PrevBtn", "Précédent");
   PrevBtn->setObjectName("PrevBtn");
   PrevBtn->setEnabled(false);
-  NextBtn = new QPushButton("Suivant", this);
+  NextBtn = Following(new QPushButton(this), "DenimForm", "NextBtn", "Suivant");
   NextBtn->setObjectName("NextBtn");
   NextBtn->setEnabled(false);
-  auto* close = new QPushButton("Fermer", this);
+  auto* close = Following(new QPushButton(this), "DenimForm", "CloseBtn", "Fermer");
   close->setObjectName("CloseBtn");
   buttons->addWidget(AdvGlassButton1);
   buttons->addStretch();

@@ -190,12 +190,14 @@ TDepavageForm::TDepavageForm(TMainWindow& main, TDM& dm, QWidget* parent) : QMai
     ZImageBox1->UpdateRect(false);
   });
 
-  auto* dock = new QDockWidget(QStringLiteral("Armures de base"), this);
+  auto* dock = new QDockWidget(this);
+  FollowLanguage(dock, "DepavageForm", "BasicWeavesDock", "Armures de base", "windowTitle");
   dock->setObjectName(QStringLiteral("BasicWeavesDock"));
   dock->setFeatures(QDockWidget::DockWidgetMovable);
   Grid1 = new QTableWidget(0, 1, dock);
   Grid1->setObjectName(QStringLiteral("Grid1"));
-  Grid1->setHorizontalHeaderLabels({QStringLiteral("Armures")});
+  Grid1->setHorizontalHeaderItem(0, new QTableWidgetItem);
+  FollowLanguageBy(Grid1, "DepavageForm", "Grid1Title", "Armures", [grid = Grid1](const QString& t) { grid->horizontalHeaderItem(0)->setText(t); });
   Grid1->horizontalHeader()->setFixedHeight(20);
   Grid1->horizontalHeader()->setStretchLastSection(true);
   Grid1->verticalHeader()->hide();

@@ -15,12 +15,15 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <memory>
+#include <vector>
 #include <algorithm>
 
 #include "document/DM.h"
 #include "document/formats/RasterParts.h"
 #include "imaging/ZDataBitMap.h"
 #include "frame/FormTranslator.h"
+#include "frame/ui/TranslatedControl.h"
 
 QPointer<TEpongeForm> EpongeForm;
 
@@ -62,14 +65,15 @@ public:
   }
 };
 
-QGroupBox* EpongeRadioGroup(QWidget* parent, const QString& title, QButtonGroup*& group, const QStringList& items,
-                            QBoxLayout* layout) {
-  auto* box = new QGroupBox(title, parent);
+// A group and its items under the keys "<key>" and "<key>.<item>".
+QGroupBox* EpongeRadioGroup(QWidget* parent, const std::string& key, const char* title, QButtonGroup*& group,
+                            const std::vector<const char*>& items, QBoxLayout* layout) {
+  auto* box = Following(new QGroupBox(parent), "EpongeForm", key, title, "title");
   layout->setParent(nullptr);
   box->setLayout(layout);
   group = new QButtonGroup(box);
-  for (int i = 0; i < items.size(); ++i) {
-    auto* r = new QRadioButton(items[i], box);
+  for (int i = 0; i < int(items.size()); ++i) {
+    auto* r = Following(new QRadioButton(box), "EpongeForm", key + "." + std::to_string(i), items[std::size_t(i)]);
     group->addButton(r, i);
     layout->addWidget(r);
   }
@@ -120,13 +124,11 @@ void TEpongePaletteStrip::mousePressEvent(QMouseEvent* e) {
 TEpongeForm::TEpongeForm(TDM& dm, std::function<void()> switchTowelMode, QWidget* parent)
     : QDialog(parent), dm_(dm), switchTowelMode_(std::move(switchTowelMode)) {
   setObjectName("EpongeForm");
-  setWindowTitle(EpongeText("Caption", "Assistant Eponge"));
+  FollowLanguage(this, "EpongeForm", "Caption", "Assistant Eponge", "windowTitle");
   auto* box = new QVBoxLayout(this);
 
   auto* top = new QHBoxLayout;
-  auto* arm = EpongeRadioGroup(this, EpongeText("ArmRG", "Armure de base"), ArmRG,
-                               {EpongeText("ArmRG.0", "Reps 2/1"), EpongeText("ArmRG.1", "Cannelé 2/2"),
-                                EpongeText("ArmRG.2", "Armure sur 8 duites")},
+  auto* arm = EpongeRadioGroup(this, "ArmRG", "Armure de base", ArmRG, {"Reps 2/1", "Cannelé 2/2", "Armure sur 8 duites"},
                                new QVBoxLayout);
   auto* weaves = new QHBoxLayout;
   for (int i = 0; i < 3; ++i) {
@@ -140,12 +142,9 @@ TEpongeForm::TEpongeForm(TDM& dm, std::function<void()> switchTowelMode, QWidget
   top->addWidget(arm);
 
   auto* side = new QVBoxLayout;
-  side->addWidget(EpongeRadioGroup(this, EpongeText("JacTypeRG", "Type de jacquard"), JacTypeRG,
-                                         {EpongeText("JacTypeRG.0", "1 Boucle"), EpongeText("JacTypeRG.1", "2 Boucles")},
-                                         new QHBoxLayout));
-  side->addWidget(EpongeRadioGroup(this, EpongeText("FirstYarnRG", "Premier fil"), FirstYarnRG,
-                                         {EpongeText("FirstYarnRG.0", "Fond"), EpongeText("FirstYarnRG.1", "Boucle")},
-                                         new QHBoxLayout));
+  side->addWidget(EpongeRadioGroup(this, "JacTypeRG", "Type de jacquard", JacTypeRG, {"1 Boucle", "2 Boucles"},
+                                   new QHBoxLayout));
+  side->addWidget(EpongeRadioGroup(this, "FirstYarnRG", "Premier fil", FirstYarnRG, {"Fond", "Boucle"}, new QHBoxLayout));
   auto* numbers = new QGridLayout;
   nblatedit = new QSpinBox(this);
   nblatedit->setObjectName("nblatedit");
@@ -155,16 +154,16 @@ TEpongeForm::TEpongeForm(TDM& dm, std::function<void()> switchTowelMode, QWidget
   seqMax->setObjectName("seqMax");
   seqMax->setRange(0, 99);
   seqMax->setValue(3);
-  numbers->addWidget(new QLabel(EpongeText("LayersLabel", "nombre de lats à utiliser"), this), 0, 0);
+  numbers->addWidget(Following(new QLabel(this), "EpongeForm", "LayersLabel", "nombre de lats à utiliser"), 0, 0);
   numbers->addWidget(nblatedit, 0, 1);
-  numbers->addWidget(new QLabel(EpongeText("SeqMaxLabel", "Sequence trame maximum"), this), 1, 0);
+  numbers->addWidget(Following(new QLabel(this), "EpongeForm", "SeqMaxLabel", "Sequence trame maximum"), 1, 0);
   numbers->addWidget(seqMax, 1, 1);
   side->addLayout(numbers);
   side->addStretch();
   top->addLayout(side);
   box->addLayout(top);
 
-  auto* flat = new QGroupBox(EpongeText("FlatGroup", "Coloris de galon"), this);
+  auto* flat = Following(new QGroupBox(this), "EpongeForm", "FlatGroup", "Coloris de galon", "title");
   auto* flatBox = new QHBoxLayout(flat);
   ZPalette = new TEpongePaletteStrip(FlatColours, flat);
   flatBox->addWidget(ZPalette);
@@ -179,9 +178,9 @@ TEpongeForm::TEpongeForm(TDM& dm, std::function<void()> switchTowelMode, QWidget
   box->addWidget(Grid1, 1);
 
   auto* buttons = new QHBoxLayout;
-  auto* generate = new QPushButton(EpongeText("GenerateBtn", "Génerer"), this);
+  auto* generate = Following(new QPushButton(this), "EpongeForm", "GenerateBtn", "Génerer");
   generate->setObjectName("SeSkinButton5");
-  auto* close = new QPushButton(EpongeText("CloseBtn", "Fermer"), this);
+  auto* close = Following(new QPushButton(this), "EpongeForm", "CloseBtn", "Fermer");
   close->setObjectName("CloseBtn");
   buttons->addStretch();
   buttons->addWidget(generate);
@@ -192,6 +191,23 @@ TEpongeForm::TEpongeForm(TDM& dm, std::function<void()> switchTowelMode, QWidget
   connect(JacTypeRG, &QButtonGroup::idClicked, this, [this](int) { JacTypeRGClick(); });
   connect(generate, &QPushButton::clicked, this, [this] { SeSkinButton5Click(); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
+
+  // The faces are kept as words: a change of language rewords the chosen
+  // ones, which would otherwise read as the first face in the new words.
+  // (The words last shown live apart: the store calls copies of its listeners.)
+  auto shownFaces = std::make_shared<QStringList>(FaceTexts());
+  FollowLanguageBy(Grid1, "EpongeForm", "IDS_2", "Endroit", [this, shownFaces](const QString&) {
+    QStringList& shown = *shownFaces;
+    const QStringList now = FaceTexts();
+    for (int r = 0; r < Grid1->rowCount(); ++r)
+      for (int c = 1; c < Grid1->columnCount(); ++c)
+        if (QTableWidgetItem* item = Grid1->item(r, c); item && shown.indexOf(item->text()) >= 0)
+          item->setText(now[shown.indexOf(item->text())]);
+    for (int c = 1; c < Grid1->columnCount(); ++c)
+      if (QTableWidgetItem* title = Grid1->horizontalHeaderItem(c))
+        title->setText(c == 1 ? EpongeText("IDS_0", "Pile 1") : EpongeText("IDS_1", "Pile 2"));
+    shown = now;
+  });
 
   const auto& design = dm_.Doc().DesignImage;
   ZPalette->SetPalette(RasterHoldsData(design.get()) ? design->GetPalette() : TPalArray{});

@@ -14,6 +14,7 @@
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
 #include "frame/FormTranslator.h"
+#include "frame/ui/TranslatedControl.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ std::string MelangeurText(const char* key, const char* french) { return FormText
 
 TMelangeurView::TMelangeurView(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
   setObjectName("Z");
-  setToolTip("Click gauche pointer, click droit effacer");
+  FollowLanguage(this, "MelangeurForm", "ViewHint", "Click gauche pointer, click droit effacer", "toolTip");
   setFixedSize(MixerColumns * Scale + 1, MixerRows * Scale + 1);
 }
 
@@ -105,18 +106,18 @@ void TMelangeurColours::mousePressEvent(QMouseEvent* e) {
 
 TMelangeurForm::TMelangeurForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
   setObjectName("MelangeurForm");
-  setWindowTitle(QString::fromStdString(MelangeurText("Caption", "Melangeur Weft")));
+  FollowLanguage(this, "MelangeurForm", "Caption", "Melangeur Weft", "windowTitle");
   auto* box = new QVBoxLayout(this);
   Z = new TMelangeurView(dm, this);
   ColorGrid1 = new TMelangeurColours(dm, *Z, this);
   box->addWidget(Z);
   box->addWidget(ColorGrid1);
   auto* files = new QHBoxLayout;
-  auto* reset = new QPushButton("Initialiser", this);
+  auto* reset = Following(new QPushButton(this), "MelangeurForm", "ResetBtn", "Initialiser");
   reset->setObjectName("ResetBtn");
-  auto* save = new QPushButton("Sauver", this);
+  auto* save = Following(new QPushButton(this), "MelangeurForm", "SaveBtn", "Sauver");
   save->setObjectName("SaveBtn");
-  auto* open = new QPushButton("Ouvrir", this);
+  auto* open = Following(new QPushButton(this), "MelangeurForm", "OpenBtn", "Ouvrir");
   open->setObjectName("OpenBtn");
   files->addWidget(reset);
   files->addWidget(save);
@@ -124,9 +125,9 @@ TMelangeurForm::TMelangeurForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(
   files->addStretch();
   box->addLayout(files);
   auto* row = new QHBoxLayout;
-  auto* ok = new QPushButton("OK", this);
+  auto* ok = Following(new QPushButton(this), "MessageForm", "OK", "OK");
   ok->setObjectName("OKBtn");
-  auto* cancel = new QPushButton("Annuler", this);
+  auto* cancel = Following(new QPushButton(this), "MessageForm", "Cancel", "Annuler");
   cancel->setObjectName("CancelBtn");
   row->addStretch();
   row->addWidget(ok);

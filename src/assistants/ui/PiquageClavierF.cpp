@@ -15,6 +15,7 @@
 #include "platform/UserInterface.h"
 #include "frame/ActionGuard.h"
 #include "frame/FormTranslator.h"
+#include "frame/ui/TranslatedControl.h"
 
 QPointer<TPiquageClavierForm> PiquageClavierForm;
 
@@ -26,7 +27,7 @@ constexpr const char* PiquageFormName = "PiquageClavierForm";
 
 TPiquageClavierForm::TPiquageClavierForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
   setObjectName(PiquageFormName);
-  setWindowTitle(QString::fromStdString(FormText(PiquageFormName, "Caption", "Saisie du piquage au clavier")));
+  FollowLanguage(this, PiquageFormName, "Caption", "Saisie du piquage au clavier", "windowTitle");
   PiquageClavierForm = this;
   auto* layout = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
@@ -34,28 +35,29 @@ TPiquageClavierForm::TPiquageClavierForm(TDM& dm, QWidget* parent) : QDialog(par
   memo_->setObjectName("Memo1");
   memo_->setMinimumSize(380, 180);
   left->addWidget(memo_);
-  clearDV_ = new QCheckBox(QString::fromUtf8("Effacer les dents vides"), this);
+  clearDV_ = Following(new QCheckBox(this), PiquageFormName, "ClearDV", "Effacer les dents vides");
   clearDV_->setObjectName("ClearDV");
   clearDV_->setChecked(true);
   left->addWidget(clearDV_);
   layout->addLayout(left, 1);
 
   auto* right = new QVBoxLayout;
-  auto button = [&](const char* name, const char* caption, void (TPiquageClavierForm::*handler)()) {
-    auto* b = new QPushButton(QString::fromUtf8(caption), this);
+  auto button = [&](const char* name, const char* form, const char* key, const char* caption,
+                    void (TPiquageClavierForm::*handler)()) {
+    auto* b = Following(new QPushButton(this), form, key, caption);
     b->setObjectName(name);
     right->addWidget(b);
     if (handler) connect(b, &QPushButton::clicked, this, [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
     return b;
   };
-  button("okBtn", "OK", &TPiquageClavierForm::okBtnClick)->setDefault(true);
-  connect(button("cancelBtn", "Annuler", nullptr), &QPushButton::clicked, this, &QDialog::reject);
-  button("ApplyBtn", "Appliquer", &TPiquageClavierForm::ApplyBtnClick);
+  button("okBtn", "MessageForm", "OK", "OK", &TPiquageClavierForm::okBtnClick)->setDefault(true);
+  connect(button("cancelBtn", "MessageForm", "Cancel", "Annuler", nullptr), &QPushButton::clicked, this, &QDialog::reject);
+  button("ApplyBtn", PiquageFormName, "ApplyBtn", "Appliquer", &TPiquageClavierForm::ApplyBtnClick);
   right->addSpacing(12);
-  button("openBtn", "Ouvrir", &TPiquageClavierForm::openBtnClick);
-  button("savebtn", "Sauver", &TPiquageClavierForm::savebtnClick);
-  QPushButton* restore = button("restaureBtn", "Precedent", &TPiquageClavierForm::restaureBtnClick);
-  restore->setToolTip(QString::fromUtf8("Restaurer la précedente séquence"));
+  button("openBtn", PiquageFormName, "openBtn", "Ouvrir", &TPiquageClavierForm::openBtnClick);
+  button("savebtn", PiquageFormName, "savebtn", "Sauver", &TPiquageClavierForm::savebtnClick);
+  QPushButton* restore = button("restaureBtn", PiquageFormName, "restaureBtn", "Precedent", &TPiquageClavierForm::restaureBtnClick);
+  FollowLanguage(restore, PiquageFormName, "restaureBtn.Hint", "Restaurer la précedente séquence", "toolTip");
   right->addStretch(1);
   layout->addLayout(right);
 

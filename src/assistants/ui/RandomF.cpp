@@ -21,6 +21,7 @@
 #include "platform/Files.h"
 #include "platform/UserInterface.h"
 #include "frame/FormTranslator.h"
+#include "frame/ui/TranslatedControl.h"
 
 QPointer<Trandomform> randomform;
 
@@ -49,8 +50,8 @@ TRangeBar RandomRange(QWidget* parent, const char* name, int lo, int hi) {
   return bar;
 }
 
-QCheckBox* RandomCheck(QWidget* parent, const char* name, const QString& text, bool checked) {
-  auto* c = new QCheckBox(text, parent);
+QCheckBox* RandomCheck(QWidget* parent, const char* name, const char* french, bool checked) {
+  auto* c = Following(new QCheckBox(parent), "randomform", name, french);
   c->setObjectName(name);
   c->setChecked(checked);
   return c;
@@ -77,18 +78,18 @@ TFileDialogRequest SeqDialog(bool save) {
 Trandomform::Trandomform(TDM& dm, std::function<bool()> designOpen, QWidget* parent)
     : QDialog(parent), dm_(dm), designOpen_(std::move(designOpen)), random_(std::random_device{}()) {
   setObjectName("randomform");
-  setWindowTitle(QString::fromStdString(RandomText("Caption", "Assistant Designer")));
+  FollowLanguage(this, "randomform", "Caption", "Assistant Designer", "windowTitle");
   setWindowFlag(Qt::WindowStaysOnTopHint);
   Random = [this](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random_)); };
   auto* box = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
 
-  auto* propos = new QGroupBox(RandomCaption("ProposRG", "Propositions"), this);
+  auto* propos = Following(new QGroupBox(this), "randomform", "ProposRG", "Propositions", "title");
   auto* proposBox = new QVBoxLayout(propos);
   ProposRG = new QButtonGroup(propos);
   const char* const kinds[][2] = {{"ProposRG.0", "Chaine et Trame"}, {"ProposRG.1", "Chaine"}, {"ProposRG.2", "Trame"}};
   for (int i = 0; i < 3; ++i) {
-    auto* r = new QRadioButton(RandomCaption(kinds[i][0], kinds[i][1]), propos);
+    auto* r = Following(new QRadioButton(propos), "randomform", kinds[i][0], kinds[i][1]);
     ProposRG->addButton(r, i);
     proposBox->addWidget(r);
   }
@@ -98,13 +99,13 @@ Trandomform::Trandomform(TDM& dm, std::function<bool()> designOpen, QWidget* par
   auto* counts = new QGridLayout;
   SpinEdit3 = RandomSpin(this, "SpinEdit3", 2, 16, 6);
   SpinEdit4 = RandomSpin(this, "SpinEdit4", 2, 16, 6);
-  counts->addWidget(new QLabel(RandomCaption("WarpColoursLabel", "Nombre de couleurs à utiliser en chaine"), this), 0, 0);
+  counts->addWidget(Following(new QLabel(this), "randomform", "WarpColoursLabel", "Nombre de couleurs à utiliser en chaine"), 0, 0);
   counts->addWidget(SpinEdit3, 0, 1);
-  counts->addWidget(new QLabel(RandomCaption("WeftColoursLabel", "Nombre de couleurs à utiliser en trame"), this), 1, 0);
+  counts->addWidget(Following(new QLabel(this), "randomform", "WeftColoursLabel", "Nombre de couleurs à utiliser en trame"), 1, 0);
   counts->addWidget(SpinEdit4, 1, 1);
   left->addLayout(counts);
-  Cb1 = RandomCheck(this, "Cb1", RandomCaption("Cb1", "Trame = Chaine"), true);
-  cb2 = RandomCheck(this, "cb2", RandomCaption("cb2", "Symétrie"), true);
+  Cb1 = RandomCheck(this, "Cb1", "Trame = Chaine", true);
+  cb2 = RandomCheck(this, "cb2", "Symétrie", true);
   left->addWidget(Cb1);
   left->addWidget(cb2);
 
@@ -119,19 +120,19 @@ Trandomform::Trandomform(TDM& dm, std::function<bool()> designOpen, QWidget* par
     connect(bar->Min, &QSpinBox::valueChanged, this, [this] { UpdateRangeLabels(); });
     connect(bar->Max, &QSpinBox::valueChanged, this, [this] { UpdateRangeLabels(); });
   }
-  UpdateRangeLabels();
+  FollowLanguageBy(this, "randomform", "BandLabel", "", [this](const QString&) { UpdateRangeLabels(); });
 
   auto* nav = new QHBoxLayout;
   leftbtn = new QPushButton("<", this);
   leftbtn->setObjectName("leftbtn");
-  leftbtn->setToolTip(RandomCaption("leftbtnHint", "Position précédente"));
+  FollowLanguage(leftbtn, "randomform", "leftbtnHint", "Position précédente", "toolTip");
   leftbtn->setVisible(false);
   RightBtn = new QPushButton(">", this);
   RightBtn->setObjectName("RightBtn");
-  RightBtn->setToolTip(RandomCaption("RightBtnHint", "Proposition suivante"));
-  SaveBtn = new QPushButton(RandomCaption("SaveBtn", "Sauver"), this);
+  FollowLanguage(RightBtn, "randomform", "RightBtnHint", "Proposition suivante", "toolTip");
+  SaveBtn = Following(new QPushButton(this), "randomform", "SaveBtn", "Sauver");
   SaveBtn->setObjectName("SaveBtn");
-  OpenBtn = new QPushButton(RandomCaption("OpenBtn", "Ouvrir"), this);
+  OpenBtn = Following(new QPushButton(this), "randomform", "OpenBtn", "Ouvrir");
   OpenBtn->setObjectName("OpenBtn");
   nav->addWidget(leftbtn);
   nav->addWidget(RightBtn);
@@ -141,9 +142,9 @@ Trandomform::Trandomform(TDM& dm, std::function<bool()> designOpen, QWidget* par
   left->addLayout(nav);
   left->addStretch();
   auto* closeRow = new QHBoxLayout;
-  auto* ok = new QPushButton("OK", this);
+  auto* ok = Following(new QPushButton(this), "MessageForm", "OK", "OK");
   ok->setObjectName("SeSkinButton1");
-  auto* cancel = new QPushButton(QString::fromStdString(FormText("MessageForm", "Cancel", "Annuler")), this);
+  auto* cancel = Following(new QPushButton(this), "MessageForm", "Cancel", "Annuler");
   cancel->setObjectName("SeSkinButton2");
   closeRow->addStretch();
   closeRow->addWidget(ok);
@@ -152,9 +153,9 @@ Trandomform::Trandomform(TDM& dm, std::function<bool()> designOpen, QWidget* par
   box->addLayout(left);
 
   auto* right = new QVBoxLayout;
-  CustomBandCB = RandomCheck(this, "CustomBandCB", RandomCaption("CustomBandCB", "Personnalisé"), false);
-  PercentCB = RandomCheck(this, "PercentCB", RandomCaption("PercentCB", "% Actif"), false);
-  FixedCB = RandomCheck(this, "FixedCB", RandomCaption("FixedCB", "Nombre exact"), false);
+  CustomBandCB = RandomCheck(this, "CustomBandCB", "Personnalisé", false);
+  PercentCB = RandomCheck(this, "PercentCB", "% Actif", false);
+  FixedCB = RandomCheck(this, "FixedCB", "Nombre exact", false);
   PercentCB->setEnabled(false);
   FixedCB->setEnabled(false);
   auto* options = new QHBoxLayout;
@@ -165,7 +166,11 @@ Trandomform::Trandomform(TDM& dm, std::function<bool()> designOpen, QWidget* par
   Grid1 = new QTableWidget(16, 4, this);
   Grid1->setObjectName("Grid1");
   Grid1->verticalHeader()->hide();
-  Grid1->setHorizontalHeaderLabels({QString::fromStdString(RandomText("IDS_2", "Couleurs")), "Min", "Max", "Nb"});
+  Grid1->setHorizontalHeaderLabels({QString(), QString(), QString(), QString()});
+  const char* const titles[][2] = {{"IDS_2", "Couleurs"}, {"Grid1.1", "Min"}, {"Grid1.2", "Max"}, {"Grid1.3", "Nb"}};
+  for (int c = 0; c < 4; ++c)
+    FollowLanguageBy(Grid1, "randomform", titles[c][0], titles[c][1],
+                     [grid = Grid1, c](const QString& t) { grid->horizontalHeaderItem(c)->setText(t); });
   const auto& letters = dm.Doc().ColourLetters;
   for (int r = 0; r < 16; ++r) {
     auto* letter = new QTableWidgetItem(QString::fromStdString(letters[std::size_t(r)]));

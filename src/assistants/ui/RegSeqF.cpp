@@ -23,12 +23,12 @@ QPointer<TRegulatorSequenceform> RegulatorSequenceform;
 
 TRegulatorSequenceform::TRegulatorSequenceform(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
   setObjectName("RegulatorSequenceform");
-  setWindowTitle(QString::fromUtf8("Assistant séquence régulateur"));
+  FollowLanguage(this, "RegulatorSequenceform", "Caption", "Assistant séquence régulateur", "windowTitle");
   RegulatorSequenceform = this;
   auto* layout = new QVBoxLayout(this);
-  auto* box = new QGroupBox(QString::fromUtf8("Séquence du régulateur (A = Normal , B = Régulateur, par ex 3a1b)"), this);
+  auto* box = Following(new QGroupBox(this), "RegulatorSequenceform", "SequenceGroup", "Séquence du régulateur (A = Normal , B = Régulateur, par ex 3a1b)", "title");
   auto* grid = new QGridLayout(box);
-  grid->addWidget(new QLabel(QString::fromUtf8("Trame"), box), 0, 0);
+  grid->addWidget(Following(new QLabel(box), "RegulatorSequenceform", "WeftLabel", "Trame"), 0, 0);
   weft_ = new QSpinBox(box);
   weft_->setObjectName("WeftEdit");
   weft_->setRange(1, 16);
@@ -38,7 +38,7 @@ TRegulatorSequenceform::TRegulatorSequenceform(TDM& dm, QWidget* parent) : QDial
   sequence_->setObjectName("SequenceEdit");
   sequence_->setMinimumWidth(260);
   grid->addWidget(sequence_, 0, 2);
-  raccord_ = new QCheckBox(QString::fromUtf8("Raccorder la séquence"), box);
+  raccord_ = Following(new QCheckBox(box), "RegulatorSequenceform", "RaccordCB", "Raccorder la séquence");
   raccord_->setObjectName("RaccordCB");
   raccord_->setChecked(true);
   grid->addWidget(raccord_, 1, 0, 1, 3);

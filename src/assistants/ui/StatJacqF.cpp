@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <tuple>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -20,6 +21,7 @@
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainWindow.h"
 #include "frame/ui/QtText.h"
+#include "frame/ui/TranslatedControl.h"
 
 QPointer<TStatForm> StatForm;
 
@@ -42,9 +44,13 @@ QColor FromTColor(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 
 TStatForm::TStatForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
   setObjectName(StatFormName);
-  setWindowTitle(StatText("Caption", "Statistiques"));
+  // The counts' words follow the language with the title.
+  FollowLanguageBy(this, StatFormName, "Caption", "Statistiques", [this](const QString& t) {
+    setWindowTitle(t);
+    if (isVisible()) FormActivate();
+  });
   auto* box = new QVBoxLayout(this);
-  Label1 = new QLabel(StatText("Label1", "Nombre de coups total :"), this);
+  Label1 = Following(new QLabel(this), StatFormName, "Label1", "Nombre de coups total :");
   Label1->setObjectName("Label1");
   box->addWidget(Label1);
   PageControl1 = new QTabWidget(this);
@@ -55,15 +61,17 @@ TStatForm::TStatForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
   Chart2 = new TBarChart(StatText("Series2", "Utilisation des lattages (coups)"), QString(), PageControl1);
   Chart2->setObjectName("Chart2");
   Chart2->setMinimumSize(320, 200);
-  PageControl1->addTab(Chart1, StatText("TabSheet1", "Nombre de coups par lat"));
-  PageControl1->addTab(Chart2, StatText("TabSheet2", "Nombre de coup par sequence"));
+  PageControl1->addTab(Chart1, QString());
+  PageControl1->addTab(Chart2, QString());
+  for (auto [tab, key, french] : {std::tuple{0, "TabSheet1", "Nombre de coups par lat"}, {1, "TabSheet2", "Nombre de coup par sequence"}})
+    FollowLanguageBy(PageControl1, StatFormName, key, french, [tabs = PageControl1, tab](const QString& t) { tabs->setTabText(tab, t); });
   box->addWidget(PageControl1, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  OkBtn = new QPushButton(StatText("OkBtn", "OK"), this);
+  OkBtn = Following(new QPushButton(this), StatFormName, "OkBtn", "OK");
   OkBtn->setObjectName("OkBtn");
   OkBtn->setDefault(true);
-  CancelBtn = new QPushButton(StatText("CancelBtn", "Annuler"), this);
+  CancelBtn = Following(new QPushButton(this), StatFormName, "CancelBtn", "Annuler");
   CancelBtn->setObjectName("CancelBtn");
   buttons->addWidget(OkBtn);
   buttons->addWidget(CancelBtn);

@@ -22,6 +22,7 @@
 #include "frame/FormTranslator.h"
 #include "frame/ui/QtText.h"
 #include "reports/ui/ReportPainter.h"
+#include "frame/ui/TranslatedControl.h"
 
 namespace {
 
@@ -88,10 +89,12 @@ QTableWidget* ColourwayGrid(QWidget* parent, int rows, int columns) {
 
 QHBoxLayout* OkCancel(QDialog* d, QPushButton*& ok, QPushButton*& cancel) {
   auto* row = new QHBoxLayout;
-  ok = new QPushButton("OK", d);
+  ok = new QPushButton(d);
   ok->setObjectName("OkBtn");
-  cancel = new QPushButton("Annuler", d);
+  FollowLanguage(ok, "MessageForm", "OK", "OK");
+  cancel = new QPushButton(d);
   cancel->setObjectName("CancelBtn");
+  FollowLanguage(cancel, "MessageForm", "Cancel", "Annuler");
   row->addStretch(1);
   row->addWidget(ok);
   row->addWidget(cancel);
@@ -182,7 +185,7 @@ TBarcodeForm::TBarcodeForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) 
   Grid->setColumnWidth(0, 30);
   Grid->setColumnWidth(1, 161);
   Grid->item(0, 0)->setText(FormQ("BarcodeForm", "Var", "Var"));
-  auto* h = new QTableWidgetItem("Code");
+  auto* h = new QTableWidgetItem(FormQ("BarcodeForm", "CodeTitle", "Code"));
   h->setFlags(Qt::ItemIsEnabled);
   Grid->setItem(0, 1, h);
   const auto codes = BarCodesOf(dm.Doc());

@@ -9,6 +9,7 @@
 #include "document/MainWindowHooks.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainWindow.h"
+#include "frame/ui/ScreenRoom.h"
 
 TSearchForm* ShowSearchForm(TMainWindow& form, TDM& dm) {
   MainWindowHooks().SetPanelVisible("WizardToolbox", false);
@@ -24,9 +25,13 @@ TSearchForm* ShowSearchForm(TMainWindow& form, TDM& dm) {
   QMdiSubWindow* sub = form.DocumentArea()->addSubWindow(f);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   sub->setWindowTitle(f->windowTitle());
-  sub->resize(f->size() + QSize(12, 36));
-  const QSize area = form.DocumentArea()->size();
-  sub->move(std::max(0, (area.width() - sub->width()) / 2), std::max(0, (area.height() - sub->height()) / 2));
+  const QSize wanted = f->size() + QSize(12, 36);
+  ResizeWithinArea(*sub, wanted);
+  // Centred where it fits; a smaller area has it from its top-left corner.
+  if (sub->size() == wanted) {
+    const QSize area = form.DocumentArea()->size();
+    sub->move(std::max(0, (area.width() - sub->width()) / 2), std::max(0, (area.height() - sub->height()) / 2));
+  }
   sub->show();
   return f;
 }

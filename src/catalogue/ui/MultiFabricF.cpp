@@ -15,6 +15,7 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <tuple>
 
 #include "catalogue/ui/PrintListWindow.h"
 #include "catalogue/ui/XPThumbsView.h"
@@ -31,13 +32,15 @@ namespace {
 constexpr TListFileKind MultiFabricFile{"Fichier multi-tissus|*.mfc", "mfc"};
 std::string ColourwayName(int i) { return "Colorway " + std::to_string(i + 1); }
 
-QButtonGroup* RadioGroup(QWidget* parent, QBoxLayout* into, const char* caption, std::initializer_list<const char*> items) {
-  auto* box = new QGroupBox(QString::fromUtf8(caption), parent);
+// A group and its items under the keys "<key>" and "<key>.<item>".
+QButtonGroup* RadioGroup(QWidget* parent, QBoxLayout* into, const std::string& key, const char* caption,
+                         std::initializer_list<const char*> items) {
+  auto* box = Following(new QGroupBox(parent), "MultiFabricForm", key, caption, "title");
   auto* lay = new QVBoxLayout(box);
   auto* group = new QButtonGroup(box);
   int id = 0;
   for (const char* item : items) {
-    auto* b = new QRadioButton(QString::fromUtf8(item), box);
+    auto* b = Following(new QRadioButton(box), "MultiFabricForm", key + "." + std::to_string(id), item);
     lay->addWidget(b);
     group->addButton(b, id++);
   }
@@ -89,8 +92,8 @@ TMultiFabricForm::TMultiFabricForm(TDM& dm, QWidget* parent) : TPrintListForm(dm
   auto* side = new QWidget(split);
   auto* sideLay = new QVBoxLayout(side);
   auto* sorts = new QHBoxLayout;
-  SortByCB = RadioGroup(side, sorts, "Trier par", {"Nom", "Taille", "Date", "Manuel"});
-  SensCB = RadioGroup(side, sorts, "Sens", {"Croissant", "Decroissant"});
+  SortByCB = RadioGroup(side, sorts, "SortByCB", "Trier par", {"Nom", "Taille", "Date", "Manuel"});
+  SensCB = RadioGroup(side, sorts, "SensCB", "Sens", {"Croissant", "Decroissant"});
   sideLay->addLayout(sorts);
   connect(SortByCB, &QButtonGroup::idClicked, this, [this] { ApplySort(); });
   connect(SensCB, &QButtonGroup::idClicked, this, [this] { ApplySort(); });
@@ -98,6 +101,8 @@ TMultiFabricForm::TMultiFabricForm(TDM& dm, QWidget* parent) : TPrintListForm(dm
   BuildLists(side, sideLay, {{ActSelectAllColorways, ActDeselectAllColorways}, {ActAddMatrix}},
              {QString::fromUtf8("Tissu"), QString::fromUtf8("Variante")},
              {{ActRemoveMatrix, ActGroup, ActUngroup}, {ActContract, ActExpand}});
+  for (auto [column, key, french] : {std::tuple{0, "Recap.0", "Tissu"}, {1, "Recap.1", "Variante"}})
+    FollowLanguageBy(Recap, "MultiFabricForm", key, french, [this, column](const QString& t) { Recap->headerItem()->setText(column, t); });
   Recap->setSelectionMode(QAbstractItemView::ExtendedSelection);
   connect(Recap, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
   split->setSizes({180, 380, 440});

@@ -228,9 +228,11 @@ void TFindColorForm::Accept() {
 
 TDegradeForm::TDegradeForm(TCPickerForm& picker) : QDialog(&picker), picker_(picker) {
   setObjectName("DegradeForm");
-  setWindowTitle("Degradés");
+  FollowLanguage(this, "CPicker", "DegradeCaption", "Degradés", "windowTitle");
   auto* layout = new QVBoxLayout(this);
-  auto* group = new QGroupBox("Valeurs changeantes (1 à 2)", this);
+  auto* group = new QGroupBox(this);
+  group->setObjectName("ChangingValuesGB");
+  FollowLanguage(group, "CPicker", "DegradeValues", "Valeurs changeantes (1 à 2)", "title");
   auto* g = new QHBoxLayout(group);
   l_ = new QCheckBox("L", group);
   l_->setObjectName("LCB");
@@ -246,7 +248,10 @@ TDegradeForm::TDegradeForm(TCPickerForm& picker) : QDialog(&picker), picker_(pic
   }
   layout->addWidget(group);
   auto* row = new QHBoxLayout;
-  row->addWidget(new QLabel("Coefficient de dispersité", this));
+  auto* spread = new QLabel(this);
+  spread->setObjectName("DispersiteLabel");
+  FollowLanguage(spread, "CPicker", "DegradeSpread", "Coefficient de dispersité");
+  row->addWidget(spread);
   step_ = new QDoubleSpinBox(this);
   step_->setObjectName("DispersiteEdit");
   step_->setRange(0, 100);
@@ -255,9 +260,11 @@ TDegradeForm::TDegradeForm(TCPickerForm& picker) : QDialog(&picker), picker_(pic
   row->addWidget(step_);
   layout->addLayout(row);
   auto* buttons = new QHBoxLayout;
-  ok_ = new QPushButton("&OK", this);
+  ok_ = new QPushButton(this);
+  FollowLanguage(ok_, "CPicker", "FindOk", "&OK");
   ok_->setObjectName("ActOK");
-  cancel_ = new QPushButton("&Annuler", this);
+  cancel_ = new QPushButton(this);
+  FollowLanguage(cancel_, "CPicker", "FindCancel", "&Annuler");
   cancel_->setObjectName("ActCancel");
   buttons->addWidget(ok_);
   buttons->addWidget(cancel_);
@@ -287,9 +294,11 @@ std::string TChoixImpFormColor::TemplateFolder(const std::string& documentsFolde
 
 TChoixImpFormColor::TChoixImpFormColor(const std::string& folder, QWidget* parent) : QDialog(parent) {
   setObjectName("ChoixImpFormColor");
-  setWindowTitle("Fiches d'impression");
+  FollowLanguage(this, "ChoixImpForm", "Label1", "Fiches d'impression", "windowTitle");
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel("Fiches d'impression", this));
+  auto* title = new QLabel(this);
+  FollowLanguage(title, "ChoixImpForm", "Label1", "Fiches d'impression");
+  layout->addWidget(title);
   files_ = new QListWidget(this);
   files_->setObjectName("FileListBox1");
   layout->addWidget(files_);
@@ -301,9 +310,11 @@ TChoixImpFormColor::TChoixImpFormColor(const std::string& folder, QWidget* paren
       files_->addItem(e.fileName());
     }
   auto* buttons = new QHBoxLayout;
-  ok_ = new QPushButton("OK", this);
+  ok_ = new QPushButton(this);
+  FollowLanguage(ok_, "ChoixImpForm", "OkBtn", "OK");
   ok_->setObjectName("OkBtn");
-  standard_ = new QPushButton("Standard", this);
+  standard_ = new QPushButton(this);
+  FollowLanguage(standard_, "ChoixImpForm", "StandardBtn", "Standard");
   standard_->setObjectName("StandardBtn");
   buttons->addWidget(ok_);
   buttons->addWidget(standard_);

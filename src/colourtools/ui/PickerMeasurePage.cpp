@@ -29,6 +29,7 @@
 #include "platform/UserInterface.h"
 #include "platform/WorkWhileWaiting.h"
 #include "settings/SettingsFile.h"
+#include "frame/ui/TranslatedControl.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ QPixmap MeasureGamutPicture() {
 
 TDataColorForm::TDataColorForm(QWidget* parent) : QDialog(parent) {
   setObjectName("DataColorForm");
-  setWindowTitle("Prise de mesure au DataColor SF600");
+  FollowLanguage(this, "CPicker", "DataColorCaption", "Prise de mesure au DataColor SF600", "windowTitle");
   auto* layout = new QVBoxLayout(this);
   auto* group = new QGroupBox("DataColor SF600 :", this);
   auto* form = new QFormLayout(group);
@@ -81,10 +82,12 @@ TDataColorForm::TDataColorForm(QWidget* parent) : QDialog(parent) {
   form->addRow("b*  :", b_);
   layout->addWidget(group);
   auto* buttons = new QHBoxLayout;
-  ok_ = new QPushButton("OK", this);
+  ok_ = new QPushButton(this);
+  FollowLanguage(ok_, "MessageForm", "OK", "OK");
   ok_->setObjectName("OkButton");
   ok_->setDefault(true);
-  auto* cancel = new QPushButton("Annuler", this);
+  auto* cancel = new QPushButton(this);
+  FollowLanguage(cancel, "MessageForm", "Cancel", "Annuler");
   cancel->setObjectName("CancelButton");
   buttons->addStretch();
   buttons->addWidget(ok_);

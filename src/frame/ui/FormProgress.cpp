@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "frame/ui/TranslatedControl.h"
+
 namespace {
 
 // A band of moving sheets: the copy animation of the progress window.
@@ -57,7 +59,7 @@ TFormProgress::TFormProgress(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt:
   status2_ = new QLabel(this);
   status2_->setObjectName("Label_ProcessStatus2");
   status2_->setGeometry(9, 99, 270, 16);
-  cancel_ = new QPushButton("Annuler", this);
+  cancel_ = Following(new QPushButton(this), "MessageForm", "Cancel", "Annuler");
   cancel_->setObjectName("Bitbtn_Cancel");
   cancel_->setGeometry(283, 88, 75, 25);
   bar_ = new QProgressBar(this);

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QObject>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -16,16 +17,31 @@ inline void AddTranslated(TFormTranslator& translator, QObject* control, std::st
                  [control, property](const std::string& t) { control->setProperty(property, Q(t)); });
 }
 
+// A text that is no property of its own (a column's title) follows the
+// language through set, for as long as owner lives.
+inline void FollowLanguageBy(QObject* owner, std::string form, std::string key, std::string formText,
+                             std::function<void(const QString&)> set) {
+  auto& store = TTranslationStore::Instance();
+  const int id = store.AttachTranslator([form = std::move(form), key = std::move(key), formText = std::move(formText),
+                                         set = std::move(set)](int) { set(Q(FormText(form, key, formText))); });
+  QObject::connect(owner, &QObject::destroyed, [id] { TTranslationStore::Instance().DetachTranslator(id); });
+}
+
 // A control made after its window's translator was built follows the
 // language on its own, for as long as it lives.
 inline void FollowLanguage(QObject* control, std::string form, std::string key, std::string formText,
                            const char* property = "text") {
-  auto& store = TTranslationStore::Instance();
-  const int id = store.AttachTranslator([control, form = std::move(form), key = std::move(key),
-                                         formText = std::move(formText), property](int) {
-    control->setProperty(property, Q(FormText(form, key, formText)));
-  });
-  QObject::connect(control, &QObject::destroyed, [id] { TTranslationStore::Instance().DetachTranslator(id); });
+  FollowLanguageBy(control, std::move(form), std::move(key), std::move(formText),
+                   [control, property](const QString& t) { control->setProperty(property, t); });
+}
+
+// A new control following the language, as made: for building a row of
+// a layout in one expression.
+template <class TControl>
+TControl* Following(TControl* control, std::string form, std::string key, std::string formText,
+                    const char* property = "text") {
+  FollowLanguage(control, std::move(form), std::move(key), std::move(formText), property);
+  return control;
 }
 
 // The named actions of a window built without a translator of its own follow

@@ -9,6 +9,7 @@
 
 #include "document/FabricDocument.h"
 #include "jacquard/LisageEdit.h"
+#include "frame/ui/TranslatedControl.h"
 
 namespace {
 
@@ -35,14 +36,14 @@ class TCompoundListDelegate : public QStyledItemDelegate {
 TCompoundListForm::TCompoundListForm(TFabricDocument& doc, int colourCount, QWidget* parent)
     : QDialog(parent), doc_(doc), swatches_(CompoundSwatchPalette(doc)) {
   setObjectName("CompoundListForm");
-  setWindowTitle(QString::fromUtf8("Armures Composées / Décomposées"));
+  FollowLanguage(this, "CompoundListForm", "Caption", "Armures Composées / Décomposées", "windowTitle");
   auto* layout = new QVBoxLayout(this);
   list_ = new QListWidget(this);
   list_->setObjectName("Compoundlist");
   list_->setItemDelegate(new TCompoundListDelegate(list_));
   const int n = std::clamp(colourCount, 0, MaxDesignColours);
   for (int i = 0; i < n; ++i) {
-    auto* item = new QListWidgetItem(QString("Couleur %1").arg(i + 1), list_);
+    auto* item = new QListWidgetItem(Q(FormText("CompoundListForm", "ColourItem", "Couleur ")) + QString::number(i + 1), list_);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(doc.CompoundWeaveColours[std::size_t(i)] ? Qt::Checked : Qt::Unchecked);
     if (std::size_t(i) < swatches_.size()) {
@@ -52,8 +53,8 @@ TCompoundListForm::TCompoundListForm(TFabricDocument& doc, int colourCount, QWid
   }
   layout->addWidget(list_);
   auto* buttons = new QDialogButtonBox(this);
-  buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-  buttons->addButton("Annuler", QDialogButtonBox::RejectRole);
+  FollowLanguage(buttons->addButton("OK", QDialogButtonBox::AcceptRole), "MessageForm", "OK", "OK");
+  FollowLanguage(buttons->addButton("Annuler", QDialogButtonBox::RejectRole), "MessageForm", "Cancel", "Annuler");
   connect(buttons, &QDialogButtonBox::accepted, this, [this] {
     OkBtnClick();
     accept();

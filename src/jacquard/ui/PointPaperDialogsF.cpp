@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "frame/ui/TranslatedControl.h"
+
 int PickRemovalFirstLine = 0, PickRemovalLastLine = 0;
 int BandInsertMaxRow = 0, BandInsertMaxColumn = 0;
 bool BandInsertRows = true;
@@ -37,9 +39,9 @@ QSpinBox* PpdSpin(QWidget* parent, const char* name, int lo, int hi, int value) 
 
 TRemoveitemFromMECForm::TRemoveitemFromMECForm(const std::vector<std::string>& items, int lines, QWidget* parent)
     : QDialog(parent) {
-  setWindowTitle("Suppression de trames");
+  FollowLanguage(this, "RemoveitemFromMECForm", "Caption", "Suppression de trames", "windowTitle");
   auto* top = new QVBoxLayout(this);
-  top->addWidget(new QLabel("Trames à supprimer", this));
+  top->addWidget(Following(new QLabel(this), "RemoveitemFromMECForm", "ListLabel", "Trames à supprimer"));
   list_ = new QListWidget(this);
   list_->setObjectName("ItemListBox");
   for (const auto& t : items) {
@@ -48,17 +50,17 @@ TRemoveitemFromMECForm::TRemoveitemFromMECForm(const std::vector<std::string>& i
     it->setCheckState(Qt::Unchecked);
   }
   top->addWidget(list_);
-  auto* zone = new QGroupBox("Zone d'action", this);
+  auto* zone = Following(new QGroupBox(this), "RemoveitemFromMECForm", "ZoneBox", "Zone d'action", "title");
   auto* form = new QFormLayout(zone);
   const int most = std::max(1, lines);
   start_ = PpdSpin(zone, "StartEdit", 1, most, 1);
   end_ = PpdSpin(zone, "EndEdit", 1, most, most);
-  form->addRow("1ere duite", start_);
-  form->addRow("Derniere duite", end_);
+  form->addRow(Following(new QLabel(zone), "RemoveitemFromMECForm", "FirstPick", "1ere duite"), start_);
+  form->addRow(Following(new QLabel(zone), "RemoveitemFromMECForm", "LastPick", "Derniere duite"), end_);
   top->addWidget(zone);
   auto* buttons = new QHBoxLayout;
-  auto* ok = new QPushButton("OK", this);
-  auto* cancel = new QPushButton("Annuler", this);
+  auto* ok = Following(new QPushButton(this), "MessageForm", "OK", "OK");
+  auto* cancel = Following(new QPushButton(this), "MessageForm", "Cancel", "Annuler");
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
   top->addLayout(buttons);
@@ -74,31 +76,31 @@ void TRemoveitemFromMECForm::OkBtnClick(std::array<bool, 16>& latMask) {
 }
 
 TInsertMECForm::TInsertMECForm(int colours, QWidget* parent) : QDialog(parent) {
-  setWindowTitle("Insertion de bandes");
+  FollowLanguage(this, "InsertMECForm", "Caption", "Insertion de bandes", "windowTitle");
   auto* top = new QVBoxLayout(this);
-  auto* rowsBox = new QGroupBox("Insertion horizontale", this);
+  auto* rowsBox = Following(new QGroupBox(this), "InsertMECForm", "RowsBox", "Insertion horizontale", "title");
   auto* rf = new QFormLayout(rowsBox);
   afterRow_ = PpdSpin(rowsBox, "AfterRangee", 1, std::max(1, BandInsertMaxRow), 1);
   rows_ = PpdSpin(rowsBox, "NBRangee", 0, 1000000, 0);
-  auto* validRow = new QPushButton("Valider", rowsBox);
+  auto* validRow = Following(new QPushButton(rowsBox), "InsertMECForm", "Valider", "Valider");
   validRow->setObjectName("ValidRangee");
-  rf->addRow("Apres la rangée :", afterRow_);
-  rf->addRow("Nombre de rangées :", rows_);
+  rf->addRow(Following(new QLabel(rowsBox), "InsertMECForm", "AfterRow", "Apres la rangée :"), afterRow_);
+  rf->addRow(Following(new QLabel(rowsBox), "InsertMECForm", "RowCount", "Nombre de rangées :"), rows_);
   rf->addRow(validRow);
-  auto* colsBox = new QGroupBox("Insertion verticale", this);
+  auto* colsBox = Following(new QGroupBox(this), "InsertMECForm", "ColumnsBox", "Insertion verticale", "title");
   auto* cf = new QFormLayout(colsBox);
   afterColumn_ = PpdSpin(colsBox, "AfterColonne", 1, std::max(1, BandInsertMaxColumn), 1);
   columns_ = PpdSpin(colsBox, "NBColonne", 0, 1000000, 0);
-  auto* validColumn = new QPushButton("Valider", colsBox);
+  auto* validColumn = Following(new QPushButton(colsBox), "InsertMECForm", "Valider", "Valider");
   validColumn->setObjectName("ValidColonne");
-  cf->addRow("Apres la colonne :", afterColumn_);
-  cf->addRow("Nombre de colonnes :", columns_);
+  cf->addRow(Following(new QLabel(colsBox), "InsertMECForm", "AfterColumn", "Apres la colonne :"), afterColumn_);
+  cf->addRow(Following(new QLabel(colsBox), "InsertMECForm", "ColumnCount", "Nombre de colonnes :"), columns_);
   cf->addRow(validColumn);
   // Only the design's own colours: a fill past its palette would paint
   // cells no weave is given for.
   fill_ = PpdSpin(this, "FillColor", 1, std::clamp(colours, 1, 256), 1);
   auto* fillRow = new QFormLayout;
-  fillRow->addRow("Couleur de remplissage :", fill_);
+  fillRow->addRow(Following(new QLabel(this), "InsertMECForm", "FillColour", "Couleur de remplissage :"), fill_);
   top->addWidget(rowsBox);
   top->addWidget(colsBox);
   top->addLayout(fillRow);

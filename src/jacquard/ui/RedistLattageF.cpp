@@ -9,12 +9,14 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "document/DM.h"
 #include "imaging/ZDataBitMap.h"
 #include "jacquard/JacquardDesign.h"
 #include "jacquard/LattageRedistribution.h"
 #include "platform/UserInterface.h"
+#include "frame/ui/TranslatedControl.h"
 
 namespace {
 
@@ -72,14 +74,14 @@ std::vector<QColor> RedistSwatches(const TFabricDocument& d, int n) {
 }  // namespace
 
 TRedistLattageForm::TRedistLattageForm(TJacquardDesign& design, QWidget* parent) : QDialog(parent), design_(design) {
-  setWindowTitle(QStringLiteral("Redistribution du lattage"));
+  FollowLanguage(this, "RedistLattageForm", "Caption", "Redistribution du lattage", "windowTitle");
   const TFabricDocument& d = design.Doc();
   const int n = std::clamp(d.DesignColourCount, 0, 256);
 
   ColorListBox = new QListWidget(this);
   ColorListBox->setObjectName(QStringLiteral("ColorListBox"));
   for (int i = 0; i < n; ++i) {
-    auto* item = new QListWidgetItem(QStringLiteral("Couleur %1").arg(i + 1), ColorListBox);
+    auto* item = new QListWidgetItem(Q(FormText("RedistLattageForm", "ColourItem", "Couleur ")) + QString::number(i + 1), ColorListBox);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
   }
@@ -94,8 +96,13 @@ TRedistLattageForm::TRedistLattageForm(TJacquardDesign& design, QWidget* parent)
     item->setFlags(Qt::ItemIsEnabled);
     return item;
   };
-  Grid1->setItem(0, 0, fixed(QStringLiteral("Lat Technique")));
-  Grid1->setItem(0, 1, fixed(QStringLiteral("Seq Couleur")));
+  Grid1->setItem(0, 0, fixed(QString()));
+  Grid1->setItem(0, 1, fixed(QString()));
+  for (auto [column, key, french] : {std::tuple{0, "Grid1.0", "Lat Technique"}, {1, "Grid1.1", "Seq Couleur"}})
+    FollowLanguageBy(Grid1, "RedistLattageForm", key, french, [grid = Grid1, column](const QString& t) {
+      grid->item(0, column)->setText(t);
+      grid->resizeColumnToContents(column);
+    });
   for (int t = 0; t < RedistLatCount; ++t) {
     const std::string& letter = d.ColourLetters[std::size_t(t)];
     Grid1->setItem(t + 1, 0, fixed(QString::fromStdString(letter.empty() ? std::string(1, char('A' + t)) : letter)));
@@ -103,10 +110,10 @@ TRedistLattageForm::TRedistLattageForm(TJacquardDesign& design, QWidget* parent)
   }
   Grid1->resizeColumnsToContents();
 
-  TntSpeedButton1 = new QPushButton(QStringLiteral("&Valider"), this);
-  TntSpeedButton2 = new QPushButton(QStringLiteral("&Initialiser"), this);
-  OkBtn = new QPushButton(QStringLiteral("OK"), this);
-  CancelBtn = new QPushButton(QStringLiteral("Annuler"), this);
+  TntSpeedButton1 = Following(new QPushButton(this), "RedistLattageForm", "TntSpeedButton1", "&Valider");
+  TntSpeedButton2 = Following(new QPushButton(this), "RedistLattageForm", "TntSpeedButton2", "&Initialiser");
+  OkBtn = Following(new QPushButton(this), "MessageForm", "OK", "OK");
+  CancelBtn = Following(new QPushButton(this), "MessageForm", "Cancel", "Annuler");
   connect(TntSpeedButton1, &QPushButton::clicked, this, [this] {
     try {
       Apply();
@@ -120,10 +127,10 @@ TRedistLattageForm::TRedistLattageForm(TJacquardDesign& design, QWidget* parent)
 
   auto* lists = new QHBoxLayout;
   auto* left = new QVBoxLayout;
-  left->addWidget(new QLabel(QStringLiteral("Couleur de mise en carte"), this));
+  left->addWidget(Following(new QLabel(this), "RedistLattageForm", "ColoursLabel", "Couleur de mise en carte"));
   left->addWidget(ColorListBox);
   auto* right = new QVBoxLayout;
-  right->addWidget(new QLabel(QStringLiteral("Redistribution"), this));
+  right->addWidget(Following(new QLabel(this), "RedistLattageForm", "GridLabel", "Redistribution"));
   right->addWidget(Grid1);
   lists->addLayout(left);
   lists->addLayout(right);

@@ -14,6 +14,7 @@
 #include "imaging/zview/ui/ZImageBox.h"
 #include "frame/FormTranslator.h"
 #include "frame/ui/MainWindow.h"
+#include "frame/ui/TranslatedControl.h"
 
 void SetUpCardImage(TZBitmapControl& image, std::function<const TZDataBitMap*()> picture,
                     std::function<void(int hook, int pick)> showPosition) {
@@ -31,7 +32,7 @@ void SetUpCardImage(TZBitmapControl& image, std::function<const TZDataBitMap*()>
 
 TCardPreviewForm::TCardPreviewForm(QWidget* parent) : QDialog(parent) {
   setObjectName("CardPreviewForm");
-  setWindowTitle(QString::fromUtf8("Aperçu du carton"));
+  FollowLanguage(this, "CardPreviewForm", "Caption", "Aperçu du carton", "windowTitle");
   auto* top = new QVBoxLayout(this);
   box_ = new TZImageBox(this);
   box_->setObjectName("ZImageBox1");
@@ -42,7 +43,10 @@ TCardPreviewForm::TCardPreviewForm(QWidget* parent) : QDialog(parent) {
   auto* buttons = new QDialogButtonBox(this);
   QPushButton* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
   ok->setObjectName("OKBtn");
-  buttons->addButton("Annuler", QDialogButtonBox::RejectRole)->setObjectName("CancelBtn");
+  FollowLanguage(ok, "MessageForm", "OK", "OK");
+  QPushButton* cancel = buttons->addButton("Annuler", QDialogButtonBox::RejectRole);
+  cancel->setObjectName("CancelBtn");
+  FollowLanguage(cancel, "MessageForm", "Cancel", "Annuler");
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   top->addWidget(buttons);

@@ -14,6 +14,7 @@
 #include "frame/ActionGuard.h"
 #include "frame/FormTranslator.h"
 #include "frame/ui/MainWindow.h"
+#include "frame/ui/TranslatedControl.h"
 
 namespace {
 
@@ -26,12 +27,13 @@ const char* const StaubliLegend[9] = {"(A) Crochets Inactifs", "(B) Lisieres", "
 TColletageStaubliForm::TColletageStaubliForm(TJacquardExport& owner, QWidget* parent)
     : QDialog(parent), owner_(owner) {
   setObjectName("ColletageStaubliForm");
-  setWindowTitle("Colletage Staubli");
+  FollowLanguage(this, "ColletageStaubliForm", "Caption", "Colletage Staubli", "windowTitle");
   setAttribute(Qt::WA_DeleteOnClose);
   auto* top = new QVBoxLayout(this);
   auto* legend = new QHBoxLayout;
   for (int k = 0; k < 9; ++k) {
-    auto* swatch = new QLabel(QString::fromUtf8(StaubliLegend[k]), this);
+    auto* swatch = new QLabel(this);
+    FollowLanguage(swatch, "ColletageStaubliForm", "Legend" + std::to_string(k), StaubliLegend[k]);
     const std::uint32_t c = owner_.HookTypeColours[std::size_t(k)];
     // White on the dark kinds, black on the light ones: black on dark red or blue could not be read.
     const int luma = (299 * qRed(QRgb(c)) + 587 * qGreen(QRgb(c)) + 114 * qBlue(QRgb(c))) / 1000;

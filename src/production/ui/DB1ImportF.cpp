@@ -20,6 +20,7 @@
 #include "platform/UserInterface.h"
 #include "production/DB1BatchImport.h"
 #include "frame/ActionGuard.h"
+#include "frame/ui/TranslatedControl.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ QLineEdit* FolderRow(QVBoxLayout* box, const char* name, QWidget* owner, const s
   QObject::connect(edit, &QLineEdit::editingFinished, owner, [edit, changed] { changed(edit->text()); });
   QObject::connect(browse, &QPushButton::clicked, owner, [edit, changed] {
     TFileDialogRequest r;
-    r.Title = "Dossier";
+    r.Title = FormText("DB1Importer", "FolderTitle", "Dossier");
     r.Folder = edit->text().toStdString();
     if (auto f = UI().AskFileName(r)) changed(QString::fromStdString(DirectoryExists(*f) ? *f : ExtractFileDir(*f)));
   });
@@ -64,15 +65,15 @@ QLineEdit* FolderRow(QVBoxLayout* box, const char* name, QWidget* owner, const s
 
 TDB1Importer::TDB1Importer(TDM& dm, QWidget* parent) : QWidget(parent, Qt::Window), dm_(dm) {
   setObjectName("DB1Importer");
-  setWindowTitle("Importation de carton DB1");
+  FollowLanguage(this, "DB1Importer", "Caption", "Importation de carton DB1", "windowTitle");
   setAttribute(Qt::WA_DeleteOnClose);
   auto* top = new QVBoxLayout(this);
   auto* tools = new QHBoxLayout;
-  auto* all = new QPushButton("Tout selectionner");
+  auto* all = Following(new QPushButton, "DB1Importer", "ActSelectall", "Tout selectionner");
   all->setObjectName("ActSelectall");
-  auto* none = new QPushButton("Tout deselectionner");
+  auto* none = Following(new QPushButton, "DB1Importer", "ActSelectNone", "Tout deselectionner");
   none->setObjectName("ActSelectNone");
-  convert_ = new QPushButton("Conversion");
+  convert_ = Following(new QPushButton, "DB1Importer", "ActConvert", "Conversion");
   convert_->setObjectName("ActConvert");
   connect(all, &QPushButton::clicked, this, [this] { SelectAll(true); });
   connect(none, &QPushButton::clicked, this, [this] { SelectAll(false); });
@@ -82,7 +83,7 @@ TDB1Importer::TDB1Importer(TDM& dm, QWidget* parent) : QWidget(parent, Qt::Windo
   top->addLayout(tools);
 
   auto* groups = new QHBoxLayout;
-  auto* model = new QGroupBox("Fichier tissu modele");
+  auto* model = Following(new QGroupBox, "DB1Importer", "ModelGroup", "Fichier tissu modele", "title");
   auto* modelBox = new QVBoxLayout(model);
   modelFolder_ = FolderRow(modelBox, "FabricDirectory", this, [this](const QString& f) { SetModelFolder(f); });
   models_ = new QListWidget;
@@ -101,7 +102,7 @@ TDB1Importer::TDB1Importer(TDM& dm, QWidget* parent) : QWidget(parent, Qt::Windo
   });
   groups->addWidget(model, 1);
 
-  auto* cardsGroup = new QGroupBox("Cartons Staübli");
+  auto* cardsGroup = Following(new QGroupBox, "DB1Importer", "CardsGroup", "Cartons Staübli", "title");
   auto* cardBox = new QVBoxLayout(cardsGroup);
   cardFolder_ = FolderRow(cardBox, "DB1Directory", this, [this](const QString& f) { SetCardFolder(f); });
   cards_ = new QListWidget;
@@ -115,7 +116,7 @@ TDB1Importer::TDB1Importer(TDM& dm, QWidget* parent) : QWidget(parent, Qt::Windo
   groups->addWidget(cardsGroup, 1);
   top->addLayout(groups, 1);
 
-  auto* dest = new QGroupBox("Repertoire de destination");
+  auto* dest = Following(new QGroupBox, "DB1Importer", "DestinationGroup", "Repertoire de destination", "title");
   auto* destBox = new QVBoxLayout(dest);
   destination_ = FolderRow(destBox, "AdvDirectoryEdit1", this, [this](const QString& f) { SetDestinationFolder(f); });
   progress_ = new QProgressBar;

@@ -11,6 +11,7 @@
 #include "frame/FormTranslator.h"
 #include "frame/ui/MainWindow.h"
 #include "frame/ui/TNTDriveComboBox.h"
+#include "frame/ui/TranslatedControl.h"
 
 TFloppyDriveSetup& FloppyDriveSetup() {
   static TFloppyDriveSetup setup;
@@ -30,7 +31,7 @@ std::string SelectedRemovableDrive(const TTNTDriveComboBox& combo) {
 
 TFloppyForm::TFloppyForm(TMainWindow& form, QWidget* parent) : QDialog(parent), form_(form) {
   setObjectName("FloppyForm");
-  setWindowTitle(QString::fromUtf8("Formatage de disquette Stäubli "));
+  FollowLanguage(this, "FloppyForm", "Caption", "Formatage de disquette Stäubli ", "windowTitle");
   cbDrive = new TTNTDriveComboBox(this, FloppyDriveSetup().Sources);
   cbDrive->setObjectName("cbDrive");
   cbDrive->SetOptions(FloppyDriveOptions());
@@ -38,7 +39,7 @@ TFloppyForm::TFloppyForm(TMainWindow& form, QWidget* parent) : QDialog(parent), 
   JC3BTN->setObjectName("JC3BTN");
   JC4Btn = new QPushButton(QString::fromUtf8("Stäubli JC4"), this);
   JC4Btn->setObjectName("JC4Btn");
-  OkBtn = new QPushButton("Ok", this);
+  OkBtn = Following(new QPushButton(this), "MessageForm", "OK", "Ok");
   ProgressLabel = new QLabel(this);
   ProgressLabel->setMinimumWidth(180);
 

@@ -43,6 +43,7 @@
 #include "frame/FormTranslator.h"
 #include "frame/ui/MainWindow.h"
 #include "frame/ui/ScreenRoom.h"
+#include "frame/ui/TranslatedControl.h"
 
 namespace {
 
@@ -629,7 +630,7 @@ void TImportCardFrom::ShowJC6Images() {
 
 TJC6ImageForm::TJC6ImageForm(QWidget* parent) : QDialog(parent) {
   setObjectName("JC6ImageForm");
-  setWindowTitle("JC6 Image Preview");
+  FollowLanguage(this, ImportCardFormName, "JC6Caption", "JC6 Image Preview", "windowTitle");
   auto* h = new QHBoxLayout(this);
   thumbs_ = new QListWidget(this);
   thumbs_->setObjectName("JC6Thumb");

@@ -2,11 +2,14 @@
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <tuple>
 
 #include "production/ui/FloppyF.h"
 #include "frame/ui/TNTDriveComboBox.h"
+#include "frame/ui/TranslatedControl.h"
 
 std::string& SelectedFloppyDrive() {
   static std::string drive = "fd0";
@@ -20,7 +23,7 @@ std::string& SelectedCardName() {
 
 TSelectFloppyForm::TSelectFloppyForm(QWidget* parent) : QDialog(parent) {
   setObjectName("SelectFloppyForm");
-  setWindowTitle("Selectionner le lecteur de disquette");
+  FollowLanguage(this, "SelectFloppyForm", "Caption", "Selectionner le lecteur de disquette", "windowTitle");
   cbDrive = new TTNTDriveComboBox(this, FloppyDriveSetup().Sources);
   cbDrive->setObjectName("cbDrive");
   cbDrive->SetOptions(FloppyDriveOptions());
@@ -30,13 +33,17 @@ TSelectFloppyForm::TSelectFloppyForm(QWidget* parent) : QDialog(parent) {
   // The export names the card after the fabric when it can.
   if (!SelectedCardName().empty()) JC4NameEdit->setText(QString::fromStdString(SelectedCardName()));
   auto* buttons = new QDialogButtonBox(this);
-  buttons->addButton("Ok", QDialogButtonBox::AcceptRole);
-  buttons->addButton("Annuler", QDialogButtonBox::RejectRole);
+  FollowLanguage(buttons->addButton("Ok", QDialogButtonBox::AcceptRole), "MessageForm", "OK", "Ok");
+  FollowLanguage(buttons->addButton("Annuler", QDialogButtonBox::RejectRole), "MessageForm", "Cancel", "Annuler");
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   auto* layout = new QFormLayout(this);
-  layout->addRow("Lecteur", cbDrive);
-  layout->addRow("Nom du carton", JC4NameEdit);
+  for (auto [key, french, field] : {std::tuple<const char*, const char*, QWidget*>{"DriveLabel", "Lecteur", cbDrive},
+                                    {"NameLabel", "Nom du carton", JC4NameEdit}}) {
+    auto* label = new QLabel(this);
+    FollowLanguage(label, "SelectFloppyForm", key, french);
+    layout->addRow(label, field);
+  }
   layout->addRow(buttons);
 }
 

@@ -16,6 +16,7 @@
 
 #include "document/DM.h"
 #include "frame/FormTranslator.h"
+#include "frame/ui/TranslatedControl.h"
 
 class TSelImpPage : public QWidget {
 public:
@@ -71,13 +72,15 @@ private:
 
 TSelImpForm::TSelImpForm(TDM& dm, QPrinter& printer, QWidget* parent)
     : QDialog(parent), Selection(dm), printer_(printer) {
-  setWindowTitle("Impression");
+  FollowLanguage(this, "SelImp", "Caption", "Impression", "windowTitle");
   auto* root = new QHBoxLayout(this);
   Page = new TSelImpPage(*this);
   root->addWidget(Page, 1);
   auto* side = new QVBoxLayout;
-  Portrait = new QRadioButton("Portrait");
-  Landscape = new QRadioButton("Paysage");
+  Portrait = new QRadioButton;
+  FollowLanguage(Portrait, "SelImp", "Portrait", "Portrait");
+  Landscape = new QRadioButton;
+  FollowLanguage(Landscape, "SelImp", "Landscape", "Paysage");
   (printer.pageLayout().orientation() == QPageLayout::Landscape ? Landscape : Portrait)->setChecked(true);
   side->addWidget(Portrait);
   side->addWidget(Landscape);
@@ -91,9 +94,11 @@ TSelImpForm::TSelImpForm(TDM& dm, QPrinter& printer, QWidget* parent)
   Label2->setWordWrap(true);
   side->addWidget(Label1);
   side->addWidget(Label2);
-  okBtn = new QPushButton("OK");
+  okBtn = new QPushButton;
+  FollowLanguage(okBtn, "SelImp", "OkBtn", "OK");
   okBtn->setEnabled(false);
-  auto* cancel = new QPushButton("Annuler");
+  auto* cancel = new QPushButton;
+  FollowLanguage(cancel, "SelImp", "CancelBtn", "Annuler");
   side->addWidget(okBtn);
   side->addWidget(cancel);
   root->addLayout(side);

@@ -21,6 +21,7 @@
 #include "imaging/DibImage.h"
 #include "imaging/ui/ZBitmapImage.h"
 #include "simulation/SimulationOutputs.h"
+#include "frame/ui/TranslatedControl.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ QSpinBox* VarSimulSpin(int min, int max, int value) {
 }  // namespace
 
 TVarSimulForm::TVarSimulForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
-  setWindowTitle("Variantes");
+  FollowLanguage(this, "VarSimulForm", "Caption", "Variantes", "windowTitle");
   setAttribute(Qt::WA_DeleteOnClose);
   Render = [](TDM& d, double w, double h) { return SimulateFormPicture(d, w, h); };
   auto* root = new QHBoxLayout(this);
@@ -47,9 +48,14 @@ TVarSimulForm::TVarSimulForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm
   LargeurEdit = VarSimulSpin(10, 10000, 100);
   HauteurEdit = VarSimulSpin(10, 10000, 100);
   ColonneEdit = VarSimulSpin(1, 50, 4);
-  form->addRow("Largeur des vignettes (mm) :", LargeurEdit);
-  form->addRow("Hauteur des vignettes (mm) :", HauteurEdit);
-  form->addRow("Nombre de colonnes :", ColonneEdit);
+  const auto label = [this](const char* key, const char* french) {
+    auto* l = new QLabel;
+    FollowLanguage(l, "VarSimulForm", key, french);
+    return l;
+  };
+  form->addRow(label("WidthLabel", "Largeur des vignettes (mm) :"), LargeurEdit);
+  form->addRow(label("HeightLabel", "Hauteur des vignettes (mm) :"), HauteurEdit);
+  form->addRow(label("ColumnsLabel", "Nombre de colonnes :"), ColonneEdit);
   side->addLayout(form);
   VARCBList = new QListWidget;
   const int count = std::clamp(dm.Doc().ColourwayCount, 0, MaxColourways);
@@ -60,12 +66,15 @@ TVarSimulForm::TVarSimulForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm
   }
   side->addWidget(VARCBList);
   auto* buttons = new QHBoxLayout;
-  auto* all = new QPushButton("Tous");
-  auto* none = new QPushButton("Aucun");
+  auto* all = new QPushButton;
+  FollowLanguage(all, "VarSimulForm", "AllBtn", "Tous");
+  auto* none = new QPushButton;
+  FollowLanguage(none, "VarSimulForm", "NoneBtn", "Aucun");
   buttons->addWidget(all);
   buttons->addWidget(none);
   side->addLayout(buttons);
-  auto* run = new QPushButton("Lancer");
+  auto* run = new QPushButton;
+  FollowLanguage(run, "VarSimulForm", "RunBtn", "Lancer");
   side->addWidget(run);
   PB = new QProgressBar;
   PB->hide();

@@ -93,4 +93,24 @@ TEST_F(EpongeWindow, OpensOnceKeepsItsChoicesAndGenerates) {
   EXPECT_FALSE(d.JacquardCellWeaves[2][0][0]) << "the flat colour keeps its (empty) weaves";
 }
 
+// A face chosen in French is still that face once the user speaks German.
+TEST_F(EpongeWindow, ChosenFacesSurviveAChangeOfLanguage) {
+  work = [&](TEpongeForm& f) {
+    f.JacTypeRG->button(1)->click();
+    f.Grid1->item(0, 1)->setText("Envers");
+    f.Grid1->item(1, 2)->setText("Sans");
+    dm.ChangeLanguage(3);
+    EXPECT_EQ(f.Grid1->item(0, 1)->text(), QString::fromUtf8("Rückseite"));
+    EXPECT_EQ(f.Grid1->horizontalHeaderItem(2)->text(), "Flor 2");
+    const TTerryChoices c = f.Choices();
+    EXPECT_EQ(c.Faces[0][0], TPileFace::Back);
+    EXPECT_EQ(c.Faces[1][1], TPileFace::None);
+    EXPECT_EQ(c.Faces[2][0], TPileFace::Front);
+    dm.ChangeLanguage(1);
+    EXPECT_EQ(f.Grid1->item(1, 2)->text(), "Sans");
+  };
+  Run("ActTowelWizard");
+  EXPECT_EQ(shown, 1);
+}
+
 }  // namespace
