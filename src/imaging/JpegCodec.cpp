@@ -67,12 +67,16 @@ bool ReadHeader(TJpegRead& r) {
 bool ReadRows(TJpegRead& r, std::uint8_t* const* rows) {
   if (setjmp(r.err.jump)) return false;
   jpeg_start_decompress(&r.cinfo);
+  // A damaged picture is refused whole, so it is refused at the first damage:
+  // the rest would only be filled with grey, for a few bytes that claim a
+  // huge picture nearly all of the work.
+  if (r.err.damage) return false;
   bool cmyk = r.cinfo.out_color_space == JCS_CMYK;
   bool inverted = r.cinfo.saw_Adobe_marker;
   while (r.cinfo.output_scanline < r.cinfo.output_height) {
     JDIMENSION y = r.cinfo.output_scanline;
     JSAMPROW row = cmyk ? r.cmyk.data() : rows[y];
-    if (jpeg_read_scanlines(&r.cinfo, &row, 1) != 1) return false;
+    if (jpeg_read_scanlines(&r.cinfo, &row, 1) != 1 || r.err.damage) return false;
     if (cmyk) {
       std::uint8_t* out = rows[y];
       for (JDIMENSION x = 0; x < r.cinfo.output_width; ++x) {

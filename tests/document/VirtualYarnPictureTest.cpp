@@ -173,7 +173,7 @@ TEST(YarnRoutines, RandomStripesEqualLinesDrawnOneByOne) {
   s.CombinationRows.assign(1, std::vector<int>(32, 1));
   YarnBuildWeightedColors(s, 0);
   for (int width : {7, 37, 500})
-    for (float slope : {0.0f, 0.4f, -1.7f, 3.4f, 41.0f, -45.0f, 45.0f})
+    for (float slope : {0.0f, 0.4f, -1.7f, 3.4f, 41.0f, -45.0f, 45.0f, 1000.0f, -3000.5f})
       for (int run : {0, 2}) {
         SCOPED_TRACE("width " + std::to_string(width) + " slope " + std::to_string(slope) + " run " + std::to_string(run));
         const int x = 29, count = 60, height = 20;
@@ -208,6 +208,36 @@ TEST(YarnRoutines, RandomStripesEqualLinesDrawnOneByOne) {
         for (int y = 0; y < 20; ++y)
           ASSERT_EQ(std::memcmp(p->GetScanLine(y), want->GetScanLine(y), std::size_t(width) * 4), 0) << "row " << y;
       }
+}
+
+// The generator paints all its blocks of stripes at once, each pixel once:
+// the picture and the random sequence after it are those of the blocks drawn
+// one after another, also where a steep twist makes every run span the row.
+TEST(YarnRoutines, StripeBlocksEqualTheBlocksDrawnOneAfterAnother) {
+  TYarnDrawState s;
+  s.ColourCount = 3;
+  for (int i = 0; i < 3; ++i) s.Palette[std::size_t(i)] = YarnTonesOf({std::uint8_t(60 * i), std::uint8_t(i), 128}, 0);
+  s.CombinationRows = {{1, 2, 0}, {0, 1, 3}, {2, 0, 1}, {1, 1, 1}};
+  struct TCase {
+    int width, blocks, block, run;
+    float slope;
+  } cases[] = {{40, 4, 10, 2, 0.4f}, {40, 4, 10, 0, -1.7f}, {37, 3, 1, 1, 45.0f}, {500, 4, 3, 2, -41.0f},
+               {9, 4, 4, 3, 3.4f},   {61, 2, 30, 5, 1000.0f}, {7, 0, 2, 1, 2.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("width " + std::to_string(c.width) + " slope " + std::to_string(c.slope));
+    TYarnDrawState one = s, all = s;
+    auto want = Plain(c.width, 20, {0, 0, 0, 0});
+    auto got = Plain(c.width, 20, {0, 0, 0, 0});
+    for (int j = 0; j < c.blocks; ++j) {
+      YarnBuildWeightedColors(one, j);
+      YarnDrawRandomStripes(*want, one, j * c.block, c.block, 20, c.run, c.slope);
+    }
+    YarnDrawRandomStripeBlocks(*got, all, c.blocks, c.block, 20, c.run, c.slope);
+    for (int y = 0; y < 20; ++y)
+      ASSERT_EQ(std::memcmp(got->GetScanLine(y), want->GetScanLine(y), std::size_t(c.width) * 4), 0) << "row " << y;
+    EXPECT_EQ(all.Random(1000000), one.Random(1000000));
+    EXPECT_EQ(all.WeightedCount(), one.WeightedCount());
+  }
 }
 
 TEST(YarnRoutines, SpeckleAndStripesOfAnEmptyListUseTheFirstColour) {

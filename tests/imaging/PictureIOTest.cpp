@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <cstring>
 
 #include "ImageMagick.h"
+#include "imaging/PictureCodecs.h"
 #include "imaging/PictureIO.h"
 #include "imaging/ZDataBitMap.h"
 #include "platform/Files.h"
@@ -284,6 +286,35 @@ TEST(PictureIO, HugeClaimedSizesAreRefusedBeforeAllocation) {
   EXPECT_FALSE(LoadPictureToDataBitmap(Temp("text.png"), m, &error));
   EXPECT_NE(error.find("unknown picture format"), std::string::npos);
   EXPECT_FALSE(LoadPictureToDataBitmap(Temp("missing.png"), m, &error));
+}
+
+TEST(PictureIO, AJpegCutShortIsRefusedAtItsFirstDamageWithoutFillingItsWholeClaimedSize) {
+  // A small baseline JPEG whose frame is made to claim 65288 x 8199 pixels
+  // (within the caps) and whose scan is cut after two bytes: the library
+  // would fill the 1.6 GB picture with grey before it was refused.
+  std::vector<std::uint8_t> pixels(16 * 16 * 4, 0x80);
+  auto jpeg = picture::WriteJpeg({16, 16, pixels.data(), 16 * 4, false}, 72, 72);
+  auto marker = [&](std::uint8_t code) {
+    for (std::size_t i = 0; i + 1 < jpeg.size(); ++i)
+      if (jpeg[i] == 0xFF && jpeg[i + 1] == code) return i;
+    ADD_FAILURE() << "no marker " << int(code);
+    return std::size_t(0);
+  };
+  const std::size_t frame = marker(0xC0);
+  jpeg[frame + 5] = 0x20, jpeg[frame + 6] = 0x07, jpeg[frame + 7] = 0xFF, jpeg[frame + 8] = 0x08;
+  const std::size_t scan = marker(0xDA);
+  jpeg.resize(scan + 2 + (std::size_t(jpeg[scan + 2]) << 8 | jpeg[scan + 3]) + 2);
+  ASSERT_TRUE(WriteFileAtomic(Temp("cut-huge.jpg"), jpeg));
+  TZDataBitMap m;
+  std::string error;
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  EXPECT_FALSE(LoadPictureToDataBitmap(Temp("cut-huge.jpg"), m, &error));
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_NE(error.find("Premature end"), std::string::npos) << error;
+  EXPECT_FALSE(m.Allocated());
+  // Pages touched while reading, of the 400000 the whole picture takes.
+  EXPECT_LT(after.ru_minflt + after.ru_majflt - before.ru_minflt - before.ru_majflt, 20000);
 }
 
 TEST(PictureIO, SavedPicturesReadBackInImageMagickWithTheirResolution) {

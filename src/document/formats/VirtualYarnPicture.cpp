@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "document/formats/YarnFile.h"
@@ -74,14 +75,29 @@ void ForBandPixels(const TDibImage& p, int x, int width, int height, float slope
 // The columns a one-pixel line from (0, 0) to (dx, dy) covers in each row,
 // without its end point (Bresenham): lo[row] to hi[row].
 void WrappedLineSpans(int dx, int dy, std::vector<std::int64_t>& lo, std::vector<std::int64_t>& hi) {
-  const int ax = std::abs(dx), ay = std::abs(dy), sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
-  int err = ax - ay, x = 0, y = 0;
-  while (x != dx || y != dy) {
+  const std::int64_t ax = std::abs(std::int64_t(dx)), ay = std::abs(std::int64_t(dy));
+  const int sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
+  std::int64_t err = ax - ay, x = 0;
+  int y = 0;
+  const auto take = [&](std::int64_t column) {
     if (y >= 0 && std::size_t(y) < lo.size()) {
-      lo[std::size_t(y)] = std::min<std::int64_t>(lo[std::size_t(y)], x);
-      hi[std::size_t(y)] = std::max<std::int64_t>(hi[std::size_t(y)], x);
+      lo[std::size_t(y)] = std::min(lo[std::size_t(y)], column);
+      hi[std::size_t(y)] = std::max(hi[std::size_t(y)], column);
     }
-    const int e2 = 2 * err;
+  };
+  while (x != dx || y != dy) {
+    // The steps along x alone before the next row, taken at once: a steep
+    // twist makes a line of a few rows millions of columns long.
+    if (2 * err >= ax && x != dx) {
+      const std::int64_t k = std::min(ay > 0 ? (2 * err - ax) / (2 * ay) + 1 : ax, std::abs(dx - x));
+      take(x);
+      take(x + sx * (k - 1));
+      x += sx * k;
+      err -= ay * k;
+      continue;
+    }
+    take(x);
+    const std::int64_t e2 = 2 * err;
     if (e2 > -ay) {
       err -= ay;
       x += sx;
@@ -246,10 +262,12 @@ void YarnDrawSpeckle(TDibImage& p, TYarnDrawState& s, int x, int width, int cell
   }
 }
 
-void YarnDrawRandomStripes(TDibImage& p, TYarnDrawState& s, int x, int count, int height, int run, float slope) {
-  if (!Drawable(p)) return;
+namespace {
+
+// The colours of a run's lines, drawn as YarnDrawRandomStripes draws them.
+std::vector<TYarnColour> StripeColours(TYarnDrawState& s, int count, int run) {
   TYarnColour colour = RandomWeightedColour(s);
-  if (count <= 0) return;
+  if (count <= 0) return {};
   std::vector<TYarnColour> colours(static_cast<std::size_t>(count));
   int c = 0;
   for (auto& line : colours) {
@@ -257,21 +275,82 @@ void YarnDrawRandomStripes(TDibImage& p, TYarnDrawState& s, int x, int count, in
     if (++c > run) c = 0;
     line = colour;
   }
-  // Every line is the first one moved k columns on, and a later line covers
-  // an earlier one: position q of a row's run of lines shows line min(q, count - 1).
-  // Drawn that way, a steep twist costs a row's width, not lines x length.
-  const int from = RowShift(1, slope), to = RowShift(std::max(height - 1, 0), slope);
-  const int rows = std::max(height, 0) + 1;
-  std::vector<std::int64_t> lo(static_cast<std::size_t>(rows), INT64_MAX), hi(static_cast<std::size_t>(rows), INT64_MIN);
-  WrappedLineSpans(to - from, height, lo, hi);
+  return colours;
+}
+
+// Every line is the first one moved k columns on, and a later line covers
+// an earlier one: position q of a row's run of lines shows line min(q, count - 1).
+// Drawn that way, a steep twist costs a row's width, not lines x length.
+struct TStripeSpans {
+  int From = 0, Rows = 0;
+  std::vector<std::int64_t> Lo, Hi;
+  TStripeSpans(int height, float slope) {
+    From = RowShift(1, slope);
+    const int to = RowShift(std::max(height - 1, 0), slope);
+    Rows = std::max(height, 0) + 1;
+    Lo.assign(static_cast<std::size_t>(Rows), INT64_MAX);
+    Hi.assign(static_cast<std::size_t>(Rows), INT64_MIN);
+    WrappedLineSpans(to - From, height, Lo, Hi);
+  }
+};
+
+}  // namespace
+
+void YarnDrawRandomStripes(TDibImage& p, TYarnDrawState& s, int x, int count, int height, int run, float slope) {
+  if (!Drawable(p)) return;
+  const std::vector<TYarnColour> colours = StripeColours(s, count, run);
+  if (colours.empty()) return;
+  const TStripeSpans spans(height, slope);
   const int w = p.GetWidth();
-  const std::int64_t start = Wrap(std::int64_t(x) + from, w);
-  for (int y = 0; y < std::min(rows, p.GetHeight()); ++y) {
-    if (lo[std::size_t(y)] > hi[std::size_t(y)]) continue;
-    const std::int64_t length = hi[std::size_t(y)] - lo[std::size_t(y)] + count;
+  const std::int64_t start = Wrap(std::int64_t(x) + spans.From, w);
+  for (int y = 0; y < std::min(spans.Rows, p.GetHeight()); ++y) {
+    const std::int64_t lo = spans.Lo[std::size_t(y)], hi = spans.Hi[std::size_t(y)];
+    if (lo > hi) continue;
+    const std::int64_t length = hi - lo + count;
     // A run longer than the picture wraps: only its last w positions show.
     for (std::int64_t q = std::max<std::int64_t>(0, length - w); q < length; ++q)
-      Put(p, Wrap(start + lo[std::size_t(y)] + q, w), y, colours[std::size_t(std::min<std::int64_t>(q, count - 1))]);
+      Put(p, Wrap(start + lo + q, w), y, colours[std::size_t(std::min<std::int64_t>(q, count - 1))]);
+  }
+}
+
+void YarnDrawRandomStripeBlocks(TDibImage& p, TYarnDrawState& s, int blocks, int block, int height, int run, float slope) {
+  const bool drawable = Drawable(p);
+  std::vector<std::vector<TYarnColour>> colours(static_cast<std::size_t>(std::max(blocks, 0)));
+  for (int j = 0; j < blocks; ++j) {
+    YarnBuildWeightedColors(s, j);
+    if (drawable) colours[std::size_t(j)] = StripeColours(s, block, run);
+  }
+  if (!drawable || block <= 0) return;
+  // Each row is painted from the last block back, each pixel once: the
+  // next column not painted yet, with its chain shortened as it is followed.
+  const TStripeSpans spans(height, slope);
+  const int w = p.GetWidth();
+  std::vector<int> next(static_cast<std::size_t>(w) + 1);
+  const auto unpainted = [&](int i) {
+    int r = i;
+    while (next[std::size_t(r)] != r) r = next[std::size_t(r)];
+    while (next[std::size_t(i)] != r) i = std::exchange(next[std::size_t(i)], r);
+    return r;
+  };
+  for (int y = 0; y < std::min(spans.Rows, p.GetHeight()); ++y) {
+    const std::int64_t lo = spans.Lo[std::size_t(y)], hi = spans.Hi[std::size_t(y)];
+    if (lo > hi) continue;
+    for (int i = 0; i <= w; ++i) next[std::size_t(i)] = i;
+    const std::int64_t length = hi - lo + block, first = std::max<std::int64_t>(0, length - w);
+    const std::int64_t n = length - first;  // at most w columns, each once
+    for (int j = blocks - 1; j >= 0; --j) {
+      const auto& lines = colours[std::size_t(j)];
+      const int a = Wrap(Wrap(std::int64_t(j) * block + spans.From, w) + lo + first, w);
+      const auto paint = [&](int from, int to) {
+        for (int c = unpainted(from); c < to; c = unpainted(c + 1)) {
+          const std::int64_t q = first + (c - a + w) % w;
+          Put(p, c, y, lines[std::size_t(std::min<std::int64_t>(q, block - 1))]);
+          next[std::size_t(c)] = c + 1;
+        }
+      };
+      paint(a, int(std::min<std::int64_t>(a + n, w)));
+      if (a + n > w) paint(0, int(a + n - w));
+    }
   }
 }
 
@@ -545,10 +624,15 @@ void GenerateVirtualYarnPicture(TParamYarnImage& y, std::shared_ptr<TDibImage>& 
       x += b;
     }
   } else if (y.YarnType == 1) {
-    for (int j = 0; j < s.CombinationRowCount() && std::int64_t(j) * block < w; ++j) {
-      YarnBuildWeightedColors(s, j);
-      if (y.OrientedFibres) YarnDrawRandomStripes(p, s, j * block, block, YarnHeight, y.CheckSize, slope);
-      else YarnDrawSpeckle(p, s, j * block, block, y.CheckSize);
+    int blocks = 0;
+    while (blocks < s.CombinationRowCount() && std::int64_t(blocks) * block < w) ++blocks;
+    if (y.OrientedFibres) {
+      YarnDrawRandomStripeBlocks(p, s, blocks, block, YarnHeight, y.CheckSize, slope);
+    } else {
+      for (int j = 0; j < blocks; ++j) {
+        YarnBuildWeightedColors(s, j);
+        YarnDrawSpeckle(p, s, j * block, block, y.CheckSize);
+      }
     }
     if (y.TwistDirection < 2)
       for (int j = 0; j < s.CombinationRowCount() && std::int64_t(j) * block < w; ++j)

@@ -85,6 +85,11 @@ void YarnDrawSpeckle(TDibImage& picture, TYarnDrawState& state, int x, int width
 // Count slanted one-pixel lines; a colour runs for run + 1 lines (the first for run).
 void YarnDrawRandomStripes(TDibImage& picture, TYarnDrawState& state, int x, int count, int height, int run,
                            float slope);
+// Blocks 0 .. blocks - 1 of block columns each, block j at column j x block
+// with the weighted colours of combination row j: the picture and the state
+// YarnBuildWeightedColors and YarnDrawRandomStripes block after block give.
+void YarnDrawRandomStripeBlocks(TDibImage& picture, TYarnDrawState& state, int blocks, int block, int height, int run,
+                                float slope);
 // A slanted band graded from one colour to another.
 void YarnDrawGradientBand(TDibImage& picture, const TYarnDrawState& state, int x, int width, int height,
                           int fromIndex, int toIndex, float slope);
