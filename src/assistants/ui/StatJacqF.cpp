@@ -55,12 +55,16 @@ TStatForm::TStatForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
   box->addWidget(Label1);
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName("PageControl1");
-  Chart1 = new TBarChart(StatText("Series1", "Utilisation des lats (coups)"), QString(), PageControl1);
+  Chart1 = new TBarChart(QString(), QString(), PageControl1);
   Chart1->setObjectName("Chart1");
   Chart1->setMinimumSize(320, 200);
-  Chart2 = new TBarChart(StatText("Series2", "Utilisation des lattages (coups)"), QString(), PageControl1);
+  FollowLanguageBy(Chart1, StatFormName, "Series1", "Utilisation des lats (coups)",
+                   [chart = Chart1](const QString& t) { chart->SetTitle(t); });
+  Chart2 = new TBarChart(QString(), QString(), PageControl1);
   Chart2->setObjectName("Chart2");
   Chart2->setMinimumSize(320, 200);
+  FollowLanguageBy(Chart2, StatFormName, "Series2", "Utilisation des lattages (coups)",
+                   [chart = Chart2](const QString& t) { chart->SetTitle(t); });
   PageControl1->addTab(Chart1, QString());
   PageControl1->addTab(Chart2, QString());
   for (auto [tab, key, french] : {std::tuple{0, "TabSheet1", "Nombre de coups par lat"}, {1, "TabSheet2", "Nombre de coup par sequence"}})

@@ -38,6 +38,12 @@ void TBarChart::SetStyle(TStyle style) {
   update();
 }
 
+void TBarChart::SetTitle(const QString& title) {
+  title_ = title;
+  updateGeometry();
+  update();
+}
+
 void TBarChart::SetValueSuffix(const QString& suffix) {
   suffix_ = suffix;
   update();

@@ -24,6 +24,7 @@ class TBarChart : public QWidget {
   explicit TBarChart(const QString& title, const QString& valueAxis = QStringLiteral("Nb Flottés"),
                      QWidget* parent = nullptr);
 
+  void SetTitle(const QString& title);
   enum class TStyle { Bars, Pie };
   void SetStyle(TStyle style);
   TStyle Style() const { return style_; }

@@ -98,6 +98,15 @@ TEST_F(StatJacqWindow, ShowsTheTotalAndTheBarsOfTheDesign) {
     f.PageControl1->setCurrentIndex(1);
     QApplication::processEvents();
     f.grab().save(QString(WEAVE_SCREENSHOT_DIR) + "/stat-jacquard-keys.png");
+    if (shown == 2) {
+      // The open window follows a change of language, its charts' titles too.
+      dm.ChangeLanguage(2);
+      EXPECT_EQ(f.Chart1->Title(), "Use of the lats (picks)");
+      EXPECT_EQ(f.Chart2->Title(), "Use of the lattages (picks)");
+      EXPECT_NE(f.PageControl1->tabText(0), "Nombre de coups par lat");
+      dm.ChangeLanguage(1);
+      EXPECT_EQ(f.Chart1->Title(), "Utilisation des lats (coups)");
+    }
     (shown == 1 ? f.OkBtn : f.CancelBtn)->click();
     return f.result();
   };
