@@ -635,8 +635,7 @@ void GenerateVirtualYarnPicture(TParamYarnImage& y, std::shared_ptr<TDibImage>& 
       }
     }
     if (y.TwistDirection < 2)
-      for (int j = 0; j < s.CombinationRowCount() && std::int64_t(j) * block < w; ++j)
-        YarnShadeBandEdges(p, s, j * block, block, YarnHeight, 2, slope);
+      for (int j = 0; j < blocks; ++j) YarnShadeBandEdges(p, s, j * block, block, YarnHeight, 2, slope);
     s.CombinationRows.clear();
   } else if (y.YarnType == 2) {
     std::int64_t x = 0;
