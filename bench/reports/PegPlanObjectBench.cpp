@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "../support/Beside.h"
 #include "document/DM.h"
 #include "platform/UserInterface.h"
 #include "reports/NotationTexts.h"
@@ -77,17 +78,6 @@ void BM_QPainterCells(benchmark::State& state) {
 }
 BENCHMARK(BM_QPainterCells)->Unit(benchmark::kMillisecond);
 
-template <class F>
-double PegBenchBest(F f) {
-  double best = 1e9;
-  for (int i = 0; i < 3; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return best;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,12 +87,12 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   auto& b = Bench();
-  const double ours = PegBenchBest([&] { b.Ours(); });
-  const double reference = PegBenchBest([&] { b.Reference(); });
+  const double ours = bench::BestSeconds([&] { b.Ours(); }, 3);
+  const double reference = bench::BestSeconds([&] { b.Reference(); }, 3);
   const TDisplayPage page = b.Fill();
-  const double fill = PegBenchBest([&] { (void)b.Fill(); });
-  const double paint = PegBenchBest([&] { b.Paint(page); });
-  const double notation = PegBenchBest([&] { (void)BuildPegPlanNotation(b.Dm, 50000, false, true); });
+  const double fill = bench::BestSeconds([&] { (void)b.Fill(); }, 3);
+  const double paint = bench::BestSeconds([&] { b.Paint(page); }, 3);
+  const double notation = bench::BestSeconds([&] { (void)BuildPegPlanNotation(b.Dm, 50000, false, true); }, 3);
   std::printf("notation %.1f ms\n", notation * 1e3);
   std::printf("peg plan object %.1f ms (filling %.1f ms, %zu items, painting %.1f ms), QPainter cells %.1f ms: ratio %.2f (target at most 2)\n",
               ours * 1e3, fill * 1e3, page.Items.size(), paint * 1e3, reference * 1e3, reference > 0 ? ours / reference : 0.0);

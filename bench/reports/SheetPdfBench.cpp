@@ -185,17 +185,6 @@ void BM_SheetPdfBesidePlainQt(benchmark::State& state) {
 }
 BENCHMARK(BM_SheetPdfBesidePlainQt)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-template <class F>
-double BestSeconds(F f) {
-  double best = 1e9;
-  for (int i = 0; i < 5; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return best;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -205,8 +194,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   auto& b = Bench();
-  const double prepare = BestSeconds([&] { b.Prepare(); });
-  const double replay = BestSeconds([&] { WriteReportPdf(b.Prepared, b.Folder + "/sheet.pdf"); });
+  const double prepare = bench::BestSeconds([&] { b.Prepare(); }, 5);
+  const double replay = bench::BestSeconds([&] { WriteReportPdf(b.Prepared, b.Folder + "/sheet.pdf"); }, 5);
   std::printf("prepare %.1f ms, replay into the PDF writer %.1f ms: ratio %.2f (target at most 2)\n", prepare * 1e3,
               replay * 1e3, replay > 0 ? prepare / replay : 0.0);
   benchmark::Shutdown();

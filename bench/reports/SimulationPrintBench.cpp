@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/Beside.h"
 #include "document/BitmapStripFile.h"
 #include "platform/UserInterface.h"
 #include "reports/SimulationPrinting.h"
@@ -118,25 +119,14 @@ void BM_ReadTheSameFileOnce(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadTheSameFileOnce)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-template <class F>
-double SimBenchBestSeconds(F f) {
-  double best = 1e9;
-  for (int i = 0; i < 3; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return best;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   TPassPrintResult r;
-  const double print = SimBenchBestSeconds([&] { r = SimBenchPrint(); });
-  const double read = SimBenchBestSeconds([] { SimBenchRead(); });
+  const double print = bench::BestSeconds([&] { r = SimBenchPrint(); }, 3);
+  const double read = bench::BestSeconds([] { SimBenchRead(); }, 3);
   const std::uint64_t budget = SimBenchOptions().Budget;
   std::printf("print in %lld passes %.0f ms, read() %.0f ms: ratio %.2f (target at most 3)\n",
               static_cast<long long>(r.Plan.Passes), print * 1e3, read * 1e3, read > 0 ? print / read : 0.0);

@@ -26,6 +26,15 @@ double TimeMs(F&& f) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The fastest of that many runs, in seconds: what a one-off figure printed
+// after the benches reports.
+template <class F>
+double BestSeconds(F&& f, int runs) {
+  double best = 1e9;
+  for (int i = 0; i < runs; ++i) best = std::min(best, TimeMs(f) / 1e3);
+  return best;
+}
+
 // Needs UseManualTime(): the iteration time is ours alone.
 template <class Ours, class Reference>
 void RunBeside(benchmark::State& state, const std::string& referenceName, Ours&& ours, Reference&& reference) {

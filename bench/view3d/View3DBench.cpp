@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <utility>
 
 #include "../support/BenchApp.h"
 #include "../support/Beside.h"
@@ -117,6 +118,42 @@ void BM_WeaveViewFrameBesideEmptyFrame(benchmark::State& state) {
       [&] { b.EmptyFrame(); });
   state.counters["mesh_builds"] = b.view.Tissu->MeshBuilds;
   state.counters["vertices"] = double(b.view.Tissu->Mesh.VertexCount());
+  state.counters["lp_threads"] = RasteriserThreads();
+}
+
+// The floor of any frame that covers the window: the window filled that
+// many times over, lit and depth-tested as the tubes are (each layer a quad
+// nearer than the last, so that every pixel passes), then read back and
+// handed to the panel, beside the empty frame: what any cloth that fills
+// the window pays on this rasteriser.
+void BM_WindowFilledBesideEmptyFrame(benchmark::State& state) {
+  TBenchView b(16, 16, 1920, 1080);
+  if (!b.Ready(state)) return;
+  const int layers = int(state.range(0));
+  TGLCallTable* gl = GLCalls();
+  bench::RunBeside(
+      state, "empty_frame",
+      [&] {
+        b.StartFrame();
+        gl->MatrixMode(gl::Projection);
+        gl->PushMatrix();
+        gl->LoadIdentity();
+        gl->MatrixMode(gl::ModelView);
+        gl->LoadIdentity();
+        gl->Begin(gl::Triangles);
+        for (int i = 0; i < layers; ++i) {
+          const double z = 0.5 - double(i) / layers;
+          gl->Normal3f(0, 0, 1);
+          for (const auto& [x, y] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}})
+            gl->Vertex3f(x, y, z);
+        }
+        gl->End();
+        gl->MatrixMode(gl::Projection);
+        gl->PopMatrix();
+        gl->MatrixMode(gl::ModelView);
+        PresentCurrentContext();
+      },
+      [&] { b.EmptyFrame(); });
   state.counters["lp_threads"] = RasteriserThreads();
 }
 
@@ -253,6 +290,8 @@ BENCHMARK(BM_WeaveViewFrameBesideEmptyFrame)
     ->ArgsProduct({{16}, {16, 64}, {0, 1}, {0, 1}})->Args({240, 240, 1, 0})->Args({240, 240, 1, 1})
     ->ArgNames({"repeat", "yarns", "sketch", "buffers"})
     ->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
+BENCHMARK(BM_WindowFilledBesideEmptyFrame)
+    ->Arg(1)->Arg(3)->ArgName("layers")->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
 BENCHMARK(BM_WeaveViewFramePhases)
     ->Arg(16)->Arg(64)->ArgName("yarns")->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
 BENCHMARK(BM_JacquardFirstFrame)

@@ -61,6 +61,8 @@ public:
   virtual void DepthMask(bool flag) = 0;
   virtual void PolygonMode(unsigned face, unsigned mode) = 0;
   virtual void Clear(unsigned mask) = 0;
+  // Hands what was drawn so far to the rasteriser, without waiting for it.
+  virtual void Flush() = 0;
   virtual void ClearColor(float r, float g, float b, float a) = 0;
   virtual void LookAt(double eyeX, double eyeY, double eyeZ, double centreX, double centreY, double centreZ,
                       double upX, double upY, double upZ) = 0;

@@ -36,6 +36,7 @@ TYarnMesh& TYarnMesh::operator=(TYarnMesh&& other) noexcept {
   warpDraws_ = other.warpDraws_;
   lit_ = other.lit_;
   ChunkVertices = other.ChunkVertices;
+  FlushIndices = other.FlushIndices;
   vertexTotal_ = other.vertexTotal_;
   lastNormal_ = other.lastNormal_;
   bounds_ = other.bounds_;
@@ -425,6 +426,8 @@ void TYarnMesh::Draw(const TEyeFrame* eye) const {
   const bool cull = lit_ && eye && NearWindowOutside(*eye);
   bool culling = false;
   if (cull) gl->CullFace(gl::Back);
+  // Mesa's rasteriser starts on what is flushed while the rest is binned.
+  std::size_t sent = 0, next = FlushIndices;
   for (int family = 0; family < 2; ++family) {
     if (lit_) gl->BindTexture(gl::Texture2D, static_cast<unsigned>(family));
     const std::size_t from = family ? warpDraws_ : 0, to = family ? draws_.size() : warpDraws_;
@@ -438,6 +441,11 @@ void TYarnMesh::Draw(const TEyeFrame* eye) const {
           gl->Disable(gl::CullFace);
       }
       DrawOne(*gl, d);
+      sent += d.Count;
+      if (FlushIndices && sent >= next) {
+        gl->Flush();
+        next = sent + FlushIndices;
+      }
     }
   }
   if (culling) gl->Disable(gl::CullFace);

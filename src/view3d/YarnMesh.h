@@ -108,6 +108,10 @@ public:
   std::size_t VertexCount() const { return vertexTotal_; }
   std::size_t BufferCount() const { return buffers_.size(); }
 
+  // Draw hands the draws to the rasteriser each time this many indices more
+  // were sent (0 at the end only): on a big fabric Mesa's threads then fill
+  // the first yarns while the next are binned. The pixels are the same.
+  std::size_t FlushIndices = 500000;
   // A new buffer starts at the first yarn past this many vertices; 0 never
   // starts one.
   std::size_t ChunkVertices = std::size_t(1) << 20;  // 24 MB

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "PictureFormatBytes.h"
+#include "PictureFormatRead.h"
 #include "imaging/ZDataBitMap.h"
 #include "imaging/plugins/PaintDesignWriter.h"
 #include "imaging/plugins/PictureFormatPlugins.h"
@@ -18,28 +19,11 @@ using picturebytes::Deflated;
 using picturebytes::Head;
 using picturebytes::Hex;
 using picturebytes::Le32;
+using picturebytes::PicRgb;
 using picturebytes::Plain;
+using picturebytes::ReadPic;
 using picturebytes::Single;
 using picturebytes::operator+;
-
-struct TDesignPicRead {
-  bool Ok = false;
-  std::shared_ptr<TZDataBitMap> Map = std::make_shared<TZDataBitMap>();
-  TPictureIOParams Params;
-};
-
-TDesignPicRead ReadDesignPic(std::int32_t id, const TBytes& bytes, bool previewOnly = false) {
-  TDesignPicRead r;
-  const TPictureFileFormat* f = FindPictureFormatById(id);
-  EXPECT_NE(f, nullptr);
-  if (f) r.Ok = ReadPictureWithFormat(*f, bytes, *r.Map, r.Params, previewOnly);
-  return r;
-}
-
-std::uint32_t DesignPicRgb(const TZDataBitMap& m, int x, int y) {
-  const std::uint8_t* p = m.Rows()[std::size_t(y)] + 3 * x;
-  return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
-}
 
 TBytes Previews(std::uint32_t rgb = 0x00FF00) { return Plain(32, 32, 0) + Plain(7, 3, rgb); }
 
@@ -86,11 +70,11 @@ std::int32_t DesignProbedId(const TBytes& bytes) {
 }
 
 TEST(DesignPictureFormats, PaintDesignOfVersion6ShowsItsStoredPreview) {
-  TDesignPicRead r = ReadDesignPic(10111, Zqp6());
+  auto r = ReadPic(10111, Zqp6());
   ASSERT_TRUE(r.Ok);
   EXPECT_EQ(r.Map->Width(), 7);
   EXPECT_EQ(r.Map->Height(), 3);
-  EXPECT_EQ(DesignPicRgb(*r.Map, 6, 2), 0x00FF00u);
+  EXPECT_EQ(PicRgb(*r.Map, 6, 2), 0x00FF00u);
   EXPECT_EQ(r.Params.Width, 5);
   EXPECT_EQ(r.Params.Height, 4);
   EXPECT_EQ(r.Params.DpiX, 150);
@@ -101,26 +85,26 @@ TEST(DesignPictureFormats, PaintDesignOfVersion6ShowsItsStoredPreview) {
 TEST(DesignPictureFormats, OlderPaintDesignsAreDecodedByTheirRowRule) {
   // Versions 1 and 2 keep packed rows from the top; 3 on, padded rows from the bottom.
   for (int v : {1, 2, 3, 4, 5}) {
-    TDesignPicRead r = ReadDesignPic(10111, Zqp8(v));
+    auto r = ReadPic(10111, Zqp8(v));
     ASSERT_TRUE(r.Ok) << v;
     ASSERT_EQ(r.Map->Width(), 3);
     ASSERT_EQ(r.Map->Height(), 2);
-    EXPECT_EQ(DesignPicRgb(*r.Map, 0, 0), 0xFF0000u) << v;
-    EXPECT_EQ(DesignPicRgb(*r.Map, 1, 0), 0x00FF00u) << v;
-    EXPECT_EQ(DesignPicRgb(*r.Map, 2, 0), 0x0000FFu) << v;
-    EXPECT_EQ(DesignPicRgb(*r.Map, 0, 1), 0x0000FFu) << v;
-    EXPECT_EQ(DesignPicRgb(*r.Map, 2, 1), 0xFF0000u) << v;
+    EXPECT_EQ(PicRgb(*r.Map, 0, 0), 0xFF0000u) << v;
+    EXPECT_EQ(PicRgb(*r.Map, 1, 0), 0x00FF00u) << v;
+    EXPECT_EQ(PicRgb(*r.Map, 2, 0), 0x0000FFu) << v;
+    EXPECT_EQ(PicRgb(*r.Map, 0, 1), 0x0000FFu) << v;
+    EXPECT_EQ(PicRgb(*r.Map, 2, 1), 0xFF0000u) << v;
     EXPECT_EQ(r.Params.Info1, "Nombre de Couleurs : 3");
     EXPECT_EQ(r.Params.DpiX, v > 3 ? 150 : 92);
   }
-  TDesignPicRead c = ReadDesignPic(10111, Zqp24());
+  auto c = ReadPic(10111, Zqp24());
   ASSERT_TRUE(c.Ok);
-  EXPECT_EQ(DesignPicRgb(*c.Map, 0, 0), 0x0000FFu);
-  EXPECT_EQ(DesignPicRgb(*c.Map, 1, 0), 0xFFFFFFu);
-  EXPECT_EQ(DesignPicRgb(*c.Map, 2, 0), 0xFF0000u);
+  EXPECT_EQ(PicRgb(*c.Map, 0, 0), 0x0000FFu);
+  EXPECT_EQ(PicRgb(*c.Map, 1, 0), 0xFFFFFFu);
+  EXPECT_EQ(PicRgb(*c.Map, 2, 0), 0xFF0000u);
   EXPECT_EQ(c.Params.SamplesPerPixel, 3);
   // The preview only: the size, no body.
-  TDesignPicRead p = ReadDesignPic(10111, Zqp8(4), true);
+  auto p = ReadPic(10111, Zqp8(4), true);
   ASSERT_TRUE(p.Ok);
   EXPECT_EQ(p.Params.Width, 3);
   EXPECT_FALSE(p.Map->Allocated());
@@ -144,11 +128,11 @@ TEST(DesignPictureFormats, StoredPreviewsAndTheirParameters) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DesignProbedId(c.File), c.Id);
-    TDesignPicRead r = ReadDesignPic(c.Id, c.File);
+    auto r = ReadPic(c.Id, c.File);
     ASSERT_TRUE(r.Ok) << c.Id;
     EXPECT_EQ(r.Map->Width(), 7) << c.Id;
     EXPECT_EQ(r.Map->Height(), 3) << c.Id;
-    EXPECT_EQ(DesignPicRgb(*r.Map, 0, 0), 0x00FF00u) << c.Id;
+    EXPECT_EQ(PicRgb(*r.Map, 0, 0), 0x00FF00u) << c.Id;
     EXPECT_EQ(r.Params.Width, c.Width) << c.Id;
     EXPECT_EQ(r.Params.Height, c.Height) << c.Id;
     EXPECT_EQ(r.Params.BitsPerSample, c.BitsPerSample) << c.Id;
@@ -159,8 +143,8 @@ TEST(DesignPictureFormats, StoredPreviewsAndTheirParameters) {
 }
 
 TEST(DesignPictureFormats, DressFilesUpToVersion3AreRefused) {
-  EXPECT_FALSE(ReadDesignPic(10149, Zqd(3)).Ok);
-  TDesignPicRead r = ReadDesignPic(10149, Zqd(4));
+  EXPECT_FALSE(ReadPic(10149, Zqd(3)).Ok);
+  auto r = ReadPic(10149, Zqd(4));
   ASSERT_TRUE(r.Ok);
   EXPECT_EQ(r.Params.SamplesPerPixel, 4);
 }
@@ -168,15 +152,15 @@ TEST(DesignPictureFormats, DressFilesUpToVersion3AreRefused) {
 TEST(DesignPictureFormats, PatternFileOfWidthThreeUsesItsPlanarPalette) {
   const TBytes file = Pat();
   EXPECT_EQ(DesignProbedId(file), 10135);
-  TDesignPicRead r = ReadDesignPic(10135, file);
+  auto r = ReadPic(10135, file);
   ASSERT_TRUE(r.Ok);
   ASSERT_EQ(r.Map->Width(), 3);
   ASSERT_EQ(r.Map->Height(), 2);
-  EXPECT_EQ(DesignPicRgb(*r.Map, 0, 0), 0x0A141Eu);
-  EXPECT_EQ(DesignPicRgb(*r.Map, 1, 0), 0xC80000u);
-  EXPECT_EQ(DesignPicRgb(*r.Map, 2, 0), 0x0000FFu);
-  EXPECT_EQ(DesignPicRgb(*r.Map, 0, 1), 0x0000FFu);
-  EXPECT_EQ(DesignPicRgb(*r.Map, 2, 1), 0x0A141Eu);
+  EXPECT_EQ(PicRgb(*r.Map, 0, 0), 0x0A141Eu);
+  EXPECT_EQ(PicRgb(*r.Map, 1, 0), 0xC80000u);
+  EXPECT_EQ(PicRgb(*r.Map, 2, 0), 0x0000FFu);
+  EXPECT_EQ(PicRgb(*r.Map, 0, 1), 0x0000FFu);
+  EXPECT_EQ(PicRgb(*r.Map, 2, 1), 0x0A141Eu);
   EXPECT_EQ(r.Params.SamplesPerPixel, 1);
 }
 
@@ -202,7 +186,7 @@ TEST(DesignPictureFormats, EveryCutOfEveryFileIsRefused) {
       {10134, Head("CLWFILEFORMAT", 4, 5) + Hex("01000000 09000000") + Previews()}};
   for (const auto& [id, file] : files) {
     const TPictureFileFormat& f = *FindPictureFormatById(id);
-    ASSERT_TRUE(ReadDesignPic(id, file).Ok) << id;
+    ASSERT_TRUE(ReadPic(id, file).Ok) << id;
     for (std::size_t cut = 0; cut < file.size(); ++cut) {
       const TBytes part(file.begin(), file.begin() + std::ptrdiff_t(cut));
       TZDataBitMap map;
@@ -221,7 +205,7 @@ TEST(DesignPictureFormats, HugeSizesAreRefusedBeforeAllocating) {
   // 60000 x 60000 claimed by a few bytes of body, and by a pattern head.
   TBytes zqp = Head("ZQPFILEFORMAT", 60000, 60000) + Hex("04000000 00000000 02000000 00000000 18000000 48000000 48000000") +
                Le32(0) + Deflated(TBytes(64, 0));
-  EXPECT_THROW(ReadDesignPic(10111, zqp), EFileError);
+  EXPECT_THROW(ReadPic(10111, zqp), EFileError);
   EXPECT_FALSE(FindPictureFormatById(10135)->Probe(Hex("FFFF FFFF") + TBytes(2000, 0)));
 }
 
@@ -258,12 +242,12 @@ TEST(DesignPictureFormats, PaintDesignIsWrittenAsVersion5WithAZlibBody) {
   EXPECT_EQ(inflated, body);
 
   // And it reads back as the same picture.
-  TDesignPicRead r = ReadDesignPic(10111, b);
+  auto r = ReadPic(10111, b);
   ASSERT_TRUE(r.Ok);
-  EXPECT_EQ(DesignPicRgb(*r.Map, 0, 0), 0xFF0000u);
-  EXPECT_EQ(DesignPicRgb(*r.Map, 1, 2), 0xFF0000u);
-  EXPECT_EQ(DesignPicRgb(*r.Map, 2, 2), 0x00FF00u);
-  EXPECT_EQ(DesignPicRgb(*r.Map, 4, 1), 0x0000FFu);
+  EXPECT_EQ(PicRgb(*r.Map, 0, 0), 0xFF0000u);
+  EXPECT_EQ(PicRgb(*r.Map, 1, 2), 0xFF0000u);
+  EXPECT_EQ(PicRgb(*r.Map, 2, 2), 0x00FF00u);
+  EXPECT_EQ(PicRgb(*r.Map, 4, 1), 0x0000FFu);
 }
 
 TEST(DesignPictureFormats, SeparatedDesignShowsItsWrittenPreview) {
@@ -276,11 +260,11 @@ TEST(DesignPictureFormats, SeparatedDesignShowsItsWrittenPreview) {
     }
   TBinaryWriter w;
   ASSERT_TRUE(WriteSeparatedDesign(w, m, 0, 0));
-  TDesignPicRead r = ReadDesignPic(10133, w.Bytes());
+  auto r = ReadPic(10133, w.Bytes());
   ASSERT_TRUE(r.Ok);
   EXPECT_EQ(r.Map->Width(), 123);
   EXPECT_EQ(r.Map->Height(), 50);
-  EXPECT_EQ(DesignPicRgb(*r.Map, 60, 25), 0xFF0000u);
+  EXPECT_EQ(PicRgb(*r.Map, 60, 25), 0xFF0000u);
   EXPECT_EQ(r.Params.DpiX, 72);
   EXPECT_EQ(r.Params.Info1, "Nombre de Couleurs : 0");
   // Pictures that are neither indexed nor true-colour are refused.

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "PictureFormatBytes.h"
+#include "PictureFormatRead.h"
 #include "imaging/PictureIO.h"
 #include "imaging/ZDataBitMap.h"
 #include "imaging/plugins/PictureFormatPlugins.h"
@@ -21,7 +22,9 @@ using picturebytes::Bmp24;
 using picturebytes::Head;
 using picturebytes::Hex;
 using picturebytes::Le16;
+using picturebytes::PicRgb;
 using picturebytes::Plain;
+using picturebytes::ReadPic;
 using picturebytes::operator+;
 
 // The head says 123 x 123; a grey thumbnail, then a preview whose left column is red.
@@ -38,25 +41,6 @@ TBytes YarnPictureFile(int version, int colourSpace) {
   TBytes b = Head("FILFILEFORMAT", 20, 10) + TBytes{std::uint8_t(version), std::uint8_t(colourSpace)} + Hex("FF000000");
   if (version > 10) b = b + Hex("FF8080");
   return b + Plain(32, 32, 0) + Bmp24(20, 10, [](int, int y) { return y == 9 ? 0x00FF00u : 0xFFFFFFu; });
-}
-
-struct TFabricPicRead {
-  bool Ok = false;
-  std::shared_ptr<TZDataBitMap> Map = std::make_shared<TZDataBitMap>();
-  TPictureIOParams Params;
-};
-
-TFabricPicRead ReadFabricPic(std::int32_t id, const TBytes& bytes, bool previewOnly = false) {
-  TFabricPicRead r;
-  const TPictureFileFormat* f = FindPictureFormatById(id);
-  EXPECT_NE(f, nullptr);
-  if (f) r.Ok = ReadPictureWithFormat(*f, bytes, *r.Map, r.Params, previewOnly);
-  return r;
-}
-
-std::uint32_t FabricPicRgb(const TZDataBitMap& m, int x, int y) {
-  const std::uint8_t* p = m.Rows()[std::size_t(y)] + 3 * x;
-  return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
 }
 
 std::int32_t FabricProbedId(const TBytes& bytes) {
@@ -91,13 +75,13 @@ TEST(FabricPictureFormats, RegisteredInStartUpOrderWithTheirRecords) {
 TEST(FabricPictureFormats, FabricShowsItsPreviewKindVersionAndExport) {
   const TBytes file = FabricPictureFile(32, 1, 0);
   EXPECT_EQ(FabricProbedId(file), 10001);
-  TFabricPicRead r = ReadFabricPic(10001, file);
+  auto r = ReadPic(10001, file);
   ASSERT_TRUE(r.Ok);
   EXPECT_EQ(r.Map->Width(), 123);
   EXPECT_EQ(r.Map->Height(), 123);
   EXPECT_EQ(r.Map->PixelFormat(), pf24bit);
-  EXPECT_EQ(FabricPicRgb(*r.Map, 0, 5), 0xFF0000u);
-  EXPECT_EQ(FabricPicRgb(*r.Map, 1, 5), 0x0000FFu);
+  EXPECT_EQ(PicRgb(*r.Map, 0, 5), 0xFF0000u);
+  EXPECT_EQ(PicRgb(*r.Map, 1, 5), 0x0000FFu);
   EXPECT_EQ(r.Params.Info1, "Dobby - Version 32");
   EXPECT_EQ(r.Params.Info2, "Non Exported");
   EXPECT_EQ(r.Params.BitsPerSample, 8);
@@ -110,7 +94,7 @@ TEST(FabricPictureFormats, FabricShowsItsPreviewKindVersionAndExport) {
   } cases[] = {{32, 0, 1, "Jacquard - Version 32", "Exported"}, {3, 9, 1, "Jacquard - Version 3", "Exported"},
                {4, 1, 2, "Dobby - Version 4", "Non Exported"}};
   for (const auto& c : cases) {
-    TFabricPicRead k = ReadFabricPic(10001, FabricPictureFile(c.Version, c.Exported, c.Kind));
+    auto k = ReadPic(10001, FabricPictureFile(c.Version, c.Exported, c.Kind));
     ASSERT_TRUE(k.Ok);
     EXPECT_EQ(k.Params.Info1, c.Info1);
     EXPECT_EQ(k.Params.Info2, c.Info2);
@@ -120,14 +104,14 @@ TEST(FabricPictureFormats, FabricShowsItsPreviewKindVersionAndExport) {
 TEST(FabricPictureFormats, PreviewOnlyTakesTheHeadsSizeWithoutThePictures) {
   // No pictures at all after the head: only its two numbers are used.
   const TBytes file = Head("ZQFFILEFORMAT", 123, 123) + TBytes(123 * 123, 0xEE);
-  TFabricPicRead r = ReadFabricPic(10001, file, true);
+  auto r = ReadPic(10001, file, true);
   ASSERT_TRUE(r.Ok);
   EXPECT_EQ(r.Map->Width(), 123);
   EXPECT_EQ(r.Map->Height(), 123);
   EXPECT_EQ(r.Map->PixelFormat(), pf24bit);
   EXPECT_EQ(r.Params.Width, 123);
   // A head claiming far more than the file holds is refused before anything is allocated.
-  EXPECT_THROW(ReadFabricPic(10001, Head("ZQFFILEFORMAT", 30000, 30000) + TBytes(100, 0), true), EFileError);
+  EXPECT_THROW(ReadPic(10001, Head("ZQFFILEFORMAT", 30000, 30000) + TBytes(100, 0), true), EFileError);
 }
 
 TEST(FabricPictureFormats, ColorweaveShowsItsVignOrNothing) {
@@ -136,16 +120,16 @@ TEST(FabricPictureFormats, ColorweaveShowsItsVignOrNothing) {
                 Le16(2) + Hex("0000") + Hex("010203 040506 070809 0A0B0C");
   // A false tag whose marker is missing comes first and is passed over.
   TBytes file = Hex("00 11 56 49 47 4E 00") + TBytes(20, 0x33) + vign + Hex("FFFF");
-  TFabricPicRead r = ReadFabricPic(10071, file);
+  auto r = ReadPic(10071, file);
   ASSERT_TRUE(r.Ok);
   ASSERT_EQ(r.Map->Width(), 2);
   ASSERT_EQ(r.Map->Height(), 2);
   // File bytes in order to blue, green, red, rows from the top.
-  EXPECT_EQ(FabricPicRgb(*r.Map, 0, 0), 0x030201u);
-  EXPECT_EQ(FabricPicRgb(*r.Map, 1, 1), 0x0C0B0Au);
+  EXPECT_EQ(PicRgb(*r.Map, 0, 0), 0x030201u);
+  EXPECT_EQ(PicRgb(*r.Map, 1, 1), 0x0C0B0Au);
   EXPECT_EQ(r.Params.DpiX, 72);
 
-  TFabricPicRead none = ReadFabricPic(10071, Hex("00 11 22 33") + TBytes(100, 0x41));
+  auto none = ReadPic(10071, Hex("00 11 22 33") + TBytes(100, 0x41));
   ASSERT_TRUE(none.Ok);
   EXPECT_FALSE(none.Map->Allocated() && none.Map->Width() > 0);
 }
@@ -156,24 +140,24 @@ TEST(FabricPictureFormats, YarnFilesOfVersion11HaveThreeMoreBytes) {
     const char* Info;
   } cases[] = {{11, 1, "Lab Yarns version 11"}, {10, 0, "RGB Yarns version 10"}, {21, 0, "RGB Yarns version 21"}};
   for (const auto& c : cases) {
-    TFabricPicRead r = ReadFabricPic(10004, YarnPictureFile(c.Version, c.ColourSpace));
+    auto r = ReadPic(10004, YarnPictureFile(c.Version, c.ColourSpace));
     ASSERT_TRUE(r.Ok) << c.Version;
     EXPECT_EQ(r.Map->Width(), 20);
     EXPECT_EQ(r.Map->Height(), 10);
-    EXPECT_EQ(FabricPicRgb(*r.Map, 3, 9), 0x00FF00u);
+    EXPECT_EQ(PicRgb(*r.Map, 3, 9), 0x00FF00u);
     EXPECT_EQ(r.Params.Info1, c.Info);
     EXPECT_EQ(r.Params.DpiY, 72);
   }
   // The version-11 layout read as version 10 runs into the bytes that are not a picture.
   TBytes shifted = YarnPictureFile(11, 1);
   shifted[24] = 10;
-  EXPECT_THROW(ReadFabricPic(10004, shifted), EFileError);
+  EXPECT_THROW(ReadPic(10004, shifted), EFileError);
 }
 
 TEST(FabricPictureFormats, AnotherSignatureAbortsAndEveryCutIsRefused) {
   TBytes yarn = YarnPictureFile(12, 0);
-  EXPECT_FALSE(ReadFabricPic(10001, yarn).Ok);
-  EXPECT_FALSE(ReadFabricPic(10004, FabricPictureFile(32, 1, 0)).Ok);
+  EXPECT_FALSE(ReadPic(10001, yarn).Ok);
+  EXPECT_FALSE(ReadPic(10004, FabricPictureFile(32, 1, 0)).Ok);
   for (const auto& [id, file] : std::vector<std::pair<std::int32_t, TBytes>>{{10001, FabricPictureFile(32, 1, 0)},
                                                                              {10004, yarn}}) {
     const TPictureFileFormat& f = *FindPictureFormatById(id);

@@ -80,6 +80,7 @@ public:
   void PolygonMode(unsigned, unsigned) override {}
   void Clear(unsigned) override { Calls.push_back("Clear"); }
   void ClearColor(float, float, float, float) override {}
+  void Flush() override {}
   void LookAt(double, double, double, double, double, double, double, double, double) override {}
   void Viewport(int w, int h) override { Calls.push_back("Viewport " + std::to_string(w) + " " + std::to_string(h)); }
   void MatrixMode(unsigned) override {}

@@ -98,6 +98,9 @@ public:
   void Clear(unsigned mask) override {
     if (auto* f = F()) f->glClear(mask);
   }
+  void Flush() override {
+    if (auto* f = F()) f->glFlush();
+  }
   void ClearColor(float r, float g, float b, float a) override {
     if (auto* f = F()) f->glClearColor(r, g, b, a);
   }

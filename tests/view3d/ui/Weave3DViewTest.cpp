@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 #include "../../support/MainWindowFixture.h"
 #include "../../support/RenderedColours.h"
@@ -312,7 +313,7 @@ TEST_F(Weave3DViewRender, TheBuffersDrawWhatTheImmediateDrawingDrewAndTurningKee
 // Closed yarns are drawn without their back faces wherever the eye is clear
 // of the cloth: from above, below and aslant, their ends in sight, the frame
 // is the one drawn with every face. With the eye inside the cloth, edge on,
-// every face is drawn.
+// every face is drawn. Flushed after every yarn, the frame is the same.
 TEST_F(Weave3DViewRender, YarnsDrawnWithoutTheirBackFacesGiveTheFrameOfEveryFace) {
   bool drew = false;
   RunEditor([&](TFlipWeaveForm& editor, TWeave3DView& host) {
@@ -350,6 +351,11 @@ TEST_F(Weave3DViewRender, YarnsDrawnWithoutTheirBackFacesGiveTheFrameOfEveryFace
       const int lit = LitPixels(every);
       EXPECT_GT(lit, every.width() * every.height() / 10) << e.Name;
       EXPECT_LE(DifferentPixels(culled, every), lit / 1000) << e.Name;
+      // Handed to the rasteriser yarn by yarn, the same frame.
+      const std::size_t flush = std::exchange(view.Tissu->Mesh.FlushIndices, 1);
+      view.Render();
+      view.Tissu->Mesh.FlushIndices = flush;
+      EXPECT_EQ(DifferentPixels(panel->Frame(), culled), 0) << e.Name;
     }
   });
   if (!drew) {
