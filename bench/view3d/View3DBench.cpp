@@ -249,10 +249,11 @@ double CpuMs(clockid_t clock) {
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// Where a frame of tubes from the buffers goes: the draw calls on the
-// calling thread (vertex stage, triangle set-up and binning), then the
-// rasteriser's threads (forced by reading one pixel back), then the frame
-// read back and handed to the panel. raster_cpu_ms counts every thread.
+// Where a frame of tubes from the buffers goes, culled as the view culls
+// it: the draw calls on the calling thread (vertex stage, triangle set-up
+// and binning), then the rasteriser's threads (forced by reading one pixel
+// back), then the frame read back and handed to the panel. raster_cpu_ms
+// counts every thread.
 void BM_WeaveViewFramePhases(benchmark::State& state) {
   TBenchView b(16, int(state.range(0)), 1920, 1080);
   if (!b.Ready(state)) return;
@@ -268,7 +269,8 @@ void BM_WeaveViewFramePhases(benchmark::State& state) {
     flush();  // the clear is the empty frame's
     const auto start = std::chrono::steady_clock::now();
     const double d0 = CpuMs(CLOCK_THREAD_CPUTIME_ID);
-    b.view.Tissu->Draw(false);
+    const TEyeFrame eye = b.view.EyeFrame();
+    b.view.Tissu->Draw(false, &eye);
     draw.push_back(CpuMs(CLOCK_THREAD_CPUTIME_ID) - d0);
     const double r0 = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     raster.push_back(bench::TimeMs(flush));
