@@ -315,7 +315,8 @@ std::vector<std::int32_t> AssignImportColumns(const std::vector<std::uint8_t>& h
     std::int32_t next = pass;
     for (std::int64_t b = 0; b < blocks; ++b)
       for (std::int64_t j = 0; j < D / 2; ++j) {
-        const std::int64_t i = 16 * b + pass * (D / 2) + j;
+        // Block b is column b of the grid, D hooks deep, as the export lays the tie-up.
+        const std::int64_t i = D * b + pass * (D / 2) + j;
         if (i >= L || hooks[std::size_t(i)] != HookDesign) continue;
         columns[std::size_t(i)] = next;
         next += 2;

@@ -11,6 +11,7 @@
 
 #include "document/FabricDocument.h"
 #include "platform/Errors.h"
+#include "production/CardBitmapBuilder.h"
 #include "production/CardImport.h"
 #include "production/MachineConfigFile.h"
 #include "production/MachineFunctions.h"
@@ -126,6 +127,34 @@ TEST(CardImport, MixedTieUpGivesEachBlockEvenThenOddColumns) {
     const auto straight = AssignImportColumns(hooks, mode, 16);
     EXPECT_EQ(straight[2], 1);
     EXPECT_EQ(straight[31], 30);
+  }
+}
+
+TEST(CardImport, MixedTieUpReadsBackTheColumnsTheExportGaveAtEveryDepth) {
+  // Columns of the grid are D hooks deep whatever D: the upper half of each
+  // takes the even ends in turn, the lower half the odd ones, as on export.
+  for (int depth : {4, 12, 14, 16}) {
+    const int L = 3 * depth, H = depth / 2;
+    const std::vector<std::uint8_t> hooks(std::size_t(L), HookDesign);
+    const auto columns = AssignImportColumns(hooks, tuMixed, depth);
+    TJacquardMachine m;
+    m.HookCount = m.HooksInUse = L;
+    m.HeadCount = 1;
+    m.HookGridDepth = depth;
+    m.HookTypes = hooks;
+    m.TieUpMode = tuMixed;
+    TFabricDocument d(1);
+    d.JacquardMode = true;
+    d.PegPlanPicks = 1;
+    d.DraftingRepeat = L;
+    d.WeaveMatrix.assign(1, std::vector<std::uint8_t>(std::size_t(L), 1));
+    const TCardBuilder exported(m, d);
+    for (int i = 0; i < L; ++i) {
+      const int b = i / depth, r = i % depth;
+      const int expected = r < H ? 2 * (b * H + r) : 2 * (b * H + r - H) + 1;
+      EXPECT_EQ(columns[std::size_t(i)], expected) << "depth " << depth << " hook " << i;
+      EXPECT_EQ(columns[std::size_t(i)], exported.DesignHookOrder[std::size_t(i)]) << "depth " << depth << " hook " << i;
+    }
   }
 }
 
