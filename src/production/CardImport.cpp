@@ -82,9 +82,10 @@ void DecodeCardImportFunctions(TFabricDocument& d, const TImportConfiguration& c
       density(f.Bits(16, 4));
       if (m.LoomModes[lmPicanol] != 0) {
         regulator(f.Set(21));
-        if (const int h = f.Bits(24, 4); h != 0) {
+        // The export marks height index h as h + 1 on five hooks; 0 is no pile pick.
+        if (const int code = f.Bits(24, 5); code != 0) {
           d.PileHeightRepeat = d.PegPlanPicks;
-          d.PileHeightSequence[std::size_t(p % std::max(d.PegPlanPicks, 1))] = std::uint8_t(h);
+          d.PileHeightSequence[std::size_t(p % std::max(d.PegPlanPicks, 1))] = std::uint8_t(code - 1);
         }
       }
       break;

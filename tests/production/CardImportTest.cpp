@@ -272,6 +272,34 @@ TEST(CardImport, FunctionHooksOfTheExportDecodeToTheSamePick) {
   }
 }
 
+TEST(CardImport, PicanolPileHeightsOfTheExportReadBackAsTheirIndex) {
+  // The export marks a pile pick of height index h with h + 1 on five hooks; 0 is no pile pick.
+  for (int h : {0, 5, 14, 15}) {
+    TJacquardMachine m = CardImportMachine(std::vector<std::uint8_t>(8, HookDesign));
+    m.MachineType = mtJC6;
+    m.LoomConfiguration = lcPicanol;
+    m.LoomModes.fill(1);
+    m.FunctionsOnRight = true;
+    TFabricDocument source;
+    source.TowelMode = true;
+    source.TowelPickFlagsRepeat = source.TowelPickEndsRepeat = source.PileHeightRepeat = 1;
+    source.TowelPickFlags[0] = 1;
+    source.TowelPickEnds[0] = 0;
+    source.PileHeightSequence[0] = std::uint8_t(h);
+    const TMachineFunctionHooks F = ComputeMachineFunctionHooks(m, source, 2, 0);
+    const TImportConfiguration c = CardImportConfiguration(m);
+    const int n = JC5FunctionHookCount(m);
+    TCardBits card;
+    card.Resize(8 + n, 1);
+    for (int i = 0; i < n; ++i) card.SetLifted(0, 8 + i, F[std::size_t(i)] == 255);
+    TFabricDocument d;
+    d.PileHeightSequence[0] = 99;
+    ApplyCardThroughConfiguration(d, card, c, nullptr);
+    EXPECT_EQ(d.PileHeightSequence[0], h) << h;
+    EXPECT_EQ(d.PileHeightRepeat, 1) << h;
+  }
+}
+
 TEST(CardImport, JC5ZonesLoseTheirRoundingAndTheGridShowsTheFileLayout) {
   const auto dir = CardImportDir("jc5");
   TJC5Card c;
