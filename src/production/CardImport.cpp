@@ -65,18 +65,20 @@ void DecodeCardImportFunctions(TFabricDocument& d, const TImportConfiguration& c
     const int n = f.FirstSet(from, to);
     return n < 0 ? 255 : n - from;
   };
+  // The export writes selector s as s + 1: code 0 is a pick without weft.
+  const auto smitWeft = [&] {
+    const int code = f.Bits(0, 4);
+    weft(code == 0 || f.Set(29) ? 255 : code - 1);
+  };
   switch (m.LoomConfiguration) {
     case lcDornier:
       weft(firstOr255(0, 15));
       density(f.Bits(16, 3));
       regulator(f.Set(25));
       break;
-    case lcSulzerSmit: {
-      // The export writes selector s as s + 1: code 0 is a pick without weft.
-      const int code = f.Bits(0, 4);
-      weft(code == 0 || f.Set(29) ? 255 : code - 1);
+    case lcSulzerSmit:
+      smitWeft();
       break;
-    }
     case lcPicanol:
       weft(firstOr255(0, 15));
       density(f.Bits(16, 4));
@@ -104,6 +106,11 @@ void DecodeCardImportFunctions(TFabricDocument& d, const TImportConfiguration& c
       break;
     }
     case lcVamatex:
+      // The extended mode is exported in the SMIT layout.
+      if (m.LoomModes[lmVamatex] != 0) {
+        smitWeft();
+        break;
+      }
       weft(firstOr255(0, 15));
       density(f.Bits(16, 4));
       regulator(f.Set(23));

@@ -233,7 +233,8 @@ TEST(CardImport, FunctionHooksOfTheExportDecodeToTheSamePick) {
       {lcDornier, 0, 7, 5, true},          {lcSulzerSmit, 0, 3, 0, false},     {lcSulzerSmit, 0, 255, 0, false},
       {lcPicanol, 0, 12, 9, false},        {lcPicanol, 1, 4, 15, true},        {lcRubanBonas, 0, 2, 0, true},
       {lcSomet, 0, 10, 0, true},           {lcSomet, 0, 255, 0, false},        {lcSomet, 0, 6, 0, false},
-      {lcVamatex, 0, 15, 3, true},         {lcBonasRecommendation, 0, 255, 0, true},
+      {lcVamatex, 0, 15, 3, true},         {lcVamatex, 1, 11, 0, false},       {lcVamatex, 1, 255, 0, false},
+      {lcVamatex, 1, 0, 0, false},         {lcBonasRecommendation, 0, 255, 0, true},
       {lcBonasRecommendation, 0, 11, 0, false}, {lcSpecialFunctions, 0, 5, 3, true},
   };
   for (const auto& k : cases) {
@@ -261,11 +262,14 @@ TEST(CardImport, FunctionHooksOfTheExportDecodeToTheSamePick) {
     TFabricDocument d;
     ApplyCardThroughConfiguration(d, card, c, nullptr);
     EXPECT_EQ(d.WeftSequence[0], k.Selector) << "loom " << k.Loom << " selector " << k.Selector;
-    const bool densityKept = k.Loom == lcDornier || k.Loom == lcPicanol || k.Loom == lcVamatex || k.Loom == lcSpecialFunctions;
+    // The extended Vamatex loom takes the SMIT layout: a selector code, no density index, no regulator hook.
+    const bool vamatexExtended = k.Loom == lcVamatex && k.Mode == 1;
+    const bool densityKept = k.Loom == lcDornier || k.Loom == lcPicanol || (k.Loom == lcVamatex && !vamatexExtended) ||
+                             k.Loom == lcSpecialFunctions;
     if (densityKept) {
       EXPECT_EQ(d.DensitySequence[0], k.Density) << "loom " << k.Loom;
     }
-    const bool regulatorKept = k.Loom != lcSulzerSmit && !(k.Loom == lcPicanol && k.Mode == 0);
+    const bool regulatorKept = k.Loom != lcSulzerSmit && !vamatexExtended && !(k.Loom == lcPicanol && k.Mode == 0);
     if (regulatorKept) {
       EXPECT_EQ(d.RegulatorSequence[0], k.Regulator ? 1 : 0) << "loom " << k.Loom;
     }
