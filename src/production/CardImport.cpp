@@ -380,8 +380,13 @@ void CardImportResetSequences(TFabricDocument& d, std::int32_t P) {
 
 }  // namespace
 
-void ApplyCardStraight(TFabricDocument& d, const TCardBits& card) {
+void CheckCardApplicable(const TCardBits& card, const TImportConfiguration* c) {
   CardImportCheckPicks(card);
+  if (c && c->GroundHooks() < 1) throw ERefusedValue("The weave setting file has no ground hook: nothing was imported");
+}
+
+void ApplyCardStraight(TFabricDocument& d, const TCardBits& card) {
+  CheckCardApplicable(card, nullptr);
   const std::int32_t P = card.Picks, W = card.Columns;
   CardImportResetSequences(d, P);
   d.DraftingRepeat = W;
@@ -392,9 +397,8 @@ void ApplyCardStraight(TFabricDocument& d, const TCardBits& card) {
 
 void ApplyCardThroughConfiguration(TFabricDocument& d, const TCardBits& card, const TImportConfiguration& c,
                                    const TBinaryLattage* lattage) {
-  CardImportCheckPicks(card);
+  CheckCardApplicable(card, &c);
   const std::int32_t P = card.Picks, G = c.GroundHooks();
-  if (G < 1) throw ERefusedValue("The weave setting file has no ground hook: nothing was imported");
   CardImportResetSequences(d, P);
   d.WeftRepeat = P;
   d.DraftingRepeat = G;
