@@ -65,26 +65,29 @@ void DecodeCardImportFunctions(TFabricDocument& d, const TImportConfiguration& c
     const int n = f.FirstSet(from, to);
     return n < 0 ? 255 : n - from;
   };
+  // The export writes selector s as s + 1: code 0 is a pick without weft.
+  const auto smitWeft = [&] {
+    const int code = f.Bits(0, 4);
+    weft(code == 0 || f.Set(29) ? 255 : code - 1);
+  };
   switch (m.LoomConfiguration) {
     case lcDornier:
       weft(firstOr255(0, 15));
       density(f.Bits(16, 3));
       regulator(f.Set(25));
       break;
-    case lcSulzerSmit: {
-      // The export writes selector s as s + 1: code 0 is a pick without weft.
-      const int code = f.Bits(0, 4);
-      weft(code == 0 || f.Set(29) ? 255 : code - 1);
+    case lcSulzerSmit:
+      smitWeft();
       break;
-    }
     case lcPicanol:
       weft(firstOr255(0, 15));
       density(f.Bits(16, 4));
       if (m.LoomModes[lmPicanol] != 0) {
         regulator(f.Set(21));
-        if (const int h = f.Bits(24, 4); h != 0) {
+        // The export marks height index h as h + 1 on five hooks; 0 is no pile pick.
+        if (const int code = f.Bits(24, 5); code != 0) {
           d.PileHeightRepeat = d.PegPlanPicks;
-          d.PileHeightSequence[std::size_t(p % std::max(d.PegPlanPicks, 1))] = std::uint8_t(h);
+          d.PileHeightSequence[std::size_t(p % std::max(d.PegPlanPicks, 1))] = std::uint8_t(code - 1);
         }
       }
       break;
@@ -103,6 +106,11 @@ void DecodeCardImportFunctions(TFabricDocument& d, const TImportConfiguration& c
       break;
     }
     case lcVamatex:
+      // The extended mode is exported in the SMIT layout.
+      if (m.LoomModes[lmVamatex] != 0) {
+        smitWeft();
+        break;
+      }
       weft(firstOr255(0, 15));
       density(f.Bits(16, 4));
       regulator(f.Set(23));
@@ -315,7 +323,8 @@ std::vector<std::int32_t> AssignImportColumns(const std::vector<std::uint8_t>& h
     std::int32_t next = pass;
     for (std::int64_t b = 0; b < blocks; ++b)
       for (std::int64_t j = 0; j < D / 2; ++j) {
-        const std::int64_t i = 16 * b + pass * (D / 2) + j;
+        // Block b is column b of the grid, D hooks deep, as the export lays the tie-up.
+        const std::int64_t i = D * b + pass * (D / 2) + j;
         if (i >= L || hooks[std::size_t(i)] != HookDesign) continue;
         columns[std::size_t(i)] = next;
         next += 2;
@@ -371,8 +380,13 @@ void CardImportResetSequences(TFabricDocument& d, std::int32_t P) {
 
 }  // namespace
 
-void ApplyCardStraight(TFabricDocument& d, const TCardBits& card) {
+void CheckCardApplicable(const TCardBits& card, const TImportConfiguration* c) {
   CardImportCheckPicks(card);
+  if (c && c->GroundHooks() < 1) throw ERefusedValue("The weave setting file has no ground hook: nothing was imported");
+}
+
+void ApplyCardStraight(TFabricDocument& d, const TCardBits& card) {
+  CheckCardApplicable(card, nullptr);
   const std::int32_t P = card.Picks, W = card.Columns;
   CardImportResetSequences(d, P);
   d.DraftingRepeat = W;
@@ -383,9 +397,8 @@ void ApplyCardStraight(TFabricDocument& d, const TCardBits& card) {
 
 void ApplyCardThroughConfiguration(TFabricDocument& d, const TCardBits& card, const TImportConfiguration& c,
                                    const TBinaryLattage* lattage) {
-  CardImportCheckPicks(card);
+  CheckCardApplicable(card, &c);
   const std::int32_t P = card.Picks, G = c.GroundHooks();
-  if (G < 1) throw ERefusedValue("The weave setting file has no ground hook: nothing was imported");
   CardImportResetSequences(d, P);
   d.WeftRepeat = P;
   d.DraftingRepeat = G;

@@ -95,6 +95,9 @@ std::optional<TImportConfiguration> ParseImportConfiguration(std::span<const std
 // entries keep column 0.
 std::vector<std::int32_t> AssignImportColumns(const std::vector<std::uint8_t>& hooks, int tieUpMode, int depth);
 
+// Throws ERefusedValue when the card, straight (no configuration) or through
+// the configuration, cannot make a weave: asked before the fabric changes.
+void CheckCardApplicable(const TCardBits& card, const TImportConfiguration* c);
 // One hook, one end: the card's P picks and W hooks become the weave.
 void ApplyCardStraight(TFabricDocument& d, const TCardBits& card);
 // Through the configuration; lattage, when given, decides the wefts from

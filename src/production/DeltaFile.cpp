@@ -97,8 +97,15 @@ TBytes BuildDeltaFile(TDM& dm, const std::string& fileName, const TDeltaOptions&
         const std::int64_t step = (entries.empty() || dent != previousDent ? 1 : 0) + pendingEmpty;
         previousDent = dent;
         pendingEmpty = 0;
-        const std::uint8_t first = std::uint8_t(std::clamp(shaft + 1, 0, 0x3F) + 0x40);
-        const std::uint8_t second = std::uint8_t(std::clamp<std::int64_t>(step, 0, 0x3F) + (otherBeam ? 0x80 : 0x40));
+        // The shaft and the dent step have six bits each: a larger one would thread another warp.
+        if (shaft + 1 > 0x3F)
+          throw ERefusedValue("End " + std::to_string(entries.size() + 1) + " is drawn on shaft " + std::to_string(shaft + 1) +
+                              ": a Delta file takes shafts 1 to 63");
+        if (step > 0x3F)
+          throw ERefusedValue("End " + std::to_string(entries.size() + 1) + " moves the reed on by " + std::to_string(step) +
+                              " dents: a Delta file takes at most 63");
+        const std::uint8_t first = std::uint8_t(std::max(shaft + 1, 0) + 0x40);
+        const std::uint8_t second = std::uint8_t(std::max<std::int64_t>(step, 0) + (otherBeam ? 0x80 : 0x40));
         entries.push_back(std::uint16_t(first | second << 8));
       }
       buffer = 0;

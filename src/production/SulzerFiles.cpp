@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "document/DM.h"
 #include "platform/Errors.h"
@@ -41,6 +42,23 @@ std::string SulzerLower(std::string s) {
 
 constexpr char SulzerPatTag[] = "SRPAT_01.00_DOBBY   ";
 
+// A weft colour lies on the row's bits 24 + w (G6300) or 32 + w (DS), where
+// the regulator and no-weft signals also lie: a colour on one of their bits,
+// or past the row, would weave another fabric. Checked before anything is built.
+void SulzerCheckWefts(const TFabricDocument& d, std::int64_t picks, int firstBit, int colours, std::initializer_list<int> taken) {
+  TPickView v(d);
+  for (std::int64_t i = 0; i < picks; ++i) {
+    const std::uint8_t w = v.Weft(i);
+    if (w == 255) continue;
+    const std::string colour = "Weft colour " + std::to_string(int(w) + 1);
+    if (w >= colours)
+      throw ERefusedValue(colour + " has no place in this loom file, which takes weft colours 1 to " + std::to_string(colours) +
+                          ": nothing was written.");
+    if (std::find(taken.begin(), taken.end(), firstBit + w) != taken.end())
+      throw ERefusedValue(colour + " shares its bit of this loom file with the regulator or the pick without weft: nothing was written.");
+  }
+}
+
 }  // namespace
 
 TSulzerRow G6300Row(const TFabricDocument& d, std::int64_t pick, int shaftCount) {
@@ -70,6 +88,7 @@ TBytes WriteG6300(const TFabricDocument& d, const std::string& fileName, int sha
   if (shaftCount > 20) throw ERefusedValue("Vous ne pouvez utiliser plus de 20 cadres!");
   const std::int64_t R = CardRepeatPicks(d, weftRepeatFlag, pegPlanFlag);
   CheckPickCount(R, MaxPicks16);
+  SulzerCheckWefts(d, R, 24, 24, {34, 42});
   TBinaryWriter w;
   w.WriteU8('X');
   w.WriteU8(20);
@@ -95,6 +114,7 @@ TBytes WriteSulzerMemoryCard(const TFabricDocument& d, const std::string& fileNa
                              const std::tm& when) {
   const std::int64_t R = CardRepeatPicks(d, weftRepeatFlag, pegPlanFlag);
   CheckPickCount(R, MaxLoomPicks);
+  SulzerCheckWefts(d, R, 32, 16, {40});
   TPickView v(d);
   std::vector<TSulzerRow> rows(static_cast<std::size_t>(R));
   std::vector<std::uint16_t> tenths(static_cast<std::size_t>(R));
@@ -162,6 +182,8 @@ TPas2000Pair BuildPas2000Pair(const TFabricDocument& d, const std::string& fileN
                               const std::string& loomType, int shaftCount, bool pegPlanFlag, const std::string& date) {
   const std::int64_t R = CardRepeatPicks(d, weftRepeatFlag, pegPlanFlag);
   CheckPickCount(R, MaxLoomPicks);
+  // The pattern's colour section holds the row's byte 4 alone: colours 1 to 8.
+  SulzerCheckWefts(d, R, 32, 8, {});
   TPickView v(d);
   // "X.ds" with loom type "G6200" gives X_g6200.ds and X_g6200.pat.
   std::string stem = fileName.size() > 3 ? fileName.substr(0, fileName.size() - 3) : std::string();

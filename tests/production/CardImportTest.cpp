@@ -11,6 +11,7 @@
 
 #include "document/FabricDocument.h"
 #include "platform/Errors.h"
+#include "production/CardBitmapBuilder.h"
 #include "production/CardImport.h"
 #include "production/MachineConfigFile.h"
 #include "production/MachineFunctions.h"
@@ -129,6 +130,34 @@ TEST(CardImport, MixedTieUpGivesEachBlockEvenThenOddColumns) {
   }
 }
 
+TEST(CardImport, MixedTieUpReadsBackTheColumnsTheExportGaveAtEveryDepth) {
+  // Columns of the grid are D hooks deep whatever D: the upper half of each
+  // takes the even ends in turn, the lower half the odd ones, as on export.
+  for (int depth : {4, 12, 14, 16}) {
+    const int L = 3 * depth, H = depth / 2;
+    const std::vector<std::uint8_t> hooks(std::size_t(L), HookDesign);
+    const auto columns = AssignImportColumns(hooks, tuMixed, depth);
+    TJacquardMachine m;
+    m.HookCount = m.HooksInUse = L;
+    m.HeadCount = 1;
+    m.HookGridDepth = depth;
+    m.HookTypes = hooks;
+    m.TieUpMode = tuMixed;
+    TFabricDocument d(1);
+    d.JacquardMode = true;
+    d.PegPlanPicks = 1;
+    d.DraftingRepeat = L;
+    d.WeaveMatrix.assign(1, std::vector<std::uint8_t>(std::size_t(L), 1));
+    const TCardBuilder exported(m, d);
+    for (int i = 0; i < L; ++i) {
+      const int b = i / depth, r = i % depth;
+      const int expected = r < H ? 2 * (b * H + r) : 2 * (b * H + r - H) + 1;
+      EXPECT_EQ(columns[std::size_t(i)], expected) << "depth " << depth << " hook " << i;
+      EXPECT_EQ(columns[std::size_t(i)], exported.DesignHookOrder[std::size_t(i)]) << "depth " << depth << " hook " << i;
+    }
+  }
+}
+
 TEST(CardImport, ConfigurationPlacesGroundHooksWithMirrorAndFlip) {
   // Hooks: regulator, ground, fringe, ground, selector 200, selector 201.
   TJacquardMachine m = CardImportMachine({HookRegulator, HookDesign, HookFringe, HookDesign, 200, 201});
@@ -204,7 +233,8 @@ TEST(CardImport, FunctionHooksOfTheExportDecodeToTheSamePick) {
       {lcDornier, 0, 7, 5, true},          {lcSulzerSmit, 0, 3, 0, false},     {lcSulzerSmit, 0, 255, 0, false},
       {lcPicanol, 0, 12, 9, false},        {lcPicanol, 1, 4, 15, true},        {lcRubanBonas, 0, 2, 0, true},
       {lcSomet, 0, 10, 0, true},           {lcSomet, 0, 255, 0, false},        {lcSomet, 0, 6, 0, false},
-      {lcVamatex, 0, 15, 3, true},         {lcBonasRecommendation, 0, 255, 0, true},
+      {lcVamatex, 0, 15, 3, true},         {lcVamatex, 1, 11, 0, false},       {lcVamatex, 1, 255, 0, false},
+      {lcVamatex, 1, 0, 0, false},         {lcBonasRecommendation, 0, 255, 0, true},
       {lcBonasRecommendation, 0, 11, 0, false}, {lcSpecialFunctions, 0, 5, 3, true},
   };
   for (const auto& k : cases) {
@@ -232,14 +262,45 @@ TEST(CardImport, FunctionHooksOfTheExportDecodeToTheSamePick) {
     TFabricDocument d;
     ApplyCardThroughConfiguration(d, card, c, nullptr);
     EXPECT_EQ(d.WeftSequence[0], k.Selector) << "loom " << k.Loom << " selector " << k.Selector;
-    const bool densityKept = k.Loom == lcDornier || k.Loom == lcPicanol || k.Loom == lcVamatex || k.Loom == lcSpecialFunctions;
+    // The extended Vamatex loom takes the SMIT layout: a selector code, no density index, no regulator hook.
+    const bool vamatexExtended = k.Loom == lcVamatex && k.Mode == 1;
+    const bool densityKept = k.Loom == lcDornier || k.Loom == lcPicanol || (k.Loom == lcVamatex && !vamatexExtended) ||
+                             k.Loom == lcSpecialFunctions;
     if (densityKept) {
       EXPECT_EQ(d.DensitySequence[0], k.Density) << "loom " << k.Loom;
     }
-    const bool regulatorKept = k.Loom != lcSulzerSmit && !(k.Loom == lcPicanol && k.Mode == 0);
+    const bool regulatorKept = k.Loom != lcSulzerSmit && !vamatexExtended && !(k.Loom == lcPicanol && k.Mode == 0);
     if (regulatorKept) {
       EXPECT_EQ(d.RegulatorSequence[0], k.Regulator ? 1 : 0) << "loom " << k.Loom;
     }
+  }
+}
+
+TEST(CardImport, PicanolPileHeightsOfTheExportReadBackAsTheirIndex) {
+  // The export marks a pile pick of height index h with h + 1 on five hooks; 0 is no pile pick.
+  for (int h : {0, 5, 14, 15}) {
+    TJacquardMachine m = CardImportMachine(std::vector<std::uint8_t>(8, HookDesign));
+    m.MachineType = mtJC6;
+    m.LoomConfiguration = lcPicanol;
+    m.LoomModes.fill(1);
+    m.FunctionsOnRight = true;
+    TFabricDocument source;
+    source.TowelMode = true;
+    source.TowelPickFlagsRepeat = source.TowelPickEndsRepeat = source.PileHeightRepeat = 1;
+    source.TowelPickFlags[0] = 1;
+    source.TowelPickEnds[0] = 0;
+    source.PileHeightSequence[0] = std::uint8_t(h);
+    const TMachineFunctionHooks F = ComputeMachineFunctionHooks(m, source, 2, 0);
+    const TImportConfiguration c = CardImportConfiguration(m);
+    const int n = JC5FunctionHookCount(m);
+    TCardBits card;
+    card.Resize(8 + n, 1);
+    for (int i = 0; i < n; ++i) card.SetLifted(0, 8 + i, F[std::size_t(i)] == 255);
+    TFabricDocument d;
+    d.PileHeightSequence[0] = 99;
+    ApplyCardThroughConfiguration(d, card, c, nullptr);
+    EXPECT_EQ(d.PileHeightSequence[0], h) << h;
+    EXPECT_EQ(d.PileHeightRepeat, 1) << h;
   }
 }
 

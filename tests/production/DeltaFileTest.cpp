@@ -111,6 +111,30 @@ TEST(DeltaFile, EmptyDentsAndTheSecondBeamShowInTheDentStep) {
   EXPECT_EQ(DeltaEntry(v.Build(), 1), (E{0x42, 0x81}));
 }
 
+TEST(DeltaFile, ShaftsAndDentStepsPastTheirSixBitsAreRefused) {
+  // An entry holds the shaft and the dent step in six bits each: 63 at most.
+  struct {
+    int shaft;  // 0-based drafting of the second end
+    int emptyDents;  // before the second end, which opens a new dent
+    std::array<std::uint8_t, 2> entry;  // of the second end, when written
+  } cases[] = {
+      {62, 0, {0x7F, 0x41}},
+      {63, 0, {}},
+      {1, 62, {0x42, 0x7F}},
+      {1, 63, {}},
+  };
+  for (const auto& c : cases) {
+    TDeltaWarp w(2, {0, c.shaft}, {0, 1}, {c.emptyDents, 0}, {0});
+    w.Dm.Doc().ShaftCount = 64;
+    const bool written = c.entry != std::array<std::uint8_t, 2>{};
+    if (written) {
+      EXPECT_EQ(DeltaEntry(w.Build(), 1), c.entry) << c.shaft << " " << c.emptyDents;
+    } else {
+      EXPECT_THROW(w.Build(), ERefusedValue) << c.shaft << " " << c.emptyDents;
+    }
+  }
+}
+
 TEST(DeltaFile, StretchesAroundAGroupGetARecordOfTheirOwn) {
   // a, then (b c) twice, then d.
   TDeltaWarp w(6, {0, 1, 2, 1, 2, 3}, {0}, {0}, {0});

@@ -61,6 +61,51 @@ TEST(SulzerFiles, G6300RefusesMoreThanTwentyShaftsAndWritesNothing) {
   EXPECT_EQ(ui.Messages[0], "Vous ne pouvez utiliser plus de 20 cadres!");
 }
 
+// A weft colour whose bit is the regulator's or the no-weft signal's, or
+// which has no bit at all, would weave another fabric: nothing is written.
+TEST(SulzerFiles, WritersRefuseWeftColoursWithoutABitOfTheirOwn) {
+  enum TWriter { G6300, MemoryCard, Pas2000 };
+  struct {
+    TWriter writer;
+    std::uint8_t weft;
+    bool written;
+  } cases[] = {
+      {G6300, 9, true},       {G6300, 10, false},     {G6300, 17, true},      {G6300, 18, false},
+      {G6300, 23, true},      {G6300, 24, false},     {G6300, 255, true},     {MemoryCard, 7, true},
+      {MemoryCard, 8, false}, {MemoryCard, 15, true}, {MemoryCard, 16, false}, {MemoryCard, 255, true},
+      {Pas2000, 7, true},     {Pas2000, 8, false},    {Pas2000, 15, false},   {Pas2000, 255, true},
+  };
+  for (const auto& c : cases) {
+    TScopedScriptedUI ui;
+    const std::string folder = TestFolder("sulzer-weft");
+    TFabricRecipe recipe;
+    recipe.Weft = {0, c.weft};
+    auto d = MakeFabric(recipe);
+    bool ok = false;
+    std::vector<std::string> files;
+    switch (c.writer) {
+      case G6300:
+        files = {folder + "a.arm"};
+        ok = WriteG6300File(files[0], *d, 4, true, false);
+        break;
+      case MemoryCard:
+        files = {folder + "a.DS"};
+        ok = WriteSulzerDSFile(files[0], *d, false, "Card", "G6200", 4, false, true);
+        break;
+      case Pas2000:
+        files = {folder + "a_g6200.ds", folder + "a_g6200.pat"};
+        ok = WriteSulzerDSFile(folder + "a.ds", *d, false, "Card", "G6200", 4, true, true);
+        break;
+    }
+    EXPECT_EQ(ok, c.written) << c.writer << " weft " << int(c.weft);
+    for (const auto& f : files) EXPECT_EQ(FileExists(f), c.written) << f << " weft " << int(c.weft);
+    if (!c.written) {
+      ASSERT_EQ(ui.Messages.size(), 1u);
+      EXPECT_NE(ui.Messages[0].find(std::to_string(int(c.weft) + 1)), std::string::npos) << ui.Messages[0];
+    }
+  }
+}
+
 TEST(SulzerFiles, MemoryCardHeaderAndBlocks) {
   TFabricRecipe recipe;
   recipe.Rows = std::vector<std::string>(10, "1000");

@@ -53,8 +53,12 @@ bool SendWeaveToHandheld(QWidget* parent, const THandheldLamps& lamps, const TFa
                          bool pegPlanFlag) {
   // The card starts every weft colour's mixer sequence afresh.
   const std::int64_t picks = CardRepeatPicks(d, weftRepeatFlag, pegPlanFlag);
-  // The terminal takes the DB1 file's records: the same shafts are refused.
-  if (!RunLoomStep([&] { CheckStaubliShafts(d, picks, loomType, shaftCount); })) return false;
+  // The terminal takes the DB1 file's records and its 16-bit pick count: the same cards are refused.
+  if (!RunLoomStep([&] {
+        CheckPickCount(picks, MaxPicks16);
+        CheckStaubliShafts(d, picks, loomType, shaftCount);
+      }))
+    return false;
   const TStaubliCard card = BuildStaubliCard(d, picks, loomType, shaftCount);
   return TransmitCardToHandheld(parent, lamps, card, weaveName);
 }

@@ -601,6 +601,8 @@ void TImportCardFrom::ImportCard() {
       return;
     }
   }
+  // A card that cannot be applied is refused before the design is cleared.
+  CheckCardApplicable(card_.Card, configuration ? &*configuration : nullptr);
   TFabricDocument& d = dm_.Doc();
   if (UI().Ask(ImportCardText("IDS_36", "Do you want to clear the weave setings ?"), TMsgButtons::YesNo) == TAnswer::Yes) {
     if (dm_.CloseJacquardDesign) dm_.CloseJacquardDesign();

@@ -104,6 +104,25 @@ TEST_F(THandheldFixture, CancellingTheNamePromptSendsNothing) {
   EXPECT_TRUE(peer.Read(50).empty());
 }
 
+TEST_F(THandheldFixture, ACardPastTheTerminalsPickCountIsRefusedBeforeTheLinkOpens) {
+  // The common multiple of 257 and 256 picks, 65792, does not fit the
+  // header's 16-bit pick count.
+  TFabricRecipe recipe;
+  recipe.Rows = std::vector<std::string>(257, "1000");
+  recipe.Weft = std::vector<std::uint8_t>(256, 0);
+  auto d = MakeFabric(recipe);
+  // Had the link opened, its setup dialog would be closed here.
+  QTimer::singleShot(0, [] {
+    if (QWidget* w = QApplication::activeModalWidget()) w->close();
+  });
+  EXPECT_FALSE(SendWeaveToHandheld(nullptr, THandheldLamps{}, *d, "W", false, 4, StaubliStandard, false));
+  QApplication::processEvents();
+  EXPECT_EQ(links, 0);
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_NE(ui.Messages[0].find("65535"), std::string::npos) << ui.Messages[0];
+  EXPECT_TRUE(peer.Read(50).empty());
+}
+
 TEST_F(THandheldFixture, ASilentTerminalGivesEachDirectionsMessage) {
   wait = TestSilenceWait;
   bidWait = 400;

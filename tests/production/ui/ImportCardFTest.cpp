@@ -71,6 +71,9 @@ struct TCardImportWindow : WindowFixture {
     TBytes newer = WriteMachineConfig(m);
     newer[0] = 12;
     ImportCardWrite(dir + "mcn/newer.mcn", newer);
+    // A regulator and a fringe hook: no hook weaves the design.
+    m.HookTypes = {HookRegulator, HookFringe, HookUnused};
+    ImportCardWrite(dir + "mcn/noground.mcn", WriteMachineConfig(m));
   }
   void Attach() override { AttachCardImportCommands(*form, dm); }
   TImportCardFrom* Open() {
@@ -99,7 +102,7 @@ TEST_F(TCardImportWindow, OpensForJacquardFabricsOnlyAndComesBackToTheFront) {
   EXPECT_EQ(f->windowTitle(), "Card import") << "the title in the window's language";
   EXPECT_FALSE(f->isModal());
   EXPECT_EQ(Open(), f);
-  EXPECT_EQ(f->findChild<QListWidget*>("FileListBox1")->count(), 2);
+  EXPECT_EQ(f->findChild<QListWidget*>("FileListBox1")->count(), 3);
 }
 
 TEST_F(TCardImportWindow, CardFileIsShownFirstPickAtTheBottomAndImportedStraight) {
@@ -171,6 +174,30 @@ TEST_F(TCardImportWindow, ConfigurationDecidesTheHooksAndANewerOneIsRefused) {
   EXPECT_EQ(dm.Doc().WeaveMatrix[0][1], 1);
   EXPECT_EQ(dm.Doc().RegulatorSequence[1], 1);
   EXPECT_EQ(dm.Doc().RegulatorSequence[0], 0);
+}
+
+TEST_F(TCardImportWindow, AConfigurationWithoutGroundHooksIsRefusedBeforeTheDesignIsCleared) {
+  commands->Files().NewJacquard();
+  TImportCardFrom* f = Open();
+  ASSERT_TRUE(f);
+  auto& d = dm.Doc();
+  // A point-paper design of 6 x 4 in the fabric.
+  d.DesignImage = std::make_shared<TZDataBitMap>();
+  d.DesignImage->AllocateInMemory(6, 4, pf8bit, false);
+  const int designWidth = d.DesignImage->Width();
+  TImportedCard imported;
+  imported.Card = ImportCardPattern(3, 2);
+  f->SetCard(imported);
+  SelectConfiguration(f, "noground.mcn");
+  const TMatrix before = d.WeaveMatrix;
+  ui.Answers = {TAnswer::Yes, TAnswer::Yes};
+  ui.Messages.clear();
+  Click(f, "ImportBtn");
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_NE(ui.Messages[0].find("no ground hook"), std::string::npos) << ui.Messages[0];
+  EXPECT_EQ(d.WeaveMatrix, before);
+  ASSERT_TRUE(d.DesignImage && d.DesignImage->Allocated());
+  EXPECT_EQ(d.DesignImage->Width(), designWidth);
 }
 
 TEST_F(TCardImportWindow, ProgramCardFileShowsTheLattageAndJC5PicturesTheirPreview) {
