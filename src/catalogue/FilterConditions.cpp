@@ -169,6 +169,8 @@ TFilterCondition ParseFilterLine(std::string_view line) {
     c.Join = TFilterJoin::Or;
     line.remove_suffix(4);
   }
+  // Deleting the line after a condition leaves the TAB before its joining word.
+  while (!line.empty() && line.back() == '\t') line.remove_suffix(1);
   // The value runs to the closing apostrophe at the end, so that apostrophes
   // inside it stay part of it.
   if (!line.empty() && line.front() == '\'') {

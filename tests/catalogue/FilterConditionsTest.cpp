@@ -163,3 +163,29 @@ TEST(FilterConditions, ConditionFilesRoundTripAndBadOnesAreRefused) {
   }
   EXPECT_THROW(ReadFilterConditionFile(dir + "missing.txt"), EFilterError);
 }
+
+TEST(FilterConditions, ListWhoseLastConditionWasDeletedStillFilters) {
+  // Deleting the last condition keeps the TAB before the new last line's word.
+  struct {
+    std::string First, Second;
+    std::vector<std::string> Names;
+  } cases[] = {
+      {"[Category]\t=\t'Serge'", "[NBCADRES]\t=\t2", {"Serge 3/1", "serge 2/2"}},
+      {"[NBCADRES]\t>=\t5", "[Name]\t=\t'Toile'", {"O'Brien", "Satin 5"}},
+  };
+  for (const auto& c : cases) {
+    TWeaves w;
+    TFilterConditionList list;
+    list.Add(c.First, true);
+    list.Add(c.Second, false);
+    list.Delete(1);
+    ASSERT_EQ(list.Lines, (std::vector<std::string>{c.First + "\t"}));
+    ApplyDataSetFilter(*w.Table, list.FilterText(), false, true, true);
+    auto names = w.Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.Names) << c.First;
+    const std::string dir = Folder();
+    ASSERT_TRUE(SaveFilterConditionFile(dir + "f.txt", list.Lines));
+    EXPECT_EQ(ReadFilterConditionFile(dir + "f.txt"), list.Lines);
+  }
+}
