@@ -189,3 +189,27 @@ TEST(FilterConditions, ListWhoseLastConditionWasDeletedStillFilters) {
     EXPECT_EQ(ReadFilterConditionFile(dir + "f.txt"), list.Lines);
   }
 }
+
+TEST(FilterConditions, CaseInsensitiveFilterFoldsAccentedCapitals) {
+  TWeaves w;
+  for (const char* name : {"Serg\xC3\xA9 fin", "\xC3\x89TAMINE"}) {  // Sergé fin, ÉTAMINE
+    w.Table->Append();
+    w.Table->SetValue("Name", std::string(name));
+    w.Table->SetValue("NBCADRES", std::int64_t(3));
+    ASSERT_TRUE(w.Table->Post());
+  }
+  struct {
+    std::string Text;
+    bool CaseInsensitive;
+    std::vector<std::string> Names;
+  } cases[] = {
+      {"[Name]\t=\t'SERG\xC3\x89 FIN'\r\n", true, {"Serg\xC3\xA9 fin"}},
+      {"[Name]\t=\t'\xC3\xA9tamine'\r\n", true, {"\xC3\x89TAMINE"}},
+      {"[Name]\t=\t'\xC3\xA9tam*'\r\n", true, {"\xC3\x89TAMINE"}},
+      {"[Name]\t=\t'\xC3\xA9tamine'\r\n", false, {}},
+  };
+  for (const auto& c : cases) {
+    ApplyDataSetFilter(*w.Table, c.Text, c.CaseInsensitive, false, true);
+    EXPECT_EQ(w.Names(), c.Names) << c.Text;
+  }
+}
