@@ -14,6 +14,7 @@
 #include "platform/BinaryStream.h"
 #include "platform/DelphiMath.h"
 #include "platform/Files.h"
+#include "platform/TextCodec.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -321,20 +322,5 @@ bool ReadYarnFilePreview(const std::string& fileName, TDibImage& preview) {
 
 bool YarnNameMatchesFilter(const std::string& yarnName, const std::string& filter) {
   if (filter.empty()) return true;
-  // ASCII and the accented Latin capitals (U+00C0..U+00DE, UTF-8 C3 80..9E
-  // but the sign ×) take their small letters.
-  auto lower = [](std::string s) {
-    for (std::size_t i = 0; i < s.size(); ++i) {
-      const auto c = static_cast<unsigned char>(s[i]);
-      if (c == 0xC3 && i + 1 < s.size()) {
-        const auto next = static_cast<unsigned char>(s[i + 1]);
-        if (next >= 0x80 && next <= 0x9E && next != 0x97) s[i + 1] = char(next + 0x20);
-        ++i;
-      } else if (c < 0x80) {
-        s[i] = char(std::tolower(c));
-      }
-    }
-    return s;
-  };
-  return lower(yarnName).find(lower(filter)) != std::string::npos;
+  return Utf8FoldCase(yarnName).find(Utf8FoldCase(filter)) != std::string::npos;
 }
