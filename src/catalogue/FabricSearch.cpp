@@ -214,6 +214,7 @@ void TFindFile::Abort() {
 }
 
 void TFindFile::Walk() {
+  walked_.clear();
   for (const auto& location : SplitList(Criteria.Location)) {
     if (abort_) break;
     WalkFolder(IncludeTrailingSlash(location), 0);
@@ -222,6 +223,10 @@ void TFindFile::Walk() {
 
 void TFindFile::WalkFolder(const std::string& folder, int depth) {
   if (abort_ || depth > MaxFolderDepth) return;
+  // A folder named twice, or inside another location, is searched once: each file is one match.
+  std::error_code canonicalError;
+  const fs::path canonical = fs::canonical(folder, canonicalError);
+  if (!walked_.insert(canonicalError ? folder : canonical.string()).second) return;
   if (OnFolderChange) OnFolderChange(folder);
   std::error_code ec;
   fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);

@@ -151,3 +151,20 @@ TEST(FabricSearch, PhraseWithAccentsIsFoundInTheTextsOfFabricFiles) {
     EXPECT_EQ(Walk(f), c.Found) << c.Phrase;
   }
 }
+
+TEST(FabricSearch, FoldersNamedTwiceOrInsideAnotherAreWalkedOnce) {
+  TTestFolder dir("fabtwice");
+  const std::string a = dir.Write("a.zqf", {1});
+  const std::string b = dir.Write("sub/b.zqf", {1});
+  for (const std::string& location :
+       {dir.Path + ";" + dir.Path + "sub", dir.Path + "sub;" + dir.Path, dir.Path + ";" + dir.Path + "/"}) {
+    TFindFile f;
+    f.Criteria.FileName = "*.zqf";
+    f.Criteria.Location = location;
+    std::vector<std::string> found;
+    f.OnFileMatch = [&found](const std::string& folder, const std::string& name) { found.push_back(folder + name); };
+    f.Execute();
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{a, b})) << location;
+  }
+}
