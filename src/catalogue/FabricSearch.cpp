@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <ctime>
@@ -17,6 +18,7 @@
 #include "catalogue/ThumbList.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/TextCodec.h"
 
 namespace fs = std::filesystem;
 
@@ -70,24 +72,91 @@ TDateTime ToDateTime(const struct timespec& t) {
   return (double(s) + double(local.tm_gmtoff) + double(t.tv_nsec) / 1e9) / 86400.0 + 25569.0;
 }
 
+// Letters and digits of the texts a phrase is looked for in: ASCII ones, and
+// the Latin letters from U+00C0 on that accented words are made of.
+bool IsWordCodePoint(char32_t c) {
+  if (c < 0x80) return std::isalnum(int(c)) || c == '_';
+  return c == 0xAA || c == 0xB5 || c == 0xBA || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
+}
+
+constexpr char32_t NoCodePoint = 0xFFFFFFFF;
+
+// The character that starts at p and takes exactly the bytes up to end when
+// exact is set; NoCodePoint for bytes that are no UTF-8 there.
+char32_t DecodeUtf8(const std::uint8_t* p, const std::uint8_t* end, bool exact) {
+  const std::uint8_t c = *p;
+  const int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (len == 0 || end - p < len || (exact && end - p != len)) return NoCodePoint;
+  char32_t cp = len == 1 ? c : c & (0x7F >> len);
+  for (int k = 1; k < len; ++k) {
+    if ((p[k] & 0xC0) != 0x80) return NoCodePoint;
+    cp = (cp << 6) | (p[k] & 0x3F);
+  }
+  return cp;
+}
+
+// The characters of the 8-bit code page, for the word test of that form;
+// made once per code page and thread (the walk may run on its own thread).
+const std::array<char32_t, 256>& CodePageChars() {
+  thread_local std::string page;
+  thread_local std::array<char32_t, 256> chars{};
+  if (page != FileCodePage()) {
+    page = FileCodePage();
+    for (int i = 0; i < 256; ++i) {
+      const std::string u = i < 0x80 ? std::string(1, char(i)) : AnsiToUtf8(std::string(1, char(i)));
+      const auto* p = reinterpret_cast<const std::uint8_t*>(u.data());
+      chars[std::size_t(i)] = u.empty() ? 0 : DecodeUtf8(p, p + u.size(), false);
+    }
+  }
+  return chars;
+}
+
+// Fabric files hold their texts in the 8-bit code page and text files most
+// often in UTF-8: the typed phrase is looked for in both forms.
+struct TPhraseForm {
+  std::string Bytes;
+  bool Utf8 = false;
+};
+
 bool ContainsPhrase(const std::string& path, const std::string& phrase, bool ignoreCase, bool wholeWord) {
   auto bytes = ReadFileBytes(path, MaxContentBytes);
   if (!bytes) return false;
   const auto& b = *bytes;
+  std::vector<TPhraseForm> forms = {{phrase, true}};
+  const std::string ansi = Utf8ToAnsi(phrase);
+  if (ansi != phrase && AnsiToUtf8(ansi) == phrase) forms.push_back({ansi, false});
+  const auto& ansiChars = CodePageChars();
   auto eq = [ignoreCase](char x, char y) { return ignoreCase ? Fold(x) == Fold(y) : x == y; };
-  auto word = [](std::uint8_t c) { return std::isalnum(c) || c == '_'; };
-  auto it = b.begin();
-  for (;;) {
-    it = std::search(it, b.end(), phrase.begin(), phrase.end(),
-                     [&](std::uint8_t x, char y) { return eq(char(x), y); });
-    if (it == b.end()) return false;
-    if (!wholeWord) return true;
-    const auto end = it + std::ptrdiff_t(phrase.size());
-    const bool before = it == b.begin() || !word(*(it - 1));
-    const bool after = end == b.end() || !word(*end);
-    if (before && after) return true;
-    ++it;
+  for (const auto& form : forms) {
+    const std::string& needle = form.Bytes;
+    // A neighbour that is no UTF-8 is a character of the code page: an
+    // ASCII phrase looks the same in both forms.
+    auto wordBefore = [&](std::vector<std::uint8_t>::const_iterator at) {
+      if (at == b.begin()) return false;
+      char32_t c = NoCodePoint;
+      if (form.Utf8) {
+        auto start = at - 1;
+        for (int k = 0; k < 3 && start != b.begin() && (*start & 0xC0) == 0x80; ++k) --start;
+        c = DecodeUtf8(&*start, &*start + (at - start), true);
+      }
+      return IsWordCodePoint(c != NoCodePoint ? c : ansiChars[*(at - 1)]);
+    };
+    auto wordAt = [&](std::vector<std::uint8_t>::const_iterator at) {
+      if (at == b.end()) return false;
+      const char32_t c = form.Utf8 ? DecodeUtf8(&*at, b.data() + b.size(), false) : NoCodePoint;
+      return IsWordCodePoint(c != NoCodePoint ? c : ansiChars[*at]);
+    };
+    auto it = b.begin();
+    for (;;) {
+      it = std::search(it, b.end(), needle.begin(), needle.end(),
+                       [&](std::uint8_t x, char y) { return eq(char(x), y); });
+      if (it == b.end()) break;
+      if (!wholeWord) return true;
+      if (!wordBefore(it) && !wordAt(it + std::ptrdiff_t(needle.size()))) return true;
+      ++it;
+    }
   }
+  return false;
 }
 
 }  // namespace
@@ -145,6 +214,7 @@ void TFindFile::Abort() {
 }
 
 void TFindFile::Walk() {
+  walked_.clear();
   for (const auto& location : SplitList(Criteria.Location)) {
     if (abort_) break;
     WalkFolder(IncludeTrailingSlash(location), 0);
@@ -153,6 +223,10 @@ void TFindFile::Walk() {
 
 void TFindFile::WalkFolder(const std::string& folder, int depth) {
   if (abort_ || depth > MaxFolderDepth) return;
+  // A folder named twice, or inside another location, is searched once: each file is one match.
+  std::error_code canonicalError;
+  const fs::path canonical = fs::canonical(folder, canonicalError);
+  if (!walked_.insert(canonicalError ? folder : canonical.string()).second) return;
   if (OnFolderChange) OnFolderChange(folder);
   std::error_code ec;
   fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +70,7 @@ class TFindFile {
   bool FilePasses(const std::string& path, const std::string& name, bool isFolder);
 
   std::atomic<bool> busy_{false}, aborted_{false}, abort_{false};
+  std::set<std::string> walked_;  // the folders searched so far, by their real path
   std::thread worker_;
 };
 

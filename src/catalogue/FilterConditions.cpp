@@ -5,18 +5,12 @@
 #include <cmath>
 #include <optional>
 
+#include "catalogue/PickList.h"
 #include "platform/Files.h"
 
 namespace {
 
 constexpr std::size_t MaxConditionFileSize = 1 << 20;
-
-std::string AsciiLower(std::string_view s) {
-  std::string r(s);
-  for (auto& c : r)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return r;
-}
 
 std::optional<double> ParseNumber(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -90,7 +84,7 @@ bool Test(const TCompiledTerm& t, const std::vector<TFieldValue>& record, bool c
     if (auto* p = std::get_if<std::string>(&v)) s = *p;
     else if (auto* i = std::get_if<std::int64_t>(&v)) s = std::to_string(*i);
     else return false;
-    if (caseInsensitive) s = AsciiLower(s);
+    if (caseInsensitive) s = FoldCase(s);
     if (t.Prefix) {
       bool starts = s.compare(0, t.TextValue.size(), t.TextValue) == 0;
       if (t.Op == "=") return starts;
@@ -169,6 +163,8 @@ TFilterCondition ParseFilterLine(std::string_view line) {
     c.Join = TFilterJoin::Or;
     line.remove_suffix(4);
   }
+  // Deleting the line after a condition leaves the TAB before its joining word.
+  while (!line.empty() && line.back() == '\t') line.remove_suffix(1);
   // The value runs to the closing apostrophe at the end, so that apostrophes
   // inside it stay part of it.
   if (!line.empty() && line.front() == '\'') {
@@ -214,7 +210,7 @@ TDataSet::TRecordFilter CompileFilter(const TTableDef& def, const std::vector<TF
     t.Join = c.Join;
     if (type == TFieldType::String) {
       t.Text = true;
-      t.TextValue = caseInsensitive ? AsciiLower(c.Value) : c.Value;
+      t.TextValue = caseInsensitive ? FoldCase(c.Value) : c.Value;
       if (partialCompare && t.TextValue.ends_with('*')) {
         t.Prefix = true;
         t.TextValue.pop_back();

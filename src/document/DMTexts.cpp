@@ -1,4 +1,6 @@
 // Drafting, denting and peg-plan texts of the technical sheet.
+#include <algorithm>
+
 #include "document/DM.h"
 #include "document/SequenceText.h"
 #include "platform/UserInterface.h"
@@ -42,11 +44,16 @@ std::string TDM::BuildDentingText() const {
   std::int32_t r = std::min(d.DraftingRepeat, MaxSequenceEntries);
   std::vector<std::string> tokens;
   std::int32_t start = 0;
+  // No reed holds more empty dents than a sequence has entries: a file that
+  // claims billions gets no more than that, not a text that exhausts memory.
+  std::int64_t emptyDents = MaxSequenceEntries;
   for (std::int32_t e = 1; e <= r; ++e) {
     if (e == r || d.Denting[e] != d.Denting[start]) {
       tokens.push_back(std::to_string(e - start) + "-");
       // Empty dents follow the last end of their dent.
-      for (std::int32_t k = 0; k < d.MissDents[e - 1]; ++k) tokens.push_back("0-");
+      const std::int64_t empty = std::clamp<std::int64_t>(d.MissDents[e - 1], 0, emptyDents);
+      emptyDents -= empty;
+      for (std::int64_t k = 0; k < empty; ++k) tokens.push_back("0-");
       start = e;
     }
   }

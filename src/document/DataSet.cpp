@@ -137,9 +137,9 @@ std::string TDataSet::WhereClause(std::vector<TFieldValue>& params) const {
     std::string p = "?" + std::to_string(params.size());
     if (text && t.Prefix) {
       std::string head = "substr(" + column + ", 1, length(" + p + "))";
-      terms.push_back(FilterIgnoresCase ? "lower(" + head + ") = lower(" + p + ")" : head + " = " + p);
+      terms.push_back(FilterIgnoresCase ? "weave_fold(" + head + ") = weave_fold(" + p + ")" : head + " = " + p);
     } else if (text && FilterIgnoresCase) {
-      terms.push_back("lower(" + column + ") = lower(" + p + ")");
+      terms.push_back("weave_fold(" + column + ") = weave_fold(" + p + ")");
     } else {
       terms.push_back(column + " = " + p);
     }
@@ -499,7 +499,7 @@ bool TDataSet::Locate(std::string_view fields, const std::vector<TFieldValue>& v
     std::string column = QuoteIdentifier(def_.Fields[f].Name), p = "?" + std::to_string(params.size());
     if (text && partialKey) column = "substr(" + column + ", 1, length(" + p + "))";
     where += (where.empty() ? " WHERE " : " AND ") +
-             (text && caseInsensitive ? "lower(" + column + ") = lower(" + p + ")" : column + " = " + p);
+             (text && caseInsensitive ? "weave_fold(" + column + ") = weave_fold(" + p + ")" : column + " = " + p);
   }
   // Without a record filter the first match is in the list; with one, the
   // first match that the filter kept.

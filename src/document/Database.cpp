@@ -3,8 +3,21 @@
 #include <sqlite3.h>
 
 #include "platform/IniFile.h"
+#include "platform/TextCodec.h"
 
 namespace {
+
+// weave_fold(x): the text of x with its case folded as Utf8FoldCase does; NULL stays NULL.
+void FoldFunction(sqlite3_context* context, int, sqlite3_value** args) {
+  if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
+    sqlite3_result_null(context);
+    return;
+  }
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
+  const int bytes = sqlite3_value_bytes(args[0]);
+  const std::string folded = Utf8FoldCase(std::string_view(text ? text : "", std::size_t(bytes)));
+  sqlite3_result_text(context, folded.data(), int(folded.size()), SQLITE_TRANSIENT);
+}
 
 const char* SqlType(TFieldType t) {
   switch (t) {
@@ -140,6 +153,10 @@ void TDatabase::Open(const std::string& fileName, const std::string& memorySchem
   db_ = db;
   fileName_ = fileName;
   try {
+    // lower() of the engine leaves accented capitals: searches that ignore case use this instead.
+    rc = sqlite3_create_function_v2(db_, "weave_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FoldFunction,
+                                    nullptr, nullptr, nullptr);
+    Check(rc, "Cannot prepare the database");
     Exec("PRAGMA foreign_keys = ON");
     auto attach = Prepare("ATTACH DATABASE ':memory:' AS " + QuoteIdentifier(memorySchema));
     attach.Step();

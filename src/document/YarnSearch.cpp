@@ -3,15 +3,10 @@
 #include <cctype>
 #include <charconv>
 
+#include "platform/TextCodec.h"
 #include "settings/SettingsFile.h"
 
 namespace {
-
-std::string Lowered(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 bool TextHolds(const TYarnCriterion& c, const std::string& value) {
   if (c.Operator == "Like") return TextPrefixMatch(value, c.Text);
@@ -36,7 +31,7 @@ bool CountHolds(const TYarnCriterion& c, float count) {
 
 bool TextPrefixMatch(std::string_view text, std::string_view pattern) {
   if (text.empty()) return false;
-  std::string a = Lowered(text), b = Lowered(pattern);
+  std::string a = Utf8FoldCase(text), b = Utf8FoldCase(pattern);
   std::size_t n = std::min(a.size(), b.size());
   return a.compare(0, n, b, 0, n) == 0;
 }

@@ -104,3 +104,18 @@ std::string Utf8Left(std::string_view utf8, std::size_t count) {
   }
   return std::string(utf8);
 }
+
+std::string Utf8FoldCase(std::string_view utf8) {
+  std::string s(utf8);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 'A' && c <= 'Z') {
+      s[i] = char(c + 0x20);
+    } else if (c == 0xC3 && i + 1 < s.size()) {
+      const auto next = static_cast<unsigned char>(s[i + 1]);
+      if (next >= 0x80 && next <= 0x9E && next != 0x97) s[i + 1] = char(next + 0x20);
+      ++i;
+    }
+  }
+  return s;
+}

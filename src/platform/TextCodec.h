@@ -18,3 +18,8 @@ std::string ConvertText(std::string_view text, const char* from, const char* to)
 // The first count characters (code points) of a UTF-8 text; a text that is
 // no longer is returned whole. Never cuts inside a character.
 std::string Utf8Left(std::string_view utf8, std::size_t count);
+
+// Small letters for comparisons that ignore case: ASCII and the accented
+// Latin capitals (U+00C0..U+00DE but the sign ×); every other byte as it is,
+// so that the length in bytes stays.
+std::string Utf8FoldCase(std::string_view utf8);

@@ -121,3 +121,50 @@ TEST(FabricSearch, PreviewAndDescriptionFromTheFabricHead) {
   const auto cut = dir.Write("cut.zqf", cat({FileHead("ZQFFILEFORMAT"), SolidBmp(8, 8, 1, 1, 1), SolidBmp(8, 8, 1, 1, 1)}));
   EXPECT_THROW(ReadFabricSearchPreview(cut, p, comment, date), EFileError);
 }
+
+TEST(FabricSearch, PhraseWithAccentsIsFoundInTheTextsOfFabricFiles) {
+  // Fabric files hold their texts in the 8-bit code page: "Côté écru" in CP1252.
+  TTestFolder dir("fabphrase");
+  const std::vector<std::uint8_t> ansi = {' ', 'C', 0xF4, 't', 0xE9, ' ', 0xE9, 'c', 'r', 'u', ' '};
+  const std::string cp1252 = dir.Write("ansi.zqf", ansi);
+  const std::string utf8Text = " C\xC3\xB4t\xC3\xA9 \xC3\xA9" "cru ";
+  const std::string utf8 = dir.Write("utf8.zqf", std::vector<std::uint8_t>(utf8Text.begin(), utf8Text.end()));
+  struct {
+    std::string Phrase;
+    bool WholeWord;
+    std::set<std::string> Found;
+  } cases[] = {
+      {"C\xC3\xB4t\xC3\xA9", false, {cp1252, utf8}},
+      {"\xC3\xA9" "cru", true, {cp1252, utf8}},
+      {"C\xC3\xB4t", true, {}},
+      {"cote", false, {}},
+      // An ASCII word beside accented letters of either form is no whole word.
+      {"cru", true, {}},
+      {"t", true, {}},
+  };
+  for (const auto& c : cases) {
+    TFindFile f;
+    f.Criteria.FileName = "*.zqf";
+    f.Criteria.Location = dir.Path;
+    f.Criteria.Phrase = c.Phrase;
+    f.Criteria.WholeWord = c.WholeWord;
+    EXPECT_EQ(Walk(f), c.Found) << c.Phrase;
+  }
+}
+
+TEST(FabricSearch, FoldersNamedTwiceOrInsideAnotherAreWalkedOnce) {
+  TTestFolder dir("fabtwice");
+  const std::string a = dir.Write("a.zqf", {1});
+  const std::string b = dir.Write("sub/b.zqf", {1});
+  for (const std::string& location :
+       {dir.Path + ";" + dir.Path + "sub", dir.Path + "sub;" + dir.Path, dir.Path + ";" + dir.Path + "/"}) {
+    TFindFile f;
+    f.Criteria.FileName = "*.zqf";
+    f.Criteria.Location = location;
+    std::vector<std::string> found;
+    f.OnFileMatch = [&found](const std::string& folder, const std::string& name) { found.push_back(folder + name); };
+    f.Execute();
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{a, b})) << location;
+  }
+}

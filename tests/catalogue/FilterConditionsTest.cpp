@@ -163,3 +163,53 @@ TEST(FilterConditions, ConditionFilesRoundTripAndBadOnesAreRefused) {
   }
   EXPECT_THROW(ReadFilterConditionFile(dir + "missing.txt"), EFilterError);
 }
+
+TEST(FilterConditions, ListWhoseLastConditionWasDeletedStillFilters) {
+  // Deleting the last condition keeps the TAB before the new last line's word.
+  struct {
+    std::string First, Second;
+    std::vector<std::string> Names;
+  } cases[] = {
+      {"[Category]\t=\t'Serge'", "[NBCADRES]\t=\t2", {"Serge 3/1", "serge 2/2"}},
+      {"[NBCADRES]\t>=\t5", "[Name]\t=\t'Toile'", {"O'Brien", "Satin 5"}},
+  };
+  for (const auto& c : cases) {
+    TWeaves w;
+    TFilterConditionList list;
+    list.Add(c.First, true);
+    list.Add(c.Second, false);
+    list.Delete(1);
+    ASSERT_EQ(list.Lines, (std::vector<std::string>{c.First + "\t"}));
+    ApplyDataSetFilter(*w.Table, list.FilterText(), false, true, true);
+    auto names = w.Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.Names) << c.First;
+    const std::string dir = Folder();
+    ASSERT_TRUE(SaveFilterConditionFile(dir + "f.txt", list.Lines));
+    EXPECT_EQ(ReadFilterConditionFile(dir + "f.txt"), list.Lines);
+  }
+}
+
+TEST(FilterConditions, CaseInsensitiveFilterFoldsAccentedCapitals) {
+  TWeaves w;
+  for (const char* name : {"Serg\xC3\xA9 fin", "\xC3\x89TAMINE"}) {  // Sergé fin, ÉTAMINE
+    w.Table->Append();
+    w.Table->SetValue("Name", std::string(name));
+    w.Table->SetValue("NBCADRES", std::int64_t(3));
+    ASSERT_TRUE(w.Table->Post());
+  }
+  struct {
+    std::string Text;
+    bool CaseInsensitive;
+    std::vector<std::string> Names;
+  } cases[] = {
+      {"[Name]\t=\t'SERG\xC3\x89 FIN'\r\n", true, {"Serg\xC3\xA9 fin"}},
+      {"[Name]\t=\t'\xC3\xA9tamine'\r\n", true, {"\xC3\x89TAMINE"}},
+      {"[Name]\t=\t'\xC3\xA9tam*'\r\n", true, {"\xC3\x89TAMINE"}},
+      {"[Name]\t=\t'\xC3\xA9tamine'\r\n", false, {}},
+  };
+  for (const auto& c : cases) {
+    ApplyDataSetFilter(*w.Table, c.Text, c.CaseInsensitive, false, true);
+    EXPECT_EQ(w.Names(), c.Names) << c.Text;
+  }
+}

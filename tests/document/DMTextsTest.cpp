@@ -114,3 +114,19 @@ TEST(PegPlanText, ListsRaisedShaftsOnTwoDigitsWithPickZeroOnTheLastLine) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "    1     01    03     |    NW  S     02    04  |") << "more picks than lines make columns";
 }
+
+// A file can claim any count of empty dents: the text stays within the reed's bounds instead of exhausting memory.
+TEST(DentingText, AbsurdEmptyDentCountsAreBounded) {
+  auto dm = MakeDM();
+  auto& d = dm->Doc();
+  d.DraftingRepeat = 3;
+  d.Denting[0] = 0;
+  d.Denting[1] = 1;
+  d.Denting[2] = 0;
+  d.MissDents[0] = 2000000000;
+  d.MissDents[1] = 2000000000;
+  d.MissDents[2] = 1;
+  const std::string text = dm->BuildDentingText();
+  EXPECT_EQ(text.rfind("1-", 0), 0u) << text.substr(0, 20);
+  EXPECT_LE(text.size(), std::size_t(4) * MaxSequenceEntries);
+}

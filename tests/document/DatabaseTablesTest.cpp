@@ -211,6 +211,12 @@ TEST(DatabaseTables, LibrariesFilterAndLocateWithoutCase) {
   EXPECT_EQ(weave.AsString("Name"), "Satin 5") << "a failed locate keeps the position";
   ASSERT_TRUE(weave.Delete());
   EXPECT_EQ(weave.RecordCount(), 3);
+  // Accented capitals are the same letters as their small ones: SERGÉ finds Sergé.
+  EXPECT_TRUE(weave.Locate("Name", {std::string("SERG\xC3\x89 2/1")}, true));
+  EXPECT_EQ(weave.AsString("Name"), "Sergé 2/1");
+  weave.SetFilter({{"Name", std::string("SERG\xC3\x89"), true}});
+  EXPECT_EQ(weave.RecordCount(), 1);
+  weave.ClearFilter();
 }
 
 TEST(DatabaseTables, ADraftingIsFilledFromTheFabricAndIdentifiedByItsChecksum) {

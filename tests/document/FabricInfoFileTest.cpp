@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "DataModuleFixture.h"
 #include "document/DM.h"
 #include "platform/BinaryStream.h"
@@ -185,4 +187,29 @@ TEST(FabricInfoFile, BodyInflatingPastTheLargestFabricIsRefused) {
   ASSERT_EQ(ui.Messages.size(), 1u);
   EXPECT_EQ(ui.Messages[0], "Error in File.");
   EXPECT_EQ(dm->Doc().WeaveName, "open");
+}
+
+// Entries that a saved fabric file could not be read back with.
+TEST(FabricInfoFile, DensityIndicesAndBeamsPastTheirTablesAreRefused) {
+  struct {
+    const char* Name;
+    std::function<void(TFabricDocument&)> Spoil;
+  } cases[] = {
+      {"density index 16", [](TFabricDocument& d) { d.DensitySequence[0] = 16; }},
+      {"beam 16", [](TFabricDocument& d) { d.WarpBeams[3] = 16; }},
+  };
+  for (const auto& c : cases) {
+    auto src = MakeDM();
+    FillFabric(src->Doc());
+    c.Spoil(src->Doc());
+    TBytes file = TFabricInfoFile::Write(src->Doc());
+    auto dm = MakeDM();
+    dm->Doc().WeaveName = "open";
+    TScopedScriptedUI ui;
+    TBinaryReader r(file);
+    EXPECT_FALSE(dm->ReadFifFile(r)) << c.Name;
+    EXPECT_EQ(ui.Messages.size(), 1u) << c.Name;
+    EXPECT_EQ(dm->Doc().WeaveName, "open") << c.Name;
+    EXPECT_EQ(dm->Doc().DensitySequence[0], 0) << c.Name;
+  }
 }

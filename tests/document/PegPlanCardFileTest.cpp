@@ -97,6 +97,8 @@ TEST(PegPlanCardFile, RefusesCountsOutOfRangeAndFilesThatEndEarly) {
       {"peg plan cut short", "01000000 03000000 02000000 01000000 000101"},
       {"density block missing", "02000000 01000000 01000000 01000000 00 00000000"},
       {"density past 50000", "02000000 01000000 01000000 01000000 00 00000000 51C30000"},
+      // An index past the 16 weft densities, which a saved fabric could not be read back with.
+      {"density index 16", "02000000 01000000 01000000 01000000 00 00000000 01000000 10000000" + std::string(320, '0')},
   };
   for (const auto& c : cases) EXPECT_THROW(ReadPegPlanCard(Hex(c.bytes)), EWeaveError) << c.name;
 }

@@ -341,3 +341,25 @@ TEST(XmlExchange, Base64LinesOf76Characters) {
   EXPECT_EQ(DecodeBase64("AAEC+g=="), (std::vector<std::uint8_t>{0, 1, 2, 250}));
   EXPECT_FALSE(DecodeBase64("A*=="));
 }
+
+// A beam or weft density past the sixteen would make a fabric that saves but never opens again.
+TEST(XmlExchange, BeamsAndDensityIndicesPastTheSixteenReadAsZeroWithAWarning) {
+  TXmlFixture f;
+  const std::string text =
+      "<?xml version=\"1.0\"?><FABRIC><COLORWAY><Datas>"
+      "<Beams_Pattern>1,20,3,0,0,0,0,0,0,0,0,0,0,0,0,15</Beams_Pattern>"
+      "<Density_Repeat>2</Density_Repeat><Density_Pattern>1,16</Density_Pattern>"
+      "</Datas></COLORWAY></FABRIC>";
+  ASSERT_TRUE(WriteFileAtomic(f.Path("beams.xml"), text));
+  auto& d = f.Dm.Doc();
+  d.TotalEnds = 400;
+  d.LeftSelvedgeEnds = d.RightSelvedgeEnds = 0;
+  ASSERT_TRUE(f.Dm.ImportXml(f.Path("beams.xml"))) << (f.Ui.Messages.empty() ? "" : f.Ui.Messages[0]);
+  const auto& r = f.Dm.Doc();
+  EXPECT_EQ((std::vector<int>{r.WarpBeams[0], r.WarpBeams[1], r.WarpBeams[2], r.WarpBeams[15]}),
+            (std::vector<int>{1, 0, 3, 15}));
+  EXPECT_EQ((std::vector<int>{r.DensitySequence[0], r.DensitySequence[1]}), (std::vector<int>{1, 0}));
+  const auto& warnings = f.Dm.LoadWarnings();
+  EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(),
+                          [](const std::string& w) { return w.find("Beams_Pattern") != std::string::npos; }));
+}

@@ -401,4 +401,17 @@ TEST(YarnNames, FilterIgnoresCase) {
   EXPECT_TRUE(YarnNameMatchesFilter("Coton 20/1", "COT"));
   EXPECT_TRUE(YarnNameMatchesFilter("Lin", ""));
   EXPECT_FALSE(YarnNameMatchesFilter("Lin", "laine"));
+  // Accented capitals are the same letters as their small ones.
+  struct {
+    const char* Name;
+    const char* Filter;
+    bool Matches;
+  } accents[] = {
+      {"\xC3\x89" "cru 2/60", "\xC3\xA9" "cru", true},      // Écru / écru
+      {"Laine peign\xC3\xA9" "e", "PEIGN\xC3\x89", true},  // peignée / PEIGNÉ
+      {"Soie \xC3\xA9" "cru", "\xC3\x89" "CRU", true},
+      {"Coton \xC3\x97 2", "\xC3\xB7", false},             // × is no capital of ÷
+      {"\xC3\x89" "cru", "ecru", false},
+  };
+  for (const auto& c : accents) EXPECT_EQ(YarnNameMatchesFilter(c.Name, c.Filter), c.Matches) << c.Name << " " << c.Filter;
 }

@@ -10,6 +10,9 @@ TEST(YarnSearch, TextPrefixMatchIgnoresCaseEitherWay) {
   } cases[] = {
       {"Coton", "cot", true}, {"Co", "coton", true}, {"", "x", false}, {"", "", false},
       {"lin", "", true},      {"LIN", "lin", true},  {"lin", "lain", false}, {"Coton", "cotton", false},
+      // Accented capitals: Écru / éc, écru / ÉCRU.
+      {"\xC3\x89" "cru", "\xC3\xA9" "c", true}, {"\xC3\xA9" "cru", "\xC3\x89" "CRU", true},
+      {"\xC3\xA9" "cru", "ecru", false},
   };
   for (const auto& c : cases) EXPECT_EQ(TextPrefixMatch(c.Text, c.Pattern), c.Expected) << c.Text << "/" << c.Pattern;
 }

@@ -325,6 +325,8 @@ void TToDoForm::AddTask() {
   t.Priority = TTodoPriority::Normal;
   t.Resource = "Nom client";
   items_.push_back(std::move(t));
+  // Added, deleted or cleared tasks are changes of the list too: closing asks before they are lost.
+  modified_ = true;
   Fill();
 }
 
@@ -335,10 +337,12 @@ void TToDoForm::DeleteTask() {
   const int row = it->data(0, Qt::UserRole).toInt();
   if (row < 0 || row >= int(items_.size())) return;
   items_.erase(items_.begin() + row);
+  modified_ = true;
   Fill();
 }
 
 void TToDoForm::ClearList() {
+  if (!items_.empty()) modified_ = true;
   items_.clear();
   Fill();
 }

@@ -374,6 +374,9 @@ void TXPThumbsView::LoadFolderWithCache() {
   if (FileExists(path)) LoadCacheFile(path);
   {
     std::lock_guard lock(list_.Lock);
+    // A cache copied or moved with its folder still names the folder it was
+    // made in: its entries are this folder's, and the refresh checks them.
+    if (!list_.Folders.empty() && list_.Folders[0] != list_.Directory) list_.Folders[0] = list_.Directory;
     // The refresh's builder reads the folder list: the folder must be in it.
     list_.AddFolder(list_.Directory);
     list_.SortEntries();

@@ -153,6 +153,11 @@ std::int32_t TFabricInfoFile::ReadBody(std::span<const std::uint8_t> body, bool 
   r.ReadBytes(d.WarpBeams.data(), d.WarpBeams.size());
   r.ReadBytes(d.RegulatorSequence.data(), std::size_t(d.RegulatorRepeat));
   r.ReadBytes(d.DensitySequence.data(), std::size_t(d.DensityRepeat));
+  // Indices the fabric file refuses would make a fabric that saves but never opens again.
+  for (std::uint8_t b : d.WarpBeams)
+    if (b >= BeamCount) r.Fail("beam out of range");
+  for (std::int32_t i = 0; i < d.DensityRepeat; ++i)
+    if (d.DensitySequence[std::size_t(i)] >= DensityIndexCount) r.Fail("density index out of range");
   if (dobby)
     for (std::int32_t i = 0; i < d.DraftingRepeat; ++i) d.Drafting[std::size_t(i)] = r.ReadI32();
   if (v >= 2) {

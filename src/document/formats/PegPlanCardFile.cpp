@@ -54,6 +54,8 @@ TPegPlanCard ReadPegPlanCard(const TBytes& bytes) {
   if (card.Version > 1) {
     const std::int32_t densityRepeat = CheckedCount(r.ReadI32(), 1, MaxSequenceEntries, "density repeat");
     card.Densities = ReadEntries(r, densityRepeat);
+    // Each entry names one of the 16 weft densities, as the fabric file holds them.
+    for (std::uint8_t v : *card.Densities) CheckedCount(v, 0, DensityIndexCount - 1, "density index");
     for (auto& d : card.WeftDensities) d = r.ReadExtended();
   }
   return card;

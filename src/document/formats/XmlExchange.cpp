@@ -269,7 +269,7 @@ TXmlPatterns ReadPatterns(pugi::xml_node datas, std::int32_t shafts, std::vector
   }
   p.DentingRepeat = RepeatOf(datas, "Denting_Repeat", 1);
   if (p.DentingRepeat) p.Denting = ReadNumbers<std::uint8_t>(text("Denting_Pattern"), *p.DentingRepeat, 255, "Denting_Pattern", warnings);
-  if (!TrimSpace(text("Beams_Pattern")).empty()) p.Beams = ReadNumbers<std::uint8_t>(text("Beams_Pattern"), 16, 255, "Beams_Pattern", warnings);
+  if (!TrimSpace(text("Beams_Pattern")).empty()) p.Beams = ReadNumbers<std::uint8_t>(text("Beams_Pattern"), 16, BeamCount - 1, "Beams_Pattern", warnings);
   p.MissDentRepeat = RepeatOf(datas, "MissDent_Repeat", 0);
   if (p.MissDentRepeat)
     p.MissDents = ReadNumbers<std::int32_t>(text("MissDent_Pattern"), *p.MissDentRepeat, 1 << 20, "MissDent_Pattern", warnings);

@@ -14,6 +14,7 @@
 #include "platform/BinaryStream.h"
 #include "platform/DelphiMath.h"
 #include "platform/Files.h"
+#include "platform/TextCodec.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -321,9 +322,5 @@ bool ReadYarnFilePreview(const std::string& fileName, TDibImage& preview) {
 
 bool YarnNameMatchesFilter(const std::string& yarnName, const std::string& filter) {
   if (filter.empty()) return true;
-  auto lower = [](std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-  };
-  return lower(yarnName).find(lower(filter)) != std::string::npos;
+  return Utf8FoldCase(yarnName).find(Utf8FoldCase(filter)) != std::string::npos;
 }

@@ -57,12 +57,14 @@ TEST_F(TodoWindow, OpensOnceWithEveryColumnAndRemembersTheViewAndTheList) {
   todo->FieldList()->item(0)->setCheckState(Qt::Unchecked);
   EXPECT_EQ(std::count(todo->Columns().begin(), todo->Columns().end(), 0), 0);
   todo->ClearList();
-  // Adding, deleting and clearing set no modified flag: closing asks nothing.
-  EXPECT_FALSE(todo->Modified());
+  // The cleared list is a change: closing asks, and Yes closes without saving it.
+  EXPECT_TRUE(todo->Modified());
+  ui.Answers = {TAnswer::Yes};
   form->DocumentArea()->closeAllSubWindows();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(TodoFormInstance(), nullptr);
-  EXPECT_TRUE(ui.Questions.empty());
+  EXPECT_EQ(ui.Questions.size(), 1u);
+  EXPECT_EQ(ReadTodoFile(folders.DataRootFolder + "Todo.tdo").size(), 1u);
 
   Run("ActTodo");
   todo = TodoFormInstance();
@@ -199,6 +201,10 @@ TEST_F(TodoWindow, AClickOnAHeaderSortsByThatColumn) {
     return out;
   };
   EXPECT_EQ(subjects(), "ABC");
+  // Saved, so that the flag shows what sorting does.
+  ui.FileAnswers = {dir + "sorted.tod"};
+  todo->SaveList();
+  ASSERT_FALSE(todo->Modified());
   ClickHeader(todo->List(), ViewColumn(*todo, 4));
   EXPECT_EQ(todo->SortColumn(), 4);
   EXPECT_EQ(subjects(), "ACB");  // lowest, normal, high
@@ -241,4 +247,45 @@ TEST_F(TodoWindow, FollowsTheLanguageAndKeepsItsChoicesInFrench) {
   EXPECT_EQ(todo->Columns().size(), std::size_t(TodoColumnCount));
   todo->window()->resize(1000, 400);
   todo->grab().save(QString::fromStdString(ScreenshotPath("TodoF-zh.png")));
+}
+
+// Adding, deleting and clearing change the list: closing asks before they are lost.
+TEST_F(TodoWindow, AddedDeletedOrClearedTasksAreNotLostWithoutAQuestion) {
+  struct {
+    const char* Name;
+    std::function<void(TToDoForm&)> Change;
+  } cases[] = {
+      {"add", [](TToDoForm& t) { t.AddTask(); }},
+      {"delete",
+       [](TToDoForm& t) {
+         t.List()->setCurrentItem(t.List()->topLevelItem(0));
+         t.DeleteTask();
+       }},
+      {"clear", [](TToDoForm& t) { t.ClearList(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTodoItem t;
+    t.Subject = "Carte 12";
+    ForceDirectories(folders.DataRootFolder);
+    ASSERT_TRUE(SaveTodoFile(folders.DataRootFolder + "Todo.tdo", {t}));
+    WriteFileAtomic(Ini(), "[History]\r\nFilename=" + folders.DataRootFolder + "Todo.tdo\r\n");
+    Run("ActTodo");
+    TToDoForm* todo = TodoFormInstance();
+    ASSERT_NE(todo, nullptr);
+    ASSERT_EQ(todo->Items().size(), 1u);
+    c.Change(*todo);
+    EXPECT_TRUE(todo->Modified());
+    // No, then a file picked: the changed list is saved and the window stays.
+    ui.Questions.clear();
+    ui.Answers = {TAnswer::No};
+    ui.FileAnswers = {dir + c.Name + ".tod"};
+    EXPECT_FALSE(todo->CanClose());
+    EXPECT_EQ(ui.Questions.size(), 1u);
+    EXPECT_EQ(ReadTodoFile(dir + c.Name + ".tod").size(), todo->Items().size());
+    EXPECT_TRUE(todo->CanClose());
+    form->DocumentArea()->closeAllSubWindows();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(TodoFormInstance(), nullptr);
+  }
 }

@@ -267,6 +267,26 @@ TEST_F(ThumbsViewTest, CacheKeepsThumbnailsBetweenVisitsAndADamagedOneIsDropped)
   EXPECT_EQ(Names(), (std::vector<std::string>{"carreau.png"}));
 }
 
+// A folder copied with its cache shows its own files, once each, not those of the folder it was copied from.
+TEST_F(ThumbsViewTest, ACacheCopiedWithItsFolderShowsTheCopysOwnFiles) {
+  view->SetOptions(TThumbViewOptions{toCanFocused, toViewButtons, toUseCache, toDoSharpen});
+  view->CacheName = "FabricCache.tmb";
+  view->SetDirectory(dir);
+  WaitForThumbs();
+  view->SetDirectory(dir + "Motifs");
+  WaitForThumbs();
+  ASSERT_TRUE(FileExists(dir + "FabricCache.tmb"));
+  const std::string copy = dir + "Copie/";
+  fs::create_directories(copy);
+  for (const char* name : {"Chaine rouge.png", "trame bleue.png", "ecru.bmp", "FabricCache.tmb"})
+    fs::copy_file(dir + name, copy + name);
+  view->SetDirectory(copy);
+  WaitForThumbs();
+  std::vector<std::string> files = view->GetFileList(1);
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{copy + "Chaine rouge.png", copy + "ecru.bmp", copy + "trame bleue.png"}));
+}
+
 TEST_F(ThumbsViewTest, HandMadeThumbnailsAndFileLists) {
   TThumbPicture picture;
   picture.SetSize(400, 100);
