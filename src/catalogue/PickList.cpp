@@ -41,6 +41,7 @@ std::string Encode(std::u32string_view s) {
   return out;
 }
 
+// As Utf8FoldCase folds a text, for the completion's code points.
 char32_t Fold(char32_t c) {
   if (c >= 'A' && c <= 'Z') return c + 32;
   if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
@@ -56,7 +57,7 @@ std::u32string Folded(std::u32string s) {
 
 std::string PickListFileName(const std::string& appDataProductFolder) { return appDataProductFolder + "Lookup.ini"; }
 
-std::string FoldCase(std::string_view utf8) { return Encode(Folded(Decode(utf8))); }
+std::string FoldCase(std::string_view utf8) { return Utf8FoldCase(utf8); }
 
 void TPickList::Load(const TIniFile& file, std::string_view section) {
   Items.clear();
