@@ -142,8 +142,12 @@ function(weave_test exe)
       set(filter TEST_FILTER "-${W_GL_TESTS}")
     endif()
   endif()
+  # Parameters named by the test keep their names; gtest's printed value
+  # holds addresses, which would name the test anew in every run (and spoil
+  # ctest's record of test times and failures).
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
+    NO_PRETTY_VALUES
     ${filter}
     PROPERTIES LABELS "${W_LABEL}" ENVIRONMENT "${env}" TIMEOUT 300)
   # The whole program once in one process as well, so that state one test
