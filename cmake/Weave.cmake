@@ -172,6 +172,26 @@ set_tests_properties([=[${exe}.InOneProcess]=] PROPERTIES LABELS oneprocess ENVI
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${one_file}")
 endfunction()
 
+# weave_test_costs(<test> <seconds> ...): what the longest tests of this
+# folder (the programs' InOneProcess runs among them) take on two cores, the
+# longer of the plain and the sanitized run. ctest -j starts the costliest
+# first; a clean clone has no record of test times, and the long tests,
+# listed late, would run alone at the end. The discovered tests exist only
+# once ctest has listed them: the costs come in a file it reads after that.
+# Tests made by add_test here run later than that file: they take their
+# COST beside their add_test.
+function(weave_test_costs)
+  set(pairs ${ARGN})
+  set(content "")
+  while(pairs)
+    list(POP_FRONT pairs name seconds)
+    string(APPEND content "set_tests_properties([=[${name}]=] PROPERTIES COST ${seconds})\n")
+  endwhile()
+  set(file "${CMAKE_CURRENT_BINARY_DIR}/test_costs.cmake")
+  file(WRITE "${file}" "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+endfunction()
+
 # weave_mark_test_code(<dir>): every executable made in <dir> and below, but
 # the libFuzzer programs, is test code (tests, fuzz replays, screenshot tools)
 # and takes WEAVE_TEST_OPT.
