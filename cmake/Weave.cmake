@@ -142,8 +142,12 @@ function(weave_test exe)
       set(filter TEST_FILTER "-${W_GL_TESTS}")
     endif()
   endif()
+  # Parameters named by the test keep their names; gtest's printed value
+  # holds addresses, which would name the test anew in every run (and spoil
+  # ctest's record of test times and failures).
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
+    NO_PRETTY_VALUES
     ${filter}
     PROPERTIES LABELS "${W_LABEL}" ENVIRONMENT "${env}" TIMEOUT 300)
   # The whole program once in one process as well, so that state one test
@@ -166,6 +170,26 @@ set_tests_properties([=[${exe}.InOneProcess]=] PROPERTIES LABELS oneprocess ENVI
   WORKING_DIRECTORY [=[${CMAKE_CURRENT_BINARY_DIR}]=] DEPENDS \"\${${exe}_TESTS}${after}\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${one_file}")
+endfunction()
+
+# weave_test_costs(<test> <seconds> ...): what the longest tests of this
+# folder (the programs' InOneProcess runs among them) take on two cores, the
+# longer of the plain and the sanitized run. ctest -j starts the costliest
+# first; a clean clone has no record of test times, and the long tests,
+# listed late, would run alone at the end. The discovered tests exist only
+# once ctest has listed them: the costs come in a file it reads after that.
+# Tests made by add_test here run later than that file: they take their
+# COST beside their add_test.
+function(weave_test_costs)
+  set(pairs ${ARGN})
+  set(content "")
+  while(pairs)
+    list(POP_FRONT pairs name seconds)
+    string(APPEND content "set_tests_properties([=[${name}]=] PROPERTIES COST ${seconds})\n")
+  endwhile()
+  set(file "${CMAKE_CURRENT_BINARY_DIR}/test_costs.cmake")
+  file(WRITE "${file}" "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
 endfunction()
 
 # weave_mark_test_code(<dir>): every executable made in <dir> and below, but

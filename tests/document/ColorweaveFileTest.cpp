@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DataModuleFixture.h"
+#include "../support/ScratchFile.h"
 #include "document/DM.h"
 #include "document/formats/FabricFileWriter.h"
 #include "platform/Files.h"
@@ -157,7 +158,7 @@ protected:
   }
   std::string Write(const TCwBytes& bytes) {
     path_ = ::testing::TempDir() + "cw-" + std::to_string(::getpid()) + ".tis";
-    EXPECT_TRUE(WriteFileAtomic(path_, bytes));
+    EXPECT_TRUE(WriteScratchFile(path_, bytes));
     return path_;
   }
   // The import is refused with one message and the open fabric is as it was.

@@ -39,6 +39,8 @@ class Dtp(ThrottledDTPHandler):
     read_limit = int(rate)
     write_limit = int(rate)
 FTPHandler.authorizer = auth
+# A refused login is answered at once, not after the server's guard against guessing.
+FTPHandler.auth_failed_timeout = 0
 if int(rate) > 0:
     FTPHandler.dtp_handler = Dtp
 FTPServer(("127.0.0.1", int(port)), FTPHandler).serve_forever()
@@ -163,8 +165,10 @@ TEST_F(ControllerLinkTest, UnreachableGivesOneAndAnEmptyList) {
 TEST_F(ControllerLinkTest, StoppedServerTimesOut) {
   StartServer();
   ::kill(pid_, SIGSTOP);
-  // The account's 3-second limits end it; without them it would wait past the test's time limit.
-  TControllerLink link(Account());
+  // The account's limits end it; without them it would wait past the test's time limit.
+  TControllerAccount a = Account();
+  a.ConnectTimeout = a.LowSpeedSeconds = 1;
+  TControllerLink link(a);
   EXPECT_EQ(link.Upload(Bytes(100), "A.zc5"), 1);
 }
 

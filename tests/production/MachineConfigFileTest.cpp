@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ProductionFixture.h"
+#include "../support/ScratchFile.h"
 #include "imaging/DibImage.h"
 #include "platform/Errors.h"
 #include "production/MachineConfigFile.h"
@@ -162,7 +163,7 @@ TEST(MachineConfigFile, TruncatedFileAtEveryCutLeavesTheMachineAsItWas) {
   const std::string path = TestFolder("mcn") + "cut.mcn";
   const TJacquardMachine before;
   for (std::size_t cut = 0; cut < whole.size(); ++cut) {
-    ASSERT_TRUE(WriteFileAtomic(path, std::span<const std::uint8_t>(whole.data(), cut)));
+    ASSERT_TRUE(WriteScratchFile(path, std::span<const std::uint8_t>(whole.data(), cut)));
     TJacquardMachine m;
     EXPECT_THROW(ReadMachineConfigFile(path, m), EWeaveError) << cut;
     EXPECT_EQ(WriteMachineConfig(m), WriteMachineConfig(before)) << cut;

@@ -198,6 +198,8 @@ struct TPocketTerminal {
   std::vector<B> Answers;
   void Play(TPtyPeer& t) {
     Answers.push_back(serialpeer::BidUntilAnswered(t));
+    // A program that gives up closes its port: the wait for its answer ends there.
+    t.EndReadsWhenTheProgramCloses();
     for (std::size_t i = 0; i < Blocks.size(); ++i) {
       int bad = i < Bad.size() ? Bad[i] : 0;
       for (;;) {
@@ -225,7 +227,8 @@ TEST(PocketStaubli, ReceivesACardAcknowledgingEachBlockInTurn) {
     TPtyPeer peer;
     const auto peerRun = peer.Run([&term](TPtyPeer& t) { term.Play(t); });
     TPocketStaubli p;
-    PocketFast(p, peer);
+    // Without the EOT the wait for it runs out.
+    PocketFast(p, peer, eot ? TestAnswerWait : TestRunOutWait);
     TStaubliCard got;
     std::string name;
     ASSERT_EQ(p.ReceiveWeave(got, name), 0) << eot;

@@ -370,6 +370,8 @@ TEST_F(TS19x3Transfer, BadBlockCheckIsAskedAgainTwice) {
   serialpeer::TReaderScript three = script;
   three.BadTimes = 3;
   three.Acks.clear();
+  // The link that gave up waits for a closing EOT that never comes.
+  ShortenLinkWaits(link, TestRunOutWait);
   const auto peer2Run = peer2.Run([&three](TPtyPeer& p) { serialpeer::PlayReader(p, three); });
   EXPECT_EQ(link.ReceivePattern(card, picks = 0), -1);
   peer2.Join();

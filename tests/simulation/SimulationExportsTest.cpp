@@ -262,6 +262,9 @@ protected:
 
 TEST_F(SimulationExportsOfTheOpenFabric, EveryModeLeavesTheDocumentAsItWasAlsoWhenCancelled) {
   dm_->FabricOptions.WaveActive = true;
+  // A small picture: what a mode may leave in the document does not depend
+  // on the resolution, and the default 600 dpi takes twenty times as long.
+  dm_->Settings.SimulationResolution = dm_->Settings.DisplayResolution = 150;
   const auto before = Saved();
   ASSERT_FALSE(before.empty());
   std::shared_ptr<TDibImage> face, back;

@@ -231,6 +231,9 @@ TControllerProgress::TControllerProgress(QWidget* parent, const QString& text, T
     : dialog_(std::make_unique<QProgressDialog>(text, "Annuler", 0, 0, parent)) {
   dialog_->setWindowModality(Qt::WindowModal);
   dialog_->setMinimumDuration(500);
+  // Only a first value starts the half second: until then the dialog keeps
+  // Qt's four seconds from its construction.
+  dialog_->setValue(0);
   QProgressDialog* d = dialog_.get();
   account.Cancelled = [d] {
     QApplication::processEvents();

@@ -17,7 +17,9 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QElapsedTimer>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QTableWidget>
 #include <QTimer>
 #include <unistd.h>
@@ -32,6 +34,7 @@
 #include "../../support/DropEvents.h"
 #include "../../support/LoopbackFtp.h"
 #include "../../support/MainWindowFixture.h"
+#include "../../support/WaitForEvents.h"
 #include "imaging/DibImage.h"
 #include "imaging/ZDataBitMap.h"
 #include "jacquard/WeavePicture.h"
@@ -434,6 +437,23 @@ TEST_F(TCardFileExportWindow, EachMainWindowExportsThroughItsOwnExporters) {
   EXPECT_TRUE(FileExists(dir + "first.zc5"));
   EXPECT_GT(steps, 0);
   EXPECT_EQ(ReadJC5CardFile(dir + "first.zc5").Card, ReadJC5CardFile(dir + "other.zc5").Card);
+}
+
+// A transfer to the controller shows its progress after half a second, not
+// after the four seconds a Qt progress dialog waits before its first value.
+TEST(ControllerProgress, ShowsAfterHalfASecond) {
+  QWidget owner;
+  owner.show();
+  TControllerAccount account;
+  QElapsedTimer clock;
+  clock.start();
+  TControllerProgress progress(&owner, "transfer", account);
+  auto* dialog = owner.findChild<QProgressDialog*>();
+  ASSERT_TRUE(dialog);
+  ASSERT_TRUE(WaitForEvents([&] { return dialog->isVisible(); }, 10000));
+  EXPECT_GE(clock.elapsed(), 400);
+  EXPECT_LT(clock.elapsed(), 3500);
+  EXPECT_FALSE(account.Cancelled());
 }
 
 }  // namespace
