@@ -228,7 +228,7 @@ std::optional<TControllerAccount> ControllerAccountFor(TMainWindow& form, const 
 }
 
 TControllerProgress::TControllerProgress(QWidget* parent, const QString& text, TControllerAccount& account)
-    : dialog_(std::make_unique<QProgressDialog>(text, "Annuler", 0, 0, parent)) {
+    : dialog_(std::make_unique<QProgressDialog>(text, QString::fromStdString(FormText("MessageForm", "Cancel", "Annuler")), 0, 0, parent)) {
   dialog_->setWindowModality(Qt::WindowModal);
   dialog_->setMinimumDuration(500);
   // Only a first value starts the half second: until then the dialog keeps

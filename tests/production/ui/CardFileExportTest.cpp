@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <unistd.h>
@@ -41,6 +42,7 @@
 #include "jacquard/ui/FlipWeaveF.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 #include "production/CardBitmapBuilder.h"
 #include "production/CardFiles.h"
@@ -440,8 +442,13 @@ TEST_F(TCardFileExportWindow, EachMainWindowExportsThroughItsOwnExporters) {
 }
 
 // A transfer to the controller shows its progress after half a second, not
-// after the four seconds a Qt progress dialog waits before its first value.
+// after the four seconds a Qt progress dialog waits before its first value,
+// its cancel button in the user's language.
 TEST(ControllerProgress, ShowsAfterHalfASecond) {
+  struct TLanguageGuard {
+    ~TLanguageGuard() { TTranslationStore::Instance().SetLanguage(1); }
+  } guard;
+  TTranslationStore::Instance().SetLanguage(2);
   QWidget owner;
   owner.show();
   TControllerAccount account;
@@ -453,6 +460,9 @@ TEST(ControllerProgress, ShowsAfterHalfASecond) {
   ASSERT_TRUE(WaitForEvents([&] { return dialog->isVisible(); }, 10000));
   EXPECT_GE(clock.elapsed(), 400);
   EXPECT_LT(clock.elapsed(), 3500);
+  auto* cancel = dialog->findChild<QPushButton*>();
+  ASSERT_TRUE(cancel);
+  EXPECT_EQ(cancel->text(), "Cancel");
   EXPECT_FALSE(account.Cancelled());
 }
 
