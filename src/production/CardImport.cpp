@@ -340,20 +340,19 @@ std::optional<TImportConfiguration> ParseImportConfiguration(std::span<const std
   c.Machine = ParseMachineConfig(bytes, TJacquardMachine{});
   const TJacquardMachine& m = c.Machine;
   c.Hooks = m.HookTypes;
-  c.Columns = AssignImportColumns(c.Hooks, m.TieUpMode, m.HookGridDepth);
   c.Mirror = m.CardExportFlags[1] != 0;
   c.Flip = m.CardExportFlags[2] != 0;
-  if ((m.MachineType == mtJC6 || m.MachineType == mtJC5) && m.LoomConfiguration > lcStandard) {
-    const std::size_t F = std::size_t(JC5FunctionHookCount(m));
-    const bool right = m.FunctionsOnRight;
-    if (!m.VirtualFunctions) {
-      c.Hooks.insert(right ? c.Hooks.end() : c.Hooks.begin(), F, HookFunction);
-      c.Columns.insert(right ? c.Columns.end() : c.Columns.begin(), F, 0);
-    } else {
-      const std::size_t n = std::min(F, c.Hooks.size());
-      if (right) std::fill(c.Hooks.end() - std::ptrdiff_t(n), c.Hooks.end(), HookFunction);
-      else std::fill(c.Hooks.begin(), c.Hooks.begin() + std::ptrdiff_t(n), HookFunction);
-    }
+  const bool functions = (m.MachineType == mtJC6 || m.MachineType == mtJC5) && m.LoomConfiguration > lcStandard;
+  const std::size_t F = functions ? std::size_t(JC5FunctionHookCount(m)) : 0;
+  const bool right = m.FunctionsOnRight;
+  // The export lays its grid over the list with the added function hooks, so
+  // the columns are counted on that list; virtual ones take hooks in place.
+  if (functions && !m.VirtualFunctions) c.Hooks.insert(right ? c.Hooks.end() : c.Hooks.begin(), F, HookFunction);
+  c.Columns = AssignImportColumns(c.Hooks, m.TieUpMode, m.HookGridDepth);
+  if (functions && m.VirtualFunctions) {
+    const std::size_t n = std::min(F, c.Hooks.size());
+    if (right) std::fill(c.Hooks.end() - std::ptrdiff_t(n), c.Hooks.end(), HookFunction);
+    else std::fill(c.Hooks.begin(), c.Hooks.begin() + std::ptrdiff_t(n), HookFunction);
   }
   return c;
 }

@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include "document/FabricDocument.h"
+#include "imaging/DibImage.h"
 #include "platform/Errors.h"
 #include "production/CardBitmapBuilder.h"
+#include "production/CardFiles.h"
 #include "production/CardImport.h"
 #include "production/MachineConfigFile.h"
 #include "production/MachineFunctions.h"
@@ -227,6 +229,35 @@ struct TLoomCase {
   int Selector, Density;
   bool Regulator;
 };
+
+TEST(CardImport, FunctionHooksOnTheLeftOfAMixedTieUpKeepTheExportColumns) {
+  // The export lays the grid over the hook list with its function hooks; a
+  // count that is not a whole grid column moves every ground hook's place.
+  struct {
+    int loom, machine;
+  } cases[] = {{lcToyota, mtJC5}, {lcToyota, mtJC6}, {lcPicanol, mtJC5}, {lcPanter, mtJC6}, {lcDornier, mtJC5}};
+  for (const auto& k : cases) {
+    TJacquardMachine m = CardImportMachine(std::vector<std::uint8_t>(48, HookDesign));
+    m.MachineType = k.machine;
+    m.LoomConfiguration = k.loom;
+    m.HookGridDepth = 16;
+    m.TieUpMode = tuMixed;
+    m.FunctionsOnRight = false;
+    m.VirtualFunctions = false;
+    const TImportConfiguration c = CardImportConfiguration(m);
+    TFabricDocument d(1);
+    d.JacquardMode = true;
+    d.PegPlanPicks = 1;
+    d.DraftingRepeat = 48;
+    d.WeaveMatrix.assign(1, std::vector<std::uint8_t>(48, 1));
+    TFunctionHookInsertion added(m, JC5FunctionHookCount(m));
+    const TCardBuilder exported(m, d);
+    ASSERT_EQ(c.Hooks, m.HookTypes) << "loom " << k.loom;
+    for (std::size_t i = 0; i < c.Hooks.size(); ++i)
+      if (c.Hooks[i] == HookDesign)
+        EXPECT_EQ(c.Columns[i], exported.DesignHookOrder[i]) << "loom " << k.loom << " machine " << k.machine << " hook " << i;
+  }
+}
 
 TEST(CardImport, FunctionHooksOfTheExportDecodeToTheSamePick) {
   const TLoomCase cases[] = {
