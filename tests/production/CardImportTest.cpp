@@ -259,6 +259,36 @@ TEST(CardImport, FunctionHooksOnTheLeftOfAMixedTieUpKeepTheExportColumns) {
   }
 }
 
+TEST(CardImport, SelectorsAndRegulatorOfTheExportReadBackOnTheirPick) {
+  // The shuttle loom's card carries each pick's selectors and regulator one
+  // pick ahead; read back, they land on the pick they came from.
+  for (int loom : {lcStandard, lcNavette}) {
+    TJacquardMachine m = CardImportMachine({200, 201, 202, 203, HookRegulator, HookDesign, HookDesign});
+    m.LoomConfiguration = loom;
+    TFabricDocument d(1);
+    d.JacquardMode = true;
+    d.PegPlanPicks = 4;
+    d.DraftingRepeat = 2;
+    d.WeaveMatrix = {{0, 1}, {1, 0}, {0, 0}, {1, 1}};
+    d.WeftRepeat = 4;
+    d.RegulatorRepeat = 4;
+    const std::uint8_t weft[] = {2, 0, 3, 1}, regulator[] = {0, 1, 1, 0};
+    for (int p = 0; p < 4; ++p) {
+      d.WeftSequence[std::size_t(p)] = weft[p];
+      d.RegulatorSequence[std::size_t(p)] = regulator[p];
+    }
+    TDibImage picture;
+    TCardBuilder(m, d).BuildCardBitmap(picture, false, false);
+    TFabricDocument back;
+    ApplyCardThroughConfiguration(back, CardBitsFromPicture(picture, 0, true), CardImportConfiguration(m), nullptr);
+    for (int p = 0; p < 4; ++p) {
+      EXPECT_EQ(back.WeftSequence[std::size_t(p)], weft[p]) << "loom " << loom << " pick " << p;
+      EXPECT_EQ(back.RegulatorSequence[std::size_t(p)], regulator[p]) << "loom " << loom << " pick " << p;
+      EXPECT_EQ(back.WeaveMatrix[std::size_t(p)], d.WeaveMatrix[std::size_t(p)]) << "loom " << loom << " pick " << p;
+    }
+  }
+}
+
 TEST(CardImport, FunctionHooksOfTheExportDecodeToTheSamePick) {
   const TLoomCase cases[] = {
       {lcDornier, 0, 7, 5, true},          {lcSulzerSmit, 0, 3, 0, false},     {lcSulzerSmit, 0, 255, 0, false},
