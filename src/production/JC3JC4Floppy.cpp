@@ -150,11 +150,14 @@ void FloppyRefuse(const std::string& why) { throw EFileError(why); }
 std::int32_t JC4Grouping(std::int32_t hooks, std::uint8_t flags) {
   // The directory names only the 32-deep grid; every other card is read by its hook count.
   if ((flags & 2) && hooks % (8 * 32) == 0) return 32;
+  std::int32_t g = 14;
   switch (hooks) {
-    case 896: case 1536: case 3072: case 4032: case 4608: case 5376: case 6144: return 16;
-    case 9216: case 12288: return 32;
-    default: return 14;
+    case 896: case 1536: case 3072: case 4032: case 4608: case 5376: case 6144: g = 16; break;
+    case 9216: case 12288: g = 32; break;
+    default: break;
   }
+  // 4032 hooks make no whole groups of 8 x 16: only the 14-deep grid holds them all.
+  return hooks % (8 * g) != 0 && hooks % (8 * 14) == 0 ? 14 : g;
 }
 
 std::optional<std::string> CheckJC4Card(std::int32_t hooks, std::int32_t depth, std::int32_t picks) {

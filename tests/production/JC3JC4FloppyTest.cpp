@@ -109,7 +109,7 @@ TEST(JC4Floppy, TheGroupingTheCardIsWrittenWithIsTheOneItIsReadWith) {
     bool written;
   } cases[] = {{1344, 14, true}, {2688, 14, true}, {896, 16, true},  {896, 14, false}, {5376, 16, true},
                {5376, 14, false}, {2048, 32, true}, {4096, 32, true}, {9216, 32, true}, {9216, 16, false},
-               {1344, 8, false}, {6144, 16, true}, {6144, 32, true}};
+               {1344, 8, false}, {6144, 16, true}, {6144, 32, true}, {4032, 14, true}, {4032, 16, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.hooks) + "/" + std::to_string(c.depth));
     const TCardBits card = FloppyPattern(c.hooks, 3);
