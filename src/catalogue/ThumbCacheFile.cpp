@@ -94,7 +94,8 @@ std::vector<std::uint8_t> BuildThumbCache(const TThumbList& list, const TThumbCa
     w.WriteI16(e.FolderIndex);
     w.WriteI16(e.CommentIndex);
     w.WriteI16(e.PictureIndex);
-    w.WriteI16(e.ListIndex);
+    // Two bytes hold the order number; read back unsigned, they keep it to 65535.
+    w.WriteU16(std::uint16_t(e.ListIndex));
     w.WriteU8(e.IsFolder() ? 0 : 1);
     w.WriteU16(e.ImageWidth);
     w.WriteU16(e.ImageHeight);
@@ -151,7 +152,7 @@ TThumbCacheResult ReadThumbCache(std::span<const std::uint8_t> bytes, TThumbList
       e->FolderIndex = r.ReadI16();
       e->CommentIndex = r.ReadI16();
       e->PictureIndex = r.ReadI16();
-      e->ListIndex = r.ReadI16();
+      e->ListIndex = r.ReadU16();
       e->Kind = r.ReadU8() == 0 ? 2 : 1;
       e->ImageWidth = r.ReadU16();
       e->ImageHeight = r.ReadU16();

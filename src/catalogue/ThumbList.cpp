@@ -157,7 +157,7 @@ std::unique_ptr<TFileEntry> TThumbList::FileEntry(const std::string& name, const
   e->Kind = 1;
   e->CommentIndex = 0;
   e->FolderIndex = 0;
-  e->ListIndex = std::int16_t(listIndex);
+  e->ListIndex = listIndex;
   return e;
 }
 
@@ -310,7 +310,7 @@ void TThumbList::SortEntries() {
 void TThumbList::RenumberEntries() {
   const int n = Count();
   for (int i = 0; i < n; ++i)
-    Entries[std::size_t(i)]->ListIndex = std::int16_t(SortDir == sdAscending ? i : n - 1 - i);
+    Entries[std::size_t(i)]->ListIndex = SortDir == sdAscending ? i : n - 1 - i;
 }
 
 std::vector<std::string> TThumbList::GetFileList(int kind) const {
@@ -418,10 +418,10 @@ void TThumbList::ArrangeDrop(int target) {
   int next = SortDir == sdAscending ? t : t + n;
   for (auto& e : Entries) {
     if (e->Selected) {
-      e->ListIndex = std::int16_t(next);
+      e->ListIndex = next;
       next += SortDir == sdAscending ? 1 : -1;
     } else if (e->ListIndex >= (SortDir == sdAscending ? t : t + 1)) {
-      e->ListIndex = std::int16_t(e->ListIndex + n);
+      e->ListIndex += n;
     }
   }
   SortEntries();

@@ -51,7 +51,7 @@ struct TFileEntry {
   std::string Name;             // without path
   std::int16_t CommentIndex = 0;
   std::int16_t FolderIndex = 0;  // -1: Name is the whole path
-  std::int16_t ListIndex = 0;   // position in the custom order
+  std::int32_t ListIndex = 0;   // position in the custom order; a folder may hold more than 32767 files
   std::int16_t PictureIndex = -1;  // folders: index into FolderPictures
   TDateTime Date = 0;
   std::uint16_t ImageWidth = 0, ImageHeight = 0;

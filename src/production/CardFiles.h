@@ -248,6 +248,9 @@ struct TFloppyTime {
 // Why the machine cannot take a JC4 or JC3 card of this many hooks and grid
 // depth; nothing when it can.
 std::optional<std::string> CheckJC4Card(std::int32_t hooks, std::int32_t depth, std::int32_t picks);
+// The grid depth a JC4 card of this many hooks is read with, by its
+// directory flags: the export writes no other.
+std::int32_t JC4Grouping(std::int32_t hooks, std::uint8_t flags);
 std::optional<std::string> CheckJC3Card(std::int32_t hooks, std::int32_t depth, std::int32_t picks);
 // Picks a JC3 floppy holds, by heads of 1344 hooks (0 for another size).
 std::int32_t JC3PicksPerFloppy(std::int32_t hooks);

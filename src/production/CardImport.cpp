@@ -340,20 +340,19 @@ std::optional<TImportConfiguration> ParseImportConfiguration(std::span<const std
   c.Machine = ParseMachineConfig(bytes, TJacquardMachine{});
   const TJacquardMachine& m = c.Machine;
   c.Hooks = m.HookTypes;
-  c.Columns = AssignImportColumns(c.Hooks, m.TieUpMode, m.HookGridDepth);
   c.Mirror = m.CardExportFlags[1] != 0;
   c.Flip = m.CardExportFlags[2] != 0;
-  if ((m.MachineType == mtJC6 || m.MachineType == mtJC5) && m.LoomConfiguration > lcStandard) {
-    const std::size_t F = std::size_t(JC5FunctionHookCount(m));
-    const bool right = m.FunctionsOnRight;
-    if (!m.VirtualFunctions) {
-      c.Hooks.insert(right ? c.Hooks.end() : c.Hooks.begin(), F, HookFunction);
-      c.Columns.insert(right ? c.Columns.end() : c.Columns.begin(), F, 0);
-    } else {
-      const std::size_t n = std::min(F, c.Hooks.size());
-      if (right) std::fill(c.Hooks.end() - std::ptrdiff_t(n), c.Hooks.end(), HookFunction);
-      else std::fill(c.Hooks.begin(), c.Hooks.begin() + std::ptrdiff_t(n), HookFunction);
-    }
+  const bool functions = (m.MachineType == mtJC6 || m.MachineType == mtJC5) && m.LoomConfiguration > lcStandard;
+  const std::size_t F = functions ? std::size_t(JC5FunctionHookCount(m)) : 0;
+  const bool right = m.FunctionsOnRight;
+  // The export lays its grid over the list with the added function hooks, so
+  // the columns are counted on that list; virtual ones take hooks in place.
+  if (functions && !m.VirtualFunctions) c.Hooks.insert(right ? c.Hooks.end() : c.Hooks.begin(), F, HookFunction);
+  c.Columns = AssignImportColumns(c.Hooks, m.TieUpMode, m.HookGridDepth);
+  if (functions && m.VirtualFunctions) {
+    const std::size_t n = std::min(F, c.Hooks.size());
+    if (right) std::fill(c.Hooks.end() - std::ptrdiff_t(n), c.Hooks.end(), HookFunction);
+    else std::fill(c.Hooks.begin(), c.Hooks.begin() + std::ptrdiff_t(n), HookFunction);
   }
   return c;
 }
@@ -411,12 +410,15 @@ void ApplyCardThroughConfiguration(TFabricDocument& d, const TCardBits& card, co
   for (std::int32_t p = 0; p < P; ++p) {
     TCardImportFunctions f;
     int functionHook = 0;
+    bool fringe = false;
+    // The shuttle loom's card selects each pick's weft one pick ahead, as its regulator.
+    const std::int32_t selectorPick = navette ? (p + 1) % P : p;
     if (lattage) {
       std::array<std::uint8_t, 4> pattern{255, 255, 255, 255};
       for (std::size_t i = 0; i < n; ++i)
         if (c.Hooks[i] >= HookFirstDistributor && c.Hooks[i] <= HookFirstDistributor + 3 && card.Lifted(p, std::int32_t(i)))
           pattern[std::size_t(c.Hooks[i] - HookFirstDistributor)] = 0;
-      if (const int r = lattage->WeftOf(pattern); r >= 0) d.WeftSequence[std::size_t(p)] = std::uint8_t(r);
+      if (const int r = lattage->WeftOf(pattern); r >= 0) d.WeftSequence[std::size_t(selectorPick)] = std::uint8_t(r);
     }
     for (std::size_t i = 0; i < n; ++i) {
       const std::uint8_t type = c.Hooks[i];
@@ -433,12 +435,15 @@ void ApplyCardThroughConfiguration(TFabricDocument& d, const TCardBits& card, co
       } else if (type == HookFunction) {
         f.B[std::size_t(functionHook++ % MachineFunctionHookCount)] = raised ? 255 : 0;
       } else if (type == HookFringe) {
+        fringe = fringe || raised;
         if (raised) d.WeftSequence[std::size_t((p + 1) % d.WeftRepeat)] = 255;
       } else if (type >= HookFirstDistributor && type <= HookLastDistributor && !lattage) {
         if (raised) selector = type - HookFirstDistributor;
-        d.WeftSequence[std::size_t(p)] = std::uint8_t(selector);
+        d.WeftSequence[std::size_t(selectorPick)] = std::uint8_t(selector);
       }
     }
+    // On the shuttle loom the fringe and the selectors both speak of the next pick: no weft wins.
+    if (navette && fringe) d.WeftSequence[std::size_t(selectorPick)] = 255;
     if (hasFunctions) DecodeCardImportFunctions(d, c, f, p);
   }
 }

@@ -147,10 +147,26 @@ void FloppyRefuse(const std::string& why) { throw EFileError(why); }
 
 }  // namespace
 
+std::int32_t JC4Grouping(std::int32_t hooks, std::uint8_t flags) {
+  // The directory names only the 32-deep grid; every other card is read by its hook count.
+  if ((flags & 2) && hooks % (8 * 32) == 0) return 32;
+  std::int32_t g = 14;
+  switch (hooks) {
+    case 896: case 1536: case 3072: case 4032: case 4608: case 5376: case 6144: g = 16; break;
+    case 9216: case 12288: g = 32; break;
+    default: break;
+  }
+  // 4032 hooks make no whole groups of 8 x 16: only the 14-deep grid holds them all.
+  return hooks % (8 * g) != 0 && hooks % (8 * 14) == 0 ? 14 : g;
+}
+
 std::optional<std::string> CheckJC4Card(std::int32_t hooks, std::int32_t depth, std::int32_t picks) {
   if (depth < 1 || hooks < 1 || hooks % (8 * depth) != 0)
     return "A JC4 card needs a whole number of hook groups: " + std::to_string(hooks) + " hooks do not divide into groups of 8 x " +
            std::to_string(depth) + " (the hook grid's depth).";
+  if (const std::int32_t g = JC4Grouping(hooks, 0); depth != 32 && depth != g)
+    return "The JC4 reads a card of " + std::to_string(hooks) + " hooks in a grid " + std::to_string(g) +
+           " deep (or 32 deep when told so), not " + std::to_string(depth) + " (the hook grid's depth).";
   if (hooks > 65535) return "A JC4 card takes at most 65535 hooks, not " + std::to_string(hooks) + ".";
   const std::uint64_t bytes = std::uint64_t(hooks) / 8 * std::uint64_t(std::max(picks, 0));
   if ((bytes + JC4FloppyDataBytes - 1) / JC4FloppyDataBytes > 255) return "A JC4 card takes at most 255 floppies.";
@@ -395,14 +411,7 @@ TCardBits TJC4CardReader::Card() const {
   if (entry_.FunctionCard()) {
     for (std::int32_t h = 0; h < hooks; ++h) order.push_back(h);
   } else {
-    // The grouping follows the hook count; 6144 hooks say theirs in the flags.
-    std::int32_t g = 14;
-    if (hooks == 6144 && (entry_.Flags & 2)) g = 32;
-    else if (hooks == 896 || hooks == 1536 || hooks == 3072 || hooks == 4032 || hooks == 4608 || hooks == 5376 || hooks == 6144)
-      g = 16;
-    else if (hooks == 9216 || hooks == 12288)
-      g = 32;
-    order = JC4Order(hooks, g);
+    order = JC4Order(hooks, JC4Grouping(hooks, entry_.Flags));
   }
   return FloppyStreamCard(stream_, hooks, picks, order);
 }

@@ -32,6 +32,7 @@ TBytes WriteVamatexPid(const TFabricDocument& d, bool weftRepeatFlag, int shaftC
   const std::int64_t R = CardRepeatPicks(d, weftRepeatFlag, pegPlanFlag);
   CheckPickCount(R, MaxLoomPicks);
   TPickView v(d);
+  // The peg plan has no columns past the fabric's shafts: those are never raised.
   const int n = std::clamp(shaftCount, 0, 28);
   TBinaryWriter w;
   WriteVamatexHeader(w);
@@ -45,7 +46,7 @@ TBytes WriteVamatexPid(const TFabricDocument& d, bool weftRepeatFlag, int shaftC
     }
     std::uint32_t shafts = 0;
     for (int s = 0; s < n; ++s)
-      if (v.Raised(i, s)) shafts |= 1u << s;
+      if (v.RaisedWithin(i, s)) shafts |= 1u << s;
     w.WriteU8(0);
     w.WriteU8(sel1);
     w.WriteU8(sel2);

@@ -86,6 +86,25 @@ TEST(ThumbCacheFile, RoundTripsEntriesAndEverySizeFieldCountsToItsChunksEnd) {
   EXPECT_FALSE(d.HasThumb);
 }
 
+TEST(ThumbCacheFile, KeepsOrderNumbersUpTo65535InTheirTwoBytes) {
+  for (int listIndex : {3, 32767, 32768, 40000, 65535}) {
+    TThumbList l;
+    l.Folders = {"/a/"};
+    auto e = std::make_unique<TFileEntry>();
+    e->Name = "x.png";
+    e->ListIndex = listIndex;
+    l.Entries.push_back(std::move(e));
+    const auto bytes = BuildThumbCache(l);
+    // The entry's fourth field, after the 40 bytes of header, lists and counts.
+    ASSERT_GE(bytes.size(), 48u);
+    EXPECT_EQ(bytes[46], std::uint8_t(listIndex & 0xFF)) << listIndex;
+    EXPECT_EQ(bytes[47], std::uint8_t(listIndex >> 8)) << listIndex;
+    TThumbList back;
+    ASSERT_EQ(ReadThumbCache(bytes, back), TThumbCacheResult::Ok);
+    EXPECT_EQ(back.Entries.at(0)->ListIndex, listIndex);
+  }
+}
+
 TEST(ThumbCacheFile, RefusesForeignTruncatedAndDamagedFiles) {
   TThumbList l;
   Fill(l);

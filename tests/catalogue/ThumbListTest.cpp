@@ -17,7 +17,7 @@ TFileEntry& Add(TThumbList& l, const std::string& name, int size = 0, int kind =
   e->Name = name;
   e->FileSize = size;
   e->Kind = std::uint8_t(kind);
-  e->ListIndex = std::int16_t(listIndex);
+  e->ListIndex = listIndex;
   l.Entries.push_back(std::move(e));
   return *l.Entries.back();
 }
@@ -113,6 +113,27 @@ TEST(ThumbListArrange, PutsTheSelectedEntriesJustBeforeTheTarget) {
     l.Entries[3]->Selected = l.Entries[4]->Selected = true;  // D and E onto B
     l.ArrangeDrop(1);
     EXPECT_EQ(Names(l), (std::vector<std::string>{"A", "D", "E", "B", "C"})) << int(dir);
+  }
+}
+
+TEST(ThumbListArrange, KeepsTheCustomOrderOfFoldersOfMoreThan32767Files) {
+  for (TSortDir dir : {sdAscending, sdDescending}) {
+    TThumbList l;
+    l.SortBy = stCustom;
+    l.SortDir = dir;
+    const int n = 40000;
+    for (int i = 0; i < n; ++i) Add(l, "f" + std::to_string(i));
+    l.RenumberEntries();
+    l.SortEntries();
+    ASSERT_EQ(l.Entries.front()->Name, "f0") << int(dir);
+    EXPECT_EQ(l.Entries[32768]->Name, "f32768") << int(dir);
+    EXPECT_EQ(l.Entries.back()->Name, "f39999") << int(dir);
+    // The last file dropped onto the first stands before it.
+    l.Entries.back()->Selected = true;
+    l.ArrangeDrop(0);
+    EXPECT_EQ(l.Entries[0]->Name, "f39999") << int(dir);
+    EXPECT_EQ(l.Entries[1]->Name, "f0") << int(dir);
+    EXPECT_EQ(l.Entries.back()->Name, "f39998") << int(dir);
   }
 }
 

@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include "document/FabricDocument.h"
+#include "imaging/DibImage.h"
 #include "platform/Errors.h"
 #include "production/CardBitmapBuilder.h"
+#include "production/CardFiles.h"
 #include "production/CardImport.h"
 #include "production/MachineConfigFile.h"
 #include "production/MachineFunctions.h"
@@ -227,6 +229,65 @@ struct TLoomCase {
   int Selector, Density;
   bool Regulator;
 };
+
+TEST(CardImport, FunctionHooksOnTheLeftOfAMixedTieUpKeepTheExportColumns) {
+  // The export lays the grid over the hook list with its function hooks; a
+  // count that is not a whole grid column moves every ground hook's place.
+  struct {
+    int loom, machine;
+  } cases[] = {{lcToyota, mtJC5}, {lcToyota, mtJC6}, {lcPicanol, mtJC5}, {lcPanter, mtJC6}, {lcDornier, mtJC5}};
+  for (const auto& k : cases) {
+    TJacquardMachine m = CardImportMachine(std::vector<std::uint8_t>(48, HookDesign));
+    m.MachineType = k.machine;
+    m.LoomConfiguration = k.loom;
+    m.HookGridDepth = 16;
+    m.TieUpMode = tuMixed;
+    m.FunctionsOnRight = false;
+    m.VirtualFunctions = false;
+    const TImportConfiguration c = CardImportConfiguration(m);
+    TFabricDocument d(1);
+    d.JacquardMode = true;
+    d.PegPlanPicks = 1;
+    d.DraftingRepeat = 48;
+    d.WeaveMatrix.assign(1, std::vector<std::uint8_t>(48, 1));
+    TFunctionHookInsertion added(m, JC5FunctionHookCount(m));
+    const TCardBuilder exported(m, d);
+    ASSERT_EQ(c.Hooks, m.HookTypes) << "loom " << k.loom;
+    for (std::size_t i = 0; i < c.Hooks.size(); ++i)
+      if (c.Hooks[i] == HookDesign)
+        EXPECT_EQ(c.Columns[i], exported.DesignHookOrder[i]) << "loom " << k.loom << " machine " << k.machine << " hook " << i;
+  }
+}
+
+TEST(CardImport, SelectorsAndRegulatorOfTheExportReadBackOnTheirPick) {
+  // The shuttle loom's card carries each pick's selectors and regulator one
+  // pick ahead; read back, they land on the pick they came from.
+  for (int loom : {lcStandard, lcNavette}) {
+    TJacquardMachine m = CardImportMachine({200, 201, 202, 203, HookRegulator, HookDesign, HookDesign});
+    m.LoomConfiguration = loom;
+    TFabricDocument d(1);
+    d.JacquardMode = true;
+    d.PegPlanPicks = 4;
+    d.DraftingRepeat = 2;
+    d.WeaveMatrix = {{0, 1}, {1, 0}, {0, 0}, {1, 1}};
+    d.WeftRepeat = 4;
+    d.RegulatorRepeat = 4;
+    const std::uint8_t weft[] = {2, 0, 3, 1}, regulator[] = {0, 1, 1, 0};
+    for (int p = 0; p < 4; ++p) {
+      d.WeftSequence[std::size_t(p)] = weft[p];
+      d.RegulatorSequence[std::size_t(p)] = regulator[p];
+    }
+    TDibImage picture;
+    TCardBuilder(m, d).BuildCardBitmap(picture, false, false);
+    TFabricDocument back;
+    ApplyCardThroughConfiguration(back, CardBitsFromPicture(picture, 0, true), CardImportConfiguration(m), nullptr);
+    for (int p = 0; p < 4; ++p) {
+      EXPECT_EQ(back.WeftSequence[std::size_t(p)], weft[p]) << "loom " << loom << " pick " << p;
+      EXPECT_EQ(back.RegulatorSequence[std::size_t(p)], regulator[p]) << "loom " << loom << " pick " << p;
+      EXPECT_EQ(back.WeaveMatrix[std::size_t(p)], d.WeaveMatrix[std::size_t(p)]) << "loom " << loom << " pick " << p;
+    }
+  }
+}
 
 TEST(CardImport, FunctionHooksOfTheExportDecodeToTheSamePick) {
   const TLoomCase cases[] = {

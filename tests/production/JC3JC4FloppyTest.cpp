@@ -101,6 +101,23 @@ TEST(JC4Floppy, DepthThirtyTwoIsFlaggedAndReadBackWithItsGrouping) {
   EXPECT_EQ(BuildJC4FloppyImages(FloppyPattern(6144, 2), 16, "X", FloppyWhen)[0][512 + 19], 0);
 }
 
+TEST(JC4Floppy, TheGroupingTheCardIsWrittenWithIsTheOneItIsReadWith) {
+  // The directory says only "32 deep"; any other depth is the one the
+  // machine reads for the hook count, and the export takes no other.
+  struct {
+    int hooks, depth;
+    bool written;
+  } cases[] = {{1344, 14, true}, {2688, 14, true}, {896, 16, true},  {896, 14, false}, {5376, 16, true},
+               {5376, 14, false}, {2048, 32, true}, {4096, 32, true}, {9216, 32, true}, {9216, 16, false},
+               {1344, 8, false}, {6144, 16, true}, {6144, 32, true}, {4032, 14, true}, {4032, 16, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.hooks) + "/" + std::to_string(c.depth));
+    const TCardBits card = FloppyPattern(c.hooks, 3);
+    EXPECT_EQ(!CheckJC4Card(c.hooks, c.depth, 3).has_value(), c.written);
+    if (c.written) EXPECT_EQ(ReadJC4FloppyCard(BuildJC4FloppyImages(card, c.depth, "G", FloppyWhen), 0), card);
+  }
+}
+
 TEST(JC4Floppy, AFunctionCardIsReadStraight) {
   // A hand-made floppy: one card of 64 hooks and 2 picks at the second track.
   TBytes f(FloppyBytes, 0xF6);

@@ -28,12 +28,17 @@ TEST(VamatexPicanolFiles, PidRecordsOfWeftRegulatorShaftsAndDensity) {
   }
 }
 
-TEST(VamatexPicanolFiles, PidWrapsToolbarShaftsOverTheFabricShafts) {
+TEST(VamatexPicanolFiles, PidWritesNoShaftPastTheFabricShafts) {
+  struct {
+    int toolbarShafts;
+    const char* shafts;
+  } cases[] = {{8, "09 00 00 00"}, {28, "09 00 00 00"}, {4, "09 00 00 00"}, {3, "01 00 00 00"}};
   TFabricRecipe recipe;
   recipe.Rows = {"1001"};
   auto d = MakeFabric(recipe);
-  // Eight toolbar shafts over a 4-shaft plan: shafts 1, 4, 5 and 8.
-  EXPECT_EQ(Slice(WriteVamatexPid(*d, false, 8, true), 10, 4), Hex("99 00 00 00"));
+  // The peg plan has four columns: the shafts past them are never raised.
+  for (const auto& c : cases)
+    EXPECT_EQ(Slice(WriteVamatexPid(*d, false, c.toolbarShafts, true), 10, 4), Hex(c.shafts)) << c.toolbarShafts;
 }
 
 TEST(VamatexPicanolFiles, PiwWeftCodesAndDensity) {

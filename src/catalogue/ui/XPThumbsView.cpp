@@ -493,7 +493,7 @@ TFileEntry* TXPThumbsView::PutThumbnail(const TThumbPicture& picture, const std:
     e->Selected = false;
     e->Kind = 1;
     if (fresh) {
-      fresh->ListIndex = std::int16_t(list_.Count());
+      fresh->ListIndex = list_.Count();
       list_.Entries.push_back(std::move(fresh));
     }
   }

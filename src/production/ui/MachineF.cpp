@@ -195,6 +195,19 @@ bool TMachineForm::ConfirmCardRepeat() {
   return UI().Ask(text, TMsgButtons::YesNo, TMsgKind::Warning) == TAnswer::Yes;
 }
 
+bool TMachineForm::ConfirmShaftCount() {
+  const int fabric = dm_.Doc().ShaftCount, written = ShaftCount();
+  if (fabric <= shafts_->maximum() || fabric <= written) return true;
+  std::string text = FormText("MachineForm", "IDS_1",
+                              "The fabric has %1 shafts, and this file takes the %2 of \"Number of Shafts\": shafts %3 to %1 "
+                              "are left out of it. Write the file anyway?");
+  const std::pair<const char*, int> values[] = {{"%1", fabric}, {"%2", written}, {"%3", written + 1}};
+  for (const auto& [mark, value] : values)
+    for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
+      text.replace(at, 2, std::to_string(value));
+  return UI().Ask(text, TMsgButtons::YesNo, TMsgKind::Warning) == TAnswer::Yes;
+}
+
 QPushButton* TMachineForm::AddButton(QWidget* page, const char* name, const QString& caption, void (TMachineForm::*handler)()) {
   auto* b = new QPushButton(caption);
   b->setObjectName(name);
@@ -514,6 +527,7 @@ void TMachineForm::ImportStaubli() {
 
 void TMachineForm::ExportStaubli1858() {
   if (!ConfirmCardRepeat()) return;
+  if (!ConfirmShaftCount()) return;
   const std::string file = AskFile("Staübli 1858-III|*.db1", "db1", true);
   const auto c = CardRepeatChoice();
   if (!file.empty())
@@ -522,6 +536,7 @@ void TMachineForm::ExportStaubli1858() {
 
 void TMachineForm::SendToHandheld() {
   if (!ConfirmCardRepeat()) return;
+  if (!ConfirmShaftCount()) return;
   std::string name = "WEAVE1";
   if (!UI().InputQuery(FormText(MachineTable, "WeaveNameTitle", "Nom de l'armure"), FormText(MachineTable, "NomSulzer", "Nom : "), name)) return;
   // The terminal shows one byte per character.
@@ -539,6 +554,7 @@ void TMachineForm::ExportPcs() {
 }
 
 void TMachineForm::ExportPatternEditor() {
+  if (!ConfirmShaftCount()) return;
   const std::string file = AskFile("Pattern Editor File|*.des", "des", true);
   if (!file.empty())
     WritePatternEditorFile(file, dm_.Doc(), ShaftCount(), peMachineType_->currentText().toStdString(),
@@ -559,6 +575,7 @@ void TMachineForm::ExportDoStyle() {
 
 void TMachineForm::ExportDoWeave() {
   if (!ConfirmCardRepeat()) return;
+  if (!ConfirmShaftCount()) return;
   const std::string file = AskFile("DoWeave Pattern file|*.des", "des", true);
   const auto c = CardRepeatChoice();
   if (!file.empty()) WriteDoWeaveFile(file, dm_.Doc(), WeftRepeatFlag(c), ShaftCount(), PegPlanFlag(c));
@@ -566,6 +583,7 @@ void TMachineForm::ExportDoWeave() {
 
 void TMachineForm::ExportG6300() {
   if (!ConfirmCardRepeat()) return;
+  if (!ConfirmShaftCount()) return;
   const std::string file = AskFile("G6300 Pattern file|*.arm", "arm", true);
   const auto c = CardRepeatChoice();
   if (!file.empty()) WriteG6300File(file, dm_.Doc(), ShaftCount(), PegPlanFlag(c), WeftRepeatFlag(c));
@@ -573,6 +591,7 @@ void TMachineForm::ExportG6300() {
 
 void TMachineForm::ExportSulzerDS() {
   if (!ConfirmCardRepeat()) return;
+  if (!ConfirmShaftCount()) return;
   const std::string file = SulzerPasMode ? AskFile("Sulzer PAS-2000|*.ds", "ds", true)
                                          : AskFile("Sulzer Memory Card Reader|*.DS", "DS", true);
   const auto c = CardRepeatChoice();
@@ -589,6 +608,7 @@ void TMachineForm::ImportPas2000() {
 
 void TMachineForm::ExportPid() {
   if (!ConfirmCardRepeat()) return;
+  if (!ConfirmShaftCount()) return;
   const std::string file = AskFile("Vamatex PID file format|*.pid", "pid", true);
   const auto c = CardRepeatChoice();
   if (!file.empty()) WriteVamatexPidFile(file, dm_.Doc(), WeftRepeatFlag(c), ShaftCount(), PegPlanFlag(c));
@@ -622,6 +642,7 @@ void TMachineForm::ExportDelta() {
 }
 
 void TMachineForm::ExportMuload() {
+  if (!ConfirmShaftCount()) return;
   const std::string file = AskFile("Muload UPT File|*.UPT|Bonas EP file For Müload 2|*.EP", "UPT", true);
   if (file.empty()) return;
   std::string ext = ExtractFileExt(file);

@@ -66,6 +66,9 @@ private:
 
   // Asks before a card that cuts the peg plan is written; false writes nothing.
   bool ConfirmCardRepeat();
+  // Asks before a file that takes the toolbar's shafts leaves out shafts of a
+  // fabric with more than the toolbar can be set to; false writes nothing.
+  bool ConfirmShaftCount();
   // The save (or open) dialog; empty when cancelled.
   std::string AskFile(const std::string& filter, const std::string& defaultExt, bool save);
 

@@ -182,6 +182,48 @@ TEST_F(TMachineFixture, EveryExporterOfACardRepeatAsksBeforeItCutsThePegPlan) {
   EXPECT_FALSE(FileExists(folder + "dotech-cut"));
 }
 
+TEST(MachineForm, AFabricOfMoreShaftsThanTheToolbarTakesIsAskedBeforeTheyAreLeftOut) {
+  TScopedScriptedUI ui;
+  const std::string folder = TestFolder("machines-shafts");
+  TDM dm{MakeFabric([] {
+    TFabricRecipe s;
+    s.Rows = std::vector<std::string>(4, std::string(31, '0') + "1");
+    return s;
+  }())};
+  dm.Settings.ProductionFolder = folder;
+  TMachineForm form(dm);
+  EXPECT_EQ(form.findChild<QSpinBox*>("nbcadresStaubli")->value(), 28);
+  int n = 0;
+  for (const char* button : {"Staubli18583Btn", "Staubli1859Btn", "PatternEditorBtn", "DoWeaveBtn", "ExportG6300Btn",
+                             "SulZerDSBtn", "PidBtn", "Muload2Btn"}) {
+    SCOPED_TRACE(button);
+    auto* b = form.findChild<QPushButton*>(button);
+    ASSERT_TRUE(b);
+    ui.Questions.clear();
+    ui.Answers = {TAnswer::No};
+    const std::size_t dialogs = ui.FileDialogs.size();
+    b->click();
+    ASSERT_EQ(ui.Questions.size(), 1u);
+    const std::string& q = ui.Questions[0].text;
+    for (const char* part : {" 32 ", " 28 ", " 29 "}) EXPECT_NE(q.find(part), std::string::npos) << q;
+    EXPECT_EQ(ui.FileDialogs.size(), dialogs) << "nothing is asked or written once the user said no";
+  }
+  // Said yes, the file is written with the toolbar's shafts.
+  const std::string file = folder + "yes" + std::to_string(n) + ".pid";
+  ui.Questions.clear();
+  ui.Answers = {TAnswer::Yes};
+  ui.FileAnswers.push_back(file);
+  form.findChild<QPushButton*>("PidBtn")->click();
+  EXPECT_EQ(ui.Questions.size(), 1u);
+  EXPECT_TRUE(FileExists(file));
+  // The pages whose files take every shaft of the fabric ask nothing.
+  ui.Questions.clear();
+  ui.FileAnswers.push_back(folder + "all.ptn");
+  form.findChild<QPushButton*>("Picanolbtn")->click();
+  EXPECT_TRUE(ui.Questions.empty());
+  EXPECT_TRUE(FileExists(folder + "all.ptn"));
+}
+
 TEST_F(TMachineFixture, MuloadWritesByExtensionAndRefusesOthers) {
   TMachineForm form(dm);
   auto* button = form.findChild<QPushButton*>("Muload2Btn");
