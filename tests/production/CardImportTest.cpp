@@ -253,9 +253,11 @@ TEST(CardImport, FunctionHooksOnTheLeftOfAMixedTieUpKeepTheExportColumns) {
     TFunctionHookInsertion added(m, JC5FunctionHookCount(m));
     const TCardBuilder exported(m, d);
     ASSERT_EQ(c.Hooks, m.HookTypes) << "loom " << k.loom;
-    for (std::size_t i = 0; i < c.Hooks.size(); ++i)
-      if (c.Hooks[i] == HookDesign)
+    for (std::size_t i = 0; i < c.Hooks.size(); ++i) {
+      if (c.Hooks[i] == HookDesign) {
         EXPECT_EQ(c.Columns[i], exported.DesignHookOrder[i]) << "loom " << k.loom << " machine " << k.machine << " hook " << i;
+      }
+    }
   }
 }
 

@@ -114,7 +114,9 @@ TEST(JC4Floppy, TheGroupingTheCardIsWrittenWithIsTheOneItIsReadWith) {
     SCOPED_TRACE(std::to_string(c.hooks) + "/" + std::to_string(c.depth));
     const TCardBits card = FloppyPattern(c.hooks, 3);
     EXPECT_EQ(!CheckJC4Card(c.hooks, c.depth, 3).has_value(), c.written);
-    if (c.written) EXPECT_EQ(ReadJC4FloppyCard(BuildJC4FloppyImages(card, c.depth, "G", FloppyWhen), 0), card);
+    if (c.written) {
+      EXPECT_EQ(ReadJC4FloppyCard(BuildJC4FloppyImages(card, c.depth, "G", FloppyWhen), 0), card);
+    }
   }
 }
 
