@@ -100,11 +100,18 @@ TChartCodeEntry ParseChartCode(const std::string& text) {
   return e;
 }
 
+namespace {
+
+// The grey page as the chart codes name it: 16 rows, whatever the screen shows.
+TLabBytes CodedGreyCell(int column, int row) {
+  const double L = double(255 - 16 * row - column) * 100.0 / 255.0;
+  return TChartLab{ChartTruncHalf(L), 0, 0}.Bytes();
+}
+
+}  // namespace
+
 TLabBytes SelectChartCellBytes(int page, int column, int row, std::span<const std::uint8_t> chart) {
-  if (page > 59) {
-    const double L = double(255 - 16 * row - column) * 100.0 / 255.0;
-    return TChartLab{ChartTruncHalf(L), 0, 0}.Bytes();
-  }
+  if (page > 59) return CodedGreyCell(column, row);
   if (chart.size() >= ChartFileBytes) return ChartFileCell(chart, page, row, column);
   return StandardHueCell(ChartRowsDefault, page * 6, row, column).Bytes();
 }
@@ -130,12 +137,13 @@ std::optional<TChartPosition> FindNearestChartCell(float L, float a, float b, bo
     }
     return best;
   }
-  for (int p = 0; p <= 60; ++p)
+  for (int p = 0; p < 60; ++p)
     for (int c = 0; c < 12; ++c)
-      for (int r = 0; r < 12; ++r) {
-        const TChartLab cell = p == 60 ? GreyChartCell(12, r, c) : StandardHueCell(12, p * 6, r, c);
-        consider(cell.Bytes(), {p, c, r});
-      }
+      for (int r = 0; r < 12; ++r) consider(StandardHueCell(12, p * 6, r, c).Bytes(), {p, c, r});
+  // The code found is typed back into the code entry, which reads page 61 as
+  // the 16-row grey chart: the search takes the greys of that chart.
+  for (int c = 0; c < 16; ++c)
+    for (int r = 0; r < 16; ++r) consider(CodedGreyCell(c, r), {60, c, r});
   return best;
 }
 

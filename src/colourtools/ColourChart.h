@@ -84,9 +84,9 @@ struct TChartPosition {
 };
 // The cell nearest (L, a, b) by CIEDE2000; a later cell wins only when
 // strictly nearer. With a chart file its 15360 cells, else the hue pages 0
-// to 59 and the grey page 60 of the 12-row layout. inGamutOnly keeps the
-// cells inside the printer's gamut (no filter without a printer); nothing
-// when no cell is left.
+// to 59 of the 12-row layout and the grey page 60 of 16 rows, as its code
+// gives it. inGamutOnly keeps the cells inside the printer's gamut (no
+// filter without a printer); nothing when no cell is left.
 std::optional<TChartPosition> FindNearestChartCell(float L, float a, float b, bool inGamutOnly,
                                                    const TCMProfile* printer, std::span<const std::uint8_t> chart);
 

@@ -131,6 +131,8 @@ bool TBatchPrint::Print(const TMultiPrintTaskList& tasks, double copies, TPrintS
     if (launched && spooling && host.ActivateModule) host.ActivateModule(1);
   });
   if (UI().Ask(BatchText("IDS_13"), TMsgButtons::YesNo) != TAnswer::Yes) return false;
+  // The tasks' fabrics take the open one's place: its unsaved changes are asked about first.
+  if (!frontEnd_.ReleaseOpenFabric()) return false;
   launched = true;
   log_.push_back("Impression lancée");
   const std::string folder = dm_.Settings.SpoolFolder;

@@ -37,6 +37,8 @@ void TReportRun::RunMultiFabricReport(const TMultiFabricJobList& jobs, int mode)
     return;
   }
 
+  // The jobs' fabrics take the open one's place: its unsaved changes are asked about first.
+  if (!frontEnd_.ReleaseOpenFabric()) return;
   MultiFabricJobs = jobs.Jobs();
   MultiFabricLayoutFile = jobs.LayoutFile;
   ReportScreenOutput = true;

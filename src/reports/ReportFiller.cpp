@@ -1415,9 +1415,10 @@ TCadPicture DrawBeamTable(const TDM& dm, bool portrait) {
       case 1: return std::to_string(dm.CountEndsOnBeam(b));
       case 2: return std::to_string(dm.CountEndsOnBeamInRepeat(b));
       case 3: return CadFloatText(d.BeamWeavingIn[i]);
-      case 4: return CadFloatText(d.BeamWarpLoss[i]);
+      // The document holds centimetres; the headings say metres.
+      case 4: return CadFloatText(d.BeamWarpLoss[i] / 100);
       case 5: return CadFloatText(d.BeamWarpWaste[i]);
-      default: return CadFloatText(std::nearbyint(d.BeamWarpLength[i] * 100) / 100);
+      default: return CadFloatText(std::nearbyint(d.BeamWarpLength[i]) / 100);
     }
   };
   std::vector<std::vector<TCadTableCell>> rows;

@@ -59,6 +59,9 @@ public:
   virtual bool ChooseBlanket(TReportRun&) { return false; }
   // The e-mail export: closes an open preview before the tables are filled.
   virtual void ClosePreview() {}
+  // Before a run loads other fabrics in the place of the open one: the
+  // question about its unsaved changes; false keeps it and ends the run.
+  virtual bool ReleaseOpenFabric() { return true; }
   // The prepared report in a document file; the files written (pictures:
   // one a page), none on failure.
   virtual std::vector<std::string> ExportDocument(const TPreparedReport&, TReportDocumentFormat, const std::string&) {

@@ -127,11 +127,30 @@ TEST(ColourChart, NearestCellKeepsTheFirstOfEqualDifferences) {
   found = FindNearestChartCell(10, 10, 10, false, nullptr, UniformChart({0, 0, 0}));
   EXPECT_EQ(*found, (TChartPosition{0, 0, 0}));
 
-  // Standard mode: a hue cell and a grey one of the 12-row layout.
+  // Standard mode: a hue cell of the 12-row layout and a grey one.
   found = FindNearestChartCell(92, 11, 0, false, nullptr, {});
   EXPECT_EQ(*found, (TChartPosition{0, 0, 0}));
   found = FindNearestChartCell(100, 0, 0, false, nullptr, {});
   EXPECT_EQ(*found, (TChartPosition{60, 0, 0}));
+}
+
+TEST(ColourChart, NearestCodeInStandardModeSelectsTheColourItWasFoundFor) {
+  // The library page shows the code of the nearest cell; typing that code
+  // must give back that cell, greys included.
+  const struct {
+    float L, a, b;
+  } wanted[] = {{50, 0, 0}, {23.7f, 0, 0}, {0, 0, 0}, {81, 0, 0}, {92, 11, 0}, {100, 0, 0}};
+  for (const auto& w : wanted) {
+    const auto found = FindNearestChartCell(w.L, w.a, w.b, false, nullptr, {});
+    ASSERT_TRUE(found);
+    const std::string code = ChartCode(found->Page + 1, found->Column, found->Row);
+    const TChartCodeEntry entry = ParseChartCode(code);
+    ASSERT_EQ(entry.Kind, TChartCodeEntry::Valid) << code;
+    const TLabBytes got = SelectChartCellBytes(entry.Page, entry.Column, entry.Row, {});
+    const float de = TCMProfile::DeltaE2000(DecodeLabL(got[0]), DecodeLabAB(got[1]), DecodeLabAB(got[2]), w.L, w.a,
+                                            w.b, 1, 1, 1);
+    EXPECT_LT(de, 1.0f) << "L* " << w.L << " gave the code " << code << ", which selects L* " << DecodeLabL(got[0]);
+  }
 }
 
 TEST(ColourChart, NearestCellInGamutOnlySkipsCellsThePrinterCannotReproduce) {
@@ -148,8 +167,7 @@ TEST(ColourChart, NearestCellInGamutOnlySkipsCellsThePrinterCannotReproduce) {
   // Standard mode in gamut: the nearest cell is one the printer reproduces.
   found = FindNearestChartCell(50, -128, 127, true, &p, {});
   ASSERT_TRUE(found);
-  const TLabBytes cell = found->Page == 60 ? GreyChartCell(12, found->Row, found->Column).Bytes()
-                                           : StandardHueCell(12, found->Page * 6, found->Row, found->Column).Bytes();
+  const TLabBytes cell = SelectChartCellBytes(found->Page, found->Column, found->Row, {});
   EXPECT_TRUE(p.IsLabBytesInGamut(cell[0], cell[1], cell[2]));
 }
 

@@ -160,6 +160,23 @@ TEST(BatchPrint, EveryTaskPrintsItsColourwaysAndConsecutiveTasksLoadTheirFabricO
   EXPECT_EQ(f.FrontEnd.Prints.size(), 3u);
 }
 
+TEST(BatchPrint, TheOpenFabricWhoseChangesAreKeptIsNotReplaced) {
+  TBatchCase f;
+  f.Tasks.Add(f.B, f.Sheet, {3});
+  f.D().FabricFileName = "Open.zqf";
+  f.D().TotalEnds = 123;
+  f.Dm.SetModified(true);
+  f.FrontEnd.ReleaseAnswer = false;
+  f.Ui.Answers = {TAnswer::Yes};
+  EXPECT_FALSE(f.Batch.Print(f.Tasks, 1, nullptr, f.Host));
+  EXPECT_EQ(f.FrontEnd.ReleaseAsked, 1);
+  EXPECT_TRUE(f.Opened.Files.empty());
+  EXPECT_TRUE(f.FrontEnd.Prints.empty());
+  EXPECT_EQ(f.D().FabricFileName, "Open.zqf");
+  EXPECT_EQ(f.D().TotalEnds, 123);
+  EXPECT_TRUE(f.Dm.Modified());
+}
+
 TEST(BatchPrint, SpooledTasksLandCompressedInTheSpoolFolderAndInTheSpoolerTable) {
   TBatchCase f;
   f.Dm.Settings.UseSpool = true;

@@ -752,7 +752,9 @@ TEST(CadDataGrid, BeamTableLaysValuesOutByColumnOrByRow) {
   d.WarpSequence[0] = 0, d.WarpSequence[1] = 1;
   d.WarpBeams[1] = 1;
   f.Dm.RepeatAllSequences();
-  d.BeamWarpLength[1] = 12.346L;
+  // Centimetres in the document, metres under the headings "Loss (m)" and "Length (m)".
+  d.BeamWarpLength[1] = 1234.6L;
+  d.BeamWarpLoss[1] = 75;
   const TCadPicture portrait = DrawBeamTable(f.Dm, true);
   EXPECT_EQ(portrait.H, 3 * 20);  // headings and two beams
   const TCadPicture landscape = DrawBeamTable(f.Dm, false);
@@ -760,6 +762,9 @@ TEST(CadDataGrid, BeamTableLaysValuesOutByColumnOrByRow) {
   for (const TCadPicture* p : {&portrait, &landscape}) {
     EXPECT_TRUE(CadHasText(*p, LangText("IDS_1356")));
     EXPECT_TRUE(CadHasText(*p, "12.35"));  // two decimals, to nearest
+    EXPECT_TRUE(CadHasText(*p, "0.75"));
+    EXPECT_FALSE(CadHasText(*p, "1234.6"));
+    EXPECT_FALSE(CadHasText(*p, "75"));
     EXPECT_TRUE(CadHasText(*p, "2"));
   }
   // Portrait columns are as wide as their heading: all cells of a column share its width.

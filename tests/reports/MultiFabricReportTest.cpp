@@ -108,6 +108,29 @@ TEST(MultiFabricReport, EmptyListPreviewsTheLayoutWithoutRecords) {
   EXPECT_EQ(f.D().CurrentColourway, 2);
 }
 
+TEST(MultiFabricReport, TheOpenFabricsUnsavedChangesAreAskedAboutBeforeItIsReplaced) {
+  TMultiFabricCase f;
+  f.Jobs.Add(f.B, 0);
+  f.D().FabricFileName = "Open.zqf";
+  f.D().TotalEnds = 123;
+  f.Dm.SetModified(true);
+  // Kept: nothing is loaded and the changes stay.
+  f.FrontEnd.ReleaseAnswer = false;
+  f.Run.RunMultiFabricReport(f.Jobs);
+  EXPECT_EQ(f.FrontEnd.ReleaseAsked, 1);
+  EXPECT_TRUE(f.Opened.Files.empty());
+  EXPECT_TRUE(f.FrontEnd.Previews.empty());
+  EXPECT_EQ(f.D().FabricFileName, "Open.zqf");
+  EXPECT_EQ(f.D().TotalEnds, 123);
+  EXPECT_TRUE(f.Dm.Modified());
+  // Released (saved or given up by the user): the run goes on.
+  f.FrontEnd.ReleaseAnswer = true;
+  f.Run.RunMultiFabricReport(f.Jobs);
+  EXPECT_EQ(f.FrontEnd.ReleaseAsked, 2);
+  ASSERT_EQ(f.FrontEnd.Previews.size(), 1u);
+  EXPECT_EQ(f.D().FabricFileName, "B.zqf");
+}
+
 TEST(MultiFabricReport, RefusalsLeaveTheOpenFabricAndEndTheRun) {
   TMultiFabricCase f;
   f.Jobs.Add(f.B, 0);

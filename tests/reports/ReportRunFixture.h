@@ -92,6 +92,13 @@ struct TScriptedReportFrontEnd : IReportFrontEnd {
     return true;
   }
   std::optional<std::string> AskXmlFileName() override { return XmlFile; }
+  // The question about the open fabric's unsaved changes: how often asked, and the answer.
+  int ReleaseAsked = 0;
+  bool ReleaseAnswer = true;
+  bool ReleaseOpenFabric() override {
+    ++ReleaseAsked;
+    return ReleaseAnswer;
+  }
   // The blanket choice: the template and crossings it stores, and whether it was OK.
   std::string BlanketTemplate;
   std::vector<std::pair<std::int32_t, std::int32_t>> BlanketPairs;

@@ -83,6 +83,11 @@ bool TQtReportFrontEnd::Print(const TPreparedReport& report, const std::string& 
   return PrintReportToFileOrPrinter(report, *printer_, outputFile, PrinterSetup, &job);
 }
 
+bool TQtReportFrontEnd::ReleaseOpenFabric() {
+  auto* window = dynamic_cast<TMainWindow*>(owner_);
+  return !window || !window->QueryUnsavedChanges || window->QueryUnsavedChanges();
+}
+
 void TQtReportFrontEnd::SetBatchPrint(int copies, bool showPrintDialog) {
   batchCopies_ = copies;
   batchPrintDialog_ = showPrintDialog;

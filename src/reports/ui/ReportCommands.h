@@ -29,6 +29,7 @@ public:
   std::optional<std::string> AskXmlFileName() override;
   bool ChooseBlanket(TReportRun& run) override;
   void SetBatchPrint(int copies, bool showPrintDialog) override;
+  bool ReleaseOpenFabric() override;
 
   // The exports (ReportExportCommands.cpp).
   void ClosePreview() override;

@@ -38,3 +38,19 @@ TEST_F(TReportWindow, ThePrintingServerCanBeSwitchedOnOnlyWithASpoolFolderThatTa
   ForceDirectories(dm.Settings.SpoolFolder);
   EXPECT_TRUE(install());
 }
+
+TEST_F(TReportWindow, AnotherFabricsPrintAsksAboutTheOpenFabricsUnsavedChanges) {
+  commands->Files().NewDobby();
+  dm.SetModified(true);
+  ui.Answers = {TAnswer::Cancel};
+  EXPECT_FALSE(reports->FrontEnd.ReleaseOpenFabric());
+  EXPECT_TRUE(dm.Modified());
+  ASSERT_FALSE(ui.Questions.empty());
+  ui.Answers = {TAnswer::No};
+  EXPECT_TRUE(reports->FrontEnd.ReleaseOpenFabric());
+  // Nothing unsaved: nothing to ask.
+  dm.SetModified(false);
+  const std::size_t asked = ui.Questions.size();
+  EXPECT_TRUE(reports->FrontEnd.ReleaseOpenFabric());
+  EXPECT_EQ(ui.Questions.size(), asked);
+}
