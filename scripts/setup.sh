@@ -13,7 +13,7 @@ packages=(
   python3-openpyxl python3-pyftpdlib
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps imagemagick fonts-liberation fonts-noto-cjk libxml2-utils
-  poppler-utils qt6-translations-l10n
+  poppler-utils qt6-translations-l10n locales
   libtiff-tools
   libvips-dev
   libsane-dev sane-utils argyll
