@@ -299,6 +299,9 @@ void TTechEditor::DraftingDown(const TCellEvent& e) {
   if (dobby && Tools.LineTool && r <= s) {
     Line.LineStartColumn = std::max(c, 0);
     Line.LineStartRow = std::max(r, 0);
+    // A new line ends nowhere until dragged: the end of one never drawn would
+    // turn a plain click into a line.
+    Line.LineColumn = Line.LineRow = -1;
     return;
   }
   if (c < 0 || c >= section_.DisplayColumnCount() || r < 0 || f < 0 || f >= MaxSequenceEntries) return;

@@ -207,6 +207,24 @@ TEST_F(TechEdit, LineToolThreadsARunThatStartsAgainAfterTheSpan) {
   EXPECT_EQ(edit_->Line.LineStartColumn, -1);
 }
 
+TEST_F(TechEdit, LineToolPressStartsAFreshLineWithoutTheEndOfOneNotDrawn) {
+  Build(8, 4, 8);
+  edit_->Tools.LineTool = true;
+  // A line dragged out and back: released in its start column it draws nothing.
+  edit_->DraftingDown(Click(10, 1));
+  edit_->DraftingMove(Click(3, 4));
+  edit_->DraftingMove(Click(10, 4));
+  edit_->DraftingUp(Click(10, 4));
+  const auto drafting = Doc().Drafting;
+  const auto repeat = Doc().DraftingRepeat;
+  // A click elsewhere starts a new line and ends nowhere yet.
+  edit_->DraftingDown(Click(30, 2));
+  EXPECT_EQ(edit_->Line.LineColumn, -1);
+  edit_->DraftingUp(Click(30, 2));
+  EXPECT_TRUE(Doc().Drafting == drafting);
+  EXPECT_EQ(Doc().DraftingRepeat, repeat);
+}
+
 TEST_F(TechEdit, WeaveAltClickLiftsTheShaftOfTheEndAndSkipsEndsOnNoShaft) {
   Build(4, 4, 8);
   auto e = Click(6, 3);  // end 6 on shaft 2
