@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstring>
 
 #include "document/DM.h"
@@ -259,7 +260,8 @@ void TTechEditor::DentingPress(const TCellEvent& e, int f, bool gap) {
     if (owner < 0) owner = d.DraftingRepeat - 1;
     // Past the repeat the dents shown are its copies: the repeat changes.
     if (d.DentingRepeat >= 1) owner %= d.DentingRepeat;
-    if (owner < 0 || owner >= MaxSequenceEntries) return;
+    // A count a file left at the int32 limit would wrap to a negative one.
+    if (owner < 0 || owner >= MaxSequenceEntries || d.MissDents[std::size_t(owner)] == INT32_MAX) return;
     d.MissDents[std::size_t(owner)] += 1;
     MissDentsChanged();
     return;

@@ -125,6 +125,17 @@ TEST_F(TechEdit, AltOnDentingAddsAnEmptyDentAfterTheLastEndAndRemovesOneAtAGap) 
   EXPECT_EQ(Doc().MissDents[10], 0);
 }
 
+TEST_F(TechEdit, AltOnDentingAtTheLargestCountOfEmptyDentsKeepsIt) {
+  // A file may hold the largest count: one more would wrap to a negative count.
+  Build(4, 4, 8);
+  Doc().MissDents[7] = INT32_MAX;
+  dm_->RepeatMissDents();
+  auto add = Click(0, 4 + 4);
+  add.Alt = true;
+  edit_->DraftingDown(add);
+  EXPECT_EQ(Doc().MissDents[7], INT32_MAX);
+}
+
 TEST_F(TechEdit, WeftPaintingKeepsLockedPicksAndWritesNoWeftInNoWeftMode) {
   Build(4, 6);
   dm_->CurrentWeftColour = 5;
