@@ -68,13 +68,15 @@ std::string TTechEditor::Text(const char* key, const char* french) {
 
 // --- Helpers -------------------------------------------------------------------
 
+// Rows and columns count the shafts the views show, which stop at 256
+// whatever a file holds: a cell then names the shaft drawn in it.
 int TTechEditor::ShaftOfRow(int r) const {
-  const int s = dm_.Doc().ShaftCount;
+  const int s = std::max(section_.S(), 0);
   return dm_.Settings.FirstShaftAtTop ? r : s - 1 - r;
 }
 
 int TTechEditor::ShaftOfColumn(int c) const {
-  const int s = dm_.Doc().ShaftCount;
+  const int s = std::max(section_.S(), 0);
   return dm_.Settings.FirstShaftAtRight ? s - 1 - c : c;
 }
 

@@ -236,6 +236,31 @@ TEST_F(TechEdit, LineToolPressStartsAFreshLineWithoutTheEndOfOneNotDrawn) {
   EXPECT_EQ(Doc().DraftingRepeat, repeat);
 }
 
+TEST_F(TechEdit, AClickOnAShaftCellChangesTheShaftThatCellShowsBeyondTheViewsShafts) {
+  // A file may hold more shafts than the views show (256): a click must
+  // still land on the shaft drawn under the pointer.
+  for (const int shafts : {8, 300}) {
+    Build(shafts, 4, 8);
+    dm_->Settings.FirstShaftAtTop = false;
+    dm_->Settings.FirstShaftAtRight = true;
+    const int s = section_->S();
+    edit_->DraftingDown(Click(5, 0));
+    TCellGrid drafting;
+    drafting.Resize(8, s + 5);
+    section_->DrawDrafting(drafting, 0);
+    const std::uint16_t mark = drafting.At(5, 0);
+    EXPECT_TRUE(mark == 64 || mark >= 200) << shafts << " shows " << mark;
+    EXPECT_EQ(Doc().Drafting[5], s - 1) << shafts;
+
+    edit_->PegPlanDown(Click(0, 2));  // the left column: the last shaft shown
+    TCellGrid plan;
+    plan.Resize(section_->PegPlanColumns(), 4);
+    section_->DrawPegPlan(plan, 0);
+    EXPECT_EQ(plan.At(0, 4 - 1 - 2), 254) << shafts;
+    EXPECT_EQ(Doc().PegPlan[2][std::size_t(s - 1)], 0) << shafts;
+  }
+}
+
 TEST_F(TechEdit, WeaveAltClickLiftsTheShaftOfTheEndAndSkipsEndsOnNoShaft) {
   Build(4, 4, 8);
   auto e = Click(6, 3);  // end 6 on shaft 2
