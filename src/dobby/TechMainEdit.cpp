@@ -71,8 +71,12 @@ bool TTechMainEdit::Fit(int width, int height) {
 TMatrix& TTechMainEdit::Matrix() {
   auto& d = dm_.Doc();
   TMatrix& m = d.JacquardMode ? d.WeaveMatrix : d.PegPlan;
-  // Points a short matrix lacks read as not raised.
-  ResizeMatrix(m, std::clamp(d.PegPlanPicks, 0, MaxSequenceEntries), MatrixWidth(), 1);
+  // Points a short matrix lacks read as not raised. Rows only grow: the
+  // shafts past the 256 the commands reach are still the fabric's.
+  m.resize(std::size_t(std::clamp(d.PegPlanPicks, 0, MaxSequenceEntries)));
+  const std::size_t width = std::size_t(MatrixWidth());
+  for (auto& row : m)
+    if (row.size() < width) row.resize(width, 1);
   return m;
 }
 

@@ -71,6 +71,19 @@ TEST_F(TechMainEdit, CopyOrdersAReversedSelectionAndClipsItToThePegPlan) {
   EXPECT_EQ(redraws_, 0);
 }
 
+TEST_F(TechMainEdit, BlockCommandsOnAFabricOfMoreShaftsThanTheViewsKeepEveryShaft) {
+  // The views stop at 256 shafts; the plan's other shafts are the user's all the same.
+  Build(300, 4);
+  const TMatrix plan = M();
+  Select(TTechView::Carton, 0, 0, 3, 3);
+  edit_->Copy();
+  EXPECT_TRUE(M() == plan);
+  edit_->Move(TTechMove::Up, 1);
+  ASSERT_EQ(M()[0].size(), 300u);
+  for (int p = 0; p < 4; ++p)
+    for (int s = 4; s < 300; ++s) ASSERT_EQ(M()[p][s], Cell(p, s)) << p << " " << s;
+}
+
 TEST_F(TechMainEdit, CopyOfASelectionPastTheMatrixCopiesNothing) {
   Build(4, 8);
   Select(TTechView::Carton, 4, 0, 6, 3);
