@@ -235,8 +235,10 @@ bool TTechMainEdit::InsertPicksForPaste() {
   if (h <= 0) return true;
   const int n = int(h);
   TMatrix& m = Matrix();
+  // New picks as wide as the old ones, which may pass the commands' width.
+  const std::size_t rowSize = std::max(std::size_t(width), m.empty() ? std::size_t(0) : m[0].size());
   d.PegPlanPicks += n;
-  ResizeMatrix(m, d.PegPlanPicks, width, 1);
+  m.resize(std::size_t(d.PegPlanPicks), std::vector<std::uint8_t>(rowSize, 1));
   if (linked) {
     d.WeftRepeat += n;
     d.RegulatorRepeat += n;

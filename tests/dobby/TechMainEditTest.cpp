@@ -82,6 +82,11 @@ TEST_F(TechMainEdit, BlockCommandsOnAFabricOfMoreShaftsThanTheViewsKeepEveryShaf
   ASSERT_EQ(M()[0].size(), 300u);
   for (int p = 0; p < 4; ++p)
     for (int s = 4; s < 300; ++s) ASSERT_EQ(M()[p][s], Cell(p, s)) << p << " " << s;
+  // Pasted with insertion at the third pick: the picks from there move up whole.
+  edit_->PasteAt(1, 3, true);
+  ASSERT_EQ(Doc().PegPlanPicks, 8);
+  for (int p = 0; p < 8; ++p) ASSERT_EQ(M()[p].size(), 300u) << p;
+  for (int s = 4; s < 300; ++s) ASSERT_EQ(M()[6][s], Cell(2, s)) << s;
 }
 
 TEST_F(TechMainEdit, CopyOfASelectionPastTheMatrixCopiesNothing) {
