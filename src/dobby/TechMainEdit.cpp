@@ -286,8 +286,10 @@ void TTechMainEdit::MoveBlock(TMatrix& m, TTechMove direction) {
 bool TTechMainEdit::MoveDrafting(TTechMove direction) {
   auto& d = dm_.Doc();
   auto& q = *Selection;
-  const int s = std::clamp(d.ShaftCount, 0, 256);
-  if (q.FirstRow > s - 1) return false;
+  // The rows bound the selection to the shafts shown; the shaft change
+  // cycles through all of them, past the 256th too.
+  const int s = std::clamp(d.ShaftCount, 0, 256), all = std::max(d.ShaftCount, 0);
+  if (s < 1 || q.FirstRow > s - 1) return false;
   q.LastRow = std::min(q.LastRow, s - 1);
   const int x1 = std::max(q.FirstColumn, 0), x2 = std::min(q.LastColumn, MaxSequenceEntries - 1);
   const int n = x2 - x1 + 1;
@@ -295,10 +297,10 @@ bool TTechMainEdit::MoveDrafting(TTechMove direction) {
   auto* e = d.Drafting.data() + x1;
   switch (direction) {
     case TTechMove::Up:
-      for (int k = 0; k < n; ++k) e[k] = (e[k] + s + 1) % s;
+      for (int k = 0; k < n; ++k) e[k] = (e[k] + all + 1) % all;
       break;
     case TTechMove::Down:
-      for (int k = 0; k < n; ++k) e[k] = (e[k] + s - 1) % s;
+      for (int k = 0; k < n; ++k) e[k] = (e[k] + all - 1) % all;
       break;
     case TTechMove::Left: std::rotate(e, e + 1, e + n); break;
     case TTechMove::Right: std::rotate(e, e + n - 1, e + n); break;

@@ -271,6 +271,21 @@ TEST_F(TechMainEdit, DraftingMovesChangeShaftsCyclicallyAndRotateTheRun) {
   }
 }
 
+TEST_F(TechMainEdit, DraftingMovesCountEveryShaftOfAFabricOfMoreThan256) {
+  struct TCase {
+    TTechMove move;
+    std::vector<int> draft;
+  } cases[] = {{TTechMove::Up, {281, 0, 1}}, {TTechMove::Down, {279, 298, 299}}};
+  for (const auto& c : cases) {
+    Build(300, 4);
+    Doc().DraftingRepeat = 3;
+    for (int e = 0; e < 3; ++e) Doc().Drafting[e] = std::vector<int>{280, 299, 0}[e];
+    Select(TTechView::Rentrage, 0, 0, 2, 3);
+    edit_->Move(c.move, 1);
+    EXPECT_EQ(TechMainDraftOf(Doc(), 3), c.draft);
+  }
+}
+
 TEST_F(TechMainEdit, MirrorReversesTheDraftingAndKeepsThePegPlan) {
   Build(4, 4);
   Doc().DraftingRepeat = 5;
