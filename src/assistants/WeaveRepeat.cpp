@@ -85,7 +85,7 @@ std::string DesignHeightText(double centimetres, char decimalSeparator) {
 }
 
 TShaftCountRange WeaveRepeatShaftRange(std::int32_t current) {
-  return {std::clamp(current, 1, 2), std::clamp(current, 100, 256)};
+  return {std::clamp(current, 1, 2), std::clamp(current, 100, MaxSequenceEntries)};
 }
 
 bool ApplyWeaveRepeats(TDM& dm, const TWeaveRepeatEntries& e) {

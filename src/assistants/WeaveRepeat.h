@@ -36,7 +36,7 @@ std::optional<double> JacquardDesignHeight(const TFabricDocument& doc);
 std::string DesignHeightText(double centimetres, char decimalSeparator = '.');
 
 // The shaft field's range, 2 to 100, widened to take in the fabric's own
-// count (at most 256): a fabric outside it keeps its shafts unless they are changed.
+// count: a fabric outside it keeps its shafts unless they are changed.
 struct TShaftCountRange {
   std::int32_t Min = 2, Max = 100;
 };

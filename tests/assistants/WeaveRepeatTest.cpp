@@ -81,7 +81,7 @@ TEST_F(TwillFabric, FewerShaftsPutHigherShaftsOnTheLastAndCutThePegPlan) {
 TEST_F(TwillFabric, AShaftCountOutsideTheFieldsRangeStaysWhenNotChanged) {
   // Fabrics of 1 or of 120 shafts are dobby fabrics too: changing another
   // repeat keeps their shafts, their drafting and their peg plan.
-  for (const int shafts : {1, 120}) {
+  for (const int shafts : {1, 120, 300}) {
     d.ShaftCount = shafts;
     ResizeMatrix(d.PegPlan, 4, shafts, 1);
     for (int p = 0; p < 4; ++p)
