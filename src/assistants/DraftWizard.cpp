@@ -1,6 +1,7 @@
 #include "assistants/DraftWizard.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "document/DM.h"
 #include "document/FabricDocument.h"
@@ -57,7 +58,8 @@ std::optional<int> TDraftWizard::EnterDent(int ends) {
 }
 
 bool TDraftWizard::AddMissDent() {
-  if (!CanAddMissDent()) return false;
+  // A count a file left at the int32 limit would wrap to a negative one.
+  if (!CanAddMissDent() || dm_.Doc().MissDents[std::size_t(cursor_ - 1)] == INT32_MAX) return false;
   TakeUndoOnce();
   dm_.Doc().MissDents[std::size_t(cursor_ - 1)] += 1;
   dm_.NormaliseDentingAtMissDents();

@@ -84,6 +84,10 @@ std::string DesignHeightText(double centimetres, char decimalSeparator) {
   return s;
 }
 
+TShaftCountRange WeaveRepeatShaftRange(std::int32_t current) {
+  return {std::clamp(current, 1, 2), std::clamp(current, 100, MaxSequenceEntries)};
+}
+
 bool ApplyWeaveRepeats(TDM& dm, const TWeaveRepeatEntries& e) {
   dm.TakeUndoSnapshot();
   auto& d = dm.Doc();
@@ -94,7 +98,8 @@ bool ApplyWeaveRepeats(TDM& dm, const TWeaveRepeatEntries& e) {
   d.PegPlanPicks = RepeatFromText(e.PegPlanPicks, d.PegPlanPicks);
   TileMatrix(d.WeaveMatrix, d.PegPlanPicks, d.DraftingRepeat, a, c);
 
-  d.ShaftCount = d.JacquardMode ? 0 : std::clamp(e.ShaftCount, 2, 100);
+  const TShaftCountRange range = WeaveRepeatShaftRange(shafts);
+  d.ShaftCount = d.JacquardMode ? 0 : std::clamp(e.ShaftCount, range.Min, range.Max);
   if (d.ShaftCount < shafts)
     for (std::int32_t j = 0; j < MaxSequenceEntries; ++j) d.Drafting[j] = std::min(d.Drafting[j], d.ShaftCount - 1);
 

@@ -35,6 +35,13 @@ std::optional<double> JacquardDesignHeight(const TFabricDocument& doc);
 // The height as the dialog writes it: rounded to 4 decimals, no trailing zeros.
 std::string DesignHeightText(double centimetres, char decimalSeparator = '.');
 
+// The shaft field's range, 2 to 100, widened to take in the fabric's own
+// count: a fabric outside it keeps its shafts unless they are changed.
+struct TShaftCountRange {
+  std::int32_t Min = 2, Max = 100;
+};
+TShaftCountRange WeaveRepeatShaftRange(std::int32_t current);
+
 // The OK of the dialog: undo snapshot, repeats tiled or cut, shafts, then
 // every sequence refilled past its repeat. True when the shaft count changed.
 bool ApplyWeaveRepeats(TDM& dm, const TWeaveRepeatEntries& entries);

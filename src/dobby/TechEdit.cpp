@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstring>
 
 #include "document/DM.h"
@@ -67,13 +68,15 @@ std::string TTechEditor::Text(const char* key, const char* french) {
 
 // --- Helpers -------------------------------------------------------------------
 
+// Rows and columns count the shafts the views show, which stop at 256
+// whatever a file holds: a cell then names the shaft drawn in it.
 int TTechEditor::ShaftOfRow(int r) const {
-  const int s = dm_.Doc().ShaftCount;
+  const int s = std::max(section_.S(), 0);
   return dm_.Settings.FirstShaftAtTop ? r : s - 1 - r;
 }
 
 int TTechEditor::ShaftOfColumn(int c) const {
-  const int s = dm_.Doc().ShaftCount;
+  const int s = std::max(section_.S(), 0);
   return dm_.Settings.FirstShaftAtRight ? s - 1 - c : c;
 }
 
@@ -259,7 +262,8 @@ void TTechEditor::DentingPress(const TCellEvent& e, int f, bool gap) {
     if (owner < 0) owner = d.DraftingRepeat - 1;
     // Past the repeat the dents shown are its copies: the repeat changes.
     if (d.DentingRepeat >= 1) owner %= d.DentingRepeat;
-    if (owner < 0 || owner >= MaxSequenceEntries) return;
+    // A count a file left at the int32 limit would wrap to a negative one.
+    if (owner < 0 || owner >= MaxSequenceEntries || d.MissDents[std::size_t(owner)] == INT32_MAX) return;
     d.MissDents[std::size_t(owner)] += 1;
     MissDentsChanged();
     return;
@@ -299,6 +303,9 @@ void TTechEditor::DraftingDown(const TCellEvent& e) {
   if (dobby && Tools.LineTool && r <= s) {
     Line.LineStartColumn = std::max(c, 0);
     Line.LineStartRow = std::max(r, 0);
+    // A new line ends nowhere until dragged: the end of one never drawn would
+    // turn a plain click into a line.
+    Line.LineColumn = Line.LineRow = -1;
     return;
   }
   if (c < 0 || c >= section_.DisplayColumnCount() || r < 0 || f < 0 || f >= MaxSequenceEntries) return;

@@ -71,8 +71,12 @@ bool TTechMainEdit::Fit(int width, int height) {
 TMatrix& TTechMainEdit::Matrix() {
   auto& d = dm_.Doc();
   TMatrix& m = d.JacquardMode ? d.WeaveMatrix : d.PegPlan;
-  // Points a short matrix lacks read as not raised.
-  ResizeMatrix(m, std::clamp(d.PegPlanPicks, 0, MaxSequenceEntries), MatrixWidth(), 1);
+  // Points a short matrix lacks read as not raised. Rows only grow: the
+  // shafts past the 256 the commands reach are still the fabric's.
+  m.resize(std::size_t(std::clamp(d.PegPlanPicks, 0, MaxSequenceEntries)));
+  const std::size_t width = std::size_t(MatrixWidth());
+  for (auto& row : m)
+    if (row.size() < width) row.resize(width, 1);
   return m;
 }
 
@@ -231,8 +235,10 @@ bool TTechMainEdit::InsertPicksForPaste() {
   if (h <= 0) return true;
   const int n = int(h);
   TMatrix& m = Matrix();
+  // New picks as wide as the old ones, which may pass the commands' width.
+  const std::size_t rowSize = std::max(std::size_t(width), m.empty() ? std::size_t(0) : m[0].size());
   d.PegPlanPicks += n;
-  ResizeMatrix(m, d.PegPlanPicks, width, 1);
+  m.resize(std::size_t(d.PegPlanPicks), std::vector<std::uint8_t>(rowSize, 1));
   if (linked) {
     d.WeftRepeat += n;
     d.RegulatorRepeat += n;
@@ -280,8 +286,10 @@ void TTechMainEdit::MoveBlock(TMatrix& m, TTechMove direction) {
 bool TTechMainEdit::MoveDrafting(TTechMove direction) {
   auto& d = dm_.Doc();
   auto& q = *Selection;
-  const int s = std::clamp(d.ShaftCount, 0, 256);
-  if (q.FirstRow > s - 1) return false;
+  // The rows bound the selection to the shafts shown; the shaft change
+  // cycles through all of them, past the 256th too.
+  const int s = std::clamp(d.ShaftCount, 0, 256), all = std::max(d.ShaftCount, 0);
+  if (s < 1 || q.FirstRow > s - 1) return false;
   q.LastRow = std::min(q.LastRow, s - 1);
   const int x1 = std::max(q.FirstColumn, 0), x2 = std::min(q.LastColumn, MaxSequenceEntries - 1);
   const int n = x2 - x1 + 1;
@@ -289,10 +297,10 @@ bool TTechMainEdit::MoveDrafting(TTechMove direction) {
   auto* e = d.Drafting.data() + x1;
   switch (direction) {
     case TTechMove::Up:
-      for (int k = 0; k < n; ++k) e[k] = (e[k] + s + 1) % s;
+      for (int k = 0; k < n; ++k) e[k] = (e[k] + all + 1) % all;
       break;
     case TTechMove::Down:
-      for (int k = 0; k < n; ++k) e[k] = (e[k] + s - 1) % s;
+      for (int k = 0; k < n; ++k) e[k] = (e[k] + all - 1) % all;
       break;
     case TTechMove::Left: std::rotate(e, e + 1, e + n); break;
     case TTechMove::Right: std::rotate(e, e + n - 1, e + n); break;

@@ -194,7 +194,7 @@ struct TSimulationState {
   std::array<double, DensityIndexCount> PickPixelsExact{};
   std::int32_t SeparatorPx = 0;
   std::int32_t DentWire = 0;
-  std::int32_t MissDentSum = 0;
+  std::int64_t MissDentSum = 0;  // 50000 int32 entries: no 32-bit sum holds them
 
   std::int64_t TotalWidthPx = 0, TotalHeightPx = 0;
   // Screen area of modes 0 and 5, narrowed with the picture in full width.

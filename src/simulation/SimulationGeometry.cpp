@@ -6,6 +6,7 @@
 #include "simulation/SimulationGeometry.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <mutex>
@@ -367,7 +368,7 @@ std::optional<TSetupError> ValidateGeometryInputs(const TSimulationFabric& f) {
 void ComputeMissDentSum(const TSimulationFabric& f, TSimulationState& s) {
   const std::int32_t dr = std::max(f.DraftingRepeat, 1);
   s.MissDentSum = 0;
-  for (std::int32_t k = 0; k < dr && k < MaxSequenceEntries; ++k) s.MissDentSum += f.MissDents[std::size_t(k)];
+  for (std::int32_t k = 0; k < dr && k < MaxSequenceEntries; ++k) s.MissDentSum += std::int64_t(f.MissDents[std::size_t(k)]);
 }
 
 void ComputePixelSizes(const TSimulationFabric& f, TSimulationState& s, int n) {
@@ -453,7 +454,9 @@ std::optional<TSetupError> ComputePictureSize(const TSimulationFabric& f, TSimul
       return Refusal("IDS_5");
   }
   if (s.FullWidthSimulation && (mode == 0 || mode == 4 || mode == 5 || mode == 7 || mode == 13)) {
-    const std::int64_t cap = (std::int64_t(CountDentsFullWidth(f)) + s.MissDentSum) * s.DentPixels;
+    // Past INT32_MAX dents the cap lies beyond any picture: held there, the product stays in range.
+    const std::int64_t dents = std::min<std::int64_t>(std::int64_t(CountDentsFullWidth(f)) + s.MissDentSum, INT32_MAX);
+    const std::int64_t cap = dents * s.DentPixels;
     if (s.TotalWidthPx > cap && s.TotalWidthPx > 0) {
       const double ratio = double(cap) / double(s.TotalWidthPx);
       if (mode == 0 || mode == 5) s.ShownWidth = RoundInt(s.ShownWidth * ratio);

@@ -97,6 +97,14 @@ TEST_F(DraftWizard, EmptyDentsGoAfterTheLastEnteredEnd) {
   EXPECT_FALSE(dm.HasMissDents());
 }
 
+TEST_F(DraftWizard, AnEmptyDentPastTheLargestCountIsRefused) {
+  TDraftWizard wizard(dm, cursor);
+  wizard.EnterDent(3);
+  dm.Doc().MissDents[2] = INT32_MAX;
+  EXPECT_FALSE(wizard.AddMissDent());
+  EXPECT_EQ(dm.Doc().MissDents[2], INT32_MAX);
+}
+
 TEST_F(DraftWizard, TheCursorStaysOnTheWarpsFiftyThousandEnds) {
   TDraftWizard wizard(dm, cursor);
   wizard.Previous();

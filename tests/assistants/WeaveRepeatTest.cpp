@@ -78,6 +78,27 @@ TEST_F(TwillFabric, FewerShaftsPutHigherShaftsOnTheLastAndCutThePegPlan) {
     for (int s = 0; s < 4; ++s) EXPECT_EQ(d.PegPlan[p][s], 10 * p + s);
 }
 
+TEST_F(TwillFabric, AShaftCountOutsideTheFieldsRangeStaysWhenNotChanged) {
+  // Fabrics of 1 or of 120 shafts are dobby fabrics too: changing another
+  // repeat keeps their shafts, their drafting and their peg plan.
+  for (const int shafts : {1, 120, 300}) {
+    d.ShaftCount = shafts;
+    ResizeMatrix(d.PegPlan, 4, shafts, 1);
+    for (int p = 0; p < 4; ++p)
+      for (int s = 0; s < shafts; ++s) d.PegPlan[p][s] = std::uint8_t((p + s) % 2);
+    for (int e = 0; e < 4; ++e) d.Drafting[e] = shafts - 1 - e % shafts;
+    dm.RepeatDrafting();
+    const TMatrix plan = d.PegPlan;
+    TWeaveRepeatEntries e = Current();
+    e.WeftRepeat = "6";
+    EXPECT_FALSE(ApplyWeaveRepeats(dm, e)) << shafts;
+    EXPECT_EQ(d.ShaftCount, shafts);
+    EXPECT_EQ(d.PegPlan, plan) << shafts;
+    EXPECT_EQ(d.Drafting[0], shafts - 1);
+    EXPECT_EQ(d.WeftRepeat, 6);
+  }
+}
+
 TEST_F(TwillFabric, SequencesTileOverGrownRepeatsAndInvalidTextsKeepTheirRepeat) {
   d.WarpRepeat = 3;
   d.WarpSequence[0] = 1, d.WarpSequence[1] = 2, d.WarpSequence[2] = 3;

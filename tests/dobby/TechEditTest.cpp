@@ -125,6 +125,17 @@ TEST_F(TechEdit, AltOnDentingAddsAnEmptyDentAfterTheLastEndAndRemovesOneAtAGap) 
   EXPECT_EQ(Doc().MissDents[10], 0);
 }
 
+TEST_F(TechEdit, AltOnDentingAtTheLargestCountOfEmptyDentsKeepsIt) {
+  // A file may hold the largest count: one more would wrap to a negative count.
+  Build(4, 4, 8);
+  Doc().MissDents[7] = INT32_MAX;
+  dm_->RepeatMissDents();
+  auto add = Click(0, 4 + 4);
+  add.Alt = true;
+  edit_->DraftingDown(add);
+  EXPECT_EQ(Doc().MissDents[7], INT32_MAX);
+}
+
 TEST_F(TechEdit, WeftPaintingKeepsLockedPicksAndWritesNoWeftInNoWeftMode) {
   Build(4, 6);
   dm_->CurrentWeftColour = 5;
@@ -205,6 +216,49 @@ TEST_F(TechEdit, LineToolThreadsARunThatStartsAgainAfterTheSpan) {
   for (int e = 3; e <= 10; ++e) EXPECT_EQ(Doc().Drafting[e], expected[e - 3]) << e;
   EXPECT_EQ(Doc().DraftingRepeat, 11);
   EXPECT_EQ(edit_->Line.LineStartColumn, -1);
+}
+
+TEST_F(TechEdit, LineToolPressStartsAFreshLineWithoutTheEndOfOneNotDrawn) {
+  Build(8, 4, 8);
+  edit_->Tools.LineTool = true;
+  // A line dragged out and back: released in its start column it draws nothing.
+  edit_->DraftingDown(Click(10, 1));
+  edit_->DraftingMove(Click(3, 4));
+  edit_->DraftingMove(Click(10, 4));
+  edit_->DraftingUp(Click(10, 4));
+  const auto drafting = Doc().Drafting;
+  const auto repeat = Doc().DraftingRepeat;
+  // A click elsewhere starts a new line and ends nowhere yet.
+  edit_->DraftingDown(Click(30, 2));
+  EXPECT_EQ(edit_->Line.LineColumn, -1);
+  edit_->DraftingUp(Click(30, 2));
+  EXPECT_TRUE(Doc().Drafting == drafting);
+  EXPECT_EQ(Doc().DraftingRepeat, repeat);
+}
+
+TEST_F(TechEdit, AClickOnAShaftCellChangesTheShaftThatCellShowsBeyondTheViewsShafts) {
+  // A file may hold more shafts than the views show (256): a click must
+  // still land on the shaft drawn under the pointer.
+  for (const int shafts : {8, 300}) {
+    Build(shafts, 4, 8);
+    dm_->Settings.FirstShaftAtTop = false;
+    dm_->Settings.FirstShaftAtRight = true;
+    const int s = section_->S();
+    edit_->DraftingDown(Click(5, 0));
+    TCellGrid drafting;
+    drafting.Resize(8, s + 5);
+    section_->DrawDrafting(drafting, 0);
+    const std::uint16_t mark = drafting.At(5, 0);
+    EXPECT_TRUE(mark == 64 || mark >= 200) << shafts << " shows " << mark;
+    EXPECT_EQ(Doc().Drafting[5], s - 1) << shafts;
+
+    edit_->PegPlanDown(Click(0, 2));  // the left column: the last shaft shown
+    TCellGrid plan;
+    plan.Resize(section_->PegPlanColumns(), 4);
+    section_->DrawPegPlan(plan, 0);
+    EXPECT_EQ(plan.At(0, 4 - 1 - 2), 254) << shafts;
+    EXPECT_EQ(Doc().PegPlan[2][std::size_t(s - 1)], 0) << shafts;
+  }
 }
 
 TEST_F(TechEdit, WeaveAltClickLiftsTheShaftOfTheEndAndSkipsEndsOnNoShaft) {

@@ -71,6 +71,24 @@ TEST_F(TechMainEdit, CopyOrdersAReversedSelectionAndClipsItToThePegPlan) {
   EXPECT_EQ(redraws_, 0);
 }
 
+TEST_F(TechMainEdit, BlockCommandsOnAFabricOfMoreShaftsThanTheViewsKeepEveryShaft) {
+  // The views stop at 256 shafts; the plan's other shafts are the user's all the same.
+  Build(300, 4);
+  const TMatrix plan = M();
+  Select(TTechView::Carton, 0, 0, 3, 3);
+  edit_->Copy();
+  EXPECT_TRUE(M() == plan);
+  edit_->Move(TTechMove::Up, 1);
+  ASSERT_EQ(M()[0].size(), 300u);
+  for (int p = 0; p < 4; ++p)
+    for (int s = 4; s < 300; ++s) ASSERT_EQ(M()[p][s], Cell(p, s)) << p << " " << s;
+  // Pasted with insertion at the third pick: the picks from there move up whole.
+  edit_->PasteAt(1, 3, true);
+  ASSERT_EQ(Doc().PegPlanPicks, 8);
+  for (int p = 0; p < 8; ++p) ASSERT_EQ(M()[p].size(), 300u) << p;
+  for (int s = 4; s < 300; ++s) ASSERT_EQ(M()[6][s], Cell(2, s)) << s;
+}
+
 TEST_F(TechMainEdit, CopyOfASelectionPastTheMatrixCopiesNothing) {
   Build(4, 8);
   Select(TTechView::Carton, 4, 0, 6, 3);
@@ -250,6 +268,21 @@ TEST_F(TechMainEdit, DraftingMovesChangeShaftsCyclicallyAndRotateTheRun) {
     Select(TTechView::Rentrage, 1, 0, 4, 3);
     edit_->Move(c.move, 1);
     EXPECT_EQ(TechMainDraftOf(Doc(), 5), c.draft);
+  }
+}
+
+TEST_F(TechMainEdit, DraftingMovesCountEveryShaftOfAFabricOfMoreThan256) {
+  struct TCase {
+    TTechMove move;
+    std::vector<int> draft;
+  } cases[] = {{TTechMove::Up, {281, 0, 1}}, {TTechMove::Down, {279, 298, 299}}};
+  for (const auto& c : cases) {
+    Build(300, 4);
+    Doc().DraftingRepeat = 3;
+    for (int e = 0; e < 3; ++e) Doc().Drafting[e] = std::vector<int>{280, 299, 0}[e];
+    Select(TTechView::Rentrage, 0, 0, 2, 3);
+    edit_->Move(c.move, 1);
+    EXPECT_EQ(TechMainDraftOf(Doc(), 3), c.draft);
   }
 }
 

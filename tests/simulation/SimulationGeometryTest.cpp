@@ -237,3 +237,29 @@ TEST(SimulationGeometry, MotifScalesComparePicturePixelsWithFabricPixels) {
   EXPECT_EQ(x, 0);
   EXPECT_EQ(y, 0);
 }
+
+TEST(SimulationGeometry, EmptyDentsOfAbsurdFilesAreSummedWithoutWrapping) {
+  // Two entries at the int32 limit: a 32-bit sum wraps to -1 and the full
+  // width's cap then cuts the asked width to nothing.
+  TSimulationFabric f;
+  f.DraftingRepeat = 3;
+  f.MissDents[0] = f.MissDents[1] = INT32_MAX;
+  f.MissDents[2] = 1;
+  f.BodyEnds = f.TotalEnds = 4;
+  f.DentingRepeat = 1;
+  f.ReedNumber = 10;
+  f.ReedSpace = 100;
+  f.FinishedWidth = 100;  // one dent a millimetre
+  TSimulationState s;
+  ComputeMissDentSum(f, s);
+  EXPECT_EQ(std::int64_t(s.MissDentSum), 2 * std::int64_t(INT32_MAX) + 1);
+
+  s.FullWidthSimulation = true;
+  s.DentPixels = 2;
+  TSimulationRequest r;
+  r.Mode = 4;
+  r.Width = r.Height = 10;
+  ASSERT_FALSE(ComputePictureSize(f, s, r, 10));
+  EXPECT_EQ(s.TotalWidthPx, 20);
+  EXPECT_EQ(s.TotalHeightPx, 20);
+}

@@ -160,6 +160,9 @@ void TWeaveRepeatform::FormCreate() {
   TrameEdit->SetValue(d.PegPlanPicks);
   OurdissageEdit->SetValue(d.WarpRepeat);
   NavettageEdit->SetValue(d.WeftRepeat);
+  const TShaftCountRange shaftRange = WeaveRepeatShaftRange(d.ShaftCount);
+  NBCadresEdit->SetMinValue(shaftRange.Min);
+  NBCadresEdit->SetMaxValue(shaftRange.Max);
   NBCadresEdit->SetValue(d.ShaftCount);
   RegulateurEdit->SetValue(d.RegulatorRepeat);
   PiquageEdit->SetValue(dm_.GetRegularEndsPerDent(true));
@@ -204,7 +207,8 @@ void TWeaveRepeatform::OkBtnClick() {
   e.PegPlanPicks = TrameEdit->text().toStdString();
   e.WarpRepeat = OurdissageEdit->text().toStdString();
   e.WeftRepeat = NavettageEdit->text().toStdString();
-  e.ShaftCount = std::clamp(EditNumber(NBCadresEdit), 2, 100);
+  const TShaftCountRange shaftRange = WeaveRepeatShaftRange(dm_.Doc().ShaftCount);
+  e.ShaftCount = std::clamp(EditNumber(NBCadresEdit), shaftRange.Min, shaftRange.Max);
   e.RegulatorRepeat = EditNumber(RegulateurEdit);
   shaftsChanged_ = ApplyWeaveRepeats(dm_, e);
   if (TechDobbyForm) TechDobbyForm->LayoutViews();

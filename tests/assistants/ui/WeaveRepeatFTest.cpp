@@ -103,6 +103,26 @@ TEST_F(WeaveRepeatCommands, FewerShaftsLayTheTechnicalSectionOutAgain) {
   EXPECT_TRUE(TechDobbyForm);
 }
 
+TEST_F(WeaveRepeatCommands, AFabricOfMoreShaftsThanTheUsualRangeKeepsThem) {
+  auto& d = dm.Doc();
+  d.ShaftCount = 120;
+  ResizeMatrix(d.PegPlan, d.PegPlanPicks, 120, 0);
+  d.Drafting[0] = 119;
+  dm.RepeatDrafting();
+  WeaveRepeatDialogRunner() = [&](QDialog& dialog) {
+    auto& f = static_cast<TWeaveRepeatform&>(dialog);
+    EXPECT_EQ(f.NBCadresEdit->text(), "120");
+    f.NavettageEdit->setText("6");
+    f.OkBtn->click();
+    return f.result();
+  };
+  Run("ActRepeat");
+  EXPECT_EQ(d.ShaftCount, 120);
+  EXPECT_EQ(d.Drafting[0], 119);
+  EXPECT_EQ(d.PegPlan[0].size(), 120u);
+  EXPECT_EQ(d.WeftRepeat, 6);
+}
+
 TEST(WeaveRepeatForm, AJacquardFabricShowsTheDesignHeightAndNoShafts) {
   TScopedScriptedUI ui;
   TDM dm(std::make_unique<TFabricDocument>(7));
