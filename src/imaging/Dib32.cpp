@@ -97,16 +97,18 @@ void StretchBltDibToDib32Fast(TDibImage& dst, TDibImage& src, int srcX, int srcY
   double scaleX = 1, scaleY = 1;
   if (!dst.ClipStretchRects(src, srcX, srcY, srcW, srcH, dstX, dstY, dstW, dstH, sr, dr, scaleX, scaleY)) return;
   if (!Is32(dst) || !Is32(src)) return;
-  // 8.8 fixed-point column step: one multiply and shift a pixel.
-  const std::int64_t step = delphi::Trunc(scaleX * 256);
+  // Columns as the rows, from the scale itself: a step rounded to 256ths
+  // drifts across a wide picture and drops its last columns. Taken once.
   const int offX = dr.Left - dstX, offY = dr.Top - dstY;
+  std::vector<std::int64_t> columns(static_cast<std::size_t>(std::max(dr.Width(), 0)));
+  for (int i = 0; i < dr.Width(); ++i) columns[static_cast<std::size_t>(i)] = srcX + delphi::Trunc((i + offX) * scaleX);
   for (int r = 0; r < dr.Height(); ++r) {
     const std::int64_t sy = srcY + delphi::Trunc((r + offY) * scaleY);
     if (sy < sr.Top || sy >= sr.Bottom) continue;
     const std::uint8_t* s = src.GetScanLine(static_cast<int>(sy));
     std::uint8_t* d = dst.GetScanLine(dr.Top + r) + 4 * static_cast<std::size_t>(dr.Left);
     for (int i = 0; i < dr.Width(); ++i) {
-      const std::int64_t sx = srcX + (((i + offX) * step) >> 8);
+      const std::int64_t sx = columns[static_cast<std::size_t>(i)];
       if (sx >= sr.Left && sx < sr.Right) std::memcpy(d + 4 * i, s + 4 * sx, 4);
     }
   }

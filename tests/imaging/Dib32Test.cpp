@@ -91,6 +91,30 @@ TEST(Dib32, StretchAtHalfScaleRepeatsEachSourceColumn) {
   EXPECT_EQ(Pixel32(same, 2, 0), 0x80000002u);
 }
 
+TEST(Dib32, WideStretchesReachTheLastSourceColumnAndMatchTheGeneralStretch) {
+  // Scales whose 256ths are not whole: a column step rounded to 256ths drifts
+  // across a wide picture and never reaches the source's right edge.
+  const struct {
+    int SrcW, DstW;
+  } cases[] = {{1000, 3000}, {700, 1000}, {3, 1000}};
+  for (const auto& c : cases) {
+    TDibImage src, fast, general;
+    ASSERT_TRUE(CreateDib32(src, c.SrcW, 2));
+    ASSERT_TRUE(CreateDib32(fast, c.DstW, 2));
+    ASSERT_TRUE(CreateDib32(general, c.DstW, 2));
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < c.SrcW; ++x) SetPixel32(src, x, y, 0x01000000u * (y + 1) + static_cast<std::uint32_t>(x));
+    StretchBltDibToDib32Fast(fast, src, 0, 0, c.SrcW, 2, 0, 0, c.DstW, 2);
+    general.Stretch(src, 0, 0, c.SrcW, 2, 0, 0, c.DstW, 2);
+    for (int y = 0; y < 2; ++y) {
+      EXPECT_EQ(Pixel32(fast, c.DstW - 1, y), 0x01000000u * (y + 1) + static_cast<std::uint32_t>(c.SrcW - 1)) << c.SrcW;
+      int differing = 0;
+      for (int x = 0; x < c.DstW; ++x) differing += Pixel32(fast, x, y) != Pixel32(general, x, y);
+      EXPECT_EQ(differing, 0) << c.SrcW << " -> " << c.DstW;
+    }
+  }
+}
+
 TEST(Dib32, TransparentStretchDrawsOpaqueSourcePixelsScaled) {
   TDibImage src, dst, map;
   ASSERT_TRUE(CreateDib32(src, 2, 1));

@@ -177,18 +177,19 @@ std::uint64_t RunHash(const TCase& c, std::int64_t* pixels = nullptr) {
   return result.Completed && !result.SimulationAbort ? hash.h : 0;
 }
 
-// Recorded on the renderer as it was before the rework (seed order).
+// Recorded on the renderer as it was before the rework (seed order), and
+// again once yarn pictures stretched to a size reached their last column.
 const std::uint64_t Recorded[] = {
-    0x4f81102a646a531eull, 0x008347ab24f756dcull, 0x33228c4307cfaaf5ull, 0xb94fb476af813fa5ull, 0x3b4d27bdcca7e11cull,
-    0xd59a0b12fbfd3381ull, 0xb91742ef084ffdfeull, 0x0000000000000000ull, 0x0000000000000000ull, 0x695d3210930f7be1ull,
-    0x07df247104eab34aull, 0xabaf9b4c40ca2ce8ull, 0x8482f5e928554837ull, 0x44972590a56a811eull, 0xef21649e43d1f086ull,
-    0x33765b80801e9e7cull, 0x2d6cc641e5afec15ull, 0x8db6d52cf9ef9648ull, 0x7c75e4612f538144ull, 0x9071b160e8478a3bull,
-    0x2668f51d07910cf4ull, 0xc5fbe184f3ed89f6ull, 0x97e1349114436887ull, 0x87cff6a8c37fcb6cull, 0x86baa494d82bb4a6ull,
-    0x0000000000000000ull, 0x39f48bcb97668c12ull, 0xcb81298e8b7b4dd7ull, 0x2af626c0133f235bull, 0xf954f030e0e3b277ull,
-    0x83a9f74adf862c50ull, 0x0000000000000000ull, 0xf4a23fa0d76dfa87ull, 0xb9b4cf716e446d59ull, 0x13486864a5a30bc2ull,
-    0xbfcf2318cad5e803ull, 0x752ce367627fa572ull, 0x4b0d2294f807b8a2ull, 0x0000000000000000ull, 0x0000000000000000ull,
-    0x9288205cba040847ull, 0xa93d7c541e7f95e7ull, 0x7105b9a93585504cull, 0xd72c8f2a3561a381ull, 0x823bf1e2d71be761ull,
-    0x0000000000000000ull, 0x4d7a2756785fc50aull, 0x2794ba1dee653a94ull,
+    0x4f81102a646a531eull, 0x008347ab24f756dcull, 0x12cb7ef529ff4d61ull, 0xb94fb476af813fa5ull, 0x3bf93c2a8288274cull,
+    0x57f3f869250d67b3ull, 0x7948d26e93c1ef8bull, 0x0000000000000000ull, 0x0000000000000000ull, 0x695d3210930f7be1ull,
+    0x066fe7bf30a11da5ull, 0x3fae1a306b377ed9ull, 0x8482f5e928554837ull, 0x44972590a56a811eull, 0xef21649e43d1f086ull,
+    0x0a29a8cba5185a88ull, 0x2d6cc641e5afec15ull, 0xc0fe1fd5f61f049dull, 0x50ff1f2030a41a56ull, 0x586940f4248bace8ull,
+    0x2668f51d07910cf4ull, 0xc5fbe184f3ed89f6ull, 0x97e1349114436887ull, 0x71537948fdca1c2dull, 0x8d02117bf4d67187ull,
+    0x0000000000000000ull, 0x39f48bcb97668c12ull, 0x828c9217a9d959ccull, 0xeb884a400ff1a49aull, 0xf954f030e0e3b277ull,
+    0x4f75424878ed998dull, 0x0000000000000000ull, 0x8717ae176b523a90ull, 0x76800c1536709c64ull, 0x79b7561dae045bb3ull,
+    0x992e64f7c66c25a2ull, 0x3a25dd951991e61cull, 0x4f5905e0e198699bull, 0x0000000000000000ull, 0x0000000000000000ull,
+    0x9288205cba040847ull, 0x6d7df6ca8a04bb26ull, 0x0ba753746d96fa4bull, 0xab7ad829fd3fc0dbull, 0xc1293b9d377025d0ull,
+    0x0000000000000000ull, 0xc4cab555c861bc88ull, 0x2794ba1dee653a94ull,
 };
 
 }  // namespace
@@ -267,8 +268,8 @@ TCase TableCase(int k) {
   return c;
 }
 
-// Recorded when every run filled its tables whole.
-const std::uint64_t RecordedTableCases[] = {0xebdcf07480882a2aull, 0x558551b4b77a3f9bull, 0x736524dce1650285ull,
+// Recorded when every run filled its tables whole (and again as above).
+const std::uint64_t RecordedTableCases[] = {0xebdcf07480882a2aull, 0x3774c2d578dfbc44ull, 0x736524dce1650285ull,
                                             0x36ddd548c6874430ull, 0xee4e15e54662aac3ull};
 
 }  // namespace

@@ -14,21 +14,21 @@ struct TPolyFillEdge {
   double X0, Y0, Slope;
 };
 
-}  // namespace
-
-void FillPolygonsEvenOdd(TZBitmap& map, const TPoint2DArray& polygons, std::uint8_t value) {
+template <class TPolygons>
+void FillEvenOdd(TZBitmap& map, const TPolygons& polygons, std::uint8_t value) {
   if (!map.Allocated() || map.BytesPerPixel() != 1 || map.Width() <= 0 || map.Height() <= 0) return;
   const int width = map.Width(), height = map.Height();
   std::vector<TPolyFillEdge> edges;
-  for (const TPointArray& poly : polygons) {
+  for (const auto& poly : polygons) {
     const std::size_t n = poly.size();
     if (n < 2) continue;
     for (std::size_t i = 0; i < n; ++i) {
-      TPoint a = poly[i], b = poly[(i + 1) % n];
+      auto a = poly[i], b = poly[(i + 1) % n];
       if (a.Y == b.Y) continue;
       if (a.Y > b.Y) std::swap(a, b);
       // Rows whose centre y + 0.5 lies in [a.Y, b.Y).
-      int top = std::max(a.Y, 0), bottom = std::min(b.Y, height);
+      int top = static_cast<int>(std::clamp(std::ceil(double(a.Y) - 0.5), 0.0, double(height)));
+      int bottom = static_cast<int>(std::clamp(std::ceil(double(b.Y) - 0.5), 0.0, double(height)));
       if (top >= bottom) continue;
       edges.push_back({top, bottom, double(a.X), double(a.Y), double(b.X - a.X) / double(b.Y - a.Y)});
     }
@@ -58,4 +58,14 @@ void FillPolygonsEvenOdd(TZBitmap& map, const TPoint2DArray& polygons, std::uint
       if (from < to) std::memset(row + from, value, static_cast<std::size_t>(to - from));
     }
   }
+}
+
+}  // namespace
+
+void FillPolygonsEvenOdd(TZBitmap& map, const TPoint2DArray& polygons, std::uint8_t value) {
+  FillEvenOdd(map, polygons, value);
+}
+
+void FillPolygonsEvenOdd(TZBitmap& map, const TFillPolygons& polygons, std::uint8_t value) {
+  FillEvenOdd(map, polygons, value);
 }

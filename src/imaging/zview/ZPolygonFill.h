@@ -4,9 +4,18 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "imaging/ZTypes.h"
 
 class TZBitmap;
 
 void FillPolygonsEvenOdd(TZBitmap& map, const TPoint2DArray& polygons, std::uint8_t value);
+
+// The same for points far outside the raster, which must keep their true
+// edges rather than be pulled to its border.
+struct TFillPoint {
+  double X, Y;
+};
+using TFillPolygons = std::vector<std::vector<TFillPoint>>;
+void FillPolygonsEvenOdd(TZBitmap& map, const TFillPolygons& polygons, std::uint8_t value);

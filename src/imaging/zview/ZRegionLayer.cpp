@@ -204,14 +204,15 @@ TZDataBitMap* TZRegionLayer::BuildMask() {
     FreeMask();
     return nullptr;
   }
-  TPoint2DArray polygons;
+  // Nodes outside the clip box keep their place: pulled onto its border they
+  // would bend the edges that cross the picture. The fill cuts to the mask.
+  TFillPolygons polygons;
   for (const auto& points : outlines) {
-    TPointArray poly;
+    std::vector<TFillPoint> poly;
     poly.reserve(points.size());
     for (const TZDoublePoint& p : points) {
-      std::int64_t x = std::clamp(static_cast<std::int64_t>(std::trunc(p.X)), cl, cr);
-      std::int64_t y = std::clamp(static_cast<std::int64_t>(std::trunc(p.Y)), ct, cb);
-      poly.push_back({static_cast<int>(x - xmin), static_cast<int>(y - ymin)});
+      const auto x = static_cast<std::int64_t>(std::trunc(p.X)), y = static_cast<std::int64_t>(std::trunc(p.Y));
+      poly.push_back({static_cast<double>(x - xmin), static_cast<double>(y - ymin)});
     }
     polygons.push_back(std::move(poly));
   }

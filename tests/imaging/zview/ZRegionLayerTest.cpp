@@ -164,6 +164,25 @@ TEST(ZRegionLayer, OverlappingPolygonsLeaveTheirCommonPartOutOfTheMask) {
   EXPECT_FALSE(m->IsTopDown());
 }
 
+TEST(ZRegionLayer, APolygonReachingPastThePictureKeepsItsEdgesInsideTheMask) {
+  // Both triangles cover the whole 10 x 10 picture; their far corners lie outside it.
+  const std::vector<std::vector<TZDoublePoint>> shapes = {
+      {{0, 0}, {40, 0}, {0, 20}},
+      {{10, 10}, {-30, 10}, {10, -10}},
+  };
+  for (const auto& nodes : shapes) {
+    TRegionRig<TZRegionLayer> r(10, 10);
+    r.Add(otPolygon, nodes);
+    TZDataBitMap* m = r.Layer.BuildMask();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(r.Layer.MaskOrigin(), (TPoint{0, 0}));
+    ASSERT_GE(m->Width(), 10);
+    ASSERT_GE(m->Height(), 10);
+    std::vector<std::string> cells = RegionCells(*m);
+    for (int y = 0; y < 10; ++y) EXPECT_EQ(cells[static_cast<std::size_t>(y)].substr(0, 10), "##########") << "row " << y;
+  }
+}
+
 TEST(ZRegionLayer, MaskIsReusedWhileTheObjectsStayAndRebuiltAfterANodeMoves) {
   TRegionRig<TZRegionLayer> r;
   TZMarkerObject& o = r.Add(otPolygon, {{10, 10}, {14, 10}, {12, 14}});

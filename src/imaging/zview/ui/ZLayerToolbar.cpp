@@ -16,11 +16,8 @@ TLayerToolButton::TLayerToolButton(TZLayerToolbar& bar, TLayerTB& model, QWidget
   setFixedSize(TZLayerToolbar::ButtonSize, TZLayerToolbar::ButtonSize);
   setIconSize(QSize(16, 16));
   connect(this, &QToolButton::clicked, this, [this] {
-    try {
-      TNotifyEvent click = model_.OnClick;  // a click may rebuild the band
-      if (click) click(&model_);
-    } catch (...) {
-    }
+    TNotifyEvent click = model_.OnClick;  // a click may rebuild the band
+    if (click) RunZCommand([&] { click(&model_); });
   });
   Refresh();
 }

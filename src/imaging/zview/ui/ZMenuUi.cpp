@@ -2,9 +2,11 @@
 
 #include <QMenu>
 #include <QPixmap>
+#include <exception>
 
 #include "imaging/zview/ZGlyphList.h"
 #include "imaging/zview/ui/ZQtCanvas.h"
+#include "platform/UserInterface.h"
 
 QKeySequence KeySequenceOf(TShortCut s) {
   int vk = s & 0x1FFF;
@@ -47,6 +49,16 @@ QIcon GlyphIcon(const TZGlyphList* images, int index) {
   return QIcon(QPixmap::fromImage(GraphicToQImage(images->Image(index))));
 }
 
+void RunZCommand(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const std::exception& e) {
+    UI().ShowMessage(e.what(), TMsgKind::Error);
+  } catch (...) {
+    UI().ShowMessage("The command failed", TMsgKind::Error);
+  }
+}
+
 void FillQMenu(QMenu& menu, const TZMenuItem& items, const TZGlyphList* images) {
   for (int i = 0; i < items.Count(); ++i) {
     TZMenuItem* item = items.Item(i);
@@ -70,13 +82,7 @@ void FillQMenu(QMenu& menu, const TZMenuItem& items, const TZGlyphList* images) 
     }
     if (item->Bitmap) a->setIcon(QIcon(QPixmap::fromImage(GraphicToQImage(*item->Bitmap))));
     else a->setIcon(GlyphIcon(images, item->ImageIndex));
-    QObject::connect(a, &QAction::triggered, a, [item] {
-      // No exception leaves the slot: the command ends here.
-      try {
-        item->Click();
-      } catch (...) {
-      }
-    });
+    QObject::connect(a, &QAction::triggered, a, [item] { RunZCommand([item] { item->Click(); }); });
   }
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "../ZViewFakes.h"
+#include "imaging/ZBitmap.h"
 #include "imaging/zview/ZMarkerLayer.h"
 #include "imaging/zview/ZMenu.h"
 #include "imaging/zview/ZViewHelpers.h"
@@ -13,6 +14,7 @@
 #include "imaging/zview/ui/ZLayerToolbar.h"
 #include "imaging/zview/ui/ZMenuUi.h"
 #include "platform/Folders.h"
+#include "platform/UserInterface.h"
 
 namespace {
 
@@ -52,6 +54,25 @@ TEST(ZMenuUi, ItemsBecomeActionsThatClickThem) {
   EXPECT_EQ(a[3]->menu()->actions()[0]->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F2));
   a[0]->trigger();
   EXPECT_EQ(clicked, 7);
+}
+
+TEST(ZMenuUi, ACommandThatFailsTellsWhy) {
+  // The view's "Save to File" into a folder that is not there.
+  TKeptMessages kept;
+  SetUserInterface(&kept);
+  TZBitmap buffer;
+  buffer.AllocateInMemory(4, 3, pf32bit, false);
+  const std::string target = (std::filesystem::temp_directory_path() / "no-such-folder-of-the-view" / "view.bmp").string();
+  TZMenuItem items;
+  items.Add(NewMenuItem("Save to File", 0, false, true, [&](TZComponent*) { buffer.WriteToFile(target); }, 0, "", 0, -1));
+  QMenu menu;
+  FillQMenu(menu, items, nullptr);
+  menu.actions()[0]->trigger();
+  SetUserInterface(nullptr);
+  ASSERT_EQ(kept.Messages.size(), 1u);
+  EXPECT_EQ(kept.Messages[0].Kind, TMsgKind::Error);
+  EXPECT_NE(kept.Messages[0].Text.find("view.bmp"), std::string::npos) << kept.Messages[0].Text;
+  EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 struct TToolbarFixture {
