@@ -77,7 +77,10 @@ void RestoreDenimWarp(TDM& dm, const std::vector<std::uint8_t>& warp) {
 }
 
 TDenimWarpState SaveDenimWarpState(const TDM& dm) {
-  return {CopyDenimWarp(dm), dm.Doc().WarpRepeat, dm.Doc().WarpColourCount};
+  // The whole repeat too: one longer than the warp is refilled from it.
+  const auto& d = dm.Doc();
+  const int kept = std::max(DenimEnds(dm), std::clamp(d.WarpRepeat, 1, MaxSequenceEntries));
+  return {std::vector<std::uint8_t>(d.WarpSequence.begin(), d.WarpSequence.begin() + kept), d.WarpRepeat, d.WarpColourCount};
 }
 
 void RestoreDenimWarpState(TDM& dm, const TDenimWarpState& state) {

@@ -2,12 +2,27 @@
 
 #include <algorithm>
 #include <climits>
+#include <numeric>
 
 #include "document/DM.h"
 #include "document/FabricDocument.h"
 
 TDraftWizard::TDraftWizard(TDM& dm, std::int32_t& cursor) : dm_(dm), cursor_(cursor) {
-  dm_.Doc().DentingRepeat = dm_.Doc().DraftingRepeat;
+  // One repeat for both: their least common multiple, which keeps every end's
+  // shaft and dent. Cutting the denting to the drafting's repeat would change
+  // the dents of the ends past it before any undo point is taken.
+  auto& d = dm_.Doc();
+  const std::int64_t a = std::clamp(d.DraftingRepeat, 1, MaxSequenceEntries);
+  const std::int64_t b = std::clamp(d.DentingRepeat, 1, MaxSequenceEntries);
+  const std::int64_t common = std::lcm(a, b);
+  // Repeats with no common one inside the warp stay as they are.
+  if (common > MaxSequenceEntries) return;
+  for (std::int64_t i = a; i < common; ++i) d.Drafting[std::size_t(i)] = d.Drafting[std::size_t(i % a)];
+  for (std::int64_t i = b; i < common; ++i) {
+    d.Denting[std::size_t(i)] = d.Denting[std::size_t(i % b)];
+    d.MissDents[std::size_t(i)] = d.MissDents[std::size_t(i % b)];
+  }
+  d.DraftingRepeat = d.DentingRepeat = std::int32_t(common);
 }
 
 void TDraftWizard::TakeUndoOnce() {

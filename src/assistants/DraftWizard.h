@@ -13,8 +13,9 @@ class TDM;
 class TDraftWizard {
 public:
   // cursor: the 0-based end of the next entry, kept between openings. The
-  // assistant works on one repeat for drafting and denting: the denting
-  // repeat takes the drafting's.
+  // assistant works on one repeat for drafting and denting: both take the
+  // smallest one that holds each of them whole (kept apart when that one
+  // would pass the 50000 ends).
   TDraftWizard(TDM& dm, std::int32_t& cursor);
 
   std::int32_t Cursor() const { return cursor_; }

@@ -13,7 +13,8 @@ namespace {
 
 TPalArray StatisticsPalette(const TFabricDocument& d) {
   TPalArray palette(256);
-  for (int i = 0; i < 16; ++i) {
+  // Every colour slot, so that a bar has the colour of its end's slice.
+  for (int i = 0; i < MaxColourSlots; ++i) {
     const TColor c = d.WarpColours[std::size_t(i)];
     palette[std::size_t(i)] = TPalEntry{BlueOf(c), GreenOf(c), RedOf(c), 0};
   }

@@ -89,9 +89,10 @@ TStripeResult GenerateStripes(const TStripeSettings& s, const std::function<int(
     left.fill(0);
     for (std::size_t i = 0; i < std::size_t(n); ++i) {
       long long v = 1000000;
+      // A percentage that is no number is the 10 the completeness check counted.
       if (s.Percent)
         v = (long long)StripeRandomBetween(s.RepeatMin, s.RepeatMax, random) *
-            StripeInteger(s.AmountText[i]).value_or(mx[i]) / 100;
+            StripeInteger(s.AmountText[i]).value_or(10) / 100;
       else if (s.Fixed)
         v = StripeInteger(s.AmountText[i]).value_or(mx[i]);
       if (v < mn[i]) {

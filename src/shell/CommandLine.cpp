@@ -28,6 +28,24 @@ std::optional<std::string> PathOfUri(const std::string& uri) {
   return out;
 }
 
+// Without "." folders and doubled slashes, as a file dialog names the file.
+// ".." stays: through a link it need not lead to the folder before it.
+std::string PlainPath(const std::string& path) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < path.size()) {
+    const std::size_t slash = path.find('/', at);
+    const std::size_t end = slash == std::string::npos ? path.size() : slash;
+    const std::string_view part(path.data() + at, end - at);
+    if (!part.empty() && part != ".") {
+      out += '/';
+      out += part;
+    }
+    at = end + 1;
+  }
+  return out.empty() ? "/" : out;
+}
+
 }  // namespace
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& args, const std::string& currentFolder) {
@@ -44,7 +62,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args, const std::s
     if (a.rfind("file://", 0) == 0) path = PathOfUri(a);
     if (!path) continue;
     if ((*path)[0] != '/') path = IncludeTrailingSlash(currentFolder) + *path;
-    cl.FabricFile = *path;
+    cl.FabricFile = PlainPath(*path);
   }
   return cl;
 }

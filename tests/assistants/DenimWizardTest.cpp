@@ -78,4 +78,19 @@ TEST(DenimWizard, DrawRepeatsTheWholeWarpAndNoRestoresItWhole) {
   for (int i = 0; i < 50; ++i) EXPECT_EQ(d.WarpSequence[std::size_t(i)], i % 3 + 4) << i;
 }
 
+TEST(DenimWizard, NoRestoresAWarpRepeatLongerThanTheEnds) {
+  // A narrow fabric whose warp stripe is longer than its width.
+  TDM dm{std::make_unique<TFabricDocument>(7)};
+  auto& d = dm.Doc();
+  d.TotalEnds = 4;
+  d.WarpRepeat = 6;
+  for (int i = 0; i < 6; ++i) d.WarpSequence[std::size_t(i)] = std::uint8_t(i);
+  dm.RepeatWarpSequence();
+  const TDenimWarpState start = SaveDenimWarpState(dm);
+  ApplyDenimWarp(dm, DrawDenimWarp(4, {1, 1}, DenimSeeded(7)));
+  RestoreDenimWarpState(dm, start);
+  EXPECT_EQ(d.WarpRepeat, 6);
+  for (int i = 0; i < 24; ++i) EXPECT_EQ(d.WarpSequence[std::size_t(i)], i % 6) << i;
+}
+
 }  // namespace

@@ -32,9 +32,43 @@ struct DraftWizard : ::testing::Test {
   }
 };
 
+TEST_F(DraftWizard, OpeningGivesBothRepeatsOneThatKeepsEveryEndsShaftAndDent) {
+  struct Case {
+    std::int32_t Drafting, Denting, Common;
+  };
+  // The common multiple, or both kept when it would pass the warp's 50000 ends.
+  for (const Case c : {Case{6, 4, 12}, Case{8, 4, 8}, Case{3, 6, 6}, Case{5, 5, 5}, Case{7919, 7907, 0}}) {
+    TDM fabric{std::make_unique<TFabricDocument>(7)};
+    auto& d = fabric.Doc();
+    d.DraftingRepeat = c.Drafting;
+    d.DentingRepeat = c.Denting;
+    for (int i = 0; i < c.Drafting; ++i) d.Drafting[std::size_t(i)] = i % 3;
+    for (int i = 0; i < c.Denting; ++i) d.Denting[std::size_t(i)] = std::uint8_t(i * 7 / c.Denting % 2);
+    d.MissDents[std::size_t(c.Denting - 1)] = 2;
+    fabric.RepeatDrafting();
+    fabric.RepeatDenting();
+    const auto drafting = d.Drafting;
+    const auto denting = d.Denting;
+    const auto missDents = d.MissDents;
+    std::int32_t at = 0;
+    TDraftWizard wizard(fabric, at);
+    EXPECT_EQ(d.DraftingRepeat, c.Common ? c.Common : c.Drafting) << c.Drafting << " " << c.Denting;
+    EXPECT_EQ(d.DentingRepeat, c.Common ? c.Common : c.Denting) << c.Drafting << " " << c.Denting;
+    // Repeating the sequences, as the next edit does, changes no end.
+    fabric.RepeatDrafting();
+    fabric.RepeatDenting();
+    fabric.RepeatMissDents();
+    EXPECT_TRUE(d.Drafting == drafting) << c.Drafting << " " << c.Denting;
+    EXPECT_TRUE(d.Denting == denting) << c.Drafting << " " << c.Denting;
+    EXPECT_TRUE(d.MissDents == missDents) << c.Drafting << " " << c.Denting;
+    EXPECT_FALSE(fabric.Modified());
+  }
+}
+
 TEST_F(DraftWizard, DentsAlternateAndTheLastOneCountsTheFirstDentOfTheNextRepeat) {
+  dm.Doc().DentingRepeat = 6;
   TDraftWizard wizard(dm, cursor);
-  EXPECT_EQ(dm.Doc().DentingRepeat, 6);  // the assistant works on the drafting's repeat
+  EXPECT_EQ(dm.Doc().DentingRepeat, 6);
   EXPECT_EQ(wizard.EnterDent(2), 2);
   EXPECT_EQ(wizard.EnterDent(2), 2);
   // Its dent (0) runs on into the first dent of the next repeat: 2 + 2 ends.

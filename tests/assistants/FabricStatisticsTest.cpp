@@ -43,7 +43,8 @@ TEST(FabricStatistics, PlainWeaveIsHalfRaisedWithEqualCrossingsAcrossTheWholeWid
   d.WarpRepeat = 3;
   d.WarpSequence[0] = 0;
   d.WarpSequence[1] = 1;
-  d.WarpSequence[2] = 17;  // beyond the palette's 16 colours
+  d.WarpSequence[2] = 17;  // a colour slot past the first 16
+  d.WarpColours[17] = RGBColor(10, 20, 30);
   d.WarpColourCount = 3;
   TEndStatistics lifts;
   ComputeLiftStatistics(dm, lifts);
@@ -57,8 +58,9 @@ TEST(FabricStatistics, PlainWeaveIsHalfRaisedWithEqualCrossingsAcrossTheWholeWid
   EXPECT_EQ(lifts.Picture.Rows()[49][0], 255);
   EXPECT_EQ(Bar(lifts.Picture, 1), (std::pair{50, 1}));
   EXPECT_EQ(Bar(lifts.Picture, 5), (std::pair{50, 17}));
-  const TPalEntry black{}, grey{200, 200, 200, 0};
-  EXPECT_EQ(lifts.Picture.Palette()[17], black);
+  const TPalEntry slot17{30, 20, 10, 0}, black{}, grey{200, 200, 200, 0};
+  EXPECT_EQ(lifts.Picture.Palette()[17], slot17);
+  EXPECT_EQ(lifts.Picture.Palette()[MaxColourSlots], black);
   EXPECT_EQ(lifts.Picture.Palette()[255], grey);
   EXPECT_EQ(lifts.Picture.Palette()[1].Red, RedOf(d.WarpColours[1]));
   // Colour 2 has no end: its average is 0.

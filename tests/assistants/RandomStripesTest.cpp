@@ -100,6 +100,24 @@ TEST(RandomStripes, ExactCountsAndPercentages) {
   EXPECT_EQ(bad.Text, "x");
 }
 
+TEST(RandomStripes, AnEmptyPercentageCellGivesTheTenPercentTheCheckCountedForIt) {
+  TStripeSettings s;
+  s.Colours = 4;
+  s.Symmetry = false;
+  s.Percent = true;
+  s.RepeatMin = s.RepeatMax = 1000;
+  s.AmountText[0] = s.AmountText[1] = s.AmountText[2] = "30";
+  s.AmountText[3] = "";
+  ASSERT_TRUE(StripePercentagesComplete(s, 4));
+  for (std::uint32_t seed : {2u, 9u}) {
+    const TStripeResult r = GenerateStripes(s, StripeSeeded(seed));
+    ASSERT_EQ(r.Error, TStripeError::None) << seed;
+    EXPECT_EQ(std::count(r.Bands.begin(), r.Bands.end(), 0), 300) << seed;
+    EXPECT_EQ(std::count(r.Bands.begin(), r.Bands.end(), 3), 100) << seed;
+    EXPECT_EQ(r.Bands.size(), 1000u) << seed;
+  }
+}
+
 TEST(RandomStripes, ImpossibleOrOverlongLimitsAreRefused) {
   TStripeSettings s;
   s.Colours = 2;

@@ -43,6 +43,19 @@ TEST(CommandLine, TakesTheFirstFileAndSkipsOptions) {
   EXPECT_FALSE(ParseCommandLine({}, "/").FabricFile);
 }
 
+TEST(CommandLine, AFileNamedFromTheCurrentFolderIsTheOneItsFolderNamesIt) {
+  // The path goes to the recent files: one file, one entry.
+  const struct {
+    const char *Arg, *Folder, *Path;
+  } cases[] = {{"./b.zqf", "/work/", "/work/b.zqf"},
+               {"d//./e.zqf", "/w", "/w/d/e.zqf"},
+               {"/x/./y//z.zqf", "/", "/x/y/z.zqf"},
+               {"file:///x/./a.zqf", "/", "/x/a.zqf"},
+               // A link in the folder may lead elsewhere: ".." stays.
+               {"../c.zqf", "/w/x", "/w/x/../c.zqf"}};
+  for (const auto& c : cases) EXPECT_EQ(ParseCommandLine({c.Arg}, c.Folder).FabricFile, c.Path) << c.Arg;
+}
+
 TEST(ActionGuard, ExceptionsEndTheCommandWithTheTranslatedText) {
   TTranslationStore::Instance().LoadTable("DM", "key\tFRENCH\tENGLISH\nIDS_900\tFichier %s illisible\tFile %s unreadable\n"
                                                 "IDS_901\tProfil \tProfile \n");

@@ -105,6 +105,10 @@ void TMelangeurColours::mousePressEvent(QMouseEvent* e) {
 }
 
 TMelangeurForm::TMelangeurForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
+  if (TZBitmap* mixer = dm.Doc().MixerImage.get(); RasterHoldsData(mixer)) opened_ = mixer->Clone(mmMemory, "", true);
+  // Without a copy the mixer itself stays, whatever "Annuler" does.
+  if (!opened_) opened_ = dm.Doc().MixerImage;
+  openedModified_ = dm.Modified();
   setObjectName("MelangeurForm");
   FollowLanguage(this, "MelangeurForm", "Caption", "Melangeur Weft", "windowTitle");
   auto* box = new QVBoxLayout(this);
@@ -138,6 +142,13 @@ TMelangeurForm::TMelangeurForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(
   connect(open, &QPushButton::clicked, this, [this] { OpenBtnClick(); });
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TMelangeurForm::reject() {
+  // Edits go to the fabric's mixer as they are made.
+  dm_.Doc().MixerImage = opened_;
+  dm_.SetModified(openedModified_);
+  QDialog::reject();
 }
 
 void TMelangeurForm::ResetBtnClick() {

@@ -1,7 +1,9 @@
 // "Melangeur Weft": for each of the 16 weft colours, the weft colours the
 // loom feeds in its place. Edits go straight into the document's mixer
-// picture; "OK" and "Annuler" only close.
+// picture; "OK" keeps them and "Annuler" gives the opened mixer back.
 #pragma once
+
+#include <memory>
 
 #include <QDialog>
 #include <QWidget>
@@ -52,6 +54,11 @@ public:
   void SaveBtnClick();
   void OpenBtnClick();
 
+  void reject() override;
+
 private:
   TDM& dm_;
+  // What "Annuler" gives back: the mixer and the fabric's changed mark as opened.
+  std::shared_ptr<TZBitmap> opened_;
+  bool openedModified_ = false;
 };

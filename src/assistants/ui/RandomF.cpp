@@ -369,7 +369,12 @@ void Trandomform::SeSkinButton1Click() {
 void Trandomform::SeSkinButton2Click() { reject(); }
 
 void Trandomform::showEvent(QShowEvent* e) {
-  // What "Annuler" returns to: the sequences as this opening found them.
+  // What "Annuler" returns to: the sequences as this opening found them. The
+  // window system's own shows (a restore from an icon) open nothing.
+  if (e->spontaneous()) {
+    QDialog::showEvent(e);
+    return;
+  }
   const auto& d = dm_.Doc();
   opened_.Warp = {true, d.WarpRepeat, std::vector<std::uint8_t>(d.WarpSequence.begin(), d.WarpSequence.begin() + std::clamp(d.WarpRepeat, 1, MaxSequenceEntries))};
   opened_.Weft = {true, d.WeftRepeat, std::vector<std::uint8_t>(d.WeftSequence.begin(), d.WeftSequence.begin() + std::clamp(d.WeftRepeat, 1, MaxSequenceEntries))};

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLocale>
+#include <QPushButton>
 #include <QTableWidget>
 #include <filesystem>
 
@@ -113,6 +114,36 @@ TEST_F(LoopAndMixerWindow, MixerClicksSavesAndRefusesForeignPictures) {
   EXPECT_EQ(ui.FileDialogs[0].Title, "Sauver melangeur");
   EXPECT_TRUE(ui.FileDialogs[0].ConfirmOverwrite);
   EXPECT_EQ(ui.FileDialogs[1].Title, "Ouvrir Mélangeur");
+}
+
+TEST_F(LoopAndMixerWindow, CancellingTheMixerGivesBackTheMixerItOpenedOn) {
+  dm.Doc().MixerImage = std::make_shared<TZBitmap>();
+  ResetMixerImage(*dm.Doc().MixerImage);
+  dm.SetModified(false);
+  const std::string before = MixerRow(15);
+  const std::string saved = dir + "other.bmp";
+  struct Case {
+    const char* Name;
+    bool Cancel;
+  };
+  for (const Case c : {Case{"Annuler", true}, Case{"OK", false}}) {
+    work = [&](QDialog& dialog) {
+      auto& f = static_cast<TMelangeurForm&>(dialog);
+      f.Z->Colour = 3;
+      f.Z->Click(2, 15, Qt::LeftButton);
+      ui.FileAnswers = {saved};
+      f.SaveBtnClick();
+      f.ResetBtnClick();
+      ui.FileAnswers = {saved};
+      f.OpenBtnClick();
+      ASSERT_EQ(MixerRow(15), "AAD..............");
+      if (c.Cancel) f.findChild<QPushButton*>("CancelBtn")->click();
+      else f.findChild<QPushButton*>("OKBtn")->click();
+    };
+    Run("ActMelangeur");
+    EXPECT_EQ(MixerRow(15), c.Cancel ? before : "AAD..............") << c.Name;
+    EXPECT_EQ(dm.Modified(), !c.Cancel) << c.Name;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QtTest/qtestspontaneevent.h>
 #include <random>
 
 #include "../../support/MainWindowFixture.h"
@@ -101,6 +102,21 @@ TEST_F(RandomWindow, ProposalsStepBackAndCancelReturnsToTheOpenedSequences) {
   Run("ActDesignerwizard");
   EXPECT_GE(Warp().size(), 600u) << "OK keeps the proposal";
   EXPECT_EQ(dm.Doc().WarpColourCount, dm.CountWarpColoursUsed());
+}
+
+TEST_F(RandomWindow, CancelAfterTheWindowIsShownAgainReturnsToTheSequencesOfTheOpening) {
+  work = [&](Trandomform& f) {
+    f.RightBtn->click();
+    ASSERT_GE(Warp().size(), 600u);
+    // The window system shows it again, as after a restore from an icon.
+    QShowEvent shown;
+    QSpontaneKeyEvent::setSpontaneous(&shown);
+    QApplication::instance()->notify(&f, &shown);
+    f.findChild<QPushButton*>("SeSkinButton2")->click();
+  };
+  Run("ActDesignerwizard");
+  EXPECT_EQ(Warp(), (std::vector<std::uint8_t>{0, 1}));
+  EXPECT_EQ(Weft(), (std::vector<std::uint8_t>{0}));
 }
 
 TEST_F(RandomWindow, PercentagesOptionsAndSequenceFiles) {
