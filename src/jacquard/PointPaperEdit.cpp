@@ -265,6 +265,15 @@ std::string InsertPointPaperBand(TFabricDocument& doc, bool lines, int after, in
                           std::size_t(count), std::vector<std::int32_t>(10, 0));
       doc.DesignPickStrip = ns;
     }
+    // The pile data belong to their lines: the band's lines are flat, of the
+    // first height, without pile ends.
+    if (HoldsPicture(doc.TowelLayerImage) && doc.TowelLayerImage->Height() == side) {
+      auto nt = PpeInsertRows(*doc.TowelLayerImage, after, count, 255);
+      for (int k = after; k < after + count; ++k) nt->SetByte(1, nt->Height() - 1 - k, StripMarkBase);
+      doc.TowelLayerImage = nt;
+      if (doc.TowelLayerRows.size() > std::size_t(after))
+        doc.TowelLayerRows.insert(doc.TowelLayerRows.begin() + after, std::size_t(count), {});
+    }
     doc.DesignImage = PpeInsertRows(design, after, count, std::uint8_t(fill));
   } else {
     if (HoldsPicture(doc.DesignEndStrip))
