@@ -243,6 +243,31 @@ TEST_F(PointPaperEditTest, LineBandMovesTheTowelDataWithTheirLines) {
   EXPECT_EQ(height(5), 230);
 }
 
+TEST_F(PointPaperEditTest, BandsGrowTheSeparatedLayerOfAColourShadeDesign) {
+  // Columns of the layer run from the top line down; cell (x, row) holds 0x100 * (x + 1) + row.
+  auto shadeDesign = [&] {
+    Design(d, 2, 3, 4);
+    d.SeparationPalette.assign(4, TRGBQuad{});
+    d.SeparationPixels.assign(2, std::vector<std::uint16_t>(3));
+    for (int x = 0; x < 2; ++x)
+      for (int r = 0; r < 3; ++r) d.SeparationPixels[std::size_t(x)][std::size_t(r)] = std::uint16_t(0x100 * (x + 1) + r);
+  };
+  shadeDesign();
+  // One line after the bottom one: between rows 1 and 2 from the top.
+  ASSERT_EQ(InsertPointPaperBand(d, true, 1, 1, 3), "");
+  for (int x = 0; x < 2; ++x) {
+    const std::uint16_t b = std::uint16_t(0x100 * (x + 1));
+    EXPECT_EQ(d.SeparationPixels[std::size_t(x)], (std::vector<std::uint16_t>{b, std::uint16_t(b + 1), 3, std::uint16_t(b + 2)}));
+  }
+  shadeDesign();
+  ASSERT_EQ(InsertPointPaperBand(d, false, 1, 2, 2), "");
+  ASSERT_EQ(d.SeparationPixels.size(), 4u);
+  EXPECT_EQ(d.SeparationPixels[0], (std::vector<std::uint16_t>{0x100, 0x101, 0x102}));
+  EXPECT_EQ(d.SeparationPixels[1], (std::vector<std::uint16_t>{2, 2, 2}));
+  EXPECT_EQ(d.SeparationPixels[2], (std::vector<std::uint16_t>{2, 2, 2}));
+  EXPECT_EQ(d.SeparationPixels[3], (std::vector<std::uint16_t>{0x200, 0x201, 0x202}));
+}
+
 TEST_F(PointPaperEditTest, ColumnBandLeavesTheNewEndWithoutWarp) {
   Design(d, 3, 2, 3, {0}, {1});
   SetCell(d, 0, 0, 1);
