@@ -79,7 +79,10 @@ void TJacquardDesign::GenerateColourShade(bool refresh, bool quiet) {
         const auto& weave = d.JacquardCellWeaves[std::size_t(c)][std::size_t(m)][std::size_t(s)];
         if (!WeaveInUse(weave)) continue;
         auto w = std::make_unique<TShadedWeave>();
-        w->Build(*weave);
+        if (!w->Build(*weave)) {
+          if (!quiet) ShowLangMessage("JacShadedWeaveTooLarge", " (" + std::to_string(c + 1) + ")");
+          return;
+        }
         shaded[std::size_t(c) * 256 + std::size_t(m) * 16 + std::size_t(s)] = std::move(w);
       }
   }
@@ -254,7 +257,10 @@ void TJacquardDesign::GenerateColourShadeCompound(bool refresh, bool quiet) {
   for (int c = 0; c < n; ++c)
     if (d.LisageShadeMarks[std::size_t(c)][0][0]) {
       shaded[std::size_t(c)] = std::make_unique<TShadedWeave>();
-      shaded[std::size_t(c)]->Build(*d.JacquardCellWeaves[std::size_t(c)][0][0]);
+      if (!shaded[std::size_t(c)]->Build(*d.JacquardCellWeaves[std::size_t(c)][0][0])) {
+        if (!quiet) ShowLangMessage("JacShadedWeaveTooLarge", " (" + std::to_string(c + 1) + ")");
+        return;
+      }
     }
   const TCardOptions& opt = CardOptions;
   const int amplitude = (100 - std::clamp(opt.Moirrage, 0, 100)) * 255 / 100;

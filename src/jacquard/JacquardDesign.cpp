@@ -206,6 +206,8 @@ void TJacquardDesign::RemoveMarkedLats(int fromLine, int toLine) {
     const int row = h - 1 - line;
     std::uint8_t* bytes = strip->Rows()[std::size_t(row)];
     std::vector<std::int32_t>* lats = std::size_t(line) < d.LatTable.size() ? &d.LatTable[std::size_t(line)] : nullptr;
+    // The towel's pile ends are per lat slot: they move with their lats.
+    auto* pileEnds = std::size_t(line) < d.TowelLayerRows.size() ? &d.TowelLayerRows[std::size_t(line)] : nullptr;
     int n = GetLatCount(row);
     for (int i = n - 1; i >= 0; --i) {
       const std::uint8_t code = bytes[i];
@@ -213,6 +215,10 @@ void TJacquardDesign::RemoveMarkedLats(int fromLine, int toLine) {
       std::copy(bytes + i + 1, bytes + n, bytes + i);
       bytes[n - 1] = StripCodeEnd;
       if (lats && std::size_t(i) < lats->size()) lats->erase(lats->begin() + i);
+      if (pileEnds && std::size_t(n) <= pileEnds->size()) {
+        std::copy(pileEnds->begin() + i + 1, pileEnds->begin() + n, pileEnds->begin() + i);
+        (*pileEnds)[std::size_t(n - 1)] = 0;
+      }
       --n;
     }
   }

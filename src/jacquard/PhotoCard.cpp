@@ -143,6 +143,11 @@ void TJacquardDesign::GeneratePhoto(bool refresh, bool quiet) {
     return;
   }
   ShadedMethodSmooth = dm_.Settings.ShadedWeaveMethod;
+  // The cyan, magenta and yellow layers take levels side by side, the black one stacked.
+  if (!ShadedWeaveFits(*baseWeave, false) || !ShadedWeaveFits(*baseWeave, true)) {
+    if (!quiet) ShowLangMessage("JacShadedWeaveTooLarge");
+    return;
+  }
   const TCardOptions& opt = CardOptions;
   TBusyCursor busy;
   const TZDataBitMap& design = *d.DesignImage;

@@ -244,6 +244,10 @@ std::shared_ptr<TZDataBitMap> PpeInsertColumns(const TZDataBitMap& old, int afte
 std::string InsertPointPaperBand(TFabricDocument& doc, bool lines, int after, int count, int fill) {
   if (!HoldsPicture(doc.DesignImage) || doc.DesignImage->PixelFormat() != pf8bit) return {};
   const TZDataBitMap& design = *doc.DesignImage;
+  auto& separated = doc.SeparationPixels;
+  const bool separatedFits =
+      !separated.empty() && int(separated.size()) == design.Width() &&
+      std::all_of(separated.begin(), separated.end(), [&](const auto& column) { return int(column.size()) == design.Height(); });
   const int colours = std::max(1, doc.DesignColourCount);
   if (fill < 0 || fill >= colours) return "IDS_44";
   if (count <= 0) return {};
@@ -265,8 +269,25 @@ std::string InsertPointPaperBand(TFabricDocument& doc, bool lines, int after, in
                           std::size_t(count), std::vector<std::int32_t>(10, 0));
       doc.DesignPickStrip = ns;
     }
+    // The pile data belong to their lines: the band's lines are flat, of the
+    // first height, without pile ends.
+    if (HoldsPicture(doc.TowelLayerImage) && doc.TowelLayerImage->Height() == side) {
+      auto nt = PpeInsertRows(*doc.TowelLayerImage, after, count, 255);
+      for (int k = after; k < after + count; ++k) nt->SetByte(1, nt->Height() - 1 - k, StripMarkBase);
+      doc.TowelLayerImage = nt;
+      if (doc.TowelLayerRows.size() > std::size_t(after))
+        doc.TowelLayerRows.insert(doc.TowelLayerRows.begin() + after, std::size_t(count), {});
+    }
+    // A colour-shade design's separated layer grows with it (columns top-down):
+    // the band takes the fill colour without shade.
+    if (separatedFits)
+      for (auto& column : separated)
+        column.insert(column.begin() + (design.Height() - after), std::size_t(count), std::uint16_t(fill));
     doc.DesignImage = PpeInsertRows(design, after, count, std::uint8_t(fill));
   } else {
+    if (separatedFits)
+      separated.insert(separated.begin() + after, std::size_t(count),
+                       std::vector<std::uint16_t>(std::size_t(design.Height()), std::uint16_t(fill)));
     if (HoldsPicture(doc.DesignEndStrip))
       doc.DesignEndStrip = PpeInsertColumns(*doc.DesignEndStrip, after, count, StripCodeEnd);
     doc.DesignImage = PpeInsertColumns(design, after, count, std::uint8_t(fill));

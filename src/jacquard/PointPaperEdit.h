@@ -98,7 +98,8 @@ void CopyMapRows(const TZDataBitMap& src, TZDataBitMap& dst, int srcRow, int src
 inline constexpr int MaxPointPaperSide = 50000;
 
 // Inserts count lines (weft) or columns after `after` ones, in design colour
-// fill. Returns the refusing message key ("" when done): "IDS_44" a fill
+// fill; the weft pattern, lat table, towel layer and a colour-shade design's
+// separated layer move with their lines and ends. Returns the refusing message key ("" when done): "IDS_44" a fill
 // colour outside the design's colours, "IDS_45" a design past MaxPointPaperSide.
 std::string InsertPointPaperBand(TFabricDocument& doc, bool lines, int after, int count, int fill);
 

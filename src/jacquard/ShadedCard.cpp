@@ -45,7 +45,10 @@ void TJacquardDesign::GenerateShaded(bool refresh, bool quiet) {
   }
   ShadedMethodSmooth = dm_.Settings.ShadedWeaveMethod;
   TShadedWeave shaded;
-  shaded.Build(*baseWeave);
+  if (!shaded.Build(*baseWeave)) {
+    if (!quiet) ShowLangMessage("JacShadedWeaveTooLarge");
+    return;
+  }
 
   const TZDataBitMap& design = *d.DesignImage;
   const int w = design.Width(), h = design.Height();

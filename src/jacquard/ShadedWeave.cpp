@@ -17,6 +17,19 @@ namespace {
 
 // Vertical levels are defined for square weaves; others are tiled square first.
 constexpr int ShadedMaxSquareSide = 256;
+constexpr std::int64_t ShadedMaxLevelBytes = std::int64_t(1) << 30;
+
+// Bytes of the level picture Build would make, and whether its levels stack
+// vertically (a non-square weave whose square passes the limit goes side by side).
+std::int64_t ShadedLevelBytes(std::int64_t w, std::int64_t h, bool& vertical) {
+  if (vertical && w != h) {
+    const std::int64_t side = std::lcm(w, h);
+    if (side <= ShadedMaxSquareSide) w = h = side;
+    else vertical = false;
+  }
+  const std::int64_t n = vertical ? h : w;
+  return std::max((n - 2) * n + 1, std::int64_t(1)) * w * h;
+}
 
 std::unique_ptr<TDibImage> ShadedNewImage(int w, int h) {
   auto image = std::make_unique<TDibImage>();
@@ -83,28 +96,35 @@ std::uint8_t TPattern::PointAt(int column, int row, std::uint8_t grey) const {
 TShadedWeave::TShadedWeave() : LevelImage(std::make_unique<TDibImage>()) {}
 TShadedWeave::~TShadedWeave() = default;
 
-void TShadedWeave::Build(const TDibImage& weave) {
+bool ShadedWeaveFits(const TDibImage& weave, bool vertical) {
+  if (ShadedMethodSmooth || weave.GetWidth() <= 0 || weave.GetHeight() <= 0) return true;
+  return ShadedLevelBytes(weave.GetWidth(), weave.GetHeight(), vertical) <= ShadedMaxLevelBytes;
+}
+
+bool TShadedWeave::Build(const TDibImage& weave) {
   smooth_ = ShadedMethodSmooth;
   Width = weave.GetWidth();
   Height = weave.GetHeight();
   LevelCount = 0;
-  if (Width <= 0 || Height <= 0) return;
+  if (Width <= 0 || Height <= 0) return true;
   if (smooth_) {
     pattern_.Build(weave);
-    return;
+    return true;
   }
+  if (!ShadedWeaveFits(weave, Vertical)) return false;
   if (Vertical && Width != Height) {
     const std::int64_t side = std::lcm(std::int64_t(Width), std::int64_t(Height));
     if (side <= ShadedMaxSquareSide) {
       auto square = ShadedTiledWeave(weave, int(side));
       Width = Height = int(side);
       BuildVertical(*square);
-      return;
+      return true;
     }
     Vertical = false;
   }
   if (Vertical) BuildVertical(weave);
   else BuildHorizontal(weave);
+  return true;
 }
 
 void TShadedWeave::BuildHorizontal(const TDibImage& weave) {

@@ -37,8 +37,9 @@ public:
   TShadedWeave(const TShadedWeave&) = delete;
   TShadedWeave& operator=(const TShadedWeave&) = delete;
 
-  // From an 8-bit base weave; reads ShadedMethodSmooth once, here.
-  void Build(const TDibImage& weave);
+  // From an 8-bit base weave; reads ShadedMethodSmooth once, here. False, with
+  // no levels, for a weave whose levels ShadedWeaveFits refuses.
+  bool Build(const TDibImage& weave);
   // The weave cell for design column x, row y and the grey; 0 is warp up.
   std::uint8_t GetPoint(std::int64_t x, std::int64_t y, std::uint8_t grey) const;
   // As GetPoint at x and y already wrapped (0 <= column < Width, 0 <= row < Height),
@@ -60,5 +61,10 @@ private:
 
 // Target: a map on a private temporary file, every source pixel a factorX x factorY
 // block; the source's palette and format (8-bit bytes, others 3-byte pixels).
+// The level picture grows with the cube of the weave's side: past a limit it
+// is refused rather than overflowing its sizes or the memory. Always true with
+// the threshold pattern (ShadedMethodSmooth).
+bool ShadedWeaveFits(const TDibImage& weave, bool vertical);
+
 void ScaleDataBitmapBlocks(const TZDataBitMap& source, std::shared_ptr<TZDataBitMap>& target, int factorX,
                            int factorY);

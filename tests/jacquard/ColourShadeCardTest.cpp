@@ -257,4 +257,13 @@ TEST_F(ColourShadeGeneralTest, AMissingCellWeaveIsNamedAndLeavesNoCard) {
   EXPECT_NE(ui.Messages[0].find("(2)"), std::string::npos) << ui.Messages[0];
 }
 
+TEST_F(ColourShadeGeneralTest, AShadedCellWeaveTooLargeToShadeIsNamedAndLeavesNoCard) {
+  MixedDesign();
+  d.JacquardCellWeaves[1][0][1] = Weave({"0" + std::string(1399, '1')});
+  design.GenerateCarton(false, false);
+  EXPECT_FALSE(d.FinalWeaveMap && d.FinalWeaveMap->Allocated());
+  ASSERT_EQ(ui.Messages.size(), 1u);
+  EXPECT_EQ(ui.Messages[0], LangText("JacShadedWeaveTooLarge") + " (2)");
+}
+
 }  // namespace

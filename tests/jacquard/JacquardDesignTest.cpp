@@ -67,6 +67,23 @@ TEST_F(JacquardDesignTest, RemovingAMarkedLatShiftsThePatternAndTheLatTable) {
   EXPECT_EQ(d.LatTable[2].size(), 3u);
 }
 
+TEST_F(JacquardDesignTest, RemovingAMarkedLatMovesThePileEndsOfTheLatsAfterIt) {
+  Design(d, 2, 2, 2, {0, 1, 2, 3});
+  d.TowelMode = true;
+  d.TowelLayerImage = Map8(2, 2, 256, 255);
+  // Pile ends on lats 2 and 3 of line 1, on lat 1 of line 0.
+  d.TowelLayerRows.assign(2, {});
+  d.TowelLayerRows[1][2] = d.TowelLayerRows[1][3] = 1;
+  d.TowelLayerRows[0][1] = 1;
+  design.LatRemovalMask[1] = true;
+  design.RemoveMarkedLats(1, 1);
+  EXPECT_EQ(d.LatTable[1], (std::vector<std::int32_t>{0, 2, 3}));
+  // Lats 2 and 3 now sit in slots 1 and 2, and take their pile ends along.
+  const std::vector<int> line1(d.TowelLayerRows[1].begin(), d.TowelLayerRows[1].begin() + 4);
+  EXPECT_EQ(line1, (std::vector<int>{0, 1, 1, 0}));
+  EXPECT_EQ(d.TowelLayerRows[0][1], 1) << "lines outside the range keep their pile ends";
+}
+
 TEST_F(JacquardDesignTest, ValidationNamesTheFirstEndOrLineWithoutCodes) {
   Design(d, 5, 40, 2, {0});
   d.DesignEndStrip->SetByte(0, 0, 255);

@@ -148,6 +148,18 @@ TEST_F(PhotoCardTest, TheBlackWarpGetsItsPointsOnEmptyPicks) {
   }
 }
 
+TEST_F(PhotoCardTest, ABaseWeaveTooLargeToShadeIsRefusedAndLeavesNoCard) {
+  PhotoDesign(4, 4, 1, 2, 3);
+  d.JacquardCellWeaves[0][0][0] = Weave({"0" + std::string(1399, '1')});
+  for (bool quiet : {true, false}) {
+    ui.Messages.clear();
+    design.GenerateCarton(false, quiet);
+    EXPECT_FALSE(d.FinalWeaveMap && d.FinalWeaveMap->Allocated());
+    if (quiet) EXPECT_TRUE(ui.Messages.empty());
+    else EXPECT_EQ(ui.Messages, std::vector<std::string>{LangText("JacShadedWeaveTooLarge")});
+  }
+}
+
 TEST_F(PhotoCardTest, AnEightBitDesignIsRefused) {
   PhotoDesign(4, 4, 1, 2, 3);
   d.DesignImage = Map8(4, 4, 2, 0);

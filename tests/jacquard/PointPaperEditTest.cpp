@@ -214,6 +214,60 @@ TEST_F(PointPaperEditTest, LineBandMovesTheLinesAboveAndWeavesLatZero) {
   }
 }
 
+TEST_F(PointPaperEditTest, LineBandMovesTheTowelDataWithTheirLines) {
+  Design(d, 3, 4, 2, {0, 1});
+  d.TowelMode = true;
+  d.TowelLayerImage = Map8(2, 4, 256, 255);
+  d.TowelLayerRows.assign(4, {});
+  // Line k (from the bottom): a loop zone on odd lines, pile height k + 1, a pile end on lat k % 2.
+  for (int k = 0; k < 4; ++k) {
+    d.TowelLayerImage->SetByte(0, 3 - k, k % 2 ? 254 : 255);
+    d.TowelLayerImage->SetByte(1, 3 - k, std::uint8_t(230 + k));
+    d.TowelLayerRows[std::size_t(k)][std::size_t(k % 2)] = 1;
+  }
+  ASSERT_EQ(InsertPointPaperBand(d, true, 1, 2, 0), "");
+  ASSERT_EQ(d.TowelLayerImage->Height(), 6);
+  ASSERT_EQ(d.TowelLayerRows.size(), 6u);
+  auto zone = [&](int k) { return int(d.TowelLayerImage->GetByte(0, 5 - k)); };
+  auto height = [&](int k) { return int(d.TowelLayerImage->GetByte(1, 5 - k)); };
+  // New lines 0..5: old line 0, the band's two lines (flat, height 1, no pile end), old lines 1..3.
+  const int old[6] = {0, -1, -1, 1, 2, 3};
+  for (int k = 0; k < 6; ++k) {
+    const int o = old[k];
+    EXPECT_EQ(zone(k), o < 0 ? 255 : (o % 2 ? 254 : 255)) << k;
+    EXPECT_EQ(height(k), o < 0 ? 230 : 230 + o) << k;
+    for (int j = 0; j < 2; ++j) EXPECT_EQ(d.TowelLayerRows[std::size_t(k)][std::size_t(j)], o >= 0 && j == o % 2) << k;
+  }
+  // The pile columns stay editable on the grown design.
+  EXPECT_EQ(Weft(14, 5), "");
+  EXPECT_EQ(height(5), 230);
+}
+
+TEST_F(PointPaperEditTest, BandsGrowTheSeparatedLayerOfAColourShadeDesign) {
+  // Columns of the layer run from the top line down; cell (x, row) holds 0x100 * (x + 1) + row.
+  auto shadeDesign = [&] {
+    Design(d, 2, 3, 4);
+    d.SeparationPalette.assign(4, TRGBQuad{});
+    d.SeparationPixels.assign(2, std::vector<std::uint16_t>(3));
+    for (int x = 0; x < 2; ++x)
+      for (int r = 0; r < 3; ++r) d.SeparationPixels[std::size_t(x)][std::size_t(r)] = std::uint16_t(0x100 * (x + 1) + r);
+  };
+  shadeDesign();
+  // One line after the bottom one: between rows 1 and 2 from the top.
+  ASSERT_EQ(InsertPointPaperBand(d, true, 1, 1, 3), "");
+  for (int x = 0; x < 2; ++x) {
+    const std::uint16_t b = std::uint16_t(0x100 * (x + 1));
+    EXPECT_EQ(d.SeparationPixels[std::size_t(x)], (std::vector<std::uint16_t>{b, std::uint16_t(b + 1), 3, std::uint16_t(b + 2)}));
+  }
+  shadeDesign();
+  ASSERT_EQ(InsertPointPaperBand(d, false, 1, 2, 2), "");
+  ASSERT_EQ(d.SeparationPixels.size(), 4u);
+  EXPECT_EQ(d.SeparationPixels[0], (std::vector<std::uint16_t>{0x100, 0x101, 0x102}));
+  EXPECT_EQ(d.SeparationPixels[1], (std::vector<std::uint16_t>{2, 2, 2}));
+  EXPECT_EQ(d.SeparationPixels[2], (std::vector<std::uint16_t>{2, 2, 2}));
+  EXPECT_EQ(d.SeparationPixels[3], (std::vector<std::uint16_t>{0x200, 0x201, 0x202}));
+}
+
 TEST_F(PointPaperEditTest, ColumnBandLeavesTheNewEndWithoutWarp) {
   Design(d, 3, 2, 3, {0}, {1});
   SetCell(d, 0, 0, 1);

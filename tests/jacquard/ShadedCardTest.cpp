@@ -96,7 +96,10 @@ TEST_F(ShadedCardTest, RefusalsNameTheirReasonUnlessQuiet) {
     const char* Key;
   } cases[] = {{"two lats", [](TFabricDocument& doc) { doc.JacquardWeftLayers = 2; }, "IDS_1739"},
                {"two warps", [](TFabricDocument& doc) { doc.JacquardWarpLayers = 2; }, "IDS_1739"},
-               {"no weave", [](TFabricDocument& doc) { doc.JacquardCellWeaves[0][0][0].reset(); }, "IDS_1740"}};
+               {"no weave", [](TFabricDocument& doc) { doc.JacquardCellWeaves[0][0][0].reset(); }, "IDS_1740"},
+               {"weave too large to shade",
+                [](TFabricDocument& doc) { doc.JacquardCellWeaves[0][0][0] = Weave({"0" + std::string(1399, '1')}); },
+                "JacShadedWeaveTooLarge"}};
   for (const auto& c : cases)
     for (bool quiet : {true, false}) {
       GreyDesign(4, 4);

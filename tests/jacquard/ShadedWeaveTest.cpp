@@ -116,6 +116,35 @@ TEST_F(ShadedWeaveTest, ANonSquareWeaveWhoseSquareWouldPass256TakesLevelsSideByS
   EXPECT_EQ(Level(s, 0), rows);
 }
 
+TEST_F(ShadedWeaveTest, WeavesWhoseLevelsWouldPassTheLimitAreRefusedWithoutLevels) {
+  // Twills of these sizes, one warp point a pick; the level picture grows with
+  // the cube of the side (1100 ends side by side: 1.3 GB).
+  auto twill = [](int w, int h) {
+    std::vector<std::string> rows(std::size_t(h), std::string(std::size_t(w), '1'));
+    for (int y = 0; y < h; ++y) rows[std::size_t(y)][std::size_t(y % w)] = '0';
+    return Weave(rows);
+  };
+  const struct {
+    int W, H;
+    bool Vertical, Fits;
+  } cases[] = {{1100, 1, false, false}, {1400, 2, false, false}, {200, 200, true, false}, {100, 100, true, true},
+               {17, 16, true, true},    {160, 1, false, true}};
+  for (const auto& c : cases) {
+    const auto weave = twill(c.W, c.H);
+    EXPECT_EQ(ShadedWeaveFits(*weave, c.Vertical), c.Fits) << c.W << " x " << c.H;
+    if (c.Fits) continue;
+    TShadedWeave s;
+    s.Vertical = c.Vertical;
+    EXPECT_FALSE(s.Build(*weave)) << c.W << " x " << c.H;
+    EXPECT_EQ(s.LevelCount, 0);
+    EXPECT_EQ(s.GetPoint(0, 0, 0), 255);
+    // The threshold pattern has no level picture: it takes any weave.
+    ShadedMethodSmooth = true;
+    EXPECT_TRUE(ShadedWeaveFits(*weave, c.Vertical));
+    ShadedMethodSmooth = false;
+  }
+}
+
 TEST_F(ShadedWeaveTest, OneEndWeavesKeepTheBaseWeaveInEveryMethod) {
   const auto weave = Weave({"0", "1"});
   for (int method = 0; method < 3; ++method) {
