@@ -8,7 +8,7 @@ packages=(
   zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libgif-dev libopenjp2-7-dev
   liblcms2-dev libsqlite3-dev libpugixml-dev nettle-dev libzip-dev libcurl4-openssl-dev
   libzint-dev libxlsxwriter-dev
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-serialport-dev libqt6svg6-dev
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-serialport-dev qt6-svg-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   python3-openpyxl python3-pyftpdlib
   libgtest-dev libgmock-dev libbenchmark-dev
