@@ -79,22 +79,6 @@ bool IsWordCodePoint(char32_t c) {
   return c == 0xAA || c == 0xB5 || c == 0xBA || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
 }
 
-constexpr char32_t NoCodePoint = 0xFFFFFFFF;
-
-// The character that starts at p and takes exactly the bytes up to end when
-// exact is set; NoCodePoint for bytes that are no UTF-8 there.
-char32_t DecodeUtf8(const std::uint8_t* p, const std::uint8_t* end, bool exact) {
-  const std::uint8_t c = *p;
-  const int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-  if (len == 0 || end - p < len || (exact && end - p != len)) return NoCodePoint;
-  char32_t cp = len == 1 ? c : c & (0x7F >> len);
-  for (int k = 1; k < len; ++k) {
-    if ((p[k] & 0xC0) != 0x80) return NoCodePoint;
-    cp = (cp << 6) | (p[k] & 0x3F);
-  }
-  return cp;
-}
-
 // The characters of the 8-bit code page, for the word test of that form;
 // made once per code page and thread (the walk may run on its own thread).
 const std::array<char32_t, 256>& CodePageChars() {
@@ -105,7 +89,7 @@ const std::array<char32_t, 256>& CodePageChars() {
     for (int i = 0; i < 256; ++i) {
       const std::string u = i < 0x80 ? std::string(1, char(i)) : AnsiToUtf8(std::string(1, char(i)));
       const auto* p = reinterpret_cast<const std::uint8_t*>(u.data());
-      chars[std::size_t(i)] = u.empty() ? 0 : DecodeUtf8(p, p + u.size(), false);
+      chars[std::size_t(i)] = u.empty() ? 0 : Utf8CodePointAt(p, p + u.size(), false);
     }
   }
   return chars;
@@ -133,18 +117,18 @@ bool ContainsPhrase(const std::string& path, const std::string& phrase, bool ign
     // ASCII phrase looks the same in both forms.
     auto wordBefore = [&](std::vector<std::uint8_t>::const_iterator at) {
       if (at == b.begin()) return false;
-      char32_t c = NoCodePoint;
+      char32_t c = Utf8NoCodePoint;
       if (form.Utf8) {
         auto start = at - 1;
         for (int k = 0; k < 3 && start != b.begin() && (*start & 0xC0) == 0x80; ++k) --start;
-        c = DecodeUtf8(&*start, &*start + (at - start), true);
+        c = Utf8CodePointAt(&*start, &*start + (at - start), true);
       }
-      return IsWordCodePoint(c != NoCodePoint ? c : ansiChars[*(at - 1)]);
+      return IsWordCodePoint(c != Utf8NoCodePoint ? c : ansiChars[*(at - 1)]);
     };
     auto wordAt = [&](std::vector<std::uint8_t>::const_iterator at) {
       if (at == b.end()) return false;
-      const char32_t c = form.Utf8 ? DecodeUtf8(&*at, b.data() + b.size(), false) : NoCodePoint;
-      return IsWordCodePoint(c != NoCodePoint ? c : ansiChars[*at]);
+      const char32_t c = form.Utf8 ? Utf8CodePointAt(&*at, b.data() + b.size(), false) : Utf8NoCodePoint;
+      return IsWordCodePoint(c != Utf8NoCodePoint ? c : ansiChars[*at]);
     };
     auto it = b.begin();
     for (;;) {

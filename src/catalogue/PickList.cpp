@@ -8,14 +8,12 @@ namespace {
 // Code points of a UTF-8 text; a stray byte counts as one character.
 std::u32string Decode(std::string_view s) {
   std::u32string out;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(s.data());
   for (std::size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    if (i + std::size_t(len) > s.size()) len = 1;
-    char32_t cp = len == 1 ? c : c & (0x7F >> len);
-    for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + std::size_t(k)]) & 0x3F);
-    out.push_back(cp);
-    i += std::size_t(len);
+    int len = 1;
+    const char32_t cp = Utf8CodePointAt(p + i, p + s.size(), false, &len);
+    out.push_back(cp == Utf8NoCodePoint ? p[i] : cp);
+    i += std::size_t(cp == Utf8NoCodePoint ? 1 : len);
   }
   return out;
 }

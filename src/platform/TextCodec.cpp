@@ -119,3 +119,16 @@ std::string Utf8FoldCase(std::string_view utf8) {
   }
   return s;
 }
+
+char32_t Utf8CodePointAt(const std::uint8_t* p, const std::uint8_t* end, bool exact, int* length) {
+  const std::uint8_t c = *p;
+  const int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (len == 0 || end - p < len || (exact && end - p != len)) return Utf8NoCodePoint;
+  char32_t cp = len == 1 ? c : c & (0x7F >> len);
+  for (int k = 1; k < len; ++k) {
+    if ((p[k] & 0xC0) != 0x80) return Utf8NoCodePoint;
+    cp = (cp << 6) | (p[k] & 0x3F);
+  }
+  if (length) *length = len;
+  return cp;
+}

@@ -2,6 +2,8 @@
 // the settings (CP1252 unless changed); conversion happens only here.
 #pragma once
 
+#include <cstdint>
+
 #include <string>
 #include <string_view>
 
@@ -23,3 +25,9 @@ std::string Utf8Left(std::string_view utf8, std::size_t count);
 // Latin capitals (U+00C0..U+00DE but the sign ×); every other byte as it is,
 // so that the length in bytes stays.
 std::string Utf8FoldCase(std::string_view utf8);
+
+// The code point of the UTF-8 character that starts at p (length: its
+// bytes), taking exactly the bytes up to end when exact is set;
+// Utf8NoCodePoint for bytes that are no UTF-8 there.
+inline constexpr char32_t Utf8NoCodePoint = 0xFFFFFFFF;
+char32_t Utf8CodePointAt(const std::uint8_t* p, const std::uint8_t* end, bool exact, int* length = nullptr);

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <span>
 
 #include "document/DM.h"
 #include "platform/Files.h"
@@ -179,6 +180,17 @@ TCardRepeatChoice TMachineForm::CardRepeatChoice() const {
   return TCardRepeatChoice::PPDC;
 }
 
+namespace {
+
+// Each mark ("%1" ...) of a question's text, wherever it stands, as its number.
+void PutNumbers(std::string& text, std::span<const std::pair<const char*, std::int64_t>> values) {
+  for (const auto& [mark, value] : values)
+    for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
+      text.replace(at, 2, std::to_string(value));
+}
+
+}  // namespace
+
 bool TMachineForm::ConfirmCardRepeat() {
   const auto c = CardRepeatChoice();
   const auto cut = PegPlanCut(dm_.Doc(), CardRepeatPicks(dm_.Doc(), WeftRepeatFlag(c), PegPlanFlag(c)));
@@ -189,9 +201,7 @@ bool TMachineForm::ConfirmCardRepeat() {
                               "multiple (\"PPDC\") is %4 picks. Write the card of %1 picks anyway?");
   const std::pair<const char*, std::int64_t> values[] = {{"%1", cut->Picks}, {"%2", cut->PlanPicks}, {"%3", cut->Kept},
                                                          {"%4", cut->CommonMultiple}};
-  for (const auto& [mark, value] : values)
-    for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
-      text.replace(at, 2, std::to_string(value));
+  PutNumbers(text, values);
   return UI().Ask(text, TMsgButtons::YesNo, TMsgKind::Warning) == TAnswer::Yes;
 }
 
@@ -201,10 +211,8 @@ bool TMachineForm::ConfirmShaftCount() {
   std::string text = FormText("MachineForm", "IDS_1",
                               "The fabric has %1 shafts, and this file takes the %2 of \"Number of Shafts\": shafts %3 to %1 "
                               "are left out of it. Write the file anyway?");
-  const std::pair<const char*, int> values[] = {{"%1", fabric}, {"%2", written}, {"%3", written + 1}};
-  for (const auto& [mark, value] : values)
-    for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
-      text.replace(at, 2, std::to_string(value));
+  const std::pair<const char*, std::int64_t> values[] = {{"%1", fabric}, {"%2", written}, {"%3", written + 1}};
+  PutNumbers(text, values);
   return UI().Ask(text, TMsgButtons::YesNo, TMsgKind::Warning) == TAnswer::Yes;
 }
 
